@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Builds the whole project with AddressSanitizer and UndefinedBehaviorSanitizer
+# and runs every test.  Pass a ctest regex to run one subsystem: scripts/test.sh '^base\.'
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${ZAV_BUILD_DIR:-$root/build/test}"
+jobs="$(nproc)"
+export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAV_SANITIZE=ON -DZAV_TESTS=ON
+cmake --build "$build" -j "$jobs"
+export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+args=(--test-dir "$build" --output-on-failure -j "$jobs" --timeout 600)
+if [[ $# -gt 0 ]]; then args+=(-R "$1"); fi
+ctest "${args[@]}"
+# Extra test configurations (for example ThreadSanitizer) hook in here.
+for extra in "$root"/scripts/test.d/*.sh; do
+  [[ -e "$extra" ]] || continue
+  bash "$extra"
+done
