@@ -1,0 +1,308 @@
+// The SDK's shared vocabulary: board models, video formats, standards, frame
+// geometries, frame rates, frame-buffer formats, channels, input and reference
+// sources and audio systems.  The numbers are part of the card's register
+// interface and of stored settings, so they are fixed, never renumbered.
+#ifndef VRDENUMS_H
+#define VRDENUMS_H
+
+#include <cstdint>
+
+// Board model identifier, as card register 50 reports it.
+enum VRDDeviceID : int32_t {
+    DEVICE_ID_NOTFOUND = -1,
+    BOARD_ID_TOLVAN3 = 0x10196500,
+    DEVICE_ID_VELMAR1 = 0x10244800,
+    DEVICE_ID_RVI = 0x10266400,
+    BOARD_ID_RVI_DVI = 0x10266401,
+    BOARD_ID_RVI_T = 0x10266402,
+    DEVICE_ID_ONDRAEXPRESS = 0x10280300,
+    DEVICE_ID_VELMAR22 = 0x10293000,
+    DEVICE_ID_TOLVAN3G = 0x10294700,
+    DEVICE_ID_VELMAR3G = 0x10294900,
+    DEVICE_ID_TOLVAN3GQUAD = 0x10322950,
+    DEVICE_ID_RVE_PLUS = 0x10352300,
+    DEVICE_ID_ONDRAXT = 0x10378800,
+    DEVICE_ID_VELMAR24 = 0x10402100,
+    DEVICE_ID_PLINQ = 0x10416000,
+    DEVICE_ID_ONDRA4K = 0x10478300,
+    DEVICE_ID_ONDRA4KUFC = 0x10478350,
+    DEVICE_ID_TOLVAN4 = 0x10518400,
+    DEVICE_ID_TOLVAN4UFC = 0x10518450,
+    DEVICE_ID_VELMAR88 = 0x10538200,
+    DEVICE_ID_VELMAR44 = 0x10565400
+};
+
+// Video formats; the values are sparse (31, 38-63, 69-79 and above 116 are
+// not formats).  Where one value has two names both are given.
+enum VRDVideoFormat : int32_t {
+    VRD_FORMAT_UNKNOWN = 0,
+    VRD_FORMAT_1080i_5000 = 1,
+    VRD_FORMAT_1080psf_2500 = 1,
+    VRD_FORMAT_1080i_5994 = 2,
+    VRD_FORMAT_1080psf_2997 = 2,
+    VRD_FORMAT_1080i_6000 = 3,
+    VRD_FORMAT_1080psf_3000 = 3,
+    VRD_FORMAT_720p_5994 = 4,
+    VRD_FORMAT_720p_6000 = 5,
+    VRD_FORMAT_1080psf_2398 = 6,
+    VRD_FORMAT_1080psf_2400 = 7,
+    VRD_FORMAT_1080p_2997 = 8,
+    VRD_FORMAT_1080p_3000 = 9,
+    VRD_FORMAT_1080p_2500 = 10,
+    VRD_FORMAT_1080p_2398 = 11,
+    VRD_FORMAT_1080p_2400 = 12,
+    VRD_FORMAT_1080p_2K_2398 = 13,
+    VRD_FORMAT_1080p_2K_2400 = 14,
+    VRD_FORMAT_1080psf_2K_2398 = 15,
+    VRD_FORMAT_1080psf_2K_2400 = 16,
+    VRD_FORMAT_720p_5000 = 17,
+    VRD_FORMAT_1080p_5000_B = 18,
+    VRD_FORMAT_1080p_5000 = 18,
+    VRD_FORMAT_1080p_5994_B = 19,
+    VRD_FORMAT_1080p_5994 = 19,
+    VRD_FORMAT_1080p_6000_B = 20,
+    VRD_FORMAT_1080p_6000 = 20,
+    VRD_FORMAT_720p_2398 = 21,
+    VRD_FORMAT_720p_2500 = 22,
+    VRD_FORMAT_1080p_5000_A = 23,
+    VRD_FORMAT_1080p_5994_A = 24,
+    VRD_FORMAT_1080p_6000_A = 25,
+    VRD_FORMAT_1080p_2K_2500 = 26,
+    VRD_FORMAT_1080psf_2K_2500 = 27,
+    VRD_FORMAT_1080psf_2500_2 = 28,
+    VRD_FORMAT_1080psf_2997_2 = 29,
+    VRD_FORMAT_1080psf_3000_2 = 30,
+    VRD_FORMAT_525_5994 = 32,
+    VRD_FORMAT_625_5000 = 33,
+    VRD_FORMAT_525_2398 = 34,
+    VRD_FORMAT_525_2400 = 35,
+    VRD_FORMAT_525psf_2997 = 36,
+    VRD_FORMAT_625psf_2500 = 37,
+    VRD_FORMAT_2K_1498 = 64,
+    VRD_FORMAT_2K_1500 = 65,
+    VRD_FORMAT_2K_2398 = 66,
+    VRD_FORMAT_2K_2400 = 67,
+    VRD_FORMAT_2K_2500 = 68,
+    VRD_FORMAT_4x1920x1080psf_2398 = 80,
+    VRD_FORMAT_4x1920x1080psf_2400 = 81,
+    VRD_FORMAT_4x1920x1080psf_2500 = 82,
+    VRD_FORMAT_4x1920x1080p_2398 = 83,
+    VRD_FORMAT_4x1920x1080p_2400 = 84,
+    VRD_FORMAT_4x1920x1080p_2500 = 85,
+    VRD_FORMAT_4x2048x1080psf_2398 = 86,
+    VRD_FORMAT_4x2048x1080psf_2400 = 87,
+    VRD_FORMAT_4x2048x1080psf_2500 = 88,
+    VRD_FORMAT_4x2048x1080p_2398 = 89,
+    VRD_FORMAT_4x2048x1080p_2400 = 90,
+    VRD_FORMAT_4x2048x1080p_2500 = 91,
+    VRD_FORMAT_4x1920x1080p_2997 = 92,
+    VRD_FORMAT_4x1920x1080p_3000 = 93,
+    VRD_FORMAT_4x1920x1080psf_2997 = 94,
+    VRD_FORMAT_4x1920x1080psf_3000 = 95,
+    VRD_FORMAT_4x2048x1080p_2997 = 96,
+    VRD_FORMAT_4x2048x1080p_3000 = 97,
+    VRD_FORMAT_4x2048x1080psf_2997 = 98,
+    VRD_FORMAT_4x2048x1080psf_3000 = 99,
+    VRD_FORMAT_4x1920x1080p_5000 = 100,
+    VRD_FORMAT_4x1920x1080p_5994 = 101,
+    VRD_FORMAT_4x1920x1080p_6000 = 102,
+    VRD_FORMAT_4x2048x1080p_5000 = 103,
+    VRD_FORMAT_4x2048x1080p_5994 = 104,
+    VRD_FORMAT_4x2048x1080p_6000 = 105,
+    VRD_FORMAT_4x2048x1080p_4795 = 106,
+    VRD_FORMAT_4x2048x1080p_4800 = 107,
+    VRD_FORMAT_4x2048x1080p_11988 = 108,
+    VRD_FORMAT_4x2048x1080p_12000 = 109,
+    VRD_FORMAT_1080p_2K_6000 = 110,
+    VRD_FORMAT_1080p_2K_6000_A = 110,
+    VRD_FORMAT_1080p_2K_5994 = 111,
+    VRD_FORMAT_1080p_2K_5994_A = 111,
+    VRD_FORMAT_1080p_2K_2997 = 112,
+    VRD_FORMAT_1080p_2K_3000 = 113,
+    VRD_FORMAT_1080p_2K_5000 = 114,
+    VRD_FORMAT_1080p_2K_5000_A = 114,
+    VRD_FORMAT_1080p_2K_4795 = 115,
+    VRD_FORMAT_1080p_2K_4795_A = 115,
+    VRD_FORMAT_1080p_2K_4800 = 116,
+    VRD_FORMAT_1080p_2K_4800_A = 116
+};
+
+enum VRDStandard : int32_t {
+    VRD_STANDARD_1080 = 0,
+    VRD_STANDARD_720 = 1,
+    VRD_STANDARD_525 = 2,
+    VRD_STANDARD_625 = 3,
+    VRD_STANDARD_1080p = 4,
+    VRD_STANDARD_2K = 5,
+    VRD_STANDARD_INVALID = 6
+};
+
+// Frame-buffer geometry as the card's geometry field holds it.
+enum VRDFrameGeometry : int32_t {
+    VRD_FG_1920x1080 = 0,
+    VRD_FG_1280x720 = 1,
+    VRD_FG_720x486 = 2,
+    VRD_FG_720x576 = 3,
+    VRD_FG_1920x1114 = 4,
+    VRD_FG_2048x1114 = 5,
+    VRD_FG_720x508 = 6,
+    VRD_FG_720x598 = 7,
+    VRD_FG_1920x1112 = 8,
+    VRD_FG_1280x740 = 9,
+    VRD_FG_2048x1080 = 10,
+    VRD_FG_2048x1556 = 11,
+    VRD_FG_2048x1588 = 12,
+    VRD_FG_2048x1112 = 13,
+    VRD_FG_720x514 = 14,
+    VRD_FG_720x612 = 15,
+    VRD_FG_4x1920x1080 = 16,
+    VRD_FG_4x2048x1080 = 17
+};
+
+enum VRDFrameRate : int32_t {
+    VRD_FRAMERATE_UNKNOWN = 0,
+    VRD_FRAMERATE_6000 = 1,
+    VRD_FRAMERATE_5994 = 2,
+    VRD_FRAMERATE_3000 = 3,
+    VRD_FRAMERATE_2997 = 4,
+    VRD_FRAMERATE_2500 = 5,
+    VRD_FRAMERATE_2400 = 6,
+    VRD_FRAMERATE_2398 = 7,
+    VRD_FRAMERATE_5000 = 8,
+    VRD_FRAMERATE_4800 = 9,
+    VRD_FRAMERATE_4795 = 10,
+    VRD_FRAMERATE_12000 = 11,
+    VRD_FRAMERATE_11988 = 12,
+    VRD_FRAMERATE_1500 = 13,
+    VRD_FRAMERATE_1498 = 14,
+    VRD_FRAMERATE_1900 = 15,
+    VRD_FRAMERATE_1898 = 16,
+    VRD_FRAMERATE_1800 = 17,
+    VRD_FRAMERATE_1798 = 18
+};
+
+// Pixel format of a channel's frame store.
+enum VRDFrameBufferFormat : int32_t {
+    VRD_FBF_10BIT_YCBCR = 0,
+    VRD_FBF_8BIT_YCBCR = 1,
+    VRD_FBF_ARGB = 2,
+    VRD_FBF_RGBA = 3,
+    VRD_FBF_10BIT_RGB = 4,
+    VRD_FBF_8BIT_YCBCR_YUY2 = 5,
+    VRD_FBF_ABGR = 6,
+    VRD_FBF_10BIT_DPX = 7,
+    VRD_FBF_10BIT_YCBCR_DPX = 8,
+    VRD_FBF_8BIT_DVCPRO = 9,
+    VRD_FBF_8BIT_QREZ = 10,
+    VRD_FBF_8BIT_HDV = 11,
+    VRD_FBF_24BIT_RGB = 12,
+    VRD_FBF_24BIT_BGR = 13,
+    VRD_FBF_10BIT_YCBCRA = 14,
+    VRD_FBF_10BIT_DPX_LITTLEENDIAN = 15,
+    VRD_FBF_48BIT_RGB = 16,
+    VRD_FBF_PRORES = 17,
+    VRD_FBF_PRORES_DVCPRO = 18,
+    VRD_FBF_PRORES_HDV = 19,
+    VRD_FBF_10BIT_RGB_PACKED = 20,
+    VRD_FBF_10BIT_ARGB = 21,
+    VRD_FBF_16BIT_ARGB = 22,
+    VRD_FBF_UNUSED_23 = 23,
+    VRD_FBF_10BIT_RAW_RGB = 24,
+    VRD_FBF_10BIT_RAW_YCBCR = 25,
+    VRD_FBF_NUMFRAMEBUFFERFORMATS = 26
+};
+
+enum VRDChannel : int32_t {
+    VRD_CHANNEL1 = 0,
+    VRD_CHANNEL2 = 1,
+    VRD_CHANNEL3 = 2,
+    VRD_CHANNEL4 = 3,
+    VRD_CHANNEL5 = 4,
+    VRD_CHANNEL6 = 5,
+    VRD_CHANNEL7 = 6,
+    VRD_CHANNEL8 = 7,
+    VRD_CHANNEL_INVALID = 8
+};
+
+enum VRDInputSource : int32_t {
+    VRD_INPUTSOURCE_SDI1 = 0,
+    VRD_INPUTSOURCE_ANALOG = 1,
+    VRD_INPUTSOURCE_SDI2 = 2,
+    VRD_INPUTSOURCE_HDMI = 3,
+    VRD_INPUTSOURCE_DUALLINK1 = 4,
+    VRD_INPUTSOURCE_DUALLINK2 = 5,
+    VRD_INPUTSOURCE_SDI3 = 6,
+    VRD_INPUTSOURCE_SDI4 = 7,
+    VRD_INPUTSOURCE_DUALLINK3 = 8,
+    VRD_INPUTSOURCE_DUALLINK4 = 9,
+    VRD_INPUTSOURCE_SDI1_DS2 = 10,
+    VRD_INPUTSOURCE_SDI2_DS2 = 11,
+    VRD_INPUTSOURCE_SDI3_DS2 = 12,
+    VRD_INPUTSOURCE_SDI4_DS2 = 13,
+    VRD_INPUTSOURCE_SDI5 = 14,
+    VRD_INPUTSOURCE_SDI6 = 15,
+    VRD_INPUTSOURCE_SDI7 = 16,
+    VRD_INPUTSOURCE_SDI8 = 17,
+    VRD_INPUTSOURCE_SDI5_DS2 = 18,
+    VRD_INPUTSOURCE_SDI6_DS2 = 19,
+    VRD_INPUTSOURCE_SDI7_DS2 = 20,
+    VRD_INPUTSOURCE_SDI8_DS2 = 21,
+    VRD_INPUTSOURCE_DUALLINK5 = 22,
+    VRD_INPUTSOURCE_DUALLINK6 = 23,
+    VRD_INPUTSOURCE_DUALLINK7 = 24,
+    VRD_INPUTSOURCE_DUALLINK8 = 25
+};
+
+enum VRDReferenceSource : int32_t {
+    VRD_REFERENCE_EXTERNAL = 0,
+    VRD_REFERENCE_INPUT1 = 1,
+    VRD_REFERENCE_INPUT2 = 2,
+    VRD_REFERENCE_FREERUN = 3,
+    VRD_REFERENCE_ANALOG_INPUT = 4,
+    VRD_REFERENCE_HDMI_INPUT = 5,
+    VRD_REFERENCE_INPUT3 = 6,
+    VRD_REFERENCE_INPUT4 = 7,
+    VRD_REFERENCE_INPUT5 = 8,
+    VRD_REFERENCE_INPUT6 = 9,
+    VRD_REFERENCE_INPUT7 = 10,
+    VRD_REFERENCE_INPUT8 = 11
+};
+
+enum VRDAudioSystem : int32_t {
+    VRD_AUDIOSYSTEM_1 = 0,
+    VRD_AUDIOSYSTEM_2 = 1,
+    VRD_AUDIOSYSTEM_3 = 2,
+    VRD_AUDIOSYSTEM_4 = 3,
+    VRD_AUDIOSYSTEM_5 = 4,
+    VRD_AUDIOSYSTEM_6 = 5,
+    VRD_AUDIOSYSTEM_7 = 6,
+    VRD_AUDIOSYSTEM_8 = 7,
+    VRD_AUDIOSYSTEM_INVALID = 8
+};
+
+enum VRDEveryFrameTaskMode : int32_t {
+    VRD_DISABLE_TASKS = 0,
+    VRD_STANDARD_TASKS = 1,
+    VRD_OEM_TASKS = 2
+};
+
+// The card's conversion-mode code (0-30); the pair of formats a code stands
+// for comes from ConversionModeToPrimaryFormat / ConversionModeToSecondaryFormat.
+typedef int32_t VRDConversionMode;
+
+// Geometry of one frame of a standard in one frame-buffer format.  A pitch of
+// 0 means the combination does not exist.
+struct VRDFormatDescriptor {
+    int32_t numLines;         // lines in the buffer, VANC included
+    int32_t numPixels;        // pixels per line
+    int32_t linePitch;        // 32-bit words per line
+    int32_t firstActiveLine;  // VANC lines above the picture (0 without VANC)
+};
+
+struct VRDSmpteLineNumbers {
+    int32_t smpteFirstActiveLine;   // SMPTE line number of field 1's first line
+    int32_t smpteSecondActiveLine;  // ... and of field 2's
+    bool firstFieldTop;             // field 1 comes first
+};
+
+#endif
