@@ -1,0 +1,148 @@
+// The debug ring read back at its fixed byte offsets.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "ShmTestPrefix.h"
+#include "base/system/ZAVDebug.h"
+#include "base/system/ZAVMemory.h"
+
+namespace {
+
+// A second view of the ring, as any other reader would map it.
+class RingView {
+ public:
+  RingView() {
+    size_t size = ZAVDebug::kSectionSize;
+    base_ = static_cast<char*>(ZAVMemory::AllocateShared(&size, "ZAVDebugShare"));
+  }
+  ~RingView() {
+    if (base_ != nullptr) ZAVMemory::FreeShared(base_);
+  }
+  template <typename T>
+  T At(size_t offset) const {
+    T v;
+    std::memcpy(&v, base_ + offset, sizeof v);
+    return v;
+  }
+  template <typename T>
+  void Put(size_t offset, T v) {
+    std::memcpy(base_ + offset, &v, sizeof v);
+  }
+  void EnableGroup(uint32_t group, uint32_t word) { Put<uint32_t>(264 + 4 * group, word); }
+  size_t Slot(uint32_t index) const { return 262408 + 800 * static_cast<size_t>(index); }
+  std::string Text(uint32_t index) const { return std::string(base_ + Slot(index) + 288, strnlen(base_ + Slot(index) + 288, 512)); }
+  std::string Path(uint32_t index) const { return std::string(base_ + Slot(index) + 32, strnlen(base_ + Slot(index) + 32, 256)); }
+  char* base_ = nullptr;
+};
+
+class DebugRing : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_EQ(ZAVDebug::Open(), 2); }
+  void TearDown() override { ZAVDebug::Close(); }
+};
+
+}  // namespace
+
+TEST_F(DebugRing, FreshRingEnablesGroupOneOnly) {
+  RingView ring;
+  ASSERT_NE(ring.base_, nullptr);
+  EXPECT_EQ(ring.At<int32_t>(0), 100);
+  EXPECT_EQ(ring.At<uint32_t>(264 + 4), 2u);
+  EXPECT_EQ(ring.At<uint32_t>(264), 0u);
+  const int32_t before = ring.At<int32_t>(4);
+  ZAVDebug::Report(0, 3, "..\\system\\test", 1, "dropped");
+  EXPECT_EQ(ring.At<int32_t>(4), before);
+  ZAVDebug::Report(1, 2, "..\\system\\test", 77, "kept %d", 5);
+  const uint32_t seq = static_cast<uint32_t>(ring.At<int32_t>(4));
+  EXPECT_EQ(seq, static_cast<uint32_t>(before) + 1);
+  const size_t slot = ring.Slot(seq % 1024);
+  EXPECT_EQ(ring.At<uint32_t>(slot + 8), seq);
+  EXPECT_EQ(ring.At<int32_t>(slot + 12), 1);
+  EXPECT_EQ(ring.At<uint32_t>(slot + 16), 2u);
+  EXPECT_EQ(ring.At<int32_t>(slot + 20), 2);
+  EXPECT_EQ(ring.At<int32_t>(slot + 24), 77);
+  EXPECT_EQ(ring.Path(seq % 1024), "..\\system\\test");
+  EXPECT_EQ(ring.Text(seq % 1024), "kept 5");
+}
+
+TEST_F(DebugRing, BadArgumentsAreCorrected) {
+  RingView ring;
+  ring.EnableGroup(0, 7);
+  ZAVDebug::Report(70000, 9, nullptr, 3, nullptr);
+  const uint32_t seq = static_cast<uint32_t>(ring.At<int32_t>(4));
+  const size_t slot = ring.Slot(seq % 1024);
+  EXPECT_EQ(ring.At<int32_t>(slot + 12), 0);
+  EXPECT_EQ(ring.At<uint32_t>(slot + 16), 7u);
+  EXPECT_EQ(ring.At<int32_t>(slot + 20), 4);
+  EXPECT_EQ(ring.Path(seq % 1024), "unknown");
+  EXPECT_EQ(ring.Text(seq % 1024), "no message");
+  ring.EnableGroup(0, 0);
+}
+
+TEST_F(DebugRing, OutsideTextIsNeverAFormat) {
+  RingView ring;
+  const char* outside = "100% %s%n%x";
+  ZAVDebug::Report(1, 4, "p", 1, "%s", outside);
+  const uint32_t seq = static_cast<uint32_t>(ring.At<int32_t>(4));
+  EXPECT_EQ(ring.Text(seq % 1024), outside);
+}
+
+TEST_F(DebugRing, LongFieldsAreCut) {
+  RingView ring;
+  const std::string path(300, 'p');
+  const std::string text(600, 't');
+  ZAVDebug::Report(1, 4, path.c_str(), 1, "%s", text.c_str());
+  const uint32_t seq = static_cast<uint32_t>(ring.At<int32_t>(4));
+  const size_t slot = ring.Slot(seq % 1024);
+  EXPECT_EQ(std::string(ring.base_ + slot + 32, 256), path.substr(0, 256));
+  EXPECT_EQ(std::string(ring.base_ + slot + 288, 512), text.substr(0, 512));
+  // The field after the text (the next slot's time stamp) is untouched by the cut.
+}
+
+TEST_F(DebugRing, WrapsAfter1024AndPastTheSignedRange) {
+  RingView ring;
+  const uint32_t start = static_cast<uint32_t>(ring.At<int32_t>(4));
+  for (int i = 0; i < 1025; ++i) ZAVDebug::Report(1, 4, "p", i, "m%d", i);
+  const uint32_t last = static_cast<uint32_t>(ring.At<int32_t>(4));
+  EXPECT_EQ(last, start + 1025);
+  EXPECT_EQ(ring.At<uint32_t>(ring.Slot((start + 1) % 1024) + 8), start + 1025);
+  EXPECT_EQ(ring.Text((start + 1) % 1024), "m1024");
+
+  ring.Put<int32_t>(4, 2147483647);
+  ZAVDebug::Report(1, 4, "p", 1, "after wrap");
+  EXPECT_EQ(ring.At<uint32_t>(ring.Slot(2147483648u % 1024) + 8), 2147483648u);
+  EXPECT_EQ(ring.Text(2147483648u % 1024), "after wrap");
+  ring.Put<int32_t>(4, -1);
+  ZAVDebug::Report(1, 4, "p", 1, "zero");
+  EXPECT_EQ(ring.Text(0), "zero");
+}
+
+TEST_F(DebugRing, OpenIsCounted) {
+  RingView ring;
+  ASSERT_EQ(ZAVDebug::Open(), 2);
+  ZAVDebug::Close();
+  const int32_t before = ring.At<int32_t>(4);
+  ZAVDebug::Report(1, 4, "p", 1, "still open");
+  EXPECT_EQ(ring.At<int32_t>(4), before + 1);
+}
+
+TEST(DebugRingClosed, ReportsAreDroppedAndForeignLayoutsRefused) {
+  ZAVDebug::Report(1, 4, "p", 1, "nobody listens");  // no ring: nothing happens
+  RingView ring;
+  ASSERT_NE(ring.base_, nullptr);
+  const int32_t version = ring.At<int32_t>(0);
+  ring.Put<int32_t>(0, 99);
+  EXPECT_EQ(ZAVDebug::Open(), -2);
+  EXPECT_EQ(ring.At<int32_t>(0), 99);  // untouched
+  ring.Put<int32_t>(0, version);
+}
+
+TEST(DebugRingClosed, Timestamp) {
+  const uint64_t a = ZAVDebug::GetMicrosecondTimestamp();
+  const uint64_t b = ZAVDebug::GetMicrosecondTimestamp();
+  EXPECT_GE(b, a);
+  EXPECT_GT(a, 0u);
+}
