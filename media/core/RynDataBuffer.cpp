@@ -1,0 +1,76 @@
+#include "media/core/RynDataBuffer.h"
+
+#include <cstring>
+
+RynDataBuffer::RynDataBuffer() : m_payload(nullptr)
+{
+    Init();
+}
+
+RynDataBuffer::~RynDataBuffer()
+{
+    delete m_payload;
+}
+
+void RynDataBuffer::Init()
+{
+    SetName("RynDataBuffer");
+    delete m_payload;
+    m_payload = new Payload;
+}
+
+int RynDataBuffer::SetType64(int key, int64_t value)
+{
+    switch (key) {
+    case 0:
+        return RynData::SetType64(key, value);
+    case 1:
+        if (m_payload->data && m_payload->size > 0)
+            memset(m_payload->data, static_cast<int>(value & 0xFF), static_cast<size_t>(m_payload->size));
+        return 0;
+    case 2:
+        m_payload->data = reinterpret_cast<uint8_t*>(static_cast<intptr_t>(value));
+        return 0;
+    case 3:
+        m_payload->size = value;
+        return 0;
+    case 4:
+        m_payload->transferred = value;
+        return 0;
+    default:
+        return 3;
+    }
+}
+
+int RynDataBuffer::QueryType64(int key, int64_t* value)
+{
+    if (!value)
+        return 3;
+    switch (key) {
+    case 0:
+        return RynData::QueryType64(key, value);
+    case 2:
+        *value = static_cast<int64_t>(reinterpret_cast<intptr_t>(m_payload->data));
+        return 0;
+    case 3:
+        *value = m_payload->size;
+        return 0;
+    case 4:
+        *value = m_payload->transferred;
+        return 0;
+    default:
+        return 3;
+    }
+}
+
+int RynDataBuffer::Copy(RynData* source, RynData* target)
+{
+    auto* from = dynamic_cast<RynDataBuffer*>(source);
+    auto* to = dynamic_cast<RynDataBuffer*>(target);
+    if (!from || !to)
+        return 3;
+    RynData::Copy(source, target);
+    if (from != to)
+        *to->m_payload = *from->m_payload;
+    return 0;
+}

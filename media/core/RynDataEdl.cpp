@@ -1,0 +1,197 @@
+#include "media/core/RynDataEdl.h"
+
+namespace {
+
+bool IsEventKey(int key)
+{
+    return key >= 3 && key <= 19;
+}
+
+bool IsPairKey(int key)
+{
+    return key == 21 || key == 22;
+}
+
+} // namespace
+
+RynDataEdl::RynDataEdl() : m_payload(nullptr)
+{
+    Init();
+}
+
+RynDataEdl::~RynDataEdl()
+{
+    delete m_payload;
+}
+
+RynDataEdl& RynDataEdl::operator=(const RynDataEdl& other)
+{
+    Copy(const_cast<RynDataEdl*>(&other), this);
+    return *this;
+}
+
+void RynDataEdl::Init()
+{
+    SetName("RynDataEdl");
+    delete m_payload;
+    m_payload = new Payload;
+}
+
+int RynDataEdl::EnsureRow(int key, unsigned index)
+{
+    if (index >= kMaxRows)
+        return 8;
+    if (IsEventKey(key)) {
+        if (m_payload->events.size() <= index)
+            m_payload->events.resize(index + 1);
+        return 0;
+    }
+    if (IsPairKey(key)) {
+        if (m_payload->pairs.size() <= index)
+            m_payload->pairs.resize(index + 1);
+        return 0;
+    }
+    return 3;
+}
+
+int RynDataEdl::CheckRow(int key, unsigned index)
+{
+    if (IsEventKey(key))
+        return index < m_payload->events.size() ? 0 : 8;
+    if (IsPairKey(key))
+        return index < m_payload->pairs.size() ? 0 : 8;
+    return 8;
+}
+
+RynPath* RynDataEdl::TextField(int key, unsigned index)
+{
+    if (IsPairKey(key)) {
+        auto& pair = m_payload->pairs[index];
+        return key == 21 ? &pair.first : &pair.second;
+    }
+    cmdEntry& e = m_payload->events[index];
+    switch (key) {
+    case 3: return &e.eventNumber;
+    case 4: return &e.clipName;
+    case 5: return &e.description;
+    case 6: return &e.comments;
+    case 7: return &e.take;
+    case 8: return &e.scene;
+    case 9: return &e.reel;
+    case 10: return &e.recordIn;
+    case 11: return &e.recordOut;
+    case 12: return &e.duration;
+    case 14: return &e.sourceIn;
+    case 15: return &e.sourceOut;
+    case 17: return &e.text17;
+    case 18: return &e.text18;
+    default: return nullptr;
+    }
+}
+
+int RynDataEdl::SetType64(int key, int64_t value)
+{
+    if (key == 0)
+        return RynData::SetType64(key, value);
+    if (key == 1) {
+        m_payload->dropFrame = value;
+        return 0;
+    }
+    return 3;
+}
+
+int RynDataEdl::QueryType64(int key, int64_t* value)
+{
+    if (!value)
+        return 3;
+    switch (key) {
+    case 0: return RynData::QueryType64(key, value);
+    case 1: *value = m_payload->dropFrame; return 0;
+    case 2: *value = static_cast<int64_t>(m_payload->events.size()); return 0;
+    case 20: *value = static_cast<int64_t>(m_payload->pairs.size()); return 0;
+    default: return 3;
+    }
+}
+
+int RynDataEdl::SetTypePathN(int key, const RynPath* value, unsigned index)
+{
+    int status = EnsureRow(key, index);
+    if (status != 0)
+        return status;
+    RynPath* field = TextField(key, index);
+    if (!field || !value)
+        return 3;
+    if (field != value)
+        *field = *value;
+    return 0;
+}
+
+int RynDataEdl::QueryTypePathN(int key, RynPath* value, unsigned index)
+{
+    int status = CheckRow(key, index);
+    if (status != 0)
+        return status;
+    RynPath* field = TextField(key, index);
+    if (!field || !value)
+        return 3;
+    if (field != value)
+        *value = *field;
+    return 0;
+}
+
+int RynDataEdl::SetType64N(int key, int64_t value, unsigned index)
+{
+    int status = EnsureRow(key, index);
+    if (status != 0)
+        return status;
+    if (key != 13 && key != 16 && key != 19)
+        return 3;
+    cmdEntry* e = &m_payload->events[index];
+    switch (key) {
+    case 13:
+        e->trackFlags = value;
+        return 0;
+    case 16:
+        if (value < 0 || value > 19) {
+            e->rateCode = 0;
+            return 8;
+        }
+        e->rateCode = static_cast<int32_t>(value);
+        return 0;
+    case 19:
+        e->incomplete = value != 0;
+        return 0;
+    default:
+        return 3;
+    }
+}
+
+int RynDataEdl::QueryType64N(int key, int64_t* value, unsigned index)
+{
+    int status = CheckRow(key, index);
+    if (status != 0)
+        return status;
+    if (!value || (key != 13 && key != 16 && key != 19))
+        return 3;
+    const cmdEntry& e = m_payload->events[index];
+    switch (key) {
+    case 13: *value = e.trackFlags; return 0;
+    case 16: *value = e.rateCode; return 0;
+    case 19: *value = e.incomplete ? 1 : 0; return 0;
+    default: return 3;
+    }
+}
+
+int RynDataEdl::Copy(RynData* source, RynData* target)
+{
+    auto* from = dynamic_cast<RynDataEdl*>(source);
+    auto* to = dynamic_cast<RynDataEdl*>(target);
+    if (!from || !to)
+        return 3;
+    RynData::Copy(source, target);
+    if (from == to)
+        return 0;
+    to->Init();
+    *to->m_payload = *from->m_payload;
+    return 0;
+}

@@ -1,0 +1,52 @@
+#include "media/core/RynDataStamp.h"
+
+RynDataStamp::RynDataStamp() : m_payload(nullptr)
+{
+    Init();
+}
+
+RynDataStamp::~RynDataStamp()
+{
+    delete m_payload;
+}
+
+void RynDataStamp::Init()
+{
+    SetName("RynDataStamp");
+    delete m_payload;
+    m_payload = new Payload;
+}
+
+int RynDataStamp::SetType64(int key, int64_t value)
+{
+    switch (key) {
+    case 0: return RynData::SetType64(key, value);
+    case 1: m_payload->stamp = static_cast<uint32_t>(value); return 0;
+    case 2: m_payload->state = static_cast<int32_t>(value); return 0;
+    default: return 3;
+    }
+}
+
+int RynDataStamp::QueryType64(int key, int64_t* value)
+{
+    if (!value)
+        return 3;
+    switch (key) {
+    case 0: return RynData::QueryType64(key, value);
+    case 1: *value = m_payload->stamp; return 0;
+    case 2: *value = m_payload->state; return 0;
+    default: return 3;
+    }
+}
+
+int RynDataStamp::Copy(RynData* source, RynData* target)
+{
+    auto* from = dynamic_cast<RynDataStamp*>(source);
+    auto* to = dynamic_cast<RynDataStamp*>(target);
+    if (!from || !to)
+        return 3;
+    RynData::Copy(source, target);
+    if (from != to)
+        *to->m_payload = *from->m_payload;
+    return 0;
+}
