@@ -1,0 +1,60 @@
+// A file object over a system file descriptor with status answers, used by
+// the media framework's readers and writers, including unbuffered capture to
+// disk; and the free-disk-space query of the capture setup.
+#pragma once
+
+#include <cstdint>
+
+#include "base/system/ZAVStatus.h"
+
+class ZAVFileIO {
+ public:
+  // Open flags; a combination ORs the creation rules of its bits.
+  enum : uint32_t {
+    kCreateAlways = 0x01,
+    kCreateNew = 0x02,
+    kTruncateExisting = 0x04,
+    kRead = 0x08,
+    kWrite = 0x10,
+    kReadWrite = 0x20,
+  };
+  // Open properties.
+  enum : uint32_t {
+    // No system buffering: buffer address, byte count and file position must
+    // be aligned to the file system's direct-I/O block (see GetDirectAlignment).
+    kNoBuffering = 0x02,
+  };
+  // Disk-space units.
+  enum { kUnitBytes = 0, kUnitKiB = 1, kUnitMiB = 2, kUnitGiB = 3 };
+
+  ZAVFileIO() = default;
+  virtual ~ZAVFileIO();
+  ZAVFileIO(const ZAVFileIO&) = delete;
+  ZAVFileIO& operator=(const ZAVFileIO&) = delete;
+
+  // Readers share the file with other readers; any opener with write access
+  // has it to itself (a conflicting open answers -2).
+  ZAVStatus Open(const wchar_t* path, uint32_t flags, uint32_t properties);
+  ZAVStatus Close();
+  bool IsOpen() const { return m_fd >= 0; }
+  uint32_t Read(void* buffer, uint32_t count);
+  uint32_t Write(const void* buffer, uint32_t count);
+  // origin 0 start, 1 current, 2 end; another origin answers -11.
+  ZAVStatus Seek(int64_t distance, int32_t origin);
+  int64_t Tell();
+  // Times in whole seconds since 1970-01-01 UTC, size in bytes.
+  ZAVStatus FileInfo(int64_t* creationTime, int64_t* lastWriteTime, int64_t* size);
+  // Alignment an unbuffered transfer needs (0 when the file is buffered).
+  uint32_t GetDirectAlignment() const { return m_directAlignment; }
+
+  static ZAVStatus Delete(const char* path);
+  // Free (available to the caller) and total bytes of the volume holding the
+  // folder, divided by the unit; false when the query fails.
+  static bool QueryDiskSpace(const char* folder, double* freeSpace, double* totalSpace, int unit);
+
+ private:
+  bool DirectTransferAligned(const void* buffer, uint32_t count, const char* operation);
+
+  int m_fd = -1;
+  uint32_t m_directAlignment = 0;
+};
