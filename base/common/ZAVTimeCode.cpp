@@ -57,29 +57,40 @@ bool TextSelectsDropFrame(const wchar_t* text, size_t length) {
   return false;
 }
 
-// Narrow text becomes wide text (at most 255 characters) before parsing.
-std::wstring Widen(const char* text) {
-  std::wstring wide;
-  if (text == nullptr) return wide;
-  std::mbstate_t state{};
-  const char* p = text;
-  size_t left = std::strlen(text);
-  while (left > 0 && wide.size() < kMaxTextChars) {
-    wchar_t wc = 0;
-    size_t n = std::mbrtowc(&wc, p, left, &state);
-    if (n == static_cast<size_t>(-1) || n == static_cast<size_t>(-2)) {
-      // Undecodable bytes still separate fields.
-      wc = L'?';
-      n = 1;
-      state = std::mbstate_t{};
-    } else if (n == 0) {
-      break;
+// Narrow text becomes wide text (at most 255 characters) before parsing, so
+// a multi-byte character separates fields once, as one character.
+struct WideText {
+  wchar_t chars[kMaxTextChars + 1];
+  size_t length = 0;
+};
+
+void Widen(const char* text, WideText& wide) {
+  wide.length = 0;
+  if (text != nullptr) {
+    std::mbstate_t state{};
+    const char* p = text;
+    size_t left = std::strlen(text);
+    while (left > 0 && wide.length < kMaxTextChars) {
+      wchar_t wc;
+      size_t n;
+      if (static_cast<unsigned char>(*p) < 0x80) {
+        wc = static_cast<wchar_t>(*p);
+        n = 1;
+      } else {
+        n = std::mbrtowc(&wc, p, left, &state);
+        if (n == static_cast<size_t>(-1) || n == static_cast<size_t>(-2) || n == 0) {
+          // Undecodable bytes still separate fields.
+          wc = L'?';
+          n = 1;
+          state = std::mbstate_t{};
+        }
+      }
+      wide.chars[wide.length++] = wc;
+      p += n;
+      left -= n;
     }
-    wide.push_back(wc);
-    p += n;
-    left -= n;
   }
-  return wide;
+  wide.chars[wide.length] = L'\0';
 }
 
 size_t WideLength(const wchar_t* text) {
@@ -207,13 +218,15 @@ bool ZAVTimeCode::QueryIsDropFrame(const char* text) {
 bool ZAVTimeCode::QueryIsRP188DropFrame(uint32_t, uint32_t lowWord, uint32_t) { return (lowWord & 0x400) != 0; }
 
 void ZAVTimeCode::Set(const char* text, const ZAVTimeBase& timeBase) {
-  const std::wstring wide = Widen(text);
-  SetWide(wide.c_str(), timeBase);
+  WideText wide;
+  Widen(text, wide);
+  SetWide(wide.chars, timeBase);
 }
 
 void ZAVTimeCode::Set(const char* text, const ZAVTimeBase& timeBase, bool dropFrame) {
-  const std::wstring wide = Widen(text);
-  SetWide(wide.c_str(), timeBase, dropFrame);
+  WideText wide;
+  Widen(text, wide);
+  SetWide(wide.chars, timeBase, dropFrame);
 }
 
 void ZAVTimeCode::SetWide(const wchar_t* text, const ZAVTimeBase& timeBase) {
