@@ -1,6 +1,7 @@
 #include "media/core/RynLib.h"
 #include "media/core/RynData.h"
 #include "media/core/RynIo.h"
+#include "base/system/ZAVAutoLock.h"
 #include "TestSink.h"
 
 #include <gtest/gtest.h>
@@ -277,4 +278,32 @@ TEST(RynIo, WritesFramesLikeAnyModule)
     RynData plain;
     EXPECT_EQ(io.Write(&frame), 3);
     EXPECT_EQ(io.Write(&plain), 3);
+}
+
+namespace {
+
+// A module that guards its own state with the module lock and, while
+// holding it, still uses its links.
+class LockingModule : public RynLib {
+public:
+    int Set(RynData*) override
+    {
+        ZAVAutoLock guard(&m_lock);
+        AttachLib(this, 3);
+        Log("set %d", GetLib(3) == this ? 1 : 0);
+        return FindLib("RynLib") == this ? 0 : 5;
+    }
+};
+
+} // namespace
+
+TEST(RynLib, TheModuleLockIsReentrant)
+{
+    LockingModule m;
+    TestSink sink;
+    m.AttachLib(&sink, 0);
+    RynData d;
+    EXPECT_EQ(m.Set(&d), 0);
+    ASSERT_EQ(sink.texts.size(), 1u);
+    EXPECT_NE(sink.texts[0].find("] set 1\n"), std::string::npos);
 }
