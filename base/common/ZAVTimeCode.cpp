@@ -99,6 +99,32 @@ size_t WideLength(const wchar_t* text) {
   return n < kMaxTextChars ? n : kMaxTextChars;
 }
 
+// At most this many characters of "hh:mm:ss:ff" are kept.
+constexpr size_t kTextLimit = 11;
+
+// "%02u:%02u:%02u:%02u" (';' before the frames for drop frame), cut to
+// kTextLimit characters; written by hand because it runs once per frame shown.
+void FormatHmsf(char* out, uint32_t h, uint32_t m, uint32_t s, uint32_t f, bool dropFrame) {
+  const uint32_t fields[4] = {h, m, s, f};
+  char text[64];
+  size_t n = 0;
+  for (int i = 0; i < 4; ++i) {
+    if (i > 0) text[n++] = (i == 3 && dropFrame) ? ';' : ':';
+    char digits[10];
+    size_t d = 0;
+    uint32_t v = fields[i];
+    do {
+      digits[d++] = static_cast<char>('0' + v % 10);
+      v /= 10;
+    } while (v != 0);
+    if (d < 2) digits[d++] = '0';
+    while (d > 0) text[n++] = digits[--d];
+  }
+  if (n > kTextLimit) n = kTextLimit;
+  std::memcpy(out, text, n);
+  out[n] = '\0';
+}
+
 uint8_t ToBcd(uint32_t value) { return static_cast<uint8_t>((value / 10) * 16 + value % 10); }
 
 }  // namespace
@@ -186,18 +212,17 @@ void ZAVTimeCode::QueryHmsf(uint32_t& hours, uint32_t& minutes, uint32_t& second
 void ZAVTimeCode::QueryString(std::string& text, const ZAVTimeBase& timeBase, bool dropFrame) const {
   uint32_t h, m, s, f;
   QueryHmsf(h, m, s, f, timeBase, dropFrame);
-  char buffer[12];
-  std::snprintf(buffer, sizeof buffer, dropFrame ? "%02u:%02u:%02u;%02u" : "%02u:%02u:%02u:%02u", h, m, s, f);
+  char buffer[kTextLimit + 1];
+  FormatHmsf(buffer, h, m, s, f, dropFrame);
   text = buffer;
 }
 
 void ZAVTimeCode::QueryWideString(std::wstring& text, const ZAVTimeBase& timeBase, bool dropFrame) const {
   uint32_t h, m, s, f;
   QueryHmsf(h, m, s, f, timeBase, dropFrame);
-  wchar_t buffer[12];
-  std::swprintf(buffer, 12, dropFrame ? L"%02u:%02u:%02u;%02u" : L"%02u:%02u:%02u:%02u", h, m, s, f);
-  buffer[11] = L'\0';
-  text = buffer;
+  char buffer[kTextLimit + 1];
+  FormatHmsf(buffer, h, m, s, f, dropFrame);
+  text.assign(buffer, buffer + std::strlen(buffer));
 }
 
 void ZAVTimeCode::QuerySMPTEBytes(uint8_t bytes[4], const ZAVTimeBase& timeBase, bool dropFrame) const {

@@ -103,7 +103,9 @@ void* ZAVMemory::AllocateShared(size_t* size, const char* name) {
   const std::string posixName = ZAVSharedName::ToPosix(fullName, ZAVSharedName::kSection);
   const int fd = shm_open(posixName.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP);
   struct stat st {};
-  // A section smaller than asked is grown; growing only ever adds zeros.
+  // A section smaller than asked is grown; growing only ever adds zeros. A new
+  // one gets owner and group access whatever the umask left of it.
+  if (fd >= 0 && fstat(fd, &st) == 0 && st.st_size == 0) fchmod(fd, S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP);
   if (fd < 0 || fstat(fd, &st) != 0 ||
       (static_cast<size_t>(st.st_size) < rounded && ftruncate(fd, static_cast<off_t>(rounded)) != 0)) {
     const int err = errno;

@@ -34,6 +34,8 @@ bool ZAVSharedObject::Open(const std::string& posixName, size_t size, const std:
   }
   struct stat st {};
   bool ok = fstat(fd, &st) == 0;
+  // A new object gets owner and group access whatever the umask left of it.
+  if (ok && st.st_size == 0) fchmod(fd, S_IRUSR | S_IWUSR | S_IRGRP | S_IWGRP);
   if (ok && static_cast<size_t>(st.st_size) < total) ok = ftruncate(fd, static_cast<off_t>(total)) == 0;
   void* base = MAP_FAILED;
   if (ok) base = mmap(nullptr, total, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
