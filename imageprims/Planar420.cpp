@@ -1,0 +1,98 @@
+// Packed 4:2:2 to planar 4:2:0 and back. The planes are given in the order
+// Y, Cr, Cb; chroma planes are half the width and half the height.
+//
+// 4:2:2 to 4:2:0 decimates chroma vertically by the rounded mean of each pair
+// of lines ((a + b + 1) / 2), which keeps the chroma sited midway between
+// them, as MPEG 4:2:0 expects. 4:2:0 to 4:2:2 repeats each chroma line for
+// its two lines. Only whole 2x2 cells are converted: an odd width or height
+// leaves the last column or line unwritten and answers impStsDoubleSize.
+#include "imageprims/Layout422.h"
+#include "imageprims/PrimCommon.h"
+
+namespace {
+
+using imp::Layout422;
+
+ImpStatus check420(const void* packed, int packedStep, const void* const planes[3], const int planeSteps[3],
+                   ImpSize roi) {
+  if (!packed || !planes || !planeSteps || !planes[0] || !planes[1] || !planes[2]) return impStsNullPtrErr;
+  if (!imp::validSize(roi) || roi.width < 2 || roi.height < 2) return impStsSizeErr;
+  const int w = roi.width & ~1;
+  if (!imp::validStep(packedStep, w, 2) || !imp::validStep(planeSteps[0], w, 1) ||
+      !imp::validStep(planeSteps[1], w / 2, 1) || !imp::validStep(planeSteps[2], w / 2, 1))
+    return impStsStepErr;
+  return impStsNoErr;
+}
+
+ImpStatus oddStatus(ImpSize roi) { return ((roi.width | roi.height) & 1) ? impStsDoubleSize : impStsNoErr; }
+
+ImpStatus packedTo420(const uint8_t* src, int srcStep, uint8_t* dst[3], const int dstStep[3], ImpSize roi,
+                      Layout422 lay) {
+  const void* planes[3] = {dst ? dst[0] : nullptr, dst ? dst[1] : nullptr, dst ? dst[2] : nullptr};
+  if (ImpStatus s = check420(src, srcStep, dst ? planes : nullptr, dstStep, roi)) return s;
+  const int pairs = roi.width / 2;
+  const int cellRows = roi.height / 2;
+  imp::forRows(cellRows, 2L * roi.width, [&](int j) {
+    const uint8_t* s0 = imp::rowAt(src, srcStep, 2 * j);
+    const uint8_t* s1 = imp::rowAt(src, srcStep, 2 * j + 1);
+    uint8_t* y0 = imp::rowAt(dst[0], dstStep[0], 2 * j);
+    uint8_t* y1 = imp::rowAt(dst[0], dstStep[0], 2 * j + 1);
+    uint8_t* cr = imp::rowAt(dst[1], dstStep[1], j);
+    uint8_t* cb = imp::rowAt(dst[2], dstStep[2], j);
+    for (int i = 0; i < pairs; ++i) {
+      const uint8_t* a = s0 + 4 * i;
+      const uint8_t* b = s1 + 4 * i;
+      y0[2 * i] = a[lay.y0];
+      y0[2 * i + 1] = a[lay.y1];
+      y1[2 * i] = b[lay.y0];
+      y1[2 * i + 1] = b[lay.y1];
+      cb[i] = static_cast<uint8_t>((a[lay.cb] + b[lay.cb] + 1) >> 1);
+      cr[i] = static_cast<uint8_t>((a[lay.cr] + b[lay.cr] + 1) >> 1);
+    }
+  });
+  return oddStatus(roi);
+}
+
+ImpStatus planarTo422(const uint8_t* const src[3], const int srcStep[3], uint8_t* dst, int dstStep, ImpSize roi,
+                      Layout422 lay) {
+  const void* planes[3] = {src ? src[0] : nullptr, src ? src[1] : nullptr, src ? src[2] : nullptr};
+  if (ImpStatus s = check420(dst, dstStep, src ? planes : nullptr, srcStep, roi)) return s;
+  const int pairs = roi.width / 2;
+  const int rows = roi.height & ~1;
+  imp::forRows(rows, roi.width, [&](int y) {
+    const uint8_t* ys = imp::rowAt(src[0], srcStep[0], y);
+    const uint8_t* cr = imp::rowAt(src[1], srcStep[1], y / 2);
+    const uint8_t* cb = imp::rowAt(src[2], srcStep[2], y / 2);
+    uint8_t* d = imp::rowAt(dst, dstStep, y);
+    for (int i = 0; i < pairs; ++i) {
+      d[lay.y0] = ys[2 * i];
+      d[lay.y1] = ys[2 * i + 1];
+      d[lay.cb] = cb[i];
+      d[lay.cr] = cr[i];
+      d += 4;
+    }
+  });
+  return oddStatus(roi);
+}
+
+}  // namespace
+
+IMP_EXPORT ImpStatus CbYCr422ToYCrCb420_8u_C2P3R(const uint8_t* pSrc, int srcStep, uint8_t* pDst[3], int dstStep[3],
+                                                 ImpSize roi) {
+  return packedTo420(pSrc, srcStep, pDst, dstStep, roi, imp::kCbYCr422);
+}
+
+IMP_EXPORT ImpStatus YCbCr422ToYCrCb420_8u_C2P3R(const uint8_t* pSrc, int srcStep, uint8_t* pDst[3], int dstStep[3],
+                                                 ImpSize roi) {
+  return packedTo420(pSrc, srcStep, pDst, dstStep, roi, imp::kYCbCr422);
+}
+
+IMP_EXPORT ImpStatus YCrCb420ToCbYCr422_8u_P3C2R(const uint8_t* pSrc[3], int srcStep[3], uint8_t* pDst, int dstStep,
+                                                 ImpSize roi) {
+  return planarTo422(pSrc, srcStep, pDst, dstStep, roi, imp::kCbYCr422);
+}
+
+IMP_EXPORT ImpStatus YCrCb420ToYCbCr422_8u_P3C2R(const uint8_t* pSrc[3], int srcStep[3], uint8_t* pDst, int dstStep,
+                                                 ImpSize roi) {
+  return planarTo422(pSrc, srcStep, pDst, dstStep, roi, imp::kYCbCr422);
+}

@@ -1,0 +1,74 @@
+// Helpers shared by the primitives: argument checks in one order (pointers,
+// then sizes, then steps), rounding and saturation, and the row loop that
+// spreads large images over OpenMP threads.
+#ifndef IMAGEPRIMS_PRIMCOMMON_H
+#define IMAGEPRIMS_PRIMCOMMON_H
+
+#include "imageprims/ImagePrims.h"
+
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+
+namespace imp {
+
+// Rows are split over threads only when an image is large enough for the
+// threads to pay for their start.
+constexpr long kParallelPixels = 1 << 16;
+
+// Runs body(y) for y in [0, rows); in parallel for large images.
+template <typename Body>
+inline void forRows(int rows, long pixelsPerRow, Body body) {
+  if (static_cast<long>(rows) * pixelsPerRow >= kParallelPixels && rows > 1) {
+#pragma omp parallel for schedule(static)
+    for (int y = 0; y < rows; ++y) body(y);
+  } else {
+    for (int y = 0; y < rows; ++y) body(y);
+  }
+}
+
+inline bool validSize(ImpSize s) { return s.width > 0 && s.height > 0; }
+
+// A step must hold one row of the ROI; steps are positive.
+inline bool validStep(int step, int width, int bytesPerPixel) {
+  return step > 0 && static_cast<long>(step) >= static_cast<long>(width) * bytesPerPixel;
+}
+
+// Status of the common src/dst/size/step checks; 0 when all pass.
+inline ImpStatus checkSrcDst(const void* src, int srcStep, int srcBpp, const void* dst, int dstStep,
+                             int dstBpp, ImpSize roi) {
+  if (!src || !dst) return impStsNullPtrErr;
+  if (!validSize(roi)) return impStsSizeErr;
+  if (!validStep(srcStep, roi.width, srcBpp) || !validStep(dstStep, roi.width, dstBpp))
+    return impStsStepErr;
+  return impStsNoErr;
+}
+
+template <typename T>
+inline T* rowAt(T* base, int step, int y) {
+  return reinterpret_cast<T*>(reinterpret_cast<uintptr_t>(base) + static_cast<ptrdiff_t>(step) * y);
+}
+
+// Round to nearest (halves up) and saturate into 0..255.
+inline uint8_t sat8(double v) {
+  if (!(v > 0.0)) return 0;
+  if (v >= 254.5) return 255;
+  return static_cast<uint8_t>(v + 0.5);
+}
+inline uint8_t sat8f(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 254.5f) return 255;
+  return static_cast<uint8_t>(v + 0.5f);
+}
+inline uint16_t sat16f(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 65534.5f) return 65535;
+  return static_cast<uint16_t>(v + 0.5f);
+}
+inline uint8_t satInt8(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+
+}  // namespace imp
+
+#define IMP_EXPORT extern "C" IMP_API
+
+#endif

@@ -1,0 +1,58 @@
+// Channel reordering: destination channel i takes source channel order[i].
+// The source pixel is read whole before it is written, so the source and the
+// destination may be the same buffer. C3C4R: an order entry of 3 writes the
+// fill value and an entry above 3 leaves that destination channel as it is.
+// AC4R leaves the destination alpha as it is.
+#include "imageprims/PrimCommon.h"
+
+namespace {
+
+template <int SrcBpp, int DstBpp, int NOrder>
+ImpStatus swapChannels(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, ImpSize roi, const int* order,
+                       uint8_t fill, int maxIndex) {
+  if (!order) return impStsNullPtrErr;
+  if (ImpStatus s = imp::checkSrcDst(src, srcStep, SrcBpp, dst, dstStep, DstBpp, roi)) return s;
+  int ord[NOrder];
+  for (int i = 0; i < NOrder; ++i) {
+    if (order[i] < 0 || order[i] > maxIndex) return impStsChannelOrderErr;
+    ord[i] = order[i];
+  }
+  imp::forRows(roi.height, roi.width, [&](int y) {
+    const uint8_t* s = imp::rowAt(src, srcStep, y);
+    uint8_t* d = imp::rowAt(dst, dstStep, y);
+    for (int x = 0; x < roi.width; ++x) {
+      uint8_t px[SrcBpp + 1];
+      for (int c = 0; c < SrcBpp; ++c) px[c] = s[c];
+      px[SrcBpp] = fill;
+      for (int c = 0; c < NOrder; ++c) {
+        if (ord[c] <= SrcBpp) d[c] = px[ord[c]];
+      }
+      s += SrcBpp;
+      d += DstBpp;
+    }
+  });
+  return impStsNoErr;
+}
+
+}  // namespace
+
+IMP_EXPORT ImpStatus SwapChannels_8u_AC4R(const uint8_t* pSrc, int srcStep, uint8_t* pDst, int dstStep, ImpSize roi,
+                                          const int dstOrder[3]) {
+  return swapChannels<4, 4, 3>(pSrc, srcStep, pDst, dstStep, roi, dstOrder, 0, 2);
+}
+
+IMP_EXPORT ImpStatus SwapChannels_8u_C3C4R(const uint8_t* pSrc, int srcStep, uint8_t* pDst, int dstStep, ImpSize roi,
+                                           const int dstOrder[4], uint8_t val) {
+  // Entries above 3 are legal and mean "leave this channel".
+  return swapChannels<3, 4, 4>(pSrc, srcStep, pDst, dstStep, roi, dstOrder, val, 0x7fffffff);
+}
+
+IMP_EXPORT ImpStatus SwapChannels_8u_C3R(const uint8_t* pSrc, int srcStep, uint8_t* pDst, int dstStep, ImpSize roi,
+                                         const int dstOrder[3]) {
+  return swapChannels<3, 3, 3>(pSrc, srcStep, pDst, dstStep, roi, dstOrder, 0, 2);
+}
+
+IMP_EXPORT ImpStatus SwapChannels_8u_C4C3R(const uint8_t* pSrc, int srcStep, uint8_t* pDst, int dstStep, ImpSize roi,
+                                           const int dstOrder[3]) {
+  return swapChannels<4, 3, 3>(pSrc, srcStep, pDst, dstStep, roi, dstOrder, 0, 3);
+}

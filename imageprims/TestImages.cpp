@@ -1,0 +1,51 @@
+// Test images written into B, G and R of four-byte pixels; alpha is left as
+// it is.
+//
+// Jaehne: a radial chirp centred on the ROI, with the centre at
+// ((width - 1) / 2, (height - 1) / 2) and
+//   value = 255 (1 + sin(pi / 2 * (dx^2 + dy^2) / height)) / 2,
+// so the ring frequency grows linearly with the distance from the centre.
+// Ramp: value = offset + slope * x (axis 0), slope * y (axis 1) or
+// slope * x * y (axis 2). Both are rounded to nearest and saturated.
+#include "imageprims/PrimCommon.h"
+
+namespace {
+
+inline void put3(uint8_t* d, uint8_t v) {
+  d[0] = v;
+  d[1] = v;
+  d[2] = v;
+}
+
+}  // namespace
+
+IMP_EXPORT ImpStatus ImageJaehne_8u_AC4R(uint8_t* pDst, int dstStep, ImpSize roi) {
+  if (ImpStatus s = imp::checkSrcDst(pDst, dstStep, 4, pDst, dstStep, 4, roi)) return s;
+  const double cx = (roi.width - 1) / 2.0;
+  const double cy = (roi.height - 1) / 2.0;
+  const double k = 3.14159265358979323846 / 2.0 / roi.height;
+  imp::forRows(roi.height, roi.width, [&](int y) {
+    uint8_t* d = imp::rowAt(pDst, dstStep, y);
+    const double dy2 = (y - cy) * (y - cy);
+    for (int x = 0; x < roi.width; ++x, d += 4) {
+      const double dx = x - cx;
+      put3(d, imp::sat8(127.5 * (1.0 + std::sin(k * (dx * dx + dy2)))));
+    }
+  });
+  return impStsNoErr;
+}
+
+IMP_EXPORT ImpStatus ImageRamp_8u_AC4R(uint8_t* pDst, int dstStep, ImpSize roi, float offset, float slope, int axis) {
+  if (ImpStatus s = imp::checkSrcDst(pDst, dstStep, 4, pDst, dstStep, 4, roi)) return s;
+  if (axis < impAxsHorizontal || axis > impAxsBoth) return impStsBadArgErr;
+  const double off = offset;
+  const double sl = slope;
+  imp::forRows(roi.height, roi.width, [&](int y) {
+    uint8_t* d = imp::rowAt(pDst, dstStep, y);
+    for (int x = 0; x < roi.width; ++x, d += 4) {
+      const double pos = axis == impAxsHorizontal ? x : (axis == impAxsVertical ? y : static_cast<double>(x) * y);
+      put3(d, imp::sat8(off + sl * pos));
+    }
+  });
+  return impStsNoErr;
+}
