@@ -4,6 +4,8 @@
 #include "captions/CaptionStaticTables.h"
 #include "captions/VRDCCFont.h"
 
+#include "base/system/ZAVAutoLock.h"
+
 #include <atomic>
 #include <cstdio>
 #include <new>
@@ -13,7 +15,6 @@ namespace
 {
 std::atomic<unsigned> sChannelDecoderCount{0};
 
-typedef std::lock_guard<std::recursive_mutex> ScreenGuard;
 
 std::string TwoDigits(unsigned value)
 {
@@ -61,7 +62,8 @@ bool CVRDCaptionDecodeChannel608::Create(VRDSharedRef<CVRDCaptionDecodeChannel60
     return bool(outRef);
 }
 
-CVRDCaptionDecodeChannel608::CVRDCaptionDecodeChannel608() : CVRDCaptionLogConfig(std::string())
+CVRDCaptionDecodeChannel608::CVRDCaptionDecodeChannel608()
+    : CVRDCaptionLogConfig(std::string()), mScreenLock(new ZAVLock())
 {
     SetName("CaptionDecodeChannel608-" + std::to_string(++sChannelDecoderCount));
     for (auto& screen : mCharacters)
@@ -72,11 +74,14 @@ CVRDCaptionDecodeChannel608::CVRDCaptionDecodeChannel608() : CVRDCaptionLogConfi
     EraseScreen(1);
 }
 
-CVRDCaptionDecodeChannel608::~CVRDCaptionDecodeChannel608() = default;
+CVRDCaptionDecodeChannel608::~CVRDCaptionDecodeChannel608()
+{
+    delete mScreenLock;
+}
 
 void CVRDCaptionDecodeChannel608::Reset()
 {
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     SetDisplayedScreen(0);
     SetRow(15);
     SetColumn(1);
@@ -94,7 +99,7 @@ bool CVRDCaptionDecodeChannel608::SetChannel(uint32_t channel)
 {
     if (channel > kLine21XDS)
         return false;
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     if (channel != mChannel)
     {
         const uint32_t old = mChannel;
@@ -117,13 +122,13 @@ Line21CharacterSet CVRDCaptionDecodeChannel608::GetCharacterSet() const
 
 uint16_t CVRDCaptionDecodeChannel608::GetRow() const
 {
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     return mRow;
 }
 
 uint16_t CVRDCaptionDecodeChannel608::GetColumn() const
 {
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     return mColumn;
 }
 
@@ -139,7 +144,7 @@ uint16_t CVRDCaptionDecodeChannel608::GetLoadingScreen() const
 
 std::string CVRDCaptionDecodeChannel608::GetOnScreenCharacterUtf8(uint16_t row, uint16_t column) const
 {
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     if (!IsCell(0, row, column))
         return std::string();
     const std::string text = CodePointToUtf8(mCharacters[mDisplayedScreen][row][column]);
@@ -149,7 +154,7 @@ std::string CVRDCaptionDecodeChannel608::GetOnScreenCharacterUtf8(uint16_t row, 
 uint16_t CVRDCaptionDecodeChannel608::GetOnScreenCharacter(uint16_t row, uint16_t column,
                                                            Line21Attributes& outAttributes) const
 {
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     if (!IsCell(0, row, column))
         return 0;
     GetEffectiveAttributes(mDisplayedScreen, row, column, outAttributes);
@@ -159,7 +164,7 @@ uint16_t CVRDCaptionDecodeChannel608::GetOnScreenCharacter(uint16_t row, uint16_
 std::string CVRDCaptionDecodeChannel608::GetOnScreenCharacterUtf8(uint16_t row, uint16_t column,
                                                                   Line21Attributes& outAttributes) const
 {
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     if (!IsCell(0, row, column))
         return std::string();
     GetEffectiveAttributes(mDisplayedScreen, row, column, outAttributes);
@@ -168,7 +173,7 @@ std::string CVRDCaptionDecodeChannel608::GetOnScreenCharacterUtf8(uint16_t row, 
 
 Line21CharacterSet CVRDCaptionDecodeChannel608::GetOnScreenCharacterSet(uint16_t row, uint16_t column) const
 {
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     if (!IsCell(0, row, column))
         return VRD_CC608_InvalidCharacterSet;
     return Line21CharacterSet(mCharacters[mDisplayedScreen][row][column] >> 24);
@@ -177,7 +182,7 @@ Line21CharacterSet CVRDCaptionDecodeChannel608::GetOnScreenCharacterSet(uint16_t
 bool CVRDCaptionDecodeChannel608::GetEffectiveAttributes(uint16_t screen, uint16_t row, uint16_t column,
                                                          Line21Attributes& outAttributes) const
 {
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     if (!IsCell(screen, row, column))
         return false;
     // A cell shows the attributes of the nearest cell at or left of it that
@@ -205,7 +210,7 @@ bool CVRDCaptionDecodeChannel608::SetTextModeRows(uint16_t rows)
 {
     if (rows < 1 || rows > 15)
         return false;
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     mTextModeRows = rows;
     return true;
 }
@@ -217,13 +222,13 @@ const Line21Attributes& CVRDCaptionDecodeChannel608::GetTextModeAttributes() con
 
 void CVRDCaptionDecodeChannel608::SetTextModeAttributes(const Line21Attributes& attributes)
 {
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     mTextModeAttributes = attributes;
 }
 
 std::string CVRDCaptionDecodeChannel608::GetRowText(uint16_t row, bool withAttributes) const
 {
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     std::string text;
     for (uint16_t column = 1; column <= 32; ++column)
     {
@@ -245,7 +250,7 @@ std::string CVRDCaptionDecodeChannel608::GetRowText(uint16_t row, bool withAttri
 
 std::string CVRDCaptionDecodeChannel608::GetScreenText(bool withAttributes) const
 {
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     const std::string line = RepeatText(withAttributes ? 128 : 32, gSingleLineBox.horizontal);
     std::string text = std::string(gSingleLineBox.upperLeft) + line + gSingleLineBox.upperRight + "\n";
     for (uint16_t row = 1; row <= 15; ++row)
@@ -256,7 +261,7 @@ std::string CVRDCaptionDecodeChannel608::GetScreenText(bool withAttributes) cons
 
 void CVRDCaptionDecodeChannel608::SetDebugRowsOfInterest(int firstRow, int lastRow, bool add)
 {
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     if (!add)
         mRowsOfInterest.clear();
     for (int r = firstRow; r <= lastRow; ++r)
@@ -273,7 +278,7 @@ void CVRDCaptionDecodeChannel608::SetDebugRowsOfInterest(int firstRow, int lastR
 
 void CVRDCaptionDecodeChannel608::SetDebugColsOfInterest(int firstColumn, int lastColumn, bool add)
 {
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     if (!add)
         mColsOfInterest.clear();
     for (int c = firstColumn; c <= lastColumn; ++c)
@@ -290,7 +295,7 @@ void CVRDCaptionDecodeChannel608::SetDebugColsOfInterest(int firstColumn, int la
 
 bool CVRDCaptionDecodeChannel608::SubscribeChangeNotification(CaptionChangeCallback callback, void* userData)
 {
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     mCallback = callback;
     mCallbackUserData = userData;
     return true;
@@ -298,7 +303,7 @@ bool CVRDCaptionDecodeChannel608::SubscribeChangeNotification(CaptionChangeCallb
 
 bool CVRDCaptionDecodeChannel608::UnsubscribeChangeNotification(CaptionChangeCallback callback, void* userData)
 {
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     if (callback != mCallback || userData != mCallbackUserData)
         return false;
     mCallback = nullptr;
@@ -336,7 +341,7 @@ Line21Channel CVRDCaptionDecodeChannel608::GetCaptionChannel(uint8_t b1, uint8_t
 
 bool CVRDCaptionDecodeChannel608::DecodeBytePair(uint8_t b1, uint8_t b2, std::string& outDescription)
 {
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     if (b1 < 0x10 || b1 > 0x1F)
         return DecodeCharacters(b1, b2, outDescription);
     const bool misc = IsMiscControlFirstByte(b1);
@@ -366,7 +371,7 @@ bool CVRDCaptionDecodeChannel608::DecodeBytePair(uint8_t b1, uint8_t b2, std::st
 
 bool CVRDCaptionDecodeChannel608::DecodeCharacters(uint8_t b1, uint8_t b2, std::string& outDescription)
 {
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     outDescription.clear();
     if (b1 >= 0x20)
         PutCharacterWithAttributes(b1, 0, mPenAttributes);
@@ -377,7 +382,7 @@ bool CVRDCaptionDecodeChannel608::DecodeCharacters(uint8_t b1, uint8_t b2, std::
 
 bool CVRDCaptionDecodeChannel608::DecodeTabOffset(uint8_t, uint8_t b2, std::string& outDescription)
 {
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     const int16_t columns = int16_t(b2 - 0x20);
     MoveColumn(columns);
     outDescription = "[TO" + std::to_string(columns) + "] Tab Offset " + std::to_string(columns) + " Column";
@@ -391,7 +396,7 @@ bool CVRDCaptionDecodeChannel608::DecodeCharacterSetSelection(uint8_t, uint8_t b
         "Select VRD_CC608_PrivateCharacterSet1",  "Select VRD_CC608_PrivateCharacterSet2",
         "Select VRD_CC608_PRChinaCharacterSet",   "Select VRD_CC608_KoreanCharacterSet",
         "Select VRD_CC608_RegisteredCharacterSet1"};
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     const uint32_t set = uint32_t(b2 - 0x24);
     mCharacterSet = Line21CharacterSet(set);
     outDescription = kTexts[set];
@@ -405,7 +410,7 @@ bool CVRDCaptionDecodeChannel608::DecodeBackgroundAttribute(uint8_t b1, uint8_t 
                                                      "[BMO]", "[BMS]", "[BAO]", "[BAS]"};
     static const uint32_t kBackgroundColors[8] = {kLine21White, kLine21Green, kLine21Blue,    kLine21Cyan,
                                                   kLine21Red,   kLine21Yellow, kLine21Magenta, kLine21Black};
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     Line21Attributes a = mPenAttributes;
     const char* code;
     if (b1 == 0x17 || b1 == 0x1F)
@@ -440,7 +445,7 @@ bool CVRDCaptionDecodeChannel608::DecodePreambleAddressCode(uint8_t b1, uint8_t 
     static const uint16_t kRows[8] = {11, 1, 3, 12, 14, 5, 7, 9};
     static const char* const kColorTexts[8] = {"PAC: White", "PAC: Green",   "PAC: Blue",   "PAC: Cyan",
                                                "PAC: Red",   "PAC: Yellow",  "PAC: Magenta", "PAC: Italics"};
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     const uint8_t first = b1 >= 0x18 ? uint8_t(b1 - 8) : b1;
     const uint8_t second = b2 >= 0x60 ? uint8_t(b2 - 0x20) : b2;
     uint16_t row = uint16_t(kRows[first - 0x10] + (b2 >= 0x60 ? 1 : 0));
@@ -486,7 +491,7 @@ bool CVRDCaptionDecodeChannel608::DecodePreambleAddressCode(uint8_t b1, uint8_t 
 
 bool CVRDCaptionDecodeChannel608::DecodeMidRowCode(uint8_t, uint8_t b2, std::string& outDescription)
 {
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     Line21Attributes a = mPenAttributes;
     a.SetFlashing(false);
     a.SetBackgroundColor(kLine21Black);
@@ -508,7 +513,7 @@ bool CVRDCaptionDecodeChannel608::DecodeMidRowCode(uint8_t, uint8_t b2, std::str
 
 bool CVRDCaptionDecodeChannel608::DecodeSpecialCharacter(uint8_t b1, uint8_t b2, std::string& outDescription)
 {
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     outDescription.clear();
     const bool extended = b1 == 0x12 || b1 == 0x13 || b1 == 0x1A || b1 == 0x1B;
     if (extended)
@@ -519,7 +524,7 @@ bool CVRDCaptionDecodeChannel608::DecodeSpecialCharacter(uint8_t b1, uint8_t b2,
 
 bool CVRDCaptionDecodeChannel608::DecodeMiscControlCode(uint8_t, uint8_t b2, std::string& outDescription)
 {
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     bool result = true;
     switch (b2)
     {
@@ -551,7 +556,7 @@ bool CVRDCaptionDecodeChannel608::ResumeCaptionLoading()
 
 bool CVRDCaptionDecodeChannel608::Backspace()
 {
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     if (mColumn == 1)
         return true;
     if (mColumn == 32)
@@ -564,7 +569,7 @@ bool CVRDCaptionDecodeChannel608::Backspace()
 
 bool CVRDCaptionDecodeChannel608::DeleteToEndOfRow()
 {
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     const uint16_t screen = GetLoadingScreen();
     for (uint16_t c = mColumn; c <= 32; ++c)
     {
@@ -583,7 +588,7 @@ bool CVRDCaptionDecodeChannel608::RollUpCaptions(uint16_t rows)
 
 bool CVRDCaptionDecodeChannel608::FlashOn()
 {
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     Line21Attributes a = mPenAttributes;
     a.SetFlashing(true);
     mPenAttributes = a;
@@ -598,7 +603,7 @@ bool CVRDCaptionDecodeChannel608::ResumeDirectCaptioning()
 
 bool CVRDCaptionDecodeChannel608::TextRestart()
 {
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     if (!IsTextChannel())
         return false;
     EraseScreen(mDisplayedScreen);
@@ -615,19 +620,19 @@ bool CVRDCaptionDecodeChannel608::ResumeTextDisplay()
 
 bool CVRDCaptionDecodeChannel608::EraseDisplayedMemory()
 {
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     return EraseScreen(mDisplayedScreen);
 }
 
 bool CVRDCaptionDecodeChannel608::EraseNonDisplayedMemory()
 {
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     return EraseScreen(uint16_t(1 - mDisplayedScreen));
 }
 
 bool CVRDCaptionDecodeChannel608::EndOfCaption()
 {
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     SetCaptionMode(kLine21PopOn);
     SetDisplayedScreen(uint16_t(1 - mDisplayedScreen));
     return true;
@@ -635,7 +640,7 @@ bool CVRDCaptionDecodeChannel608::EndOfCaption()
 
 bool CVRDCaptionDecodeChannel608::CarriageReturn()
 {
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     uint16_t n = 0;
     if (IsTextChannel())
     {
@@ -685,7 +690,7 @@ bool CVRDCaptionDecodeChannel608::SetScreenCharacter(uint16_t screen, uint16_t r
 {
     if (!IsCell(screen, row, column))
         return false;
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     const Line21CharCode old = mCharacters[screen][row][column];
     if (old != code)
     {
@@ -699,7 +704,7 @@ Line21CharCode CVRDCaptionDecodeChannel608::GetScreenCharacter(uint16_t screen, 
 {
     if (!IsCell(screen, row, column))
         return 0;
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     return mCharacters[screen][row][column];
 }
 
@@ -708,7 +713,7 @@ bool CVRDCaptionDecodeChannel608::SetScreenAttributes(uint16_t screen, uint16_t 
 {
     if (!IsCell(screen, row, column))
         return false;
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     if (mAttributes[screen][row][column].GetHashKey() == attributes.GetHashKey())
         return true;
     const Line21Attributes old = mAttributes[screen][row][column];
@@ -721,7 +726,7 @@ bool CVRDCaptionDecodeChannel608::SetScreenAttributes(uint16_t screen, uint16_t 
 const Line21Attributes& CVRDCaptionDecodeChannel608::GetScreenAttributes(uint16_t screen, uint16_t row,
                                                                          uint16_t column) const
 {
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     if (!IsCell(screen, row, column))
         return gDefaultLine21Attributes;
     return mAttributes[screen][row][column];
@@ -732,7 +737,7 @@ void CVRDCaptionDecodeChannel608::SetLoadingScreenAttributes(uint16_t row, uint1
 {
     if (row < 1 || row > 15 || column < 1 || column > 32)
         return;
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     SetScreenAttributes(GetLoadingScreen(), row, column, attributes);
 }
 
@@ -740,7 +745,7 @@ bool CVRDCaptionDecodeChannel608::EraseScreen(uint16_t screen)
 {
     if (screen > 1)
         return false;
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     const Line21Attributes plain;
     for (uint16_t r = 1; r <= 15; ++r)
         for (uint16_t c = 1; c <= 32; ++c)
@@ -757,7 +762,7 @@ bool CVRDCaptionDecodeChannel608::SetRow(uint16_t row)
         row = 1;
     if (row > 15)
         row = 15;
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     if (row != mRow)
     {
         const uint16_t old = mRow;
@@ -769,7 +774,7 @@ bool CVRDCaptionDecodeChannel608::SetRow(uint16_t row)
 
 bool CVRDCaptionDecodeChannel608::MoveRow(int16_t delta)
 {
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     return SetRow(uint16_t(mRow + delta));
 }
 
@@ -779,7 +784,7 @@ bool CVRDCaptionDecodeChannel608::SetColumn(uint16_t column)
         column = 1;
     if (column > 32)
         column = 32;
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     if (column != mColumn)
     {
         const uint16_t old = mColumn;
@@ -791,7 +796,7 @@ bool CVRDCaptionDecodeChannel608::SetColumn(uint16_t column)
 
 bool CVRDCaptionDecodeChannel608::MoveColumn(int16_t delta)
 {
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     return SetColumn(uint16_t(mColumn + delta));
 }
 
@@ -799,7 +804,7 @@ bool CVRDCaptionDecodeChannel608::SetCaptionMode(uint32_t mode)
 {
     if (mode < kLine21PopOn || mode > kLine21PaintOn)
         return false;
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     if (IsRollUp(mode) && (mCaptionMode == kLine21PopOn || mCaptionMode == kLine21PaintOn))
     {
         EraseScreen(0);
@@ -830,7 +835,7 @@ bool CVRDCaptionDecodeChannel608::SetDisplayedScreen(uint16_t screen)
 {
     if (screen > 1)
         return false;
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     if (screen != mDisplayedScreen)
     {
         const uint16_t old = mDisplayedScreen;
@@ -842,7 +847,7 @@ bool CVRDCaptionDecodeChannel608::SetDisplayedScreen(uint16_t screen)
 
 bool CVRDCaptionDecodeChannel608::SetRollUpBaseRow(uint16_t newRow)
 {
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     if (newRow < 1 || newRow > 15 || !IsRollUp(mCaptionMode))
         return false;
     uint16_t n = uint16_t(mCaptionMode);
@@ -877,7 +882,7 @@ bool CVRDCaptionDecodeChannel608::PutCharacter(uint8_t firstByte, uint8_t second
 bool CVRDCaptionDecodeChannel608::PutCharacterWithAttributes(uint8_t firstByte, uint8_t secondByte,
                                                              const Line21Attributes& attributes)
 {
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     if (IsTextChannel())
     {
         if (secondByte == 0 && firstByte >= 0x20 && firstByte <= 0x7F)
@@ -914,7 +919,7 @@ bool CVRDCaptionDecodeChannel608::PutCharacterWithAttributes(uint8_t firstByte, 
 
 bool CVRDCaptionDecodeChannel608::PutTextCharacter(char ascii)
 {
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     if (!IsTextChannel())
         return false;
     const uint8_t byte = uint8_t(ascii);
@@ -1063,7 +1068,7 @@ const Line21Attributes& CVRDCaptionDecodeChannel608::GetPenAttributes() const
 
 void CVRDCaptionDecodeChannel608::SetPenAttributes(const Line21Attributes& attributes)
 {
-    ScreenGuard guard(mScreenLock);
+    ZAVAutoLock guard(mScreenLock);
     mPenAttributes = attributes;
 }
 

@@ -6,6 +6,7 @@
 // one and override the decoding handlers; keep them virtual.
 #pragma once
 
+#include "base/system/ZAVLock.h"
 #include "captions/CVRDCaptionLogConfig.h"
 #include "captions/CaptionChangeInfo.h"
 #include "captions/Line21Attributes.h"
@@ -13,7 +14,6 @@
 #include "captions/VRDSharedRef.h"
 
 #include <cstdint>
-#include <mutex>
 #include <set>
 #include <string>
 
@@ -126,7 +126,8 @@ protected:
     bool ColumnOfInterest(int column) const;
     void NotifySubscriber(const CaptionChangeInfo& change);
 
-    mutable std::recursive_mutex mScreenLock;
+    // Re-entrant: screen operations call one another while holding it.
+    ZAVLock* mScreenLock;
 
 private:
     Line21CharCode mCharacters[2][16][33];

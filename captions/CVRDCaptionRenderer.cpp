@@ -4,6 +4,8 @@
 #include "captions/CaptionCharacterTables.h"
 #include "captions/CaptionSdkBridge.h"
 
+#include "base/system/ZAVAutoLock.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -20,7 +22,7 @@ namespace
 
 std::string FormatName(uint32_t format)
 {
-    return FrameBufferFormatToString(int32_t(format), false);
+    return FrameBufferFormatToString(VRDFrameBufferFormat(format), false);
 }
 
 std::string AttributeText(const Line21Attributes& a)
@@ -57,7 +59,7 @@ CVRDCaptionRenderer& CVRDCaptionRenderer::operator=(const CVRDCaptionRenderer& o
 
 bool CVRDCaptionRenderer::Open()
 {
-    std::lock_guard<std::recursive_mutex> guard(mRasterLock);
+    ZAVAutoLock guard(&mRasterLock);
     if (IsOpen())
         Close();
     if (!mpRasters.empty())
@@ -74,9 +76,9 @@ bool CVRDCaptionRenderer::Open()
         mHScale = mVScale = 1, geometry = 1;
     else
         mHScale = mVScale = 1, geometry = 2;
-    const int32_t d = int32_t(GetFrameGeometryHeight(int32_t(geometry)));
+    const int32_t d = int32_t(GetFrameGeometryHeight(VRDFrameGeometry(geometry)));
     mGlyphWidthInPixels = uint16_t(mFont->GetCellColumnCount() * mHScale);
-    mGlyphWidthInBytes = uint16_t(CalcRowBytesForFormat(int32_t(pixelFormat), mGlyphWidthInPixels));
+    mGlyphWidthInBytes = uint16_t(CalcRowBytesForFormat(VRDFrameBufferFormat(pixelFormat), mGlyphWidthInPixels));
     mGlyphHeightInLines = uint16_t(mFont->GetCellRowCount() * mVScale);
     const int32_t s = 80 * d / 100;
     int32_t top = int32_t(h) - (d - s) / 2 - s;
@@ -99,7 +101,7 @@ bool CVRDCaptionRenderer::Open()
 
 bool CVRDCaptionRenderer::Close()
 {
-    std::lock_guard<std::recursive_mutex> guard(mRasterLock);
+    ZAVAutoLock guard(&mRasterLock);
     for (auto& entry : mpRasters)
         std::free(entry.second);
     mpRasters.clear();
@@ -147,7 +149,7 @@ const uint8_t* CVRDCaptionRenderer::GetGlyphsRasterForAttribute(const Line21Attr
 {
     Line21Attributes steady = attributes;
     steady.SetFlashing(false);
-    std::lock_guard<std::recursive_mutex> guard(mRasterLock);
+    ZAVAutoLock guard(&mRasterLock);
     if (!HasPreloadedGlyphsRasterForAttribute(steady) && !CreatePreloadedGlyphsRasterForAttribute(steady))
         return nullptr;
     return GetPreloadedGlyphsRasterForAttribute(steady);
@@ -170,19 +172,19 @@ uint32_t CVRDCaptionRenderer::GetPreloadedGlyphsRasterWidthInPixels() const
 
 uint64_t CVRDCaptionRenderer::GetTotalPreloadedBytes() const
 {
-    std::lock_guard<std::recursive_mutex> guard(mRasterLock);
+    ZAVAutoLock guard(&mRasterLock);
     return uint64_t(mpRasters.size()) * mRasterBytes;
 }
 
 uint32_t CVRDCaptionRenderer::GetNumPreloadedGlyphsRasters() const
 {
-    std::lock_guard<std::recursive_mutex> guard(mRasterLock);
+    ZAVAutoLock guard(&mRasterLock);
     return uint32_t(mpRasters.size());
 }
 
 std::set<uint16_t> CVRDCaptionRenderer::GetPreloadedAttributes() const
 {
-    std::lock_guard<std::recursive_mutex> guard(mRasterLock);
+    ZAVAutoLock guard(&mRasterLock);
     std::set<uint16_t> keys;
     for (const auto& entry : mpRasters)
         keys.insert(entry.first);
@@ -191,7 +193,7 @@ std::set<uint16_t> CVRDCaptionRenderer::GetPreloadedAttributes() const
 
 bool CVRDCaptionRenderer::HasPreloadedGlyphsRasterForAttribute(const Line21Attributes& attributes) const
 {
-    std::lock_guard<std::recursive_mutex> guard(mRasterLock);
+    ZAVAutoLock guard(&mRasterLock);
     return FindRaster(attributes.GetHashKeyWithoutFlash()) != nullptr;
 }
 
@@ -199,7 +201,7 @@ const uint8_t* CVRDCaptionRenderer::GetPreloadedGlyphsRasterForAttribute(const L
 {
     if (attributes.IsFlashing())
         RendererAssertFailed("!inAttribs.IsFlashing ()");
-    std::lock_guard<std::recursive_mutex> guard(mRasterLock);
+    ZAVAutoLock guard(&mRasterLock);
     return FindRaster(attributes.GetHashKey());
 }
 
@@ -207,7 +209,7 @@ bool CVRDCaptionRenderer::CreatePreloadedGlyphsRasterForAttribute(const Line21At
 {
     Line21Attributes steady = attributes;
     steady.SetFlashing(false);
-    std::lock_guard<std::recursive_mutex> guard(mRasterLock);
+    ZAVAutoLock guard(&mRasterLock);
     if (FindRaster(steady.GetHashKey()))
         return true;
     const std::string formatName = FormatName(pixelFormat);
@@ -297,7 +299,7 @@ std::ostream& CVRDCaptionRenderer::Print(std::ostream& stream) const
 {
     if (!IsOpen())
         return stream << "[Renderer closed]";
-    std::lock_guard<std::recursive_mutex> guard(mRasterLock);
+    ZAVAutoLock guard(&mRasterLock);
     stream << "[Renderer for '" << mFont->GetName() << "', " << mFrameWidth << "x" << mFrameHeight << ", "
            << FormatName(pixelFormat) << ", scale " << mHScale << "x" << mVScale << ", glyphs "
            << mGlyphWidthInPixels << "x" << mGlyphHeightInLines << ", " << mpRasters.size()

@@ -6,13 +6,13 @@
 // through a process-wide cache keyed by pixel format and frame size.
 #pragma once
 
+#include "base/system/ZAVLock.h"
 #include "captions/Line21Attributes.h"
 #include "captions/VRDCCFont.h"
 #include "captions/VRDSharedRef.h"
 
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <ostream>
 #include <set>
 #include <string>
@@ -90,7 +90,7 @@ private:
     uint32_t mFrameHeight;
     // Shared renderers are drawn with from any thread: the raster map is
     // filled on demand under this lock.
-    mutable std::recursive_mutex mRasterLock;
+    mutable ZAVLock mRasterLock;
 };
 
 std::ostream& operator<<(std::ostream& stream, const CVRDCaptionRenderer& renderer);

@@ -2,6 +2,8 @@
 
 #include "captions/CVRDCaptionRenderer.h"
 
+#include "base/system/ZAVAutoLock.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -18,7 +20,7 @@ namespace
 VRDSharedRef<CVRDCaptionRenderer> CVRDCaptionRendererCache::Get(uint32_t format, uint32_t width, uint32_t height,
                                                                 bool open)
 {
-    std::lock_guard<std::recursive_mutex> guard(mLock);
+    ZAVAutoLock guard(&mLock);
     const Key key(format, width, height);
     const auto it = mRenderers.find(key);
     if (it != mRenderers.end())
@@ -51,7 +53,7 @@ void CVRDCaptionRendererCache::Clear()
 {
     std::map<Key, VRDSharedRef<CVRDCaptionRenderer>> dropped;
     {
-        std::lock_guard<std::recursive_mutex> guard(mLock);
+        ZAVAutoLock guard(&mLock);
         dropped.swap(mRenderers);
     }
     // Renderers are released outside the lock.
@@ -59,6 +61,6 @@ void CVRDCaptionRendererCache::Clear()
 
 size_t CVRDCaptionRendererCache::Size() const
 {
-    std::lock_guard<std::recursive_mutex> guard(mLock);
+    ZAVAutoLock guard(&mLock);
     return mRenderers.size();
 }

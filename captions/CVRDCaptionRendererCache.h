@@ -3,11 +3,11 @@
 // (capture preview, playback), so the cache is locked.
 #pragma once
 
+#include "base/system/ZAVLock.h"
 #include "captions/VRDSharedRef.h"
 
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <tuple>
 
 class CVRDCaptionRenderer;
@@ -22,7 +22,7 @@ public:
     size_t Size() const;
 
 private:
-    mutable std::recursive_mutex mLock;
+    mutable ZAVLock mLock;
     std::map<Key, VRDSharedRef<CVRDCaptionRenderer>> mRenderers;
 };
 

@@ -2,52 +2,6 @@
 
 namespace captions_sdk_pending
 {
-uint32_t CalcRowBytesForFormat(int32_t format, uint32_t width)
-{
-    switch (format)
-    {
-    case 0: return (width + 47) / 48 * 48 * 8 / 3;
-    case 1:
-    case 5: return width * 2;
-    case 2:
-    case 3:
-    case 4:
-    case 6: return width * 4;
-    default: return 0;
-    }
-}
-
-uint32_t GetVideoFormatWidth(int32_t videoFormat)
-{
-    return (videoFormat >= 32 && videoFormat <= 37) ? 720 : 1920;
-}
-
-uint32_t GetFrameGeometryHeight(int32_t geometry)
-{
-    switch (geometry)
-    {
-    case 0: return 1080;
-    case 1: return 720;
-    case 2: return 486;
-    case 3: return 576;
-    case 6: return 508;
-    case 11: return 1556;
-    case 14: return 514;
-    case 16: return 2160;
-    default: return 0;
-    }
-}
-
-std::string FrameBufferFormatToString(int32_t format, bool longName)
-{
-    static const char* const kShort[] = {"10BIT_YCBCR", "8BIT_YCBCR", "ARGB", "RGBA", "10BIT_RGB", "8BIT_YCBCR_YUY2", "ABGR"};
-    static const char* const kLong[] = {"10 Bit YCbCr", "8 Bit YCbCr - UYVY", "8 Bit ARGB", "8 Bit RGBA",
-                                        "10 Bit RGB", "8 Bit YCbCr - YUY2", "8 Bit ABGR"};
-    if (format < 0 || format > 6)
-        return std::string();
-    return longName ? kLong[format] : kShort[format];
-}
-
 namespace
 {
 int RoundDiv(long long x)
