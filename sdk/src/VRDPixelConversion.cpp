@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -43,18 +44,19 @@ const Matrix k601Full8 = {19078, 26150, 33051, 6419, 13320, 64, 512, kFull8};
 const Matrix k709Full8 = {19123, 30684, 35489, 3585, 8972, 64, 512, kFull8};
 
 // Division by 65536, rounding half away from zero.
-int32_t Round16(int64_t x)
+inline int32_t Round16(int64_t x)
 {
     return x >= 0 ? int32_t((x + 32768) >> 16) : -int32_t((32768 - x) >> 16);
 }
 
-int32_t ToRange(int32_t v, OutputRange range)
+template <OutputRange R>
+inline int32_t ToRange(int32_t v)
 {
-    switch (range) {
-    case kFull10: return std::min(std::max(v, 0), 1023);
+    switch (R) {
+    case kFull10: return v < 0 ? 0 : v > 1023 ? 1023 : v;
     case kVideo10: return v >= 960 ? 1023 : v < -64 ? 0 : v + 64;
     case kVideo8: return v >= 240 ? 255 : v < -16 ? 0 : v + 16;
-    default: return std::min(std::max(v, 0), 255);
+    default: return v < 0 ? 0 : v > 255 ? 255 : v;
     }
 }
 
@@ -62,13 +64,37 @@ struct RGB {
     int32_t r, g, b;
 };
 
-RGB Apply(const Matrix& m, int32_t y, int32_t cb, int32_t cr)
+template <OutputRange R>
+inline RGB ApplyIn(const Matrix& m, int32_t y, int32_t cb, int32_t cr)
 {
     const int64_t t = m.kY * (y - m.lumaOffset);
     const int64_t dcb = cb - m.chromaOffset;
     const int64_t dcr = cr - m.chromaOffset;
-    return {ToRange(Round16(t + m.kR * dcr), m.range), ToRange(Round16(t - m.kGb * dcb - m.kGr * dcr), m.range),
-            ToRange(Round16(t + m.kB * dcb), m.range)};
+    return {ToRange<R>(Round16(t + m.kR * dcr)), ToRange<R>(Round16(t - m.kGb * dcb - m.kGr * dcr)),
+            ToRange<R>(Round16(t + m.kB * dcb))};
+}
+
+RGB Apply(const Matrix& m, int32_t y, int32_t cb, int32_t cr)
+{
+    switch (m.range) {
+    case kFull10: return ApplyIn<kFull10>(m, y, cb, cr);
+    case kVideo10: return ApplyIn<kVideo10>(m, y, cb, cr);
+    case kVideo8: return ApplyIn<kVideo8>(m, y, cb, cr);
+    default: return ApplyIn<kFull8>(m, y, cb, cr);
+    }
+}
+
+// Runs fn with the matrix's output range as a compile-time constant, so that
+// the per-pixel work of a line has no branch on it.
+template <typename Fn>
+void WithRange(const Matrix& m, Fn fn)
+{
+    switch (m.range) {
+    case kFull10: fn(std::integral_constant<OutputRange, kFull10>()); break;
+    case kVideo10: fn(std::integral_constant<OutputRange, kVideo10>()); break;
+    case kVideo8: fn(std::integral_constant<OutputRange, kVideo8>()); break;
+    default: fn(std::integral_constant<OutputRange, kFull8>()); break;
+    }
 }
 
 const Matrix& LineMatrix10(bool rec601, bool videoRange)
@@ -460,10 +486,12 @@ void YCbCr8ToRGB8Pixel(const uint8_t* in, VRDRGB8Pixel* out)
 
 void ConvertLineYCbCr10ToRGB10(const uint16_t* line, VRDRGB16Pixel* out, uint32_t n, bool rec601, bool videoRange)
 {
-    const Matrix& m = LineMatrix10(rec601, videoRange);
-    ForEachPixel(line, n, [&](uint32_t i, int32_t y, int32_t cb, int32_t cr, int32_t) {
-        const RGB c = Apply(m, y, cb, cr);
-        out[i] = {uint16_t(c.b), uint16_t(c.g), uint16_t(c.r), 0};
+    const Matrix m = LineMatrix10(rec601, videoRange);
+    WithRange(m, [&](auto range) {
+        ForEachPixel(line, n, [&](uint32_t i, int32_t y, int32_t cb, int32_t cr, int32_t) {
+            const RGB c = ApplyIn<decltype(range)::value>(m, y, cb, cr);
+            out[i] = {uint16_t(c.b), uint16_t(c.g), uint16_t(c.r), 0};
+        });
     });
 }
 
@@ -480,10 +508,12 @@ void ConvertLineYCbCr10ToRGB16(const uint16_t* line, VRDRGB16Pixel* out, uint32_
 void ConvertLineYCbCr10ToRGB8(const uint16_t* line, VRDRGB8Pixel* out, uint32_t n, bool rec601, bool videoRange,
                               bool alphaFromLuma)
 {
-    const Matrix& m = LineMatrix8(rec601, videoRange);
-    ForEachPixel(line, n, [&](uint32_t i, int32_t y, int32_t cb, int32_t cr, int32_t pairY) {
-        const RGB c = Apply(m, y, cb, cr);
-        const uint8_t alpha = alphaFromLuma ? uint8_t(pairY >> 2) : 0;
-        out[i] = {uint8_t(c.b), uint8_t(c.g), uint8_t(c.r), alpha};
+    const Matrix m = LineMatrix8(rec601, videoRange);
+    WithRange(m, [&](auto range) {
+        ForEachPixel(line, n, [&](uint32_t i, int32_t y, int32_t cb, int32_t cr, int32_t pairY) {
+            const RGB c = ApplyIn<decltype(range)::value>(m, y, cb, cr);
+            const uint8_t alpha = alphaFromLuma ? uint8_t(pairY >> 2) : 0;
+            out[i] = {uint8_t(c.b), uint8_t(c.g), uint8_t(c.r), alpha};
+        });
     });
 }
