@@ -186,7 +186,7 @@ int32_t CVRDBitfile::GetProgramByteStream(uint8_t* buffer, uint32_t length)
         copied += got;
         mByteCount += got;
         if (got < want) {
-            std::fprintf(stderr, "Unexpected EOF at %d bytes!\n", int(mByteCount));
+            std::fprintf(stderr, "## DEBUG:  Unexpected EOF at %d bytes!\n", int(mByteCount));
             return -1;
         }
     }
