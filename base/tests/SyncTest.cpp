@@ -185,6 +185,8 @@ TEST(ZAVEvent, NamedEventsShareState) {
 
 TEST(ZAVThread, StartStopAndRestart) {
   ZAVThread t;
+  EXPECT_EQ(t.Stop(), 2);   // idle: nothing to stop
+  EXPECT_EQ(t.Kill(0), 2);  // idle: nothing to kill
   t.Attach(&WaitForStop, nullptr);
   EXPECT_FALSE(t.Active());
   ASSERT_EQ(t.Start(), 2);
@@ -197,6 +199,22 @@ TEST(ZAVThread, StartStopAndRestart) {
   EXPECT_EQ(t.Start(), 2);
   EXPECT_FALSE(t.StopRequested());
   EXPECT_EQ(t.Stop(), 2);
+  EXPECT_EQ(t.Stop(), 2);
+}
+
+// While Stop waits (holding the thread's lock) the body may still ask about itself.
+TEST(ZAVThread, BodyQueriesDoNotBlockStop) {
+  ZAVThread t;
+  t.Attach(
+      [](ZAVThread* self, void*) {
+        int priority = 0;
+        while (!self->StopRequested()) {
+          if (!self->IsCurrentThread() || self->GetPriority(&priority) != 2) return;
+        }
+      },
+      nullptr);
+  ASSERT_EQ(t.Start(), 2);
+  ZAVTime::Sleep(5);
   EXPECT_EQ(t.Stop(), 2);
 }
 

@@ -116,3 +116,20 @@ TEST(ZAVTime, ClocksAdvance) {
   ZAVTime::Sleep(-5);
   ZAVTime::SleepInMicroseconds(-5);
 }
+
+#include "base/system/ZAVLog.h"
+#include "base/system/ZAVTimeLog.h"
+
+TEST(ZAVTimeLog, StartsNowAndResets) {
+  const int64_t before = static_cast<int64_t>(ZAVTime::GetSystemMicroseconds());
+  ZAVTimeLog log("DoWriteThread");
+  EXPECT_GE(log.GetStartTime(), before);
+  const int64_t first = log.GetStartTime();
+  ZAVTime::Sleep(1);
+  log.Reset();
+  EXPECT_GT(log.GetStartTime(), first);
+  ZAVTimeLog unnamed;
+  EXPECT_GE(unnamed.GetStartTime(), first);
+  ZAVLog handle;
+  (void)handle;
+}

@@ -52,9 +52,12 @@ ZAVThreadImpl::~ZAVThreadImpl() {
 void* ZAVThreadImpl::Entry(void* argument) {
   std::unique_ptr<Launch> launch(static_cast<Launch*>(argument));
   const std::shared_ptr<Run> run = launch->run;
+  const pid_t tid = CurrentTid();
+  // Known before the body runs, so the body can recognise itself at once.
+  launch->impl->m_id.store(static_cast<uint64_t>(tid));
   {
     std::lock_guard<std::mutex> hold(run->mutex);
-    run->tid = CurrentTid();
+    run->tid = tid;
   }
   run->changed.notify_all();
   const int result = ZAVThread::ThreadProcStatic(launch->impl);
@@ -147,7 +150,7 @@ ZAVStatus ZAVThreadImpl::Stop(uint32_t timeoutMs) {
   if (!EndedLocked()) {
     m_stop.store(true, std::memory_order_release);
     // A body cannot wait for itself to end: it is let go instead.
-    const bool self = m_id != 0 && m_id == static_cast<uint64_t>(CurrentTid());
+    const bool self = IsCurrentThread();
     if (timeoutMs != 0 && !self) {
       const std::shared_ptr<Run> run = m_current;
       std::unique_lock<std::mutex> hold(run->mutex);
@@ -191,8 +194,8 @@ bool ZAVThreadImpl::Active() {
 }
 
 bool ZAVThreadImpl::IsCurrentThread() {
-  ZAVAutoLock guard(&m_lock);
-  return m_id != 0 && m_id == static_cast<uint64_t>(CurrentTid());
+  const uint64_t id = m_id.load();
+  return id != 0 && id == static_cast<uint64_t>(CurrentTid());
 }
 
 ZAVStatus ZAVThreadImpl::SetPriority(int priority) {
@@ -208,20 +211,21 @@ ZAVStatus ZAVThreadImpl::SetPriority(int priority) {
 
 ZAVStatus ZAVThreadImpl::ApplyPriorityLocked() {
   int nice = 0;
-  if (!NiceForPriority(m_priority, nice)) {
+  const int priority = m_priority.load();
+  if (!NiceForPriority(priority, nice)) {
     ZAVDebug::Report(0, 3, kSource, __LINE__, "ZAVThread(%p)::SetPriority:  bad thread priority %d",
-                     static_cast<void*>(m_owner), m_priority);
+                     static_cast<void*>(m_owner), priority);
     return ZAV_STATUS_OUT_OF_RANGE;
   }
-  if (m_id == 0) return ZAV_STATUS_FAIL;
+  const uint64_t id = m_id.load();
+  if (id == 0) return ZAV_STATUS_FAIL;
   // Raising priority needs privileges the process may lack; that is a refusal.
-  return setpriority(PRIO_PROCESS, static_cast<id_t>(m_id), nice) == 0 ? ZAV_STATUS_SUCCESS : ZAV_STATUS_FAIL;
+  return setpriority(PRIO_PROCESS, static_cast<id_t>(id), nice) == 0 ? ZAV_STATUS_SUCCESS : ZAV_STATUS_FAIL;
 }
 
 ZAVStatus ZAVThreadImpl::GetPriority(int* priority) {
   if (priority == nullptr) return ZAV_STATUS_NOT_INITIALIZED;
-  ZAVAutoLock guard(&m_lock);
-  *priority = m_priority;
+  *priority = m_priority.load();
   return ZAV_STATUS_SUCCESS;
 }
 

@@ -58,8 +58,9 @@ class ZAVThreadImpl {
   ZAVThread* m_owner;
   bool m_hasHandle = false;
   pthread_t m_thread{};
-  uint64_t m_id = 0;
-  int m_priority = ZAVThread::kPriorityNormal;
+  // Read without the lock, so a body may ask about itself while Stop waits.
+  std::atomic<uint64_t> m_id{0};
+  std::atomic<int> m_priority{ZAVThread::kPriorityNormal};
   ZAVThreadCallback m_callback = nullptr;
   void* m_context = nullptr;
   ZAVLock m_lock;
