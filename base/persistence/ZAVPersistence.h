@@ -1,0 +1,60 @@
+// A small key-value store for settings that survive between runs and are
+// shared between programs: a value is found by setting name, device type name
+// and device serial in an SQLite database whose file name is an application id
+// ("com.zav.devicesettings" ...). No connection is kept: every call opens the
+// file, runs its statements and closes it again.
+//
+// Folders: per user $ZAV_USER_DATA_DIR, else $XDG_DATA_HOME/Zav/, else
+// ~/.local/share/Zav/ of the calling user; machine-wide $ZAV_COMMON_DATA_DIR,
+// else /var/lib/zav/, falling back to the per-user folder when not writable.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+class ZAVPersistence
+{
+public:
+    // Type codes passed with every value.
+    enum ValueType
+    {
+        kTypeInt32 = 0,  // int32_t*
+        kTypeBool = 1,   // bool*
+        kTypeDouble = 2, // double*
+        kTypeString = 3, // std::string*
+        kTypeBlob = 4    // bytes with a length or capacity
+    };
+
+    ZAVPersistence(const char* applicationId, const char* deviceTypeName, const char* deviceSerial,
+                   bool shared);
+    virtual ~ZAVPersistence();
+
+    // True when a value was found and converted; the caller's value is left
+    // unchanged otherwise. The capacity is used for blobs only.
+    bool GetValue(const char* name, void* value, int type, int capacity);
+    // True when the write reached the database. The length is used for blobs only.
+    bool SetValue(const char* name, const void* value, int type, int length);
+
+    // (name, value) texts of the table "persistence" whose name matches an SQL
+    // LIKE pattern: this device's rows, else this device type's, else any.
+    bool ListValues(const char* namePattern, std::vector<std::string>& names,
+                    std::vector<std::string>& values);
+    // The same with each value read as a decimal integer.
+    bool ListValues(const char* namePattern, std::vector<std::pair<std::string, int32_t>>& values);
+
+    // Removes the database file (every device's values under this application id).
+    bool DeleteStore();
+
+    // The storage folder, created when missing, ending in '/'.
+    static std::string GetStorageFolder(bool shared);
+
+    const std::string& GetDatabasePath() const { return mDatabasePath; }
+
+private:
+    std::string mDeviceTypeName;
+    bool mShared;
+    std::string mDeviceSerial;
+    std::string mDatabasePath;
+};
