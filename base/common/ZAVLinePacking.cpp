@@ -20,11 +20,6 @@ inline uint32_t Swap32(uint32_t v)
     return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
 }
 
-inline int32_t Round16(int64_t x)
-{
-    return x >= 0 ? int32_t((x + 32768) >> 16) : -int32_t((32768 - x) >> 16);
-}
-
 inline uint16_t Clamp10(int32_t v) { return uint16_t(v < 0 ? 0 : (v > 1023 ? 1023 : v)); }
 
 inline void PackGroup(const uint16_t* c, uint8_t* out)
@@ -143,11 +138,13 @@ void ConvertRGBA8ToBGR24(const uint8_t* in, uint8_t* out, int32_t n)
 
 void YCbCr10ToRGB10Pixel(uint16_t cb, uint16_t y, uint16_t cr, uint16_t* bgra)
 {
-    const int64_t a = 76495LL * (int32_t(y) - 64);
-    const int64_t dcb = int32_t(cb) - 512, dcr = int32_t(cr) - 512;
-    bgra[0] = Clamp10(Round16(a + 141958LL * dcb));
-    bgra[1] = Clamp10(Round16(a - 14342LL * dcb - 35890LL * dcr));
-    bgra[2] = Clamp10(Round16(a + 122737LL * dcr));
+    // Inputs are 10-bit, so the sums stay well inside 32 bits; negative sums
+    // clamp to 0 however they round.
+    const int32_t a = 76495 * (int32_t(y & 0x3FF) - 64);
+    const int32_t dcb = int32_t(cb & 0x3FF) - 512, dcr = int32_t(cr & 0x3FF) - 512;
+    bgra[0] = Clamp10((a + 141958 * dcb + 32768) >> 16);
+    bgra[1] = Clamp10((a - 14342 * dcb - 35890 * dcr + 32768) >> 16);
+    bgra[2] = Clamp10((a + 122737 * dcr + 32768) >> 16);
     bgra[3] = 940;
 }
 } // namespace ZAVLinePacking

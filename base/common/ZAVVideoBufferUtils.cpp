@@ -8,11 +8,6 @@
 
 namespace
 {
-inline int32_t Round16(int64_t x)
-{
-    return x >= 0 ? int32_t((x + 32768) >> 16) : -int32_t((32768 - x) >> 16);
-}
-
 inline uint8_t Clamp8(int32_t v) { return uint8_t(v < 0 ? 0 : (v > 255 ? 255 : v)); }
 
 inline uint16_t Clamp10(int32_t v) { return uint16_t(v < 0 ? 0 : (v > 1023 ? 1023 : v)); }
@@ -38,13 +33,17 @@ struct Matrix8
 const Matrix8 kHD8 = {19123, 35489, 30684, 3585, 8972};
 const Matrix8 kSD8 = {19078, 33051, 26150, 6419, 13320};
 
+// Rounds a 16.16 sum of 10-bit inputs (|x| < 2^31) for an output clamped at 0:
+// negative sums clamp to 0 however they round, so one form serves both signs.
+inline int32_t RoundClamped16(int32_t x) { return (x + 32768) >> 16; }
+
 inline void ToRGB8(const Matrix8& m, uint16_t cb, uint16_t y, uint16_t cr, uint8_t* bgra)
 {
-    const int64_t a = int64_t(m.kY) * (int32_t(y) - 64);
-    const int64_t dcb = int32_t(cb) - 512, dcr = int32_t(cr) - 512;
-    bgra[0] = Clamp8(Round16(a + m.kB * dcb));
-    bgra[1] = Clamp8(Round16(a - m.kGb * dcb - m.kGr * dcr));
-    bgra[2] = Clamp8(Round16(a + m.kR * dcr));
+    const int32_t a = m.kY * (int32_t(y & 0x3FF) - 64);
+    const int32_t dcb = int32_t(cb & 0x3FF) - 512, dcr = int32_t(cr & 0x3FF) - 512;
+    bgra[0] = Clamp8(RoundClamped16(a + m.kB * dcb));
+    bgra[1] = Clamp8(RoundClamped16(a - m.kGb * dcb - m.kGr * dcr));
+    bgra[2] = Clamp8(RoundClamped16(a + m.kR * dcr));
     bgra[3] = uint8_t(940 & 0xFF);
 }
 
@@ -181,11 +180,11 @@ void ConvertYCbCr10ToRGB8SD(uint16_t cb, uint16_t y, uint16_t cr, uint8_t* bgra)
 
 void ConvertYCbCr10ToRGB10SD(uint16_t cb, uint16_t y, uint16_t cr, uint16_t* bgra)
 {
-    const int64_t a = 76309LL * (int32_t(y) - 64);
-    const int64_t dcb = int32_t(cb) - 512, dcr = int32_t(cr) - 512;
-    bgra[0] = Clamp10(Round16(a + 132201LL * dcb));
-    bgra[1] = Clamp10(Round16(a - 25674LL * dcb - 53279LL * dcr));
-    bgra[2] = Clamp10(Round16(a + 104597LL * dcr));
+    const int32_t a = 76309 * (int32_t(y & 0x3FF) - 64);
+    const int32_t dcb = int32_t(cb & 0x3FF) - 512, dcr = int32_t(cr & 0x3FF) - 512;
+    bgra[0] = Clamp10(RoundClamped16(a + 132201 * dcb));
+    bgra[1] = Clamp10(RoundClamped16(a - 25674 * dcb - 53279 * dcr));
+    bgra[2] = Clamp10(RoundClamped16(a + 104597 * dcr));
     bgra[3] = 940;
 }
 

@@ -1,5 +1,7 @@
 #include "base/persistence/ZAVPersistence.h"
 
+#include "base/system/ZAVDebug.h"
+
 #include <sqlite3.h>
 
 #include <cctype>
@@ -25,11 +27,12 @@ const char* const kCreateBlobs =
     "CREATE TABLE IF NOT EXISTS persistenceBlobs (id INTEGER PRIMARY KEY, name CHAR(255), "
     "value BLOB, dev_name CHAR(64), dev_num CHAR(64))";
 
+// Failures answer false to the caller and leave a notice in the debug ring.
 void ReportFailure(const char* what, const std::string& path, sqlite3* db)
 {
-    (void)what;
-    (void)path;
-    (void)db;
+    const char* message = db ? sqlite3_errmsg(db) : "no connection";
+    ZAVDebug::Report(0, 3, "..\\persistence\\persistence", __LINE__,
+                     "ZAVPersistence  %s failed: %s (%s)", what, message, path.c_str());
 }
 
 bool IsDirectory(const std::string& path)

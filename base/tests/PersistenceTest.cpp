@@ -1,0 +1,400 @@
+#include "base/persistence/ZAVPersistence.h"
+
+#include "ShmTestPrefix.h"
+#include "base/system/ZAVDebug.h"
+#include "base/system/ZAVMemory.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace
+{
+const char* const kApp = "com.zav.devicesettings";
+
+std::string RunCommand(const std::string& command)
+{
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p)
+        return out;
+    char buf[512];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    ::pclose(p);
+    return out;
+}
+
+// Each test gets its own per-user and machine-wide folders.
+class Persistence : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        mRoot = std::string(ZAV_TEST_OUT) + "/persistence-" + std::to_string(::getpid()) + "-" +
+                info->name();
+        RunCommand("rm -rf '" + mRoot + "'");
+        ::mkdir(mRoot.c_str(), 0700);
+        mUser = mRoot + "/user/";
+        mCommon = mRoot + "/common/";
+        ::setenv("ZAV_USER_DATA_DIR", mUser.c_str(), 1);
+        ::setenv("ZAV_COMMON_DATA_DIR", mCommon.c_str(), 1);
+    }
+    void TearDown() override { RunCommand("rm -rf '" + mRoot + "'"); }
+
+    std::string Db() const { return mUser + kApp; }
+    std::string Sql(const std::string& sql) const
+    {
+        return RunCommand("sqlite3 -batch '" + Db() + "' \"" + sql + "\"");
+    }
+
+    std::string mRoot, mUser, mCommon;
+};
+} // namespace
+
+TEST_F(Persistence, ReadingAMissingStoreCreatesNothing)
+{
+    ZAVPersistence store(kApp, "Kona", "00000001", false);
+    int32_t v = 42;
+    EXPECT_FALSE(store.GetValue("x", &v, 0, 0));
+    EXPECT_EQ(v, 42);
+    EXPECT_NE(::access(Db().c_str(), F_OK), 0);
+    EXPECT_EQ(store.GetDatabasePath(), Db());
+}
+
+TEST_F(Persistence, DatabaseHasTheTablesAndColumns)
+{
+    ZAVPersistence store(kApp, "Kona", "00000001", false);
+    const int32_t i = 1;
+    const char blob[3] = {1, 2, 3};
+    ASSERT_TRUE(store.SetValue("a", &i, 0, 0));
+    ASSERT_TRUE(store.SetValue("b", blob, 4, 3));
+    EXPECT_EQ(Sql("PRAGMA table_info(persistence);"),
+              "0|id|INTEGER|0||1\n1|name|CHAR(255)|0||0\n2|value|CHAR(64)|0||0\n"
+              "3|dev_name|CHAR(64)|0||0\n4|dev_num|CHAR(64)|0||0\n");
+    EXPECT_EQ(Sql("PRAGMA table_info(persistenceBlobs);"),
+              "0|id|INTEGER|0||1\n1|name|CHAR(255)|0||0\n2|value|BLOB|0||0\n"
+              "3|dev_name|CHAR(64)|0||0\n4|dev_num|CHAR(64)|0||0\n");
+    EXPECT_EQ(Sql("SELECT name, value, typeof(value), dev_name, dev_num FROM persistence;"),
+              "a|1|text|Kona|00000001\n");
+    EXPECT_EQ(Sql("SELECT name, hex(value), dev_name, dev_num FROM persistenceBlobs;"),
+              "b|010203|Kona|00000001\n");
+}
+
+TEST_F(Persistence, ValuesAreStoredAsText)
+{
+    ZAVPersistence store(kApp, "Kona", "7", false);
+    const int32_t i = -17;
+    const bool t = true, f = false;
+    const double d = 0.1;
+    const std::string s = "it's \"quoted\"; DROP TABLE persistence; --";
+    ASSERT_TRUE(store.SetValue("int", &i, 0, 0));
+    ASSERT_TRUE(store.SetValue("true", &t, 1, 0));
+    ASSERT_TRUE(store.SetValue("false", &f, 1, 0));
+    ASSERT_TRUE(store.SetValue("double", &d, 2, 0));
+    ASSERT_TRUE(store.SetValue("text", &s, 3, 0));
+    EXPECT_EQ(Sql("SELECT name || '=' || value FROM persistence ORDER BY id;"),
+              "int=-17\ntrue=1\nfalse=0\ndouble=0.100000\ntext=" + s + "\n");
+
+    int32_t gi = 0;
+    bool gb = false;
+    double gd = 0;
+    std::string gs;
+    EXPECT_TRUE(store.GetValue("int", &gi, 0, 0));
+    EXPECT_EQ(gi, -17);
+    EXPECT_TRUE(store.GetValue("true", &gb, 1, 0));
+    EXPECT_TRUE(gb);
+    EXPECT_TRUE(store.GetValue("double", &gd, 2, 0));
+    EXPECT_DOUBLE_EQ(gd, 0.1);
+    EXPECT_TRUE(store.GetValue("text", &gs, 3, 0));
+    EXPECT_EQ(gs, s);
+}
+
+TEST_F(Persistence, IntegerReadAsBoolAndDouble)
+{
+    ZAVPersistence store(kApp, "Kona", "7", false);
+    const int32_t seven = 7;
+    ASSERT_TRUE(store.SetValue("n", &seven, 0, 0));
+    bool b = true;
+    EXPECT_TRUE(store.GetValue("n", &b, 1, 0));
+    EXPECT_FALSE(b);
+    double d = 0;
+    EXPECT_TRUE(store.GetValue("n", &d, 2, 0));
+    EXPECT_EQ(d, 7.0);
+}
+
+TEST_F(Persistence, LookupFallsBackToDeviceTypeThenName)
+{
+    const int32_t v = 5;
+    ASSERT_TRUE(ZAVPersistence(kApp, "Kona", "A", false).SetValue("gain", &v, 0, 0));
+    int32_t got = 0;
+    EXPECT_TRUE(ZAVPersistence(kApp, "Kona", "B", false).GetValue("gain", &got, 0, 0));
+    EXPECT_EQ(got, 5);
+    got = 0;
+    EXPECT_TRUE(ZAVPersistence(kApp, "Io", "Z", false).GetValue("gain", &got, 0, 0));
+    EXPECT_EQ(got, 5);
+    EXPECT_FALSE(ZAVPersistence(kApp, "Kona", "A", false).GetValue("other", &got, 0, 0));
+
+    // The exact device wins over the fallbacks.
+    const int32_t w = 9;
+    ASSERT_TRUE(ZAVPersistence(kApp, "Kona", "B", false).SetValue("gain", &w, 0, 0));
+    EXPECT_TRUE(ZAVPersistence(kApp, "Kona", "B", false).GetValue("gain", &got, 0, 0));
+    EXPECT_EQ(got, 9);
+    EXPECT_TRUE(ZAVPersistence(kApp, "Kona", "A", false).GetValue("gain", &got, 0, 0));
+    EXPECT_EQ(got, 5);
+}
+
+TEST_F(Persistence, BlobCapacityAndEmptyBlobs)
+{
+    ZAVPersistence store(kApp, "Kona", "A", false);
+    const uint8_t ten[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    ASSERT_TRUE(store.SetValue("lut", ten, 4, 10));
+    uint8_t buf[10];
+    std::memset(buf, 0xEE, sizeof buf);
+    EXPECT_FALSE(store.GetValue("lut", buf, 4, 8));
+    for (uint8_t b : buf)
+        EXPECT_EQ(b, 0xEE);
+    EXPECT_TRUE(store.GetValue("lut", buf, 4, 10));
+    EXPECT_EQ(0, std::memcmp(buf, ten, 10));
+
+    ASSERT_TRUE(store.SetValue("empty", ten, 4, 0));
+    EXPECT_FALSE(store.GetValue("empty", buf, 4, 10));
+    EXPECT_FALSE(store.SetValue("bad", ten, 4, -1));
+}
+
+// A blob written for a serial without a row gets a row of its own; other
+// serials keep theirs.
+TEST_F(Persistence, BlobForANewSerialLeavesOtherSerialsAlone)
+{
+    const uint8_t a[2] = {0xA, 0xA}, b[3] = {0xB, 0xB, 0xB};
+    ASSERT_TRUE(ZAVPersistence(kApp, "Kona", "A", false).SetValue("lut", a, 4, 2));
+    ASSERT_TRUE(ZAVPersistence(kApp, "Kona", "B", false).SetValue("lut", b, 4, 3));
+    EXPECT_EQ(Sql("SELECT dev_num || '=' || hex(value) FROM persistenceBlobs ORDER BY id;"),
+              "A=0A0A\nB=0B0B0B\n");
+    uint8_t got[4] = {};
+    EXPECT_TRUE(ZAVPersistence(kApp, "Kona", "A", false).GetValue("lut", got, 4, 4));
+    EXPECT_EQ(got[0], 0xA);
+    // A serial without a row still reads through the device-type fallback.
+    EXPECT_TRUE(ZAVPersistence(kApp, "Kona", "C", false).GetValue("lut", got, 4, 4));
+
+    // Rewriting B updates its row only.
+    const uint8_t b2[1] = {0xC};
+    ASSERT_TRUE(ZAVPersistence(kApp, "Kona", "B", false).SetValue("lut", b2, 4, 1));
+    EXPECT_EQ(Sql("SELECT dev_num || '=' || hex(value) FROM persistenceBlobs ORDER BY id;"),
+              "A=0A0A\nB=0C\n");
+}
+
+TEST_F(Persistence, TextForOneSerialNeverChangesAnother)
+{
+    const int32_t one = 1, two = 2;
+    ASSERT_TRUE(ZAVPersistence(kApp, "Kona", "A", false).SetValue("k", &one, 0, 0));
+    ASSERT_TRUE(ZAVPersistence(kApp, "Kona", "B", false).SetValue("k", &two, 0, 0));
+    EXPECT_EQ(Sql("SELECT dev_num || '=' || value FROM persistence ORDER BY id;"), "A=1\nB=2\n");
+}
+
+TEST_F(Persistence, BadArgumentsAnswerFalse)
+{
+    ZAVPersistence store(kApp, "Kona", "A", false);
+    const int32_t v = 1;
+    int32_t got = 3;
+    EXPECT_FALSE(store.SetValue("k", &v, 5, 0));
+    EXPECT_FALSE(store.SetValue("k", &v, -1, 0));
+    EXPECT_FALSE(store.SetValue(nullptr, &v, 0, 0));
+    EXPECT_FALSE(store.SetValue("k", nullptr, 0, 0));
+    ASSERT_TRUE(store.SetValue("k", &v, 0, 0));
+    EXPECT_FALSE(store.GetValue("k", &got, 9, 0));
+    EXPECT_FALSE(store.GetValue("k", nullptr, 0, 0));
+    EXPECT_EQ(got, 3);
+}
+
+TEST_F(Persistence, NotADatabaseAnswersFalse)
+{
+    ::mkdir(mUser.c_str(), 0700);
+    FILE* f = std::fopen(Db().c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("this is not an SQLite file, just some bytes that say so at length.......", f);
+    std::fclose(f);
+    ZAVPersistence store(kApp, "Kona", "A", false);
+    int32_t v = 4;
+    EXPECT_FALSE(store.GetValue("k", &v, 0, 0));
+    EXPECT_FALSE(store.SetValue("k", &v, 0, 0));
+    EXPECT_EQ(v, 4);
+}
+
+TEST_F(Persistence, FailuresAreReportedToTheDebugRing)
+{
+    ASSERT_EQ(ZAVDebug::Open(), 2);
+    size_t size = ZAVDebug::kSectionSize;
+    char* ring = static_cast<char*>(ZAVMemory::AllocateShared(&size, "ZAVDebugShare"));
+    ASSERT_NE(ring, nullptr);
+    const uint32_t on = 1;
+    std::memcpy(ring + ZAVDebug::kGroupOffset, &on, 4); // enable group 0
+
+    // The store's file name is taken by a folder: the write cannot succeed.
+    ::mkdir(mUser.c_str(), 0700);
+    ::mkdir(Db().c_str(), 0700);
+    int32_t before = 0;
+    std::memcpy(&before, ring + ZAVDebug::kCounterOffset, 4);
+    const int32_t v = 1;
+    EXPECT_FALSE(ZAVPersistence(kApp, "Kona", "A", false).SetValue("k", &v, 0, 0));
+    int32_t after = 0;
+    std::memcpy(&after, ring + ZAVDebug::kCounterOffset, 4);
+    ASSERT_GT(after, before);
+    const size_t slot = ZAVDebug::kSlotOffset + ZAVDebug::kSlotSize * (uint32_t(after) % 1024);
+    const std::string text(ring + slot + 288);
+    EXPECT_NE(text.find("ZAVPersistence"), std::string::npos) << text;
+    ZAVMemory::FreeShared(ring);
+    ZAVDebug::Close();
+}
+
+TEST_F(Persistence, AWriterWaitsForALockedDatabase)
+{
+    const int32_t v = 1;
+    ASSERT_TRUE(ZAVPersistence(kApp, "Kona", "A", false).SetValue("seed", &v, 0, 0));
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        // Holds the write lock for a moment, as another program would.
+        sqlite3* db = nullptr;
+        int rc = sqlite3_open(Db().c_str(), &db);
+        rc |= sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr);
+        const char c = rc == SQLITE_OK ? 'L' : 'E';
+        (void)!::write(ready[1], &c, 1);
+        ::usleep(300000);
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+        sqlite3_close(db);
+        ::_exit(0);
+    }
+    char c = 0;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    EXPECT_EQ(c, 'L');
+    const int32_t w = 2;
+    EXPECT_TRUE(ZAVPersistence(kApp, "Kona", "A", false).SetValue("after", &w, 0, 0));
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    int32_t got = 0;
+    EXPECT_TRUE(ZAVPersistence(kApp, "Kona", "A", false).GetValue("after", &got, 0, 0));
+    EXPECT_EQ(got, 2);
+}
+
+TEST_F(Persistence, TwoProcessesWritingAtOnceLoseNothing)
+{
+    const int kWrites = 25;
+    pid_t children[2];
+    for (int p = 0; p < 2; ++p)
+    {
+        children[p] = ::fork();
+        ASSERT_GE(children[p], 0);
+        if (children[p] == 0)
+        {
+            int failures = 0;
+            for (int i = 0; i < kWrites; ++i)
+            {
+                const std::string key = "p" + std::to_string(p) + "-" + std::to_string(i);
+                const int32_t value = p * 1000 + i;
+                failures += !ZAVPersistence(kApp, "Kona", "A", false).SetValue(key.c_str(), &value, 0, 0);
+                const uint8_t blob[2] = {uint8_t(p), uint8_t(i)};
+                failures += !ZAVPersistence(kApp, "Kona", "A", false).SetValue(key.c_str(), blob, 4, 2);
+                // Both also write one shared key: it must stay one row.
+                failures += !ZAVPersistence(kApp, "Kona", "A", false).SetValue("shared", &value, 0, 0);
+            }
+            ::_exit(failures == 0 ? 0 : 1);
+        }
+    }
+    for (pid_t c : children)
+    {
+        int status = 0;
+        ASSERT_EQ(::waitpid(c, &status, 0), c);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    ZAVPersistence store(kApp, "Kona", "A", false);
+    for (int p = 0; p < 2; ++p)
+        for (int i = 0; i < kWrites; ++i)
+        {
+            const std::string key = "p" + std::to_string(p) + "-" + std::to_string(i);
+            int32_t value = -1;
+            EXPECT_TRUE(store.GetValue(key.c_str(), &value, 0, 0)) << key;
+            EXPECT_EQ(value, p * 1000 + i);
+            uint8_t blob[2] = {};
+            EXPECT_TRUE(store.GetValue(key.c_str(), blob, 4, 2)) << key;
+            EXPECT_EQ(blob[1], i);
+        }
+    EXPECT_EQ(Sql("SELECT count(*) FROM persistence;"), std::to_string(2 * kWrites + 1) + "\n");
+    EXPECT_EQ(Sql("SELECT count(*) FROM persistenceBlobs;"), std::to_string(2 * kWrites) + "\n");
+}
+
+TEST_F(Persistence, ListValuesFallsBackLikeLookups)
+{
+    ZAVPersistence a(kApp, "Kona", "A", false);
+    const std::string x = "10", y = "20", z = "30";
+    ASSERT_TRUE(a.SetValue("Out_1", &x, 3, 0));
+    ASSERT_TRUE(a.SetValue("out_2", &y, 3, 0));
+    ASSERT_TRUE(a.SetValue("In_1", &z, 3, 0));
+    std::vector<std::string> names, values;
+    EXPECT_TRUE(a.ListValues("out%", names, values));
+    EXPECT_EQ(names, (std::vector<std::string>{"Out_1", "out_2"}));
+    EXPECT_EQ(values, (std::vector<std::string>{"10", "20"}));
+    std::vector<std::pair<std::string, int32_t>> numbers;
+    EXPECT_TRUE(ZAVPersistence(kApp, "Io", "Q", false).ListValues("%_1", numbers));
+    ASSERT_EQ(numbers.size(), 2u);
+    EXPECT_EQ(numbers[0], std::make_pair(std::string("Out_1"), 10));
+    EXPECT_EQ(numbers[1], std::make_pair(std::string("In_1"), 30));
+    EXPECT_FALSE(ZAVPersistence("com.zav.none", "Io", "Q", false).ListValues("%", names, values));
+    EXPECT_TRUE(names.empty());
+}
+
+TEST_F(Persistence, DeleteStoreRemovesTheFile)
+{
+    ZAVPersistence store(kApp, "Kona", "A", false);
+    const int32_t v = 1;
+    ASSERT_TRUE(store.SetValue("k", &v, 0, 0));
+    EXPECT_TRUE(store.DeleteStore());
+    EXPECT_NE(::access(Db().c_str(), F_OK), 0);
+    EXPECT_FALSE(store.DeleteStore());
+}
+
+TEST_F(Persistence, Folders)
+{
+    EXPECT_EQ(ZAVPersistence::GetStorageFolder(false), mUser);
+    EXPECT_EQ(ZAVPersistence::GetStorageFolder(true), mCommon);
+    struct stat st;
+    EXPECT_EQ(::stat(mCommon.c_str(), &st), 0);
+
+    // Machine-wide values go to the machine-wide folder.
+    const int32_t v = 3;
+    ASSERT_TRUE(ZAVPersistence(kApp, "Kona", "A", true).SetValue("k", &v, 0, 0));
+    EXPECT_EQ(::access((mCommon + kApp).c_str(), F_OK), 0);
+    EXPECT_NE(::access(Db().c_str(), F_OK), 0);
+
+    // A machine-wide folder that cannot be made falls back to the user's.
+    ::setenv("ZAV_COMMON_DATA_DIR", "/dev/null/zav", 1);
+    EXPECT_EQ(ZAVPersistence::GetStorageFolder(true), mUser);
+
+    // Without the override: $XDG_DATA_HOME/Zav/, else ~/.local/share/Zav/.
+    ::unsetenv("ZAV_USER_DATA_DIR");
+    const std::string xdg = mRoot + "/xdg";
+    ::setenv("XDG_DATA_HOME", xdg.c_str(), 1);
+    EXPECT_EQ(ZAVPersistence::GetStorageFolder(false), xdg + "/Zav/");
+    EXPECT_EQ(::stat((xdg + "/Zav").c_str(), &st), 0);
+    ::unsetenv("XDG_DATA_HOME");
+    const std::string home = mRoot + "/home";
+    ::setenv("HOME", home.c_str(), 1);
+    EXPECT_EQ(ZAVPersistence::GetStorageFolder(false), home + "/.local/share/Zav/");
+    EXPECT_EQ(::stat((home + "/.local/share/Zav").c_str(), &st), 0);
+}

@@ -1,0 +1,97 @@
+// Throughput of the line converters (a whole frame of lines per iteration) and
+// of the test-pattern renderer, at 1920x1080 and 3840x2160.
+#include "base/common/ZAVTestPatternGen.h"
+#include "base/common/ZAVVideoBufferUtils.h"
+
+#include <benchmark/benchmark.h>
+
+#include <vector>
+
+namespace
+{
+// Working line to pixel format, one frame's worth of lines.
+void BM_LineConverter(benchmark::State& state)
+{
+    const int32_t format = int32_t(state.range(0));
+    const int32_t width = int32_t(state.range(1)), height = int32_t(state.range(2));
+    std::vector<uint16_t> line(ZAVWorkingLineSamples(width));
+    for (size_t i = 0; i < line.size(); ++i)
+        line[i] = uint16_t(64 + (i * 7) % 876);
+    std::vector<uint8_t> out(8 * size_t(width));
+    for (auto _ : state)
+    {
+        for (int32_t y = 0; y < height; ++y)
+        {
+            ConvertYCbCr422LineToPixelFormat(line.data(), out.data(), width, format);
+            benchmark::DoNotOptimize(out.data());
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * RowBytesForPixelFormat(format, width) *
+                            height);
+}
+
+// Packed 10-bit words back to a working line.
+void BM_Unpack10BitWords(benchmark::State& state)
+{
+    const int32_t width = int32_t(state.range(0)), height = int32_t(state.range(1));
+    std::vector<uint32_t> packed(size_t(RowBytesForPixelFormat(1, width)) / 4, 0x1F07C1F0u);
+    std::vector<uint16_t> line(ZAVWorkingLineSamples(width));
+    for (auto _ : state)
+        for (int32_t y = 0; y < height; ++y)
+        {
+            Unpack10BitWords(packed.data(), line.data(), width);
+            benchmark::DoNotOptimize(line.data());
+        }
+    state.SetBytesProcessed(int64_t(state.iterations()) * RowBytesForPixelFormat(1, width) * height);
+}
+
+void BM_Resample1920To2048(benchmark::State& state)
+{
+    const int32_t height = int32_t(state.range(0));
+    std::vector<uint16_t> in(ZAVWorkingLineSamples(1920), 502), out(ZAVWorkingLineSamples(2048));
+    for (auto _ : state)
+        for (int32_t y = 0; y < height; ++y)
+        {
+            ResampleYCbCr422Line(in.data(), out.data(), 1920, 2048);
+            benchmark::DoNotOptimize(out.data());
+        }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(out.size()) * 2 * height);
+}
+
+void BM_TestPattern(benchmark::State& state)
+{
+    const int32_t pattern = int32_t(state.range(0)), format = int32_t(state.range(1));
+    const int32_t width = int32_t(state.range(2)), height = int32_t(state.range(3));
+    ZAVTestPatternGen gen;
+    std::vector<uint8_t> frame;
+    for (auto _ : state)
+    {
+        if (!gen.DrawTestPattern(pattern, width, height, format, frame))
+            state.SkipWithError("pattern not drawn");
+        benchmark::DoNotOptimize(frame.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(frame.size()));
+}
+
+void ConverterArgs(benchmark::internal::Benchmark* b)
+{
+    for (int format : {1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 14, 16, 17, 21, 24, 26})
+        for (auto raster : {std::pair<int, int>{1920, 1080}, {3840, 2160}})
+            b->Args({format, raster.first, raster.second});
+}
+
+void PatternArgs(benchmark::internal::Benchmark* b)
+{
+    // Stored bars, a computed flat frame, the per-line slant ramp and zone plate.
+    for (int pattern : {0, 8, 12, 13})
+        for (int format : {1, 2, 3, 24})
+            for (auto raster : {std::pair<int, int>{1920, 1080}, {3840, 2160}})
+                b->Args({pattern, format, raster.first, raster.second});
+}
+} // namespace
+
+BENCHMARK(BM_LineConverter)->Apply(ConverterArgs)->ArgNames({"format", "width", "height"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Unpack10BitWords)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Resample1920To2048)->Arg(1080)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TestPattern)->Apply(PatternArgs)->ArgNames({"pattern", "format", "width", "height"})->Unit(benchmark::kMillisecond);
