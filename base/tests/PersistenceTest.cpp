@@ -393,8 +393,14 @@ TEST_F(Persistence, Folders)
     EXPECT_EQ(ZAVPersistence::GetStorageFolder(false), xdg + "/Zav/");
     EXPECT_EQ(::stat((xdg + "/Zav").c_str(), &st), 0);
     ::unsetenv("XDG_DATA_HOME");
+    const char* oldHome = std::getenv("HOME");
+    const std::string savedHome = oldHome ? oldHome : "";
     const std::string home = mRoot + "/home";
     ::setenv("HOME", home.c_str(), 1);
     EXPECT_EQ(ZAVPersistence::GetStorageFolder(false), home + "/.local/share/Zav/");
     EXPECT_EQ(::stat((home + "/.local/share/Zav").c_str(), &st), 0);
+    if (oldHome)
+        ::setenv("HOME", savedHome.c_str(), 1);
+    else
+        ::unsetenv("HOME");
 }

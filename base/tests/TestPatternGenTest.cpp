@@ -403,3 +403,25 @@ INSTANTIATE_TEST_SUITE_P(AllFormats, TestPatternFormats, ::testing::ValuesIn(kFo
                          [](const ::testing::TestParamInfo<int>& info) {
                              return "Format" + std::to_string(info.param);
                          });
+
+// Every stored pattern at every raster it knows: the bands cover every line.
+TEST(TestPatternGen, StoredPatternsCoverEveryLineOfEveryRaster)
+{
+    const Raster rasters[] = {{1920, 1080}, {2048, 1080}, {1280, 720}, {720, 486},
+                              {720, 576},   {2048, 1556}, {3840, 2160}, {4096, 2160}};
+    ZAVTestPatternGen gen;
+    for (const Raster& r : rasters)
+        for (int32_t p = 0; p < 8; ++p)
+        {
+            // 8-bit YCbCr never holds 0xFF for these patterns: any left is unwritten.
+            std::vector<uint8_t> frame(size_t(r.width) * 2 * r.height, 0xFF);
+            ASSERT_TRUE(gen.DrawTestPattern(p, r.width, r.height, 2, frame))
+                << "pattern " << p << " " << r.width << "x" << r.height;
+            for (int32_t y = 0; y < r.height; ++y)
+            {
+                const uint8_t* row = frame.data() + size_t(y) * r.width * 2;
+                ASSERT_EQ(std::memchr(row, 0xFF, size_t(r.width) * 2), nullptr)
+                    << "pattern " << p << " " << r.width << "x" << r.height << " line " << y;
+            }
+        }
+}
