@@ -21,7 +21,7 @@ Colour FromRGB(uint8_t r, uint8_t g, uint8_t b)
 {
     const uint8_t bgr[3] = {b, g, r};
     Colour c;
-    ZAVTestPatternGen::ConvertRGBPixelToYCbCr10(bgr, &c.cb, &c.y, &c.cr);
+    ConvertRGBPixelToYCbCr10(bgr, &c.cb, &c.y, &c.cr);
     return c;
 }
 
@@ -57,8 +57,7 @@ ZAVTestPatternGen::ZAVTestPatternGen() = default;
 
 ZAVTestPatternGen::~ZAVTestPatternGen() = default;
 
-void ZAVTestPatternGen::ConvertRGBPixelToYCbCr10(const uint8_t* bgr, uint16_t* cb, uint16_t* y,
-                                                 uint16_t* cr)
+void ConvertRGBPixelToYCbCr10(const uint8_t* bgr, uint16_t* cb, uint16_t* y, uint16_t* cr)
 {
     const int32_t b = bgr[0], g = bgr[1], r = bgr[2];
     // Right shifts of negative sums are arithmetic (floor), as intended.

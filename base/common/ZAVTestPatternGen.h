@@ -7,6 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+// The generator's colour conversion, also used for the video processor's matte:
+// 8-bit B, G, R (bgr[0..2]) to 10-bit Cb, Y, Cr (Rec. 709 weights).
+void ConvertRGBPixelToYCbCr10(const uint8_t* bgr, uint16_t* cb, uint16_t* y, uint16_t* cr);
+
 class ZAVTestPatternGen
 {
 public:
@@ -50,10 +54,6 @@ public:
     virtual bool DrawZonePlateFrame();
     virtual bool DrawQuadrantBorderFrame();
     virtual bool DrawQuadrantFrame();
-
-    // 8-bit B, G, R (bgr[0..2]) to 10-bit Cb, Y, Cr with the Rec. 709 matrix.
-    static void ConvertRGBPixelToYCbCr10(const uint8_t* bgr, uint16_t* cb, uint16_t* y,
-                                         uint16_t* cr);
 
 private:
     // Converts the working line and writes it to line y.

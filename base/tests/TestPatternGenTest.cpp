@@ -315,7 +315,7 @@ TEST(TestPatternGen, ColourConversionOfRGB)
     {
         const uint8_t bgr[3] = {c.b, c.g, c.r};
         uint16_t cb = 0, y = 0, cr = 0;
-        ZAVTestPatternGen::ConvertRGBPixelToYCbCr10(bgr, &cb, &y, &cr);
+        ConvertRGBPixelToYCbCr10(bgr, &cb, &y, &cr);
         EXPECT_EQ(y, c.y);
         EXPECT_EQ(cb, c.cb);
         EXPECT_EQ(cr, c.cr);
