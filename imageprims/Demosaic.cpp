@@ -37,12 +37,14 @@ ImpStatus demosaic(const T* src, ImpRect roi, ImpSize size, int srcStep, T* dst,
   if (grid < impBayerBGGR || grid > impBayerGRBG || interpolation != 0) return impStsBadArgErr;
   const int W = size.width, H = size.height;
   imp::forRows(roi.height, roi.width, [&](int oy) {
+    // Locals, not captures: byte stores could alias a capture.
+    const int w = roi.width;
     const int y = roi.y + oy;
     const T* rm = imp::rowAt(src, srcStep, reflect(y - 1, H));
     const T* r0 = imp::rowAt(src, srcStep, y);
     const T* rp = imp::rowAt(src, srcStep, reflect(y + 1, H));
     T* d = imp::rowAt(dst, dstStep, oy);
-    for (int ox = 0; ox < roi.width; ++ox, d += 3) {
+    for (int ox = 0; ox < w; ++ox, d += 3) {
       const int x = roi.x + ox;
       const int xm = reflect(x - 1, W), xp = reflect(x + 1, W);
       const int own = kPattern[grid][y & 1][x & 1];

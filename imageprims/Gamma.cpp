@@ -33,9 +33,11 @@ ImpStatus gamma(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, ImpS
   if (ImpStatus s = imp::checkSrcDst(src, srcStep, Bpp, dst, dstStep, Bpp, roi)) return s;
   const uint8_t* lut = forward ? tables().fwd : tables().inv;
   imp::forRows(roi.height, roi.width, [&](int y) {
+    // Locals, not captures: byte stores could alias a capture.
+    const int w = roi.width;
     const uint8_t* s = imp::rowAt(src, srcStep, y);
     uint8_t* d = imp::rowAt(dst, dstStep, y);
-    for (int x = 0; x < roi.width; ++x) {
+    for (int x = 0; x < w; ++x) {
       d[0] = lut[s[0]];
       d[1] = lut[s[1]];
       d[2] = lut[s[2]];

@@ -12,6 +12,15 @@ struct Layout422 {
 constexpr Layout422 kYCbCr422{0, 1, 2, 3};
 constexpr Layout422 kCbYCr422{1, 0, 3, 2};
 
+// The same as compile-time constants, for the pixel loops.
+template <bool CbFirst>
+struct Order422 {
+  static constexpr int y0 = CbFirst ? 1 : 0;
+  static constexpr int cb = CbFirst ? 0 : 1;
+  static constexpr int y1 = CbFirst ? 3 : 2;
+  static constexpr int cr = CbFirst ? 2 : 3;
+};
+
 }  // namespace imp
 
 #endif

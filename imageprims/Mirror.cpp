@@ -17,6 +17,17 @@ inline void swapPixels(uint8_t* a, uint8_t* b) {
   }
 }
 
+// Exchanges two rows through a small stack buffer.
+inline void swapRows(uint8_t* a, uint8_t* b, size_t bytes) {
+  uint8_t tmp[512];
+  for (size_t off = 0; off < bytes; off += sizeof tmp) {
+    const size_t n = bytes - off < sizeof tmp ? bytes - off : sizeof tmp;
+    std::memcpy(tmp, a + off, n);
+    std::memcpy(a + off, b + off, n);
+    std::memcpy(b + off, tmp, n);
+  }
+}
+
 template <int Bpp>
 void reverseRow(uint8_t* row, int width) {
   for (int i = 0, j = width - 1; i < j; ++i, --j) swapPixels<Bpp>(row + Bpp * i, row + Bpp * j);
@@ -30,6 +41,8 @@ ImpStatus mirror(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, Imp
   const bool flipCols = flip != impAxsHorizontal;
   const size_t rowBytes = static_cast<size_t>(roi.width) * Bpp;
   imp::forRows(roi.height, roi.width, [&](int y) {
+    // Locals, not captures: byte stores could alias a capture.
+    const int w = roi.width;
     const uint8_t* s = imp::rowAt(src, srcStep, flipRows ? roi.height - 1 - y : y);
     uint8_t* d = imp::rowAt(dst, dstStep, y);
     if (!flipCols) {
@@ -37,7 +50,7 @@ ImpStatus mirror(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, Imp
       return;
     }
     const uint8_t* sp = s + rowBytes - Bpp;
-    for (int x = 0; x < roi.width; ++x, sp -= Bpp, d += Bpp)
+    for (int x = 0; x < w; ++x, sp -= Bpp, d += Bpp)
       for (int c = 0; c < Bpp; ++c) d[c] = sp[c];
   });
   return impStsNoErr;
@@ -53,12 +66,14 @@ ImpStatus mirrorInPlace(uint8_t* p, int step, ImpSize roi, int flip) {
   }
   const bool flipCols = flip == impAxsBoth;
   imp::forRows(roi.height / 2, 2L * roi.width, [&](int y) {
+    // Locals, not captures: byte stores could alias a capture.
+    const int w = roi.width;
     uint8_t* a = imp::rowAt(p, step, y);
     uint8_t* b = imp::rowAt(p, step, roi.height - 1 - y);
     if (flipCols) {
-      for (int x = 0; x < roi.width; ++x) swapPixels<Bpp>(a + Bpp * x, b + Bpp * (roi.width - 1 - x));
+      for (int x = 0; x < w; ++x) swapPixels<Bpp>(a + Bpp * x, b + Bpp * (w - 1 - x));
     } else {
-      for (int x = 0; x < roi.width; ++x) swapPixels<Bpp>(a + Bpp * x, b + Bpp * x);
+      swapRows(a, b, static_cast<size_t>(roi.width) * Bpp);
     }
   });
   if (flipCols && (roi.height & 1)) reverseRow<Bpp>(imp::rowAt(p, step, roi.height / 2), roi.width);

@@ -33,13 +33,15 @@ ImpStatus packedTo420(const uint8_t* src, int srcStep, uint8_t* dst[3], const in
   const int pairs = roi.width / 2;
   const int cellRows = roi.height / 2;
   imp::forRows(cellRows, 2L * roi.width, [&](int j) {
+    // A local, not a capture: byte stores could alias a capture.
+    const int n = pairs;
     const uint8_t* s0 = imp::rowAt(src, srcStep, 2 * j);
     const uint8_t* s1 = imp::rowAt(src, srcStep, 2 * j + 1);
     uint8_t* y0 = imp::rowAt(dst[0], dstStep[0], 2 * j);
     uint8_t* y1 = imp::rowAt(dst[0], dstStep[0], 2 * j + 1);
     uint8_t* cr = imp::rowAt(dst[1], dstStep[1], j);
     uint8_t* cb = imp::rowAt(dst[2], dstStep[2], j);
-    for (int i = 0; i < pairs; ++i) {
+    for (int i = 0; i < n; ++i) {
       const uint8_t* a = s0 + 4 * i;
       const uint8_t* b = s1 + 4 * i;
       y0[2 * i] = a[lay.y0];
@@ -60,11 +62,13 @@ ImpStatus planarTo422(const uint8_t* const src[3], const int srcStep[3], uint8_t
   const int pairs = roi.width / 2;
   const int rows = roi.height & ~1;
   imp::forRows(rows, roi.width, [&](int y) {
+    // A local, not a capture: byte stores could alias a capture.
+    const int n = pairs;
     const uint8_t* ys = imp::rowAt(src[0], srcStep[0], y);
     const uint8_t* cr = imp::rowAt(src[1], srcStep[1], y / 2);
     const uint8_t* cb = imp::rowAt(src[2], srcStep[2], y / 2);
     uint8_t* d = imp::rowAt(dst, dstStep, y);
-    for (int i = 0; i < pairs; ++i) {
+    for (int i = 0; i < n; ++i) {
       d[lay.y0] = ys[2 * i];
       d[lay.y1] = ys[2 * i + 1];
       d[lay.cb] = cb[i];

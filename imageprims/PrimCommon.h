@@ -16,11 +16,15 @@ namespace imp {
 // threads to pay for their start.
 constexpr long kParallelPixels = 1 << 16;
 
-// Runs body(y) for y in [0, rows); in parallel for large images.
+// Runs body(y) for y in [0, rows); in parallel for large images. Rows are
+// handed out in small chunks so that a thread that loses its core (a busy
+// machine) does not hold up the others.
 template <typename Body>
 inline void forRows(int rows, long pixelsPerRow, Body body) {
   if (static_cast<long>(rows) * pixelsPerRow >= kParallelPixels && rows > 1) {
-#pragma omp parallel for schedule(static)
+    const long perChunk = (kParallelPixels / 8) / (pixelsPerRow > 0 ? pixelsPerRow : 1);
+    const int chunk = static_cast<int>(perChunk < 1 ? 1 : perChunk);
+#pragma omp parallel for schedule(dynamic, chunk)
     for (int y = 0; y < rows; ++y) body(y);
   } else {
     for (int y = 0; y < rows; ++y) body(y);
@@ -56,16 +60,20 @@ inline uint8_t sat8(double v) {
   return static_cast<uint8_t>(v + 0.5);
 }
 inline uint8_t sat8f(float v) {
-  if (!(v > 0.0f)) return 0;
-  if (v >= 254.5f) return 255;
-  return static_cast<uint8_t>(v + 0.5f);
+  v = v > 0.0f ? v : 0.0f;  // also maps NaN to 0
+  v = v < 255.0f ? v : 255.0f;
+  return static_cast<uint8_t>(static_cast<int>(v + 0.5f));
 }
 inline uint16_t sat16f(float v) {
   if (!(v > 0.0f)) return 0;
   if (v >= 65534.5f) return 65535;
   return static_cast<uint16_t>(v + 0.5f);
 }
-inline uint8_t satInt8(int v) { return static_cast<uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v)); }
+// Branch-free saturation of an int into 0..255.
+inline uint8_t satInt8(int v) {
+  v &= ~(v >> 31);
+  return static_cast<uint8_t>(v | ((255 - v) >> 31));
+}
 
 }  // namespace imp
 

@@ -13,10 +13,36 @@ namespace imp {
 
 namespace {
 
-// Horizontal pass of one source row into floats.
+// Horizontal pass of one source row into floats; the common two-tap
+// (linear) case has its loop sizes fixed at compile time.
+template <int Taps, int Nch>
+void resampleRowFixed(const uint8_t* row, const PlaneLayout& L, const ResampleAxis& ax, int outW, float* out) {
+  const int pb = L.pixelBytes;
+  int off[Nch];
+  for (int c = 0; c < Nch; ++c) off[c] = L.offset[c];
+  for (int x = 0; x < outW; ++x) {
+    const int* ix = ax.index(x);
+    const float* wx = ax.weight(x);
+    for (int c = 0; c < Nch; ++c) {
+      float s = 0.0f;
+      for (int k = 0; k < Taps; ++k) s += wx[k] * row[ix[k] * pb + off[c]];
+      out[x * Nch + c] = s;
+    }
+  }
+}
+
 void resampleRow(const uint8_t* row, const PlaneLayout& L, const ResampleAxis& ax, int outW, float* out) {
   const int taps = ax.taps();
   const int nch = L.channels;
+  if (taps == 2) {
+    switch (nch) {
+      case 1: return resampleRowFixed<2, 1>(row, L, ax, outW, out);
+      case 2: return resampleRowFixed<2, 2>(row, L, ax, outW, out);
+      case 3: return resampleRowFixed<2, 3>(row, L, ax, outW, out);
+      case 4: return resampleRowFixed<2, 4>(row, L, ax, outW, out);
+      default: break;
+    }
+  }
   for (int x = 0; x < outW; ++x) {
     const int* ix = ax.index(x);
     const float* wx = ax.weight(x);

@@ -9,6 +9,9 @@
 // slope * x * y (axis 2). Both are rounded to nearest and saturated.
 #include "imageprims/PrimCommon.h"
 
+#include <new>
+#include <vector>
+
 namespace {
 
 inline void put3(uint8_t* d, uint8_t v) {
@@ -25,9 +28,11 @@ IMP_EXPORT ImpStatus ImageJaehne_8u_AC4R(uint8_t* pDst, int dstStep, ImpSize roi
   const double cy = (roi.height - 1) / 2.0;
   const double k = 3.14159265358979323846 / 2.0 / roi.height;
   imp::forRows(roi.height, roi.width, [&](int y) {
+    // Locals, not captures: byte stores could alias a capture.
+    const int w = roi.width;
     uint8_t* d = imp::rowAt(pDst, dstStep, y);
     const double dy2 = (y - cy) * (y - cy);
-    for (int x = 0; x < roi.width; ++x, d += 4) {
+    for (int x = 0; x < w; ++x, d += 4) {
       const double dx = x - cx;
       put3(d, imp::sat8(127.5 * (1.0 + std::sin(k * (dx * dx + dy2)))));
     }
@@ -40,11 +45,34 @@ IMP_EXPORT ImpStatus ImageRamp_8u_AC4R(uint8_t* pDst, int dstStep, ImpSize roi, 
   if (axis < impAxsHorizontal || axis > impAxsBoth) return impStsBadArgErr;
   const double off = offset;
   const double sl = slope;
+  if (axis == impAxsBoth) {
+    imp::forRows(roi.height, roi.width, [&](int y) {
+      // Locals, not captures: byte stores could alias a capture.
+      const int w = roi.width;
+      uint8_t* d = imp::rowAt(pDst, dstStep, y);
+      for (int x = 0; x < w; ++x, d += 4) put3(d, imp::sat8(off + sl * (static_cast<double>(x) * y)));
+    });
+    return impStsNoErr;
+  }
+  // Along x every line is the same; along y every pixel of a line is.
+  std::vector<uint8_t> line;
+  if (axis == impAxsHorizontal) {
+    try {
+      line.resize(static_cast<size_t>(roi.width));
+    } catch (const std::bad_alloc&) {
+      return impStsMemAllocErr;
+    }
+    for (int x = 0; x < roi.width; ++x) line[x] = imp::sat8(off + sl * x);
+  }
   imp::forRows(roi.height, roi.width, [&](int y) {
+    // Locals, not captures: byte stores could alias a capture.
+    const int w = roi.width;
     uint8_t* d = imp::rowAt(pDst, dstStep, y);
-    for (int x = 0; x < roi.width; ++x, d += 4) {
-      const double pos = axis == impAxsHorizontal ? x : (axis == impAxsVertical ? y : static_cast<double>(x) * y);
-      put3(d, imp::sat8(off + sl * pos));
+    if (axis == impAxsHorizontal) {
+      for (int x = 0; x < w; ++x, d += 4) put3(d, line[x]);
+    } else {
+      const uint8_t v = imp::sat8(off + sl * y);
+      for (int x = 0; x < w; ++x, d += 4) put3(d, v);
     }
   });
   return impStsNoErr;
