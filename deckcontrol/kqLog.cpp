@@ -185,6 +185,7 @@ bool openFile()
     if (!gFile)
         return false;
     std::fprintf(gFile, "LOG STARTED %s %s \n", dateText().c_str(), clockText().c_str());
+    std::fflush(gFile);
     return true;
 }
 
