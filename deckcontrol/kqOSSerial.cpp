@@ -72,38 +72,47 @@ int32_t rateOf(speed_t code)
     return 0;
 }
 
-// Raw 8-bit line with the given parity and stop bits; no flow control of any
+} // namespace
+
+// Raw line with the given parity and stop bits; no flow control of any
 // kind, no character translation, no echo.
+bool kqOSSerialLineToTermios(termios* t, int32_t baudRate, int32_t dataBits, int32_t parity, int32_t stopBits)
+{
+    speed_t code;
+    if (!t || !speedOf(baudRate, &code))
+        return false;
+    cfmakeraw(t);
+    t->c_iflag &= ~(IXON | IXOFF | IXANY | INPCK | ISTRIP | IGNPAR | PARMRK | ICRNL | INLCR | IGNCR);
+    t->c_oflag &= ~OPOST;
+    t->c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
+    t->c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
+    t->c_cflag |= CLOCAL | CREAD;
+    switch (dataBits) {
+    case 5: t->c_cflag |= CS5; break;
+    case 6: t->c_cflag |= CS6; break;
+    case 7: t->c_cflag |= CS7; break;
+    default: t->c_cflag |= CS8; break;
+    }
+    if (parity == 2)
+        t->c_cflag |= PARENB;
+    else if (parity != 0)
+        t->c_cflag |= PARENB | PARODD;
+    if (stopBits == 2)
+        t->c_cflag |= CSTOPB;
+    t->c_cc[VMIN] = 0;
+    t->c_cc[VTIME] = 0;
+    cfsetispeed(t, code);
+    cfsetospeed(t, code);
+    return true;
+}
+
+namespace {
+
 bool applyLine(int fd, int32_t baudRate, int32_t dataBits, int32_t parity, int32_t stopBits)
 {
     termios t;
-    if (tcgetattr(fd, &t) != 0)
+    if (tcgetattr(fd, &t) != 0 || !kqOSSerialLineToTermios(&t, baudRate, dataBits, parity, stopBits))
         return false;
-    cfmakeraw(&t);
-    t.c_iflag &= ~(IXON | IXOFF | IXANY | INPCK | ISTRIP | IGNPAR | PARMRK | ICRNL | INLCR | IGNCR);
-    t.c_oflag &= ~OPOST;
-    t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-    t.c_cflag &= ~(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
-    t.c_cflag |= CLOCAL | CREAD;
-    switch (dataBits) {
-    case 5: t.c_cflag |= CS5; break;
-    case 6: t.c_cflag |= CS6; break;
-    case 7: t.c_cflag |= CS7; break;
-    default: t.c_cflag |= CS8; break;
-    }
-    if (parity == 2)
-        t.c_cflag |= PARENB;
-    else if (parity != 0)
-        t.c_cflag |= PARENB | PARODD;
-    if (stopBits == 2)
-        t.c_cflag |= CSTOPB;
-    t.c_cc[VMIN] = 0;
-    t.c_cc[VTIME] = 0;
-    speed_t code;
-    if (!speedOf(baudRate, &code))
-        return false;
-    cfsetispeed(&t, code);
-    cfsetospeed(&t, code);
     return tcsetattr(fd, TCSANOW, &t) == 0;
 }
 

@@ -39,3 +39,9 @@ struct kqSerialLine {
     int32_t stopBits; // 1 or 2
 };
 int32_t kqOSSerialGetLine(kqHandle handle, kqSerialLine* line);
+
+// The terminal settings of a line (parity 0 none, 2 even, any other odd;
+// stop bits 2 two, any other one); false for a rate the system lacks.
+struct termios;
+bool kqOSSerialLineToTermios(struct termios* t, int32_t baudRate, int32_t dataBits, int32_t parity,
+                             int32_t stopBits);
