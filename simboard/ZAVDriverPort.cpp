@@ -1,0 +1,3 @@
+#include "simboard/ZAVDriverPort.h"
+
+ZAVDriverPort::~ZAVDriverPort() = default;

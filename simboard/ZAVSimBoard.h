@@ -1,0 +1,99 @@
+// One simulated board: its state in a named shared-memory object (layout in
+// ZAVSimBoardLayout.h) and the driver-side behaviour of its registers,
+// virtual registers, flash, interrupts, memory and Ringflow commands. Every
+// operation takes the board's robust lock, so each is atomic across the
+// processes that share the board.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "simboard/ZAVSimBoardLayout.h"
+#include "simboard/ZAVSimShm.h"
+
+class ZAVSimBoard {
+public:
+  // Shared-memory object name of board `id` (without the prefix).
+  static std::string ObjectName(uint32_t id);
+  // Creates board `id` from `model`; fails when it exists.
+  static std::unique_ptr<ZAVSimBoard> Create(uint32_t id, const ZAVSimBoardModel& model, std::string* error);
+  // Maps an existing board.
+  static std::unique_ptr<ZAVSimBoard> Attach(uint32_t id, std::string* error);
+  // Marks the board removed (open handles fail from then on) and unlinks it.
+  static bool Destroy(uint32_t id);
+
+  uint32_t Id() const { return m_header->id; }
+  ZAVSimBoardModel Model() const { return m_header->model; }
+  bool IsRemoved() const;
+
+  // Register access as the driver does it: a read answers (reg & mask) >> shift,
+  // a write replaces the masked bits with value << shift. Registers 0-8191 and
+  // virtual registers 10000-14095 exist; other numbers fail.
+  bool ReadRegister(uint32_t reg, uint32_t mask, uint32_t shift, uint32_t* value);
+  bool WriteRegister(uint32_t reg, uint32_t value, uint32_t mask, uint32_t shift);
+
+  // Openers (driver handles). AddOpener fails when the board is held
+  // exclusively or `exclusive` is asked while others have it open.
+  bool AddOpener(int32_t pid, bool exclusive, uint32_t* handleId);
+  void RemoveOpener(uint32_t handleId);
+  bool SetInterruptEnable(uint32_t handleId, uint32_t type, bool enable);
+  // Enabled by at least one live opener.
+  bool IsInterruptEnabled(uint32_t type);
+  // Number of live openers.
+  uint32_t OpenerCount();
+
+  // The driver's own interrupt counter of `type`.
+  bool InterruptCount(uint32_t type, uint64_t* count);
+  // For clock-derived types: CLOCK_MONOTONIC time (ns) at which the counter
+  // reaches `count`; false for the other types.
+  bool TimeOfCount(uint32_t type, uint64_t count, int64_t* ns);
+  // Raises a non-clock interrupt (wakes its waiters); false for clock types.
+  bool Signal(uint32_t type);
+  // Futex word of a non-clock interrupt, for waiters.
+  uint32_t* SignalWord(uint32_t type);
+  static bool IsClockInterrupt(uint32_t type);
+
+  // Mapped memory of this process: frame memory, window 1, window 2.
+  uint8_t* Memory(uint32_t kind, uint64_t* bytes);
+
+  // Copies between host memory and card memory at `cardOffset` (absolute).
+  bool CopyFrameMemory(bool toHost, void* host, uint64_t cardOffset, uint64_t bytes);
+  // Copies `segments` segments of `bytes` each with the two pitches.
+  bool CopySegments(bool toHost, uint8_t* host, uint64_t cardOffset, uint32_t bytes, uint32_t segments,
+                    uint32_t hostPitch, uint32_t cardPitch);
+
+  // Ringflow control (commands 0, 1, 2, 3, 6, 7, 9, 10), status (80-byte old
+  // status record) and 'stat' message fields of one circulation code.
+  bool RingflowCommand(uint32_t command, uint32_t code, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4,
+                       const uint8_t options[8]);
+  bool RingflowStatus(uint32_t code, zavsim::RingState* state);
+
+  // Flash contents (for the bitfile record and the tool), `bytes` from `offset`.
+  bool ReadFlash(uint32_t offset, void* out, uint32_t bytes);
+
+  // The board lock itself, for callers that must hold it across steps and for
+  // tests of the lock's recovery.
+  pthread_mutex_t* Mutex() { return &m_header->lock; }
+  zavsim::SimBoardHeader* Header() { return m_header; }
+
+  static int64_t NowNs();
+
+private:
+  ZAVSimBoard() = default;
+  uint32_t* Reg(uint32_t reg);
+  uint32_t ReadRaw(uint32_t reg);
+  void AfterWrite(uint32_t reg, uint32_t oldValue, uint32_t newValue, uint32_t written, uint32_t mask,
+                  uint32_t shift);
+  void UpdateClocks(int64_t now);
+  void ComputeRate(uint32_t channel, uint32_t* num, uint32_t* den, uint32_t* fieldBased);
+  uint64_t CountAt(const zavsim::ChannelClock& c, int64_t now) const;
+  uint32_t FieldBits(uint32_t reg, uint32_t value, int64_t now);
+  void FlashCommand(uint32_t command);
+  static bool PidAlive(int32_t pid);
+  uint32_t ChannelOfType(uint32_t type) const;
+
+  ZAVSimShm m_shm;
+  zavsim::SimBoardHeader* m_header = nullptr;
+  uint8_t* m_base = nullptr;
+};
