@@ -1,1 +1,219 @@
-int main() { return 0; }
+// simboardctl: creates, lists and removes the simulated boards, shows their
+// registers, virtual registers and owner, and signals device arrival and
+// removal to the programs that watch for them.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "base/system/ZAVEvent.h"
+#include "sdk/src/CVRDDeviceScanner.h"
+#include "sdk/src/CVRDWinDriverInterface.h"
+#include "sdk/src/VRDDeviceIDs.h"
+#include "sdk/src/VRDSimBoardModels.h"
+#include "simboard/ZAVSimBoardConfig.h"
+#include "simboard/ZAVSimBoardRegistry.h"
+
+namespace {
+
+const char* const kAddEvent = "Global\\ZAVPNPAddEvent";
+const char* const kRemoveEvent = "Global\\ZAVPNPRemoveEvent";
+
+int Usage() {
+    std::fprintf(stderr,
+                 "usage: simboardctl <command>\n"
+                 "  list                          the boards, in board-number order\n"
+                 "  create <model> [serial=S] [count=N] [pci=DBnn]\n"
+                 "                                add boards (model name or device ID)\n"
+                 "  remove <board>|all            remove a board (later boards move up) or all\n"
+                 "  regs <board> [first [count]]  show registers (default 0..127)\n"
+                 "  vregs <board>                 show the virtual registers that are set\n"
+                 "  owner <board>                 show who has claimed the board\n"
+                 "  signal add|remove             signal a device arrival or removal\n"
+                 "Boards come from ZAV_SIMBOARD_CONFIG or $XDG_CONFIG_HOME/Zav/simboard.conf\n"
+                 "(default: one %s); ZAV_SIMBOARD_PREFIX keeps sets of boards apart.\n",
+                 DeviceIDToString(kVRDDefaultSimBoardModel, false).c_str());
+    return 2;
+}
+
+bool ParseNumber(const char* text, uint32_t* value) {
+    if (!text || !*text) return false;
+    char* end = nullptr;
+    unsigned long long v = std::strtoull(text, &end, 0);
+    if (*end != 0 || v > 0xFFFFFFFFull) return false;
+    *value = static_cast<uint32_t>(v);
+    return true;
+}
+
+std::string CodeText(uint32_t code) {
+    if (code == 0) return "none";
+    std::string s;
+    for (int i = 3; i >= 0; --i) {
+        char c = static_cast<char>((code >> (8 * i)) & 0xFF);
+        s.push_back(c >= 32 && c < 127 ? c : '?');
+    }
+    return "'" + s + "'";
+}
+
+std::string SerialText(uint64_t serial) {
+    std::string s;
+    for (int i = 0; i < 8; ++i) {
+        char c = static_cast<char>((serial >> (8 * i)) & 0xFF);
+        if (c == 0) break;
+        s.push_back(c >= 32 && c < 127 ? c : '?');
+    }
+    return s;
+}
+
+void Signal(const char* name) {
+    ZAVEvent event(false, name);
+    event.Signal();
+}
+
+bool OpenBoard(const char* arg, CVRDWinDriverInterface& card) {
+    uint32_t index;
+    if (!ParseNumber(arg, &index)) {
+        std::fprintf(stderr, "simboardctl: '%s' is not a board number\n", arg);
+        return false;
+    }
+    if (!card.Open(index, false, BOARDTYPE_VRD, nullptr)) {
+        std::fprintf(stderr, "simboardctl: no board %u\n", index);
+        return false;
+    }
+    return true;
+}
+
+int List() {
+    CVRDDeviceScanner scanner(true, 256);
+    if (scanner.GetNumDevices() == 0) {
+        std::printf("no simulated boards\n");
+        return 0;
+    }
+    for (const VRDDeviceInfo& d : scanner.GetDeviceList()) {
+        CVRDWinDriverInterface card;
+        uint32_t code = 0;
+        int32_t pid = 0;
+        std::string owner = "free";
+        if (card.Open(d.boardIndex, false, BOARDTYPE_VRD, nullptr) && card.GetBoardOwner(code, pid) && pid != 0)
+            owner = CodeText(code) + " pid " + std::to_string(pid);
+        std::printf("%u: %-16s id 0x%08x  serial %-8s  %u in / %u out  owner %s\n", d.boardIndex, d.name.c_str(),
+                    static_cast<uint32_t>(d.deviceID), SerialText(d.serialNumber).c_str(), d.numVideoInputs,
+                    d.numVideoOutputs, owner.c_str());
+    }
+    return 0;
+}
+
+int Create(int argc, char** argv) {
+    if (argc < 1) return Usage();
+    std::string text;
+    for (int i = 0; i < argc; ++i) text += std::string(i ? " " : "") + argv[i];
+    std::vector<ZAVSimBoardModel> boards;
+    std::string error;
+    if (!ZAVSimBoardConfig::Parse(text, &boards, &error)) {
+        std::fprintf(stderr, "simboardctl: %s\n", error.c_str());
+        return 1;
+    }
+    ZAVSimBoardRegistry registry;
+    if (!registry.Attach(&error)) {
+        std::fprintf(stderr, "simboardctl: %s\n", error.c_str());
+        return 1;
+    }
+    for (const ZAVSimBoardModel& m : boards) {
+        ZAVSimBoardRegistry::Entry e;
+        if (!registry.Add(m, &e, &error)) {
+            std::fprintf(stderr, "simboardctl: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf("created %s serial %s as board %zu\n", e.model.Name().c_str(), SerialText(e.model.serial).c_str(),
+                    registry.List().size() - 1);
+        Signal(kAddEvent);
+    }
+    return 0;
+}
+
+int Remove(const char* arg) {
+    if (std::strcmp(arg, "all") == 0) {
+        ZAVSimBoardRegistry::DestroyAll();
+        Signal(kRemoveEvent);
+        std::printf("removed every board; the configuration makes them anew on next use\n");
+        return 0;
+    }
+    uint32_t index;
+    if (!ParseNumber(arg, &index)) return Usage();
+    ZAVSimBoardRegistry registry;
+    std::string error;
+    if (!registry.Attach(&error) || !registry.Remove(index, &error)) {
+        std::fprintf(stderr, "simboardctl: %s\n", error.c_str());
+        return 1;
+    }
+    Signal(kRemoveEvent);
+    std::printf("removed board %u\n", index);
+    return 0;
+}
+
+int Registers(int argc, char** argv) {
+    if (argc < 1) return Usage();
+    uint32_t first = 0, count = 128;
+    if ((argc > 1 && !ParseNumber(argv[1], &first)) || (argc > 2 && !ParseNumber(argv[2], &count)) || count > 16384)
+        return Usage();
+    CVRDWinDriverInterface card;
+    if (!OpenBoard(argv[0], card)) return 1;
+    for (uint32_t r = first; r < first + count; ++r) {
+        uint32_t v = 0;
+        if (!card.ReadRegister(r, v)) {
+            std::printf("%5u: (none)\n", r);
+            continue;
+        }
+        std::printf("%5u: 0x%08x\n", r, v);
+    }
+    return 0;
+}
+
+int VirtualRegisters(const char* arg) {
+    CVRDWinDriverInterface card;
+    if (!OpenBoard(arg, card)) return 1;
+    for (uint32_t r = 10000; r < 14096; ++r) {
+        uint32_t v = 0;
+        if (card.ReadRegister(r, v) && v != 0) std::printf("%5u: 0x%08x (%u)\n", r, v, v);
+    }
+    return 0;
+}
+
+int Owner(const char* arg) {
+    CVRDWinDriverInterface card;
+    if (!OpenBoard(arg, card)) return 1;
+    uint32_t code = 0, count = 0;
+    int32_t pid = 0;
+    if (!card.GetBoardOwner(code, pid) || !card.ReadRegister(10055, count)) return 1;
+    if (pid == 0) {
+        std::printf("free\n");
+        return 0;
+    }
+    std::printf("owner %s pid %d claims %u%s\n", CodeText(code).c_str(), pid, count,
+                CVRDWinDriverInterface::IsProcessAlive(pid) ? "" : " (process has ended)");
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    VRDInstallSimBoardModels();
+    if (argc < 2) return Usage();
+    std::string cmd = argv[1];
+    if (cmd == "list" && argc == 2) return List();
+    if (cmd == "create") return Create(argc - 2, argv + 2);
+    if (cmd == "remove" && argc == 3) return Remove(argv[2]);
+    if (cmd == "regs") return Registers(argc - 2, argv + 2);
+    if (cmd == "vregs" && argc == 3) return VirtualRegisters(argv[2]);
+    if (cmd == "owner" && argc == 3) return Owner(argv[2]);
+    if (cmd == "signal" && argc == 3 && std::strcmp(argv[2], "add") == 0) {
+        Signal(kAddEvent);
+        return 0;
+    }
+    if (cmd == "signal" && argc == 3 && std::strcmp(argv[2], "remove") == 0) {
+        Signal(kRemoveEvent);
+        return 0;
+    }
+    return Usage();
+}

@@ -1,0 +1,423 @@
+#include "sdk/src/VRDNubClient.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+// Types 0-3 (and every type under protocol 1) are named by fixed sentences;
+// client and server share this table.
+const char* const kSentences[22] = {
+    "Is there a video board server here?",
+    "A video board server is here.",
+    "Please open this video board for me.",
+    "The video board is open for you.",
+    "Read one register, please.",
+    "Here is the register you asked for.",
+    "Write one register, please.",
+    "The register is written.",
+    "Tell me the Ringflow status, please.",
+    "Here is the Ringflow status.",
+    "Wait for an interrupt, please.",
+    "The interrupt wait is over.",
+    "Tell me about the bitfile, please.",
+    "Here is the bitfile information.",
+    "Download this test pattern, please.",
+    "The test pattern is downloaded.",
+    "Read these registers, please.",
+    "Here are the registers you asked for.",
+    "Tell me the driver version, please.",
+    "Here is the driver version.",
+    "Control Ringflow, please.",
+    "Ringflow control is done.",
+};
+const char* const kNames[24] = {nullptr,   nullptr,   nullptr,  nullptr,  "Read1Q",  "Read1R",  "Write1Q", "Write1R",
+                                "GetRFQ",  "GetRFR",  "WaitIntQ", "WaitIntR", "GetBFIQ", "GetBFIR", "DLTPQ",   "DLTPR",
+                                "ReadMQ",  "ReadMR",  "GetDVQ",   "GetDVR",   "RFCtrlQ", "RFCtrlR", "GetBIQ",  "GetBIR"};
+
+int64_t NowMs() {
+    timespec ts;
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+void Put32(std::vector<uint8_t>& body, size_t word, uint32_t v) {
+    size_t at = word * 4;
+    if (body.size() < at + 4) body.resize(at + 4, 0);
+    body[at] = static_cast<uint8_t>(v >> 24);
+    body[at + 1] = static_cast<uint8_t>(v >> 16);
+    body[at + 2] = static_cast<uint8_t>(v >> 8);
+    body[at + 3] = static_cast<uint8_t>(v);
+}
+
+uint32_t Get32(const uint8_t* p) {
+    return (static_cast<uint32_t>(p[0]) << 24) | (static_cast<uint32_t>(p[1]) << 16) |
+           (static_cast<uint32_t>(p[2]) << 8) | p[3];
+}
+
+// A received reply: its body, and the handle word.
+struct Reply {
+    uint32_t version = 0;  // protocol version in the reply's header
+    std::vector<uint8_t> body;
+    uint32_t Word(size_t i) const { return (i + 1) * 4 <= body.size() ? Get32(&body[i * 4]) : 0; }
+};
+
+int SendPacket(int sock, uint32_t version, uint32_t type, const std::vector<uint8_t>& body) {
+    std::string name = VRDNubPacketName(version, type);
+    if (name.empty()) return kVRDNubFailed;  // this protocol version cannot carry it
+    size_t length = name.size() + 1 + body.size();
+    if (length > kVRDNubMaxLength) return kVRDNubFailed;
+    std::vector<uint8_t> packet(kVRDNubHeaderBytes + length, 0);
+    uint32_t words[3] = {htonl(version), htonl(VRDNubHeaderType(version, type)), htonl(static_cast<uint32_t>(length))};
+    std::memcpy(packet.data(), words, sizeof(words));
+    std::memcpy(packet.data() + kVRDNubHeaderBytes, name.c_str(), name.size() + 1);
+    if (!body.empty()) std::memcpy(packet.data() + kVRDNubHeaderBytes + name.size() + 1, body.data(), body.size());
+    size_t sent = 0;
+    while (sent < packet.size()) {
+        ssize_t n = send(sock, packet.data() + sent, packet.size() - sent, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return kVRDNubBroken;
+        sent += static_cast<size_t>(n);
+    }
+    return kVRDNubOK;
+}
+
+// Reads exactly `bytes` into `out` before `deadline` (ms). A closed connection
+// or an error breaks the connection; running out of time is a plain failure.
+int ReadExactly(int sock, uint8_t* out, size_t bytes, int64_t deadline, bool* timedOut) {
+    size_t got = 0;
+    while (got < bytes) {
+        int64_t left = deadline - NowMs();
+        if (left <= 0) {
+            *timedOut = true;
+            return kVRDNubFailed;
+        }
+        pollfd p{sock, POLLIN, 0};
+        int r = poll(&p, 1, static_cast<int>(left));
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) {
+            perror("recvtimeout_sec");
+            return kVRDNubBroken;
+        }
+        if (r == 0) continue;
+        ssize_t n = recv(sock, out + got, bytes - got, 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            perror("recvtimeout_sec");
+            return kVRDNubBroken;
+        }
+        if (n == 0) return kVRDNubBroken;  // the peer closed the connection
+        got += static_cast<size_t>(n);
+    }
+    return kVRDNubOK;
+}
+
+// Receives one reply of `type`: the whole declared length, refusing replies
+// that declare more than a packet may hold, carry another type or name, or
+// bring a body shorter than `minBody` (or other than `exactBody` when given).
+int ReceiveReply(int sock, uint32_t version, uint32_t type, size_t minBody, int64_t timeoutMs, Reply* reply,
+                 long exactBody = -1) {
+    int64_t deadline = NowMs() + timeoutMs;
+    uint8_t header[kVRDNubHeaderBytes];
+    bool timedOut = false;
+    int rc = ReadExactly(sock, header, sizeof(header), deadline, &timedOut);
+    if (rc != kVRDNubOK) return timedOut ? kVRDNubFailed : rc;
+    uint32_t replyVersion = Get32(header), replyType = Get32(header + 4), length = Get32(header + 8);
+    if (length > kVRDNubMaxLength) return kVRDNubBroken;  // oversized: never read it
+    std::vector<uint8_t> rest(length);
+    timedOut = false;
+    rc = ReadExactly(sock, rest.data(), rest.size(), deadline, &timedOut);
+    if (rc != kVRDNubOK) return timedOut ? kVRDNubBroken : rc;  // half a reply leaves the stream out of step
+    // The open reply's version becomes the protocol version; others must match.
+    uint32_t v = type == kNubOpenR ? replyVersion : version;
+    std::string name = VRDNubPacketName(v, type);
+    if (name.empty() || replyType != VRDNubHeaderType(v, type)) return kVRDNubBroken;
+    if (rest.size() < name.size() + 1 || std::memcmp(rest.data(), name.c_str(), name.size() + 1) != 0)
+        return kVRDNubBroken;
+    size_t body = rest.size() - name.size() - 1;
+    if (body < minBody || (exactBody >= 0 && body != static_cast<size_t>(exactBody))) return kVRDNubBroken;
+    reply->version = replyVersion;
+    reply->body.assign(rest.begin() + static_cast<long>(name.size() + 1), rest.end());
+    return kVRDNubOK;
+}
+
+int Request(int sock, uint32_t version, uint32_t type, const std::vector<uint8_t>& body, size_t minReplyBody,
+            Reply* reply, int64_t timeoutMs = 2000, long exactBody = -1) {
+    if (sock < 0) return kVRDNubFailed;
+    int rc = SendPacket(sock, version, type, body);
+    if (rc != kVRDNubOK) return rc;
+    return ReceiveReply(sock, version, type + 1, minReplyBody, timeoutMs, reply, exactBody);
+}
+
+bool BadHandle(const Reply& r, const char* line) {
+    if (static_cast<int32_t>(r.Word(0)) != -1) return false;
+    std::fputs(line, stdout);
+    return true;
+}
+
+}  // namespace
+
+std::string VRDNubPacketName(uint32_t version, uint32_t type) {
+    if (type > 23) return "";
+    if (version == 1) return type < 22 ? kSentences[type] : "";
+    if (version != 2 && version != 3) return "";
+    if (version == 2 && type > 21) return "";
+    return type < 4 ? kSentences[type] : kNames[type];
+}
+
+uint32_t VRDNubHeaderType(uint32_t version, uint32_t type) {
+    if (version == 1 && (type == kNubRFCtrlQ || type == kNubRFCtrlR)) return type - 12;
+    return type;
+}
+
+uint16_t VRDNubPortNumber() {
+    const char* p = std::getenv("ZAV_NUB_PORT");
+    if (p && *p) {
+        char* end = nullptr;
+        long v = std::strtol(p, &end, 10);
+        if (*end == 0 && v > 0 && v < 65536) return static_cast<uint16_t>(v);
+    }
+    return kVRDNubPort;
+}
+
+int ConnectToNub(const char* host, int* sock) {
+    *sock = -1;
+    if (!host || !*host) return -1;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* res = nullptr;
+    std::string port = std::to_string(VRDNubPortNumber());
+    if (getaddrinfo(host, port.c_str(), &hints, &res) != 0 || !res) return -1;
+    *sock = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (*sock < 0) {
+        perror("socket");
+        freeaddrinfo(res);
+        return -1;
+    }
+    int rc = connect(*sock, res->ai_addr, res->ai_addrlen);
+    freeaddrinfo(res);
+    if (rc != 0) {
+        perror("connect");
+        return -1;
+    }
+    return 0;
+}
+
+int NubOpen(int sock, uint32_t board, uint32_t boardType, int32_t* handle, uint32_t* version) {
+    std::vector<uint8_t> body;
+    Put32(body, 0, board);
+    Put32(body, 1, boardType);
+    Put32(body, 2, 0);
+    Reply r;
+    // The open request goes out under version 3; the reply's header version
+    // is the protocol of every later packet.
+    int rc = Request(sock, 3, kNubOpenQ, body, 12, &r);
+    if (rc != kVRDNubOK) return rc;
+    if (r.version < 1 || r.version > 3) return kVRDNubBroken;
+    *handle = static_cast<int32_t>(r.Word(2));
+    *version = r.version;
+    if (BadHandle(r, "Got invalid handle on open response.\n")) return kVRDNubFailed;
+    return kVRDNubOK;
+}
+
+int NubReadRegister(int sock, int32_t handle, uint32_t version, uint32_t reg, uint32_t* value, uint32_t mask,
+                    uint32_t shift) {
+    std::vector<uint8_t> body;
+    Put32(body, 0, static_cast<uint32_t>(handle));
+    Put32(body, 1, reg);
+    Put32(body, 2, 0);
+    Put32(body, 3, mask);
+    Put32(body, 4, shift);
+    Put32(body, 5, 0);
+    Reply r;
+    int rc = Request(sock, version, kNubRead1Q, body, 24, &r);
+    if (rc != kVRDNubOK) return rc;
+    *value = r.Word(2);
+    if (BadHandle(r, "Got invalid nub handle back from register read.\n")) return kVRDNubFailed;
+    return r.Word(5) ? kVRDNubOK : kVRDNubFailed;
+}
+
+int NubWriteRegister(int sock, int32_t handle, uint32_t version, uint32_t reg, uint32_t value, uint32_t mask,
+                     uint32_t shift) {
+    std::vector<uint8_t> body;
+    Put32(body, 0, static_cast<uint32_t>(handle));
+    Put32(body, 1, reg);
+    Put32(body, 2, value);
+    Put32(body, 3, mask);
+    Put32(body, 4, shift);
+    Put32(body, 5, 0);
+    Reply r;
+    int rc = Request(sock, version, kNubWrite1Q, body, 24, &r);
+    if (rc != kVRDNubOK) return rc;
+    if (BadHandle(r, "Got invalid nub handle back from register write.\n")) return kVRDNubFailed;
+    if (!r.Word(5)) {
+        std::printf("Write Register %d failed on remote side.\n", static_cast<int>(reg));
+        return kVRDNubFailed;
+    }
+    return kVRDNubOK;
+}
+
+int NubReadRegisterMulti(int sock, int32_t handle, uint32_t version, uint32_t count, VRDRegisterInfo* records,
+                         uint32_t* failingRegister) {
+    if (count > 0 && !records) return kVRDNubFailed;
+    std::vector<uint8_t> body;
+    Put32(body, 0, static_cast<uint32_t>(handle));
+    Put32(body, 1, count);
+    Put32(body, 3, 0);
+    for (uint32_t i = 0; i < count; ++i) {
+        Put32(body, 4 + 4 * i, records[i].registerNum);
+        Put32(body, 5 + 4 * i, 0);
+        Put32(body, 6 + 4 * i, records[i].mask);
+        Put32(body, 7 + 4 * i, records[i].shift);
+    }
+    Reply r;
+    // The reply is exactly 16 + 16n body bytes.
+    long expected = 16 + 16 * static_cast<long>(count);
+    int rc = Request(sock, version, kNubReadMQ, body, static_cast<size_t>(expected), &r, 750, expected);
+    if (rc != kVRDNubOK) return rc;
+    if (BadHandle(r, "Got invalid nub handle back from read reg multi.\n")) return kVRDNubFailed;
+    if (r.Word(2)) {
+        for (uint32_t i = 0; i < count; ++i) {
+            records[i].registerNum = r.Word(4 + 4 * i);
+            records[i].value = r.Word(5 + 4 * i);
+        }
+        return kVRDNubOK;
+    }
+    uint32_t failing = r.Word(3);
+    std::printf("Read register multi failed on remote side on register number %d.\n", static_cast<int>(failing));
+    uint32_t n = failing < count ? failing : count;
+    for (uint32_t i = 0; i < n; ++i) records[i].value = r.Word(5 + 4 * i);
+    if (failingRegister) *failingRegister = failing;
+    return kVRDNubFailed;
+}
+
+int NubWaitForInterrupt(int sock, int32_t handle, uint32_t version, uint32_t type, uint32_t timeoutMs) {
+    std::vector<uint8_t> body;
+    Put32(body, 0, static_cast<uint32_t>(handle));
+    Put32(body, 1, 0);
+    Put32(body, 2, type);
+    Put32(body, 3, timeoutMs);
+    Reply r;
+    // The server may use the whole wait before it answers.
+    int rc = Request(sock, version, kNubWaitIntQ, body, 8, &r, 2000 + static_cast<int64_t>(timeoutMs));
+    if (rc != kVRDNubOK) return rc;
+    if (BadHandle(r, "Got invalid nub handle back from register write.\n")) return kVRDNubFailed;
+    return r.Word(1) ? kVRDNubOK : kVRDNubFailed;
+}
+
+int NubRingflowControl(int sock, int32_t handle, uint32_t version, uint32_t command, uint32_t code,
+                       uint32_t pauseFlag) {
+    std::vector<uint8_t> body(72, 0);
+    Put32(body, 0, static_cast<uint32_t>(handle));
+    Put32(body, 2, command);
+    Put32(body, 3, code);
+    if (command == 3) Put32(body, 10, pauseFlag);
+    Reply r;
+    int rc = Request(sock, version, kNubRFCtrlQ, body, 8, &r);
+    if (rc != kVRDNubOK) return rc;
+    if (BadHandle(r, "Got invalid nub handle back from register write.\n")) return kVRDNubFailed;
+    return r.Word(1) ? kVRDNubOK : kVRDNubFailed;
+}
+
+int NubRingflowStatus(int sock, int32_t handle, uint32_t version, uint32_t code, uint8_t status[80]) {
+    std::vector<uint8_t> body(104, 0);
+    Put32(body, 0, static_cast<uint32_t>(handle));
+    Put32(body, 2, 4);
+    Put32(body, 3, code);
+    Reply r;
+    int rc = Request(sock, version, kNubGetRFQ, body, 26 * 4, &r);
+    if (rc != kVRDNubOK) return rc;
+    if (BadHandle(r, "Got invalid nub handle back from register write.\n")) return kVRDNubFailed;
+    if (!r.Word(1)) {
+        std::fputs("Ringflow GET failed on remote side.\n", stdout);
+        return kVRDNubFailed;
+    }
+    std::memset(status, 0, 80);
+    for (int i = 0; i < 5; ++i) {
+        uint32_t w = r.Word(3 + i);
+        std::memcpy(status + 4 * i, &w, 4);
+    }
+    // The four 64-bit times arrive as two words each, taken as they are.
+    std::memcpy(status + 24, &r.body[8 * 4], 32);
+    for (int i = 0; i < 3; ++i) {
+        uint32_t w = r.Word(16 + i);
+        std::memcpy(status + 56 + 4 * i, &w, 4);
+    }
+    // Flags: audio, RP188, format change from words 19, 20, 22; colour
+    // correction, video processing, ancillary data from 23, 24, 25.
+    status[68] = r.Word(19) ? 1 : 0;
+    status[69] = r.Word(20) ? 1 : 0;
+    status[70] = r.Word(22) ? 1 : 0;
+    status[72] = r.Word(23) ? 1 : 0;
+    status[73] = r.Word(24) ? 1 : 0;
+    status[74] = r.Word(25) ? 1 : 0;
+    return kVRDNubOK;
+}
+
+int NubGetBitfileInfo(int sock, int32_t handle, uint32_t version, uint32_t kind, uint8_t record[1028]) {
+    std::vector<uint8_t> body(1040, 0);
+    Put32(body, 0, static_cast<uint32_t>(handle));
+    Put32(body, 2, kind);
+    uint32_t word88;
+    std::memcpy(&word88, record + 88, 4);
+    Put32(body, 25, word88);
+    Reply r;
+    int rc = Request(sock, version, kNubGetBFIQ, body, 12 + 1028, &r);
+    if (rc != kVRDNubOK) return rc;
+    if (BadHandle(r, "Got invalid nub handle back from get bitfile info.\n")) return kVRDNubFailed;
+    if (!r.Word(1)) return kVRDNubFailed;
+    const uint8_t* in = r.body.data() + 12;
+    for (int off : {0, 4, 8, 12, 68, 88}) {
+        uint32_t w = Get32(in + off);
+        std::memcpy(record + off, &w, 4);
+    }
+    std::memcpy(record + 16, in + 16, 52);  // date, time and design name as they are
+    return kVRDNubOK;
+}
+
+int NubGetBuildInfo(int sock, int32_t handle, uint32_t version, uint8_t record[1032]) {
+    std::vector<uint8_t> body(2056, 0);
+    Put32(body, 0, static_cast<uint32_t>(handle));
+    Reply r;
+    int rc = Request(sock, version, kNubGetBIQ, body, 8 + 8 + 1024, &r);
+    if (rc != kVRDNubOK) return rc;
+    if (BadHandle(r, "Got invalid nub handle back from get build info.\n")) return kVRDNubFailed;
+    if (!r.Word(1)) return kVRDNubFailed;
+    uint32_t a = r.Word(2), b = r.Word(3);
+    std::memcpy(record, &a, 4);
+    std::memcpy(record + 4, &b, 4);
+    std::memcpy(record + 8, r.body.data() + 16, 1024);
+    return kVRDNubOK;
+}
+
+int NubDownloadTestPattern(int sock, int32_t handle, uint32_t version, uint32_t settingA, uint32_t settingB,
+                           uint16_t settingC, uint8_t settingD, uint32_t pattern) {
+    std::vector<uint8_t> body;
+    Put32(body, 0, static_cast<uint32_t>(handle));
+    Put32(body, 1, 0);
+    Put32(body, 2, settingA);
+    Put32(body, 3, settingB);
+    Put32(body, 4, settingC);
+    Put32(body, 5, settingD);
+    Put32(body, 6, pattern);
+    Reply r;
+    int rc = Request(sock, version, kNubDLTPQ, body, 8, &r);
+    if (rc != kVRDNubOK) return rc;
+    if (BadHandle(r, "Got invalid nub handle back from download test pattern.\n")) return kVRDNubFailed;
+    if (!r.Word(1)) {
+        std::fputs("Download test pattern failed on remote side.\n", stdout);
+        return kVRDNubFailed;
+    }
+    return kVRDNubOK;
+}

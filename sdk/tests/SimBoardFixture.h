@@ -1,0 +1,47 @@
+// Fixture of the driver-boundary tests: simulated boards under a shared-memory
+// prefix of this test alone, made from a configuration the test chooses, and
+// removed at the end.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "sdk/src/VRDSimBoardModels.h"
+#include "simboard/ZAVSimBoardRegistry.h"
+
+namespace sdktest {
+
+class SimBoards : public ::testing::Test {
+protected:
+    void SetUp() override {
+        static std::atomic<int> counter{0};
+        std::string tag = std::to_string(getpid()) + "." + std::to_string(counter++);
+        setenv("ZAV_SIMBOARD_PREFIX", ("zavsdktest." + tag + ".").c_str(), 1);
+        setenv("ZAV_SHM_PREFIX", ("zavsdktest" + tag).c_str(), 1);
+        setenv("ZAV_SIMBOARD_CONFIG", Config().c_str(), 1);
+        VRDInstallSimBoardModels();
+    }
+    void TearDown() override {
+        ZAVSimBoardRegistry::DestroyAll();
+        unsetenv("ZAV_SIMBOARD_CONFIG");
+    }
+    virtual std::string Config() const { return "Tolvan4 serial=ZT4-0001; velmar88"; }
+};
+
+// Runs `child` in a forked process and answers its exit status (-1 when it
+// did not exit normally).
+template <typename F>
+int InChild(F child) {
+    pid_t pid = fork();
+    if (pid == 0) _exit(child());
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace sdktest
