@@ -228,7 +228,8 @@ int NubOpen(int sock, uint32_t board, uint32_t boardType, int32_t* handle, uint3
     *handle = static_cast<int32_t>(r.Word(2));
     *version = r.version;
     if (BadHandle(r, "Got invalid handle on open response.\n")) return kVRDNubFailed;
-    return kVRDNubOK;
+    // A handle of -1 would make the board look local.
+    return *handle == -1 ? kVRDNubFailed : kVRDNubOK;
 }
 
 int NubReadRegister(int sock, int32_t handle, uint32_t version, uint32_t reg, uint32_t* value, uint32_t mask,

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <dirent.h>
+#include <sys/mman.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,14 +24,24 @@ protected:
         static std::atomic<int> counter{0};
         std::string tag = std::to_string(getpid()) + "." + std::to_string(counter++);
         setenv("ZAV_SIMBOARD_PREFIX", ("zavsdktest." + tag + ".").c_str(), 1);
-        setenv("ZAV_SHM_PREFIX", ("zavsdktest" + tag).c_str(), 1);
+        shmPrefix_ = "zavsdktest" + tag;
+        setenv("ZAV_SHM_PREFIX", shmPrefix_.c_str(), 1);
         setenv("ZAV_SIMBOARD_CONFIG", Config().c_str(), 1);
         VRDInstallSimBoardModels();
     }
     void TearDown() override {
         ZAVSimBoardRegistry::DestroyAll();
         unsetenv("ZAV_SIMBOARD_CONFIG");
+        // The named locks and events of this test.
+        if (DIR* d = opendir("/dev/shm")) {
+            while (dirent* e = readdir(d)) {
+                std::string name = e->d_name;
+                if (name.compare(0, shmPrefix_.size() + 1, shmPrefix_ + ".") == 0) shm_unlink(("/" + name).c_str());
+            }
+            closedir(d);
+        }
     }
+    std::string shmPrefix_;
     virtual std::string Config() const { return "Tolvan4 serial=ZT4-0001; velmar88"; }
 };
 

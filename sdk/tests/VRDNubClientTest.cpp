@@ -1,0 +1,227 @@
+// The remote-device client against a loopback server backed by a simulated
+// board: the same register tests as for a local board, multi-reads,
+// interrupt waits, Ringflow control and status, bitfile information, and
+// clean failures when the server misbehaves.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "sdk/include/VRDMessageRecords.h"
+#include "sdk/src/CVRDWinDriverInterface.h"
+#include "sdk/src/VRDNubClient.h"
+#include "sdk/tests/NubTestServer.h"
+#include "sdk/tests/SimBoardFixture.h"
+
+using sdktest::NubTestServer;
+using sdktest::SimBoards;
+
+namespace {
+
+struct Remote : CVRDWinDriverInterface {
+    bool OpenOn(uint32_t board) { return Open(board, false, BOARDTYPE_VRD, "127.0.0.1"); }
+    VRDDeviceID DeviceID() const { return m_deviceID; }
+    int Socket() const { return m_socket; }
+};
+
+}  // namespace
+
+TEST_F(SimBoards, RemoteBoardAnswersLikeALocalOne) {
+    NubTestServer server;
+    ASSERT_TRUE(server.Ok());
+    Remote r;
+    ASSERT_TRUE(r.OpenOn(0));
+    EXPECT_TRUE(r.IsRemote());
+    EXPECT_EQ(r.GetRemoteProtocolVersion(), 3u);
+    EXPECT_EQ(r.GetHostName(), "127.0.0.1");
+    EXPECT_EQ(r.DeviceID(), DEVICE_ID_TOLVAN4);
+
+    // A register written remotely is read locally and the other way round.
+    CVRDWinDriverInterface local;
+    ASSERT_TRUE(local.Open(0, false, BOARDTYPE_VRD, nullptr));
+    ASSERT_TRUE(r.WriteRegister(100, 0x5A, 0xFF00, 8));
+    uint32_t v = 0;
+    ASSERT_TRUE(local.ReadRegister(100, v));
+    EXPECT_EQ(v, 0x5A00u);
+    ASSERT_TRUE(local.WriteRegister(10210, 1234));
+    ASSERT_TRUE(r.ReadRegister(10210, v));
+    EXPECT_EQ(v, 1234u);
+    ASSERT_TRUE(r.ReadRegister(100, v, 0xFF00, 8));
+    EXPECT_EQ(v, 0x5Au);
+    EXPECT_FALSE(r.ReadRegister(9999, v));  // no such register: the remote side says no
+    EXPECT_FALSE(r.WriteRegister(20000, 1));
+
+    // Multi-read: all good, then one failing in the middle.
+    VRDRegisterInfo recs[3] = {{50, 0, 0xFFFFFFFF, 0}, {100, 0, 0xFF00, 8}, {54, 0, 0xFFFFFFFF, 0}};
+    uint32_t failing = 0;
+    ASSERT_TRUE(r.ReadRegisterMulti(3, &failing, recs));
+    EXPECT_EQ(recs[0].value, 0x10518400u);
+    EXPECT_EQ(recs[1].value, 0x5Au);
+    recs[1].registerNum = 9999;
+    EXPECT_FALSE(r.ReadRegisterMulti(3, &failing, recs));
+    EXPECT_EQ(failing, 9999u);
+
+    // Ownership works over the remote board too.
+    ASSERT_TRUE(r.ClaimBoardForApplication(VRDFourCC('Z', 'A', 'V', 'T'), getpid()));
+    uint32_t code = 0;
+    int32_t pid = 0;
+    ASSERT_TRUE(local.GetBoardOwner(code, pid));
+    EXPECT_EQ(pid, getpid());
+    ASSERT_TRUE(r.ReleaseBoardForApplication(VRDFourCC('Z', 'A', 'V', 'T'), getpid()));
+
+    // Interrupt waits are served by the remote side.
+    EXPECT_TRUE(r.WaitForInterrupt(eOutput1, 200));
+    EXPECT_TRUE(r.WaitForInterrupt(eInput2, 200));
+
+    // Ringflow: init is local only; start, status and stop go remote.
+    VRDRingflowCommand c{};
+    c.command = 0;
+    EXPECT_FALSE(r.Ringflow(&c));  // init is not carried by the protocol
+    c.command = 5;
+    EXPECT_FALSE(r.Ringflow(&c));
+    c = VRDRingflowCommand{};
+    c.command = 0;
+    c.circulationCode = 1;
+    c.value1 = 4;
+    c.value2 = 8;
+    c.value4 = 1;
+    c.options[0] = 1;
+    ASSERT_TRUE(local.Ringflow(&c));
+    c.command = 1;
+    ASSERT_TRUE(r.Ringflow(&c));
+    uint8_t status[80] = {};
+    c.command = 4;
+    c.a = status;
+    ASSERT_TRUE(r.Ringflow(&c));
+    uint32_t words[5];
+    std::memcpy(words, status, sizeof(words));
+    EXPECT_EQ(words[0], 1u);
+    EXPECT_EQ(words[1], 2u);
+    EXPECT_EQ(words[2], 4u);
+    EXPECT_EQ(words[3], 8u);
+    EXPECT_EQ(status[68], 1);  // with audio
+    c.command = 3;
+    c.options[0] = 1;
+    ASSERT_TRUE(r.Ringflow(&c));
+    c.command = 2;
+    ASSERT_TRUE(r.Ringflow(&c));
+    c.command = 15;
+    EXPECT_FALSE(r.Ringflow(&c));
+
+    // Bitfile and build information.
+    VRDBitFileInfo info;
+    std::memset(&info, 0, sizeof(info));
+    ASSERT_TRUE(r.DriverGetBitFileInformation(info, 0));
+    EXPECT_EQ(info.bitfileType, 39u);
+    EXPECT_EQ(info.recordSize, 1028u);
+    EXPECT_STREQ(info.partName, "");  // the part name is not carried
+    EXPECT_EQ(std::string(info.designName).substr(0, 11), "tolvan4_top");
+    VRDBuildInfo build{};
+    ASSERT_TRUE(r.DriverGetBuildInformation(build));
+    EXPECT_EQ(build.word0, 0x0102u);
+    EXPECT_STREQ(reinterpret_cast<char*>(build.text), "simulated nub");
+    EXPECT_FALSE(local.DriverGetBuildInformation(build));  // local boards have none
+    EXPECT_EQ(NubDownloadTestPattern(r.Socket(), 1, 3, 1, 2, 3, 4, 5), kVRDNubOK);
+    EXPECT_EQ(NubDownloadTestPattern(r.Socket(), 1, 3, 1, 2, 3, 4, 50), kVRDNubFailed);
+
+    EXPECT_TRUE(r.Close());
+    EXPECT_FALSE(r.IsOpen());
+    EXPECT_FALSE(r.IsRemote());
+    EXPECT_FALSE(r.ReadRegister(50, v));
+}
+
+TEST_F(SimBoards, ReopeningTheSameHostReusesTheConnection) {
+    NubTestServer server;
+    ASSERT_TRUE(server.Ok());
+    Remote r;
+    ASSERT_TRUE(r.OpenRemote(0, false, BOARDTYPE_VRD, "127.0.0.1"));
+    ASSERT_TRUE(r.OpenRemote(0, false, BOARDTYPE_VRD, "127.0.0.1"));
+    EXPECT_EQ(server.Connections(), 1);
+    EXPECT_EQ(server.OpenRequests(), 2);
+    EXPECT_FALSE(r.OpenRemote(0, false, BOARDTYPE_VRD, nullptr));
+    EXPECT_EQ(r.Socket(), -1);
+    Remote none;
+    EXPECT_FALSE(none.OpenOn(5));  // the server has no board 5: invalid handle
+}
+
+TEST_F(SimBoards, NoServerMeansNoRemoteBoard) {
+    setenv("ZAV_NUB_PORT", "1", 1);  // nothing listens there
+    Remote r;
+    EXPECT_FALSE(r.OpenOn(0));
+    EXPECT_FALSE(r.IsOpen());
+    Remote bad;
+    EXPECT_FALSE(bad.Open(0, false, BOARDTYPE_VRD, "no-such-host.invalid"));
+    unsetenv("ZAV_NUB_PORT");
+}
+
+// Each misbehaviour after the open (whose identity reads and write are five
+// requests) and two good requests: the request fails, and so does every
+// later one.
+class Misbehaving : public SimBoards, public ::testing::WithParamInterface<NubTestServer::Mode> {};
+
+TEST_P(Misbehaving, LaterRequestsFailCleanly) {
+    NubTestServer server(GetParam(), 7);
+    ASSERT_TRUE(server.Ok());
+    Remote r;
+    ASSERT_TRUE(r.OpenOn(0));
+    uint32_t v = 0;
+    ASSERT_TRUE(r.WriteRegister(100, 7));
+    ASSERT_TRUE(r.ReadRegister(100, v));
+    EXPECT_FALSE(r.ReadRegister(100, v));
+    EXPECT_FALSE(r.WriteRegister(100, 8));
+    EXPECT_FALSE(r.WaitForInterrupt(eOutput1, 10));
+    VRDRegisterInfo rec{50, 0, 0xFFFFFFFF, 0};
+    uint32_t failing = 0;
+    EXPECT_FALSE(r.ReadRegisterMulti(1, &failing, &rec));
+    r.Close();  // false when the connection is already gone
+    EXPECT_FALSE(r.IsOpen());
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, Misbehaving,
+                         ::testing::Values(NubTestServer::kCloseAfter, NubTestServer::kGarbageAfter,
+                                           NubTestServer::kShortAfter, NubTestServer::kOversizedAfter,
+                                           NubTestServer::kWrongNameAfter, NubTestServer::kBadHandleAfter));
+
+TEST_F(SimBoards, SilentServerTimesOutAndKeepsTheSocket) {
+    NubTestServer server(NubTestServer::kSilentAfter, 5);
+    ASSERT_TRUE(server.Ok());
+    Remote r;
+    ASSERT_TRUE(r.OpenOn(0));  // the open and its identity requests are answered
+    int sock = r.Socket();
+    uint32_t v = 0;
+    EXPECT_FALSE(r.ReadRegister(50, v));
+    EXPECT_EQ(r.Socket(), sock);
+}
+
+TEST_F(SimBoards, ProtocolVersion1CarriesRingflowControlAsType8) {
+    NubTestServer server(NubTestServer::kNormal, 0, 1);
+    ASSERT_TRUE(server.Ok());
+    Remote r;
+    ASSERT_TRUE(r.OpenOn(0));
+    EXPECT_EQ(r.GetRemoteProtocolVersion(), 1u);
+    uint32_t v = 0;
+    ASSERT_TRUE(r.ReadRegister(50, v));
+    EXPECT_EQ(server.LastName(), VRDNubPacketName(1, kNubRead1Q));
+    VRDRingflowCommand c{};
+    c.command = 9;
+    c.circulationCode = 0;
+    EXPECT_TRUE(r.Ringflow(&c));
+    EXPECT_EQ(server.LastHeaderType(), 8u);
+    EXPECT_EQ(server.LastName(), VRDNubPacketName(1, kNubRFCtrlQ));
+    VRDBuildInfo build{};
+    EXPECT_FALSE(r.DriverGetBuildInformation(build));  // type 22 needs protocol 3
+}
+
+TEST(NubClient, PacketNamesByVersion) {
+    EXPECT_EQ(VRDNubPacketName(3, kNubRead1Q), "Read1Q");
+    EXPECT_EQ(VRDNubPacketName(2, kNubRFCtrlR), "RFCtrlR");
+    EXPECT_EQ(VRDNubPacketName(2, kNubGetBIQ), "");
+    EXPECT_EQ(VRDNubPacketName(3, kNubGetBIR), "GetBIR");
+    EXPECT_EQ(VRDNubPacketName(3, kNubOpenQ), VRDNubPacketName(2, kNubOpenQ));
+    EXPECT_NE(VRDNubPacketName(1, kNubRead1Q), "Read1Q");
+    EXPECT_EQ(VRDNubHeaderType(1, kNubRFCtrlQ), 8u);
+    EXPECT_EQ(VRDNubHeaderType(1, kNubRFCtrlR), 9u);
+    EXPECT_EQ(VRDNubHeaderType(3, kNubRFCtrlQ), 20u);
+    EXPECT_EQ(VRDNubPacketName(4, kNubRead1Q), "");
+    uint32_t v = 0;
+    EXPECT_EQ(NubReadRegister(-1, 1, 3, 50, &v, 0xFFFFFFFF, 0), kVRDNubFailed);  // no socket
+}
