@@ -44,7 +44,7 @@ bool ZAVSimBoardRegistry::Attach(std::string* error) {
       for (int i = 0; i < 400 && __atomic_load_n(&S()->magic, __ATOMIC_ACQUIRE) != kRegistryMagic; ++i) usleep(5000);
       if (S()->magic != kRegistryMagic || S()->version != kRegistryVersion) {
         m_shm.Close();
-        if (error) *error = "the board registry is not ready (remove it with 'simboardctl reset')";
+        if (error) *error = "the board registry is not ready (remove it with 'simboardctl remove all')";
         return false;
       }
       return true;

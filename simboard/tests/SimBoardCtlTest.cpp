@@ -1,0 +1,113 @@
+// The command-line tool: create, list, show and remove boards, and signal
+// device arrival and removal to watchers.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "base/system/ZAVEvent.h"
+#include "simboard/ZAVSimBoardRegistry.h"
+
+namespace {
+
+const std::string kTool = std::string(ZAV_BINARY_DIR) + "/simboard/simboardctl";
+
+class SimBoardCtl : public ::testing::Test {
+protected:
+    void SetUp() override {
+        struct stat st;
+        if (stat(kTool.c_str(), &st) != 0) GTEST_SKIP() << "simboardctl is not built";
+        static std::atomic<int> counter{0};
+        std::string tag = std::to_string(getpid()) + "." + std::to_string(counter++);
+        setenv("ZAV_SIMBOARD_PREFIX", ("zavctltest." + tag + ".").c_str(), 1);
+        setenv("ZAV_SHM_PREFIX", ("zavctltest" + tag).c_str(), 1);
+        setenv("ZAV_SIMBOARD_CONFIG", "Tolvan4 serial=CTL1", 1);
+    }
+    void TearDown() override {
+        ZAVSimBoardRegistry::DestroyAll();
+        unsetenv("ZAV_SIMBOARD_CONFIG");
+        std::string prefix = getenv("ZAV_SHM_PREFIX") ? getenv("ZAV_SHM_PREFIX") : "";
+        for (const char* kind : {".event.Global_ZAVPNPAddEvent", ".event.Global_ZAVPNPRemoveEvent"})
+            shm_unlink(("/" + prefix + kind).c_str());
+    }
+    // Runs the tool; answers its output and stores the exit status.
+    std::string Run(const std::string& args, int* status = nullptr) {
+        std::string out;
+        FILE* p = popen((kTool + " " + args + " 2>&1").c_str(), "r");
+        if (!p) return out;
+        char buf[512];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof(buf), p)) > 0) out.append(buf, n);
+        int rc = pclose(p);
+        if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(SimBoardCtl, CreatesListsShowsAndRemovesBoards) {
+    int rc = -1;
+    std::string out = Run("list", &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_NE(out.find("0: Tolvan4- 0"), std::string::npos) << out;
+    EXPECT_NE(out.find("serial CTL1"), std::string::npos) << out;
+    EXPECT_NE(out.find("owner free"), std::string::npos) << out;
+
+    out = Run("create Velmar44 serial=NEW-2", &rc);
+    EXPECT_EQ(rc, 0) << out;
+    out = Run("list");
+    EXPECT_NE(out.find("1: Velmar44- 1"), std::string::npos) << out;
+    EXPECT_NE(out.find("serial NEW-2"), std::string::npos) << out;
+
+    out = Run("regs 0 50 1", &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_NE(out.find("50: 0x10518400"), std::string::npos) << out;
+    out = Run("vregs 0");
+    EXPECT_NE(out.find("10002: 0x"), std::string::npos) << out;
+    out = Run("owner 0");
+    EXPECT_NE(out.find("free"), std::string::npos) << out;
+
+    out = Run("remove 0", &rc);
+    EXPECT_EQ(rc, 0);
+    out = Run("list");
+    EXPECT_NE(out.find("0: Velmar44- 0"), std::string::npos) << out;
+    EXPECT_EQ(out.find("Tolvan4"), std::string::npos) << out;
+}
+
+TEST_F(SimBoardCtl, RefusesBadInput) {
+    int rc = 0;
+    std::string out = Run("create Tolvan99", &rc);
+    EXPECT_EQ(rc, 1);
+    EXPECT_NE(out.find("unknown board model 'Tolvan99'"), std::string::npos) << out;
+    Run("regs 7", &rc);
+    EXPECT_EQ(rc, 1);
+    Run("regs zero", &rc);
+    EXPECT_EQ(rc, 1);
+    Run("remove 9", &rc);
+    EXPECT_EQ(rc, 1);
+    Run("frobnicate", &rc);
+    EXPECT_EQ(rc, 2);
+    Run("", &rc);
+    EXPECT_EQ(rc, 2);
+}
+
+TEST_F(SimBoardCtl, SignalsArrivalAndRemoval) {
+    ZAVEvent added(false, "Global\\ZAVPNPAddEvent");
+    ZAVEvent removed(false, "Global\\ZAVPNPRemoveEvent");
+    int rc = -1;
+    Run("signal add", &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(added.WaitForSignal(2000), ZAV_STATUS_SUCCESS);
+    Run("create Ondra4K", &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(added.WaitForSignal(2000), ZAV_STATUS_SUCCESS);
+    Run("remove 0", &rc);
+    EXPECT_EQ(removed.WaitForSignal(2000), ZAV_STATUS_SUCCESS);
+}
