@@ -107,10 +107,12 @@ bool fullPath(const char* name)
     return n >= 3 && name[1] == ':' && name[2] == '\\';
 }
 
+} // namespace
+
 // Loads the switches once. Runs outside the list lock and never waits for
 // another thread's load, so that threads holding the settings store's lock
 // can always log.
-void loadSwitches()
+void kqLogLoadSwitches()
 {
     if (gSwitchesLoaded.load() || tLoadingSwitches)
         return;
@@ -165,6 +167,8 @@ void loadSwitches()
     tLoadingSwitches = false;
     gSwitchesLoaded.store(true);
 }
+
+namespace {
 
 // Opens the log file, keeping the previous one as ".last". Under the list
 // lock. False when there is no usable name or the file cannot be created.
@@ -315,7 +319,7 @@ int32_t kqLogAdd(uint32_t code, const char* text)
     std::memset(entry, 0, sizeof *entry);
     entry->timeMs = logClock();
     kqOSGetLocalTime(&entry->localTime);
-    loadSwitches();
+    kqLogLoadSwitches();
     if (!gSwitches.enableList.load()) {
         freeEntry(entry);
         return 0;

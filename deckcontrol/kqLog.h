@@ -51,6 +51,10 @@ int32_t kqLogNow();
 // forms. Answers the length written.
 int32_t kqLogFormat(const kqLogEntry* entry, int32_t form, char* buffer, size_t size);
 
+// Reads the switches from the settings file; runs once, on the first
+// message, and by itself does nothing more after that.
+void kqLogLoadSwitches();
+
 // Where debugger output goes; the default drops it, as it goes nowhere when
 // no debugger listens.
 typedef void (*kqDebugOutputFunction)(const char* text);

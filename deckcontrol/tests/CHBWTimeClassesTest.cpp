@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <string>
+
 TEST(CHBWSpeed, Values)
 {
     EXPECT_EQ(CHBWSpeed().Get(), 65520);
@@ -153,4 +158,28 @@ TEST(CHBWTransTC2, ClipOperations)
     EXPECT_EQ(copy.GetDur(), 100);
     CKQProjectToXML x, y;
     y = x;
+}
+
+// Every member of the time classes is exported by a shared object that
+// hides everything else; nm (binutils) lists what it exports.
+TEST(CHBWTimeClasses, EveryMemberIsExported)
+{
+    std::string out = std::string(ZAV_TEST_OUT) + "/probe-exports.txt";
+    ASSERT_EQ(std::system(("nm -DC --defined-only '" + std::string(ZAV_DECK_PROBE) + "' > " + out).c_str()), 0);
+    std::ifstream nm(out);
+    std::set<std::string> exported;
+    for (std::string line; std::getline(nm, line);) {
+        size_t space = line.find(' ', line.find(' ') + 1);
+        if (space != std::string::npos)
+            exported.insert(line.substr(space + 1));
+    }
+    std::ifstream want(std::string(ZAV_TEST_DIR) + "/data/exported_members.txt");
+    int checked = 0;
+    for (std::string line; std::getline(want, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        EXPECT_TRUE(exported.count(line)) << line;
+        ++checked;
+    }
+    EXPECT_EQ(checked, 71);
 }
