@@ -147,12 +147,12 @@ bool Line21ColorToRGB(uint32_t color, uint8_t& outR, uint8_t& outG, uint8_t& out
     uint8_t y = 0, cb = 0, cr = 0;
     if (!Line21ColorToYCbCr(color, y, cb, cr))
         return false;
-    const uint8_t in[4] = {0, cr, y, cb};
-    uint8_t out[4] = {0, 0, 0, 0};
-    YCbCr8ToRGB8Pixel(in, out);
-    outB = out[0];
-    outG = out[1];
-    outR = out[2];
+    const uint8_t in[4] = {0, cr, y, cb};  // alpha, Cr, Y, Cb
+    VRDRGB8Pixel out{};
+    YCbCr8ToRGB8Pixel(in, &out);
+    outB = out.blue;
+    outG = out.green;
+    outR = out.red;
     return true;
 }
 
