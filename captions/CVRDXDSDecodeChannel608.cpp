@@ -278,10 +278,14 @@ void CVRDXDSDecodeChannel608::StoreData(uint8_t b1, uint8_t b2)
         text += char(b2);
         return;
     }
+    // A zero second byte pads an odd-length packet and is not data.
     std::vector<uint8_t>& bytes = mBytes[mCurrentKind];
-    for (uint8_t b : {b1, b2})
-        if (int(bytes.size()) < kind.capacity)
-            bytes.push_back(b);
+    if (b1 == 0 && b2 == 0)
+        return;
+    if (int(bytes.size()) < kind.capacity)
+        bytes.push_back(b1);
+    if (b2 != 0 && int(bytes.size()) < kind.capacity)
+        bytes.push_back(b2);
 }
 
 std::ostream& CVRDXDSDecodeChannel608::Line()
