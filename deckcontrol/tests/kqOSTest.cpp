@@ -1,6 +1,7 @@
 // The OS layer: files, folders, numbered backups, the list, threads and
 // libraries.
 #include "deckcontrol/kqList.h"
+#include "deckcontrol/kqLog.h"
 #include "deckcontrol/kqOSBackup.h"
 #include "deckcontrol/kqOSFile.h"
 #include "deckcontrol/kqOSFolder.h"
@@ -286,4 +287,45 @@ TEST(kqOSMemory, BlocksAndCopy)
     EXPECT_STREQ(b, "hello");
     kqOSFree(b);
     kqOSFree(nullptr);
+}
+
+namespace {
+
+std::string newestLogText()
+{
+    char text[1024] = {0};
+    int32_t last = kqLogRead(-1, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+    kqLogRead(last - 1, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, text, sizeof text);
+    return text;
+}
+
+} // namespace
+
+TEST(kqOSFile, FailuresAreLoggedInFixedWords)
+{
+    std::string missing = scratch("missing/file.bin");
+    kqOSCreateFile(missing.c_str(), KQ_GENERIC_READ, 1, nullptr, KQ_OPEN_EXISTING, 0x80, KQ_INVALID_HANDLE);
+    EXPECT_EQ(newestLogText(), "kqOSCreateFile(" + missing + ",0x80000000,0x00000001,0x00000003,0x00000080)-FAIL=0x00000002(2) ");
+    uint32_t n = 0;
+    kqOSReadFile(KQ_INVALID_HANDLE, &n, 4, &n, nullptr);
+    EXPECT_EQ(newestLogText(), "kqOSReadFile(INVALID_HANDLE_VALUE) ");
+    std::string name = scratch("readonly.bin");
+    writeFile(name, "x");
+    kqHandle h = kqOSCreateFile(name.c_str(), KQ_GENERIC_READ, 0, nullptr, KQ_OPEN_EXISTING, 0, KQ_INVALID_HANDLE);
+    ASSERT_NE(h, KQ_INVALID_HANDLE);
+    EXPECT_EQ(kqOSWriteFile(h, "abc", 3, &n, nullptr), 0);
+    uint32_t code = 0;
+    int32_t last = kqLogRead(-1, 1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, 0);
+    char text[256];
+    kqLogRead(last - 1, 1, nullptr, nullptr, nullptr, nullptr, nullptr, &code, text, sizeof text);
+    EXPECT_EQ(code, 0xC0000000u);
+    EXPECT_EQ(std::string(text),
+              "ERROR(kqFile): kqOSWriteFile(" + std::to_string(h) + " 3)-FAIL=0x00000009(9) ");
+    kqOSCloseFile(h);
+}
+
+TEST(kqThread, FailureIsLoggedAsAnError)
+{
+    EXPECT_EQ(kqThread(nullptr, 0, nullptr, nullptr, 0, nullptr, "none"), -1);
+    EXPECT_EQ(newestLogText(), "ERROR(kqThread): \nCreate Thread Error - Invalid Argument or stack size");
 }
