@@ -330,7 +330,7 @@ Line21Channel CVRDCaptionDecodeChannel608::GetCaptionChannel(uint8_t b1, uint8_t
         result = field == 1 ? (text ? kLine21TX2 : kLine21CC2) : (text ? kLine21TX4 : kLine21CC4);
     else if (field != 1 && b1 >= 0x01 && b1 <= 0x0F)
         result = kLine21XDS;
-    if (result != mChannel)
+    if (result != mChannel && TestLogMask(0x2000, false))
         GetLogStreamForMask(0x2000) << "## " << GetName() << ":  " << CursorPrefix() << "]  Incoming data bytes 0x"
                                     << gByteHexTexts[b1] << " 0x" << gByteHexTexts[b2] << " "
                                     << (field == 1 ? "F1" : "F2") << " will redirect from channel "
@@ -968,7 +968,8 @@ void CVRDCaptionDecodeChannel608::ChannelChanged(uint32_t oldChannel, uint32_t n
     change.firstValue = uint16_t(oldChannel);
     change.channel = newChannel;
     NotifySubscriber(change);
-    GetLogStreamForMask(0x2000) << "## " << GetName() << ":  " << CursorPrefix() << "]  Channel changed:  "
+    if (TestLogMask(0x2000, false))
+        GetLogStream() << "## " << GetName() << ":  " << CursorPrefix() << "]  Channel changed:  "
                                 << Line21ChannelToString(oldChannel) << "  ==>  " << Line21ChannelToString(newChannel)
                                 << std::endl;
 }
@@ -981,7 +982,7 @@ void CVRDCaptionDecodeChannel608::RowChanged(uint16_t oldRow, uint16_t newRow)
     change.firstValue = oldRow;
     change.secondValue = newRow;
     NotifySubscriber(change);
-    if (RowOfInterest(oldRow) || RowOfInterest(newRow))
+    if (TestLogMask(0x2000, false) && (RowOfInterest(oldRow) || RowOfInterest(newRow)))
         GetLogStreamForMask(0x2000) << "## " << GetName() << ":  " << CursorPrefix() << "]  Row changed:  " << oldRow
                                     << "  ==>  " << newRow << std::endl;
 }
@@ -994,7 +995,7 @@ void CVRDCaptionDecodeChannel608::ColumnChanged(uint16_t oldColumn, uint16_t new
     change.firstValue = oldColumn;
     change.secondValue = newColumn;
     NotifySubscriber(change);
-    if (ColumnOfInterest(oldColumn) || ColumnOfInterest(newColumn))
+    if (TestLogMask(0x2000, false) && (ColumnOfInterest(oldColumn) || ColumnOfInterest(newColumn)))
         GetLogStreamForMask(0x2000) << "## " << GetName() << ":  " << CursorPrefix() << "]  Column changed:  "
                                     << oldColumn << "  ==>  " << newColumn << std::endl;
 }
@@ -1007,7 +1008,8 @@ void CVRDCaptionDecodeChannel608::ScreenChanged(uint16_t oldScreen, uint16_t new
     change.firstValue = oldScreen;
     change.secondValue = newScreen;
     NotifySubscriber(change);
-    GetLogStreamForMask(0x2000) << "## " << GetName() << ":  " << CursorPrefix() << "]  Screen changed:  "
+    if (TestLogMask(0x2000, false))
+        GetLogStream() << "## " << GetName() << ":  " << CursorPrefix() << "]  Screen changed:  "
                                 << oldScreen << "  ==>  " << newScreen << std::endl;
 }
 
@@ -1019,7 +1021,8 @@ void CVRDCaptionDecodeChannel608::ModeChanged(uint32_t oldMode, uint32_t newMode
     change.firstValue = uint16_t(oldMode);
     change.secondValue = uint16_t(newMode);
     NotifySubscriber(change);
-    GetLogStreamForMask(0x2000) << "## " << GetName() << ":  " << CursorPrefix() << "]  Mode changed:  "
+    if (TestLogMask(0x2000, false))
+        GetLogStream() << "## " << GetName() << ":  " << CursorPrefix() << "]  Mode changed:  "
                                 << Line21ModeToString(oldMode) << "  ==>  " << Line21ModeToString(newMode)
                                 << std::endl;
 }
@@ -1036,8 +1039,8 @@ void CVRDCaptionDecodeChannel608::CharacterChanged(uint16_t screen, uint16_t row
     change.overlay.oldCharacter = oldCode;
     change.newCharacter = newCode;
     NotifySubscriber(change);
-    if (RowOfInterest(row) && ColumnOfInterest(column))
-        GetLogStreamForMask(0x1000) << "## " << GetName() << ":  " << CursorPrefix() << "]  Character changed at [S"
+    if (TestLogMask(0x1000, false) && RowOfInterest(row) && ColumnOfInterest(column))
+        GetLogStream() << "## " << GetName() << ":  " << CursorPrefix() << "]  Character changed at [S"
                                     << screen << "R" << TwoDigits(row) << "C" << TwoDigits(column) << "]:  0x"
                                     << CodeText(oldCode) << "  ==>  0x" << CodeText(newCode) << std::endl;
 }
@@ -1055,8 +1058,8 @@ void CVRDCaptionDecodeChannel608::AttributeChanged(uint16_t screen, uint16_t row
     change.oldAttributeKey = oldAttributes.GetHashKey();
     change.overlay.newAttributeKey = newAttributes.GetHashKey();
     NotifySubscriber(change);
-    if (RowOfInterest(row) && ColumnOfInterest(column))
-        GetLogStreamForMask(0x4000) << "## " << GetName() << ":  " << CursorPrefix() << "]  Screen " << screen
+    if (TestLogMask(0x4000, false) && RowOfInterest(row) && ColumnOfInterest(column))
+        GetLogStream() << "## " << GetName() << ":  " << CursorPrefix() << "]  Screen " << screen
                                     << " Row " << row << " Col " << column << " attribute changed to '"
                                     << newAttributes << "' (was '" << oldAttributes << "')" << std::endl;
 }
