@@ -197,7 +197,12 @@ struct RingflowFrameStampRecord {
 };
 static_assert(sizeof(RingflowFrameStampRecord) == 168, "ringflow frame stamp");
 
-// n 9, 12, 14: transfers; input sizes 336 / 856 / 888, output 160.
+// n 9, 12, 14: transfers; input sizes 336 / 856 / 888, output 160. The port
+// has one buffer per call, so the 160-byte result area follows the input
+// record in the same buffer: the driver writes it at buffer + inBytes.
+// The 144-byte transfer descriptor still holds 32-bit host addresses (audio
+// buffer at descriptor offset 16); the Ringflow engine widens it when it
+// comes.
 struct RingflowTransferRecord {
   PropertyHeader hdr;
   uint32_t command;

@@ -188,8 +188,18 @@ std::unique_ptr<ZAVSimBoard> ZAVSimBoard::Attach(uint32_t id, std::string* error
   // A board being created is published by its magic word last.
   for (int i = 0; i < 200 && __atomic_load_n(&b->m_header->magic, __ATOMIC_ACQUIRE) != kBoardMagic; ++i)
     usleep(5000);
-  if (b->m_header->magic != kBoardMagic || b->m_header->version != kBoardLayoutVersion ||
-      b->m_header->totalBytes > b->m_shm.Size()) {
+  const SimBoardHeader* h = b->m_header;
+  // Every region must lie inside the object: a foreign or damaged object of
+  // the same name is refused rather than read out of bounds.
+  auto inside = [h](uint64_t offset, uint64_t bytes) {
+    return offset >= sizeof(SimBoardHeader) && offset <= h->totalBytes && bytes <= h->totalBytes - offset;
+  };
+  if (h->magic != kBoardMagic || h->version != kBoardLayoutVersion || h->totalBytes > b->m_shm.Size() ||
+      !inside(h->registersOffset, kNumRegisters * 4ull) || !inside(h->virtualOffset, kNumVirtualRegisters * 4ull) ||
+      !inside(h->ringOffset, kNumCirculationCodes * static_cast<uint64_t>(kRingStateBytes)) ||
+      !inside(h->flashOffset, h->model.flashBytes) || !inside(h->window1Offset, kWindowBytes) ||
+      !inside(h->window2Offset, kWindowBytes) || !inside(h->frameOffset, h->frameBytes) ||
+      h->model.numChannels > ZAVSimBoardModel::kMaxChannels) {
     if (error) *error = "not a simulated board of this layout";
     return nullptr;
   }

@@ -301,3 +301,13 @@ TEST(DriverBoundary, BitstreamHeaderSyncWordPlaceFollowsThePart) {
     b[14] = 0xFF;  // a length running past the buffer
     EXPECT_FALSE(CVRDDriverInterface::ParseBitstreamHeader(b.data(), b.size(), info));
 }
+
+TEST_F(SimBoards, ExclusiveOpenKeepsOtherOpenersOut) {
+    Card a, b;
+    ASSERT_TRUE(a.SetShareMode(false));
+    ASSERT_TRUE(a.OpenLocal(1));
+    EXPECT_FALSE(b.OpenLocal(1));
+    ASSERT_TRUE(a.Close());
+    EXPECT_TRUE(b.OpenLocal(1));
+    EXPECT_FALSE(a.OpenLocal(1));  // and now the shared opener keeps the exclusive one out
+}

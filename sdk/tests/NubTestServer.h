@@ -149,8 +149,15 @@ private:
                         SendRaw(fd, p);
                         continue;
                     }
-                    case kWrongNameAfter: Reply(fd, type + 1 == kNubRead1R ? kNubWrite1R : kNubRead1R, std::vector<uint8_t>(64, 0), m_version);
+                    case kWrongNameAfter: {  // the right reply type under another name
+                        std::string other = "Xead1R";
+                        std::vector<uint8_t> p(64 + other.size() + 1 + 64, 0);
+                        uint32_t w[3] = {htonl(m_version), htonl(type + 1), htonl(uint32_t(other.size() + 1 + 64))};
+                        std::memcpy(p.data(), w, 12);
+                        std::memcpy(p.data() + 64, other.c_str(), other.size() + 1);
+                        SendRaw(fd, p);
                         continue;
+                    }
                     case kSilentAfter: continue;
                     default: break;
                 }

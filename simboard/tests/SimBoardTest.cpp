@@ -294,3 +294,16 @@ TEST_F(BadConfigTest, BadConfigurationIsReportedAndNothingIsLeftBehind) {
   EXPECT_NE(err.find("count"), std::string::npos) << err;
   EXPECT_FALSE(ZAVSimShm::Exists("registry"));
 }
+
+TEST_F(BoardTest, ForeignObjectOfTheSameNameIsRefused) {
+  ZAVSimBoardRegistry reg;
+  ASSERT_TRUE(reg.Attach());
+  uint32_t id = reg.List()[0].id;
+  auto board = ZAVSimBoard::Attach(id, nullptr);
+  ASSERT_NE(board, nullptr);
+  board->Header()->frameOffset = board->Header()->totalBytes - 10;  // frame memory running past the end
+  std::string err;
+  EXPECT_EQ(ZAVSimBoard::Attach(id, &err), nullptr);
+  EXPECT_FALSE(err.empty());
+  EXPECT_EQ(ZAVSimBoard::Attach(9999, &err), nullptr);
+}
