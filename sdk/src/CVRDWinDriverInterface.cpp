@@ -233,7 +233,7 @@ bool CVRDWinDriverInterface::DmaTransferSegmented(uint32_t engine, bool read, ui
 bool CVRDWinDriverInterface::DmaP2P(uint32_t engine, uint32_t channel, bool prepare, uint32_t a0, uint32_t a1,
                                     uint32_t a2, uint32_t a3, uint32_t a4, uint32_t a5, CHANNEL_P2P_STRUCT* p2p) {
     if (!p2p) {
-        std::printf("DmaTransfer failed: pP2PData == NULL");
+        std::printf("DmaTransfer failed: pP2PData == NULL\n");
         return false;
     }
     DmaP2PRecord r{};
@@ -247,7 +247,7 @@ bool CVRDWinDriverInterface::DmaP2P(uint32_t engine, uint32_t channel, bool prep
         p2p->p2pSize = sizeof(CHANNEL_P2P_STRUCT);
     } else {
         if (p2p->p2pSize != sizeof(CHANNEL_P2P_STRUCT)) {
-            std::printf("DmaTransfer failed: pP2PData->p2pSize != sizeof(CHANNEL_P2P_STRUCT)");
+            std::printf("DmaTransfer failed: pP2PData->p2pSize != sizeof(CHANNEL_P2P_STRUCT)\n");
             return false;
         }
         std::memcpy(r.target, p2p->target, sizeof(r.target));

@@ -307,3 +307,35 @@ TEST_F(BoardTest, ForeignObjectOfTheSameNameIsRefused) {
   EXPECT_FALSE(err.empty());
   EXPECT_EQ(ZAVSimBoard::Attach(9999, &err), nullptr);
 }
+
+TEST_F(BoardTest, ConfigurationComesFromAFileOrTheUsersConfigFolder) {
+  std::string dir = std::string(ZAV_TEST_OUT) + "/config." + prefix_;
+  ASSERT_EQ(system(("mkdir -p '" + dir + "/Zav'").c_str()), 0);
+  {
+    FILE* f = fopen((dir + "/named.conf").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("# boards for this test\nbig serial=FILE1\n", f);
+    fclose(f);
+    f = fopen((dir + "/Zav/simboard.conf").c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    fputs("small count=3\n", f);
+    fclose(f);
+  }
+  std::vector<ZAVSimBoardModel> boards;
+  std::string err, source;
+  setenv("ZAV_SIMBOARD_CONFIG", (dir + "/named.conf").c_str(), 1);
+  ASSERT_TRUE(ZAVSimBoardConfig::Load(&boards, &err, &source)) << err;
+  ASSERT_EQ(boards.size(), 1u);
+  EXPECT_EQ(ZAVSimBoardModel::SerialText(boards[0].serial), "FILE1");
+  EXPECT_EQ(source, dir + "/named.conf");
+  unsetenv("ZAV_SIMBOARD_CONFIG");
+  setenv("XDG_CONFIG_HOME", dir.c_str(), 1);
+  ASSERT_TRUE(ZAVSimBoardConfig::Load(&boards, &err, &source)) << err;
+  EXPECT_EQ(boards.size(), 3u);
+  setenv("XDG_CONFIG_HOME", (dir + "/nothing-here").c_str(), 1);
+  ASSERT_TRUE(ZAVSimBoardConfig::Load(&boards, &err, &source)) << err;
+  EXPECT_EQ(source, "default");
+  ASSERT_EQ(boards.size(), 1u);  // one board of the default model
+  EXPECT_EQ(boards[0].deviceID, 0x10518400u);
+  unsetenv("XDG_CONFIG_HOME");
+}
