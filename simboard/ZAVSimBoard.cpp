@@ -6,6 +6,7 @@
 #include <ctime>
 #include <linux/futex.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 #include <vector>
@@ -368,7 +369,11 @@ void ZAVSimBoard::FlashCommand(uint32_t command) {
     case 216: {  // erase the 64 KiB block holding the address
       if (h->flashWriteEnabled) {
         uint32_t start = address & ~0xFFFFu;
-        if (start < size) std::memset(flash + start, 0, (size - start) < 0x10000u ? size - start : 0x10000u);
+        if (start < size) {
+          uint32_t n = (size - start) < 0x10000u ? size - start : 0x10000u;
+          // Hand the pages back rather than keep zeros (the flash is stored inverted).
+          if (n != 0x10000u || madvise(flash + start, n, MADV_REMOVE) != 0) std::memset(flash + start, 0, n);
+        }
       }
       h->flashWriteEnabled = 0;
       break;
