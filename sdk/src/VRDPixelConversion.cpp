@@ -1,7 +1,10 @@
 // Line converters between frame-buffer formats and host formats.  The
 // YCbCr-to-RGB conversions share one fixed-point form; the matrices are rows
-// of a table.
+// of a table.  Full-range lines use the base library's full-range pixel
+// conversions, so that both layers give the same colours.
 #include "sdk/src/VRDPixelConversion.h"
+
+#include "base/common/ZAVVideoBufferUtils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -21,7 +24,6 @@ enum OutputRange {
     kFull10,   // clamp to 0-1023
     kVideo10,  // v >= 960 -> 1023, v < -64 -> 0, else v + 64
     kVideo8,   // v >= 240 -> 255, v < -16 -> 0, else v + 16
-    kFull8,    // clamp to 0-255
 };
 
 // R = T + kR (Cr - c), B = T + kB (Cb - c), G = T - kGb (Cb - c) - kGr (Cr - c),
@@ -38,10 +40,6 @@ const Matrix k601Video10 = {65344, 89567, 113204, 21985, 45623, 64, 512, kVideo1
 const Matrix k709Video8 = {16375, 26275, 30389, 3070, 7683, 64, 512, kVideo8};
 const Matrix k601Video8 = {16337, 22392, 28302, 5497, 11406, 64, 512, kVideo8};
 const Matrix k601Video8From8 = {65344, 89567, 113204, 21985, 45623, 16, 128, kVideo8};
-// Full-range matrices of the base library's video-buffer conversions.
-const Matrix k601Full10 = {76309, 104597, 132201, 25674, 53279, 64, 512, kFull10};
-const Matrix k601Full8 = {19078, 26150, 33051, 6419, 13320, 64, 512, kFull8};
-const Matrix k709Full8 = {19123, 30684, 35489, 3585, 8972, 64, 512, kFull8};
 
 // Division by 65536, rounding half away from zero.
 inline int32_t Round16(int64_t x)
@@ -55,8 +53,7 @@ inline int32_t ToRange(int32_t v)
     switch (R) {
     case kFull10: return v < 0 ? 0 : v > 1023 ? 1023 : v;
     case kVideo10: return v >= 960 ? 1023 : v < -64 ? 0 : v + 64;
-    case kVideo8: return v >= 240 ? 255 : v < -16 ? 0 : v + 16;
-    default: return v < 0 ? 0 : v > 255 ? 255 : v;
+    default: return v >= 240 ? 255 : v < -16 ? 0 : v + 16;
     }
 }
 
@@ -79,8 +76,7 @@ RGB Apply(const Matrix& m, int32_t y, int32_t cb, int32_t cr)
     switch (m.range) {
     case kFull10: return ApplyIn<kFull10>(m, y, cb, cr);
     case kVideo10: return ApplyIn<kVideo10>(m, y, cb, cr);
-    case kVideo8: return ApplyIn<kVideo8>(m, y, cb, cr);
-    default: return ApplyIn<kFull8>(m, y, cb, cr);
+    default: return ApplyIn<kVideo8>(m, y, cb, cr);
     }
 }
 
@@ -92,23 +88,8 @@ void WithRange(const Matrix& m, Fn fn)
     switch (m.range) {
     case kFull10: fn(std::integral_constant<OutputRange, kFull10>()); break;
     case kVideo10: fn(std::integral_constant<OutputRange, kVideo10>()); break;
-    case kVideo8: fn(std::integral_constant<OutputRange, kVideo8>()); break;
-    default: fn(std::integral_constant<OutputRange, kFull8>()); break;
+    default: fn(std::integral_constant<OutputRange, kVideo8>()); break;
     }
-}
-
-const Matrix& LineMatrix10(bool rec601, bool videoRange)
-{
-    if (rec601)
-        return videoRange ? k601Video10 : k601Full10;
-    return videoRange ? k709Video10 : k709Full10;
-}
-
-const Matrix& LineMatrix8(bool rec601, bool videoRange)
-{
-    if (rec601)
-        return videoRange ? k601Video8 : k601Full8;
-    return videoRange ? k709Video8 : k709Full8;
 }
 
 // Walks a 4:2:2 line pair by pair.  The odd pixel of a pair takes the average
@@ -304,15 +285,7 @@ void Pack16BitYCbCrTo10BitWords(const uint16_t* in, uint32_t* words, uint32_t n)
 
 void Unpack10BitWordsTo16Bit(const uint32_t* words, uint16_t* out, uint32_t n)
 {
-    if (n == 0)
-        return;
-    const uint32_t count = (2 * n - 1) / 3 + 1;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t w = words[i];
-        *out++ = uint16_t(w & 0x3ff);
-        *out++ = uint16_t((w >> 10) & 0x3ff);
-        *out++ = uint16_t((w >> 20) & 0x3ff);
-    }
+    Unpack10BitWords(words, out, int32_t(n));
 }
 
 void PackYCbCr10WordsToDPX(uint32_t* words, uint32_t n)
@@ -486,7 +459,15 @@ void YCbCr8ToRGB8Pixel(const uint8_t* in, VRDRGB8Pixel* out)
 
 void ConvertLineYCbCr10ToRGB10(const uint16_t* line, VRDRGB16Pixel* out, uint32_t n, bool rec601, bool videoRange)
 {
-    const Matrix m = LineMatrix10(rec601, videoRange);
+    if (rec601 && !videoRange) {
+        ForEachPixel(line, n, [&](uint32_t i, int32_t y, int32_t cb, int32_t cr, int32_t) {
+            uint16_t bgra[4];
+            ConvertYCbCr10ToRGB10SD(uint16_t(cb), uint16_t(y), uint16_t(cr), bgra);
+            out[i] = {bgra[0], bgra[1], bgra[2], 0};
+        });
+        return;
+    }
+    const Matrix m = videoRange ? (rec601 ? k601Video10 : k709Video10) : k709Full10;
     WithRange(m, [&](auto range) {
         ForEachPixel(line, n, [&](uint32_t i, int32_t y, int32_t cb, int32_t cr, int32_t) {
             const RGB c = ApplyIn<decltype(range)::value>(m, y, cb, cr);
@@ -508,12 +489,23 @@ void ConvertLineYCbCr10ToRGB16(const uint16_t* line, VRDRGB16Pixel* out, uint32_
 void ConvertLineYCbCr10ToRGB8(const uint16_t* line, VRDRGB8Pixel* out, uint32_t n, bool rec601, bool videoRange,
                               bool alphaFromLuma)
 {
-    const Matrix m = LineMatrix8(rec601, videoRange);
+    auto alphaOf = [&](int32_t pairY) { return alphaFromLuma ? uint8_t(pairY >> 2) : uint8_t(0); };
+    if (!videoRange) {
+        ForEachPixel(line, n, [&](uint32_t i, int32_t y, int32_t cb, int32_t cr, int32_t pairY) {
+            uint8_t bgra[4];
+            if (rec601)
+                ConvertYCbCr10ToRGB8SD(uint16_t(cb), uint16_t(y), uint16_t(cr), bgra);
+            else
+                ConvertYCbCr10ToRGB8HD(uint16_t(cb), uint16_t(y), uint16_t(cr), bgra);
+            out[i] = {bgra[0], bgra[1], bgra[2], alphaOf(pairY)};
+        });
+        return;
+    }
+    const Matrix m = rec601 ? k601Video8 : k709Video8;
     WithRange(m, [&](auto range) {
         ForEachPixel(line, n, [&](uint32_t i, int32_t y, int32_t cb, int32_t cr, int32_t pairY) {
             const RGB c = ApplyIn<decltype(range)::value>(m, y, cb, cr);
-            const uint8_t alpha = alphaFromLuma ? uint8_t(pairY >> 2) : 0;
-            out[i] = {uint8_t(c.b), uint8_t(c.g), uint8_t(c.r), alpha};
+            out[i] = {uint8_t(c.b), uint8_t(c.g), uint8_t(c.r), alphaOf(pairY)};
         });
     });
 }

@@ -29,6 +29,7 @@ bool Convert10BitWordsTo8BitYCbCr(const uint32_t* words, uint8_t* out, uint32_t 
 void Convert10BitTo8BitComponents(const uint16_t* in, uint8_t* out, uint32_t n);
 // 12 components into four words, (2n - 1) / 12 + 1 groups written.
 void Pack16BitYCbCrTo10BitWords(const uint16_t* in, uint32_t* words, uint32_t n);
+// The base library's unpacker: 2n components from (2n - 1) / 3 + 1 words.
 void Unpack10BitWordsTo16Bit(const uint32_t* words, uint16_t* out, uint32_t n);
 // In place: each of n words shifted left by 2 and stored big-endian.
 void PackYCbCr10WordsToDPX(uint32_t* words, uint32_t n);

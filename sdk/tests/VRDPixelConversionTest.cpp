@@ -2,6 +2,8 @@
 // against ffmpeg's v210 and 4:2:2 codecs), DPX packing, scaling and copies.
 #include "sdk/src/VRDPixelConversion.h"
 
+#include "base/common/ZAVVideoBufferUtils.h"
+
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -235,18 +237,42 @@ TEST(PixelConversion, LineConvertersShareAndAverageChroma)
 
 TEST(PixelConversion, FullRangeLineMatrices)
 {
-    // Full-range lines use the wide-range matrices: black 0, white near full scale.
-    std::vector<uint16_t> line = {512, 64, 512, 940};
-    std::vector<VRDRGB16Pixel> out(2);
+    // Full-range lines use the base library's full-range pixel conversions
+    // (Rec. 601 10-bit and 8-bit, Rec. 709 8-bit) and Rec. 709 10-bit here.
+    const std::vector<uint16_t> line = {300, 64, 700, 940, 600, 500, 200, 400};
+    std::vector<VRDRGB16Pixel> out(4);
+    std::vector<VRDRGB8Pixel> out8(4);
+    const uint16_t pix[4][3] = {{300, 64, 700}, {450, 940, 450}, {600, 500, 200}, {600, 400, 200}};
+    ConvertLineYCbCr10ToRGB10(line.data(), out.data(), 4, true, false);
+    for (int i = 0; i < 4; ++i) {
+        uint16_t bgra[4];
+        ConvertYCbCr10ToRGB10SD(pix[i][0], pix[i][1], pix[i][2], bgra);
+        EXPECT_EQ(out[i].blue, bgra[0]) << i;
+        EXPECT_EQ(out[i].green, bgra[1]) << i;
+        EXPECT_EQ(out[i].red, bgra[2]) << i;
+        EXPECT_EQ(out[i].alpha, 0);
+    }
+    ConvertLineYCbCr10ToRGB10(line.data(), out.data(), 4, false, false);
+    for (int i = 0; i < 4; ++i) {
+        const VRDYCbCr16Pixel p = {0, pix[i][0], pix[i][1], pix[i][2]};
+        VRDRGB16Pixel e;
+        YCbCr10ToRGB10Pixel(&p, &e);
+        EXPECT_EQ(out[i].red, e.red) << i;
+        EXPECT_EQ(out[i].blue, e.blue) << i;
+    }
     for (bool rec601 : {false, true}) {
-        ConvertLineYCbCr10ToRGB10(line.data(), out.data(), 2, rec601, false);
-        EXPECT_EQ(out[0].red, 0);
-        EXPECT_GE(out[1].red, 1017);
-        EXPECT_EQ(out[1].red, out[1].blue);
-        std::vector<VRDRGB8Pixel> out8(2);
-        ConvertLineYCbCr10ToRGB8(line.data(), out8.data(), 2, rec601, false, false);
-        EXPECT_EQ(out8[0].green, 0);
-        EXPECT_GE(out8[1].green, 254);
+        ConvertLineYCbCr10ToRGB8(line.data(), out8.data(), 4, rec601, false, true);
+        for (int i = 0; i < 4; ++i) {
+            uint8_t bgra[4];
+            if (rec601)
+                ConvertYCbCr10ToRGB8SD(pix[i][0], pix[i][1], pix[i][2], bgra);
+            else
+                ConvertYCbCr10ToRGB8HD(pix[i][0], pix[i][1], pix[i][2], bgra);
+            EXPECT_EQ(out8[i].blue, bgra[0]) << i;
+            EXPECT_EQ(out8[i].green, bgra[1]) << i;
+            EXPECT_EQ(out8[i].red, bgra[2]) << i;
+            EXPECT_EQ(out8[i].alpha, i < 2 ? 64 >> 2 : 500 >> 2) << i;
+        }
     }
 }
 
