@@ -32,6 +32,9 @@ VRDSharedRef<CVRDCaptionRenderer> CVRDCaptionRendererCache::Get(uint32_t format,
             CacheAssertFailed("fk.GetWidth () == inFrameDimensions.cx");
         if (r.GetFrameHeight() != height)
             CacheAssertFailed("fk.GetHeight () == inFrameDimensions.cy");
+        // A renderer cached unopened would otherwise never draw.
+        if (open && !it->second->IsOpen())
+            it->second->Open();
         return it->second;
     }
     VRDSharedRef<CVRDCaptionRenderer> renderer;

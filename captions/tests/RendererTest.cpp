@@ -334,3 +334,14 @@ TEST(CaptionRenderer, CacheIsSafeAcrossThreads)
         t.join();
     EXPECT_LE(gCaptionRendererCache.Size(), 1u);
 }
+
+TEST(CaptionRenderer, RendererCachedClosedIsOpenedWhenAskedFor)
+{
+    CVRDCaptionRenderer::FlushRenderers();
+    VRDSharedRef<CVRDCaptionRenderer> closed = CVRDCaptionRenderer::GetRenderer(6, 320, 240, false);
+    ASSERT_TRUE(closed);
+    EXPECT_FALSE(closed->IsOpen());
+    std::vector<uint8_t> frame(size_t(320) * 240 * 4);
+    EXPECT_TRUE(CVRDCaptionRenderer::BurnChar('A', Line21Attributes(), frame.data(), 320, 240, 6, 0, 0, 320 * 4));
+    EXPECT_TRUE(closed->IsOpen());
+}
