@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "simboard/ZAVRobustMutex.h"
+#include "simboard/ZAVSimLineCounter.h"
 
 using namespace zavsim;
 
@@ -46,6 +47,8 @@ constexpr FieldBit kOutputField[8] = {{21, 23}, {21, 5}, {21, 3}, {21, 1}, {265,
 constexpr FieldBit kInputField[8] = {{21, 21},  {21, 19},  {265, 21}, {265, 19},
                                      {265, 17}, {265, 15}, {265, 13}, {265, 11}};
 
+// Line counter: read only, moves with channel 1's clock.
+constexpr uint32_t kLineCount = 18;
 // Flash registers.
 constexpr uint32_t kFlashControl = 58, kFlashAddress = 59, kFlashDIN = 60, kFlashDOUT = 61;
 
@@ -303,6 +306,7 @@ bool ZAVSimBoard::ReadRegister(uint32_t reg, uint32_t mask, uint32_t shift, uint
   uint32_t v = *r;
   if (reg == kVRegClaimCount) v = m_header->claimCount;
   if (reg == 21 || reg == 265) v = FieldBits(reg, v, NowNs());
+  if (reg == kLineCount) v = ZAVSimLineCount(m_header->clocks[0], ReadRaw(kGlobalControl[0]), NowNs());
   if (reg == kFlashControl) v &= ~0x100u;  // commands complete at once: never busy
   *value = (v & mask) >> shift;
   return true;

@@ -12,6 +12,7 @@
 #include "sdk/src/CVRDWinDriverInterface.h"
 #include "sdk/src/VRDDeviceIDs.h"
 #include "sdk/src/VRDSimBoardModels.h"
+#include "sdk/src/VRDSimInputSignals.h"
 #include "simboard/ZAVSimBoardConfig.h"
 #include "simboard/ZAVSimBoardRegistry.h"
 
@@ -31,6 +32,11 @@ int Usage() {
                  "  vregs <board>                 show the virtual registers that are set\n"
                  "  owner <board>                 show who has claimed the board\n"
                  "  signal add|remove             signal a device arrival or removal\n"
+                 "  input <board> <sdi> <format>|none [vpid=A[,B]]\n"
+                 "                                present a signal at SDI input 1-8\n"
+                 "  hdmi|analog|reference <board> <format>|none\n"
+                 "                                present a signal at that input\n"
+                 "  (formats by number or display name, e.g. \"1080i 59.94\")\n"
                  "Boards come from ZAV_SIMBOARD_CONFIG or $XDG_CONFIG_HOME/Zav/simboard.conf\n"
                  "(default: one %s); ZAV_SIMBOARD_PREFIX keeps sets of boards apart.\n",
                  DeviceIDToString(kVRDDefaultSimBoardModel, false).c_str());
@@ -195,6 +201,48 @@ int Owner(const char* arg) {
     return 0;
 }
 
+// input <board> <sdi 1-8> <format> [vpid=A[,B]]; hdmi|analog|reference <board> <format>
+int Signal(const std::string& kind, int argc, char** argv) {
+    const bool sdi = kind == "input";
+    if (argc != (sdi ? 3 : 2) && !(sdi && argc == 4)) return Usage();
+    uint32_t board = 0, input = 0;
+    if (!ParseNumber(argv[0], &board) || (sdi && (!ParseNumber(argv[1], &input) || input < 1 || input > 8)))
+        return Usage();
+    VRDVideoFormat format;
+    const char* formatText = argv[sdi ? 2 : 1];
+    if (!VRDSimParseVideoFormat(formatText, format)) {
+        std::fprintf(stderr, "simboardctl: unknown video format '%s'\n", formatText);
+        return 1;
+    }
+    std::string error;
+    bool ok = false;
+    if (sdi) {
+        uint32_t a = 0, b = 0;
+        bool haveA = false, haveB = false;
+        if (argc == 4) {
+            std::string v = argv[3];
+            if (v.compare(0, 5, "vpid=") != 0) return Usage();
+            v = v.substr(5);
+            size_t comma = v.find(',');
+            haveA = ParseNumber(v.substr(0, comma).c_str(), &a);
+            haveB = comma != std::string::npos && ParseNumber(v.substr(comma + 1).c_str(), &b);
+            if (!haveA || (comma != std::string::npos && !haveB)) return Usage();
+        }
+        ok = VRDSimPresentSDIInput(board, input - 1, format, &error, haveA ? &a : nullptr, haveB ? &b : nullptr);
+    } else if (kind == "hdmi") {
+        ok = VRDSimPresentHDMIInput(board, format, &error);
+    } else if (kind == "analog") {
+        ok = VRDSimPresentAnalogInput(board, format, &error);
+    } else {
+        ok = VRDSimPresentReference(board, format, &error);
+    }
+    if (!ok) {
+        std::fprintf(stderr, "simboardctl: %s\n", error.c_str());
+        return 1;
+    }
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -207,6 +255,8 @@ int main(int argc, char** argv) {
     if (cmd == "regs") return Registers(argc - 2, argv + 2);
     if (cmd == "vregs" && argc == 3) return VirtualRegisters(argv[2]);
     if (cmd == "owner" && argc == 3) return Owner(argv[2]);
+    if (cmd == "input" || cmd == "hdmi" || cmd == "analog" || cmd == "reference")
+        return Signal(cmd, argc - 2, argv + 2);
     if (cmd == "signal" && argc == 3 && std::strcmp(argv[2], "add") == 0) {
         Signal(kAddEvent);
         return 0;
