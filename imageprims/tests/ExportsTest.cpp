@@ -51,3 +51,20 @@ TEST(Exports, EveryNameResolves) {
   EXPECT_EQ(dlsym(h, "imp_nothing_else"), nullptr);
   dlclose(h);
 }
+
+// The reference libraries of the tests and benchmarks stay out of the
+// library itself.
+TEST(Exports, LinksNoReferenceLibrary) {
+  FILE* p = popen(("readelf -d " + kLib).c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  char line[512];
+  int needed = 0;
+  while (std::fgets(line, sizeof line, p)) {
+    const std::string l(line);
+    if (l.find("(NEEDED)") == std::string::npos) continue;
+    ++needed;
+    for (const char* bad : {"yuv", "opencv", "swscale", "avutil"}) EXPECT_EQ(l.find(bad), std::string::npos) << l;
+  }
+  ASSERT_EQ(pclose(p), 0);
+  EXPECT_GT(needed, 0);
+}

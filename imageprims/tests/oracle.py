@@ -255,7 +255,8 @@ def resample(src, interp, fx, fy, sx, sy, roi, dxs, dys):
     x0, y0, x1, y1 = roi
     mx = axis_matrix(interp, fx, sx, x0, x1, dxs, src.shape[1])
     my = axis_matrix(interp, fy, sy, y0, y1, dys, src.shape[0])
-    return np.einsum("ij,jkc,lk->ilc", my, src, mx)
+    rows = np.einsum("ij,jkc->ikc", my, src)
+    return np.einsum("ikc,lk->ilc", rows, mx)
 
 
 def resize_sqr(case):
