@@ -64,7 +64,7 @@ int ResampleAxis::taps(int interpolation, double factor) {
   if (interpolation == impInterNN) return 1;
   // A destination pixel covers 1 / factor source pixels, touching at most
   // that many plus one.
-  if (interpolation == impInterSuper) return static_cast<int>(std::ceil(1.0 / factor)) + 1;
+  if (interpolation == impInterSuper) return static_cast<int>(std::ceil(std::min(1.0 / factor, 64.0))) + 1;
   return 2 * radius(interpolation);
 }
 
@@ -79,8 +79,10 @@ ResampleAxis::ResampleAxis(int interpolation, double factor, double shift, int l
     if (interpolation == impInterSuper) {
       // Area average: the destination pixel's footprint [a, b) in source
       // pixel edges, weighted by its overlap with each source pixel.
-      const double a = (d - shift) / factor;
-      const double b = (d + 1.0 - shift) / factor;
+      // Clamped near the ROI: positions beyond it read the edge pixel
+      // anyway, and the integer conversions below stay in range.
+      const double a = std::clamp((d - shift) / factor, lo - 2.0, hi + 2.0);
+      const double b = std::clamp((d + 1.0 - shift) / factor, lo - 2.0, hi + 2.0);
       const int k0 = static_cast<int>(std::floor(a));
       double sum = 0.0;
       double ws[64];
@@ -96,7 +98,8 @@ ResampleAxis::ResampleAxis(int interpolation, double factor, double shift, int l
       }
       continue;
     }
-    const double c = (d + 0.5 - shift) / factor - 0.5;
+    // Clamped near the ROI for the same reason.
+    const double c = std::clamp((d + 0.5 - shift) / factor - 0.5, lo - 4.0, hi + 4.0);
     if (interpolation == impInterNN) {
       idx[0] = std::clamp(static_cast<int>(std::floor(c + 0.5)), lo, hi);
       w[0] = 1.0f;

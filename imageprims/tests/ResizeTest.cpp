@@ -183,3 +183,20 @@ TEST(Resize, IdentityIsACopy) {
     EXPECT_EQ(src.compact(), dst.compact()) << interp;
   }
 }
+
+// Extreme factors map far outside the source ROI; the edge pixel repeats.
+TEST(Resize, ExtremeFactorsStayInsideTheSource) {
+  uint8_t src[2 * 4 * 2] = {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160};
+  std::vector<uint8_t> dst(8 * 2 * 2, 0);
+  ASSERT_EQ(ResizeYUV422_8u_C2R(src, sz(4, 2), 8, rc(0, 0, 4, 2), dst.data(), 16, sz(8, 2), 1e-300, 1e-300,
+                                impInterLinear),
+            impStsNoErr);
+  EXPECT_EQ(dst[0], 150);  // everything samples the last luma of the ROI
+  ASSERT_EQ(ResizeYUV422_8u_C2R(src, sz(4, 2), 8, rc(0, 0, 4, 2), dst.data(), 16, sz(8, 2), 1e300, 1e300,
+                                impInterNN),
+            impStsNoErr);
+  EXPECT_EQ(dst[0], 10);
+  int size = 0;
+  EXPECT_EQ(ResizeGetBufSize(rc(0, 0, 0x7fffffff, 1), rc(0, 0, 1, 1), 4, impInterSuper, &size), impStsNoErr);
+  EXPECT_GT(size, 0);
+}
