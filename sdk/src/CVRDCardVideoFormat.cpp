@@ -187,7 +187,9 @@ bool CVRDCard::SetFrameGeometry(VRDFrameGeometry geometry, uint32_t, uint32_t ch
     }
     uint32_t oldSize = GetFrameBufferSize(m_deviceID, current, format);
     uint32_t newSize = GetFrameBufferSize(m_deviceID, geometry, format);
-    bool sizeChanges = DeviceCanDoPlayback(m_deviceID) && oldSize != newSize;
+    bool sizeChanges = DeviceCanDoPlayback(m_deviceID) &&
+                       (oldSize != newSize || GetNumFrameBuffers(m_deviceID, current, format) !=
+                                                  GetNumFrameBuffers(m_deviceID, geometry, format));
 
     bool ok = WriteField(kGeometry, ch, static_cast<uint32_t>(written));
     if (!ComputeFrameSizeAndCount(m_frameBufferSize, m_numFrameBuffers) && sizeChanges) {
@@ -229,8 +231,12 @@ bool CVRDCard::SetFrameBufferFormat(uint32_t channel, VRDFrameBufferFormat forma
     bool low = WriteField(kBufferFormatLow, channel, f & 15);
     bool high = WriteField(kBufferFormatHigh, channel, (f >> 4) & 1);
     if (!effectiveKeep) ReloadBitfileForMode(VRD_FORMAT_UNKNOWN);
+    // The count can change while the size does not (formats that take two
+    // frame units), so a change of either updates both.
     if (!ComputeFrameSizeAndCount(m_frameBufferSize, m_numFrameBuffers) &&
-        FrameSizeChangesWithBufferFormat(channel, geometry, oldFormat, format)) {
+        (FrameSizeChangesWithBufferFormat(channel, geometry, oldFormat, format) ||
+         (DeviceCanDoPlayback(m_deviceID) && !IsFrameSizeOverrideOn() &&
+          GetNumFrameBuffers(m_deviceID, geometry, oldFormat) != GetNumFrameBuffers(m_deviceID, geometry, format)))) {
         m_frameBufferSize = GetFrameBufferSize(m_deviceID, geometry, format);
         m_numFrameBuffers = GetNumFrameBuffers(m_deviceID, geometry, format);
     }
