@@ -118,6 +118,11 @@ ResampleAxis::ResampleAxis(int interpolation, double factor, double shift, int l
       w[k] = static_cast<float>(ws[k] / sum);
     }
   }
+  if (!index_.empty()) {
+    const auto mm = std::minmax_element(index_.begin(), index_.end());
+    minIndex_ = *mm.first;
+    maxIndex_ = *mm.second;
+  }
 }
 
 }  // namespace imp

@@ -26,9 +26,13 @@ class ResampleAxis {
   int taps() const { return taps_; }
   const int* index(int i) const { return &index_[static_cast<size_t>(i) * taps_]; }
   const float* weight(int i) const { return &weight_[static_cast<size_t>(i) * taps_]; }
+  // Lowest and highest source index the table uses.
+  int minIndex() const { return minIndex_; }
+  int maxIndex() const { return maxIndex_; }
 
  private:
   int taps_;
+  int minIndex_ = 0, maxIndex_ = 0;
   std::vector<int> index_;
   std::vector<float> weight_;
 };
