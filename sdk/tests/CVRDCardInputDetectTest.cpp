@@ -221,15 +221,20 @@ TEST(CVRDCardInputDetect, StatusEdgeCases) {
         EXPECT_EQ(card.GetVideoFormatFromInputStatusByte(c.byte, c.high), c.format) << std::hex << c.byte;
 }
 
-TEST(CVRDCardInputDetect, RviSecondInputNeedsBothLevelFlags) {
-    SimBoard board(DEVICE_ID_RVI);
-    RecordingCard card(0);
-    if (!DeviceHas3GInputStatus(DEVICE_ID_RVI, 1)) GTEST_SKIP() << "model without 3G status on input 2";
-    card.SetRaw(22, 0x4300);  // input 2: scan 4, rate 3
-    card.SetRaw(232, 0x1);
-    EXPECT_EQ(card.GetSDIInput2VideoFormat(false), VRD_FORMAT_UNKNOWN);
-    card.SetRaw(232, 0x3);
-    EXPECT_EQ(card.GetSDIInput2VideoFormat(true), VRD_FORMAT_1080p_6000_B);
+// On the Rvi models with 3G status on input 2, that input counts only with
+// both level flags; without it the input reads like any other.
+TEST(CVRDCardInputDetect, RviSecondInput) {
+    for (VRDDeviceID model : {DEVICE_ID_RVI, BOARD_ID_RVI_DVI, BOARD_ID_RVI_T}) {
+        SCOPED_TRACE(cardtest::ModelName(model));
+        SimBoard board(model);
+        RecordingCard card(0);
+        card.SetRaw(22, 0x4300);  // input 2: scan 4, rate 3
+        card.SetRaw(232, 0x1);
+        const bool rule = DeviceHas3GInputStatus(model, 1);
+        EXPECT_EQ(card.GetSDIInput2VideoFormat(false), rule ? VRD_FORMAT_UNKNOWN : VRD_FORMAT_1080i_6000);
+        card.SetRaw(232, 0x3);
+        EXPECT_EQ(card.GetSDIInput2VideoFormat(true), rule ? VRD_FORMAT_1080p_6000_B : VRD_FORMAT_1080psf_3000_2);
+    }
 }
 
 TEST(CVRDCardInputDetect, VpidTrsAndStatusBit2) {
