@@ -1,0 +1,185 @@
+// An external-control channel whatever its protocol: its settings, its serial
+// port (a COM port or the caller's serial callbacks), the channel lock, the
+// status channel, the status thread with its pending-job list, and the
+// optional outside command entry point used by transfers.
+//
+// Shared state: the status record, the job list and the cached deck state
+// are touched only under the channel lock; the thread's flags are atomics.
+// The status thread never sleeps while it holds the lock.
+#pragma once
+
+#include "deckcontrol/CDSyncChannel.h"
+#include "deckcontrol/Mivok.h"
+#include "deckcontrol/hbwBaseClass/CHBWSettings.h"
+#include "deckcontrol/kqOSLock.h"
+#include "deckcontrol/kqTypes.h"
+
+#include <atomic>
+#include <cstdint>
+
+typedef int32_t (*hbwAttachCallback)(void* user);
+typedef int32_t (*hbwReleaseCallback)(void* user);
+typedef int32_t (*hbwPurgeCallback)(void* user, int32_t receive, int32_t transmit);
+typedef int32_t (*hbwReadCallback)(void* user, void* buffer, uint32_t count, uint32_t* done);
+typedef int32_t (*hbwWriteCallback)(void* user, const void* buffer, uint32_t count, uint32_t* done);
+// The outside command entry point: (channel number, record) -> result.
+typedef int32_t (*hbwCmdFunction)(int32_t channel, Mivok* record);
+
+// One step of deferred work of the status thread.
+struct ExtJob {
+    int32_t state;
+    int32_t other;
+    int32_t lead;
+    int32_t speed;
+    int32_t start;
+    int32_t end;
+    int32_t counter;
+    ExtJob* next;
+};
+
+enum : int32_t { kExtJobCount = 7 };
+
+class CExt : public CHBWSettings {
+public:
+    explicit CExt(const char* key);
+    ~CExt() override;
+
+    virtual int32_t Open(int32_t channel);
+    virtual int32_t Close();
+    virtual int32_t ProcessCommand(Mivok* record);
+    virtual int32_t SetCallbacks(void* user, hbwAttachCallback attach, hbwReleaseCallback release,
+                                 hbwPurgeCallback purge, hbwReadCallback read, hbwWriteCallback write);
+    virtual int32_t ReopenPort(int32_t port, int32_t baud, int32_t dataBits, int32_t parity, int32_t stopBits);
+    virtual int32_t Reserved0() { return 0; }
+    // Deck operations (results: 0 success, 1 refused or no answer, -1 line down).
+    virtual int32_t ReadTimecodeOfKind(int32_t kind);
+    virtual int32_t StatusCopy(Mivok* record);
+    virtual int32_t ClipNameRequest(char* buffer, int32_t first);
+    virtual int32_t ClipLoad(const char* name, int32_t in, int32_t out, int32_t unused);
+    virtual int32_t Play(int32_t speed, int32_t from, int32_t to) = 0;
+    virtual int32_t DeferredSet(int32_t unused, int32_t in, int32_t out, const char* name);
+    virtual int32_t Cue(int32_t frame) = 0;
+    virtual int32_t Stop(int32_t frame) = 0;
+    virtual int32_t RecordSetup(const char* name, int32_t in, int32_t out);
+    virtual int32_t Record(int32_t in, int32_t out) = 0;
+    virtual int32_t Edit(int32_t in, int32_t out, int32_t preview) = 0;
+    virtual int32_t PrerollCue(int32_t preroll);
+    virtual int32_t EditPreset(int32_t video, int32_t audio, int32_t info);
+    virtual int32_t ReservedMinus1() { return -1; }
+    virtual int32_t EditOn();
+    virtual int32_t EditOff();
+    virtual int32_t UpdateStatus() = 0;
+    virtual int32_t ReadTimecode(int32_t* halfInterval) = 0;
+    virtual uint32_t vExtThread();
+    virtual void ReservedEmpty() {}
+
+    // Port-mask query and port change (value 1016).
+    int32_t GetValue1016(int32_t* mask) override;
+    int32_t SetValue1016(int32_t port) override;
+
+    // Port operations: nothing is done while the channel is not connected.
+    int32_t PortRead(void* buffer, uint32_t count, uint32_t* done);
+    int32_t PortWrite(const void* buffer, uint32_t count, uint32_t* done);
+    int32_t PortPurge(int32_t receive, int32_t transmit);
+
+    // For callers and tests: a consistent copy of the status record, and
+    // whether a job chain is pending.
+    void SnapshotStatus(Mivok* out);
+    bool JobPending();
+    bool ThreadRunning();
+    int32_t ChannelNumber() const { return mChannel; }
+    const char* Key() const { return mKey; }
+
+    // Runs one pass of the status thread's loop on the caller's thread
+    // (without the thread's own waits); answers the wait it asked for.
+    uint32_t ThreadPass();
+
+protected:
+    // Opens the port from the channel's settings; false on failure.
+    bool openPort();
+    void closePort();
+    // Cancels the job list; true when one was pending.
+    bool cancelJobs();
+    // Fills `count` jobs from `jobs` and hangs them on the job pointer.
+    void queueJobs(const ExtJob* jobs, int32_t count);
+    // One step of the first job; answers the wait in ms.
+    virtual uint32_t jobStep(ExtJob* job);
+    uint32_t seekStep(ExtJob* job);
+    uint32_t transferStep(ExtJob* job);
+    void stopThread();
+    void readSetting(const char* name, int32_t* value, bool store);
+    double frameMs() const { return mFrameUs / 1000.0; }
+    // The status record (caller holds the lock).
+    Mivok* status() { return mStatus ? mStatus->Record() : &mSpareStatus; }
+    int32_t callOther(int32_t other, Mivok* record);
+    void defaultRecord(Mivok* record);
+
+    static uint32_t threadEntry(void* self);
+
+public:
+    kqCriticalSection mLock;
+    char mKey[263];
+    std::atomic<int32_t> mChannel;
+    int32_t mPort;
+    int32_t mBaud;
+    int32_t mDataBits;
+    int32_t mParity;
+    int32_t mStopBits;
+    int32_t mEditOnLead;
+    int32_t mEditOffLead;
+    int32_t mPlayDelay;
+    int32_t mPreroll;
+    int32_t mPostroll;
+    int32_t mEditPhaseInMs;
+    int32_t mEditPhaseInFrames;
+    int32_t mEditPhaseOutMs;
+    int32_t mEditPhaseOutFrames;
+    int32_t mPhase;
+    std::atomic<int32_t> mCanSeek;
+    int32_t mIgnoreVtrSeek;
+    int32_t mSlowNetwork;
+    int32_t mMaxGetModeMs;
+    int32_t mMaxGetTimeMs;
+    int32_t mForceTcType;
+    int32_t mAllowTcTypeChange;
+    int32_t mPortRecord;
+    int32_t mPortPlay;
+    int32_t mPortCurrent;
+    int32_t mVideoTracks;
+    int32_t mAudioTracks;
+    int32_t mInfoTracks;
+    int32_t mTcType;
+    int32_t mTcSource;
+    int32_t mEditMode;
+    int32_t mDisableAutoEdit;
+    int32_t mEditFrames;
+    int32_t mUseVtrEditPreset;
+    int32_t mMaxLineErrors;
+    int32_t mDebug;
+
+protected:
+    kqHandle mPortHandle;
+    std::atomic<bool> mConnected;
+    bool mNetworkDriver;
+    void* mUser;
+    hbwAttachCallback mAttach;
+    hbwReleaseCallback mRelease;
+    hbwPurgeCallback mPurge;
+    hbwReadCallback mRead;
+    hbwWriteCallback mWrite;
+    CDSyncChannel* mStatus;
+    Mivok mSpareStatus;
+    kqHandle mThread;
+    int32_t mThreadPriority;
+    std::atomic<bool> mRun;
+    void* mLibrary;
+    hbwCmdFunction mCmd;
+    ExtJob mJobs[kExtJobCount];
+    ExtJob* mJob;
+    bool mWatch;
+    int32_t mFrameUs;
+    uint64_t mConstructedMs;
+    std::atomic<uint64_t> mLastCommandMs;
+    uint64_t mLastTypeCheckMs;
+    Mivok mThreadRecord;
+};

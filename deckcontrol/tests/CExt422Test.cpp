@@ -1,0 +1,437 @@
+// The 9-pin channel against the simulated deck: frames and the exchange,
+// the line probe, a whole session against a golden transcript, status
+// decoding, speeds, deck names, the internal seek and stop at an end frame.
+#include "deckcontrol/CExt422.h"
+#include "deckcontrol/hbwExt.h"
+#include "deckcontrol/hbwBaseClass/kqConfig.h"
+#include "deckcontrol/tests/DeckChannelSupport.h"
+#include "deckcontrol/tests/SimDeck.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace decktest;
+using simdeck::Profile;
+using simdeck::SimDeck;
+using simdeck::Transport;
+
+namespace {
+
+std::vector<std::string> readLines(const std::string& path)
+{
+    std::ifstream in(path);
+    std::vector<std::string> lines;
+    std::string l;
+    while (std::getline(in, l))
+        if (!l.empty() && l[0] != '#')
+            lines.push_back(l);
+    return lines;
+}
+
+// Waits (in real time, which advances nothing) while the framework's
+// refresh polls keep the status current, until the job chain is done.
+bool runJobs(DeckChannel& d, int maxPolls)
+{
+    for (int i = 0; i < maxPolls; ++i) {
+        d.Refresh();
+        if (!d.channel->JobPending())
+            return true;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(Exchange, AckNakChecksumAndSilence)
+{
+    VirtualTime vt;
+    DeckChannel d;
+    uint8_t reply[18];
+    uint8_t play[3] = {0x20, 0x01, 0};
+    EXPECT_EQ(d.channel->vExtSerial(play, reply), 0);
+    EXPECT_EQ(play[2], 0x21);
+    EXPECT_EQ(reply[0], 0x10);
+    EXPECT_EQ(reply[2], 0x11);
+
+    d.deck.InjectBadChecksum();
+    EXPECT_EQ(d.channel->vExtSerial(play, reply), 1);
+    EXPECT_EQ(reply[0], 0x10); // received bytes stay in the buffer
+
+    d.deck.InjectNak(0x80);
+    d.deck.ClearTranscript();
+    EXPECT_EQ(d.channel->vExtSerial(play, reply), 0); // retried once
+    EXPECT_EQ(d.deck.Transcript().size(), 4u);
+    d.deck.InjectNak(0x20, 2);
+    EXPECT_EQ(d.channel->vExtSerial(play, reply), -1);
+    d.deck.InjectNak(0x04);
+    d.deck.ClearTranscript();
+    EXPECT_EQ(d.channel->vExtSerial(play, reply), -1); // not retried
+    EXPECT_EQ(d.deck.Transcript().size(), 2u);
+
+    d.deck.InjectSilence();
+    EXPECT_EQ(d.channel->vExtSerial(play, reply), 1);
+    d.deck.InjectPartial(2);
+    EXPECT_EQ(d.channel->vExtSerial(play, reply), 1);
+    d.deck.InjectLate(500);
+    EXPECT_EQ(d.channel->vExtSerial(play, reply), 1);
+    d.deck.Purge();
+    d.deck.SetDead(true);
+    EXPECT_EQ(d.channel->vExtSerial(play, nullptr), 0); // no reply asked for
+    EXPECT_EQ(d.channel->vExtSerial(nullptr, reply), -1);
+
+    uint8_t sense[4] = {0x61, 0x20, 0x09, 0};
+    d.deck.SetDead(false);
+    d.deck.Purge();
+    EXPECT_EQ(d.channel->vExtSerial(sense, reply), 0);
+    EXPECT_EQ(reply[0], 0x79);
+}
+
+TEST(LineState, DownUntilProbedAndRecovers)
+{
+    VirtualTime vt;
+    DeckChannel d(Profile(), false);
+    Mivok s = d.Status();
+    EXPECT_EQ(s.command, 17);
+    EXPECT_EQ(d.Command(MivokPlay), -1);
+    ASSERT_TRUE(d.Connect());
+    s = d.Status();
+    EXPECT_NE(s.command, 17);
+    EXPECT_EQ(s.flags & 0x10002, 0x10002);
+
+    // A deck that stops answering takes the line down after the limit.
+    d.deck.SetDead(true);
+    for (int i = 0; i < 20; ++i)
+        d.Command(MivokRefreshStatus);
+    EXPECT_EQ(d.Status().command, 17);
+    EXPECT_EQ(d.Command(MivokStop), -1);
+    d.deck.SetDead(false);
+    bool up = false;
+    for (int i = 0; i < 70 && !up; ++i) {
+        d.Command(MivokReconnect);
+        up = d.channel->CheckLine(true) == 0;
+    }
+    EXPECT_TRUE(up);
+    EXPECT_EQ(d.Command(MivokStop), 0);
+}
+
+TEST(Session, GoldenTranscript)
+{
+    VirtualTime vt;
+    Profile p;
+    p.tcType = 4;
+    DeckChannel d(p);
+    d.deck.SetPosition(1000);
+    d.Refresh();
+    d.deck.ClearTranscript();
+    EXPECT_EQ(d.Command(MivokPlay), 0);
+    EXPECT_EQ(d.Status().command, 2);
+    EXPECT_EQ(d.Command(MivokStop), 0);
+    EXPECT_EQ(d.Status().command, 0);
+    EXPECT_EQ(d.Command(MivokPause, 0x10040, 1800), 0); // cue to 00:01:00;02
+    EXPECT_EQ(d.deck.Position(), 1800);
+    EXPECT_EQ(d.Status().command, 1);
+    EXPECT_EQ(d.Command(MivokPlay, 0x10010, -1, -1, -1, 655200), 0);   // shuttle 10x
+    EXPECT_EQ(d.Command(MivokPlay, 0x10010, -1, -1, -1, -131040), 0);  // var reverse 2x
+    EXPECT_EQ(d.Command(MivokPlay, 0x10010, -1, -1, -1, -131041), 0);  // shuttle reverse
+    EXPECT_EQ(d.Command(MivokPlay, 0x10010, -1, -1, -1, 700000), 0);   // fast forward
+    EXPECT_EQ(d.Command(MivokPlay, 0x10010, -1, -1, -1, 6552), 0);     // jog 0.1x
+    EXPECT_EQ(d.Command(MivokPlay, 0x10010, -1, -1, -1, 0), 0);        // still
+    d.deck.SetPosition(2000);
+    d.Refresh();
+    EXPECT_EQ(d.Command(MivokPause, 0x10080, 1), 0); // step one frame
+    EXPECT_EQ(d.deck.Position(), 2001);
+    EXPECT_EQ(d.Command(MivokRecord, 0x10500, -1, 3000, 3300), 0); // record in to out
+    EXPECT_EQ(d.deck.InPoint(), 3000);
+    EXPECT_EQ(d.deck.OutPoint(), 3300);
+    Mivok edit = MakeRecord(MivokEditMode);
+    edit.flags = 0x10020;
+    edit.videoChannels = 1;
+    edit.audioChannels = 3;
+    edit.infoChannels = 0;
+    EXPECT_EQ(d.channel->ProcessCommand(&edit), 0); // insert video, A1, A2
+    EXPECT_EQ(d.deck.EditPresetByte(), 0x53);
+    EXPECT_EQ(d.Command(MivokEject), 0);
+    d.Refresh();
+    EXPECT_EQ(d.Status().command, 5);
+
+    std::vector<std::string> got = d.deck.Commands();
+    std::vector<std::string> want = readLines(std::string(ZAV_TEST_DIR) + "/data/deck_session.txt");
+    std::ofstream(std::string(ZAV_TEST_OUT) + "/deck_session.txt") << [&] {
+        std::ostringstream o;
+        for (auto& l : got)
+            o << l << "\n";
+        return o.str();
+    }();
+    EXPECT_EQ(got, want);
+}
+
+TEST(Status, DecodingTable)
+{
+    VirtualTime vt;
+    DeckChannel d;
+    struct Row {
+        uint8_t b[9];
+        int32_t state;
+        int32_t speed;
+    } rows[] = {
+        {{0x04, 0x20, 0, 0, 0, 0, 0, 0, 0}, 17, 0},
+        {{0x20, 0x01, 0, 0, 0, 0, 0, 0, 0}, 5, 0},
+        {{0, 0x20, 0, 0, 0, 0, 0, 0, 0}, 0, 0},
+        {{0, 0, 0x02, 0, 0, 0, 0, 0, 0}, 1, 0},
+        {{0, 0x02, 0, 0, 0x04, 0, 0, 0, 0}, 2, 65520},
+        {{0, 0x02, 0, 0x01, 0x04, 0, 0, 0, 0}, 3, 65520},
+        {{0, 0x02, 0, 0x03, 0x04, 0, 0, 0, 0}, 2, 65520},
+        {{0, 0x02, 0, 0, 0x04, 0, 0, 0x01, 0}, 3, 65520},
+        {{0, 0x04, 0, 0, 0, 0, 0, 0, 0}, 2, 5896800},
+        {{0, 0x08, 0, 0, 0, 0, 0, 0, 0}, 2, -5896800},
+        {{0, 0x01, 0, 0, 0, 0, 0, 0, 0}, 2, 65520},
+    };
+    for (const Row& r : rows) {
+        d.deck.ForceStatus(r.b);
+        EXPECT_EQ(d.Command(MivokRefreshStatus), 0);
+        Mivok s = d.Status();
+        EXPECT_EQ(s.command, r.state) << int(r.b[0]) << " " << int(r.b[1]);
+        EXPECT_EQ(s.speed, r.speed) << int(r.b[1]);
+    }
+    // Shuttle motion reads the speed sense; the sign follows D2 0x04.
+    d.deck.ForceStatus(nullptr);
+    d.deck.SetPosition(100000);
+    d.Command(MivokPlay, 0x10010, -1, -1, -1, -655200);
+    d.Command(MivokRefreshStatus);
+    Mivok s = d.Status();
+    EXPECT_EQ(s.command, 2);
+    EXPECT_LT(s.speed, -600000);
+    // An unknown combination is logged and leaves the state.
+    LogCapture log;
+    uint8_t odd[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0x40};
+    d.deck.ForceStatus(odd);
+    EXPECT_EQ(d.Command(MivokRefreshStatus), 0);
+    EXPECT_TRUE(log.Contains("Ext Unknown Status"));
+    EXPECT_EQ(d.Status().command, 2);
+}
+
+TEST(Status, TimecodeDropFrameBitSetsType)
+{
+    VirtualTime vt;
+    Profile p;
+    p.tcType = 4;
+    DeckChannel d(p);
+    d.deck.SetPosition(17982);
+    d.Command(MivokDetectTimecode);
+    EXPECT_EQ(d.channel->TcType(), 4);
+    EXPECT_EQ(d.Status().position, 17982);
+    Profile pal;
+    pal.deviceType = 0x2125;
+    pal.tcType = 8;
+    DeckChannel e(pal, true, 2);
+    EXPECT_EQ(e.channel->TcType(), 8);
+}
+
+TEST(Speed, SonyBytes)
+{
+    EXPECT_EQ(CExt422::SpeedToSony(65520), 64 * 256);
+    EXPECT_EQ(CExt422::SpeedToSony(32760), 54 * 256);
+    EXPECT_EQ(CExt422::SonyToSpeed(64, 128), 67952);
+    EXPECT_EQ(CExt422::SpeedTable(128), CExt422::SpeedTable(127) + 256);
+    for (int n = 1; n < 127; ++n)
+        EXPECT_EQ(CExt422::SpeedToSony(CExt422::SpeedTable(n)) >> 8, n);
+    EXPECT_EQ(SimDeck::SonySpeed(64, 128), CExt422::SonyToSpeed(64, 128));
+}
+
+TEST(Identify, DeviceTypeNames)
+{
+    std::vector<std::string> rows = readLines(std::string(ZAV_TEST_DIR) + "/data/device_names.txt");
+    ASSERT_FALSE(rows.empty());
+    for (const std::string& row : rows) {
+        unsigned type = 0;
+        ASSERT_EQ(std::sscanf(row.c_str(), "%x", &type), 1);
+        std::string want = row.substr(row.find('|') + 1);
+        CExt422 c("HBW\\External9");
+        c.mDeviceType = static_cast<int32_t>(type);
+        char name[64];
+        c.DeviceTypeName(name);
+        EXPECT_EQ(want, name) << row;
+    }
+}
+
+TEST(Seek, InternalSeekConvergesInVirtualTime)
+{
+    VirtualTime vt;
+    DeckChannel d;
+    d.deck.SetRefuseCue(true);
+    d.deck.SetPosition(100);
+    d.Refresh();
+    // The refused cue clears the deck-can-seek flag; the thread then seeks.
+    EXPECT_EQ(d.Command(MivokPlay, 0x10140, 6000, 6000), 0);
+    EXPECT_EQ(d.channel->mCanSeek.load(), 0);
+    ASSERT_TRUE(runJobs(d, 200000));
+    EXPECT_GE(d.deck.Position(), 6000);
+    EXPECT_EQ(d.deck.State(), Transport::Play);
+}
+
+TEST(Seek, StopAtEndHaltsOnEndFrame)
+{
+    VirtualTime vt;
+    DeckChannel d;
+    d.deck.SetPosition(500);
+    d.Refresh();
+    EXPECT_EQ(d.Command(MivokPlay, 0x10540, 1000, 1000, 1100), 0);
+    ASSERT_TRUE(runJobs(d, 200000));
+    int32_t at = d.deck.Position();
+    EXPECT_GE(at, 1100);
+    EXPECT_LE(at, 1102);
+    EXPECT_EQ(d.deck.State(), Transport::Still);
+}
+
+TEST(Commands, EdgeCases)
+{
+    VirtualTime vt;
+    DeckChannel d;
+    // Relative start resolved against the deck position.
+    d.deck.SetPosition(1000);
+    d.Refresh();
+    Mivok r = MakeRecord(MivokRecordSetup);
+    r.flags = 0x10200;
+    r.start = -30;
+    d.channel->ProcessCommand(&r);
+    EXPECT_EQ(r.start, 970);
+    EXPECT_EQ(r.flags & 0x300, 0x100);
+    // Clip select without a name.
+    EXPECT_EQ(d.Command(MivokClipSelect), -1);
+    EXPECT_EQ(d.last.position, -1);
+    // Record with only an out point queues the stop-record job alone.
+    d.Command(MivokRecord, 0x10400, -1, -1, 1500);
+    EXPECT_TRUE(d.deck.OutPoint() == 1500 || !d.channel->JobPending());
+    // Edit without an in point on a deck that shows none.
+    LogCapture log;
+    EXPECT_EQ(d.channel->Edit(-1, 2000, 0), -1);
+    EXPECT_TRUE(log.Contains("Edit - no in point specified or set"));
+    // Variable play refused once, tried again after an eject.
+    Profile noVar;
+    noVar.varPlay = false;
+    DeckChannel v(noVar, true, 3);
+    EXPECT_EQ(v.channel->Play(-65520, -1, -1), 1);
+    EXPECT_FALSE(v.channel->VariablePlay());
+    v.Command(MivokEject);
+    EXPECT_TRUE(v.channel->VariablePlay());
+}
+
+TEST(Values, DeckValues)
+{
+    VirtualTime vt;
+    DeckChannel d;
+    Mivok r = MakeRecord(MivokSetValue);
+    r.param = 18;
+    r.position = 2;
+    d.channel->ProcessCommand(&r);
+    r = MakeRecord(MivokGetValue);
+    r.param = 18;
+    d.channel->ProcessCommand(&r);
+    EXPECT_EQ(r.position, 2);
+    d.deck.ClearTranscript();
+    r = MakeRecord(MivokSetValue);
+    r.param = 605;
+    r.position = 5;
+    d.channel->ProcessCommand(&r);
+    EXPECT_EQ(r.position, -1);
+    EXPECT_TRUE(d.deck.Transcript().empty());
+    r = MakeRecord(MivokGetValue);
+    r.param = 914;
+    d.channel->ProcessCommand(&r);
+    EXPECT_STREQ(r.clipName, "Sony422");
+    EXPECT_EQ(r.position, 0x2025 + 0x10000);
+    r = MakeRecord(MivokGetValue);
+    r.param = 60003;
+    d.channel->ProcessCommand(&r);
+    EXPECT_STREQ(r.clipName, "Sony NTSC BVW (2025)");
+}
+
+TEST(Interface, ChannelCodes)
+{
+    Mivok r = MakeRecord(MivokStatus);
+    EXPECT_EQ(static_cast<uint32_t>(hbwExtCommand(64, &r)), 0xE8041001u);
+    EXPECT_EQ(static_cast<uint32_t>(hbwExtCommand(5, &r)), 0xE8041005u);
+    EXPECT_EQ(static_cast<uint32_t>(hbwExtClose(70)), 0xE8041001u);
+    EXPECT_EQ(hbwExtOpen(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), -1);
+    EXPECT_EQ(hbwExtChannel(0), nullptr);
+    SimDeck deck;
+    int32_t zero = 0;
+    kqConfigDword(KQ_CONFIG_PROCESS, "HBW\\External0", "ComPort", &zero, 1);
+    ASSERT_EQ(hbwExtOpen(&deck, simdeck::SimAttach, simdeck::SimRelease, simdeck::SimPurge, simdeck::SimRead,
+                         simdeck::SimWrite),
+              0);
+    EXPECT_EQ(hbwExtOpen(nullptr, simdeck::SimAttach, simdeck::SimRelease, simdeck::SimPurge, simdeck::SimRead,
+                         simdeck::SimWrite),
+              0);
+    r = MakeRecord(MivokReconnect);
+    hbwExtCommand(0, &r);
+    r = MakeRecord(MivokReconnect);
+    hbwExtCommand(0, &r);
+    r = MakeRecord(MivokStatus);
+    EXPECT_EQ(hbwExtCommand(0, &r), 0);
+    EXPECT_EQ(hbwExtClose(0), 0);
+    EXPECT_EQ(hbwExtQuit(), 0);
+}
+
+TEST(Pty, SessionThroughTheSerialLayer)
+{
+    SimDeck deck;
+    simdeck::PtyDeck pty(&deck);
+    ASSERT_TRUE(pty.Ok());
+    char path[KQ_MAX_PATH];
+    std::snprintf(path, sizeof path, "%s", pty.SlavePath().c_str());
+    int32_t length = 0;
+    kqConfigString(KQ_CONFIG_PROCESS, "HBW\\Ports", "COM12", path, &length, 1);
+    int32_t port = 12, parity = 2;
+    kqConfigDword(KQ_CONFIG_PROCESS, "HBW\\External4", "ComPort", &port, 1);
+    kqConfigDword(KQ_CONFIG_PROCESS, "HBW\\External4", "Parity", &parity, 1);
+    CExt422 c("HBW\\External4");
+    ASSERT_EQ(c.Open(4), 0);
+    bool up = false;
+    for (int i = 0; i < 70 && !up; ++i) {
+        Mivok r = MakeRecord(MivokReconnect);
+        c.ProcessCommand(&r);
+        up = c.CheckLine(true) == 0;
+    }
+    ASSERT_TRUE(up);
+    Mivok r = MakeRecord(MivokPlay);
+    EXPECT_EQ(c.ProcessCommand(&r), 0);
+    EXPECT_EQ(deck.State(), Transport::Play);
+    // A NAK with time-out is retried once and the command goes through.
+    deck.InjectNak(0x80);
+    r = MakeRecord(MivokStop);
+    EXPECT_EQ(c.ProcessCommand(&r), 0);
+    EXPECT_EQ(deck.State(), Transport::Stop);
+    // Silence and bad checksums are failures, never success.
+    uint8_t play[3] = {0x20, 0x01, 0}, reply[18];
+    deck.InjectSilence();
+    EXPECT_EQ(c.vExtSerial(play, reply), 1);
+    deck.InjectBadChecksum();
+    EXPECT_EQ(c.vExtSerial(play, reply), 1);
+    // A deck that goes away takes the line down; it comes back.
+    deck.SetDead(true);
+    for (int i = 0; i < 15; ++i) {
+        r = MakeRecord(MivokRefreshStatus);
+        c.ProcessCommand(&r);
+    }
+    r = MakeRecord(MivokStatus);
+    EXPECT_EQ(c.ProcessCommand(&r), -1);
+    EXPECT_EQ(r.command, 17);
+    deck.SetDead(false);
+    up = false;
+    for (int i = 0; i < 70 && !up; ++i) {
+        r = MakeRecord(MivokReconnect);
+        c.ProcessCommand(&r);
+        up = c.CheckLine(true) == 0;
+    }
+    EXPECT_TRUE(up);
+    c.Close();
+    pty.Stop();
+}

@@ -1,0 +1,156 @@
+// A simulated tape deck (and disk recorder) that answers the Sony 9-pin
+// command set as a VTR would, with an optional SR serial profile. Bytes go
+// in through Receive and replies come out through Send; the deck moves its
+// tape at the commanded speed on a clock (by default the deck library's
+// tick source, so tests can run it in virtual time) and injects faults on
+// demand. Every exchange is kept in a transcript.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace simdeck {
+
+enum class Transport { Stop, Play, Record, Still, Cueing, Shuttle, FastForward, Rewind, Eject, Edit };
+
+struct Profile {
+    uint16_t deviceType = 0x2025;
+    int tcType = 2;        // 1, 2, 4, 8: counting of the deck's time code
+    bool disk = false;     // answers clip commands
+    bool sr = false;       // answers SR frames
+    int cueSettleMs = 0;   // time a cue takes to settle
+    bool varPlay = true;   // accepts VAR FWD/REV
+};
+
+class SimDeck {
+public:
+    explicit SimDeck(const Profile& profile = Profile());
+
+    // Host to deck.
+    void Receive(const uint8_t* data, size_t n);
+    // Deck to host: up to max bytes of the pending reply.
+    size_t Send(uint8_t* out, size_t max);
+    void Purge();
+    size_t Pending();
+
+    // State.
+    int32_t Position();
+    void SetPosition(int32_t frames);
+    Transport State();
+    int32_t Speed(); // units of 65520 = play; signed
+    int32_t InPoint();
+    int32_t OutPoint();
+    uint8_t EditPresetByte();
+
+    // Faults: one-shot faults apply to the next replies in turn.
+    void InjectNak(uint8_t error, int count = 1);
+    void InjectBadChecksum(int count = 1);
+    void InjectSilence(int count = 1);
+    void InjectLate(int ms, int count = 1);
+    void InjectPartial(int bytes, int count = 1);
+    void SetLocal(bool on);
+    void SetNoTape(bool on);
+    void SetRefuseCue(bool on);
+    void SetDead(bool on); // answers nothing at all
+    void SetHardError(bool on);
+    // Answers status sense with these bytes (null: from the transport state).
+    void ForceStatus(const uint8_t* d9);
+
+    // Transcript lines "> 20 01 21" (host) and "< 10 01 11" (deck).
+    std::vector<std::string> Transcript();
+    void ClearTranscript();
+    // The transcript with status and time polls and device-type checks left
+    // out, and repeats of the same exchange collapsed.
+    std::vector<std::string> Commands();
+
+    // Clock (ms).
+    typedef uint64_t (*Clock)();
+    void SetClock(Clock clock);
+
+    // Time-code bytes (frames first, BCD) of a frame count at the deck's type.
+    static void FramesToBcd(int32_t frames, int tcType, uint8_t* out);
+    static int32_t BcdToFrames(const uint8_t* bytes, int tcType);
+    static int32_t SonySpeed(uint8_t coarse, uint8_t fine);
+
+private:
+    struct Fault {
+        int kind;
+        int value;
+    };
+    void advance();
+    void handle9Pin(const uint8_t* f, size_t n);
+    void handleSr(const uint8_t* f, size_t n);
+    void reply(std::vector<uint8_t> bytes, bool sr = false);
+    void ack();
+    void nak(uint8_t e);
+    void status(uint8_t* d);
+    void clips();
+    std::string hex(const uint8_t* b, size_t n);
+
+    std::mutex mLock;
+    Profile mProfile;
+    Clock mClock;
+    std::vector<uint8_t> mIn;
+    std::deque<uint8_t> mOut;
+    uint64_t mOutReadyMs = 0;
+    std::deque<Fault> mFaults;
+    std::vector<std::string> mTranscript;
+    double mPosition = 0;
+    int32_t mSpeed = 0;
+    Transport mState = Transport::Stop;
+    uint64_t mLastMs = 0;
+    int32_t mCueTarget = -1;
+    uint64_t mCueDoneMs = 0;
+    int32_t mInPoint = -1;
+    int32_t mOutPoint = -1;
+    int32_t mPreroll = 150;
+    uint8_t mPreset = 0x00;
+    uint8_t mPresetAudio = 0;
+    bool mAutoMode = false;
+    bool mLocal = false;
+    bool mNoTape = false;
+    bool mRefuseCue = false;
+    bool mDead = false;
+    bool mHardError = false;
+    bool mEditOn = false;
+    int32_t mEditEnd = -1;
+    int32_t mEditIn = -1;
+    std::vector<std::string> mClips;
+    size_t mClipIndex = 0;
+    std::string mCurrentClip;
+    bool mSrMode = false;
+    int mSrClip = 0;
+    bool mForced = false;
+    uint8_t mForcedStatus[10] = {};
+};
+
+// In-memory serial callbacks for a channel over a SimDeck (user data = deck).
+int32_t SimAttach(void* user);
+int32_t SimRelease(void* user);
+int32_t SimPurge(void* user, int32_t receive, int32_t transmit);
+int32_t SimRead(void* user, void* buffer, uint32_t count, uint32_t* done);
+int32_t SimWrite(void* user, const void* buffer, uint32_t count, uint32_t* done);
+
+// Runs a deck on the master side of a pseudo-terminal on its own thread.
+class PtyDeck {
+public:
+    explicit PtyDeck(SimDeck* deck);
+    ~PtyDeck();
+    bool Ok() const { return mMaster >= 0; }
+    const std::string& SlavePath() const { return mSlave; }
+    void Stop();
+
+private:
+    void run();
+    SimDeck* mDeck;
+    int mMaster = -1;
+    std::string mSlave;
+    int mWake[2] = {-1, -1};
+    void* mThread = nullptr;
+};
+
+} // namespace simdeck
