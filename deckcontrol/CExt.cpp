@@ -370,6 +370,12 @@ bool CExt::JobPending()
     return mJob != nullptr;
 }
 
+int32_t CExt::JobState(int32_t i)
+{
+    kqOSLockGuard guard(&mLock);
+    return i >= 0 && i < kExtJobCount ? mJobs[i].state : -1;
+}
+
 bool CExt::cancelJobs()
 {
     kqOSLockGuard guard(&mLock);

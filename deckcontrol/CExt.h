@@ -86,6 +86,8 @@ public:
     // whether a job chain is pending.
     void SnapshotStatus(Mivok* out);
     bool JobPending();
+    // The state of job record i (tests).
+    int32_t JobState(int32_t i);
     bool ThreadRunning();
     int32_t ChannelNumber() const { return mChannel; }
     const char* Key() const { return mKey; }

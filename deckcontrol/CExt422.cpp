@@ -472,6 +472,8 @@ int32_t CExt422::ProcessCommand(Mivok* r)
 {
     if (!r)
         return -1;
+    // A command runs whole against the status thread's passes.
+    kqOSLockGuard commandGuard(&mLock);
     CExt::ProcessCommand(r);
     if (r->size > kMivokSize)
         r->size = kMivokSize;

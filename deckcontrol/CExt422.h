@@ -212,8 +212,8 @@ public:
     char mDeferredName[9];
     int32_t mDeferredIn;
     int32_t mDeferredOut;
-    int32_t mLineErrors;
-    bool mDeviceAnswered;
+    std::atomic<int32_t> mLineErrors;
+    std::atomic<bool> mDeviceAnswered;
     bool mIdentified;
     int32_t mProbeState;
     int32_t mProbeCountdown;

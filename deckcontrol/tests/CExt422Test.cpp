@@ -3,6 +3,7 @@
 // decoding, speeds, deck names, the internal seek and stop at an end frame.
 #include "deckcontrol/CExt422.h"
 #include "deckcontrol/hbwExt.h"
+#include "deckcontrol/kqSleep.h"
 #include "deckcontrol/hbwBaseClass/kqConfig.h"
 #include "deckcontrol/tests/DeckChannelSupport.h"
 #include "deckcontrol/tests/SimDeck.h"
@@ -43,6 +44,21 @@ bool runJobs(DeckChannel& d, int maxPolls)
         if (!d.channel->JobPending())
             return true;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return false;
+}
+
+// Drives the job chain on this thread in virtual time: the status thread is
+// stopped (the port stays open) and each pass follows a refresh poll.
+bool driveJobs(DeckChannel& d, int maxPasses)
+{
+    d.channel->CExt::Close();
+    for (int i = 0; i < maxPasses; ++i) {
+        d.Refresh();
+        if (!d.channel->JobPending())
+            return true;
+        uint32_t wait = d.channel->ThreadPass();
+        kqSleepMs(wait);
     }
     return false;
 }
@@ -276,6 +292,35 @@ TEST(Seek, InternalSeekConvergesInVirtualTime)
     EXPECT_EQ(d.deck.State(), Transport::Play);
 }
 
+TEST(Seek, InternalSeekLandsOnTheFrame)
+{
+    VirtualTime vt;
+    struct Case {
+        int32_t from;
+        int32_t to;
+    } cases[] = {{100, 9000}, {20000, 12345}, {5000, 5400}, {3000, 2950}};
+    for (const Case& c : cases) {
+        DeckChannel d;
+        d.channel->mCanSeek = 0;
+        d.deck.SetPosition(c.from);
+        d.Refresh();
+        LogCapture log;
+        // Seek alone: a play from a frame whose chain is cut after the seek.
+        EXPECT_EQ(d.channel->Play(65520, c.to, -1), 0);
+        d.channel->CExt::Close();
+        bool reached = false;
+        for (int i = 0; i < 40000 && !reached; ++i) {
+            d.Refresh();
+            if (!d.channel->JobPending())
+                break;
+            Mivok s = d.Status();
+            reached = d.channel->JobState(0) == 0 && s.position == c.to;
+            kqSleepMs(d.channel->ThreadPass());
+        }
+        EXPECT_TRUE(reached) << c.from << " -> " << c.to << " at " << d.deck.Position();
+    }
+}
+
 TEST(Seek, StopAtEndHaltsOnEndFrame)
 {
     VirtualTime vt;
@@ -283,7 +328,7 @@ TEST(Seek, StopAtEndHaltsOnEndFrame)
     d.deck.SetPosition(500);
     d.Refresh();
     EXPECT_EQ(d.Command(MivokPlay, 0x10540, 1000, 1000, 1100), 0);
-    ASSERT_TRUE(runJobs(d, 200000));
+    ASSERT_TRUE(driveJobs(d, 20000));
     int32_t at = d.deck.Position();
     EXPECT_GE(at, 1100);
     EXPECT_LE(at, 1102);
@@ -306,9 +351,15 @@ TEST(Commands, EdgeCases)
     // Clip select without a name.
     EXPECT_EQ(d.Command(MivokClipSelect), -1);
     EXPECT_EQ(d.last.position, -1);
-    // Record with only an out point queues the stop-record job alone.
+    // Record with only an out point queues the stop-record job alone, which
+    // finishes without a deck command.
+    d.deck.ClearTranscript();
     d.Command(MivokRecord, 0x10400, -1, -1, 1500);
-    EXPECT_TRUE(d.deck.OutPoint() == 1500 || !d.channel->JobPending());
+    ASSERT_TRUE(driveJobs(d, 100));
+    std::vector<std::string> sent = d.deck.Commands();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(sent[0].substr(0, 7), "> 41 30");
+    EXPECT_EQ(d.deck.OutPoint(), -1);
     // Edit without an in point on a deck that shows none.
     LogCapture log;
     EXPECT_EQ(d.channel->Edit(-1, 2000, 0), -1);

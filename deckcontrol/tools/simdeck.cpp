@@ -1,0 +1,87 @@
+// Runs the simulated deck on a pseudo-terminal until interrupted. Configure
+// the printed device as a port of the deck library (the "COM<n>" value under
+// "HBW\Ports") to drive it through the real serial layer.
+#include "deckcontrol/tests/SimDeck.h"
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+volatile std::sig_atomic_t gStop = 0;
+
+void onSignal(int)
+{
+    gStop = 1;
+}
+
+int usage()
+{
+    std::fprintf(stderr,
+                 "usage: simdeck [--type HEX] [--pal] [--drop] [--disk] [--sr] [--settle MS] [--no-var] [--trace]\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    simdeck::Profile p;
+    bool trace = false;
+    for (int i = 1; i < argc; ++i) {
+        const char* a = argv[i];
+        if (!std::strcmp(a, "--type") && i + 1 < argc) {
+            char* end = nullptr;
+            unsigned long v = std::strtoul(argv[++i], &end, 16);
+            if (!end || *end || v > 0xFFFF)
+                return usage();
+            p.deviceType = static_cast<uint16_t>(v);
+        } else if (!std::strcmp(a, "--pal")) {
+            p.tcType = 8;
+            p.deviceType = static_cast<uint16_t>(p.deviceType | 0x100);
+        } else if (!std::strcmp(a, "--drop")) {
+            p.tcType = 4;
+        } else if (!std::strcmp(a, "--disk")) {
+            p.disk = true;
+        } else if (!std::strcmp(a, "--sr")) {
+            p.sr = true;
+        } else if (!std::strcmp(a, "--no-var")) {
+            p.varPlay = false;
+        } else if (!std::strcmp(a, "--trace")) {
+            trace = true;
+        } else if (!std::strcmp(a, "--settle") && i + 1 < argc) {
+            char* end = nullptr;
+            long v = std::strtol(argv[++i], &end, 10);
+            if (!end || *end || v < 0 || v > 600000)
+                return usage();
+            p.cueSettleMs = static_cast<int>(v);
+        } else {
+            return usage();
+        }
+    }
+    simdeck::SimDeck deck(p);
+    simdeck::PtyDeck pty(&deck);
+    if (!pty.Ok()) {
+        std::fprintf(stderr, "simdeck: cannot open a pseudo-terminal\n");
+        return 1;
+    }
+    std::signal(SIGINT, onSignal);
+    std::signal(SIGTERM, onSignal);
+    std::printf("%s\n", pty.SlavePath().c_str());
+    std::fflush(stdout);
+    size_t shown = 0;
+    while (!gStop) {
+        usleep(50000);
+        if (trace) {
+            std::vector<std::string> t = deck.Transcript();
+            for (; shown < t.size(); ++shown)
+                std::printf("%s\n", t[shown].c_str());
+            std::fflush(stdout);
+        }
+    }
+    pty.Stop();
+    return 0;
+}
