@@ -106,6 +106,10 @@ protected:
     void queueJobs(const ExtJob* jobs, int32_t count);
     // One step of the first job; answers the wait in ms.
     virtual uint32_t jobStep(ExtJob* job);
+    // The plug-in build's own polling before each step: 0 goes on to the
+    // step, any other value is a wait that ends the pass.
+    virtual uint32_t threadPoll() { return 0; }
+    virtual bool quietWhenUnconnected() { return false; }
     uint32_t seekStep(ExtJob* job);
     uint32_t transferStep(ExtJob* job);
     void stopThread();

@@ -157,6 +157,8 @@ public:
 
 protected:
     uint32_t jobStep(ExtJob* job) override;
+    uint32_t threadPoll() override;
+    bool quietWhenUnconnected() override { return mPlugin; }
 
     // Sends a 9-pin command (cmd1 cmd2 data...; the data count is put into
     // cmd1); 0 success, -1 NAK, 1 no reply.
@@ -235,6 +237,7 @@ public:
     uint64_t mPositionMs;
     uint64_t mMeasureMs;
     int32_t mPassCounter;
+    uint64_t mThreadPollMs;
     // Plug-in build.
     bool mPlugin;
     std::atomic<int32_t> mProtocol;

@@ -3,7 +3,9 @@
 // steps are queued for the status thread.
 #include "deckcontrol/CExt422.h"
 
+#include "deckcontrol/kqClock.h"
 #include "deckcontrol/kqLog.h"
+#include "deckcontrol/kqThread.h"
 #include "deckcontrol/kqSleep.h"
 
 #include <cstring>
@@ -20,6 +22,47 @@ uint32_t CExt422::jobStep(ExtJob* job)
         }
     }
     return CExt::jobStep(job);
+}
+
+// The plug-in build's status thread keeps the status record current by
+// itself and measures the frame start while the deck plays or records.
+uint32_t CExt422::threadPoll()
+{
+    if (!mPlugin)
+        return 0;
+    uint64_t now = kqGetTickMs();
+    int32_t state = status()->command;
+    if (!mWatch && ++mPassCounter > 2) {
+        if (now - mThreadPollMs > static_cast<uint64_t>(mMaxGetModeMs)) {
+            if (UpdateStatus() != 0)
+                return 16;
+            mThreadPollMs = kqGetTickMs();
+            ReadTimecode(nullptr);
+            mPassCounter = 0;
+        }
+        return 0;
+    }
+    if (!mWatch && (now - mMeasureMs < 1001 || (state != 2 && state != 3))) {
+        if (now - mLastTypeCheckMs >= 2500) {
+            mLastTypeCheckMs = now;
+            GetValue8(nullptr);
+        } else {
+            int64_t word0 = mStatus ? static_cast<uint32_t>(mStatus->GetWord0()) : 0;
+            if (static_cast<int64_t>(now) - word0 > mMaxGetTimeMs)
+                ReadTimecode(nullptr);
+        }
+        return 0;
+    }
+    if (mThread != KQ_INVALID_HANDLE)
+        kqThreadSetPriority(mThread, mThreadPriority + 2);
+    int32_t half = 16;
+    ReadTimecode(&half);
+    for (int i = 0; i < 48 && half > 7; ++i)
+        ReadTimecode(&half);
+    if (mThread != KQ_INVALID_HANDLE)
+        kqThreadSetPriority(mThread, mThreadPriority);
+    mMeasureMs = kqGetTickMs();
+    return 66;
 }
 
 int32_t CExt422::Transfer(Mivok* r)

@@ -48,12 +48,15 @@ uint32_t CExt::vExtThread()
 uint32_t CExt::ThreadPass()
 {
     if (!mConnected.load()) {
-        std::fputs("extthwait\n", stdout);
+        if (!quietWhenUnconnected())
+            std::fputs("extthwait\n", stdout);
         return 75;
     }
     kqOSLockGuard guard(&mLock);
+    if (uint32_t wait = threadPoll())
+        return wait;
     uint64_t now = kqGetTickMs();
-    if (now - mLastTypeCheckMs >= 2500) {
+    if (!quietWhenUnconnected() && now - mLastTypeCheckMs >= 2500) {
         mLastTypeCheckMs = now;
         GetValue8(nullptr);
     }

@@ -1,0 +1,122 @@
+// The plug-in build's SR serial framing against the simulated deck's SR
+// profile, and the checks made on SR replies that come from the wire.
+#include "deckcontrol/CExt422.h"
+#include "deckcontrol/hbwBaseClass/kqConfig.h"
+#include "deckcontrol/tests/DeckChannelSupport.h"
+#include "deckcontrol/tests/SimDeck.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+using namespace decktest;
+using simdeck::Profile;
+
+namespace {
+
+class PluginBuild {
+public:
+    PluginBuild() { CExt422::SetPluginBuild(true); }
+    ~PluginBuild() { CExt422::SetPluginBuild(false); }
+};
+
+bool sent(simdeck::SimDeck& deck, const std::string& frame)
+{
+    for (const std::string& l : deck.Transcript())
+        if (l.compare(0, frame.size() + 2, "> " + frame) == 0)
+            return true;
+    return false;
+}
+
+Profile srProfile()
+{
+    Profile p;
+    p.sr = true;
+    return p;
+}
+
+} // namespace
+
+TEST(SrSerial, FoundAndDriven)
+{
+    VirtualTime vt;
+    PluginBuild plugin;
+    int32_t off = 0;
+    kqConfigDword(KQ_CONFIG_PROCESS, "HBW\\External5", "DisableSonySRSerial", &off, 1);
+    DeckChannel d(srProfile(), true, 5);
+    ASSERT_EQ(d.channel->Protocol(), CExt422::kProtocolSr);
+
+    d.deck.ClearTranscript();
+    EXPECT_EQ(d.channel->Play(-131040, -1, -1), 0);
+    EXPECT_TRUE(sent(d.deck, "30 04 19 12 01 D0 07 80"));
+    EXPECT_EQ(d.channel->Play(5896800, -1, -1), 0);
+    EXPECT_TRUE(sent(d.deck, "30 04 19 12 01 90 5F 01"));
+    EXPECT_EQ(d.channel->Seek(-1), 0);
+    EXPECT_TRUE(sent(d.deck, "30 04 19 12 01 00 00 00"));
+
+    d.Command(MivokRefreshStatus);
+    Mivok s = d.Status();
+    EXPECT_EQ(s.command, 1);
+    EXPECT_EQ(s.speed, 0);
+
+    d.deck.ClearTranscript();
+    Mivok r = MakeRecord(MivokSetValue);
+    r.param = 916;
+    r.position = 8;
+    d.channel->ProcessCommand(&r);
+    EXPECT_EQ(r.position, 8);
+    EXPECT_TRUE(sent(d.deck, "30 04 F3 21 00 03 01 00"));
+    d.deck.ClearTranscript();
+    r = MakeRecord(MivokSetValue);
+    r.param = 916;
+    r.position = 3;
+    d.channel->ProcessCommand(&r);
+    EXPECT_EQ(r.position, -1);
+    EXPECT_TRUE(d.deck.Transcript().empty());
+
+    r = MakeRecord(MivokGetValue);
+    r.param = 914;
+    d.channel->ProcessCommand(&r);
+    EXPECT_STREQ(r.clipName, "HDCamSR");
+}
+
+TEST(SrSerial, DisabledStaysOnNinePin)
+{
+    VirtualTime vt;
+    PluginBuild plugin;
+    int32_t on = 1;
+    kqConfigDword(KQ_CONFIG_PROCESS, "HBW\\External6", "DisableSonySRSerial", &on, 1);
+    DeckChannel d(srProfile(), true, 6);
+    EXPECT_EQ(d.channel->Protocol(), CExt422::kProtocol9Pin);
+}
+
+TEST(SrSerial, RepliesFromTheWireAreChecked)
+{
+    VirtualTime vt;
+    PluginBuild plugin;
+    int32_t off = 0;
+    kqConfigDword(KQ_CONFIG_PROCESS, "HBW\\External7", "DisableSonySRSerial", &off, 1);
+    DeckChannel d(srProfile(), true, 7);
+    ASSERT_EQ(d.channel->Protocol(), CExt422::kProtocolSr);
+    uint8_t frame[16] = {0x30, 0x03, 0x1A, 0xD0, 0x00, 0x00, 0x01};
+    std::vector<uint8_t> reply(CExt422::kSrReplySize, 0xEE);
+    EXPECT_EQ(d.channel->vExtSr(frame, reply.data()), 1);
+    EXPECT_EQ(reply[0], 0x30);
+    // A bad checksum or a short reply is not taken as an answer.
+    d.deck.InjectBadChecksum();
+    EXPECT_EQ(d.channel->vExtSr(frame, reply.data()), 1);
+    EXPECT_EQ(reply[0], 0);
+    d.deck.InjectPartial(6);
+    EXPECT_EQ(d.channel->vExtSr(frame, reply.data()), 1);
+    EXPECT_EQ(reply[0], 0);
+    d.deck.InjectBadChecksum();
+    EXPECT_EQ(d.channel->UpdateStatus(), 1);
+    // Clip length reads nothing beyond the reply.
+    Mivok r = MakeRecord(MivokGetValue);
+    r.param = 95;
+    d.channel->ProcessCommand(&r);
+    EXPECT_EQ(r.end, r.start + 250);
+    EXPECT_LT(std::char_traits<char>::length(r.clipName), sizeof r.clipName);
+}
