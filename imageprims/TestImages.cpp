@@ -27,14 +27,21 @@ IMP_EXPORT ImpStatus ImageJaehne_8u_AC4R(uint8_t* pDst, int dstStep, ImpSize roi
   const double cx = (roi.width - 1) / 2.0;
   const double cy = (roi.height - 1) / 2.0;
   const double k = 3.14159265358979323846 / 2.0 / roi.height;
-  imp::forRows(roi.height, roi.width, [&](int y) {
-    // Locals, not captures: byte stores could alias a capture.
+  // The image is symmetric about both centre lines: each task computes the
+  // left half of line y and writes it to lines y and height - 1 - y, both
+  // halves.
+  imp::forRows((roi.height + 1) / 2, 2L * roi.width, [&](int y) {
     const int w = roi.width;
-    uint8_t* d = imp::rowAt(pDst, dstStep, y);
+    uint8_t* top = imp::rowAt(pDst, dstStep, y);
+    uint8_t* bottom = imp::rowAt(pDst, dstStep, roi.height - 1 - y);
     const double dy2 = (y - cy) * (y - cy);
-    for (int x = 0; x < w; ++x, d += 4) {
+    for (int x = 0; x < (w + 1) / 2; ++x) {
       const double dx = x - cx;
-      put3(d, imp::sat8(127.5 * (1.0 + std::sin(k * (dx * dx + dy2)))));
+      const uint8_t v = imp::sat8(127.5 * (1.0 + std::sin(k * (dx * dx + dy2))));
+      put3(top + 4 * x, v);
+      put3(top + 4 * (w - 1 - x), v);
+      put3(bottom + 4 * x, v);
+      put3(bottom + 4 * (w - 1 - x), v);
     }
   });
   return impStsNoErr;
