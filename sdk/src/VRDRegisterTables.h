@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "sdk/include/VRDRegisterNames.h"
+
 struct VRDRegisterTable {
     uint32_t reg[8];
     // Per-entry field; mask 0 means the accessor's own field applies.
@@ -31,33 +33,33 @@ constexpr VRDRegisterTable VRDRegBits(const VRDRegisterTable& t, const uint32_t 
 
 namespace vrdreg {
 
-constexpr VRDRegisterTable GlobalControl{{0, 377, 378, 379, 380, 381, 382, 383}, {}, {}};
-constexpr VRDRegisterTable ChannelControl{{1, 5, 257, 260, 384, 388, 392, 396}, {}, {}};
-constexpr VRDRegisterTable PCIAccessFrame{{2, 6, 289, 290, 387, 391, 395, 399}, {}, {}};
-constexpr VRDRegisterTable OutputFrame{{3, 7, 258, 261, 385, 389, 393, 397}, {}, {}};
-constexpr VRDRegisterTable InputFrame{{4, 8, 259, 262, 386, 390, 394, 398}, {}, {}};
-constexpr VRDRegisterTable OutputTimingControl{{14, 478, 479, 480, 481, 482, 483, 484}, {}, {}};
-constexpr VRDRegisterTable ChannelFrameSize{{498, 499, 500, 501, 502, 503, 504, 505}, {}, {}};
-constexpr VRDRegisterTable SDIOutControl{{129, 130, 169, 170, 337, 475, 476, 477}, {}, {}};
-constexpr VRDRegisterTable SDIOutVPIDA{{234, 236, 271, 276, 338, 414, 423, 432}, {}, {}};
-constexpr VRDRegisterTable SDIOutVPIDB{{235, 237, 272, 277, 339, 415, 424, 433}, {}, {}};
-constexpr VRDRegisterTable SDIInVPIDA{{188, 238, 306, 308, 410, 412, 421, 430}, {}, {}};
-constexpr VRDRegisterTable SDIInVPIDB{{189, 239, 307, 309, 411, 413, 422, 431}, {}, {}};
-constexpr VRDRegisterTable SDIInput3GStatus{{232, 232, 287, 287, 457, 457, 457, 457}, {}, {}};
-constexpr VRDRegisterTable CSCoefficients1_2{{142, 147, 291, 296, 347, 460, 465, 470}, {}, {}};
-constexpr VRDRegisterTable CSCoefficients3_4{{143, 148, 292, 297, 348, 461, 466, 471}, {}, {}};
+constexpr VRDRegisterTable GlobalControl{{RegGlobalControl, kRegGlobalControlCh2, kRegGlobalControlCh3, kRegGlobalControlCh4, kRegGlobalControlCh5, kRegGlobalControlCh6, kRegGlobalControlCh7, kRegGlobalControlCh8}, {}, {}};
+constexpr VRDRegisterTable ChannelControl{{RegCh1Control, RegCh2Control, kRegCh3Control, kRegCh4Control, kRegCh5Control, kRegCh6Control, kRegCh7Control, kRegCh8Control}, {}, {}};
+constexpr VRDRegisterTable PCIAccessFrame{{RegCh1PCIAccessFrame, RegCh2PCIAccessFrame, kRegCh3PCIAccessFrame, kRegCh4PCIAccessFrame, kRegCh5PCIAccessFrame, kRegCh6PCIAccessFrame, kRegCh7PCIAccessFrame, kRegCh8PCIAccessFrame}, {}, {}};
+constexpr VRDRegisterTable OutputFrame{{RegCh1OutputFrame, RegCh2OutputFrame, kRegCh3OutputFrame, kRegCh4OutputFrame, kRegCh5OutputFrame, kRegCh6OutputFrame, kRegCh7OutputFrame, kRegCh8OutputFrame}, {}, {}};
+constexpr VRDRegisterTable InputFrame{{RegCh1InputFrame, RegCh2InputFrame, kRegCh3InputFrame, kRegCh4InputFrame, kRegCh5InputFrame, kRegCh6InputFrame, kRegCh7InputFrame, kRegCh8InputFrame}, {}, {}};
+constexpr VRDRegisterTable OutputTimingControl{{RegOutputTimingControl, kRegOutputTimingControlch2, kRegOutputTimingControlch3, kRegOutputTimingControlch4, kRegOutputTimingControlch5, kRegOutputTimingControlch6, kRegOutputTimingControlch7, kRegOutputTimingControlch8}, {}, {}};
+constexpr VRDRegisterTable ChannelFrameSize{{kRegReserved498, kRegReserved499, kRegReserved500, kRegReserved501, kRegReserved502, kRegReserved503, kRegReserved504, kRegReserved505}, {}, {}};
+constexpr VRDRegisterTable SDIOutControl{{kRegSDIOut1Control, kRegSDIOut2Control, kRegSDIOut3Control, kRegSDIOut4Control, kRegSDIOut5Control, kRegSDIOut6Control, kRegSDIOut7Control, kRegSDIOut8Control}, {}, {}};
+constexpr VRDRegisterTable SDIOutVPIDA{{kRegSDIOut1VPIDA, kRegSDIOut2VPIDA, kRegSDIOut3VPIDA, kRegSDIOut4VPIDA, kRegSDIOut5VPIDA, kRegSDIOut6VPIDA, kRegSDIOut7VPIDA, kRegSDIOut8VPIDA}, {}, {}};
+constexpr VRDRegisterTable SDIOutVPIDB{{kRegSDIOut1VPIDB, kRegSDIOut2VPIDB, kRegSDIOut3VPIDB, kRegSDIOut4VPIDB, kRegSDIOut5VPIDB, kRegSDIOut6VPIDB, kRegSDIOut7VPIDB, kRegSDIOut8VPIDB}, {}, {}};
+constexpr VRDRegisterTable SDIInVPIDA{{kRegVideoPayloadIDLinkA, kRegSDIIn2VPIDA, kRegSDIIn3VPIDA, kRegSDIIn4VPIDA, kRegSDIIn5VPIDA, kRegSDIIn6VPIDA, kRegSDIIn7VPIDA, kRegSDIIn8VPIDA}, {}, {}};
+constexpr VRDRegisterTable SDIInVPIDB{{kRegVideoPayloadIDLinkB, kRegSDIIn2VPIDB, kRegSDIIn3VPIDB, kRegSDIIn4VPIDB, kRegSDIIn5VPIDB, kRegSDIIn6VPIDB, kRegSDIIn7VPIDB, kRegSDIIn8VPIDB}, {}, {}};
+constexpr VRDRegisterTable SDIInput3GStatus{{kRegSDIInput3GStatus, kRegSDIInput3GStatus, kRegSDIInput3GStatus2, kRegSDIInput3GStatus2, kRegSDI5678Input3GStatus, kRegSDI5678Input3GStatus, kRegSDI5678Input3GStatus, kRegSDI5678Input3GStatus}, {}, {}};
+constexpr VRDRegisterTable CSCoefficients1_2{{kRegCSCoefficients1_2, kRegCS2Coefficients1_2, kRegCS3Coefficients1_2, kRegCS4Coefficients1_2, kRegCS5Coefficients1_2, kRegCS6Coefficients1_2, kRegCS7Coefficients1_2, kRegCS8Coefficients1_2}, {}, {}};
+constexpr VRDRegisterTable CSCoefficients3_4{{kRegCSCoefficients3_4, kRegCS2Coefficients3_4, kRegCS3Coefficients3_4, kRegCS4Coefficients3_4, kRegCS5Coefficients3_4, kRegCS6Coefficients3_4, kRegCS7Coefficients3_4, kRegCS8Coefficients3_4}, {}, {}};
 constexpr VRDRegisterTable CSCMode{{5120, 5184, 5248, 5312, 5376, 5440, 5504, 5568}, {}, {}};
-constexpr VRDRegisterTable RP188InOutDBB{{29, 64, 268, 273, 342, 418, 427, 436}, {}, {}};
-constexpr VRDRegisterTable RP188InOutBits0_31{{30, 65, 269, 274, 340, 416, 425, 434}, {}, {}};
-constexpr VRDRegisterTable RP188InOutBits32_63{{31, 66, 270, 275, 341, 417, 426, 435}, {}, {}};
+constexpr VRDRegisterTable RP188InOutDBB{{RegRP188InOut1DBB, kRegRP188InOut2DBB, kRegRP188InOut3DBB, kRegRP188InOut4DBB, kRegRP188InOut5DBB, kRegRP188InOut6DBB, kRegRP188InOut7DBB, kRegRP188InOut8DBB}, {}, {}};
+constexpr VRDRegisterTable RP188InOutBits0_31{{RegRP188InOut1Bits0_31, kRegRP188InOut2Bits0_31, kRegRP188InOut3Bits0_31, kRegRP188InOut4Bits0_31, kRegRP188InOut5Bits0_31, kRegRP188InOut6Bits0_31, kRegRP188InOut7Bits0_31, kRegRP188InOut8Bits0_31}, {}, {}};
+constexpr VRDRegisterTable RP188InOutBits32_63{{RegRP188InOut1Bits32_63, kRegRP188InOut2Bits32_63, kRegRP188InOut3Bits32_63, kRegRP188InOut4Bits32_63, kRegRP188InOut5Bits32_63, kRegRP188InOut6Bits32_63, kRegRP188InOut7Bits32_63, kRegRP188InOut8Bits32_63}, {}, {}};
 // One bit per channel: bits 28 and 29 of register 0, then bits 28, 29, 30,
 // 31, 26 and 27 of register 267.
 constexpr VRDRegisterTable GlobalChannelFlag =
-    VRDRegBits(VRDRegisterTable{{0, 0, 267, 267, 267, 267, 267, 267}, {}, {}}, {28, 29, 28, 29, 30, 31, 26, 27});
+    VRDRegBits(VRDRegisterTable{{RegGlobalControl, RegGlobalControl, kRegGlobalControl2, kRegGlobalControl2, kRegGlobalControl2, kRegGlobalControl2, kRegGlobalControl2, kRegGlobalControl2}, {}, {}}, {28, 29, 28, 29, 30, 31, 26, 27});
 // Mixers 1-4 and RS-422 ports 1-2 (the rest repeat the last entry and are
 // never reached: callers check the index first).
-constexpr VRDRegisterTable VidProcControl{{9, 247, 485, 488, 488, 488, 488, 488}, {}, {}};
-constexpr VRDRegisterTable RS422Control{{72, 246, 246, 246, 246, 246, 246, 246}, {}, {}};
+constexpr VRDRegisterTable VidProcControl{{RegVidProc1Control, kRegVidProc2Control, kRegVidProc3Control, kRegVidProc4Control, kRegVidProc4Control, kRegVidProc4Control, kRegVidProc4Control, kRegVidProc4Control}, {}, {}};
+constexpr VRDRegisterTable RS422Control{{RegRS422Control, kRegRS4222Control, kRegRS4222Control, kRegRS4222Control, kRegRS4222Control, kRegRS4222Control, kRegRS4222Control, kRegRS4222Control}, {}, {}};
 
 // Flags of each SDI input within its 3G status byte.
 constexpr VRDRegisterTable SDIInput3GPresent = VRDRegBits(SDIInput3GStatus, {0, 8, 0, 8, 0, 8, 16, 24});
@@ -68,24 +70,24 @@ constexpr VRDRegisterTable SDIInputVPIDBValid = VRDRegBits(SDIInput3GStatus, {5,
 
 // Register 267: quad-frame bit of each channel's group (channels 1-4, 5-8),
 // the quad-quad bits, and one audio flag per audio system.
-constexpr uint32_t kGlobalControl2 = 267;
+constexpr uint32_t kGlobalControl2 = kRegGlobalControl2;
 constexpr VRDRegisterTable QuadFrame = VRDRegBits(VRDReg(kGlobalControl2), {3, 3, 3, 3, 12, 12, 12, 12});
 constexpr VRDRegisterTable QuadQuadLow = VRDRegBits(VRDReg(kGlobalControl2), {20, 20, 20, 20, 22, 22, 22, 22});
 constexpr VRDRegisterTable QuadQuadHigh = VRDRegBits(VRDReg(kGlobalControl2), {21, 21, 21, 21, 23, 23, 23, 23});
 constexpr VRDRegisterTable GlobalControl2AudioFlag = VRDRegBits(VRDReg(kGlobalControl2), {4, 5, 6, 7, 8, 9, 10, 11});
 
 // Extended control: register 166 for channel 2, 165 for every other channel.
-constexpr VRDRegisterTable ChannelControlExtended{{165, 166, 165, 165, 165, 165, 165, 165}, {}, {}};
+constexpr VRDRegisterTable ChannelControlExtended{{kRegCh1ControlExtended, kRegCh2ControlExtended, kRegCh1ControlExtended, kRegCh1ControlExtended, kRegCh1ControlExtended, kRegCh1ControlExtended, kRegCh1ControlExtended, kRegCh1ControlExtended}, {}, {}};
 
 // Audio systems 1-8.
-constexpr VRDRegisterTable AudioControl{{24, 240, 278, 279, 440, 444, 448, 452}, {}, {}};
-constexpr VRDRegisterTable AudioSourceSelect{{25, 241, 280, 281, 441, 445, 449, 453}, {}, {}};
-constexpr VRDRegisterTable AudioOutputLastAddr{{26, 242, 283, 285, 442, 446, 450, 454}, {}, {}};
-constexpr VRDRegisterTable AudioInputLastAddr{{27, 243, 284, 286, 443, 447, 451, 455}, {}, {}};
-constexpr VRDRegisterTable AudioDelay{{19, 87, 304, 305, 492, 493, 494, 495}, {}, {}};
+constexpr VRDRegisterTable AudioControl{{RegAud1Control, kRegAud2Control, kRegAud3Control, kRegAud4Control, kRegAud5Control, kRegAud6Control, kRegAud7Control, kRegAud8Control}, {}, {}};
+constexpr VRDRegisterTable AudioSourceSelect{{RegAud1SourceSelect, kRegAud2SourceSelect, kRegAud3SourceSelect, kRegAud4SourceSelect, kRegAud5SourceSelect, kRegAud6SourceSelect, kRegAud7SourceSelect, kRegAud8SourceSelect}, {}, {}};
+constexpr VRDRegisterTable AudioOutputLastAddr{{RegAud1OutputLastAddr, kRegAud2OutputLastAddr, kRegAud3OutputLastAddr, kRegAud4OutputLastAddr, kRegAud5OutputLastAddr, kRegAud6OutputLastAddr, kRegAud7OutputLastAddr, kRegAud8OutputLastAddr}, {}, {}};
+constexpr VRDRegisterTable AudioInputLastAddr{{RegAud1InputLastAddr, kRegAud2InputLastAddr, kRegAud3InputLastAddr, kRegAud4InputLastAddr, kRegAud5InputLastAddr, kRegAud6InputLastAddr, kRegAud7InputLastAddr, kRegAud8InputLastAddr}, {}, {}};
+constexpr VRDRegisterTable AudioDelay{{kRegAud1Delay, kRegAud2Delay, 304, 305, 492, 493, 494, 495}, {}, {}};
 
 // Input status words: SDI inputs 1-2 (and the reference), 3-4, 5-6, 7-8.
-constexpr uint32_t kInputStatusRegs[4] = {22, 288, 458, 459};
+constexpr uint32_t kInputStatusRegs[4] = {RegInputStatus, kRegInputStatus2, kRegInput56Status, kRegInput78Status};
 
 }  // namespace vrdreg
 
