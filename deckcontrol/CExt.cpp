@@ -244,8 +244,7 @@ bool CExt::openPort()
         return false;
     }
     mConnected = true;
-    // Parity: 0 none, 2 even, any other value odd.
-    int32_t parity = mParity == 0 ? 0 : mParity == 2 ? 2 : 1;
+    int32_t parity = LineParity();
     if (kqOSSerialSetup(mPortHandle, mBaud, mDataBits, parity, mStopBits == 2 ? 2 : 1) == 0) {
         if (mSlowNetwork) {
             kqLogCode(kCaution, nullptr, 0, "CAUTION(vExtBase): %s\n", "Reseting ext com timeouts for network control");

@@ -89,6 +89,9 @@ public:
     // The state of job record i (tests).
     int32_t JobState(int32_t i);
     bool ThreadRunning();
+    kqHandle PortHandle() const { return mPortHandle; }
+    // The parity the port is set up with: 0 none, 2 even, any other odd.
+    int32_t LineParity() const { return mParity == 0 ? 0 : mParity == 2 ? 2 : 1; }
     int32_t ChannelNumber() const { return mChannel; }
     const char* Key() const { return mKey; }
 

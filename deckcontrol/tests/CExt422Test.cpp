@@ -439,8 +439,8 @@ TEST(Pty, SessionThroughTheSerialLayer)
     char path[KQ_MAX_PATH];
     std::snprintf(path, sizeof path, "%s", pty.SlavePath().c_str());
     int32_t length = 0;
-    kqConfigString(KQ_CONFIG_PROCESS, "HBW\\Ports", "COM12", path, &length, 1);
-    int32_t port = 12, parity = 2;
+    kqConfigString(KQ_CONFIG_PROCESS, "HBW\\Ports", "COM14", path, &length, 1);
+    int32_t port = 14, parity = 0;
     kqConfigDword(KQ_CONFIG_PROCESS, "HBW\\External4", "ComPort", &port, 1);
     kqConfigDword(KQ_CONFIG_PROCESS, "HBW\\External4", "Parity", &parity, 1);
     CExt422 c("HBW\\External4");
