@@ -46,6 +46,9 @@ TEST(SrSerial, FoundAndDriven)
     int32_t off = 0;
     kqConfigDword(KQ_CONFIG_PROCESS, "HBW\\External5", "DisableSonySRSerial", &off, 1);
     DeckChannel d(srProfile(), true, 5);
+    // The plug-in build\'s thread polls by itself: stopped, so that the
+    // exchanges below meet the faults they inject.
+    d.channel->CExt::Close();
     ASSERT_EQ(d.channel->Protocol(), CExt422::kProtocolSr);
 
     d.deck.ClearTranscript();
@@ -89,6 +92,9 @@ TEST(SrSerial, DisabledStaysOnNinePin)
     int32_t on = 1;
     kqConfigDword(KQ_CONFIG_PROCESS, "HBW\\External6", "DisableSonySRSerial", &on, 1);
     DeckChannel d(srProfile(), true, 6);
+    // The plug-in build\'s thread polls by itself: stopped, so that the
+    // exchanges below meet the faults they inject.
+    d.channel->CExt::Close();
     EXPECT_EQ(d.channel->Protocol(), CExt422::kProtocol9Pin);
 }
 
@@ -99,6 +105,9 @@ TEST(SrSerial, RepliesFromTheWireAreChecked)
     int32_t off = 0;
     kqConfigDword(KQ_CONFIG_PROCESS, "HBW\\External7", "DisableSonySRSerial", &off, 1);
     DeckChannel d(srProfile(), true, 7);
+    // The plug-in build\'s thread polls by itself: stopped, so that the
+    // exchanges below meet the faults they inject.
+    d.channel->CExt::Close();
     ASSERT_EQ(d.channel->Protocol(), CExt422::kProtocolSr);
     uint8_t frame[16] = {0x30, 0x03, 0x1A, 0xD0, 0x00, 0x00, 0x01};
     std::vector<uint8_t> reply(CExt422::kSrReplySize, 0xEE);

@@ -126,6 +126,7 @@ TEST(Values, SpecEdgeCases)
     LogCapture log;
     DeckChannel d(Profile(), true, 22);
     CExt422& c = *d.channel;
+    c.CExt::Close(); // members are set directly below
     // Value 17 on a PAL channel: seconds x 25 frames, sent as a preroll preset.
     c.mTcType = 8;
     d.deck.ClearTranscript();
