@@ -43,48 +43,48 @@ std::string C1Mnemonic(uint8_t b)
 
 CVRDCaption708Service::CVRDCaption708Service() : mInstance(++sServiceCount)
 {
-    std::memset(&mServiceInfo, 0, sizeof(mServiceInfo));
+    std::memset(&serviceInfo, 0, sizeof(serviceInfo));
     Reset(0);
 }
 
 void CVRDCaption708Service::SetLogMask(uint64_t mask)
 {
     CVRDCaptionLogConfig::SetLogMask(mask);
-    for (auto& w : mWindows)
+    for (auto& w : windows)
         w.SetLogMask(mask);
-    mBlockQueue.SetLogMask(mask);
+    blockQueue.SetLogMask(mask);
 }
 
 void CVRDCaption708Service::SetLogStream(std::ostream* stream)
 {
     CVRDCaptionLogConfig::SetLogStream(stream);
-    for (auto& w : mWindows)
+    for (auto& w : windows)
         w.SetLogStream(stream);
-    mBlockQueue.SetLogStream(stream);
+    blockQueue.SetLogStream(stream);
 }
 
 void CVRDCaption708Service::Reset(int serviceNumber)
 {
     SetName("Caption708Service-" + std::to_string(mInstance) + "-" + std::to_string(serviceNumber));
-    mServiceInfo.active = true;
-    mServiceInfo.serviceNumber = serviceNumber;
-    std::memcpy(mServiceInfo.language, "eng", 3);
-    mServiceInfo.digitalCC = serviceNumber != 0;
-    mServiceInfo.EasyReader = false;
-    mServiceInfo.WideAspect = false;
-    mCurrentWindow = 0;
-    mBlockQueue.Flush();
+    serviceInfo.active = true;
+    serviceInfo.serviceNumber = serviceNumber;
+    std::memcpy(serviceInfo.language, "eng", 3);
+    serviceInfo.digitalCC = serviceNumber != 0;
+    serviceInfo.EasyReader = false;
+    serviceInfo.WideAspect = false;
+    currentWindow = 0;
+    blockQueue.Flush();
     for (int i = 0; i < 8; ++i)
-        mWindows[i].Reset(i);
-    mBlockQueue.SetDebugChannel(serviceNumber + 9);
+        windows[i].Reset(i);
+    blockQueue.SetDebugChannel(serviceNumber + 9);
 }
 
 bool CVRDCaption708Service::SetServiceInfo(const ServiceInfoEntry* entry)
 {
     if (!entry)
         return false;
-    std::memmove(&mServiceInfo, entry, sizeof(mServiceInfo));
-    mBlockQueue.SetDebugChannel(mServiceInfo.serviceNumber + 9);
+    std::memmove(&serviceInfo, entry, sizeof(serviceInfo));
+    blockQueue.SetDebugChannel(serviceInfo.serviceNumber + 9);
     return true;
 }
 
@@ -95,7 +95,7 @@ bool CVRDCaption708Service::AddServiceBlockData(const uint8_t* bytes, int length
     if (!bytes)
         return false;
     uint8_t block[2 + kMaxBlockData];
-    const int number = mServiceInfo.serviceNumber;
+    const int number = serviceInfo.serviceNumber;
     int headerBytes = 1;
     if (number <= 6)
         block[0] = uint8_t(number << 5);
@@ -115,7 +115,7 @@ bool CVRDCaption708Service::AddServiceBlockData(const uint8_t* bytes, int length
         block[0] = uint8_t((block[0] & 0xE0) | n);
         std::memset(block + headerBytes, 0, kMaxBlockData);
         std::memcpy(block + headerBytes, bytes + offset, size_t(n));
-        mBlockQueue.PushServiceBlock(block, headerBytes + n);
+        blockQueue.PushServiceBlock(block, headerBytes + n);
         offset += n;
     }
     return true;
@@ -347,14 +347,14 @@ int CVRDCaption708Service::DumpCommand(const uint8_t* bytes, int length)
 void CVRDCaption708Service::SetCurrentWindow(int windowID)
 {
     if (windowID >= 0 && windowID <= 7)
-        mCurrentWindow = windowID;
+        currentWindow = windowID;
 }
 
 uint8_t CVRDCaption708Service::ClearWindows(uint8_t mask)
 {
     for (int i = 0; i < 8; ++i)
         if (mask & (1u << i))
-            mWindows[i].ClearText();
+            windows[i].ClearText();
     return mask;
 }
 
@@ -362,7 +362,7 @@ uint8_t CVRDCaption708Service::DeleteWindows(uint8_t mask)
 {
     for (int i = 0; i < 8; ++i)
         if (mask & (1u << i))
-            mWindows[i].Reset(i);
+            windows[i].Reset(i);
     return mask;
 }
 
@@ -370,7 +370,7 @@ uint8_t CVRDCaption708Service::DisplayWindows(uint8_t mask)
 {
     for (int i = 0; i < 8; ++i)
         if (mask & (1u << i))
-            mWindows[i].SetVisible(true);
+            windows[i].SetVisible(true);
     return mask;
 }
 
@@ -378,7 +378,7 @@ uint8_t CVRDCaption708Service::HideWindows(uint8_t mask)
 {
     for (int i = 0; i < 8; ++i)
         if (mask & (1u << i))
-            mWindows[i].SetVisible(false);
+            windows[i].SetVisible(false);
     return mask;
 }
 
@@ -386,7 +386,7 @@ uint8_t CVRDCaption708Service::ToggleWindows(uint8_t mask)
 {
     for (int i = 0; i < 8; ++i)
         if (mask & (1u << i))
-            mWindows[i].SetVisible(!mWindows[i].IsVisible());
+            windows[i].SetVisible(!windows[i].IsVisible());
     return mask;
 }
 
@@ -394,41 +394,41 @@ void CVRDCaption708Service::DefineWindow(int windowID, const WindowDefinition* d
 {
     if (windowID < 0 || windowID > 7)
         return;
-    mWindows[windowID].SetDefinition(definition);
-    mCurrentWindow = windowID;
-    mWindows[windowID].PrintDefinition();
+    windows[windowID].SetDefinition(definition);
+    currentWindow = windowID;
+    windows[windowID].PrintDefinition();
 }
 
 void CVRDCaption708Service::SetWindowAttributes(const WindowAttributes* attributes)
 {
     if (!CurrentWindowValid())
         return;
-    mWindows[mCurrentWindow].SetAttributes(attributes);
-    mWindows[mCurrentWindow].PrintAttributes();
+    windows[currentWindow].SetAttributes(attributes);
+    windows[currentWindow].PrintAttributes();
 }
 
 void CVRDCaption708Service::SetPenAttributes(const PenAttributes* attributes)
 {
     if (!CurrentWindowValid())
         return;
-    mWindows[mCurrentWindow].SetPenAttributes(attributes);
-    mWindows[mCurrentWindow].PrintPenAttributes();
+    windows[currentWindow].SetPenAttributes(attributes);
+    windows[currentWindow].PrintPenAttributes();
 }
 
 void CVRDCaption708Service::SetPenLocation(const PenLocation* location)
 {
     if (!CurrentWindowValid())
         return;
-    mWindows[mCurrentWindow].SetPenLocation(location);
-    mWindows[mCurrentWindow].PrintPenLocation();
+    windows[currentWindow].SetPenLocation(location);
+    windows[currentWindow].PrintPenLocation();
 }
 
 void CVRDCaption708Service::SetPenColor(const PenColor* color)
 {
     if (!CurrentWindowValid())
         return;
-    mWindows[mCurrentWindow].SetPenColor(color);
-    mWindows[mCurrentWindow].PrintPenColor();
+    windows[currentWindow].SetPenColor(color);
+    windows[currentWindow].PrintPenColor();
 }
 
 void CVRDCaption708Service::Delay(int)
@@ -441,57 +441,57 @@ void CVRDCaption708Service::DelayCancel()
 
 void CVRDCaption708Service::ResetService()
 {
-    Reset(mServiceInfo.serviceNumber);
+    Reset(serviceInfo.serviceNumber);
 }
 
 void CVRDCaption708Service::AddCharacter(int code, CharacterSet708 set)
 {
     if (CurrentWindowValid())
-        mWindows[mCurrentWindow].AddCharacter(code, set);
+        windows[currentWindow].AddCharacter(code, set);
 }
 
 void CVRDCaption708Service::EndOfText()
 {
     if (CurrentWindowValid())
-        mWindows[mCurrentWindow].EndOfText();
+        windows[currentWindow].EndOfText();
 }
 
 void CVRDCaption708Service::Backspace()
 {
     if (CurrentWindowValid())
-        mWindows[mCurrentWindow].Backspace();
+        windows[currentWindow].Backspace();
 }
 
 void CVRDCaption708Service::FormFeed()
 {
     if (CurrentWindowValid())
-        mWindows[mCurrentWindow].FormFeed();
+        windows[currentWindow].FormFeed();
 }
 
 void CVRDCaption708Service::CarriageReturn()
 {
     if (CurrentWindowValid())
-        mWindows[mCurrentWindow].CarriageReturn();
+        windows[currentWindow].CarriageReturn();
 }
 
 void CVRDCaption708Service::HorizontalCarriageReturn()
 {
     if (CurrentWindowValid())
-        mWindows[mCurrentWindow].HorizontalCarriageReturn();
+        windows[currentWindow].HorizontalCarriageReturn();
 }
 
 bool CVRDCaption708Service::PeekNextServiceBlockInfo(int& outTotalSize, int& outBlockSize, int& outServiceNumber,
                                                      bool& outExtended) const
 {
-    return mBlockQueue.PeekNextServiceBlockInfo(outTotalSize, outBlockSize, outServiceNumber, outExtended);
+    return blockQueue.PeekNextServiceBlockInfo(outTotalSize, outBlockSize, outServiceNumber, outExtended);
 }
 
 int CVRDCaption708Service::PopServiceBlock(uint8_t* outBuffer)
 {
-    return mBlockQueue.PopServiceBlock(outBuffer);
+    return blockQueue.PopServiceBlock(outBuffer);
 }
 
 int CVRDCaption708Service::PopServiceBlockData(uint8_t* outBuffer)
 {
-    return mBlockQueue.PopServiceBlockData(outBuffer);
+    return blockQueue.PopServiceBlockData(outBuffer);
 }

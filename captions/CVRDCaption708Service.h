@@ -51,17 +51,17 @@ public:
     virtual int PopServiceBlock(uint8_t* outBuffer);
     virtual int PopServiceBlockData(uint8_t* outBuffer);
 
-    int GetCurrentWindow() const { return mCurrentWindow; }
-    const CVRDCaption708Window& GetWindow(int windowID) const { return mWindows[windowID & 7]; }
-    const ServiceInfoEntry& GetServiceInfo() const { return mServiceInfo; }
-    int GetQueueDepth() const { return mBlockQueue.GetQueueDepth(); }
+    int GetCurrentWindow() const { return currentWindow; }
+    const CVRDCaption708Window& GetWindow(int windowID) const { return windows[windowID & 7]; }
+    const ServiceInfoEntry& GetServiceInfo() const { return serviceInfo; }
+    int GetQueueDepth() const { return blockQueue.GetQueueDepth(); }
 
 private:
-    bool CurrentWindowValid() const { return mCurrentWindow >= 0 && mCurrentWindow <= 7; }
+    bool CurrentWindowValid() const { return currentWindow >= 0 && currentWindow <= 7; }
 
     unsigned mInstance;
-    CVRDCaption708Window mWindows[8];
-    ServiceInfoEntry mServiceInfo;
-    CVRDCaption708ServiceBlockQueue mBlockQueue;
-    int32_t mCurrentWindow = 0;
+    CVRDCaption708Window windows[8];
+    ServiceInfoEntry serviceInfo;
+    CVRDCaption708ServiceBlockQueue blockQueue;
+    int32_t currentWindow = 0;
 };

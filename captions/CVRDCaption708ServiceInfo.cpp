@@ -20,7 +20,7 @@ bool CVRDCaption708ServiceInfo::Reset()
     mBlock.bChange = true;
     for (int i = 0; i < kServiceCount; ++i)
         InitServiceEntry(i);
-    mIterator = 0;
+    iterator = 0;
     SetName("Caption708ServiceInfo-" + std::to_string(mInstance));
     return true;
 }
@@ -48,7 +48,7 @@ bool CVRDCaption708ServiceInfo::SetServiceInfoBlock(const ServiceInfoBlock* bloc
     const bool ok = CheckServiceInfoBlock(&mBlock);
     if (ok)
     {
-        mIterator = 0;
+        iterator = 0;
         mBlock.bChange = true;
     }
     return ok;
@@ -100,30 +100,30 @@ int CVRDCaption708ServiceInfo::CountActiveServices(int firstIndex) const
 
 bool CVRDCaption708ServiceInfo::ResetServiceIterator()
 {
-    mIterator = 0;
+    iterator = 0;
     return true;
 }
 
 int CVRDCaption708ServiceInfo::GetServiceIterator() const
 {
-    return mIterator;
+    return iterator;
 }
 
 int CVRDCaption708ServiceInfo::GetNextActiveService(bool includeCurrent)
 {
-    const int start = includeCurrent ? mIterator : mIterator + 1;
+    const int start = includeCurrent ? iterator : iterator + 1;
     if (start < 0 || start >= kServiceCount)
     {
-        mIterator = 0;
+        iterator = 0;
         return -1;
     }
     for (int i = start; i < kServiceCount; ++i)
         if (mBlock.entries[i].active)
         {
-            mIterator = i;
+            iterator = i;
             return i;
         }
-    mIterator = 0;
+    iterator = 0;
     return -1;
 }
 

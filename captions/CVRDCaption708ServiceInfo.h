@@ -70,6 +70,6 @@ private:
     static bool ValidIndex(int index) { return index >= 0 && index < kServiceCount; }
 
     unsigned mInstance;
-    int32_t mIterator = 0;
+    int32_t iterator = 0;
     ServiceInfoBlock mBlock;
 };

@@ -150,7 +150,7 @@ bool CVRDCaptionTranslatorChannel608to708::DecodePreambleAddressCode(uint8_t b1,
         UpdatePenAttributes(r.penAttributes);
         UpdatePenColor(r.penColor);
         UpdatePenLocation(r.penLocation, w);
-        EmitSetCurrentWindow(mServiceNumber, mTextWindow);
+        EmitSetCurrentWindow(mServiceNumber, textWindow);
         EmitSetPenAttributes(mServiceNumber, &r.penAttributes);
         EmitSetPenColor(mServiceNumber, &r.penColor);
         EmitSetPenLocation(mServiceNumber, &r.penLocation);
@@ -361,7 +361,7 @@ bool CVRDCaptionTranslatorChannel608to708::EraseDisplayedMemory()
     if (IsTextChannel())
         return ok;
     uint8_t mask = 0;
-    int32_t* ids[3] = {&mDisplayedWindow, &mRollUpWindow, &mPaintOnWindow};
+    int32_t* ids[3] = {&displayedWindow, &rollUpWindow, &paintOnWindow};
     for (int32_t* id : ids)
         if (IsWindowDefined(*id))
         {
@@ -372,7 +372,7 @@ bool CVRDCaptionTranslatorChannel608to708::EraseDisplayedMemory()
     if (mask)
         EmitDeleteWindows(mServiceNumber, mask);
     if (int(GetCaptionMode()) == kPopOn)
-        mPopOnToggle = 1;
+        popOnToggle = 1;
     return ok;
 }
 
@@ -381,20 +381,20 @@ bool CVRDCaptionTranslatorChannel608to708::CarriageReturn()
     const bool ok = CVRDCaptionDecodeChannel608::CarriageReturn();
     if (mInsideCharacter != 0)
         return ok;
-    if (IsTextChannel() && IsWindowDefined(mTextWindow))
+    if (IsTextChannel() && IsWindowDefined(textWindow))
     {
-        WindowRecord& r = mWindows[mTextWindow];
+        WindowRecord& r = mWindows[textWindow];
         UpdatePenColor(r.penColor);
         UpdatePenAttributes(r.penAttributes);
-        UpdatePenLocation(r.penLocation, mTextWindow);
+        UpdatePenLocation(r.penLocation, textWindow);
         EmitCharacter(mServiceNumber, 0x0D);
         EmitSetPenAttributes(mServiceNumber, &r.penAttributes);
         EmitSetPenColor(mServiceNumber, &r.penColor);
         EmitSetPenLocation(mServiceNumber, &r.penLocation);
     }
-    else if (!IsTextChannel() && ModeIsRollUp() && IsWindowDefined(mRollUpWindow))
+    else if (!IsTextChannel() && ModeIsRollUp() && IsWindowDefined(rollUpWindow))
     {
-        WindowRecord& r = mWindows[mRollUpWindow];
+        WindowRecord& r = mWindows[rollUpWindow];
         UpdatePenColor(r.penColor);
         UpdatePenAttributes(r.penAttributes);
         EmitCharacter(mServiceNumber, 0x0D);
@@ -418,7 +418,7 @@ bool CVRDCaptionTranslatorChannel608to708::EraseNonDisplayedMemory()
         if (!IsWindowDefined(i))
             continue;
         DeleteWindowRecord(i);
-        for (int32_t* id : {&mDisplayedWindow, &mPopOnWindow, &mRollUpWindow, &mPaintOnWindow})
+        for (int32_t* id : {&displayedWindow, &popOnWindow, &rollUpWindow, &paintOnWindow})
             if (*id == i)
                 *id = -1;
     }
@@ -431,17 +431,17 @@ bool CVRDCaptionTranslatorChannel608to708::EndOfCaption()
     const bool ok = CVRDCaptionDecodeChannel608::EndOfCaption();
     if (IsTextChannel() || int(GetCaptionMode()) != kPopOn)
         return ok;
-    if (IsWindowDefined(mDisplayedWindow))
+    if (IsWindowDefined(displayedWindow))
     {
-        EmitDeleteWindows(mServiceNumber, uint8_t(1u << mDisplayedWindow));
-        DeleteWindowRecord(mDisplayedWindow);
-        mDisplayedWindow = -1;
+        EmitDeleteWindows(mServiceNumber, uint8_t(1u << displayedWindow));
+        DeleteWindowRecord(displayedWindow);
+        displayedWindow = -1;
     }
-    if (IsWindowDefined(mPopOnWindow))
+    if (IsWindowDefined(popOnWindow))
     {
-        EmitDisplayWindows(mServiceNumber, uint8_t(1u << mPopOnWindow));
-        mWindows[mPopOnWindow].definition.visible = true;
-        std::swap(mDisplayedWindow, mPopOnWindow);
+        EmitDisplayWindows(mServiceNumber, uint8_t(1u << popOnWindow));
+        mWindows[popOnWindow].definition.visible = true;
+        std::swap(displayedWindow, popOnWindow);
     }
     return ok;
 }
@@ -571,36 +571,36 @@ bool CVRDCaptionTranslatorChannel608to708::GetCurrentEditWindow(int& outWindow, 
         mode = int(GetCaptionMode());
     if (IsTextChannel())
     {
-        if (!IsWindowDefined(mTextWindow))
+        if (!IsWindowDefined(textWindow))
         {
-            mTextWindow = 2;
+            textWindow = 2;
             InitWindowRecord(2, kPopOn);
             outCreated = true;
         }
-        outWindow = mTextWindow;
-        mWindows[mTextWindow].definition.visible = true;
+        outWindow = textWindow;
+        mWindows[textWindow].definition.visible = true;
         return true;
     }
     if (mode == kPopOn)
     {
-        if (!IsWindowDefined(mPopOnWindow))
+        if (!IsWindowDefined(popOnWindow))
         {
-            int candidate = 1 - mPopOnToggle;
-            if (IsWindowDefined(candidate) && !IsWindowDefined(mPopOnToggle))
-                candidate = mPopOnToggle;
-            mPopOnWindow = mPopOnToggle = candidate;
+            int candidate = 1 - popOnToggle;
+            if (IsWindowDefined(candidate) && !IsWindowDefined(popOnToggle))
+                candidate = popOnToggle;
+            popOnWindow = popOnToggle = candidate;
             InitWindowRecord(candidate, kPopOn);
             outCreated = true;
         }
-        outWindow = mPopOnWindow;
-        mWindows[mPopOnWindow].definition.visible = false;
+        outWindow = popOnWindow;
+        mWindows[popOnWindow].definition.visible = false;
         return true;
     }
     int32_t* id = nullptr;
     if (mode == kPaintOn)
-        id = &mPaintOnWindow;
+        id = &paintOnWindow;
     else if (IsRollUpMode(mode))
-        id = &mRollUpWindow;
+        id = &rollUpWindow;
     if (!id)
     {
         GetLogStream() << "GetCurrentEditWindow - ERROR: can't find an edit window!" << std::endl;
@@ -620,14 +620,14 @@ bool CVRDCaptionTranslatorChannel608to708::GetCurrentEditWindow(int& outWindow, 
 int CVRDCaptionTranslatorChannel608to708::GetCurrentWindowID() const
 {
     if (IsTextChannel())
-        return mTextWindow;
+        return textWindow;
     const int mode = int(GetCaptionMode());
     if (mode == kPopOn)
-        return mPopOnWindow;
+        return popOnWindow;
     if (IsRollUpMode(mode))
-        return mRollUpWindow;
+        return rollUpWindow;
     if (mode == kPaintOn)
-        return mPaintOnWindow;
+        return paintOnWindow;
     return -1;
 }
 

@@ -95,11 +95,11 @@ public:
     virtual bool EmitReset(int service);
 
     const WindowRecord& GetWindowRecord(int window) const { return mWindows[window & 7]; }
-    int GetDisplayedWindow() const { return mDisplayedWindow; }
-    int GetPopOnWindow() const { return mPopOnWindow; }
-    int GetRollUpWindow() const { return mRollUpWindow; }
-    int GetPaintOnWindow() const { return mPaintOnWindow; }
-    int GetTextWindow() const { return mTextWindow; }
+    int GetDisplayedWindow() const { return displayedWindow; }
+    int GetPopOnWindow() const { return popOnWindow; }
+    int GetRollUpWindow() const { return rollUpWindow; }
+    int GetPaintOnWindow() const { return paintOnWindow; }
+    int GetTextWindow() const { return textWindow; }
     int GetQueueDepth() const { return mBlockQueue.GetQueueDepth(); }
 
     CVRDCaptionTranslatorChannel608to708(const CVRDCaptionTranslatorChannel608to708&) = delete;
@@ -117,12 +117,12 @@ private:
 
     int32_t mServiceNumber = 0;
     bool mEnabled = false;
-    int32_t mDisplayedWindow = -1;
-    int32_t mPopOnWindow = -1;
-    int32_t mRollUpWindow = -1;
-    int32_t mPaintOnWindow = -1;
-    int32_t mTextWindow = -1;
-    int32_t mPopOnToggle = 1;
+    int32_t displayedWindow = -1;
+    int32_t popOnWindow = -1;
+    int32_t rollUpWindow = -1;
+    int32_t paintOnWindow = -1;
+    int32_t textWindow = -1;
+    int32_t popOnToggle = 1;
     WindowRecord mWindows[8];
     VRDSharedRef<CVRDCaptionEncoder708> mBuilder;
     CVRDCaption708ServiceBlockQueue mBlockQueue;

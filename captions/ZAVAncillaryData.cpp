@@ -41,41 +41,41 @@ ZAVAncillaryData::~ZAVAncillaryData()
 
 void ZAVAncillaryData::FreePayload()
 {
-    delete[] mPayload;
-    mPayload = nullptr;
-    mDC = 0;
+    delete[] payload;
+    payload = nullptr;
+    dc = 0;
 }
 
 void ZAVAncillaryData::Clear()
 {
     FreePayload();
-    mDID = 0;
-    mSID = 0;
-    mChecksum = 0;
-    mLocation = ZAVAncPacketLocation();
-    mCoding = ZAVAncDataCoding::Digital;
-    mReceivedValid = false;
-    mType = ZAVAncDataType::Unknown;
+    did = 0;
+    sid = 0;
+    checksum = 0;
+    location = ZAVAncPacketLocation();
+    coding = ZAVAncDataCoding::Digital;
+    receivedValid = false;
+    type = ZAVAncDataType::Unknown;
 }
 
 ZAVAncillaryData& ZAVAncillaryData::operator=(const ZAVAncillaryData& other)
 {
     if (this == &other)
         return *this;
-    mDID = other.mDID;
-    mSID = other.mSID;
-    mChecksum = other.mChecksum;
-    mLocation = other.mLocation;
-    mCoding = other.mCoding;
-    mType = other.mType;
-    mReceivedValid = other.mReceivedValid;
+    did = other.did;
+    sid = other.sid;
+    checksum = other.checksum;
+    location = other.location;
+    coding = other.coding;
+    type = other.type;
+    receivedValid = other.receivedValid;
     const uint32_t count = other.GetDC();
     if (count > 0)
     {
         FreePayload();
-        mPayload = AllocateBytes(count);
-        if (mPayload && other.GetPayloadData(mPayload, count) == ZAV_STATUS_SUCCESS)
-            mDC = count;
+        payload = AllocateBytes(count);
+        if (payload && other.GetPayloadData(payload, count) == ZAV_STATUS_SUCCESS)
+            dc = count;
         else
             FreePayload();
     }
@@ -87,56 +87,56 @@ ZAVAncillaryData* ZAVAncillaryData::Clone() const
     return new (std::nothrow) ZAVAncillaryData(*this);
 }
 
-ZAVStatus ZAVAncillaryData::SetDID(uint8_t did)
+ZAVStatus ZAVAncillaryData::SetDID(uint8_t value)
 {
-    mDID = did;
+    did = value;
     return ZAV_STATUS_SUCCESS;
 }
 
 uint8_t ZAVAncillaryData::GetDID() const
 {
-    return mDID;
+    return did;
 }
 
-ZAVStatus ZAVAncillaryData::SetSID(uint8_t sid)
+ZAVStatus ZAVAncillaryData::SetSID(uint8_t value)
 {
-    mSID = sid;
+    sid = value;
     return ZAV_STATUS_SUCCESS;
 }
 
 uint8_t ZAVAncillaryData::GetSID() const
 {
-    return mSID;
+    return sid;
 }
 
 uint32_t ZAVAncillaryData::GetDC() const
 {
-    return mDC;
+    return dc;
 }
 
-ZAVStatus ZAVAncillaryData::SetChecksum(uint8_t checksum)
+ZAVStatus ZAVAncillaryData::SetChecksum(uint8_t value)
 {
-    mChecksum = checksum;
+    checksum = value;
     return ZAV_STATUS_SUCCESS;
 }
 
 uint8_t ZAVAncillaryData::GetChecksum() const
 {
-    return mChecksum;
+    return checksum;
 }
 
 uint8_t ZAVAncillaryData::CalculateChecksum() const
 {
-    uint32_t sum = uint32_t(mDID) + mSID + (mDC & 0xFF);
-    if (mPayload)
-        for (uint32_t i = 0; i < mDC; ++i)
-            sum += mPayload[i];
+    uint32_t sum = uint32_t(did) + sid + (dc & 0xFF);
+    if (payload)
+        for (uint32_t i = 0; i < dc; ++i)
+            sum += payload[i];
     return uint8_t(sum & 0xFF);
 }
 
 bool ZAVAncillaryData::ChecksumOK() const
 {
-    return mChecksum == CalculateChecksum();
+    return checksum == CalculateChecksum();
 }
 
 ZAVStatus ZAVAncillaryData::SetDataLocation(int32_t link, int32_t channel, int32_t space, uint16_t line)
@@ -155,16 +155,16 @@ ZAVStatus ZAVAncillaryData::SetDataLocation(const ZAVAncPacketLocation& l)
 ZAVStatus ZAVAncillaryData::GetDataLocation(int32_t& outLink, int32_t& outChannel, int32_t& outSpace,
                                             uint16_t& outLine) const
 {
-    outLink = mLocation.videoLink;
-    outChannel = mLocation.dataChannel;
-    outSpace = mLocation.videoSpace;
-    outLine = mLocation.lineNumber;
+    outLink = location.videoLink;
+    outChannel = location.dataChannel;
+    outSpace = location.videoSpace;
+    outLine = location.lineNumber;
     return ZAV_STATUS_SUCCESS;
 }
 
 ZAVStatus ZAVAncillaryData::GetDataLocation(ZAVAncPacketLocation& outLocation) const
 {
-    outLocation = mLocation;
+    outLocation = location;
     return ZAV_STATUS_SUCCESS;
 }
 
@@ -172,63 +172,63 @@ ZAVStatus ZAVAncillaryData::SetLocationVideoLink(int32_t link)
 {
     if (link != 0 && link != 1)
         return ZAV_STATUS_OUT_OF_RANGE;
-    mLocation.videoLink = link;
+    location.videoLink = link;
     return ZAV_STATUS_SUCCESS;
 }
 
 int32_t ZAVAncillaryData::GetLocationVideoLink() const
 {
-    return mLocation.videoLink;
+    return location.videoLink;
 }
 
 ZAVStatus ZAVAncillaryData::SetLocationDataChannel(int32_t channel)
 {
     if (channel != 0 && channel != 1)
         return ZAV_STATUS_OUT_OF_RANGE;
-    mLocation.dataChannel = channel;
+    location.dataChannel = channel;
     return ZAV_STATUS_SUCCESS;
 }
 
 int32_t ZAVAncillaryData::GetLocationDataChannel() const
 {
-    return mLocation.dataChannel;
+    return location.dataChannel;
 }
 
 ZAVStatus ZAVAncillaryData::SetLocationVideoSpace(int32_t space)
 {
     if (space != 0 && space != 1)
         return ZAV_STATUS_OUT_OF_RANGE;
-    mLocation.videoSpace = space;
+    location.videoSpace = space;
     return ZAV_STATUS_SUCCESS;
 }
 
 int32_t ZAVAncillaryData::GetLocationVideoSpace() const
 {
-    return mLocation.videoSpace;
+    return location.videoSpace;
 }
 
 ZAVStatus ZAVAncillaryData::SetLocationLineNumber(uint16_t line)
 {
-    mLocation.lineNumber = line;
+    location.lineNumber = line;
     return ZAV_STATUS_SUCCESS;
 }
 
 uint16_t ZAVAncillaryData::GetLocationLineNumber() const
 {
-    return mLocation.lineNumber;
+    return location.lineNumber;
 }
 
-ZAVStatus ZAVAncillaryData::SetDataCoding(ZAVAncDataCoding coding)
+ZAVStatus ZAVAncillaryData::SetDataCoding(ZAVAncDataCoding value)
 {
-    if (coding != ZAVAncDataCoding::Digital && coding != ZAVAncDataCoding::Analog)
+    if (value != ZAVAncDataCoding::Digital && value != ZAVAncDataCoding::Analog)
         return ZAV_STATUS_OUT_OF_RANGE;
-    mCoding = coding;
+    coding = value;
     return ZAV_STATUS_SUCCESS;
 }
 
 ZAVAncDataCoding ZAVAncillaryData::GetDataCoding() const
 {
-    return mCoding;
+    return coding;
 }
 
 ZAVStatus ZAVAncillaryData::SetPayloadData(const uint8_t* bytes, uint32_t count)
@@ -243,8 +243,8 @@ ZAVStatus ZAVAncillaryData::SetPayloadData(const uint8_t* bytes, uint32_t count)
     }
     std::memcpy(copy, bytes, count);
     FreePayload();
-    mPayload = copy;
-    mDC = count;
+    payload = copy;
+    dc = count;
     return ZAV_STATUS_SUCCESS;
 }
 
@@ -252,16 +252,16 @@ ZAVStatus ZAVAncillaryData::AppendPayloadData(const uint8_t* bytes, uint32_t cou
 {
     if (!bytes || count == 0)
         return ZAV_STATUS_NULL_ARGUMENT;
-    uint8_t* grown = AllocateBytes(mDC + count);
+    uint8_t* grown = AllocateBytes(dc + count);
     if (!grown)
         return ZAV_STATUS_FAIL;
-    if (mPayload && mDC)
-        std::memcpy(grown, mPayload, mDC);
-    std::memcpy(grown + mDC, bytes, count);
-    const uint32_t total = mDC + count;
+    if (payload && dc)
+        std::memcpy(grown, payload, dc);
+    std::memcpy(grown + dc, bytes, count);
+    const uint32_t total = dc + count;
     FreePayload();
-    mPayload = grown;
-    mDC = total;
+    payload = grown;
+    dc = total;
     return ZAV_STATUS_SUCCESS;
 }
 
@@ -272,54 +272,54 @@ ZAVStatus ZAVAncillaryData::AppendPayload(const ZAVAncillaryData* other)
     const uint32_t count = other->GetDC();
     if (count == 0)
         return ZAV_STATUS_SUCCESS;
-    uint8_t* grown = AllocateBytes(mDC + count);
+    uint8_t* grown = AllocateBytes(dc + count);
     if (!grown)
         return ZAV_STATUS_FAIL;
-    const ZAVStatus result = other->GetPayloadData(grown + mDC, count);
+    const ZAVStatus result = other->GetPayloadData(grown + dc, count);
     if (result != ZAV_STATUS_SUCCESS)
     {
         delete[] grown;
         return result;
     }
-    if (mPayload && mDC)
-        std::memcpy(grown, mPayload, mDC);
-    const uint32_t total = mDC + count;
+    if (payload && dc)
+        std::memcpy(grown, payload, dc);
+    const uint32_t total = dc + count;
     FreePayload();
-    mPayload = grown;
-    mDC = total;
+    payload = grown;
+    dc = total;
     return result;
 }
 
 const uint8_t* ZAVAncillaryData::GetPayloadPointer() const
 {
-    return mPayload;
+    return payload;
 }
 
 ZAVStatus ZAVAncillaryData::GetPayloadData(uint8_t* buffer, uint32_t count) const
 {
     if (!buffer)
         return ZAV_STATUS_NULL_ARGUMENT;
-    if (count > mDC || (count > 0 && !mPayload))
+    if (count > dc || (count > 0 && !payload))
         return ZAV_STATUS_OUT_OF_RANGE;
     if (count > 0)
-        std::memcpy(buffer, mPayload, count);
+        std::memcpy(buffer, payload, count);
     return ZAV_STATUS_SUCCESS;
 }
 
 ZAVAncDataType ZAVAncillaryData::GetAncillaryDataType() const
 {
-    return mType;
+    return type;
 }
 
 ZAVStatus ZAVAncillaryData::ParsePayloadData()
 {
-    mReceivedValid = false;
+    receivedValid = false;
     return ZAV_STATUS_SUCCESS;
 }
 
 bool ZAVAncillaryData::GotValidReceiveData() const
 {
-    return mReceivedValid;
+    return receivedValid;
 }
 
 ZAVStatus ZAVAncillaryData::GeneratePayloadData()
@@ -340,43 +340,43 @@ ZAVStatus ZAVAncillaryData::InitWithReceivedData(const uint8_t* raw, uint32_t si
     }
     if (raw[0] != 0xFF)
         return ZAV_STATUS_BAD_PARAMETER;
-    const uint32_t dc = raw[5];
-    if (dc + 7 > size)
+    const uint32_t count = raw[5];
+    if (count + 7 > size)
     {
         outConsumed = size;
         return ZAV_STATUS_OUT_OF_RANGE;
     }
-    mDID = raw[3];
-    mSID = raw[4];
-    mChecksum = raw[6 + dc];
-    mLocation = defaults;
+    did = raw[3];
+    sid = raw[4];
+    checksum = raw[6 + count];
+    location = defaults;
     const uint8_t flags = raw[1];
     if (flags & 0x80)
     {
-        mCoding = (flags & 0x40) ? ZAVAncDataCoding::Analog : ZAVAncDataCoding::Digital;
-        mLocation.dataChannel = (flags & 0x20) ? 1 : 0;
-        mLocation.videoSpace = (flags & 0x10) ? 1 : 0;
-        mLocation.lineNumber = uint16_t((flags & 0x0F) * 128 + (raw[2] & 0x7F));
+        coding = (flags & 0x40) ? ZAVAncDataCoding::Analog : ZAVAncDataCoding::Digital;
+        location.dataChannel = (flags & 0x20) ? 1 : 0;
+        location.videoSpace = (flags & 0x10) ? 1 : 0;
+        location.lineNumber = uint16_t((flags & 0x0F) * 128 + (raw[2] & 0x7F));
     }
     ZAVStatus result = ZAV_STATUS_SUCCESS;
-    if (dc > 0)
-        result = SetPayloadData(raw + 6, dc);
-    outConsumed = dc + 7;
+    if (count > 0)
+        result = SetPayloadData(raw + 6, count);
+    outConsumed = count + 7;
     return result;
 }
 
 ZAVStatus ZAVAncillaryData::GetRawPacketSize(uint32_t& outSize) const
 {
     outSize = 0;
-    if (mCoding == ZAVAncDataCoding::Digital)
+    if (coding == ZAVAncDataCoding::Digital)
     {
-        outSize = mDC <= 255 ? mDC + 7 : 262;
+        outSize = dc <= 255 ? dc + 7 : 262;
         return ZAV_STATUS_SUCCESS;
     }
-    if (mCoding == ZAVAncDataCoding::Analog)
+    if (coding == ZAVAncDataCoding::Analog)
     {
-        const uint32_t chunks = (mDC + 254) / 255;
-        outSize = mDC + 7 * chunks;
+        const uint32_t chunks = (dc + 254) / 255;
+        outSize = dc + 7 * chunks;
         return ZAV_STATUS_SUCCESS;
     }
     return ZAV_STATUS_FAIL;
@@ -384,8 +384,8 @@ ZAVStatus ZAVAncillaryData::GetRawPacketSize(uint32_t& outSize) const
 
 uint8_t ZAVAncillaryData::RawFlags() const
 {
-    return uint8_t(0x80 | (mCoding == ZAVAncDataCoding::Analog ? 0x40 : 0) | (mLocation.dataChannel == 1 ? 0x20 : 0) |
-                   (mLocation.videoSpace == 1 ? 0x10 : 0) | ((mLocation.lineNumber >> 7) & 0x0F));
+    return uint8_t(0x80 | (coding == ZAVAncDataCoding::Analog ? 0x40 : 0) | (location.dataChannel == 1 ? 0x20 : 0) |
+                   (location.videoSpace == 1 ? 0x10 : 0) | ((location.lineNumber >> 7) & 0x0F));
 }
 
 ZAVStatus ZAVAncillaryData::GenerateTransmitData(uint8_t* buffer, uint32_t size, uint32_t& outWritten) const
@@ -398,14 +398,14 @@ ZAVStatus ZAVAncillaryData::GenerateTransmitData(uint8_t* buffer, uint32_t size,
     auto header = [&](uint8_t* p, uint32_t count) {
         p[0] = 0xFF;
         p[1] = RawFlags();
-        p[2] = uint8_t(mLocation.lineNumber & 0x7F);
-        p[3] = mDID;
-        p[4] = mSID;
+        p[2] = uint8_t(location.lineNumber & 0x7F);
+        p[3] = did;
+        p[4] = sid;
         p[5] = uint8_t(count);
     };
-    if (mCoding == ZAVAncDataCoding::Digital)
+    if (coding == ZAVAncDataCoding::Digital)
     {
-        const uint32_t count = mDC < 255 ? mDC : 255;
+        const uint32_t count = dc < 255 ? dc : 255;
         header(buffer, count);
         const ZAVStatus result = GetPayloadData(buffer + 6, count);
         buffer[6 + count] = CalculateChecksum();
@@ -413,12 +413,12 @@ ZAVStatus ZAVAncillaryData::GenerateTransmitData(uint8_t* buffer, uint32_t size,
         return result;
     }
     uint32_t offset = 0;
-    for (uint32_t done = 0; done < mDC;)
+    for (uint32_t done = 0; done < dc;)
     {
-        const uint32_t count = mDC - done < 255 ? mDC - done : 255;
+        const uint32_t count = dc - done < 255 ? dc - done : 255;
         header(buffer + offset, count);
-        std::memcpy(buffer + offset + 6, mPayload + done, count);
-        buffer[offset + 6 + count] = mChecksum;
+        std::memcpy(buffer + offset + 6, payload + done, count);
+        buffer[offset + 6 + count] = checksum;
         offset += count + 7;
         done += count;
     }
@@ -428,24 +428,24 @@ ZAVStatus ZAVAncillaryData::GenerateTransmitData(uint8_t* buffer, uint32_t size,
 
 uint32_t ZAVAncillaryData::GetPayloadByteCount() const
 {
-    return mDC;
+    return dc;
 }
 
 std::ostream& ZAVAncillaryData::Print(std::ostream& stream, bool dumpPayload) const
 {
-    const int type = int(mType);
-    if (type == 0 || type > 10)
+    const int typeCode = int(type);
+    if (typeCode == 0 || typeCode > 10)
         stream << "   Unknown Ancillary Type ("
-               << (mCoding == ZAVAncDataCoding::Digital ? "Digital"
-                                                        : mCoding == ZAVAncDataCoding::Analog ? "Analog" : "???????")
+               << (coding == ZAVAncDataCoding::Digital ? "Digital"
+                                                        : coding == ZAVAncDataCoding::Analog ? "Analog" : "???????")
                << ")" << std::endl;
-    stream << "   DID = 0x" << LowerHex(mDID) << "   SID = 0x" << LowerHex(mSID) << "   DC = " << mDC
-           << "   Checksum = " << LowerHex(mChecksum) << std::endl;
+    stream << "   DID = 0x" << LowerHex(did) << "   SID = 0x" << LowerHex(sid) << "   DC = " << dc
+           << "   Checksum = " << LowerHex(checksum) << std::endl;
     stream << "   Location:" << std::endl;
-    const int link = mLocation.videoLink, channel = mLocation.dataChannel, space = mLocation.videoSpace;
+    const int link = location.videoLink, channel = location.dataChannel, space = location.videoSpace;
     stream << "      Link: " << (link == 0 ? "A" : link == 1 ? "B" : "?") << "   Stream: "
            << (channel == 0 ? "C" : channel == 1 ? "Y" : "?") << "   Space: "
-           << (space == 0 ? "VANC" : space == 1 ? "HANC" : "????") << "   Frame Line: " << mLocation.lineNumber
+           << (space == 0 ? "VANC" : space == 1 ? "HANC" : "????") << "   Frame Line: " << location.lineNumber
            << std::endl
            << std::endl;
     if (dumpPayload)
@@ -456,15 +456,15 @@ std::ostream& ZAVAncillaryData::Print(std::ostream& stream, bool dumpPayload) co
 std::ostream& ZAVAncillaryData::DumpPayload(std::ostream& stream) const
 {
     stream << "   Payload:\n";
-    if (mDC == 0 || !mPayload)
+    if (dc == 0 || !payload)
         stream << "      (null)" << std::endl;
     else
-        for (uint32_t row = 0; row < mDC; row += 16)
+        for (uint32_t row = 0; row < dc; row += 16)
         {
             stream << "     ";
-            for (uint32_t i = row; i < mDC && i < row + 16; ++i)
+            for (uint32_t i = row; i < dc && i < row + 16; ++i)
             {
-                stream << " " << LowerHex(mPayload[i]);
+                stream << " " << LowerHex(payload[i]);
                 if ((i - row) % 4 == 3)
                     stream << " ";
             }

@@ -91,13 +91,13 @@ protected:
     // The flag byte of the raw format.
     uint8_t RawFlags() const;
 
-    uint8_t mDID = 0;
-    uint8_t mSID = 0;
-    uint32_t mDC = 0;
-    uint8_t mChecksum = 0;
-    ZAVAncPacketLocation mLocation;
-    ZAVAncDataCoding mCoding = ZAVAncDataCoding::Digital;
-    uint8_t* mPayload = nullptr;
-    bool mReceivedValid = false;
-    ZAVAncDataType mType = ZAVAncDataType::Unknown;
+    uint8_t did = 0;
+    uint8_t sid = 0;
+    uint32_t dc = 0;
+    uint8_t checksum = 0;
+    ZAVAncPacketLocation location;
+    ZAVAncDataCoding coding = ZAVAncDataCoding::Digital;
+    uint8_t* payload = nullptr;
+    bool receivedValid = false;
+    ZAVAncDataType type = ZAVAncDataType::Unknown;
 };

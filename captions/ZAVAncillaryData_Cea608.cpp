@@ -6,8 +6,8 @@ ZAVAncillaryData_Cea608::ZAVAncillaryData_Cea608() = default;
 
 ZAVAncillaryData_Cea608::ZAVAncillaryData_Cea608(const ZAVAncillaryData_Cea608& other) : ZAVAncillaryData(other)
 {
-    mChar1 = other.mChar1;
-    mChar2 = other.mChar2;
+    char1 = other.char1;
+    char2 = other.char2;
 }
 
 ZAVAncillaryData_Cea608::ZAVAncillaryData_Cea608(const ZAVAncillaryData_Cea608* other)
@@ -15,8 +15,8 @@ ZAVAncillaryData_Cea608::ZAVAncillaryData_Cea608(const ZAVAncillaryData_Cea608* 
 {
     if (other)
     {
-        mChar1 = other->mChar1;
-        mChar2 = other->mChar2;
+        char1 = other->char1;
+        char2 = other->char2;
     }
 }
 
@@ -27,7 +27,7 @@ ZAVAncillaryData_Cea608::ZAVAncillaryData_Cea608(const ZAVAncillaryData* other) 
 void ZAVAncillaryData_Cea608::Clear()
 {
     ZAVAncillaryData::Clear();
-    mChar1 = mChar2 = 0x80;
+    char1 = char2 = 0x80;
 }
 
 ZAVAncillaryData* ZAVAncillaryData_Cea608::Clone() const
@@ -37,7 +37,7 @@ ZAVAncillaryData* ZAVAncillaryData_Cea608::Clone() const
 
 ZAVStatus ZAVAncillaryData_Cea608::ParsePayloadData()
 {
-    mReceivedValid = false;
+    receivedValid = false;
     return ZAV_STATUS_SUCCESS;
 }
 
@@ -51,39 +51,39 @@ ZAVAncillaryData_Cea608& ZAVAncillaryData_Cea608::operator=(const ZAVAncillaryDa
     if (this != &other)
     {
         ZAVAncillaryData::operator=(other);
-        mChar1 = other.mChar1;
-        mChar2 = other.mChar2;
+        char1 = other.char1;
+        char2 = other.char2;
     }
     return *this;
 }
 
 ZAVStatus ZAVAncillaryData_Cea608::SetCEA608Bytes(uint8_t byte1, uint8_t byte2)
 {
-    mChar1 = byte1;
-    mChar2 = byte2;
+    char1 = byte1;
+    char2 = byte2;
     return ZAV_STATUS_SUCCESS;
 }
 
 ZAVStatus ZAVAncillaryData_Cea608::GetCEA608Bytes(uint8_t& outByte1, uint8_t& outByte2, bool& outValid) const
 {
-    outByte1 = mChar1;
-    outByte2 = mChar2;
-    outValid = mReceivedValid;
+    outByte1 = char1;
+    outByte2 = char2;
+    outValid = receivedValid;
     return ZAV_STATUS_SUCCESS;
 }
 
-ZAVStatus ZAVAncillaryData_Cea608::SetCEA608Characters(uint8_t char1, uint8_t char2)
+ZAVStatus ZAVAncillaryData_Cea608::SetCEA608Characters(uint8_t character1, uint8_t character2)
 {
-    mChar1 = AddOddParity(char1);
-    mChar2 = AddOddParity(char2);
+    char1 = AddOddParity(character1);
+    char2 = AddOddParity(character2);
     return ZAV_STATUS_SUCCESS;
 }
 
 ZAVStatus ZAVAncillaryData_Cea608::GetCEA608Characters(uint8_t& outChar1, uint8_t& outChar2, bool& outValid) const
 {
-    outChar1 = mChar1 & 0x7F;
-    outChar2 = mChar2 & 0x7F;
-    outValid = mReceivedValid;
+    outChar1 = char1 & 0x7F;
+    outChar2 = char2 & 0x7F;
+    outValid = receivedValid;
     return ZAV_STATUS_SUCCESS;
 }
 

@@ -29,8 +29,8 @@ ZAVAncillaryData_Cea608_Line21::ZAVAncillaryData_Cea608_Line21()
 }
 
 ZAVAncillaryData_Cea608_Line21::ZAVAncillaryData_Cea608_Line21(const ZAVAncillaryData_Cea608_Line21& other)
-    : ZAVAncillaryData_Cea608(other), mEncodeBufferReady(other.mEncodeBufferReady),
-      mDataStartOffset(other.mDataStartOffset)
+    : ZAVAncillaryData_Cea608(other), encodeBufferReady(other.encodeBufferReady),
+      dataStartOffset(other.dataStartOffset)
 {
 }
 
@@ -39,8 +39,8 @@ ZAVAncillaryData_Cea608_Line21::ZAVAncillaryData_Cea608_Line21(const ZAVAncillar
 {
     if (other)
     {
-        mEncodeBufferReady = other->mEncodeBufferReady;
-        mDataStartOffset = other->mDataStartOffset;
+        encodeBufferReady = other->encodeBufferReady;
+        dataStartOffset = other->dataStartOffset;
     }
     else
         SetIdentity();
@@ -54,12 +54,12 @@ ZAVAncillaryData_Cea608_Line21::ZAVAncillaryData_Cea608_Line21(const ZAVAncillar
 
 void ZAVAncillaryData_Cea608_Line21::SetIdentity()
 {
-    mType = ZAVAncDataType::Cea608Line21;
-    mCoding = ZAVAncDataCoding::Analog;
-    mDID = 0;
-    mSID = 0;
-    mEncodeBufferReady = false;
-    mDataStartOffset = 0;
+    type = ZAVAncDataType::Cea608Line21;
+    coding = ZAVAncDataCoding::Analog;
+    did = 0;
+    sid = 0;
+    encodeBufferReady = false;
+    dataStartOffset = 0;
 }
 
 void ZAVAncillaryData_Cea608_Line21::Clear()
@@ -78,15 +78,15 @@ ZAVAncillaryData_Cea608_Line21& ZAVAncillaryData_Cea608_Line21::operator=(const 
     if (this != &other)
     {
         ZAVAncillaryData_Cea608::operator=(other);
-        mEncodeBufferReady = other.mEncodeBufferReady;
-        mDataStartOffset = other.mDataStartOffset;
+        encodeBufferReady = other.encodeBufferReady;
+        dataStartOffset = other.dataStartOffset;
     }
     return *this;
 }
 
 ZAVStatus ZAVAncillaryData_Cea608_Line21::AllocEncodeBuffer()
 {
-    mEncodeBufferReady = false;
+    encodeBufferReady = false;
     uint8_t line[kLineSamples];
     std::memset(line, kBlack, sizeof(line));
     for (int cycle = 0; cycle < 7; ++cycle)
@@ -94,26 +94,26 @@ ZAVStatus ZAVAncillaryData_Cea608_Line21::AllocEncodeBuffer()
     Transition(line + 248, 0, 1);
     std::memset(line + 251, kHigh, 26);
     const ZAVStatus result = SetPayloadData(line, kLineSamples);
-    if (result != ZAV_STATUS_SUCCESS || !mPayload || mDC < kLineSamples)
+    if (result != ZAV_STATUS_SUCCESS || !payload || dc < kLineSamples)
         return ZAV_STATUS_FAIL;
-    mEncodeBufferReady = true;
-    mDataStartOffset = 277;
+    encodeBufferReady = true;
+    dataStartOffset = 277;
     return ZAV_STATUS_SUCCESS;
 }
 
 ZAVStatus ZAVAncillaryData_Cea608_Line21::GeneratePayloadData()
 {
-    mDID = 0;
-    mSID = 0;
-    if (!mEncodeBufferReady || !mPayload || mDC != kLineSamples || mDataStartOffset == 0)
+    did = 0;
+    sid = 0;
+    if (!encodeBufferReady || !payload || dc != kLineSamples || dataStartOffset == 0)
     {
         const ZAVStatus result = AllocEncodeBuffer();
         if (result != ZAV_STATUS_SUCCESS)
             return result;
     }
-    uint8_t* p = mPayload + mDataStartOffset - 1;
+    uint8_t* p = payload + dataStartOffset - 1;
     int level = 1;  // the start bit
-    const uint8_t bytes[2] = {mChar1, mChar2};
+    const uint8_t bytes[2] = {char1, char2};
     for (uint8_t byte : bytes)
     {
         for (int bit = 0; bit < 8; ++bit)
@@ -183,27 +183,27 @@ ZAVStatus ZAVAncillaryData_Cea608_Line21::DecodeLine21(const uint8_t* s, uint32_
 
 ZAVStatus ZAVAncillaryData_Cea608_Line21::ParsePayloadData()
 {
-    if (!mPayload || mDC == 0)
+    if (!payload || dc == 0)
     {
-        mChar1 = mChar2 = 0x80;
+        char1 = char2 = 0x80;
         SetIdentity();
-        mReceivedValid = false;
+        receivedValid = false;
         return ZAV_STATUS_FAIL;
     }
-    if (mDC < kLineSamples)
+    if (dc < kLineSamples)
     {
-        mReceivedValid = false;
+        receivedValid = false;
         return ZAV_STATUS_FAIL;
     }
     uint8_t b1 = 0, b2 = 0;
     bool found = false;
-    DecodeLine21(mPayload, mDC, b1, b2, found);
+    DecodeLine21(payload, dc, b1, b2, found);
     if (found)
     {
-        mChar1 = b1;
-        mChar2 = b2;
+        char1 = b1;
+        char2 = b2;
     }
-    mReceivedValid = found;
+    receivedValid = found;
     return ZAV_STATUS_SUCCESS;
 }
 

@@ -33,6 +33,6 @@ public:
 private:
     void SetIdentity();
 
-    bool mEncodeBufferReady = false;
-    uint32_t mDataStartOffset = 0;
+    bool encodeBufferReady = false;
+    uint32_t dataStartOffset = 0;
 };

@@ -8,7 +8,7 @@ ZAVAncillaryData_Cea608_Vanc::ZAVAncillaryData_Cea608_Vanc()
 }
 
 ZAVAncillaryData_Cea608_Vanc::ZAVAncillaryData_Cea608_Vanc(const ZAVAncillaryData_Cea608_Vanc& other)
-    : ZAVAncillaryData_Cea608(other), mFieldBit(other.mFieldBit), mLineOffset(other.mLineOffset)
+    : ZAVAncillaryData_Cea608(other), fieldBit(other.fieldBit), lineOffset(other.lineOffset)
 {
 }
 
@@ -17,8 +17,8 @@ ZAVAncillaryData_Cea608_Vanc::ZAVAncillaryData_Cea608_Vanc(const ZAVAncillaryDat
 {
     if (other)
     {
-        mFieldBit = other->mFieldBit;
-        mLineOffset = other->mLineOffset;
+        fieldBit = other->fieldBit;
+        lineOffset = other->lineOffset;
     }
     else
         SetIdentity();
@@ -32,12 +32,12 @@ ZAVAncillaryData_Cea608_Vanc::ZAVAncillaryData_Cea608_Vanc(const ZAVAncillaryDat
 
 void ZAVAncillaryData_Cea608_Vanc::SetIdentity()
 {
-    mType = ZAVAncDataType::Cea608Vanc;
-    mCoding = ZAVAncDataCoding::Digital;
-    mDID = 0x61;
-    mSID = 0x02;
-    mFieldBit = 0;
-    mLineOffset = 12;
+    type = ZAVAncDataType::Cea608Vanc;
+    coding = ZAVAncDataCoding::Digital;
+    did = 0x61;
+    sid = 0x02;
+    fieldBit = 0;
+    lineOffset = 12;
 }
 
 void ZAVAncillaryData_Cea608_Vanc::Clear()
@@ -53,29 +53,29 @@ ZAVAncillaryData* ZAVAncillaryData_Cea608_Vanc::Clone() const
 
 ZAVStatus ZAVAncillaryData_Cea608_Vanc::ParsePayloadData()
 {
-    if (mPayload && mDC > 2)
+    if (payload && dc > 2)
     {
-        mFieldBit = uint8_t(mPayload[0] >> 7);
-        mLineOffset = uint8_t(mPayload[0] & 0x1F);
-        mChar1 = mPayload[1];
-        mChar2 = mPayload[2];
-        mReceivedValid = true;
+        fieldBit = uint8_t(payload[0] >> 7);
+        lineOffset = uint8_t(payload[0] & 0x1F);
+        char1 = payload[1];
+        char2 = payload[2];
+        receivedValid = true;
         return ZAV_STATUS_SUCCESS;
     }
-    mFieldBit = 0;
-    mLineOffset = 12;
-    mChar1 = mChar2 = 0x80;
-    mReceivedValid = false;
+    fieldBit = 0;
+    lineOffset = 12;
+    char1 = char2 = 0x80;
+    receivedValid = false;
     return ZAV_STATUS_FAIL;
 }
 
 ZAVStatus ZAVAncillaryData_Cea608_Vanc::GeneratePayloadData()
 {
-    mDID = 0x61;
-    mSID = 0x02;
-    const uint8_t payload[3] = {uint8_t((mLineOffset & 0x1F) | (mFieldBit << 7)), mChar1, mChar2};
+    did = 0x61;
+    sid = 0x02;
+    const uint8_t payload[3] = {uint8_t((lineOffset & 0x1F) | (fieldBit << 7)), char1, char2};
     const ZAVStatus result = SetPayloadData(payload, 3);
-    mChecksum = CalculateChecksum();
+    checksum = CalculateChecksum();
     return result;
 }
 
@@ -84,23 +84,23 @@ ZAVAncillaryData_Cea608_Vanc& ZAVAncillaryData_Cea608_Vanc::operator=(const ZAVA
     if (this != &other)
     {
         ZAVAncillaryData_Cea608::operator=(other);
-        mFieldBit = other.mFieldBit;
-        mLineOffset = other.mLineOffset;
+        fieldBit = other.fieldBit;
+        lineOffset = other.lineOffset;
     }
     return *this;
 }
 
-ZAVStatus ZAVAncillaryData_Cea608_Vanc::SetFieldAndLine(uint8_t fieldBit, uint8_t lineOffset)
+ZAVStatus ZAVAncillaryData_Cea608_Vanc::SetFieldAndLine(uint8_t field, uint8_t offset)
 {
-    mFieldBit = fieldBit & 1;
-    mLineOffset = lineOffset & 0x1F;
+    fieldBit = field & 1;
+    lineOffset = offset & 0x1F;
     return ZAV_STATUS_SUCCESS;
 }
 
 ZAVStatus ZAVAncillaryData_Cea608_Vanc::GetFieldAndLine(uint8_t& outFieldBit, uint8_t& outLineOffset) const
 {
-    outFieldBit = mFieldBit;
-    outLineOffset = mLineOffset;
+    outFieldBit = fieldBit;
+    outLineOffset = lineOffset;
     return ZAV_STATUS_SUCCESS;
 }
 

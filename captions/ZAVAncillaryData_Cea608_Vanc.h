@@ -20,7 +20,7 @@ public:
     ZAVStatus GeneratePayloadData() override;
 
     virtual ZAVAncillaryData_Cea608_Vanc& operator=(const ZAVAncillaryData_Cea608_Vanc& other);
-    virtual ZAVStatus SetFieldAndLine(uint8_t fieldBit, uint8_t lineOffset);
+    virtual ZAVStatus SetFieldAndLine(uint8_t field, uint8_t offset);
     virtual ZAVStatus GetFieldAndLine(uint8_t& outFieldBit, uint8_t& outLineOffset) const;
 
     static ZAVAncDataType RecognizeThisAncillaryData(const ZAVAncillaryData* packet);
@@ -28,6 +28,6 @@ public:
 private:
     void SetIdentity();
 
-    uint8_t mFieldBit = 0;
-    uint8_t mLineOffset = 12;
+    uint8_t fieldBit = 0;
+    uint8_t lineOffset = 12;
 };

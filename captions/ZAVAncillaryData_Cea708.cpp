@@ -4,7 +4,7 @@
 
 ZAVAncillaryData_Cea708::ZAVAncillaryData_Cea708()
 {
-    mType = ZAVAncDataType::Cea708;
+    type = ZAVAncDataType::Cea708;
 }
 
 ZAVAncillaryData_Cea708::ZAVAncillaryData_Cea708(const ZAVAncillaryData_Cea708& other) : ZAVAncillaryData(other)
@@ -14,18 +14,18 @@ ZAVAncillaryData_Cea708::ZAVAncillaryData_Cea708(const ZAVAncillaryData_Cea708& 
 ZAVAncillaryData_Cea708::ZAVAncillaryData_Cea708(const ZAVAncillaryData_Cea708* other)
     : ZAVAncillaryData(static_cast<const ZAVAncillaryData*>(other))
 {
-    mType = ZAVAncDataType::Cea708;
+    type = ZAVAncDataType::Cea708;
 }
 
 ZAVAncillaryData_Cea708::ZAVAncillaryData_Cea708(const ZAVAncillaryData* other) : ZAVAncillaryData(other)
 {
-    mType = ZAVAncDataType::Cea708;
+    type = ZAVAncDataType::Cea708;
 }
 
 void ZAVAncillaryData_Cea708::Clear()
 {
     ZAVAncillaryData::Clear();
-    mType = ZAVAncDataType::Cea708;
+    type = ZAVAncDataType::Cea708;
 }
 
 ZAVAncillaryData* ZAVAncillaryData_Cea708::Clone() const
@@ -35,21 +35,21 @@ ZAVAncillaryData* ZAVAncillaryData_Cea708::Clone() const
 
 ZAVStatus ZAVAncillaryData_Cea708::ParsePayloadData()
 {
-    if (mPayload && mDC >= 1)
+    if (payload && dc >= 1)
     {
-        mReceivedValid = true;
+        receivedValid = true;
         return ZAV_STATUS_SUCCESS;
     }
-    mType = ZAVAncDataType::Cea708;
-    mReceivedValid = false;
+    type = ZAVAncDataType::Cea708;
+    receivedValid = false;
     return ZAV_STATUS_FAIL;
 }
 
 ZAVStatus ZAVAncillaryData_Cea708::GeneratePayloadData()
 {
-    mDID = 0x61;
-    mSID = 0x01;
-    mChecksum = CalculateChecksum();
+    did = 0x61;
+    sid = 0x01;
+    checksum = CalculateChecksum();
     return ZAV_STATUS_SUCCESS;
 }
 

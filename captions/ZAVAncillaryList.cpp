@@ -7,7 +7,7 @@
 ZAVAncillaryList::ZAVAncillaryList()
 {
     for (uint32_t line : {20u, 21u, 22u, 283u, 284u, 285u})
-        mAnalogTypeMap[line] = ZAVAncDataType::Cea608Line21;
+        analogTypeMap[line] = ZAVAncDataType::Cea608Line21;
 }
 
 ZAVAncillaryList::~ZAVAncillaryList()
@@ -17,15 +17,15 @@ ZAVAncillaryList::~ZAVAncillaryList()
 
 ZAVStatus ZAVAncillaryList::Clear()
 {
-    for (ZAVAncillaryData* p : mPackets)
+    for (ZAVAncillaryData* p : packets)
         delete p;
-    mPackets.clear();
+    packets.clear();
     return ZAV_STATUS_SUCCESS;
 }
 
 ZAVAncillaryData* ZAVAncillaryList::GetAncillaryDataAtIndex(uint32_t index) const
 {
-    for (ZAVAncillaryData* p : mPackets)
+    for (ZAVAncillaryData* p : packets)
         if (index-- == 0)
             return p;
     return nullptr;
@@ -33,13 +33,13 @@ ZAVAncillaryData* ZAVAncillaryList::GetAncillaryDataAtIndex(uint32_t index) cons
 
 ZAVAncillaryList::PacketList& ZAVAncillaryList::GetPacketList()
 {
-    return mPackets;
+    return packets;
 }
 
 ZAVStatus ZAVAncillaryList::ParseAllAncillaryData()
 {
     ZAVStatus result = ZAV_STATUS_SUCCESS;
-    for (ZAVAncillaryData* p : mPackets)
+    for (ZAVAncillaryData* p : packets)
     {
         const ZAVStatus r = p->ParsePayloadData();
         if (r <= 0)
@@ -50,20 +50,20 @@ ZAVStatus ZAVAncillaryList::ParseAllAncillaryData()
 
 uint32_t ZAVAncillaryList::CountAncillaryData() const
 {
-    return uint32_t(mPackets.size());
+    return uint32_t(packets.size());
 }
 
 uint32_t ZAVAncillaryList::CountAncillaryDataWithType(ZAVAncDataType type) const
 {
     uint32_t n = 0;
-    for (const ZAVAncillaryData* p : mPackets)
+    for (const ZAVAncillaryData* p : packets)
         n += p->GetAncillaryDataType() == type;
     return n;
 }
 
 ZAVAncillaryData* ZAVAncillaryList::GetAncillaryDataWithType(ZAVAncDataType type, uint32_t n) const
 {
-    for (ZAVAncillaryData* p : mPackets)
+    for (ZAVAncillaryData* p : packets)
         if (p->GetAncillaryDataType() == type && n-- == 0)
             return p;
     return nullptr;
@@ -80,14 +80,14 @@ bool IdMatches(const ZAVAncillaryData* p, uint8_t did, uint8_t sid)
 uint32_t ZAVAncillaryList::CountAncillaryDataWithID(uint8_t did, uint8_t sid) const
 {
     uint32_t n = 0;
-    for (const ZAVAncillaryData* p : mPackets)
+    for (const ZAVAncillaryData* p : packets)
         n += IdMatches(p, did, sid);
     return n;
 }
 
 ZAVAncillaryData* ZAVAncillaryList::GetAncillaryDataWithID(uint8_t did, uint8_t sid, uint32_t n) const
 {
-    for (ZAVAncillaryData* p : mPackets)
+    for (ZAVAncillaryData* p : packets)
         if (IdMatches(p, did, sid) && n-- == 0)
             return p;
     return nullptr;
@@ -95,19 +95,19 @@ ZAVAncillaryData* ZAVAncillaryList::GetAncillaryDataWithID(uint8_t did, uint8_t 
 
 ZAVStatus ZAVAncillaryList::SortListByDID()
 {
-    mPackets.sort([](const ZAVAncillaryData* a, const ZAVAncillaryData* b) { return a->GetDID() < b->GetDID(); });
+    packets.sort([](const ZAVAncillaryData* a, const ZAVAncillaryData* b) { return a->GetDID() < b->GetDID(); });
     return ZAV_STATUS_SUCCESS;
 }
 
 ZAVStatus ZAVAncillaryList::SortListBySID()
 {
-    mPackets.sort([](const ZAVAncillaryData* a, const ZAVAncillaryData* b) { return a->GetSID() < b->GetSID(); });
+    packets.sort([](const ZAVAncillaryData* a, const ZAVAncillaryData* b) { return a->GetSID() < b->GetSID(); });
     return ZAV_STATUS_SUCCESS;
 }
 
 ZAVStatus ZAVAncillaryList::SortListByLocation()
 {
-    mPackets.sort([](const ZAVAncillaryData* a, const ZAVAncillaryData* b) {
+    packets.sort([](const ZAVAncillaryData* a, const ZAVAncillaryData* b) {
         if (a->GetLocationLineNumber() != b->GetLocationLineNumber())
             return a->GetLocationLineNumber() < b->GetLocationLineNumber();
         if (a->GetLocationVideoSpace() != b->GetLocationVideoSpace())
@@ -140,10 +140,10 @@ ZAVStatus ZAVAncillaryList::AddReceivedAncillaryData(const uint8_t* bytes, uint3
         ZAVAncDataType type = ZAVAncDataType::Unknown;
         if (scratch.GetDataCoding() == ZAVAncDataCoding::Digital)
             type = factory.GuessAncillaryDataType(&scratch);
-        else if (!mPackets.empty() && AnalogLocationsMatch(mPackets.back(), &scratch))
+        else if (!packets.empty() && AnalogLocationsMatch(packets.back(), &scratch))
         {
             // A further chunk of the same analog line.
-            mPackets.back()->AppendPayload(&scratch);
+            packets.back()->AppendPayload(&scratch);
             offset += consumed;
             continue;
         }
@@ -154,7 +154,7 @@ ZAVStatus ZAVAncillaryList::AddReceivedAncillaryData(const uint8_t* bytes, uint3
         {
             try
             {
-                mPackets.push_back(packet);
+                packets.push_back(packet);
             }
             catch (const std::bad_alloc&)
             {
@@ -179,7 +179,7 @@ ZAVStatus ZAVAncillaryList::GetTransmitDataSize(bool progressive, uint32_t field
 {
     outField1Size = 0;
     outField2Size = 0;
-    for (const ZAVAncillaryData* p : mPackets)
+    for (const ZAVAncillaryData* p : packets)
     {
         uint32_t size = 0;
         const ZAVStatus r = p->GetRawPacketSize(size);
@@ -196,7 +196,7 @@ ZAVStatus ZAVAncillaryList::GetTransmitData(bool progressive, uint32_t field2Fir
     uint32_t used[2] = {0, 0};
     uint8_t* buffers[2] = {field1Buffer, field2Buffer};
     const uint32_t sizes[2] = {field1Size, field2Size};
-    for (const ZAVAncillaryData* p : mPackets)
+    for (const ZAVAncillaryData* p : packets)
     {
         const int f = GoesToField1(p, progressive, field2FirstLine) ? 0 : 1;
         // Only a field the caller gave no buffer for is skipped; a packet that
@@ -214,34 +214,34 @@ ZAVStatus ZAVAncillaryList::GetTransmitData(bool progressive, uint32_t field2Fir
 
 ZAVStatus ZAVAncillaryList::ClearAnalogAncillaryDataTypeMap()
 {
-    mAnalogTypeMap.clear();
+    analogTypeMap.clear();
     return ZAV_STATUS_SUCCESS;
 }
 
 ZAVStatus ZAVAncillaryList::SetAnalogAncillaryDataTypeMap(const AnalogTypeMap& map)
 {
-    mAnalogTypeMap = map;
+    analogTypeMap = map;
     return ZAV_STATUS_SUCCESS;
 }
 
 ZAVStatus ZAVAncillaryList::GetAnalogAncillaryDataTypeMap(AnalogTypeMap& outMap) const
 {
-    outMap = mAnalogTypeMap;
+    outMap = analogTypeMap;
     return ZAV_STATUS_SUCCESS;
 }
 
 ZAVStatus ZAVAncillaryList::SetAnalogAncillaryDataTypeForLine(uint32_t line, ZAVAncDataType type)
 {
-    mAnalogTypeMap.erase(line);
+    analogTypeMap.erase(line);
     if (type != ZAVAncDataType::Unknown)
-        mAnalogTypeMap[line] = type;
+        analogTypeMap[line] = type;
     return ZAV_STATUS_SUCCESS;
 }
 
 ZAVAncDataType ZAVAncillaryList::GetAnalogAncillaryDataTypeForLine(uint32_t line) const
 {
-    const auto it = mAnalogTypeMap.find(line);
-    return it == mAnalogTypeMap.end() ? ZAVAncDataType::Unknown : it->second;
+    const auto it = analogTypeMap.find(line);
+    return it == analogTypeMap.end() ? ZAVAncDataType::Unknown : it->second;
 }
 
 bool ZAVAncillaryList::AnalogLocationsMatch(const ZAVAncillaryData* a, const ZAVAncillaryData* b) const
@@ -262,9 +262,9 @@ ZAVAncDataType ZAVAncillaryList::GetAnalogAncillaryDataType(const ZAVAncillaryDa
 
 std::ostream& ZAVAncillaryList::Print(std::ostream& stream, bool dumpPayload) const
 {
-    stream << "Ancillary List: (" << mPackets.size() << ") Packets\n";
+    stream << "Ancillary List: (" << packets.size() << ") Packets\n";
     uint32_t number = 1;
-    for (const ZAVAncillaryData* p : mPackets)
+    for (const ZAVAncillaryData* p : packets)
     {
         stream << "--------------------\n" << "Packet #" << number++ << ":\n";
         p->Print(stream, dumpPayload);
@@ -278,10 +278,10 @@ ZAVStatus ZAVAncillaryList::RemoveAncillaryData(ZAVAncillaryData* packet)
     if (!packet)
         return ZAV_STATUS_NULL_ARGUMENT;
     bool found = false;
-    for (auto it = mPackets.begin(); it != mPackets.end();)
+    for (auto it = packets.begin(); it != packets.end();)
         if (*it == packet)
         {
-            it = mPackets.erase(it);
+            it = packets.erase(it);
             found = true;
         }
         else

@@ -53,6 +53,6 @@ public:
     ZAVAncillaryList& operator=(const ZAVAncillaryList&) = delete;
 
 private:
-    PacketList mPackets;
-    AnalogTypeMap mAnalogTypeMap;
+    PacketList packets;
+    AnalogTypeMap analogTypeMap;
 };
