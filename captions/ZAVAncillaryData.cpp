@@ -70,9 +70,10 @@ ZAVAncillaryData& ZAVAncillaryData::operator=(const ZAVAncillaryData& other)
     type = other.type;
     receivedValid = other.receivedValid;
     const uint32_t count = other.GetDC();
+    // A copy never keeps a payload the source does not have.
+    FreePayload();
     if (count > 0)
     {
-        FreePayload();
         payload = AllocateBytes(count);
         if (payload && other.GetPayloadData(payload, count) == ZAV_STATUS_SUCCESS)
             dc = count;

@@ -149,6 +149,11 @@ TEST(ZAVAncillaryData, RawSizesAndTransmitForms)
     EXPECT_EQ(p.GetLocationVideoLink(), 0);
     EXPECT_EQ(p.GetLocationDataChannel(), 0);
     EXPECT_EQ(p.GetLocationLineNumber(), 9);
+    // Assigning a packet without payload leaves no stale payload behind.
+    ZAVAncillaryData empty;
+    p = empty;
+    EXPECT_EQ(p.GetDC(), 0u);
+    EXPECT_EQ(p.GetPayloadPointer(), nullptr);
 }
 
 TEST(ZAVAncillaryData, ReceivedRawPackets)

@@ -393,3 +393,27 @@ TEST(Translator608to708, PacketFitsTheFrameAndAnnouncesServices)
     EXPECT_EQ(t->GetCaptionChannelCapacity(VRD_FRAMERATE_1500), 44);
     EXPECT_EQ(t->GetCaptionChannelCapacity(VRD_FRAMERATE_UNKNOWN), 0);
 }
+
+TEST(Translator608to708, DisabledChannelsTrackWindowsAndField2StartsOnCC3)
+{
+    VRDSharedRef<CVRDCaptionTranslator608to708> t;
+    ASSERT_TRUE(CVRDCaptionTranslator608to708::Create(t));
+    ASSERT_TRUE(t->SetChannelEnabled(0, false));
+    FeedChannel(*t, C(0x14, 0x20) + PAC(15) + Text("HI") + C(0x14, 0x2F));
+    EXPECT_EQ(t->GetChannel(0)->GetQueueDepth(), 0);
+    EXPECT_EQ(t->GetChannel(0)->GetDisplayedWindow(), 0);
+    EXPECT_TRUE(t->GetChannel(0)->GetWindowRecord(0).definition.visible);
+    // A disabled channel's service is not announced.
+    const uint16_t* words = nullptr;
+    int count = 0;
+    ASSERT_TRUE(t->MakeSMPTE334AncPacket(VRD_FRAMERATE_2997, 1, words, count));
+    EXPECT_FALSE(t->GetEncoder()->GetServiceInfo().GetServiceActive(1));
+    EXPECT_TRUE(t->GetEncoder()->GetServiceInfo().GetServiceActive(2));
+    // A character pair on field 2 before any control code goes to CC3.
+    EXPECT_EQ(t->DetermineChannel(AddOddParity608('A'), AddOddParity608('B'), 2), 2);
+    FeedChannel(*t, C(0x15, 0x29) + PAC(1, 0x01) + Text("AB"), 2);
+    EXPECT_GT(t->GetChannel(2)->GetQueueDepth(), 0);
+    EXPECT_EQ(t->GetChannel(2)->GetCaptionMode(), kLine21PaintOn);
+    EXPECT_EQ(t->GetChannelServiceNumber(2), 3);
+    EXPECT_FALSE(t->SetChannelServiceNumber(8, 3));
+}
