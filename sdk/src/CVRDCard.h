@@ -2,19 +2,26 @@
 // by board number, identity, and the register accessors for every device
 // function. Each accessor is one virtual operation answering true when every
 // driver call it made succeeded; the driver does the masked read-modify-write
-// of a field (CVRDDriverInterface::WriteRegister / ReadRegister).
+// of a field (CVRDDriverInterface::WriteRegister / ReadRegister). Channel,
+// input and audio-system arguments are 0-based uint32_t indices; an index
+// past the eight-entry register tables is always refused.
 //
 // Class chain: CVRDDriverInterface > CVRDWinDriverInterface > CVRDCard >
 // CVRDStatus > CVRDTestPattern > CVRDVidProc. A derived class adds its own
-// operations after these; it calls the accessors here and may override them.
+// operations after these and may override any of them (tests override
+// WriteRegister / ReadRegister to watch or fail the register traffic).
 //
-// Adding accessors. Accessors that only move one field of one register (per
-// channel or not) are rows, not code: see CVRDCardFields.def for the row
-// format, then include the group's row file at its place below and in
-// CVRDCardFields.def. Operations with logic of their own are declared in
-// their group below and defined in the group's CVRDCard<Group>.cpp; they use
-// the field helpers WriteField / ReadField with a VRDFieldSpec (or
-// VRDSelectRegister for the multi-format rule) instead of raw numbers.
+// Adding accessors:
+// - One field of one register (per channel or not): a row, not code. Write it
+//   in a CVRDCardFields<Group>.def file (row format in CVRDCardFields.def),
+//   include that file at its group's place in the class below and in
+//   CVRDCardFields.def, and type the accessor's register map into
+//   sdk/tests/data/card_fields.tsv; CVRDCardFieldsTest then checks it on
+//   every model and fails for an accessor without a row.
+// - Anything with logic of its own: declare it in its group below and define
+//   it in CVRDCard<Group>.cpp, going to registers through WriteField /
+//   ReadField with a VRDFieldSpec (VRDFieldSpec.h), the per-channel tables
+//   of VRDRegisterTables.h and the register names of VRDRegisterNames.h.
 // Declarations follow the card's group order; setters stand before getters,
 // pointer forms (named ...Checked) beside their getter.
 #ifndef CVRDCARD_H
