@@ -371,7 +371,12 @@ ZAVStatus ZAVAncillaryData::GetRawPacketSize(uint32_t& outSize) const
     outSize = 0;
     if (coding == ZAVAncDataCoding::Digital)
     {
-        outSize = dc <= 255 ? dc + 7 : 262;
+        // The data count of a SMPTE 291 packet holds 8 bits: a longer payload
+        // cannot be sent as one packet, and cutting it would leave a checksum
+        // over bytes that are not sent.
+        if (dc > 255)
+            return ZAV_STATUS_OUT_OF_RANGE;
+        outSize = dc + 7;
         return ZAV_STATUS_SUCCESS;
     }
     if (coding == ZAVAncDataCoding::Analog)
@@ -393,7 +398,9 @@ ZAVStatus ZAVAncillaryData::GenerateTransmitData(uint8_t* buffer, uint32_t size,
 {
     outWritten = 0;
     uint32_t rawSize = 0;
-    GetRawPacketSize(rawSize);
+    const ZAVStatus sized = GetRawPacketSize(rawSize);
+    if (sized != ZAV_STATUS_SUCCESS)
+        return sized;
     if (!buffer || rawSize == 0 || rawSize > size)
         return ZAV_STATUS_FAIL;
     auto header = [&](uint8_t* p, uint32_t count) {
@@ -406,7 +413,7 @@ ZAVStatus ZAVAncillaryData::GenerateTransmitData(uint8_t* buffer, uint32_t size,
     };
     if (coding == ZAVAncDataCoding::Digital)
     {
-        const uint32_t count = dc < 255 ? dc : 255;
+        const uint32_t count = dc;
         header(buffer, count);
         const ZAVStatus result = GetPayloadData(buffer + 6, count);
         buffer[6 + count] = CalculateChecksum();

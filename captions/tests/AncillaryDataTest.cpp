@@ -106,12 +106,22 @@ TEST(ZAVAncillaryData, RawSizesAndTransmitForms)
     for (size_t i = 0; i < big.size(); ++i)
         big[i] = uint8_t(i);
     ASSERT_EQ(digital.SetPayloadData(big.data(), 300), 2);
-    uint32_t size = 0;
-    digital.GetRawPacketSize(size);
-    EXPECT_EQ(size, 262u);
-    Bytes out(262);
-    uint32_t written = 0;
+    // More than 255 data bytes do not fit one packet: refused, not cut.
+    uint32_t size = 1;
+    EXPECT_EQ(digital.GetRawPacketSize(size), -4);
+    EXPECT_EQ(size, 0u);
+    Bytes out(400);
+    uint32_t written = 1;
+    EXPECT_EQ(digital.GenerateTransmitData(out.data(), 400, written), -4);
+    EXPECT_EQ(written, 0u);
+    ZAVAncillaryList tooLong;
+    tooLong.GetPacketList().push_back(digital.Clone());
+    uint32_t s1 = 0, s2 = 0;
+    EXPECT_EQ(tooLong.GetTransmitDataSize(true, 264, s1, s2), -4);
+    EXPECT_EQ(tooLong.GetTransmitData(true, 264, out.data(), 400, nullptr, 0), -4);
+    ASSERT_EQ(digital.SetPayloadData(big.data(), 255), 2);
     ASSERT_EQ(digital.GenerateTransmitData(out.data(), 262, written), 2);
+    EXPECT_EQ(written, 262u);
     EXPECT_EQ(out[5], 255);
     EXPECT_EQ(out[261], digital.CalculateChecksum());
     struct Case
