@@ -52,7 +52,7 @@ CExt422::CExt422(const char* key)
       mLineErrors(14), mDeviceAnswered(false), mIdentified(false), mProbeState(0), mProbeCountdown(-1),
       mLastProbeMs(0), mPollCount(0), mLastPollMs(-1), mRecorded(false), mLastRecordMs(0), mChangeMs(0),
       mTypeByHand(false), mTypeAuto(false), mAutoMode(0), mAudioPresetByte(0), mPreset902First(0xA1),
-      mFrameStartUs(0), mUnmovedMs(0), mHalfInterval(16), mPositionMs(0), mMeasureMs(0), mPassCounter(4), mThreadPollMs(0),
+      mFrameStartUs(0), mUnmovedMs(0), mHalfInterval(16), mPositionMs(0), mExchangeMs(0), mMeasureMs(0), mPassCounter(4), mThreadPollMs(0),
       mPlugin(gPluginBuild.load()), mProtocol(0), mDisableSr(0), mDisableCheckDevice(0), mSrY(0)
 {
     int32_t disabled = 0;
@@ -132,7 +132,7 @@ int32_t CExt422::vExtSerial(uint8_t* frame, uint8_t* reply)
         size_t n = (frame[0] & 0x0F) + 2u;
         frame[n] = sum(frame, n);
         PortPurge(1, 1);
-        mPositionMs = kqGetTickMs();
+        mExchangeMs = kqGetTickMs();
         size_t sent = 0;
         while (sent < n + 1) {
             uint32_t done = 0;

@@ -234,7 +234,8 @@ public:
     int64_t mFrameStartUs;
     uint64_t mUnmovedMs;
     int32_t mHalfInterval;
-    uint64_t mPositionMs;
+    uint64_t mPositionMs; // exchange that last read the time code
+    uint64_t mExchangeMs; // start of the latest exchange
     uint64_t mMeasureMs;
     int32_t mPassCounter;
     uint64_t mThreadPollMs;

@@ -66,7 +66,7 @@ int32_t CExt422::vExtSr(uint8_t* frame, uint8_t* reply)
         s += frame[i];
     frame[n + 4] = static_cast<uint8_t>(s);
     PortPurge(1, 1);
-    mPositionMs = kqGetTickMs();
+    mExchangeMs = kqGetTickMs();
     size_t sent = 0;
     while (sent < n + 5) {
         uint32_t done = 0;
@@ -255,6 +255,7 @@ int32_t CExt422::srTimecode()
         else
             mStatus->SetWord2(frames);
     }
+    mPositionMs = mExchangeMs;
     mLineErrors = 0;
     return 0;
 }

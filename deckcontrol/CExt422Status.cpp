@@ -213,14 +213,14 @@ int32_t CExt422::ReadTimecode(int32_t* halfInterval)
         ++mLineErrors;
         return 1;
     }
-    uint64_t exchangeMs = mPositionMs;
+    uint64_t exchangeMs = mExchangeMs;
     if (reply[0] == 0x70 && reply[1] == 0x0D && (kind & 0x20)) {
         f[2] = static_cast<uint8_t>(kind & ~0x20);
         if (send(f, 3, reply) != 0 || (reply[0] == 0x70 && reply[1] == 0x0D)) {
             ++mLineErrors;
             return 1;
         }
-        exchangeMs = mPositionMs;
+        exchangeMs = mExchangeMs;
     }
     Mivok* s = status();
     uint8_t cmd2 = reply[1];

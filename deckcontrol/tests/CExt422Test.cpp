@@ -486,3 +486,33 @@ TEST(Pty, SessionThroughTheSerialLayer)
     c.Close();
     pty.Stop();
 }
+
+TEST(Transfer, EditToTapeWithoutTheOutsideEntryPoint)
+{
+    VirtualTime vt;
+    Profile p;
+    DeckChannel d(p, true, 8);
+    d.deck.SetPosition(100);
+    d.Refresh();
+    d.deck.ClearTranscript();
+    Mivok r = MakeRecord(MivokTransfer);
+    r.flags = 0x10000000 | 0x10000 | 0x20 | 0x540;
+    r.param = -1;
+    r.position = 5000;
+    r.start = 0;
+    r.end = 300;
+    r.videoChannels = 1;
+    r.audioChannels = 3;
+    r.infoChannels = 0;
+    EXPECT_EQ(d.channel->ProcessCommand(&r), 0);
+    EXPECT_EQ(d.deck.InPoint(), 5000);
+    EXPECT_EQ(d.deck.OutPoint(), 5300);
+    EXPECT_TRUE(d.channel->JobPending());
+    // The chain (reach the preroll point, edit, play start, preset) runs its
+    // deck side and skips the second channel.
+    ASSERT_TRUE(driveJobs(d, 20000));
+    bool autoEdit = false;
+    for (const std::string& l : d.deck.Commands())
+        autoEdit |= l.compare(0, 7, "> 20 42") == 0 || l.compare(0, 7, "> 20 40") == 0;
+    EXPECT_TRUE(autoEdit);
+}
