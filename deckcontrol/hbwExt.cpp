@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <mutex>
 
 namespace {
@@ -16,10 +17,12 @@ const int32_t kChannels = 64;
 const uint32_t kWarning = 0x80000000u;
 
 // The deck-protocol modules serialise open, close and quit; the table still
-// gets a lock of its own so that commands on one channel never race a close
-// of another.
+// gets a lock of its own, held only to find or change a slot: a command keeps
+// its channel alive through its own reference, so a close never frees a
+// channel under a running command, and a status thread calling back into the
+// interface (transfers) never waits for a caller that waits for it.
 std::recursive_mutex gTableLock;
-CExt* gTable[kChannels];
+std::shared_ptr<CExt> gTable[kChannels];
 std::atomic<bool> gInitialised{false};
 std::atomic<uint32_t> gPortMask{0};
 std::atomic<int32_t> gHighestPort{0};
@@ -45,18 +48,28 @@ void channelKey(int32_t n, char* key, size_t size)
     std::snprintf(key, size, "HBW\\External%d", n);
 }
 
-void destroy(int32_t n)
+// Closes a channel taken out of its slot (without the table lock); the
+// object goes when the last running command lets it go.
+void destroy(std::shared_ptr<CExt> c)
 {
-    CExt* c = gTable[n];
-    gTable[n] = nullptr;
     if (!c)
         return;
     try {
         c->Close();
-        delete c;
+        c.reset();
     } catch (...) {
         kqLogCode(kWarning, nullptr, 0, "WARNING(vExt): %s\n", "Problems Deleting hbwExt Struct. Possible Memory Leak.");
     }
+}
+
+void destroy(int32_t n)
+{
+    std::shared_ptr<CExt> c;
+    {
+        std::lock_guard<std::recursive_mutex> lock(gTableLock);
+        c = std::move(gTable[n]);
+    }
+    destroy(std::move(c));
 }
 
 } // namespace
@@ -91,7 +104,7 @@ void hbwExtStorePorts()
 CExt* hbwExtChannel(int32_t channel)
 {
     std::lock_guard<std::recursive_mutex> lock(gTableLock);
-    return channel >= 0 && channel < kChannels ? gTable[channel] : nullptr;
+    return channel >= 0 && channel < kChannels ? gTable[channel].get() : nullptr;
 }
 
 extern "C" int32_t hbwExtInit()
@@ -159,13 +172,13 @@ extern "C" int32_t hbwExtOpenChannel(int32_t n)
     // These protocol values select kinds of external control not provided here.
     bool other = protocol == 16 || protocol == 32 || protocol == 128 || protocol == 256 || protocol == 2048;
     if (!other)
-        gTable[n] = new CExt422(key);
+        gTable[n] = std::make_shared<CExt422>(key);
     if (!gTable[n])
         return -1;
     if (gTable[n]->Open(n) != 0) {
         destroy(n);
         if (protocol != 0) {
-            gTable[n] = new CExt422(key);
+            gTable[n] = std::make_shared<CExt422>(key);
             if (gTable[n]->Open(n) != 0) {
                 destroy(n);
                 return -1;
@@ -188,7 +201,7 @@ extern "C" int32_t hbwExtOpen(void* protocol, hbwAttachCallback attach, hbwRelea
         return 0;
     char key[32];
     channelKey(0, key, sizeof key);
-    CExt422* c = new CExt422(key);
+    auto c = std::make_shared<CExt422>(key);
     gTable[0] = c;
     c->SetCallbacks(protocol, attach, release, purge, read, write);
     if (c->Open(0) == 0)
@@ -199,12 +212,13 @@ extern "C" int32_t hbwExtOpen(void* protocol, hbwAttachCallback attach, hbwRelea
 
 extern "C" int32_t hbwExtCommand(int32_t channel, Mivok* record)
 {
-    // Held through the command, so that a close never deletes the channel
-    // under it.
-    std::lock_guard<std::recursive_mutex> lock(gTableLock);
     if (channel < 0 || channel >= kChannels)
         return static_cast<int32_t>(logCode(HBW_EXT_BAD_CHANNEL));
-    CExt* c = gTable[channel];
+    std::shared_ptr<CExt> c;
+    {
+        std::lock_guard<std::recursive_mutex> lock(gTableLock);
+        c = gTable[channel];
+    }
     if (!c)
         return static_cast<int32_t>(logCode(HBW_EXT_NOT_OPEN));
     return c->ProcessCommand(record);
@@ -213,16 +227,20 @@ extern "C" int32_t hbwExtCommand(int32_t channel, Mivok* record)
 extern "C" int32_t hbwExtClose(int32_t channel)
 {
     startLine("Close");
-    std::lock_guard<std::recursive_mutex> lock(gTableLock);
     if (channel < 0 || channel >= kChannels) {
         doneLine("Close");
         return static_cast<int32_t>(logCode(HBW_EXT_BAD_CHANNEL));
     }
-    if (!gTable[channel]) {
+    std::shared_ptr<CExt> c;
+    {
+        std::lock_guard<std::recursive_mutex> lock(gTableLock);
+        c = std::move(gTable[channel]);
+    }
+    if (!c) {
         doneLine("Close");
         return static_cast<int32_t>(logCode(HBW_EXT_NOT_OPEN));
     }
-    destroy(channel);
+    destroy(std::move(c));
     doneLine("Close");
     return 0;
 }
@@ -230,10 +248,8 @@ extern "C" int32_t hbwExtClose(int32_t channel)
 extern "C" int32_t hbwExtQuit()
 {
     startLine("Quit");
-    std::lock_guard<std::recursive_mutex> lock(gTableLock);
     for (int32_t n = 0; n < kChannels; ++n)
-        if (gTable[n])
-            destroy(n);
+        destroy(n);
     doneLine("Quit");
     return 0;
 }
