@@ -1,5 +1,6 @@
 #include "simboard/ZAVSimBoard.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -130,6 +131,14 @@ std::unique_ptr<ZAVSimBoard> ZAVSimBoard::Create(uint32_t id, const ZAVSimBoardM
   off = AlignUp(off + kWindowBytes);
   uint64_t w2 = off;
   off = AlignUp(off + kWindowBytes);
+  // Extras for every card frame that could start a frame buffer (4 MiB apart
+  // at the least), capped.
+  uint32_t extrasFrames = static_cast<uint32_t>(std::min<uint64_t>(model.frameMemoryBytes >> 22, kMaxExtraFrames));
+  if (extrasFrames < 16) extrasFrames = 16;
+  uint64_t extras = off;
+  off = AlignUp(off + extrasFrames * kFrameExtraBytes);
+  uint64_t history = off;
+  off = AlignUp(off + ZAVSimBoardModel::kMaxChannels * sizeof(ZAVSimOutputHistory));
   uint64_t frame = off;
   off = AlignUp(off + model.frameMemoryBytes);
 
@@ -156,6 +165,9 @@ std::unique_ptr<ZAVSimBoard> ZAVSimBoard::Create(uint32_t id, const ZAVSimBoardM
   h->window2Offset = w2;
   h->frameOffset = frame;
   h->frameBytes = model.frameMemoryBytes;
+  h->extrasOffset = extras;
+  h->historyOffset = history;
+  h->extrasFrames = extrasFrames;
   h->nextHandleId = 1;
 
   // Power-on registers: identity, then the model's own values.
@@ -305,8 +317,8 @@ bool ZAVSimBoard::ReadRegister(uint32_t reg, uint32_t mask, uint32_t shift, uint
   if (!r) return false;
   uint32_t v = *r;
   if (reg == kVRegClaimCount) v = m_header->claimCount;
-  if (reg == 21 || reg == 265) v = FieldBits(reg, v, NowNs());
-  if (reg == kLineCount) v = ZAVSimLineCount(m_header->clocks[0], ReadRaw(kGlobalControl[0]), NowNs());
+  if (reg == 21 || reg == 265) v = FieldBits(reg, v, BoardNow());
+  if (reg == kLineCount) v = ZAVSimLineCount(m_header->clocks[0], ReadRaw(kGlobalControl[0]), BoardNow());
   if (reg == kFlashControl) v &= ~0x100u;  // commands complete at once: never busy
   *value = (v & mask) >> shift;
   return true;
@@ -348,7 +360,7 @@ bool ZAVSimBoard::WriteRegister(uint32_t reg, uint32_t value, uint32_t mask, uin
 
 void ZAVSimBoard::AfterWrite(uint32_t reg, uint32_t, uint32_t newValue, uint32_t, uint32_t, uint32_t) {
   if (reg == kGlobalControl2 || reg == kGlobalControl[0] || (reg >= 377 && reg <= 383)) {
-    UpdateClocks(NowNs());
+    UpdateClocks(BoardNow());
     return;
   }
   if (reg == kFlashControl) FlashCommand(newValue & 0xFFu);
@@ -494,7 +506,7 @@ bool ZAVSimBoard::InterruptCount(uint32_t type, uint64_t* count) {
     return true;
   }
   uint32_t c = ChannelOfType(type);
-  *count = c < m_header->model.numChannels ? CountAt(m_header->clocks[c], NowNs()) : 0;
+  *count = c < m_header->model.numChannels ? CountAt(m_header->clocks[c], BoardNow()) : 0;
   return true;
 }
 
@@ -571,49 +583,67 @@ bool ZAVSimBoard::CopySegments(bool toHost, uint8_t* host, uint64_t cardOffset, 
   return true;
 }
 
-bool ZAVSimBoard::RingflowCommand(uint32_t command, uint32_t code, uint32_t v1, uint32_t v2, uint32_t v3,
-                                  uint32_t v4, const uint8_t options[8]) {
-  if (code >= kNumCirculationCodes - 1) return false;
-  ZAVRobustGuard g(Mutex());
-  if (!g.Held() || IsRemoved()) return false;
-  RingState& r = reinterpret_cast<RingState*>(m_base + m_header->ringOffset)[code];
-  switch (command) {
-    case 0:  // init
-      r = RingState{};
-      r.state = 1;
-      r.startFrame = v1;
-      r.endFrame = v2;
-      r.activeFrame = v1;
-      r.audioSystem = v3;
-      r.channels = v4;
-      if (options) std::memcpy(r.options, options, 8);
-      return true;
-    case 1:   // start
-    case 10:  // start at a time
-      if (r.state == 0) return false;
-      r.state = 2;
-      r.startNs = NowNs();
-      return true;
-    case 2:  // stop
-    case 9:  // abort
-      r.state = 0;
-      return true;
-    case 3:  // pause (first option byte 1) or resume
-      if (r.state < 2) return false;
-      r.state = (options && options[0]) ? 3 : 2;
-      return true;
-    case 6:
-    case 7:
-      return true;
-    default:
-      return false;
-  }
+int64_t ZAVSimBoard::BoardNow() const {
+  if (__atomic_load_n(&m_header->clockControlled, __ATOMIC_ACQUIRE))
+    return __atomic_load_n(&m_header->clockNs, __ATOMIC_ACQUIRE);
+  return NowNs();
 }
 
-bool ZAVSimBoard::RingflowStatus(uint32_t code, RingState* state) {
-  if (code >= kNumCirculationCodes - 1 || !state) return false;
+int64_t ZAVSimBoard::ClockNs() { return BoardNow(); }
+
+bool ZAVSimBoard::IsClockControlled() { return __atomic_load_n(&m_header->clockControlled, __ATOMIC_ACQUIRE) != 0; }
+
+bool ZAVSimBoard::SetClockControlled(bool controlled) {
   ZAVRobustGuard g(Mutex());
   if (!g.Held() || IsRemoved()) return false;
-  *state = reinterpret_cast<RingState*>(m_base + m_header->ringOffset)[code];
+  if (controlled == (m_header->clockControlled != 0)) return true;
+  const int64_t real = NowNs();
+  if (controlled) {
+    m_header->clockNs = real;
+  } else {
+    // Going back to the free clock: rebase so that no count goes backwards.
+    const int64_t at = m_header->clockNs;
+    for (ChannelClock& k : m_header->clocks) {
+      k.baseCount = CountAt(k, at);
+      k.baseNs = real;
+    }
+  }
+  __atomic_store_n(&m_header->clockControlled, controlled ? 1u : 0u, __ATOMIC_RELEASE);
+  return true;
+}
+
+bool ZAVSimBoard::AdvanceClock(int64_t ns) {
+  if (ns < 0) return false;
+  ZAVRobustGuard g(Mutex());
+  if (!g.Held() || IsRemoved() || !m_header->clockControlled) return false;
+  __atomic_store_n(&m_header->clockNs, m_header->clockNs + ns, __ATOMIC_RELEASE);
+  return true;
+}
+
+bool ZAVSimBoard::AdvanceFrames(uint32_t channel, uint32_t frames) {
+  if (channel >= ZAVSimBoardModel::kMaxChannels) return false;
+  ZAVRobustGuard g(Mutex());
+  if (!g.Held() || IsRemoved() || !m_header->clockControlled) return false;
+  const uint64_t target = FrameTick(channel, m_header->clockNs) + frames;
+  const int64_t at = TickNs(channel, target);
+  if (at > m_header->clockNs) __atomic_store_n(&m_header->clockNs, at, __ATOMIC_RELEASE);
+  return true;
+}
+
+bool ZAVSimBoard::SetInputSource(uint32_t channel, const ZAVSimInputSource& source) {
+  if (channel >= ZAVSimBoardModel::kMaxChannels || source.kind > kInputLoopback ||
+      source.sourceChannel >= ZAVSimBoardModel::kMaxChannels)
+    return false;
+  ZAVRobustGuard g(Mutex());
+  if (!g.Held() || IsRemoved()) return false;
+  m_header->inputs[channel] = source;
+  return true;
+}
+
+bool ZAVSimBoard::GetInputSource(uint32_t channel, ZAVSimInputSource* source) {
+  if (channel >= ZAVSimBoardModel::kMaxChannels || !source) return false;
+  ZAVRobustGuard g(Mutex());
+  if (!g.Held() || IsRemoved()) return false;
+  *source = m_header->inputs[channel];
   return true;
 }

@@ -63,11 +63,55 @@ public:
   bool CopySegments(bool toHost, uint8_t* host, uint64_t cardOffset, uint32_t bytes, uint32_t segments,
                     uint32_t hostPitch, uint32_t cardPitch);
 
-  // Ringflow control (commands 0, 1, 2, 3, 6, 7, 9, 10), status (80-byte old
-  // status record) and 'stat' message fields of one circulation code.
+  // ---- Board clock ------------------------------------------------------
+  // The board's time in nanoseconds: CLOCK_MONOTONIC, or, once controlled, a
+  // time that stands still until advanced. Vertical interrupts, field bits
+  // and Ringflow all run on it, so tests can step a board frame by frame
+  // (simboardctl: "clock <board> controlled|free|advance <ms>|frames <ch> <n>").
+  int64_t ClockNs();
+  bool SetClockControlled(bool controlled);
+  bool IsClockControlled();
+  // Moves a controlled clock on (false when the clock is free or ns < 0).
+  bool AdvanceClock(int64_t ns);
+  // Moves a controlled clock to the start of the frame `frames` frames after
+  // the current one of `channel` (0-7).
+  bool AdvanceFrames(uint32_t channel, uint32_t frames);
+
+  // ---- Inputs -------------------------------------------------------------
+  // What input channel `channel` (0-7) captures: the board's generated signal
+  // (picture with frame counter, time code, tones, captions) or a loopback of
+  // an output channel's played frames.
+  bool SetInputSource(uint32_t channel, const zavsim::ZAVSimInputSource& source);
+  bool GetInputSource(uint32_t channel, zavsim::ZAVSimInputSource* source);
+
+  // ---- Ringflow -----------------------------------------------------------
+  // Control commands 0 (init; `raster` describes the channel's frames), 1,
+  // 2, 3, 6, 7, 9, 10 of one circulation code. Time values of Ringflow
+  // (start time of command 10, status times, frame times) are nanoseconds
+  // of the board clock.
   bool RingflowCommand(uint32_t command, uint32_t code, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4,
-                       const uint8_t options[8]);
+                       const uint8_t options[8], const zavsim::ZAVSimRaster* raster = nullptr);
+  // The ring's state after running it up to now.
   bool RingflowStatus(uint32_t code, zavsim::RingState* state);
+  // Moves one frame between a ring and the buffers of a 600-byte 'xfer'
+  // record (the code is the record's own), filling its transfer status.
+  bool RingflowTransfer(uint8_t* xfer, uint32_t bytes);
+  // The 128-byte frame stamp of card frame `frame` of the ring.
+  bool RingflowFrameStamp(uint32_t code, uint32_t frame, uint8_t stamp[128]);
+  static uint32_t ChannelOfCode(uint32_t code);
+  static bool IsInputCode(uint32_t code);
+
+  // ---- Output read-back -----------------------------------------------------
+  // Frames played by output channel `channel` so far (Ringflow playout).
+  uint64_t PlayedCount(uint32_t channel);
+  // Played frame number `index` (0 = first; only the last 128 are kept):
+  // its record, picture (up to videoBytes) and audio (up to audioBytes; the
+  // bytes copied go to *audioCopied). False when gone or overwritten since.
+  bool ReadPlayedFrame(uint32_t channel, uint64_t index, zavsim::ZAVSimPlayedFrame* info, void* video,
+                       uint64_t videoBytes, void* audio, uint32_t audioBytes, uint32_t* audioCopied);
+  // The picture of the frame channel `channel`'s output-frame register
+  // selects, `bytes` of it at `frameBytes` per frame (frames sent by DMA).
+  bool ReadOutputFrame(uint32_t channel, uint32_t frameBytes, void* video, uint64_t bytes);
 
   // Flash contents (for the bitfile record and the tool), `bytes` from `offset`.
   bool ReadFlash(uint32_t offset, void* out, uint32_t bytes);
@@ -80,6 +124,25 @@ public:
   static int64_t NowNs();
 
 private:
+  int64_t BoardNow() const;
+  uint64_t FrameTick(uint32_t channel, int64_t now) const;
+  int64_t TickNs(uint32_t channel, uint64_t tick) const;
+  void FrameRate(uint32_t channel, uint32_t* num, uint32_t* den) const;
+  zavsim::RingState* Ring(uint32_t code);
+  zavsim::ZAVSimFrameMeta* Meta(uint32_t frame);
+  uint8_t* MetaAudio(uint32_t frame);
+  uint8_t* MetaAnc(uint32_t frame, uint32_t field);
+  uint8_t* CardFrame(const zavsim::RingState& r, uint32_t frame, uint64_t* capacity);
+  zavsim::ZAVSimOutputHistory* History(uint32_t channel);
+  void AdvanceRings(int64_t now);
+  void RunRing(uint32_t code, zavsim::RingState& r, int64_t now);
+  void CaptureFrame(zavsim::RingState& r, uint64_t tick, int64_t tickNs);
+  void PlayFrame(zavsim::RingState& r, uint64_t tick, int64_t tickNs, bool record);
+  uint32_t AudioChannels(uint32_t audioSystem);
+  bool TransferCapture(zavsim::RingState& r, uint8_t* m);
+  bool TransferPlayout(zavsim::RingState& r, uint8_t* m);
+  void FillTransferStatus(const zavsim::RingState& r, uint32_t frame, uint8_t* m, int64_t now);
+
   ZAVSimBoard() = default;
   uint32_t* Reg(uint32_t reg);
   uint32_t ReadRaw(uint32_t reg);

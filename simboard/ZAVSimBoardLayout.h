@@ -2,7 +2,12 @@
 // that opens the board maps the same object; all changes happen under
 // `lock` (a robust process-shared mutex), so each driver call is atomic.
 //
-//   [SimBoardHeader][registers][virtual registers][ring state][flash][window 1][window 2][frame memory]
+//   [SimBoardHeader][registers][virtual registers][ring state][flash][window 1][window 2]
+//   [frame extras][played-frame history][frame memory]
+//
+// Frame extras hold, per card frame number, what travels with a frame besides
+// its picture (time stamp, time codes, audio, ancillary data); the history
+// keeps the last frames each output channel played, for read-back by tests.
 //
 // Offsets are kept in the header, page aligned; the frame memory is sparse
 // until written. The flash is stored inverted (byte XOR 0xFF) so that an
@@ -17,7 +22,7 @@
 namespace zavsim {
 
 constexpr uint32_t kBoardMagic = 0x5A534244;  // 'ZSBD'
-constexpr uint32_t kBoardLayoutVersion = 1;
+constexpr uint32_t kBoardLayoutVersion = 2;
 
 constexpr uint32_t kNumRegisters = 8192;          // card registers 0..8191 (covers 5120-5568)
 constexpr uint32_t kVirtualBase = 10000;
@@ -50,10 +55,35 @@ struct OpenerSlot {
   uint64_t enableMask;  // bit t: interrupt type t enabled by this opener
 };
 
-// State of one Ringflow circulation code. The engine that moves frames is a
-// later addition; the control commands and status already use this record.
+// Picture layout of a channel's frames: what the Ringflow engine generates
+// and copies. frameBytes is the card frame buffer's size (frame n starts at
+// n * frameBytes); imageBytes = rowBytes * height is what a frame holds.
+struct ZAVSimRaster {
+  uint32_t width;
+  uint32_t height;
+  uint32_t rowBytes;
+  uint32_t pixelFormat;  // frame-buffer format code of the SDK
+  uint32_t frameBytes;
+  uint32_t rateNum;  // frames per second = rateNum / rateDen
+  uint32_t rateDen;
+  uint32_t interlaced;
+};
+
+// Ringflow states, as the status records report them.
+enum ZAVSimRingState : uint32_t {
+  kRingDisabled = 0,
+  kRingInitializing = 1,  // initialised, waiting for start
+  kRingStarting = 2,      // starts at the next frame
+  kRingPaused = 3,
+  kRingStopping = 4,      // stops at the next frame
+  kRingRunning = 5,
+  kRingStartingAtTime = 6,
+};
+
+// State of one Ringflow circulation code. Slots are the frames start..end of
+// card memory; the ring holds `level` frames from slot `readSlot` on.
 struct RingState {
-  uint32_t state;  // 0 idle, 1 initialised, 2 running, 3 paused
+  uint32_t state;
   uint32_t startFrame;
   uint32_t endFrame;
   uint32_t activeFrame;
@@ -63,11 +93,67 @@ struct RingState {
   uint32_t framesProcessed;
   uint32_t framesDropped;
   uint32_t bufferLevel;
-  uint32_t pad;
-  int64_t startNs;
-  uint8_t reserved[kRingStateBytes - 56];
+  uint32_t readSlot;
+  int64_t startNs;       // board time the ring began running
+  int64_t startAtNs;     // start time asked for (command 10)
+  int64_t lastFrameNs;   // board time of the last frame processed
+  uint64_t lastTick;     // last frame tick processed
+  uint64_t startTick;    // first tick that runs (Starting)
+  uint32_t channel;      // 0-7
+  uint32_t isInput;
+  uint32_t lastPlayed;   // playout: frame on the output (repeated when starved)
+  uint32_t lastTransferred;
+  ZAVSimRaster raster;
+  uint8_t reserved[kRingStateBytes - 136];
 };
 static_assert(sizeof(RingState) == kRingStateBytes, "ring state");
+
+// What travels with a card frame besides its picture.
+constexpr uint32_t kNumTimecodes = 19;
+constexpr uint32_t kMaxAudioBytes = 0x1A000;  // 16 channels x 1602 samples x 4 bytes, rounded up
+constexpr uint32_t kMaxAncBytes = 0x1000;     // per field
+struct ZAVSimFrameMeta {
+  int64_t frameNs;        // board time of the frame
+  uint64_t cookie;        // user cookie given with a played frame
+  uint64_t tick;          // frame tick of the channel clock it was captured at
+  uint32_t generation;    // bumped on every write of the frame by Ringflow
+  uint32_t audioBytes;
+  uint32_t audioStartSample;
+  uint32_t audioChannels;
+  uint32_t anc1Bytes;
+  uint32_t anc2Bytes;
+  uint32_t timecodes[kNumTimecodes][3];  // DBB, low, high; all -1 = none
+  uint32_t rp188[3];                     // the channel's RP188 time code
+  uint32_t pad;
+};
+constexpr uint64_t kFrameExtraBytes = 4096 + kMaxAudioBytes + 2 * kMaxAncBytes;
+constexpr uint32_t kMaxExtraFrames = 512;
+
+// One frame an output channel played.
+struct ZAVSimPlayedFrame {
+  uint64_t tick;        // frame tick of the output's clock
+  int64_t frameNs;      // board time it went out
+  uint64_t cookie;
+  uint32_t frame;       // card frame number
+  uint32_t generation;  // of the frame when played (read-back checks it)
+  uint32_t rp188[3];
+  uint32_t repeat;      // 1: the ring was empty and the last frame repeated
+  uint32_t audioBytes;
+  uint32_t pad;
+};
+constexpr uint32_t kHistoryFrames = 128;
+struct ZAVSimOutputHistory {
+  uint64_t count;  // frames recorded so far; entry i lives at i % kHistoryFrames
+  ZAVSimPlayedFrame frames[kHistoryFrames];
+};
+
+// What an input channel's ring captures: the board's own moving test signal,
+// or the picture, time code and audio another channel is playing.
+enum ZAVSimInputKind : uint32_t { kInputGenerator = 0, kInputLoopback = 1 };
+struct ZAVSimInputSource {
+  uint32_t kind;
+  uint32_t sourceChannel;  // loopback: output channel 0-7
+};
 
 struct SimBoardHeader {
   uint32_t magic;
@@ -99,6 +185,16 @@ struct SimBoardHeader {
   uint32_t flashPageWords;
   uint32_t flashPage[64];
   uint32_t claimCount;  // virtual register 10055
+  // Board clock: CLOCK_MONOTONIC, or (controlled) a time that stands still
+  // until advanced, for tests that step the board frame by frame.
+  uint32_t clockControlled;
+  uint32_t pad2;
+  int64_t clockNs;
+  uint64_t extrasOffset;
+  uint64_t historyOffset;
+  uint32_t extrasFrames;
+  uint32_t pad3;
+  ZAVSimInputSource inputs[ZAVSimBoardModel::kMaxChannels];
 };
 
 }  // namespace zavsim

@@ -18,6 +18,7 @@ namespace {
 
 std::mutex gHookMutex;
 ZAVSimBoardPort::FrameSizeHook gFrameSizeHook;
+ZAVSimBoardPort::RasterHook gRasterHook;
 
 constexpr uint32_t Tag(char a, char b, char c, char d) {
   return (static_cast<uint32_t>(a) << 24) | (static_cast<uint32_t>(b) << 16) | (static_cast<uint32_t>(c) << 8) |
@@ -46,6 +47,29 @@ void SleepUntil(int64_t ns) {
 void ZAVSimBoardPort::SetFrameSizeHook(FrameSizeHook hook) {
   std::lock_guard<std::mutex> g(gHookMutex);
   gFrameSizeHook = std::move(hook);
+}
+
+void ZAVSimBoardPort::SetRasterHook(RasterHook hook) {
+  std::lock_guard<std::mutex> g(gHookMutex);
+  gRasterHook = std::move(hook);
+}
+
+zavsim::ZAVSimRaster ZAVSimBoardPort::ChannelRaster(uint32_t channel) {
+  RasterHook hook;
+  {
+    std::lock_guard<std::mutex> g(gHookMutex);
+    hook = gRasterHook;
+  }
+  zavsim::ZAVSimRaster r{};
+  if (!hook || !hook(*m_board, channel, &r) || r.frameBytes == 0) {
+    r = zavsim::ZAVSimRaster{};
+    r.width = 1920;
+    r.height = 1080;
+    r.rowBytes = 3840;
+    r.pixelFormat = 1;
+    r.frameBytes = static_cast<uint32_t>(FrameBytes());
+  }
+  return r;
 }
 
 std::unique_ptr<ZAVSimBoardPort> ZAVSimBoardPort::Open(uint32_t index, bool share, std::string* error) {
@@ -126,7 +150,8 @@ int ZAVSimBoardPort::WaitEvent(uint64_t handle, uint32_t timeoutMs) {
     int64_t wake = std::min(deadline, now + 20000000);
     if (ZAVSimBoard::IsClockInterrupt(t)) {
       int64_t next;
-      if (enabled && m_board->TimeOfCount(t, count + 1, &next)) wake = std::min(deadline, next);
+      if (m_board->IsClockControlled()) wake = std::min(deadline, now + 1000000);  // stepped by someone else
+      else if (enabled && m_board->TimeOfCount(t, count + 1, &next)) wake = std::min(deadline, next);
       SleepUntil(wake);
     } else {
       int64_t left = wake - now;
@@ -159,7 +184,10 @@ bool ZAVSimBoardPort::IoControl(uint32_t code, void* buffer, uint32_t inBytes, u
       case kPropRingflowInitMulti:
       case kPropRingflowStatus: ok = Ringflow(n, buffer, inBytes); break;
       case kPropBitfileInfo: ok = BitfileInfo(buffer, inBytes); break;
-      default: ok = false; break;  // frame stamps, transfers, peer-to-peer: not on this board yet
+      case kPropRingflowFrameStamp: ok = FrameStamp(buffer, inBytes); break;
+      // Transfers through the old fixed records and peer-to-peer DMA are not
+      // offered: frames move by the 'xfer' message.
+      default: ok = false; break;
     }
   }
   if (ok && returned) *returned = std::min(inBytes, outBytes);
@@ -285,13 +313,19 @@ bool ZAVSimBoardPort::Ringflow(uint32_t property, void* buffer, uint32_t inBytes
   if (property == kPropRingflowControl) {
     if (inBytes < sizeof(RingflowControlRecord)) return false;
     RingflowControlRecord* r = static_cast<RingflowControlRecord*>(buffer);
-    return m_board->RingflowCommand(r->command, r->code, r->value1, r->value2, r->value3, 1, r->options);
+    const uint32_t channel = ZAVSimBoard::ChannelOfCode(r->code);
+    zavsim::ZAVSimRaster raster{};
+    if (r->command == 0 && channel < 8) raster = ChannelRaster(channel);
+    return m_board->RingflowCommand(r->command, r->code, r->value1, r->value2, r->value3, 1, r->options, &raster);
   }
   if (property == kPropRingflowInitMulti) {
     if (inBytes < sizeof(RingflowInitMultiRecord)) return false;
     RingflowInitMultiRecord* r = static_cast<RingflowInitMultiRecord*>(buffer);
     if (r->command != 0) return false;
-    return m_board->RingflowCommand(0, r->code, r->value1, r->value2, r->value3, r->value4, r->options);
+    const uint32_t channel = ZAVSimBoard::ChannelOfCode(r->code);
+    if (channel >= 8) return false;
+    zavsim::ZAVSimRaster raster = ChannelRaster(channel);
+    return m_board->RingflowCommand(0, r->code, r->value1, r->value2, r->value3, r->value4, r->options, &raster);
   }
   if (inBytes < sizeof(RingflowStatusRecord)) return false;
   RingflowStatusRecord* r = static_cast<RingflowStatusRecord*>(buffer);
@@ -304,6 +338,9 @@ bool ZAVSimBoardPort::Ringflow(uint32_t property, void* buffer, uint32_t inBytes
   const uint32_t words[5] = {r->code, s.state, s.startFrame, s.endFrame, s.activeFrame};
   std::memcpy(o, words, sizeof(words));
   Store<int64_t>(o + 24, s.startNs);
+  Store<int64_t>(o + 32, s.lastFrameNs);
+  Store<int64_t>(o + 40, m_board->ClockNs());
+  Store<int64_t>(o + 48, s.startAtNs);
   Store<uint32_t>(o + 56, s.framesProcessed);
   Store<uint32_t>(o + 60, s.framesDropped);
   Store<uint32_t>(o + 64, s.bufferLevel);
@@ -369,6 +406,12 @@ bool ZAVSimBoardPort::Message(void* buffer, uint32_t inBytes) {
     Store<uint32_t>(m + 40, s.startFrame);
     Store<uint32_t>(m + 44, s.endFrame);
     Store<uint32_t>(m + 48, s.activeFrame);
+    // Times (board-clock nanoseconds): started running, last frame, now,
+    // start time asked for.
+    Store<int64_t>(m + 56, s.startNs);
+    Store<int64_t>(m + 64, s.lastFrameNs);
+    Store<int64_t>(m + 72, m_board->ClockNs());
+    Store<int64_t>(m + 80, s.startAtNs);
     Store<uint32_t>(m + 88, s.framesProcessed);
     Store<uint32_t>(m + 92, s.framesDropped);
     Store<uint32_t>(m + 96, s.bufferLevel);
@@ -382,5 +425,13 @@ bool ZAVSimBoardPort::Message(void* buffer, uint32_t inBytes) {
     Store<uint32_t>(m + 104, s.options[0] ? s.audioSystem : 8);
     return true;
   }
-  return false;  // 'xfer' and the rest: the Ringflow engine comes later
+  if (type == Tag('x', 'f', 'e', 'r') && size >= 600) return m_board->RingflowTransfer(m, size);
+  return false;
+}
+
+bool ZAVSimBoardPort::FrameStamp(void* buffer, uint32_t inBytes) {
+  if (inBytes < sizeof(RingflowFrameStampRecord)) return false;
+  RingflowFrameStampRecord* r = static_cast<RingflowFrameStampRecord*>(buffer);
+  if (r->hdr.direction != kGet || r->command != 5) return false;
+  return m_board->RingflowFrameStamp(r->code, r->frame, r->stamp);
 }

@@ -37,6 +37,13 @@ public:
   // The SDK installs its device tables here; without a hook frames are 8 MiB.
   using FrameSizeHook = std::function<uint32_t(uint32_t deviceID, uint32_t geometry, uint32_t format)>;
   static void SetFrameSizeHook(FrameSizeHook hook);
+  // The picture layout of a channel's frames (size, frame-buffer format),
+  // which a Ringflow ring keeps from its init on. The SDK installs its
+  // format tables here; without a hook a channel is 1920x1080 8-bit 4:2:2.
+  using RasterHook = std::function<bool(ZAVSimBoard& board, uint32_t channel, zavsim::ZAVSimRaster* raster)>;
+  static void SetRasterHook(RasterHook hook);
+  // The raster of `channel` as the hook (or the default) gives it.
+  zavsim::ZAVSimRaster ChannelRaster(uint32_t channel);
 
 private:
   struct Event {
@@ -51,6 +58,7 @@ private:
   bool Dma(void* buffer, uint32_t inBytes);
   bool DmaSegmented(void* buffer, uint32_t inBytes);
   bool Ringflow(uint32_t property, void* buffer, uint32_t inBytes);
+  bool FrameStamp(void* buffer, uint32_t inBytes);
   bool BitfileInfo(void* buffer, uint32_t inBytes);
   bool Message(void* buffer, uint32_t inBytes);
   uint64_t FrameBytes();

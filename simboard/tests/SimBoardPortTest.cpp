@@ -202,7 +202,7 @@ TEST_F(BoardTest, RingflowControlAndStatus) {
     r.command = command;
     r.code = code;
     r.value1 = 3;
-    r.value2 = 9;
+    r.value2 = 6;  // four 8 MiB frames of the 64 MiB board
     r.value3 = 0;
     r.options[0] = option0;
     return port->IoControl(CodeForProperty(kPropRingflowControl), &r, sizeof(r), sizeof(r), nullptr);
@@ -218,17 +218,30 @@ TEST_F(BoardTest, RingflowControlAndStatus) {
     EXPECT_EQ(w[0], code);
     return w[1];
   };
+  ASSERT_TRUE(port->Board().SetClockControlled(true));
   EXPECT_FALSE(control(1, 2));  // start before init
   EXPECT_TRUE(control(0, 2, 1));
-  EXPECT_EQ(state(2), 1u);
+  EXPECT_EQ(state(2), 1u);  // initialising
   EXPECT_TRUE(control(1, 2));
-  EXPECT_EQ(state(2), 2u);
+  EXPECT_EQ(state(2), 2u);  // starting
+  ASSERT_TRUE(port->Board().AdvanceFrames(0, 1));
+  EXPECT_EQ(state(2), 5u);  // running
   EXPECT_TRUE(control(3, 2, 1));
-  EXPECT_EQ(state(2), 3u);
+  EXPECT_EQ(state(2), 3u);  // paused
   EXPECT_TRUE(control(3, 2, 0));
-  EXPECT_EQ(state(2), 2u);
+  EXPECT_EQ(state(2), 5u);
   EXPECT_TRUE(control(2, 2));
+  EXPECT_EQ(state(2), 4u);  // stopping
+  ASSERT_TRUE(port->Board().AdvanceFrames(0, 1));
   EXPECT_EQ(state(2), 0u);
+  EXPECT_TRUE(control(0, 2, 1));
+  // A ring that does not fit in card memory is refused.
+  RingflowControlRecord big{};
+  FillHeader(big.hdr, kPropRingflowControl, kSet);
+  big.code = 3;
+  big.value1 = 0;
+  big.value2 = 8;
+  EXPECT_FALSE(port->IoControl(CodeForProperty(kPropRingflowControl), &big, sizeof(big), sizeof(big), nullptr));
   EXPECT_FALSE(control(0, 18));  // no circulation code
 }
 

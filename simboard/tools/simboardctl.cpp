@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "sdk/src/VRDDeviceIDs.h"
 #include "sdk/src/VRDSimBoardModels.h"
 #include "sdk/src/VRDSimInputSignals.h"
+#include "simboard/ZAVSimBoard.h"
 #include "simboard/ZAVSimBoardConfig.h"
 #include "simboard/ZAVSimBoardRegistry.h"
 
@@ -37,6 +39,10 @@ int Usage() {
                  "  hdmi|analog|reference <board> <format>|none\n"
                  "                                present a signal at that input\n"
                  "  (formats by number or display name, e.g. \"1080i 59.94\")\n"
+                 "  source <board> <input 1-8> generator|loopback <output 1-8>\n"
+                 "                                what an input channel captures\n"
+                 "  clock <board> controlled|free|advance <ms>|frames <channel 1-8> <n>\n"
+                 "                                stop, free or step the board clock\n"
                  "Boards come from ZAV_SIMBOARD_CONFIG or $XDG_CONFIG_HOME/Zav/simboard.conf\n"
                  "(default: one %s); ZAV_SIMBOARD_PREFIX keeps sets of boards apart.\n",
                  DeviceIDToString(kVRDDefaultSimBoardModel, false).c_str());
@@ -243,6 +249,55 @@ int Signal(const std::string& kind, int argc, char** argv) {
     return 0;
 }
 
+std::unique_ptr<ZAVSimBoard> AttachBoard(const char* arg) {
+    uint32_t index = 0;
+    if (!ParseNumber(arg, &index)) return nullptr;
+    ZAVSimBoardRegistry registry;
+    ZAVSimBoardRegistry::Entry entry;
+    std::string error;
+    if (!registry.Attach(&error) || !registry.Find(index, &entry)) {
+        std::fprintf(stderr, "simboardctl: no board %s\n", arg);
+        return nullptr;
+    }
+    return ZAVSimBoard::Attach(entry.id, &error);
+}
+
+// source <board> <input> generator | loopback <output>
+int Source(int argc, char** argv) {
+    uint32_t input = 0, output = 0;
+    if (argc < 3 || !ParseNumber(argv[1], &input) || input < 1 || input > 8) return Usage();
+    zavsim::ZAVSimInputSource source{zavsim::kInputGenerator, 0};
+    if (std::strcmp(argv[2], "loopback") == 0) {
+        if (argc != 4 || !ParseNumber(argv[3], &output) || output < 1 || output > 8) return Usage();
+        source = {zavsim::kInputLoopback, output - 1};
+    } else if (std::strcmp(argv[2], "generator") != 0 || argc != 3) {
+        return Usage();
+    }
+    auto board = AttachBoard(argv[0]);
+    if (!board || !board->SetInputSource(input - 1, source)) return 1;
+    return 0;
+}
+
+// clock <board> controlled | free | advance <ms> | frames <channel> <n>
+int Clock(int argc, char** argv) {
+    if (argc < 2) return Usage();
+    std::string what = argv[1];
+    uint32_t a = 0, b = 0;
+    if ((what == "controlled" || what == "free") && argc == 2) {
+        auto board = AttachBoard(argv[0]);
+        return board && board->SetClockControlled(what == "controlled") ? 0 : 1;
+    }
+    if (what == "advance" && argc == 3 && ParseNumber(argv[2], &a)) {
+        auto board = AttachBoard(argv[0]);
+        return board && board->AdvanceClock(static_cast<int64_t>(a) * 1000000) ? 0 : 1;
+    }
+    if (what == "frames" && argc == 4 && ParseNumber(argv[2], &a) && a >= 1 && a <= 8 && ParseNumber(argv[3], &b)) {
+        auto board = AttachBoard(argv[0]);
+        return board && board->AdvanceFrames(a - 1, b) ? 0 : 1;
+    }
+    return Usage();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -257,6 +312,8 @@ int main(int argc, char** argv) {
     if (cmd == "owner" && argc == 3) return Owner(argv[2]);
     if (cmd == "input" || cmd == "hdmi" || cmd == "analog" || cmd == "reference")
         return Signal(cmd, argc - 2, argv + 2);
+    if (cmd == "source") return Source(argc - 2, argv + 2);
+    if (cmd == "clock") return Clock(argc - 2, argv + 2);
     if (cmd == "signal" && argc == 3 && std::strcmp(argv[2], "add") == 0) {
         Signal(kAddEvent);
         return 0;
