@@ -61,14 +61,15 @@ zavsim::ZAVSimRaster ZAVSimBoardPort::ChannelRaster(uint32_t channel) {
     hook = gRasterHook;
   }
   zavsim::ZAVSimRaster r{};
-  if (!hook || !hook(*m_board, channel, &r) || r.frameBytes == 0) {
+  if (!hook || !hook(*m_board, channel, &r) || r.width == 0 || r.rowBytes == 0) {
     r = zavsim::ZAVSimRaster{};
     r.width = 1920;
     r.height = 1080;
     r.rowBytes = 3840;
     r.pixelFormat = 1;
-    r.frameBytes = static_cast<uint32_t>(FrameBytes());
   }
+  // One frame size for the whole board: frame n starts at n times it.
+  r.frameBytes = static_cast<uint32_t>(FrameBytes());
   return r;
 }
 

@@ -37,8 +37,9 @@ public:
   // The SDK installs its device tables here; without a hook frames are 8 MiB.
   using FrameSizeHook = std::function<uint32_t(uint32_t deviceID, uint32_t geometry, uint32_t format)>;
   static void SetFrameSizeHook(FrameSizeHook hook);
-  // The picture layout of a channel's frames (size, frame-buffer format),
-  // which a Ringflow ring keeps from its init on. The SDK installs its
+  // The picture layout of a channel's frames (size, row bytes, frame-buffer
+  // format; the frame size is the board's), which a Ringflow ring keeps from
+  // its init on. The SDK installs its
   // format tables here; without a hook a channel is 1920x1080 8-bit 4:2:2.
   using RasterHook = std::function<bool(ZAVSimBoard& board, uint32_t channel, zavsim::ZAVSimRaster* raster)>;
   static void SetRasterHook(RasterHook hook);

@@ -212,9 +212,3 @@ bool CVRDCard::IsRegister22BitClear(uint32_t n) {
     return (v & (1u << (n == 0 ? 3 : 11))) == 0;
 }
 
-bool CVRDCard::WaitForOutputVerticalInterrupt(uint32_t channel) {
-    static const VRDInterruptEnum kOutputs[8] = {eOutput1, eOutput2, eOutput3, eOutput4,
-                                                 eOutput5, eOutput6, eOutput7, eOutput8};
-    if (channel > 7) return false;
-    return WaitForInterrupt(kOutputs[channel], 50);
-}

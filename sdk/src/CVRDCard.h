@@ -28,10 +28,16 @@
 #define CVRDCARD_H
 
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
+#include <vector>
 
 #include "sdk/include/VRDAudioEnums.h"
 #include "sdk/include/VRDEnums.h"
+#include "sdk/include/VRDFrameStampMsg.h"
+#include "sdk/include/VRDRingflowStatusMsg.h"
+#include "sdk/include/VRDRingflowTransferMsg.h"
 #include "sdk/src/CVRDCardFieldMacros.h"
 #include "sdk/src/CVRDWinDriverInterface.h"
 #include "sdk/src/VRDDeviceFeatures.h"
@@ -92,6 +98,27 @@ public:
     // ---- Board type and a constant answer ------------------------------
     virtual uint32_t GetBoardType();
     virtual uint32_t ReservedConstant();  // answers 2
+
+    // ---- DMA of frames, audio, segments and peer-to-peer ----------------
+    // Engine, frame, host buffer, card offset within the frame, bytes, wait.
+    virtual bool DMARead(uint32_t engine, uint32_t frame, void* host, uint32_t offset, uint32_t bytes, bool wait);
+    virtual bool DMAWrite(uint32_t engine, uint32_t frame, void* host, uint32_t offset, uint32_t bytes, bool wait);
+    virtual bool DMAReadFrame(uint32_t engine, uint32_t frame, void* host, uint32_t bytes, bool wait);
+    virtual bool DMAWriteFrame(uint32_t engine, uint32_t frame, void* host, uint32_t bytes, bool wait);
+    virtual bool DMAReadSegments(uint32_t engine, uint32_t frame, void* host, uint32_t offset, uint32_t bytes,
+                                 uint32_t segments, uint32_t hostPitch, uint32_t cardPitch, bool wait);
+    virtual bool DMAWriteSegments(uint32_t engine, uint32_t frame, void* host, uint32_t offset, uint32_t bytes,
+                                  uint32_t segments, uint32_t hostPitch, uint32_t cardPitch, bool wait);
+    virtual bool DMAP2PTarget(uint32_t channel, uint32_t a, uint32_t b, CHANNEL_P2P_STRUCT* p2p);
+    virtual bool DMAP2PTransfer(uint32_t engine, uint32_t w0, uint32_t w1, uint32_t w2, uint32_t w3, uint32_t w4,
+                                uint32_t w5, CHANNEL_P2P_STRUCT* p2p);
+    // Audio system 0-7; offset and bytes within its 8 MiB block.
+    virtual bool DMAReadAudio(uint32_t engine, uint32_t audioSystem, void* host, uint32_t offset, uint32_t bytes,
+                              bool wait);
+    virtual bool DMAWriteAudio(uint32_t engine, uint32_t audioSystem, void* host, uint32_t offset, uint32_t bytes,
+                               bool wait);
+    virtual bool DMAReadField(uint32_t engine, uint32_t frame, uint32_t field, void* host, uint32_t bytes, bool wait);
+    virtual bool DMAWriteField(uint32_t engine, uint32_t frame, uint32_t field, void* host, uint32_t bytes, bool wait);
 
     // ---- Video format, frame-buffer format, mode, geometry, standard, rate
     virtual bool SetVideoFormat(VRDVideoFormat format, bool everyFrame = false, bool keep = false,
@@ -202,6 +229,307 @@ public:
     VRD_SDIOUT_AUDIO(7)
     VRD_SDIOUT_AUDIO(8)
 #undef VRD_SDIOUT_AUDIO
+
+
+    // ---- Interrupt enables, event subscriptions and waits ---------------
+    virtual bool EnableInterrupt(VRDInterruptEnum type);
+    virtual bool EnableOutputInterrupt(uint32_t channel = 0);
+    virtual bool EnableInputInterrupt(uint32_t channel = 0);
+    virtual bool DisableInterrupt(VRDInterruptEnum type);
+    virtual bool DisableOutputInterrupt(uint32_t channel = 0);
+    virtual bool DisableInputInterrupt(uint32_t channel = 0);
+    // Registers 20 and 266 into the words the two pointers point at.
+    virtual bool GetInterruptControls(uint32_t*& first, uint32_t*& second);
+    virtual bool SubscribeEvent(VRDInterruptEnum type);
+    virtual bool SubscribeVerticalEvent();
+    virtual bool SubscribeOutputVerticalEvent(uint32_t channel = 0);
+    virtual bool SubscribeInputVerticalEvent(uint32_t channel = 0);
+    virtual bool UnsubscribeEvent(VRDInterruptEnum type);
+    virtual bool UnsubscribeVerticalEvent();
+    virtual bool UnsubscribeOutputVerticalEvent(uint32_t channel = 0);
+    virtual bool UnsubscribeInputVerticalEvent(uint32_t channel = 0);
+    virtual bool GetVerticalInterruptCount(uint32_t* count);
+    virtual bool GetOutputVerticalInterruptCount(uint32_t* count, uint32_t channel = 0);
+    virtual bool GetInputVerticalInterruptCount(uint32_t* count, uint32_t channel = 0);
+    virtual bool GetInterruptEventCount(VRDInterruptEnum type, uint32_t* count);
+    virtual bool GetVerticalEventCount(uint32_t* count);
+    virtual bool GetOutputVerticalEventCount(uint32_t* count, uint32_t channel = 0);
+    virtual bool GetInputVerticalEventCount(uint32_t* count, uint32_t channel = 0);
+    virtual bool SetInterruptEventCount(VRDInterruptEnum type, uint32_t count);
+    virtual bool SetOutputVerticalEventCount(uint32_t count, uint32_t channel = 0);
+    virtual bool SetInputVerticalEventCount(uint32_t count, uint32_t channel = 0);
+    // Waits (up to 50 ms) for the channel's vertical interrupt.
+    virtual bool WaitForOutputVerticalInterrupt(uint32_t channel = 0);
+    virtual bool WaitForOutputFieldID(uint32_t field, uint32_t channel = 0);
+    virtual bool WaitForInputVerticalInterrupt(uint32_t channel = 0);
+    virtual bool WaitForInputFieldID(uint32_t field, uint32_t channel = 0);
+    virtual bool EnableOutput1Interrupt();
+    virtual bool EnableOutput2Interrupt();
+    virtual bool EnableOutput3Interrupt();
+    virtual bool EnableOutput4Interrupt();
+    virtual bool EnableOutput5Interrupt();
+    virtual bool EnableOutput6Interrupt();
+    virtual bool EnableOutput7Interrupt();
+    virtual bool EnableOutput8Interrupt();
+    virtual bool EnableInput1Interrupt();
+    virtual bool EnableInput2Interrupt();
+    virtual bool EnableInput3Interrupt();
+    virtual bool EnableInput4Interrupt();
+    virtual bool EnableInput5Interrupt();
+    virtual bool EnableInput6Interrupt();
+    virtual bool EnableInput7Interrupt();
+    virtual bool EnableInput8Interrupt();
+    virtual bool EnableAudioInterrupt();
+    virtual bool EnableAudioInWrapInterrupt();
+    virtual bool EnableAudioOutWrapInterrupt();
+    virtual bool EnableUartTxInterrupt();
+    virtual bool EnableUart1TxInterrupt();
+    virtual bool EnableUartRxInterrupt();
+    virtual bool EnableUart1RxInterrupt();
+    virtual bool EnableHDMIHotplugInterrupt();
+    virtual bool EnableAuxVerticalInterrupt();
+    virtual bool DisableOutput1Interrupt();
+    virtual bool DisableOutput2Interrupt();
+    virtual bool DisableOutput3Interrupt();
+    virtual bool DisableOutput4Interrupt();
+    virtual bool DisableOutput5Interrupt();
+    virtual bool DisableOutput6Interrupt();
+    virtual bool DisableOutput7Interrupt();
+    virtual bool DisableOutput8Interrupt();
+    virtual bool DisableInput1Interrupt();
+    virtual bool DisableInput2Interrupt();
+    virtual bool DisableInput3Interrupt();
+    virtual bool DisableInput4Interrupt();
+    virtual bool DisableInput5Interrupt();
+    virtual bool DisableInput6Interrupt();
+    virtual bool DisableInput7Interrupt();
+    virtual bool DisableInput8Interrupt();
+    virtual bool DisableAudioInterrupt();
+    virtual bool DisableAudioInWrapInterrupt();
+    virtual bool DisableAudioOutWrapInterrupt();
+    virtual bool DisableUartTxInterrupt();
+    virtual bool DisableUart1TxInterrupt();
+    virtual bool DisableUartRxInterrupt();
+    virtual bool DisableUart1RxInterrupt();
+    virtual bool DisableHDMIHotplugInterrupt();
+    virtual bool DisableAuxVerticalInterrupt();
+    virtual bool GetInterruptControl(uint32_t& word);
+    virtual bool SubscribeOutput2VerticalEvent();
+    virtual bool SubscribeOutput3VerticalEvent();
+    virtual bool SubscribeOutput4VerticalEvent();
+    virtual bool SubscribeOutput5VerticalEvent();
+    virtual bool SubscribeOutput6VerticalEvent();
+    virtual bool SubscribeOutput7VerticalEvent();
+    virtual bool SubscribeOutput8VerticalEvent();
+    virtual bool SubscribeInput1VerticalEvent();
+    virtual bool SubscribeInput2VerticalEvent();
+    virtual bool SubscribeInput3VerticalEvent();
+    virtual bool SubscribeInput4VerticalEvent();
+    virtual bool SubscribeInput5VerticalEvent();
+    virtual bool SubscribeInput6VerticalEvent();
+    virtual bool SubscribeInput7VerticalEvent();
+    virtual bool SubscribeInput8VerticalEvent();
+    virtual bool SubscribeAudioEvent();
+    virtual bool SubscribeAudioInWrapEvent();
+    virtual bool SubscribeAudioOutWrapEvent();
+    virtual bool SubscribeUart1TxEvent();
+    virtual bool SubscribeUart1RxEvent();
+    virtual bool SubscribeUart2TxEvent();
+    virtual bool SubscribeUart2RxEvent();
+    virtual bool SubscribeHDMIHotplugEvent();
+    virtual bool SubscribeAuxVerticalEvent();
+    virtual bool SubscribeDMA1Event();
+    virtual bool SubscribeDMA2Event();
+    virtual bool SubscribeDMA3Event();
+    virtual bool SubscribeDMA4Event();
+    virtual bool SubscribeChangeEvent();
+    virtual bool UnsubscribeOutput2VerticalEvent();
+    virtual bool UnsubscribeOutput3VerticalEvent();
+    virtual bool UnsubscribeOutput4VerticalEvent();
+    virtual bool UnsubscribeOutput5VerticalEvent();
+    virtual bool UnsubscribeOutput6VerticalEvent();
+    virtual bool UnsubscribeOutput7VerticalEvent();
+    virtual bool UnsubscribeOutput8VerticalEvent();
+    virtual bool UnsubscribeInput1VerticalEvent();
+    virtual bool UnsubscribeInput2VerticalEvent();
+    virtual bool UnsubscribeInput3VerticalEvent();
+    virtual bool UnsubscribeInput4VerticalEvent();
+    virtual bool UnsubscribeInput5VerticalEvent();
+    virtual bool UnsubscribeInput6VerticalEvent();
+    virtual bool UnsubscribeInput7VerticalEvent();
+    virtual bool UnsubscribeInput8VerticalEvent();
+    virtual bool UnsubscribeAudioEvent();
+    virtual bool UnsubscribeAudioInWrapEvent();
+    virtual bool UnsubscribeAudioOutWrapEvent();
+    virtual bool UnsubscribeUart1TxEvent();
+    virtual bool UnsubscribeUart1RxEvent();
+    virtual bool UnsubscribeUart2TxEvent();
+    virtual bool UnsubscribeUart2RxEvent();
+    virtual bool UnsubscribeHDMIHotplugEvent();
+    virtual bool UnsubscribeAuxVerticalEvent();
+    virtual bool UnsubscribeDMA1Event();
+    virtual bool UnsubscribeDMA2Event();
+    virtual bool UnsubscribeDMA3Event();
+    virtual bool UnsubscribeDMA4Event();
+    virtual bool UnsubscribeChangeEvent();
+    virtual bool GetOutput2VerticalInterruptCount(uint32_t* count);
+    virtual bool GetOutput3VerticalInterruptCount(uint32_t* count);
+    virtual bool GetOutput4VerticalInterruptCount(uint32_t* count);
+    virtual bool GetOutput5VerticalInterruptCount(uint32_t* count);
+    virtual bool GetOutput6VerticalInterruptCount(uint32_t* count);
+    virtual bool GetOutput7VerticalInterruptCount(uint32_t* count);
+    virtual bool GetOutput8VerticalInterruptCount(uint32_t* count);
+    virtual bool GetInput1VerticalInterruptCount(uint32_t* count);
+    virtual bool GetInput2VerticalInterruptCount(uint32_t* count);
+    virtual bool GetInput3VerticalInterruptCount(uint32_t* count);
+    virtual bool GetInput4VerticalInterruptCount(uint32_t* count);
+    virtual bool GetInput5VerticalInterruptCount(uint32_t* count);
+    virtual bool GetInput6VerticalInterruptCount(uint32_t* count);
+    virtual bool GetInput7VerticalInterruptCount(uint32_t* count);
+    virtual bool GetInput8VerticalInterruptCount(uint32_t* count);
+    virtual bool GetAudioInterruptCount(uint32_t* count);
+    virtual bool GetAudioInWrapInterruptCount(uint32_t* count);
+    virtual bool GetAudioOutWrapInterruptCount(uint32_t* count);
+    virtual bool GetAuxVerticalInterruptCount(uint32_t* count);
+    virtual bool GetOutput2VerticalEventCount(uint32_t* count);
+    virtual bool GetOutput3VerticalEventCount(uint32_t* count);
+    virtual bool GetOutput4VerticalEventCount(uint32_t* count);
+    virtual bool GetOutput5VerticalEventCount(uint32_t* count);
+    virtual bool GetOutput6VerticalEventCount(uint32_t* count);
+    virtual bool GetOutput7VerticalEventCount(uint32_t* count);
+    virtual bool GetOutput8VerticalEventCount(uint32_t* count);
+    virtual bool GetInput1VerticalEventCount(uint32_t* count);
+    virtual bool GetInput2VerticalEventCount(uint32_t* count);
+    virtual bool GetInput3VerticalEventCount(uint32_t* count);
+    virtual bool GetInput4VerticalEventCount(uint32_t* count);
+    virtual bool GetInput5VerticalEventCount(uint32_t* count);
+    virtual bool GetInput6VerticalEventCount(uint32_t* count);
+    virtual bool GetInput7VerticalEventCount(uint32_t* count);
+    virtual bool GetInput8VerticalEventCount(uint32_t* count);
+    virtual bool GetAudioEventCount(uint32_t* count);
+    virtual bool GetAudioInWrapEventCount(uint32_t* count);
+    virtual bool GetAudioOutWrapEventCount(uint32_t* count);
+    virtual bool GetAuxVerticalEventCount(uint32_t* count);
+    virtual bool SetOutput2VerticalEventCount(uint32_t count);
+    virtual bool SetOutput3VerticalEventCount(uint32_t count);
+    virtual bool SetOutput4VerticalEventCount(uint32_t count);
+    virtual bool SetOutput5VerticalEventCount(uint32_t count);
+    virtual bool SetOutput6VerticalEventCount(uint32_t count);
+    virtual bool SetOutput7VerticalEventCount(uint32_t count);
+    virtual bool SetOutput8VerticalEventCount(uint32_t count);
+    virtual bool SetInput1VerticalEventCount(uint32_t count);
+    virtual bool SetInput2VerticalEventCount(uint32_t count);
+    virtual bool SetInput3VerticalEventCount(uint32_t count);
+    virtual bool SetInput4VerticalEventCount(uint32_t count);
+    virtual bool SetInput5VerticalEventCount(uint32_t count);
+    virtual bool SetInput6VerticalEventCount(uint32_t count);
+    virtual bool SetInput7VerticalEventCount(uint32_t count);
+    virtual bool SetInput8VerticalEventCount(uint32_t count);
+    virtual bool SetAudioEventCount(uint32_t count);
+    virtual bool SetAudioInWrapEventCount(uint32_t count);
+    virtual bool SetAudioOutWrapEventCount(uint32_t count);
+    virtual bool SetAuxVerticalEventCount(uint32_t count);
+    virtual bool WaitForVerticalInterrupt();
+    virtual bool WaitForOutput1VerticalInterrupt();
+    virtual bool WaitForOutput2VerticalInterrupt();
+    virtual bool WaitForOutput3VerticalInterrupt();
+    virtual bool WaitForOutput4VerticalInterrupt();
+    virtual bool WaitForOutput5VerticalInterrupt();
+    virtual bool WaitForOutput6VerticalInterrupt();
+    virtual bool WaitForOutput7VerticalInterrupt();
+    virtual bool WaitForOutput8VerticalInterrupt();
+    virtual bool WaitForFieldID(uint32_t field);
+    virtual bool WaitForOutput1FieldID(uint32_t field);
+    virtual bool WaitForOutput2FieldID(uint32_t field);
+    virtual bool WaitForOutput3FieldID(uint32_t field);
+    virtual bool WaitForOutput4FieldID(uint32_t field);
+    virtual bool WaitForOutput5FieldID(uint32_t field);
+    virtual bool WaitForOutput6FieldID(uint32_t field);
+    virtual bool WaitForOutput7FieldID(uint32_t field);
+    virtual bool WaitForOutput8FieldID(uint32_t field);
+    virtual bool WaitForInput1FieldID(uint32_t field);
+    virtual bool WaitForInput2FieldID(uint32_t field);
+    virtual bool WaitForInput3FieldID(uint32_t field);
+    virtual bool WaitForInput4FieldID(uint32_t field);
+    virtual bool WaitForInput5FieldID(uint32_t field);
+    virtual bool WaitForInput6FieldID(uint32_t field);
+    virtual bool WaitForInput7FieldID(uint32_t field);
+    virtual bool WaitForInput8FieldID(uint32_t field);
+    virtual bool WaitForInput1VerticalInterrupt();
+    virtual bool WaitForInput2VerticalInterrupt();
+    virtual bool WaitForInput3VerticalInterrupt();
+    virtual bool WaitForInput4VerticalInterrupt();
+    virtual bool WaitForInput5VerticalInterrupt();
+    virtual bool WaitForInput6VerticalInterrupt();
+    virtual bool WaitForInput7VerticalInterrupt();
+    virtual bool WaitForInput8VerticalInterrupt();
+    virtual bool WaitForAudioInterrupt();
+    virtual bool WaitForAudioInWrapInterrupt();
+    virtual bool WaitForAudioOutWrapInterrupt();
+    virtual bool WaitForUart1TxInterrupt(uint32_t timeoutMs);
+    virtual bool WaitForUart2TxInterrupt(uint32_t timeoutMs);
+    virtual bool WaitForUart1RxInterrupt(uint32_t timeoutMs);
+    virtual bool WaitForUart2RxInterrupt(uint32_t timeoutMs);
+    virtual bool WaitForHDMIHotplugInterrupt(uint32_t timeoutMs);
+    virtual bool WaitForAuxVerticalInterrupt();
+    virtual bool WaitForDMA1Interrupt();
+    virtual bool WaitForDMA2Interrupt();
+    virtual bool WaitForDMA3Interrupt();
+    virtual bool WaitForDMA4Interrupt();
+    virtual bool WaitForPushButtonChangeInterrupt(uint32_t timeoutMs);
+    virtual bool WaitForLowPowerInterrupt(uint32_t timeoutMs);
+    virtual bool WaitForDisplayFIFOInterrupt(uint32_t timeoutMs);
+    virtual bool WaitForSATAChangeInterrupt(uint32_t timeoutMs);
+    virtual bool WaitForTemp1HighInterrupt(uint32_t timeoutMs);
+    virtual bool WaitForTemp2HighInterrupt(uint32_t timeoutMs);
+    virtual bool WaitForPowerButtonChangeInterrupt(uint32_t timeoutMs);
+    virtual bool WaitForChangeEvent();
+
+    // ---- Ringflow ---------------------------------------------------------
+    // By circulation code. A negative end frame becomes 10.
+    virtual bool RingflowInitCode(uint32_t code, uint32_t startFrame, int32_t endFrame, uint32_t channels,
+                                  uint32_t audioSystem, uint8_t o0, uint8_t o1, uint8_t o2, uint8_t o3, uint8_t o4,
+                                  uint8_t o5, uint8_t o6, uint8_t o7);
+    virtual bool RingflowInitCodeWithAudioFlag(uint32_t code, uint32_t startFrame, int32_t endFrame, uint8_t o0,
+                                               uint8_t o1, uint8_t o2, uint8_t o3, uint8_t o4, uint8_t o5,
+                                               uint8_t o6, uint8_t o7, bool audio);
+    // Start time in board-clock nanoseconds; 0 starts at the next frame.
+    virtual bool RingflowStartCode(uint32_t code, uint64_t startTime = 0);
+    virtual bool RingflowStartCodeEntry(uint32_t code, uint64_t startTime = 0);
+    virtual bool RingflowStopCode(uint32_t code);
+    virtual bool RingflowAbortCode(uint32_t code);
+    virtual bool RingflowPauseCode(uint32_t code, bool pause);
+    // The 80-byte old status record; the 128-byte old frame stamp.
+    virtual bool RingflowGetStatusCode(uint32_t code, void* status);
+    virtual bool RingflowGetFrameStampCode(uint32_t code, uint32_t frame, void* stamp);
+    virtual bool RingflowGetFrameStampCode13(uint32_t code, uint32_t frame, void* stamp, void* extension);
+    virtual bool RingflowCommand6(uint32_t code);
+    virtual bool RingflowCommand7(uint32_t code, uint32_t value);
+    virtual bool RingflowCommand15(uint32_t code, uint32_t value);
+    virtual bool RingflowCommand14(uint32_t code, void* extension);
+    virtual bool RingflowTransferCode(void* descriptor, void* result);
+    virtual bool RingflowTransferCode11(void* descriptor, void* result, void* timecodes);
+    virtual bool RingflowTransferCode12(void* descriptor, void* result, void* timecodes, void* extension);
+    // By channel.
+    virtual bool RingflowInitForInput(uint32_t channel, uint32_t frameCount, uint32_t audioSystem,
+                                      uint32_t optionBits, uint32_t channels = 1);
+    virtual bool RingflowInitForOutput(uint32_t channel, uint32_t frameCount, uint32_t audioSystem,
+                                       uint32_t optionBits, uint32_t channels = 1);
+    virtual bool RingflowStart(uint32_t channel, uint64_t startTime = 0);
+    virtual bool RingflowStop(uint32_t channel, bool abort = false);
+    virtual bool RingflowPause(uint32_t channel);
+    virtual bool RingflowResume(uint32_t channel);
+    virtual bool RingflowCommand6ForChannel(uint32_t channel);
+    virtual bool RingflowCommand7ForChannel(uint32_t channel, uint32_t value);
+    virtual bool RingflowCommand15ForChannel(uint32_t channel, uint32_t value);
+    virtual bool RingflowGetStatus(uint32_t channel, VRDRingflowStatusMsg& status);
+    virtual bool RingflowGetFrameStamp(uint32_t channel, uint32_t frame, VRDFrameStampMsg& stamp);
+    virtual bool RingflowTransfer(uint32_t channel, VRDRingflowTransferMsg& transfer);
+    // A free run of frameCount frames of the given channel's frame size
+    // (channel 1's when not given).
+    virtual bool RingflowFindFreeFrames(uint32_t frameCount, uint32_t& start, uint32_t& end, uint32_t channel = 0);
+    virtual bool ReadRegisters(const std::set<uint32_t>& registers, std::map<uint32_t, uint32_t>& values);
+    virtual bool WriteRegisters(const std::vector<VRDRegisterInfo>& records);
 
     // ---- Flash and address queries --------------------------------------
     virtual bool GetBaseAddress(void*& address);
@@ -339,9 +667,6 @@ public:
     virtual bool GetActiveVideoSize(uint32_t& width, uint32_t& height, uint32_t channel = 0);
     virtual bool IsMultiFormatActive();
 
-    // Waits (up to 50 ms) for the channel's output vertical interrupt.
-    virtual bool WaitForOutputVerticalInterrupt(uint32_t channel = 0);
-
     // ---- Field helpers for accessors (also for derived classes) ---------
     // The register, mask and shift of a field for an index: false (nothing
     // touched) when the index is refused or the model lacks the field.
@@ -350,6 +675,8 @@ public:
     bool ReadField(const VRDFieldSpec& spec, uint32_t index, uint32_t& value);
     // Index used for a per-channel register under the multi-format rule.
     uint32_t MultiFormatChannel(uint32_t channel);
+    // The channel's circulation code by its mode (18 when closed or above 7).
+    uint32_t ChannelCirculationCode(uint32_t channel);
 
     // Line-counter reads that SetVideoHOffset makes before giving up.
     static constexpr uint32_t kLineCountPollLimit = 100000;

@@ -7,6 +7,7 @@
 
 #include "sdk/src/VRDDeviceFeatures.h"
 #include "sdk/src/VRDDeviceIDs.h"
+#include "sdk/src/VRDSimRaster.h"
 #include "simboard/ZAVSimBoardConfig.h"
 #include "simboard/ZAVSimBoardPort.h"
 
@@ -80,5 +81,6 @@ void VRDInstallSimBoardModels() {
             return GetFrameBufferSize(static_cast<VRDDeviceID>(static_cast<int32_t>(id)),
                                       static_cast<VRDFrameGeometry>(geometry), static_cast<VRDFrameBufferFormat>(format));
         });
+        ZAVSimBoardPort::SetRasterHook(VRDSimChannelRaster);
     });
 }
