@@ -265,6 +265,12 @@ uint64_t ZAVSimBoardPort::FrameBytes() {
   m_board->ReadRegister(0, 0x78, 3, &geometry);
   m_board->ReadRegister(1, 0x1E, 1, &low);
   m_board->ReadRegister(1, 0x40, 6, &high);
+  // Four-quadrant frames (quad-frame bit of channels 1-4 in register 267):
+  // 1920x1080 and 2048x1080 become their 4x geometries (16 and 17).
+  uint32_t quad = 0;
+  m_board->ReadRegister(267, 1u << 3, 3, &quad);
+  if (quad && geometry == 0) geometry = 16;
+  if (quad && geometry == 10) geometry = 17;
   FrameSizeHook hook;
   {
     std::lock_guard<std::mutex> g(gHookMutex);

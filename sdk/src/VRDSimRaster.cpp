@@ -20,7 +20,10 @@ bool VRDSimChannelRaster(ZAVSimBoard& board, uint32_t channel, zavsim::ZAVSimRas
         !board.ReadRegister(kChannelControl[channel], 0xFFFFFFFFu, 0, &control))
         return false;
     const auto rate = static_cast<VRDFrameRate>((global & 7u) | (((global >> 22) & 1u) << 3));
-    const auto geometry = static_cast<VRDFrameGeometry>((global >> 3) & 15u);
+    auto geometry = static_cast<VRDFrameGeometry>((global >> 3) & 15u);
+    uint32_t quad = 0;
+    if (board.ReadRegister(kGlobalControl2, 1u << (channel < 4 ? 3 : 12), channel < 4 ? 3 : 12, &quad) && quad)
+        geometry = GetQuadFrameGeometry(geometry);
     const auto standard = static_cast<VRDStandard>((global >> 7) & 7u);
     const auto format = static_cast<VRDFrameBufferFormat>(((control >> 1) & 15u) | (((control >> 6) & 1u) << 4));
     VRDVideoFormat videoFormat = VRD_FORMAT_UNKNOWN;
