@@ -178,7 +178,9 @@ bool ZAVSimBoard::RingflowCommand(uint32_t command, uint32_t code, uint32_t v1, 
       return true;
     case 3:  // pause (first option byte 1) or resume
       if (options && options[0]) {
-        if (r.state != kRingRunning && r.state != kRingPaused) return false;
+        if (r.state != kRingRunning && r.state != kRingPaused && r.state != kRingStarting &&
+            r.state != kRingStartingAtTime)
+          return false;
         r.state = kRingPaused;
       } else {
         if (r.state != kRingPaused && r.state != kRingRunning) return false;

@@ -288,6 +288,12 @@ TEST(CardDMA, FramesMoveAndOutOfRangeTransfersAreRefused) {
     ASSERT_TRUE(f.card.DMAWrite(1, 3, out.data(), 100, 4096, true));
     ASSERT_TRUE(f.card.DMARead(1, 3, in.data(), 100, 4096, true));
     EXPECT_EQ(in, out);
+    // A frame sent by DMA and put on an output is read back from the board.
+    ASSERT_TRUE(f.card.DMAWriteFrame(1, 5, out.data(), 4096, true));
+    ASSERT_TRUE(f.card.SetOutputFrame(1, 5));
+    std::vector<uint8_t> shown(4096);
+    ASSERT_TRUE(f.board->ReadOutputFrame(1, frame, shown.data(), shown.size()));
+    EXPECT_EQ(shown, out);
     std::vector<uint8_t> half(2048);
     ASSERT_TRUE(f.card.DMAWriteField(2, 4, 1, out.data(), 2048, true));
     ASSERT_TRUE(f.card.DMARead(2, 4, half.data(), frame / 2, 2048, true));

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -12,6 +13,7 @@
 #include <unistd.h>
 
 #include "base/system/ZAVEvent.h"
+#include "simboard/ZAVSimBoard.h"
 #include "simboard/ZAVSimBoardRegistry.h"
 
 namespace {
@@ -110,4 +112,49 @@ TEST_F(SimBoardCtl, SignalsArrivalAndRemoval) {
     EXPECT_EQ(added.WaitForSignal(2000), ZAV_STATUS_SUCCESS);
     Run("remove 0", &rc);
     EXPECT_EQ(removed.WaitForSignal(2000), ZAV_STATUS_SUCCESS);
+}
+
+TEST_F(SimBoardCtl, ChoosesInputSourcesAndStepsTheClock) {
+    int rc = -1;
+    Run("list", &rc);
+    ASSERT_EQ(rc, 0);
+    ZAVSimBoardRegistry registry;
+    ASSERT_TRUE(registry.Attach(nullptr));
+    ZAVSimBoardRegistry::Entry entry;
+    ASSERT_TRUE(registry.Find(0, &entry));
+    std::unique_ptr<ZAVSimBoard> board = ZAVSimBoard::Attach(entry.id, nullptr);
+    ASSERT_TRUE(board);
+
+    Run("source 0 3 loopback 2", &rc);
+    EXPECT_EQ(rc, 0);
+    zavsim::ZAVSimInputSource source{};
+    ASSERT_TRUE(board->GetInputSource(2, &source));
+    EXPECT_EQ(source.kind, zavsim::kInputLoopback);
+    EXPECT_EQ(source.sourceChannel, 1u);
+    Run("source 0 3 generator", &rc);
+    EXPECT_EQ(rc, 0);
+    ASSERT_TRUE(board->GetInputSource(2, &source));
+    EXPECT_EQ(source.kind, zavsim::kInputGenerator);
+
+    Run("clock 0 advance 10", &rc);
+    EXPECT_EQ(rc, 1) << "a free clock is not stepped";
+    Run("clock 0 controlled", &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_TRUE(board->IsClockControlled());
+    const int64_t t0 = board->ClockNs();
+    Run("clock 0 advance 40", &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(board->ClockNs() - t0, 40000000);
+    Run("clock 0 frames 1 3", &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_GT(board->ClockNs() - t0, 40000000 + 2 * 33366666);
+    Run("clock 0 free", &rc);
+    EXPECT_EQ(rc, 0);
+    EXPECT_FALSE(board->IsClockControlled());
+
+    for (const char* bad : {"source 0 9 generator", "source 0 1 loopback 0", "source 0 1 mirror", "clock 0 stop",
+                            "clock 0 frames 9 1"}) {
+        Run(bad, &rc);
+        EXPECT_EQ(rc, 2) << bad;
+    }
 }
