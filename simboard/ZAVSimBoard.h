@@ -99,6 +99,11 @@ public:
   // The 128-byte frame stamp of card frame `frame` of the ring.
   bool RingflowFrameStamp(uint32_t code, uint32_t frame, uint8_t stamp[128]);
   static uint32_t ChannelOfCode(uint32_t code);
+  // Draws input channel `channel`'s current frame of its source into card
+  // frame `frame` (the frame its input-frame register names), so that frames
+  // read by DMA outside Ringflow show the live input. Frames of a ring are
+  // left alone.
+  bool RefreshInputFrame(uint32_t channel, const zavsim::ZAVSimRaster& raster, uint32_t frame);
   static bool IsInputCode(uint32_t code);
 
   // ---- Output read-back -----------------------------------------------------

@@ -297,6 +297,17 @@ bool ZAVSimBoardPort::Dma(void* buffer, uint32_t inBytes) {
     if (it != m_locked.end()) m_locked.erase(it);
     return true;
   }
+  if (toHost) {
+    // A channel capturing into this frame shows its live input there.
+    static const uint32_t kChannelControl[8] = {1, 5, 257, 260, 384, 388, 392, 396};
+    static const uint32_t kInputFrame[8] = {4, 8, 259, 262, 386, 390, 394, 398};
+    for (uint32_t c = 0; c < m_board->Model().numChannels && c < 8; ++c) {
+      uint32_t mode = 0, frame = 0;
+      if (m_board->ReadRegister(kChannelControl[c], 1, 0, &mode) && mode == 1 &&
+          m_board->ReadRegister(kInputFrame[c], 0xFFFFFFFFu, 0, &frame) && frame == r->frame)
+        m_board->RefreshInputFrame(c, ChannelRaster(c), frame);
+    }
+  }
   uint64_t card = static_cast<uint64_t>(r->frame) * FrameBytes() + r->offset;
   bool ok = m_board->CopyFrameMemory(toHost, reinterpret_cast<void*>(r->host), card, r->bytes);
   if (ok && r->engine <= 4) m_board->Signal(6 + r->engine);  // eDMA1..eDMA4

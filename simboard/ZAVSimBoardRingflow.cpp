@@ -611,3 +611,31 @@ bool ZAVSimBoard::ReadOutputFrame(uint32_t channel, uint32_t frameBytes, void* v
   std::memcpy(video, m_base + m_header->frameOffset + at, bytes);
   return true;
 }
+
+bool ZAVSimBoard::RefreshInputFrame(uint32_t channel, const ZAVSimRaster& raster, uint32_t frame) {
+  if (channel >= ZAVSimBoardModel::kMaxChannels) return false;
+  ZAVRobustGuard g(Mutex());
+  if (!g.Held() || IsRemoved() || channel >= m_header->model.numChannels) return false;
+  const int64_t now = BoardNow();
+  AdvanceRings(now);
+  // A frame that belongs to a ring is the ring's.
+  for (uint32_t code = 0; code < kNumCirculationCodes - 1; ++code) {
+    const RingState& r = *Ring(code);
+    if (r.state != kRingDisabled && frame >= r.startFrame && frame <= r.endFrame) return true;
+  }
+  const uint64_t tick = FrameTick(channel, now);
+  const int64_t tickNs = TickNs(channel, tick);
+  const ZAVSimFrameMeta* meta = Meta(frame);
+  if (!meta) return false;
+  if (meta->tick == tick && meta->frameNs == tickNs && meta->generation != 0) return true;  // drawn already
+  RingState once{};
+  once.state = kRingRunning;
+  once.channel = channel;
+  once.isInput = 1;
+  once.raster = raster;
+  once.startFrame = frame;
+  once.endFrame = frame;
+  once.audioSystem = 8;
+  CaptureFrame(once, tick, tickNs);
+  return true;
+}

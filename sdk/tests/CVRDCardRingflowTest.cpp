@@ -309,6 +309,20 @@ TEST(CardDMA, FramesMoveAndOutOfRangeTransfersAreRefused) {
     EXPECT_TRUE(f.card.WaitForDMA1Interrupt());
 }
 
+TEST(CardDMA, InputFramesShowTheLiveInput) {
+    Fixture f;
+    ASSERT_TRUE(f.card.SetMode(0, 1));
+    ASSERT_TRUE(f.card.SetInputFrame(0, 2));
+    std::vector<uint8_t> picture(f.frameBytes);
+    uint32_t first = 0, second = 0;
+    ASSERT_TRUE(f.card.DMAReadFrame(1, 2, picture.data(), f.frameBytes, true));
+    ASSERT_TRUE(ZAVSimPicture::ReadCounter(f.raster, picture.data(), picture.size(), &first));
+    ASSERT_TRUE(f.board->AdvanceFrames(0, 3));
+    ASSERT_TRUE(f.card.DMAReadFrame(1, 2, picture.data(), f.frameBytes, true));
+    ASSERT_TRUE(ZAVSimPicture::ReadCounter(f.raster, picture.data(), picture.size(), &second));
+    EXPECT_EQ(second, first + 3);
+}
+
 TEST(CardDMA, AudioGoesToItsSystemsBlockWithinRange) {
     Fixture f;  // Tolvan 4: audio base 0x37800000
     std::vector<uint8_t> data(1024, 0x5C), back(1024);
