@@ -160,6 +160,11 @@ void CVRDTestPattern::ConvertTestPatternLine(const uint16_t* line, void* output,
 {
     bool sd = false;
     IsStandardDefinition(sd, 0);
+    ConvertLine(line, output, n, sd);
+}
+
+void CVRDTestPattern::ConvertLine(const uint16_t* line, void* output, uint32_t n, bool sd)
+{
     uint8_t* out = static_cast<uint8_t*>(output);
     auto* rgb8 = reinterpret_cast<VRDRGB8Pixel*>(output);
     auto* rgb16 = reinterpret_cast<VRDRGB16Pixel*>(output);
@@ -239,6 +244,8 @@ bool CVRDTestPattern::BeginFrame(Frame& frame)
     if (frame.geometry == VRD_FG_2048x1080)
         Get2KTestPatternGeometry(&frame.pixels, &frame.words);
     frame.bytes = uint32_t(std::max(frame.desc.numLines, 0)) * frame.words * 4;
+    // The colour matrix of the RGB formats, asked once per frame.
+    IsStandardDefinition(frame.standardDefinition, 0);
     if (m_hostBuffer) {
         frame.target = static_cast<uint8_t*>(m_hostBuffer);
     } else if (m_dmaEnable) {
@@ -263,7 +270,7 @@ void CVRDTestPattern::WriteRow(Frame& frame, uint32_t line, const void* row)
 void CVRDTestPattern::ConvertAndWrite(Frame& frame, uint32_t line, const uint16_t* working)
 {
     uint8_t* row = LineBuffer(std::max(frame.pixels, frame.words));
-    ConvertTestPatternLine(working, row, frame.pixels);
+    ConvertLine(working, row, frame.pixels, frame.standardDefinition);
     WriteRow(frame, line, row);
 }
 
@@ -320,7 +327,7 @@ bool CVRDTestPattern::DownloadBlackTestPattern()
             if (f == VRD_FBF_10BIT_YCBCRA)
                 PackPairTo10BitWordWithWhite(black.data(), reinterpret_cast<uint32_t*>(row), frame.pixels);
             else
-                ConvertTestPatternLine(black.data(), row, frame.pixels);
+                ConvertLine(black.data(), row, frame.pixels, frame.standardDefinition);
             for (uint32_t y = 0; y < lines; ++y)
                 WriteRow(frame, y, row);
             break;
@@ -373,7 +380,7 @@ bool CVRDTestPattern::DownloadBorderTestPattern()
             const bool isFull =
                 i == 0 || i == lines - 1 || i == first || (i == 32 && frame.standard == VRD_STANDARD_2K);
             uint8_t* row = LineBuffer(std::max(n, frame.words));
-            ConvertTestPatternLine(isFull ? full.data() : edge.data(), row, n);
+            ConvertLine(isFull ? full.data() : edge.data(), row, n, frame.standardDefinition);
             WriteRow(frame, i, row);
         }
     }
@@ -599,7 +606,7 @@ bool CVRDTestPattern::DownloadStoredTestPattern(const VRDTestPatternRecord& reco
                 }
             }
             uint8_t* row = LineBuffer(std::max(frame.pixels, frame.words));
-            ConvertTestPatternLine(source, row, frame.pixels);
+            ConvertLine(source, row, frame.pixels, frame.standardDefinition);
             for (int32_t l = firstLine; l <= lastLine; ++l)
                 if (l >= 0)
                     WriteRow(frame, first + uint32_t(l), row);

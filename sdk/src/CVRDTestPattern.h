@@ -83,6 +83,7 @@ private:
         uint32_t pixels = 0;
         uint32_t words = 0;
         uint32_t bytes = 0;
+        bool standardDefinition = false;
         uint8_t* target = nullptr;
         std::vector<uint8_t> owned;  // the DMA staging buffer
     };
@@ -92,6 +93,7 @@ private:
     void SendFrame(Frame& frame, bool fromPCIAccessFrame);
     bool RouteTestPattern();
     bool FinishComputed(Frame& frame);
+    void ConvertLine(const uint16_t* line, void* output, uint32_t pixels, bool standardDefinition);
     void ReportError(const char* text);
     uint8_t* LineBuffer(uint32_t pixels);
 
