@@ -285,7 +285,7 @@ void CVRDTestPattern::SendFrame(Frame& frame, bool fromPCIAccessFrame)
         GetOutputFrame(m_channel, number);
     if (number >= GetFrameBufferCount())
         number = 0;
-    DmaTransfer(7, false, number, frame.owned.data(), 0, frame.bytes, true);
+    DMAWriteFrame(7, number, frame.owned.data(), frame.bytes, true);
     frame.owned.clear();
     frame.owned.shrink_to_fit();
 }
@@ -721,7 +721,7 @@ bool CVRDTestPattern::DownloadTestPatternBuffer(void* frameBuffer, uint32_t byte
                 geometry == VRD_FG_1920x1112 ? 1112 : geometry == VRD_FG_1920x1114 ? 1114 : desc.numLines;
             // The picture lands below the VANC area of a taller frame.
             const uint32_t offset = uint32_t(std::max(full - desc.numLines, 0)) * uint32_t(desc.linePitch) * 4;
-            DmaTransfer(7, false, number, frameBuffer, offset, bytes, true);
+            DMAWrite(7, number, frameBuffer, offset, bytes, true);
         } else {
             void* address = nullptr;
             if (GetFrameBufferAddress(m_channel, address)) {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -16,6 +17,8 @@
 #include "CardTestSupport.h"
 #include "sdk/src/CVRDVidProc.h"
 #include "sdk/tests/TestData.h"
+#include "simboard/ZAVSimBoard.h"
+#include "simboard/ZAVSimInputSignals.h"
 
 using cardtest::SimBoard;
 
@@ -41,6 +44,7 @@ void PrepareChannel(CVRDVidProc& card)
     card.SetOutputFrame(0, 0);
 }
 
+// A frame of the board's memory through the host mapping.
 std::vector<uint8_t> ReadFrame(CVRDVidProc& card, uint32_t frame, uint32_t bytes)
 {
     void* base = nullptr;
@@ -48,6 +52,19 @@ std::vector<uint8_t> ReadFrame(CVRDVidProc& card, uint32_t frame, uint32_t bytes
         return {};
     const uint8_t* p = static_cast<const uint8_t*>(base) + size_t(card.GetFrameBufferBytes()) * frame;
     return std::vector<uint8_t>(p, p + bytes);
+}
+
+// What channel 1's output shows: the frame its output-frame register selects.
+std::vector<uint8_t> ReadOutput(CVRDVidProc& card, uint32_t bytes)
+{
+    std::string error;
+    std::unique_ptr<ZAVSimBoard> board = ZAVSimInputSignals::OpenBoard(0, &error);
+    if (!board)
+        return {};
+    std::vector<uint8_t> frame(bytes);
+    if (!board->ReadOutputFrame(0, card.GetFrameBufferBytes(), frame.data(), frame.size()))
+        return {};
+    return frame;
 }
 
 bool RunCommand(const std::string& command)
@@ -209,7 +226,7 @@ TEST_F(TestPatterns, EveryPatternReachesTheBoard)
             VRDFrameBufferFormat format = VRD_FBF_ARGB;
             card.GetFrameBufferFormat(0, format);
             EXPECT_EQ(format, VRD_FBF_10BIT_YCBCR);
-            frames[mapped] = ReadFrame(card, output, kLines * kRowBytes);
+            frames[mapped] = ReadOutput(card, kLines * kRowBytes);
             ASSERT_EQ(frames[mapped].size(), size_t(kLines) * kRowBytes);
         }
         EXPECT_TRUE(frames[0] == frames[1]) << "DMA and mapped copy differ";
