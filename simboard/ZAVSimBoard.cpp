@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <linux/futex.h>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "simboard/ZAVRobustMutex.h"
+#include "simboard/ZAVSimFlash.h"
 #include "simboard/ZAVSimLineCounter.h"
 
 using namespace zavsim;
@@ -102,6 +104,22 @@ std::vector<uint8_t> MakeBitfileHeader(const std::string& model) {
   return b;
 }
 
+// Flash busy times: ZAV_SIMBOARD_FLASH_BUSY_US = "<erase>[,<program>]" in
+// microseconds; tests make them short.
+void FlashBusyTimes(uint32_t* eraseNs, uint32_t* programNs) {
+  *eraseNs = 2000000;   // 2 ms per 64 KiB sector
+  *programNs = 20000;   // 20 us per page or status write
+  const char* e = std::getenv("ZAV_SIMBOARD_FLASH_BUSY_US");
+  if (!e || !*e) return;
+  char* end = nullptr;
+  unsigned long erase = std::strtoul(e, &end, 10);
+  unsigned long program = erase;
+  if (end && *end == ',') program = std::strtoul(end + 1, nullptr, 10);
+  const unsigned long kMaxUs = 4000000;  // keeps the product inside 32 bits
+  *eraseNs = static_cast<uint32_t>((erase < kMaxUs ? erase : kMaxUs) * 1000);
+  *programNs = static_cast<uint32_t>((program < kMaxUs ? program : kMaxUs) * 1000);
+}
+
 }  // namespace
 
 int64_t ZAVSimBoard::NowNs() {
@@ -169,6 +187,7 @@ std::unique_ptr<ZAVSimBoard> ZAVSimBoard::Create(uint32_t id, const ZAVSimBoardM
   h->historyOffset = history;
   h->extrasFrames = extrasFrames;
   h->nextHandleId = 1;
+  FlashBusyTimes(&h->flashEraseNs, &h->flashProgramNs);
 
   // Power-on registers: identity, then the model's own values.
   *b->Reg(50) = model.deviceID;
@@ -184,9 +203,8 @@ std::unique_ptr<ZAVSimBoard> ZAVSimBoard::Create(uint32_t id, const ZAVSimBoardM
     k.baseCount = 0;
     b->ComputeRate(c, &k.rateNum, &k.rateDen, &k.fieldBased);
   }
-  std::vector<uint8_t> header = MakeBitfileHeader(model.Name());
-  uint8_t* fl = b->m_base + flash;
-  for (size_t i = 0; i < header.size() && i < model.flashBytes; ++i) fl[i] = static_cast<uint8_t>(~header[i]);
+  // A flash image left by an earlier board of the same name is not this one's.
+  ZAVSimFlash::Remove(id);
 
   __atomic_store_n(&h->magic, kBoardMagic, __ATOMIC_RELEASE);
   return b;
@@ -232,6 +250,7 @@ bool ZAVSimBoard::Destroy(uint32_t id) {
       FutexWake(&b->m_header->signalCount[t]);
     }
   }
+  ZAVSimFlash::Remove(id);
   return ZAVSimShm::Unlink(ObjectName(id));
 }
 
@@ -319,7 +338,14 @@ bool ZAVSimBoard::ReadRegister(uint32_t reg, uint32_t mask, uint32_t shift, uint
   if (reg == kVRegClaimCount) v = m_header->claimCount;
   if (reg == 21 || reg == 265) v = FieldBits(reg, v, BoardNow());
   if (reg == kLineCount) v = ZAVSimLineCount(m_header->clocks[0], ReadRaw(kGlobalControl[0]), BoardNow());
-  if (reg == kFlashControl) v &= ~0x100u;  // commands complete at once: never busy
+  // Flash busy time runs on the real clock, so a stepped board clock cannot hold a command busy.
+  if (reg == kFlashControl) v = (v & ~0x100u) | (NowNs() < m_header->flashBusyUntilNs ? 0x100u : 0u);
+  if (reg == kUartControl) v = (v & ~kUartByteWaiting) | (m_header->uart1.rx.count ? kUartByteWaiting : 0u);
+  if (reg == kUartReceive) {
+    uint8_t byte = 0;
+    v = m_header->uart1.rx.Pop(&byte) ? byte : 0u;
+    *r = v;
+  }
   *value = (v & mask) >> shift;
   return true;
 }
@@ -336,6 +362,12 @@ bool ZAVSimBoard::WriteRegister(uint32_t reg, uint32_t value, uint32_t mask, uin
   switch (reg) {
     case 50: case 54: case 55: case kVRegDriverVersion:
       return true;  // identity registers are read-only; writes are ignored
+    case kUartTransmit:
+      *r = now;
+      m_header->uart1.tx.Push(static_cast<uint8_t>(now & 0xFFu));
+      return true;
+    case kUartReceive:
+      return true;  // the receive register only reads
     case kVRegClaimCount:
       if (written == 0) m_header->claimCount = 0;
       else if (written == 1) m_header->claimCount++;
@@ -367,41 +399,61 @@ void ZAVSimBoard::AfterWrite(uint32_t reg, uint32_t, uint32_t newValue, uint32_t
   if (reg == kFlashDIN && m_header->flashPageWords < 64) m_header->flashPage[m_header->flashPageWords++] = newValue;
 }
 
+uint8_t* ZAVSimBoard::Flash() {
+  if (!m_flash.Data()) m_flash.Map(m_header->id, m_header->model.flashBytes, MakeBitfileHeader(m_header->model.Name()));
+  return m_flash.Data();
+}
+
+std::string ZAVSimBoard::FlashPath() const { return ZAVSimFlash::PathFor(m_header->id); }
+
+// NOR flash: an erase sets a 64 KiB sector to 0xFF, programming can only
+// clear bits, erase, program and status write need the write-enable latch
+// (which each of them clears), and the status bits 2-4 (block protection)
+// lock the whole array. A command written while the previous one is busy is
+// ignored, as the chip would.
 void ZAVSimBoard::FlashCommand(uint32_t command) {
   SimBoardHeader* h = m_header;
-  uint8_t* flash = m_base + h->flashOffset;
+  int64_t now = NowNs();
+  if (now < h->flashBusyUntilNs) return;
+  uint8_t* flash = Flash();
+  if (!flash) return;
   uint32_t size = h->model.flashBytes;
   uint32_t address = ReadRaw(kFlashAddress) & ~3u;
+  bool writable = h->flashWriteEnabled && (h->flashStatus & 0x1Cu) == 0;
   switch (command) {
     case 6:  // write enable; starts a new page
       h->flashWriteEnabled = 1;
       h->flashPageWords = 0;
       break;
     case 1:  // write status
-      if (h->flashWriteEnabled) h->flashStatus = ReadRaw(kFlashDIN) & 0xFFu;
+      if (h->flashWriteEnabled) {
+        h->flashStatus = ReadRaw(kFlashDIN) & 0xFFu;
+        h->flashBusyUntilNs = now + h->flashProgramNs;
+      }
       h->flashWriteEnabled = 0;
       h->flashPageWords = 0;
       break;
     case 216: {  // erase the 64 KiB block holding the address
-      if (h->flashWriteEnabled) {
+      if (writable) {
         uint32_t start = address & ~0xFFFFu;
         if (start < size) {
           uint32_t n = (size - start) < 0x10000u ? size - start : 0x10000u;
-          // Hand the pages back rather than keep zeros (the flash is stored inverted).
-          if (n != 0x10000u || madvise(flash + start, n, MADV_REMOVE) != 0) std::memset(flash + start, 0, n);
+          std::memset(flash + start, 0xFF, n);
         }
+        h->flashBusyUntilNs = now + h->flashEraseNs;
       }
       h->flashWriteEnabled = 0;
       break;
     }
     case 2: {  // program the loaded page: bits can only go from 1 to 0
-      if (h->flashWriteEnabled) {
+      if (writable) {
         for (uint32_t i = 0; i < h->flashPageWords; ++i) {
           uint32_t a = address + 4 * i;
           if (a + 4 > size) break;
           uint32_t w = h->flashPage[i];
-          for (int k = 0; k < 4; ++k) flash[a + k] |= static_cast<uint8_t>(~(w >> (8 * k)));
+          for (int k = 0; k < 4; ++k) flash[a + k] &= static_cast<uint8_t>(w >> (8 * k));
         }
+        h->flashBusyUntilNs = now + h->flashProgramNs;
       }
       h->flashWriteEnabled = 0;
       h->flashPageWords = 0;
@@ -411,7 +463,7 @@ void ZAVSimBoard::FlashCommand(uint32_t command) {
       uint32_t w = 0xFFFFFFFFu;
       if (address + 4 <= size) {
         w = 0;
-        for (int k = 0; k < 4; ++k) w |= static_cast<uint32_t>(static_cast<uint8_t>(~flash[address + k])) << (8 * k);
+        for (int k = 0; k < 4; ++k) w |= static_cast<uint32_t>(flash[address + k]) << (8 * k);
       }
       *Reg(kFlashDOUT) = w;
       break;
@@ -425,10 +477,40 @@ bool ZAVSimBoard::ReadFlash(uint32_t offset, void* out, uint32_t bytes) {
   ZAVRobustGuard g(Mutex());
   if (!g.Held() || IsRemoved()) return false;
   if (static_cast<uint64_t>(offset) + bytes > m_header->model.flashBytes) return false;
-  const uint8_t* flash = m_base + m_header->flashOffset + offset;
-  uint8_t* o = static_cast<uint8_t*>(out);
-  for (uint32_t i = 0; i < bytes; ++i) o[i] = static_cast<uint8_t>(~flash[i]);
+  const uint8_t* flash = Flash();
+  if (!flash) return false;
+  std::memcpy(out, flash + offset, bytes);
   return true;
+}
+
+bool ZAVSimBoard::UartReceive(const uint8_t* bytes, size_t count) {
+  {
+    ZAVRobustGuard g(Mutex());
+    if (!g.Held() || IsRemoved()) return false;
+    for (size_t i = 0; i < count; ++i) m_header->uart1.rx.Push(bytes[i]);
+  }
+  if (count) Signal(kUartRxInterrupt);
+  return true;
+}
+
+size_t ZAVSimBoard::UartPeekTransmit(uint8_t* out, size_t max) {
+  ZAVRobustGuard g(Mutex());
+  if (!g.Held() || IsRemoved()) return 0;
+  const UartQueue& q = m_header->uart1.tx;
+  size_t n = q.count < max ? q.count : max;
+  for (size_t i = 0; i < n; ++i) out[i] = q.bytes[(q.head + i) % UartQueue::kBytes];
+  return n;
+}
+
+void ZAVSimBoard::UartConsumeTransmit(size_t count) {
+  {
+    ZAVRobustGuard g(Mutex());
+    if (!g.Held() || IsRemoved()) return;
+    uint8_t b;
+    for (size_t i = 0; i < count && m_header->uart1.tx.Pop(&b); ++i) {
+    }
+  }
+  if (count) Signal(kUartTxInterrupt);
 }
 
 bool ZAVSimBoard::PidAlive(int32_t pid) {
@@ -546,8 +628,8 @@ uint8_t* ZAVSimBoard::Memory(uint32_t kind, uint64_t* bytes) {
       *bytes = m_header->frameBytes;
       return m_base + m_header->frameOffset;
     case 1:
-      *bytes = kWindowBytes;
-      return m_base + m_header->window1Offset;
+      *bytes = kNumRegisters * 4ull;
+      return m_base + m_header->registersOffset;
     case 2:
       *bytes = kWindowBytes;
       return m_base + m_header->window2Offset;

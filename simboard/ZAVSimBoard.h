@@ -10,6 +10,7 @@
 #include <string>
 
 #include "simboard/ZAVSimBoardLayout.h"
+#include "simboard/ZAVSimFlash.h"
 #include "simboard/ZAVSimShm.h"
 
 class ZAVSimBoard {
@@ -54,7 +55,9 @@ public:
   uint32_t* SignalWord(uint32_t type);
   static bool IsClockInterrupt(uint32_t type);
 
-  // Mapped memory of this process: frame memory, window 1, window 2.
+  // Mapped memory of this process: frame memory, the register window (the
+  // register file itself, so a table written through it reads back through
+  // register reads), window 2.
   uint8_t* Memory(uint32_t kind, uint64_t* bytes);
 
   // Copies between host memory and card memory at `cardOffset` (absolute).
@@ -120,6 +123,14 @@ public:
 
   // Flash contents (for the bitfile record and the tool), `bytes` from `offset`.
   bool ReadFlash(uint32_t offset, void* out, uint32_t bytes);
+  // Path of the flash image file (made on first use of the flash).
+  std::string FlashPath() const;
+
+  // UART 1, for the bridge: bytes put into the receive queue (raising
+  // interrupt 15), and the transmit queue looked at and then taken.
+  bool UartReceive(const uint8_t* bytes, size_t count);
+  size_t UartPeekTransmit(uint8_t* out, size_t max);
+  void UartConsumeTransmit(size_t count);
 
   // The board lock itself, for callers that must hold it across steps and for
   // tests of the lock's recovery.
@@ -158,10 +169,12 @@ private:
   uint64_t CountAt(const zavsim::ChannelClock& c, int64_t now) const;
   uint32_t FieldBits(uint32_t reg, uint32_t value, int64_t now);
   void FlashCommand(uint32_t command);
+  uint8_t* Flash();
   static bool PidAlive(int32_t pid);
   uint32_t ChannelOfType(uint32_t type) const;
 
   ZAVSimShm m_shm;
+  ZAVSimFlash m_flash;
   zavsim::SimBoardHeader* m_header = nullptr;
   uint8_t* m_base = nullptr;
 };

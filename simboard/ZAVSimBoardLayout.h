@@ -10,19 +10,21 @@
 // keeps the last frames each output channel played, for read-back by tests.
 //
 // Offsets are kept in the header, page aligned; the frame memory is sparse
-// until written. The flash is stored inverted (byte XOR 0xFF) so that an
-// erased flash is all zero pages and costs no memory.
+// until written. The flash region is unused: the flash image is a file of its
+// own (ZAVSimFlash). The mapped register window (memory kind 1) is the
+// register file itself.
 #pragma once
 
 #include <cstdint>
 #include <pthread.h>
 
 #include "simboard/ZAVSimBoardModel.h"
+#include "simboard/ZAVSimUart.h"
 
 namespace zavsim {
 
 constexpr uint32_t kBoardMagic = 0x5A534244;  // 'ZSBD'
-constexpr uint32_t kBoardLayoutVersion = 2;
+constexpr uint32_t kBoardLayoutVersion = 3;
 
 constexpr uint32_t kNumRegisters = 8192;          // card registers 0..8191 (covers 5120-5568)
 constexpr uint32_t kVirtualBase = 10000;
@@ -195,6 +197,13 @@ struct SimBoardHeader {
   uint32_t extrasFrames;
   uint32_t pad3;
   ZAVSimInputSource inputs[ZAVSimBoardModel::kMaxChannels];
+  // Flash busy times (ns) of an erase and of a page program or status write
+  // (ZAV_SIMBOARD_FLASH_BUSY_US at creation), and when the current command
+  // ends: bit 8 of register 58 reads 1 until then.
+  uint32_t flashEraseNs;
+  uint32_t flashProgramNs;
+  int64_t flashBusyUntilNs;
+  UartState uart1;
 };
 
 }  // namespace zavsim

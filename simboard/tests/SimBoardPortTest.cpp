@@ -148,7 +148,7 @@ TEST_F(BoardTest, BatchedRegisterMessages) {
   auto port = ZAVSimBoardPort::Open(0, true);
   ASSERT_NE(port, nullptr);
   // 'regW' of three entries, the second to a register that does not exist.
-  uint32_t infos[12] = {70, 0x11, 0xFFFFFFFF, 0, 9999, 1, 0xFFFFFFFF, 0, 71, 3, 0xF0, 4};
+  uint32_t infos[12] = {80, 0x11, 0xFFFFFFFF, 0, 9999, 1, 0xFFFFFFFF, 0, 81, 3, 0xF0, 4};
   uint16_t bad[3] = {};
   uint8_t w[104] = {};
   auto put32 = [](uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); };
@@ -168,7 +168,7 @@ TEST_F(BoardTest, BatchedRegisterMessages) {
   EXPECT_EQ(failures, 1u);
   EXPECT_EQ(bad[0], 1);
 
-  uint32_t regs[3] = {70, 71, 9999}, good[3] = {}, values[3] = {};
+  uint32_t regs[3] = {80, 81, 9999}, good[3] = {}, values[3] = {};
   uint8_t r[128] = {};
   put32(r, 0x56524420);
   put32(r + 4, 0x72656752);
@@ -184,9 +184,9 @@ TEST_F(BoardTest, BatchedRegisterMessages) {
   uint32_t ngood;
   std::memcpy(&ngood, r + 64, 4);
   ASSERT_EQ(ngood, 2u);
-  EXPECT_EQ(good[0], 70u);
+  EXPECT_EQ(good[0], 80u);
   EXPECT_EQ(values[0], 0x11u);
-  EXPECT_EQ(good[1], 71u);
+  EXPECT_EQ(good[1], 81u);
   EXPECT_EQ(values[1], 0x30u);
   // A size field that disagrees with the buffer is refused.
   put32(r + 16, 120);

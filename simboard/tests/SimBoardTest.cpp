@@ -193,12 +193,18 @@ TEST_F(BoardTest, FlashHoldsABitstreamHeaderAndProgramsPages) {
   ASSERT_NE(port, nullptr);
   ZAVSimBoard& b = port->Board();
   auto wr = [&](uint32_t r, uint32_t v) { ASSERT_TRUE(b.WriteRegister(r, v, 0xFFFFFFFF, 0)); };
+  auto waitReady = [&] {
+    uint32_t busy = 1;
+    for (int i = 0; i < 1000000 && busy; ++i) EXPECT_TRUE(b.ReadRegister(58, 0x100, 8, &busy));
+    EXPECT_EQ(busy, 0u);
+  };
   auto readWord = [&](uint32_t address) {
+    waitReady();
     b.WriteRegister(59, address, 0xFFFFFFFF, 0);
     b.WriteRegister(58, 11, 0xFFFFFFFF, 0);
     uint32_t busy = 1, v = 0;
     EXPECT_TRUE(b.ReadRegister(58, 0x100, 8, &busy));
-    EXPECT_EQ(busy, 0u);
+    EXPECT_EQ(busy, 0u);  // a read is never busy
     EXPECT_TRUE(b.ReadRegister(61, 0xFFFFFFFF, 0, &v));
     return v;
   };
@@ -217,6 +223,7 @@ TEST_F(BoardTest, FlashHoldsABitstreamHeaderAndProgramsPages) {
   EXPECT_EQ(readWord(256 + 63 * 4), 0x01020304u + 63);
   EXPECT_EQ(readWord(256 + 64 * 4), 0xFFFFFFFFu);
   // Without write enable nothing is programmed.
+  waitReady();
   for (uint32_t i = 0; i < 64; ++i) wr(60, 0);
   wr(59, 512);
   wr(58, 2);
