@@ -17,6 +17,10 @@
 #include "simboard/ZAVSimBoard.h"
 #include "simboard/ZAVSimBoardConfig.h"
 #include "simboard/ZAVSimBoardRegistry.h"
+#include "simboard/ZAVSimUartBridge.h"
+
+#include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -34,6 +38,8 @@ int Usage() {
                  "  vregs <board>                 show the virtual registers that are set\n"
                  "  owner <board>                 show who has claimed the board\n"
                  "  signal add|remove             signal a device arrival or removal\n"
+                 "  uart <board>                  bridge the board's RS-422 port to a pseudo-terminal\n"
+                 "                                (prints its path; runs until interrupted)\n"
                  "  input <board> <sdi> <format>|none [vpid=A[,B]]\n"
                  "                                present a signal at SDI input 1-8\n"
                  "  hdmi|analog|reference <board> <format>|none\n"
@@ -300,6 +306,31 @@ int Clock(int argc, char** argv) {
 
 }  // namespace
 
+volatile std::sig_atomic_t gStop = 0;
+
+int Uart(const char* arg) {
+    uint32_t index;
+    if (!ParseNumber(arg, &index)) return Usage();
+    ZAVSimBoardRegistry registry;
+    ZAVSimBoardRegistry::Entry entry;
+    std::string error;
+    if (!registry.Attach(&error) || !registry.Find(index, &entry)) {
+        std::fprintf(stderr, "simboardctl: no board %u\n", index);
+        return 1;
+    }
+    ZAVSimUartBridge bridge;
+    if (!bridge.Start(entry.id, &error)) {
+        std::fprintf(stderr, "simboardctl: %s\n", error.c_str());
+        return 1;
+    }
+    std::signal(SIGINT, [](int) { gStop = 1; });
+    std::signal(SIGTERM, [](int) { gStop = 1; });
+    std::printf("%s\n", bridge.SlavePath().c_str());
+    std::fflush(stdout);
+    while (!gStop) pause();
+    return 0;
+}
+
 int main(int argc, char** argv) {
     VRDInstallSimBoardModels();
     if (argc < 2) return Usage();
@@ -310,6 +341,7 @@ int main(int argc, char** argv) {
     if (cmd == "regs") return Registers(argc - 2, argv + 2);
     if (cmd == "vregs" && argc == 3) return VirtualRegisters(argv[2]);
     if (cmd == "owner" && argc == 3) return Owner(argv[2]);
+    if (cmd == "uart" && argc == 3) return Uart(argv[2]);
     if (cmd == "input" || cmd == "hdmi" || cmd == "analog" || cmd == "reference")
         return Signal(cmd, argc - 2, argv + 2);
     if (cmd == "source") return Source(argc - 2, argv + 2);
