@@ -10,6 +10,7 @@
 
 #include "simboard/ZAVSimBoard.h"
 
+ZAVSimUartBridge::ZAVSimUartBridge() = default;
 ZAVSimUartBridge::~ZAVSimUartBridge() { Stop(); }
 
 bool ZAVSimUartBridge::Start(uint32_t boardId, std::string* error) {

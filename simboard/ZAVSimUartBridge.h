@@ -16,7 +16,7 @@ class ZAVSimBoard;
 
 class ZAVSimUartBridge {
 public:
-  ZAVSimUartBridge() = default;
+  ZAVSimUartBridge();
   ~ZAVSimUartBridge();
   ZAVSimUartBridge(const ZAVSimUartBridge&) = delete;
   ZAVSimUartBridge& operator=(const ZAVSimUartBridge&) = delete;
