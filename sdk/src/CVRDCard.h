@@ -42,6 +42,15 @@
 #include "sdk/src/CVRDWinDriverInterface.h"
 #include "sdk/src/VRDDeviceFeatures.h"
 #include "sdk/src/VRDFieldSpec.h"
+#include "sdk/include/VRDCrosspoints.h"
+#include "sdk/include/VRDDeviceInfo.h"
+#include "sdk/include/VRDMessageRecords.h"
+#include "sdk/include/VRDRP188Data.h"
+#include "sdk/src/VRDSignalRegisterTables.h"
+
+#include <vector>
+
+class CVRDSignalRouter;
 
 // Watchdog bits of register 310 and the timeout of register 311, read and
 // written together.
@@ -666,6 +675,10 @@ public:
     // ---- Geometry and frame-size queries, per-channel formats -----------
     virtual bool GetActiveVideoSize(uint32_t& width, uint32_t& height, uint32_t channel = 0);
     virtual bool IsMultiFormatActive();
+
+    // ---- Signal ports, converter, colour, routing, flash, serial ports --
+#include "sdk/src/CVRDCardFieldsSignal.def"
+#include "sdk/src/CVRDCardSignalOperations.h"
 
     // ---- Field helpers for accessors (also for derived classes) ---------
     // The register, mask and shift of a field for an index: false (nothing
