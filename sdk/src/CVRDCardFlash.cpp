@@ -41,7 +41,7 @@ void FlashGeometry(VRDDeviceID id, uint32_t& blocks, uint32_t& eraseWords, bool&
 }  // namespace
 
 bool CVRDCard::WaitForFlashNotBusy() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(kFlashBusyTimeoutMs);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_flashBusyTimeoutMs);
     for (uint32_t polls = 0;; ++polls) {
         uint32_t status = 0;
         if (!ReadRegister(kFlashControl, status)) return false;
@@ -120,9 +120,10 @@ bool CVRDCard::LoadFlashImage(const char* path, std::vector<uint8_t>& image, uin
     } catch (...) {
         return false;
     }
-    if (bitfile.GetFileByteStream(image.data(), static_cast<uint32_t>(fileLength)) != fileLength) return false;
+    // The stream first: the reader's byte count keeps growing across reads.
     std::vector<uint8_t> stream(static_cast<size_t>(streamLength));
     if (bitfile.GetProgramByteStream(stream.data(), static_cast<uint32_t>(streamLength)) != streamLength) return false;
+    if (bitfile.GetFileByteStream(image.data(), static_cast<uint32_t>(fileLength)) != fileLength) return false;
     if (checkDevice && !bitfile.IsCompatibleWithDevice(m_deviceID)) return false;
     length = static_cast<uint32_t>(fileLength);
     return true;

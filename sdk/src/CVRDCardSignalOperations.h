@@ -142,6 +142,8 @@ public:
 protected:
     // Bytes of flash work done so far (virtual register 10369).
     uint32_t m_flashProgressBytes = 0;
+    // Bound of one flash busy wait.
+    uint32_t m_flashBusyTimeoutMs = kFlashBusyTimeoutMs;
 
 private:
     bool FlashCommand(uint32_t command);
