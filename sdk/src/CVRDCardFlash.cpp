@@ -14,14 +14,15 @@
 
 namespace {
 
-constexpr uint32_t kFlashControl = 58, kFlashAddress = 59, kFlashDIN = 60, kFlashDOUT = 61;
+constexpr uint32_t kFlashControl = kRegSerixxFlashControlStatus, kFlashAddress = kRegSerixxFlashAddress,
+                   kFlashDIN = kRegSerixxFlashDIN, kFlashDOUT = kRegSerixxFlashDOUT;
 constexpr uint32_t kFlashBusy = 1u << 8;
 constexpr uint32_t kWriteEnable = 6, kWriteStatus = 1, kEraseBlock = 216, kProgramPage = 2, kReadWord = 11;
 constexpr uint32_t kEnterLargeAddressing = 23;
 constexpr uint32_t kVRegTotal = 10368, kVRegDone = 10369, kVRegState = 10370;
 constexpr uint32_t kStateErasing = 0, kStateProgramming = 3, kStateVerifying = 4, kStateDone = 5;
 constexpr uint32_t kPageBytes = 256, kPageWords = 64;
-constexpr uint32_t kFlashProgramReg = 17;
+constexpr uint32_t kFlashProgramReg = RegFlashProgramReg;
 
 // Erase blocks (of 256 KiB) and erase work in words, by model.
 void FlashGeometry(VRDDeviceID id, uint32_t& blocks, uint32_t& eraseWords, bool& largest) {

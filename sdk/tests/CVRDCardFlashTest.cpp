@@ -29,7 +29,7 @@ protected:
     void SetUp() override {
         // Short flash busy times keep the test quick; the board reads them
         // when it is made.
-        setenv("ZAV_SIMBOARD_FLASH_BUSY_US", "50,2", 1);
+        setenv("ZAV_SIMBOARD_FLASH_BUSY_US", "150,2", 1);
         board_.reset(new cardtest::SimBoard(DEVICE_ID_TOLVAN4));
         dir_ = std::string(ZAV_TEST_OUT) + "/flash." + std::to_string(getpid());
         ASSERT_EQ(std::system(("mkdir -p '" + dir_ + "'").c_str()), 0);
