@@ -95,7 +95,7 @@ VRDFrameRate CRP188::FormatToFrameRate(VRDTimecodeFormat format) const
     return Row(Resolve(format)).rate;
 }
 
-bool CRP188::GetRP188Reg(VRDMsgTimecode& record) const
+bool CRP188::GetRP188Reg(VRDRP188Data& record) const
 {
     record.dbb = m_dbb;
     record.low = m_low;

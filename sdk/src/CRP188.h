@@ -9,7 +9,7 @@
 #include <string>
 
 #include "sdk/include/VRDEnums.h"
-#include "sdk/include/VRDMessageRecords.h"
+#include "sdk/include/VRDRP188Data.h"
 #include "sdk/include/VRDTimecodeFormat.h"
 
 class CRP188 {
@@ -20,7 +20,7 @@ public:
 
     void Init();
     // Copies the three words into the record; answers whether a time code is held.
-    bool GetRP188Reg(VRDMsgTimecode& record) const;
+    bool GetRP188Reg(VRDRP188Data& record) const;
     void SetRP188FromFrameCount(uint32_t frameCount, VRDTimecodeFormat format);
     void SetRP188(uint32_t frames, uint32_t seconds, uint32_t minutes, uint32_t hours, VRDTimecodeFormat format);
     void ConvertFrameToHMSF(uint32_t frameCount, VRDTimecodeFormat format, uint32_t& hours, uint32_t& minutes,

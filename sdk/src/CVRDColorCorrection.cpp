@@ -41,7 +41,9 @@ bool CVRDColorCorrection::MapLUTRegisters(bool keepEnable)
         void* address = nullptr;
         m_lut[i] = GetRegisterAddress(kLUTRegisters[i], address) ? static_cast<volatile uint32_t*>(address) : nullptr;
     }
-    (void)keepEnable;  // LUTBANK_PENDING
+    SetLUTBank(m_lutSelector != 0 ? 3 : 1);
+    if (!keepEnable)
+        SetLUTEnable(m_lutSelector, false);
     return true;
 }
 

@@ -295,7 +295,7 @@ bool CVRDTestPattern::RouteTestPattern()
     if (!DeviceCanDoPlayback(GetDeviceID()) || !m_routing)
         return true;
     CVRDSignalRouter router;
-    return AddTestPatternRoutes(router, m_channel, m_tpFormat, m_dualLink);
+    return AddTestPatternRoutes(router, m_channel, m_tpFormat, m_dualLink) && ApplyRouting(router, false);
 }
 
 bool CVRDTestPattern::FinishComputed(Frame& frame)

@@ -9,13 +9,6 @@
 
 namespace {
 
-// The unit's registers.
-constexpr uint32_t kRegVidProc1Control = 9;
-constexpr uint32_t kRegVidProcXptControl = 10;
-constexpr uint32_t kRegMixer1Coefficient = 11;
-constexpr uint32_t kRegSplitControl = 12;
-constexpr uint32_t kRegFlatMatteValue = 13;
-
 constexpr uint32_t kSplitModeBits = 0xC0000000u;
 
 // Nearest integer of a 16.16 product, as a signed 16-bit value.
@@ -32,12 +25,22 @@ CVRDVidProc::CVRDVidProc(uint32_t boardNumber, bool displayErrors, uint16_t boar
 {
 }
 
-uint32_t CVRDVidProc::ReadWhole(uint32_t reg)
+uint32_t CVRDVidProc::ReadControl()
 {
     uint32_t value = 0;
-    if (!ReadRegister(reg, value))
-        value = 0;
-    return value;
+    return GetVidProc1Control(value) ? value : 0;
+}
+
+uint32_t CVRDVidProc::ReadCrosspoints()
+{
+    uint32_t value = 0;
+    return GetVidProcXptControl(value) ? value : 0;
+}
+
+uint32_t CVRDVidProc::ReadSplit()
+{
+    uint32_t value = 0;
+    return GetSplitControl(value) ? value : 0;
 }
 
 bool CVRDVidProc::SetupDefaultSplit()
@@ -64,12 +67,12 @@ bool CVRDVidProc::SetupDefaultMixer()
 bool CVRDVidProc::SetVidProcMode(uint32_t mode)
 {
     const uint32_t code = mode == 0 ? 5u : mode == 1 ? 9u : mode == 2 ? 1u : 0u;
-    return WriteRegister(kRegVidProc1Control, (ReadWhole(kRegVidProc1Control) & ~0x3Fu) | code);
+    return SetVidProc1Control((ReadControl() & ~0x3Fu) | code);
 }
 
 uint32_t CVRDVidProc::GetVidProcMode()
 {
-    const uint32_t bits = (ReadWhole(kRegVidProc1Control) >> 2) & 3u;
+    const uint32_t bits = (ReadControl() >> 2) & 3u;
     // 3 is never written; it is answered as it stands.
     return bits == 0 ? 2u : bits == 1 ? 0u : bits == 2 ? 1u : 3u;
 }
@@ -77,49 +80,48 @@ uint32_t CVRDVidProc::GetVidProcMode()
 bool CVRDVidProc::SetCh2OutputMode(uint32_t mode)
 {
     const uint32_t code = (mode == 1 || mode == 2) ? mode : 0u;
-    return WriteRegister(kRegVidProc1Control, (ReadWhole(kRegVidProc1Control) & ~0x300u) | (code << 8));
+    return SetVidProc1Control((ReadControl() & ~0x300u) | (code << 8));
 }
 
 uint32_t CVRDVidProc::GetCh2OutputMode()
 {
-    return (ReadWhole(kRegVidProc1Control) >> 8) & 3u;
+    return (ReadControl() >> 8) & 3u;
 }
 
 // The crosspoint is not limited to its four bits.
 bool CVRDVidProc::SetForegroundVideoCrosspoint(uint32_t crosspoint)
 {
-    return WriteRegister(kRegVidProcXptControl, (ReadWhole(kRegVidProcXptControl) & ~0xFu) | crosspoint);
+    return SetVidProcXptControl((ReadCrosspoints() & ~0xFu) | crosspoint);
 }
 
 bool CVRDVidProc::SetForegroundKeyCrosspoint(uint32_t crosspoint)
 {
-    return WriteRegister(kRegVidProcXptControl, (ReadWhole(kRegVidProcXptControl) & ~0xF00u) | (crosspoint << 8));
+    return SetVidProcXptControl((ReadCrosspoints() & ~0xF00u) | (crosspoint << 8));
 }
 
 bool CVRDVidProc::SetBackgroundVideoCrosspoint(uint32_t crosspoint)
 {
-    return WriteRegister(kRegVidProcXptControl, (ReadWhole(kRegVidProcXptControl) & ~0xF0u) | (crosspoint << 4));
+    return SetVidProcXptControl((ReadCrosspoints() & ~0xF0u) | (crosspoint << 4));
 }
 
 bool CVRDVidProc::SetBackgroundKeyCrosspoint(uint32_t crosspoint)
 {
-    return WriteRegister(kRegVidProcXptControl,
-                         (ReadWhole(kRegVidProcXptControl) & ~0xF000u) | (crosspoint << 12));
+    return SetVidProcXptControl((ReadCrosspoints() & ~0xF000u) | (crosspoint << 12));
 }
 
-uint32_t CVRDVidProc::GetForegroundVideoCrosspoint() { return ReadWhole(kRegVidProcXptControl) & 0xFu; }
-uint32_t CVRDVidProc::GetForegroundKeyCrosspoint() { return (ReadWhole(kRegVidProcXptControl) >> 8) & 0xFu; }
-uint32_t CVRDVidProc::GetBackgroundVideoCrosspoint() { return (ReadWhole(kRegVidProcXptControl) >> 4) & 0xFu; }
-uint32_t CVRDVidProc::GetBackgroundKeyCrosspoint() { return (ReadWhole(kRegVidProcXptControl) >> 12) & 0xFu; }
+uint32_t CVRDVidProc::GetForegroundVideoCrosspoint() { return ReadCrosspoints() & 0xFu; }
+uint32_t CVRDVidProc::GetForegroundKeyCrosspoint() { return (ReadCrosspoints() >> 8) & 0xFu; }
+uint32_t CVRDVidProc::GetBackgroundVideoCrosspoint() { return (ReadCrosspoints() >> 4) & 0xFu; }
+uint32_t CVRDVidProc::GetBackgroundKeyCrosspoint() { return (ReadCrosspoints() >> 12) & 0xFu; }
 
 bool CVRDVidProc::SetSplitMode(uint32_t mode)
 {
-    return WriteRegister(kRegSplitControl, (ReadWhole(kRegSplitControl) & 0x3FFFFFFFu) | (mode << 30));
+    return SetSplitControl((ReadSplit() & 0x3FFFFFFFu) | (mode << 30));
 }
 
 uint32_t CVRDVidProc::GetSplitMode()
 {
-    return ReadWhole(kRegSplitControl) >> 30;
+    return ReadSplit() >> 30;
 }
 
 void CVRDVidProc::SplitRange(bool vertical, int32_t& range, int32_t& offset)
@@ -152,7 +154,7 @@ void CVRDVidProc::SplitRange(bool vertical, int32_t& range, int32_t& offset)
 
 bool CVRDVidProc::SetSplitParameters(int32_t position, int32_t softness)
 {
-    const uint32_t reg = ReadWhole(kRegSplitControl);
+    const uint32_t reg = ReadSplit();
     const uint32_t mode = reg >> 30;
     if (mode > 1)
         return true;
@@ -170,12 +172,12 @@ bool CVRDVidProc::SetSplitParameters(int32_t position, int32_t softness)
         }
     }
     const uint32_t field = uint32_t((p - w / 2 + offset) << 2) & 0xFFFFu;
-    return WriteRegister(kRegSplitControl, field | (uint32_t(8191 / w) << 16) | (reg & kSplitModeBits));
+    return SetSplitControl(field | (uint32_t(8191 / w) << 16) | (reg & kSplitModeBits));
 }
 
 bool CVRDVidProc::SetSlitParameters(int32_t position, int32_t softness)
 {
-    const uint32_t reg = ReadWhole(kRegSplitControl);
+    const uint32_t reg = ReadSplit();
     const uint32_t mode = reg >> 30;
     if (mode < 2)
         return true;
@@ -185,17 +187,18 @@ bool CVRDVidProc::SetSlitParameters(int32_t position, int32_t softness)
     const int32_t w = Nearest(int64_t(softness) * (range - 1) + 1);
     const int32_t factor = softness == 0 || w == 0 ? 8191 : 8191 / w;
     const uint32_t field = uint32_t((offset + p) << 2) & 0xFFFFu;
-    return WriteRegister(kRegSplitControl, field | (uint32_t(factor) << 16) | (reg & kSplitModeBits));
+    return SetSplitControl(field | (uint32_t(factor) << 16) | (reg & kSplitModeBits));
 }
 
 bool CVRDVidProc::SetMixCoefficient(uint32_t value)
 {
-    return WriteRegister(kRegMixer1Coefficient, value);
+    return SetMixer1Coefficient(value);
 }
 
 uint32_t CVRDVidProc::GetMixCoefficient()
 {
-    return ReadWhole(kRegMixer1Coefficient);
+    uint32_t value = 0;
+    return GetMixer1Coefficient(value) ? value : 0;
 }
 
 bool CVRDVidProc::SetMatteColor(uint32_t color)
@@ -212,5 +215,5 @@ bool CVRDVidProc::SetMatteValue(uint32_t cbY, uint32_t cr)
     const uint16_t y = uint16_t(cbY >> 16);
     const uint16_t luma = y < 64 ? 0 : uint16_t(y - 64);
     const uint32_t value = uint32_t(cb) | (uint32_t(luma) << 10) | (uint32_t(uint16_t(cr)) << 20);
-    return WriteRegister(kRegFlatMatteValue, value);
+    return SetFlatMatteValue(value);
 }

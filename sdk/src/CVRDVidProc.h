@@ -36,7 +36,10 @@ public:
 
 private:
     void SplitRange(bool vertical, int32_t& range, int32_t& offset);
-    uint32_t ReadWhole(uint32_t reg);
+    // The unit's whole registers as read (0 when a read fails).
+    uint32_t ReadControl();
+    uint32_t ReadCrosspoints();
+    uint32_t ReadSplit();
 };
 
 #endif

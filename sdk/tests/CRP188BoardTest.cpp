@@ -70,7 +70,7 @@ TEST(CRP188Board, InputTimeCodeMatchesTheWordsBuiltHere)
             tc.SetStdTcForHighRates(false);
             tc.SetRP188(sent.dbb, sent.low, sent.high, rate);
             const CRP188 rp(tc.GetFrame(), VRD_TCFORMAT_30FPS_DF);
-            VRDMsgTimecode built;
+            VRDRP188Data built;
             ASSERT_TRUE(rp.GetRP188Reg(built));
             EXPECT_EQ(built.low & kLowTime, sent.low & kLowTime) << std::hex << sent.low;
             EXPECT_EQ(built.high & kHighTime, sent.high & kHighTime) << std::hex << sent.high;
@@ -98,8 +98,12 @@ TEST(CRP188Board, PlayedWordsComeBackFromTheOutput)
     auto send = [&]() {
         VRDRingflowTransferMsg x;
         x.SetVideoBuffer(video.data(), b.frameBytes);
-        if (!CRP188(first + sent, VRD_TCFORMAT_30FPS_DF).GetRP188Reg(x.rp188))
+        VRDRP188Data words;
+        if (!CRP188(first + sent, VRD_TCFORMAT_30FPS_DF).GetRP188Reg(words))
             return false;
+        x.rp188.dbb = words.dbb;
+        x.rp188.low = words.low;
+        x.rp188.high = words.high;
         if (!b.card.RingflowTransfer(1, x))
             return false;
         ++sent;
@@ -116,7 +120,7 @@ TEST(CRP188Board, PlayedWordsComeBackFromTheOutput)
             uint32_t audioBytes = 0;
             ASSERT_TRUE(b.board->ReadPlayedFrame(1, next, &p, nullptr, 0, nullptr, 0, &audioBytes));
             ASSERT_EQ(p.repeat, 0u);
-            VRDMsgTimecode expected;
+            VRDRP188Data expected;
             CRP188(first + uint32_t(next), VRD_TCFORMAT_30FPS_DF).GetRP188Reg(expected);
             EXPECT_EQ(p.rp188[0], expected.dbb);
             EXPECT_EQ(p.rp188[1], expected.low) << next;

@@ -55,7 +55,7 @@ TEST(CRP188, StoredCasesMatchTable)
         EXPECT_EQ(rp.GetText(), row[5]);
         EXPECT_EQ(rp.GetLow() & U(row[6]), U(row[7])) << std::hex << rp.GetLow();
         EXPECT_EQ(rp.GetHigh() & U(row[8]), U(row[9])) << std::hex << rp.GetHigh();
-        VRDMsgTimecode rec;
+        VRDRP188Data rec;
         EXPECT_TRUE(rp.GetRP188Reg(rec));
         EXPECT_EQ(rec.dbb, 0u);
         EXPECT_EQ(rec.low, rp.GetLow());
@@ -71,7 +71,7 @@ TEST(CRP188, FromFrameCount)
     EXPECT_NE(rp.GetLow() & (1u << 10), 0u);
     EXPECT_EQ((rp.GetLow() >> 20) & 0xF, 0u);
     EXPECT_EQ((rp.GetLow() >> 28) & 0xF, 3u);
-    VRDMsgTimecode rec;
+    VRDRP188Data rec;
     EXPECT_TRUE(rp.GetRP188Reg(rec));
     EXPECT_EQ(CRP188(17982, VRD_TCFORMAT_30FPS_DF).GetText(), "00:10:00;00");
     EXPECT_EQ(CRP188(1799, VRD_TCFORMAT_30FPS_DF).GetText(), "00:00:59;29");
@@ -82,7 +82,7 @@ TEST(CRP188, FromFrameCount)
 TEST(CRP188, DefaultIsNotValid)
 {
     CRP188 rp;
-    VRDMsgTimecode rec{1, 2, 3};
+    VRDRP188Data rec{1, 2, 3};
     EXPECT_FALSE(rp.GetRP188Reg(rec));
     EXPECT_EQ(rec.dbb, 0u);
     EXPECT_EQ(rec.low, 0u);
@@ -175,7 +175,7 @@ TEST(CRP188, AgreesWithBaseTimeCode)
             // Decode the words; the day wraps in both.
             ZAVTimeCode decoded;
             decoded.SetStdTcForHighRates(r.pairs);
-            VRDMsgTimecode rec;
+            VRDRP188Data rec;
             ASSERT_TRUE(rp.GetRP188Reg(rec));
             EXPECT_EQ(ZAVTimeCode::QueryIsRP188DropFrame(rec.dbb, rec.low, rec.high), r.drop);
             decoded.SetRP188(rec.dbb, rec.low, rec.high, base);

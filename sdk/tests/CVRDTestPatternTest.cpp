@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "CardTestSupport.h"
+#include "sdk/src/CVRDSignalRouter.h"
 #include "sdk/src/CVRDVidProc.h"
 #include "sdk/tests/TestData.h"
 #include "simboard/ZAVSimBoard.h"
@@ -424,6 +425,33 @@ TEST_F(TestPatterns, SignalGeneratorRendersIntoTheHostBuffer)
     const Planes planes = FrameThroughPNG(buffer, "siggen");
     ASSERT_EQ(planes.y.size(), size_t(kWidth) * kLines);
     EXPECT_EQ(planes.y[540 * kWidth + 960], 502);
+}
+
+// With the routing flag the channel is routed to the outputs as the router's
+// test-pattern routes say; without it the crosspoints are left alone.
+TEST_F(TestPatterns, RoutingToTheOutputs)
+{
+    CVRDVidProc card(0);
+    PrepareChannel(card);
+    card.SetTestPatternDMAEnable(false);
+    CVRDSignalRouter expected;
+    ASSERT_TRUE(AddTestPatternRoutes(expected, VRD_CHANNEL1, VRD_FBF_10BIT_YCBCR, false));
+    ASSERT_GT(expected.GetNumberOfConnections(), 0u);
+    auto routed = [&]() {
+        for (uint32_t i = 0; i < expected.GetNumberOfConnections(); ++i) {
+            const VRDRegisterWrite& w = expected.GetRegisterWrite(i);
+            uint32_t value = 0;
+            if (!card.ReadRegister(w.registerNumber, value, w.registerMask, w.registerShift) ||
+                value != w.registerValue)
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(card.DownloadBlackTestPattern());
+    EXPECT_FALSE(routed());
+    card.SetTestPatternRouting(true);
+    ASSERT_TRUE(card.DownloadBlackTestPattern());
+    EXPECT_TRUE(routed());
 }
 
 }  // namespace
