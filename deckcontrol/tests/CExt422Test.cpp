@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -137,45 +139,110 @@ TEST(LineState, DownUntilProbedAndRecovers)
     EXPECT_EQ(d.Command(MivokStop), 0);
 }
 
+// Speed of the Sony speed bytes as the status poll decodes a speed sense:
+// T[N] = 65520 x 10^(N/32 - 2) rounded, T[54] half play, fine steps of
+// (T[N+1] - T[N]) / 256.
+static int32_t senseSpeed(int coarse, int fine)
+{
+    auto t = [](int n) -> int32_t {
+        return n == 54 ? 32760 : static_cast<int32_t>(std::lround(65520.0 * std::pow(10.0, n / 32.0 - 2.0)));
+    };
+    return t(coarse) + fine * ((t(coarse + 1) - t(coarse)) / 256);
+}
+
 TEST(Session, GoldenTranscript)
 {
     VirtualTime vt;
     Profile p;
     p.tcType = 4;
     DeckChannel d(p);
+    // No step queues a job; without the status thread's sleeps virtual time
+    // moves only as the steps wait.
+    d.channel->CExt::Close();
     d.deck.SetPosition(1000);
     d.Refresh();
     d.deck.ClearTranscript();
-    EXPECT_EQ(d.Command(MivokPlay), 0);
-    EXPECT_EQ(d.Status().command, 2);
-    EXPECT_EQ(d.Command(MivokStop), 0);
-    EXPECT_EQ(d.Status().command, 0);
-    EXPECT_EQ(d.Command(MivokPause, 0x10040, 1800), 0); // cue to 00:01:00;02
-    EXPECT_EQ(d.deck.Position(), 1800);
-    EXPECT_EQ(d.Status().command, 1);
-    EXPECT_EQ(d.Command(MivokPlay, 0x10010, -1, -1, -1, 655200), 0);   // shuttle 10x
-    EXPECT_EQ(d.Command(MivokPlay, 0x10010, -1, -1, -1, -131040), 0);  // var reverse 2x
-    EXPECT_EQ(d.Command(MivokPlay, 0x10010, -1, -1, -1, -131041), 0);  // shuttle reverse
-    EXPECT_EQ(d.Command(MivokPlay, 0x10010, -1, -1, -1, 700000), 0);   // fast forward
-    EXPECT_EQ(d.Command(MivokPlay, 0x10010, -1, -1, -1, 6552), 0);     // jog 0.1x
-    EXPECT_EQ(d.Command(MivokPlay, 0x10010, -1, -1, -1, 0), 0);        // still
-    d.deck.SetPosition(2000);
-    d.Refresh();
-    EXPECT_EQ(d.Command(MivokPause, 0x10080, 1), 0); // step one frame
-    EXPECT_EQ(d.deck.Position(), 2001);
-    EXPECT_EQ(d.Command(MivokRecord, 0x10500, -1, 3000, 3300), 0); // record in to out
+    Mivok insert = MakeRecord(MivokEditMode);
+    insert.flags = 0x10020;
+    insert.videoChannels = 1;
+    insert.audioChannels = 3;
+    insert.infoChannels = 0;
+    const int32_t none = -1;
+    // Each step, then the channel status after the framework's refresh poll:
+    // the state and speed the deck's status bytes decode to (and the masks
+    // of an edit preset); unchanged status bytes leave the record as it was.
+    // The deck's preroll is 150 frames (5005 ms).
+    struct Step {
+        const char* what;
+        std::function<int32_t()> run;
+        int32_t state;
+        int32_t speed;
+        int32_t video;
+        int32_t audio;
+    } steps[] = {
+        {"play", [&] { return d.Command(MivokPlay); }, 2, 65520, none, none},
+        {"stop", [&] { return d.Command(MivokStop); }, 0, 0, none, none},
+        {"cue to 00:01:00;02", [&] { return d.Command(MivokPause, 0x10040, 1800); }, 1, 0, none, none},
+        {"shuttle 10x", [&] { return d.Command(MivokPlay, 0x10010, -1, -1, -1, 655200); }, 2, senseSpeed(0x60, 0),
+         none, none},
+        {"var reverse 2x", [&] { return d.Command(MivokPlay, 0x10010, -1, -1, -1, -131040); }, 2,
+         -senseSpeed(0x49, 0xA2), none, none},
+        // The same status bytes as before: the poll keeps the speed the
+        // command wrote.
+        {"shuttle reverse", [&] { return d.Command(MivokPlay, 0x10010, -1, -1, -1, -131041); }, 2, -131041, none,
+         none},
+        {"fast forward", [&] { return d.Command(MivokPlay, 0x10010, -1, -1, -1, 700000); }, 2, 5896800, none, none},
+        {"jog 0.1x", [&] { return d.Command(MivokPlay, 0x10010, -1, -1, -1, 6552); }, 2, senseSpeed(0x20, 0), none,
+         none},
+        {"still", [&] { return d.Command(MivokPlay, 0x10010, -1, -1, -1, 0); }, 1, 0, none, none},
+        {"step one frame",
+         [&] {
+             d.deck.SetPosition(2000);
+             d.Refresh();
+             return d.Command(MivokPause, 0x10080, 1);
+         },
+         1, 0, none, none},
+        // The command writes its own state whatever the deck showed while it
+        // waited; the deck still shows the same preroll bytes.
+        {"record in to out (preroll)", [&] { return d.Command(MivokRecord, 0x10500, -1, 3000, 3300); }, 3, 65520, none,
+         none},
+        {"record in to out (past the in point)",
+         [&] {
+             kqSleepMs(5100);
+             return 0;
+         },
+         3, 65520, none, none},
+        {"record in to out (past the out point)",
+         [&] {
+             kqSleepMs(10100);
+             return 0;
+         },
+         1, 0, none, none},
+        {"insert edit video, A1, A2", [&] { return d.channel->ProcessCommand(&insert); }, 1, 0, 1, 3},
+        {"eject", [&] { return d.Command(MivokEject); }, 5, 0, none, none},
+    };
+    for (Step& step : steps) {
+        EXPECT_EQ(step.run(), 0) << step.what;
+        EXPECT_FALSE(d.channel->JobPending()) << step.what;
+        d.Refresh();
+        Mivok s = d.Status();
+        EXPECT_EQ(s.command, step.state) << step.what;
+        EXPECT_EQ(s.speed, step.speed) << step.what;
+        if (step.video != none) {
+            EXPECT_TRUE(s.flags & MivokMasksValid) << step.what;
+            EXPECT_EQ(s.videoChannels, step.video) << step.what;
+            EXPECT_EQ(s.audioChannels, step.audio) << step.what;
+        }
+        if (std::string(step.what) == "cue to 00:01:00;02") {
+            EXPECT_EQ(d.deck.Position(), 1800);
+        }
+        if (std::string(step.what) == "step one frame") {
+            EXPECT_EQ(d.deck.Position(), 2001);
+        }
+    }
     EXPECT_EQ(d.deck.InPoint(), 3000);
     EXPECT_EQ(d.deck.OutPoint(), 3300);
-    Mivok edit = MakeRecord(MivokEditMode);
-    edit.flags = 0x10020;
-    edit.videoChannels = 1;
-    edit.audioChannels = 3;
-    edit.infoChannels = 0;
-    EXPECT_EQ(d.channel->ProcessCommand(&edit), 0); // insert video, A1, A2
     EXPECT_EQ(d.deck.EditPresetByte(), 0x53);
-    EXPECT_EQ(d.Command(MivokEject), 0);
-    d.Refresh();
-    EXPECT_EQ(d.Status().command, 5);
 
     std::vector<std::string> got = d.deck.Commands();
     std::vector<std::string> want = readLines(std::string(ZAV_TEST_DIR) + "/data/deck_session.txt");
@@ -321,18 +388,58 @@ TEST(Seek, InternalSeekLandsOnTheFrame)
     }
 }
 
+// The stop job halts on the first time-code read that shows the end frame.
+// Near the end the thread passes every millisecond and the framework polls
+// before each pass, so a read sees each frame within a few milliseconds of
+// its start and the halt follows that read in the same pass: it reaches the
+// deck, which parks on the frame it is showing, well inside the end frame.
 TEST(Seek, StopAtEndHaltsOnEndFrame)
 {
     VirtualTime vt;
-    DeckChannel d;
-    d.deck.SetPosition(500);
-    d.Refresh();
-    EXPECT_EQ(d.Command(MivokPlay, 0x10540, 1000, 1000, 1100), 0);
-    ASSERT_TRUE(driveJobs(d, 20000));
-    int32_t at = d.deck.Position();
-    EXPECT_GE(at, 1100);
-    EXPECT_LE(at, 1102);
-    EXPECT_EQ(d.deck.State(), Transport::Still);
+    struct Case {
+        int32_t from;
+        int32_t start;
+        int32_t end;
+        int tcType;
+    } cases[] = {{500, 1000, 1100, 2}, {0, 300, 400, 2}, {4000, 2000, 2500, 8}, {17000, 17950, 18000, 4}};
+    for (const Case& c : cases) {
+        Profile p;
+        p.tcType = c.tcType;
+        if (c.tcType == 8)
+            p.deviceType = 0x2125;
+        DeckChannel d(p);
+        d.deck.SetPosition(c.from);
+        d.Refresh();
+        d.deck.ClearTranscript();
+        EXPECT_EQ(d.Command(MivokPlay, 0x10540, c.start, c.start, c.end), 0);
+        ASSERT_TRUE(driveJobs(d, 20000)) << c.end;
+        EXPECT_EQ(d.deck.Position(), c.end) << c.end;
+        EXPECT_EQ(d.deck.State(), Transport::Still) << c.end;
+        // After the play from the start frame exactly one halt, sent after
+        // the first read that showed the end frame; no read before it had
+        // passed the end.
+        std::vector<std::string> t = d.deck.Transcript();
+        size_t play = 0, halts = 0, at = 0;
+        for (size_t i = 0; i < t.size(); ++i)
+            if (t[i].rfind("> 20 01 ", 0) == 0)
+                play = i;
+        for (size_t i = play; i < t.size(); ++i)
+            if (t[i].rfind("> 22 11 00 00", 0) == 0)
+                ++halts, at = i;
+        ASSERT_EQ(halts, 1u) << c.end;
+        int32_t lastRead = -1;
+        for (size_t i = play; i < at; ++i) {
+            if (t[i].rfind("< 74 04 ", 0) != 0)
+                continue;
+            unsigned b[4];
+            ASSERT_EQ(std::sscanf(t[i].c_str() + 8, "%x %x %x %x", &b[0], &b[1], &b[2], &b[3]), 4);
+            uint8_t bytes[4] = {uint8_t(b[0]), uint8_t(b[1]), uint8_t(b[2]), uint8_t(b[3])};
+            lastRead = SimDeck::BcdToFrames(bytes, c.tcType);
+            if (lastRead > c.end)
+                ADD_FAILURE() << "read " << lastRead << " past end " << c.end << " before the halt";
+        }
+        EXPECT_EQ(lastRead, c.end);
+    }
 }
 
 TEST(Commands, EdgeCases)

@@ -295,6 +295,9 @@ void SimDeck::handle9Pin(const uint8_t* f, size_t n)
         }
         mState = t;
         mSpeed = speed;
+        // A halted transport parks on the frame it is showing.
+        if (speed == 0)
+            mPosition = std::floor(mPosition);
         ack();
     };
     auto tc = [&](int32_t frames, uint8_t g, uint8_t k) {
