@@ -331,10 +331,19 @@ TEST(CVRDCardVideoFormat, OutputTimingByModel) {
 }
 
 // Offsets: clamped, and a one-step horizontal move goes through the value
-// two beyond and waits for the line counter to come round.
+// two beyond and waits for the line counter to read the same line twice.
 TEST(CVRDCardVideoFormat, Offsets) {
     SimBoard board(DEVICE_ID_TOLVAN4);
     RecordingCard card(0);
+    // The simulated counter follows the wall clock (a line is some 35 us at
+    // 1080p25), so on a loaded machine two reads can keep straddling lines
+    // until the wait gives up. The counter stands on one line here, as on a
+    // board whose clock is stopped; the moving counter has its own test.
+    card.fakeRead = [](uint32_t reg, uint32_t& v, uint32_t, uint32_t) {
+        if (reg != 18) return false;
+        v = 600;
+        return true;
+    };
     ASSERT_TRUE(card.SetVideoFormat(VRD_FORMAT_1080p_2500));
     uint32_t hd, hmin, hmax, vd, vmin, vmax;
     ASSERT_TRUE(card.GetVideoTimingRange(hd, hmin, hmax, vd, vmin, vmax));
