@@ -197,12 +197,64 @@ struct RingflowFrameStampRecord {
 };
 static_assert(sizeof(RingflowFrameStampRecord) == 168, "ringflow frame stamp");
 
+// The 144-byte transfer descriptor (record A of the fixed-record transfers).
+// Host addresses are 64 bits wide, so the audio byte count moves from 20 to
+// 24 behind its widened address; words 2 and 3 keep their places. Byte counts
+// bound every copy: the board never writes past them.
+struct RingflowTransferDescriptor {
+  uint32_t code;               // 0: circulation code of the ring
+  uint32_t videoOffset;        // 4: start of the transfer within the card frame
+  uint32_t videoBufferBytes;   // 8: size of the video buffer
+  uint32_t videoBytes;         // 12: bytes to move, 0 = the whole buffer; never above the buffer
+  uint64_t audioAddress;       // 16
+  uint32_t audioBytes;         // 24: a multiple of 4
+  uint32_t anc1Bytes;          // 28
+  uint64_t videoAddress;       // 32
+  uint64_t anc1Address;        // 40
+  uint64_t anc2Address;        // 48
+  uint32_t anc2Bytes;          // 56
+  uint32_t segments[4];        // 60: count (below 2 = one block), active bytes, host pitch, card pitch
+  uint32_t rp188[3];           // 76: playout RP188 time code (DBB, low, high)
+  uint64_t userCookie;         // 88: playout cookie
+  uint8_t reserved[48];        // 96: zero
+};
+static_assert(offsetof(RingflowTransferDescriptor, audioAddress) == 16 &&
+                  offsetof(RingflowTransferDescriptor, audioBytes) == 24 &&
+                  offsetof(RingflowTransferDescriptor, videoAddress) == 32 &&
+                  offsetof(RingflowTransferDescriptor, segments) == 60 &&
+                  offsetof(RingflowTransferDescriptor, userCookie) == 88 &&
+                  sizeof(RingflowTransferDescriptor) == 144,
+              "ringflow transfer descriptor");
+
+// The 160-byte transfer result (record B), filled after a frame moved.
+struct RingflowTransferResult {
+  uint32_t state;              // 0
+  uint32_t frame;              // 4: card frame that moved
+  uint32_t bufferLevel;        // 8
+  uint32_t framesProcessed;    // 12
+  uint32_t framesDropped;      // 16
+  uint32_t audioBytes;         // 20: audio bytes moved
+  uint32_t audioStartSample;   // 24
+  uint32_t anc1Bytes;          // 28
+  uint32_t anc2Bytes;          // 32
+  uint32_t rp188[3];           // 36: the frame's RP188 time code
+  int64_t frameTime;           // 48
+  uint64_t userCookie;         // 56
+  uint8_t reserved[96];        // 64
+};
+static_assert(offsetof(RingflowTransferResult, frameTime) == 48 && sizeof(RingflowTransferResult) == 160,
+              "ringflow transfer result");
+
+// The 516-byte time-code block (record C): 19 time codes of three words
+// (DBB, low, high; all ones = none), the rest zero. Playout takes the given
+// ones; the first entry is the descriptor's RP188.
+constexpr uint32_t kTransferTimecodeBytes = 516;
+constexpr uint32_t kTransferTimecodeCount = 19;
+
 // n 9, 12, 14: transfers; input sizes 336 / 856 / 888, output 160. The port
 // has one buffer per call, so the 160-byte result area follows the input
 // record in the same buffer: the driver writes it at buffer + inBytes.
-// The 144-byte transfer descriptor still holds 32-bit host addresses (audio
-// buffer at descriptor offset 16); the Ringflow engine widens it when it
-// comes.
+// The descriptor and result travel as the layouts below.
 struct RingflowTransferRecord {
   PropertyHeader hdr;
   uint32_t command;

@@ -99,6 +99,9 @@ public:
   // Moves one frame between a ring and the buffers of a 600-byte 'xfer'
   // record (the code is the record's own), filling its transfer status.
   bool RingflowTransfer(uint8_t* xfer, uint32_t bytes);
+  // The same through the fixed-record transfer: a 144-byte descriptor, an
+  // optional 516-byte time-code block (playout), and the 160-byte result.
+  bool RingflowTransferFixed(const uint8_t* descriptor, const uint8_t* timecodes, uint8_t* result);
   // The 128-byte frame stamp of card frame `frame` of the ring.
   bool RingflowFrameStamp(uint32_t code, uint32_t frame, uint8_t stamp[128]);
   static uint32_t ChannelOfCode(uint32_t code);

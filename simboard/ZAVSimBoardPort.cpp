@@ -186,13 +186,33 @@ bool ZAVSimBoardPort::IoControl(uint32_t code, void* buffer, uint32_t inBytes, u
       case kPropRingflowStatus: ok = Ringflow(n, buffer, inBytes); break;
       case kPropBitfileInfo: ok = BitfileInfo(buffer, inBytes); break;
       case kPropRingflowFrameStamp: ok = FrameStamp(buffer, inBytes); break;
-      // Transfers through the old fixed records and peer-to-peer DMA are not
-      // offered: frames move by the 'xfer' message.
+      case kPropRingflowTransfer:
+      case kPropRingflowTransferTC:
+      case kPropRingflowTransferTCExt: ok = Transfer(n, buffer, inBytes, outBytes); break;
+      // Peer-to-peer DMA is not offered.
       default: ok = false; break;
     }
   }
   if (ok && returned) *returned = std::min(inBytes, outBytes);
   return ok;
+}
+
+// The fixed transfer records: the result area follows the input record in
+// the same buffer. An all-zero time-code block means none was given.
+bool ZAVSimBoardPort::Transfer(uint32_t property, void* buffer, uint32_t inBytes, uint32_t outBytes) {
+  const uint32_t need = kTransferInBytes[property == kPropRingflowTransfer ? 0 : property == kPropRingflowTransferTC ? 1 : 2];
+  if (inBytes != need || outBytes < kTransferOutBytes) return false;
+  uint8_t* base = static_cast<uint8_t*>(buffer);
+  const RingflowTransferRecord* r = static_cast<const RingflowTransferRecord*>(buffer);
+  if (r->command != (property == kPropRingflowTransfer ? 8u : property == kPropRingflowTransferTC ? 11u : 12u))
+    return false;
+  const uint8_t* timecodes = nullptr;
+  if (property != kPropRingflowTransfer) {
+    const uint8_t* tc = base + offsetof(RingflowTransferRecord, timecodes);
+    for (uint32_t i = 0; i < kTransferTimecodeBytes && !timecodes; ++i)
+      if (tc[i]) timecodes = tc;
+  }
+  return m_board->RingflowTransferFixed(r->descriptor, timecodes, base + inBytes);
 }
 
 bool ZAVSimBoardPort::Register(void* buffer, uint32_t inBytes) {

@@ -60,6 +60,7 @@ private:
   bool DmaSegmented(void* buffer, uint32_t inBytes);
   bool Ringflow(uint32_t property, void* buffer, uint32_t inBytes);
   bool FrameStamp(void* buffer, uint32_t inBytes);
+  bool Transfer(uint32_t property, void* buffer, uint32_t inBytes, uint32_t outBytes);
   bool BitfileInfo(void* buffer, uint32_t inBytes);
   bool Message(void* buffer, uint32_t inBytes);
   uint64_t FrameBytes();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "simboard/ZAVDriverProtocol.h"
 #include "simboard/ZAVRobustMutex.h"
 #include "simboard/ZAVSimAudioTone.h"
 #include "simboard/ZAVSimBoard.h"
@@ -406,6 +407,51 @@ bool ZAVSimBoard::RingflowTransfer(uint8_t* m, uint32_t bytes) {
   RingState& r = *Ring(code);
   if (r.state == kRingDisabled) return false;
   return r.isInput ? TransferCapture(r, m) : TransferPlayout(r, m);
+}
+
+// Fixed-record transfers build an 'xfer' image from the descriptor and run
+// it through the same path, so both forms move frames identically.
+bool ZAVSimBoard::RingflowTransferFixed(const uint8_t* descriptor, const uint8_t* timecodes, uint8_t* result) {
+  if (!descriptor || !result) return false;
+  zavdrv::RingflowTransferDescriptor d;
+  std::memcpy(&d, descriptor, sizeof(d));
+  if (d.videoBytes > d.videoBufferBytes || d.audioBytes % 4 != 0) return false;
+  uint8_t m[600] = {};
+  auto put = [&m](uint32_t at, uint64_t address, uint32_t bytes) {
+    Store<uint64_t>(m + at, address);
+    Store<uint32_t>(m + at + 8, address ? bytes : 0);
+  };
+  put(kXVideo, d.videoAddress, d.videoBytes ? d.videoBytes : d.videoBufferBytes);
+  put(kXAudio, d.audioAddress, d.audioBytes);
+  put(kXAnc1, d.anc1Address, d.anc1Bytes);
+  put(kXAnc2, d.anc2Address, d.anc2Bytes);
+  uint32_t codes[kNumTimecodes][3];
+  static_assert(sizeof(codes) <= zavdrv::kTransferTimecodeBytes && kNumTimecodes == zavdrv::kTransferTimecodeCount,
+                "time-code block");
+  std::memset(codes, 0xFF, sizeof(codes));
+  if (timecodes) std::memcpy(codes, timecodes, sizeof(codes));
+  put(kXTimecodes, reinterpret_cast<uint64_t>(codes), sizeof(codes));
+  Store<uint64_t>(m + kXCookie, d.userCookie);
+  Store<uint32_t>(m + kXVideoOffset, d.videoOffset);
+  for (int i = 0; i < 4; ++i) Store<uint32_t>(m + kXSegments + 4 * i, d.segments[i]);
+  for (int i = 0; i < 3; ++i) Store<uint32_t>(m + kXRP188 + 4 * i, d.rp188[i]);
+  Store<uint32_t>(m + kXCode, d.code);
+  if (!RingflowTransfer(m, sizeof(m))) return false;
+  zavdrv::RingflowTransferResult r{};
+  r.state = Load<uint32_t>(m + kSState);
+  r.frame = Load<uint32_t>(m + kSFrame);
+  r.bufferLevel = Load<uint32_t>(m + kSLevel);
+  r.framesProcessed = Load<uint32_t>(m + kSProcessed);
+  r.framesDropped = Load<uint32_t>(m + kSDropped);
+  r.audioBytes = Load<uint32_t>(m + kSAudioBytes);
+  r.audioStartSample = Load<uint32_t>(m + kSAudioStart);
+  r.anc1Bytes = Load<uint32_t>(m + kSAnc1);
+  r.anc2Bytes = Load<uint32_t>(m + kSAnc2);
+  for (int i = 0; i < 3; ++i) r.rp188[i] = Load<uint32_t>(m + kStamp + 180 + 4 * i);
+  r.frameTime = Load<int64_t>(m + kStamp + 32);
+  r.userCookie = Load<uint64_t>(m + kStamp + 168);
+  std::memcpy(result, &r, sizeof(r));
+  return true;
 }
 
 namespace {

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "sdk/include/VRDMessageRecords.h"
+#include "simboard/ZAVDriverProtocol.h"
 
 #pragma pack(push, 4)
 
@@ -47,6 +48,11 @@ struct CHANNEL_P2P_STRUCT {
 static_assert(sizeof(CHANNEL_P2P_STRUCT) == 32, "p2p struct");
 
 #pragma pack(pop)
+
+// Records A and B of the fixed-record Ringflow transfers (layouts with the
+// driver's records).
+using VRDRingflowTransferDescriptor = zavdrv::RingflowTransferDescriptor;
+using VRDRingflowTransferResult = zavdrv::RingflowTransferResult;
 
 // The Ringflow command record handed to `Ringflow`.
 struct VRDRingflowCommand {

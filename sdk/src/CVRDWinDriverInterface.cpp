@@ -533,10 +533,10 @@ bool CVRDWinDriverInterface::Ringflow(VRDRingflowCommand* c) {
         }
         case 8: case 11: case 12: {
             if (!c->a || !c->b) return false;
-            const uint8_t* desc = static_cast<const uint8_t*>(c->a);
-            uint32_t audioAddress, audioBytes;
-            std::memcpy(&audioAddress, desc + 16, 4);
-            std::memcpy(&audioBytes, desc + 20, 4);
+            RingflowTransferDescriptor desc;
+            std::memcpy(&desc, c->a, sizeof(desc));
+            const uint64_t audioAddress = desc.audioAddress;
+            const uint32_t audioBytes = desc.audioBytes;
             if (audioBytes != 0) {
                 if (audioBytes % 4 != 0) {
                     DisplayError("TransferRingflow failed - audio buffer size not mod 4");

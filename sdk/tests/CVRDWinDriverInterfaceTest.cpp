@@ -230,12 +230,12 @@ TEST_F(SimBoards, RingflowCommandsReachTheBoard) {
     EXPECT_EQ(stat.state, 2u);
     EXPECT_EQ(stat.audioSystem, 0u);
     // A transfer whose audio byte count is 6 is refused before the driver.
-    uint8_t descriptor[144] = {}, result[160] = {};
-    uint32_t six = 6;
-    std::memcpy(descriptor + 20, &six, 4);
+    VRDRingflowTransferDescriptor descriptor{};
+    VRDRingflowTransferResult result{};
+    descriptor.audioBytes = 6;
     c.command = 8;
-    c.a = descriptor;
-    c.b = result;
+    c.a = &descriptor;
+    c.b = &result;
     EXPECT_FALSE(a.Ringflow(&c));
     c.command = 2;
     c.a = c.b = nullptr;
