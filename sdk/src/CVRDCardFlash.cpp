@@ -44,10 +44,13 @@ void FlashGeometry(VRDDeviceID id, uint32_t& blocks, uint32_t& eraseWords, bool&
 bool CVRDCard::WaitForFlashNotBusy() {
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(m_flashBusyTimeoutMs);
     for (uint32_t polls = 0;; ++polls) {
+        // The clock is read before the status, so "busy" is only answered for
+        // a reading taken after the deadline, however long this thread slept.
+        const bool expired = std::chrono::steady_clock::now() >= deadline;
         uint32_t status = 0;
         if (!ReadRegister(kFlashControl, status)) return false;
         if (!(status & kFlashBusy)) return true;
-        if (std::chrono::steady_clock::now() >= deadline) return false;
+        if (expired) return false;
         // Erases take milliseconds: after a burst of polls, stop spinning.
         if (polls > 1000) std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
