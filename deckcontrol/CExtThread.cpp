@@ -432,41 +432,30 @@ uint32_t CExt::seekStep(ExtJob* job)
         job->state = 5;
         return 1;
     case 5:
-        if (d < 60)
-            job->state = 6;
+    case 6: {
+        // Two approach stages of the same shape: at this stage's speed until
+        // the next threshold, then half speed and on to the next stage.
+        const bool first = job->state == 5;
+        const int32_t skipBelow = first ? 60 : 30, slowBelow = first ? 100 : 60;
+        const int32_t speed = first ? 131040 : 65520;
+        if (d < skipBelow)
+            job->state += 1;
         else if (job->speed == 0) {
-            job->speed = toward(131040, 131040, target, pos);
+            job->speed = toward(speed, speed, target, pos);
             play();
             job->counter = 2;
         } else if (job->counter > 0)
             --job->counter;
         else if (!playing)
             stalled();
-        else if (d < 100) {
-            job->speed = toward(65520, 65520, target, pos);
+        else if (d < slowBelow) {
+            job->speed = toward(speed / 2, speed / 2, target, pos);
             play();
-            job->state = 6;
+            job->state += 1;
             job->counter = 2;
         }
         return 1;
-    case 6:
-        if (d < 30)
-            job->state = 7;
-        else if (job->speed == 0) {
-            job->speed = toward(65520, 65520, target, pos);
-            play();
-            job->counter = 2;
-        } else if (job->counter > 0)
-            --job->counter;
-        else if (!playing)
-            stalled();
-        else if (d < 60) {
-            job->speed = toward(32760, 32760, target, pos);
-            play();
-            job->state = 7;
-            job->counter = 2;
-        }
-        return 1;
+    }
     case 7:
         if (d < 15 && (playing || job->speed == 0)) {
             job->speed = toward(13104, 32760, target, pos);
