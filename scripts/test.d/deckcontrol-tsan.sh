@@ -7,6 +7,6 @@ build="${ZAV_BUILD_DIR:-$root/build/test}-tsan"
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAV_TSAN=ON -DZAV_SANITIZE=OFF \
   -DZAV_GUI=OFF -DZAV_TESTS=ON >/dev/null
-cmake --build "$build" -j "$(nproc)" --target deckcontrol_tests
+cmake --build "$build" -j "${ZAV_JOBS:-$(nproc)}" --target deckcontrol_tests
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
-ctest --test-dir "$build" -R '^deckcontrol\.' --output-on-failure -j "$(nproc)" --timeout 600
+ctest --test-dir "$build" -R '^deckcontrol\.' --output-on-failure -j "${ZAV_JOBS:-$(nproc)}" --timeout 600
