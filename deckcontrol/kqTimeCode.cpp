@@ -33,7 +33,9 @@ const TypeInfo kTypes[] = {
     {68, 100, 6000, 360000, 0, 0, 35999999, '^', '0'},
     {69, 100, 6000, 360000, 0, 0, -1, '.', 'I'},
     {128, 24, 1440, 86400, 0, 0, 8639999, '_', 'f'},
-    {132, 24, 1440, 86400, 0, 0, 8639999, '+', 't'},
+    // Type 132 counts 1,199 of every 1,200 labels: its last count of hour
+    // 99 is the one whose label is 99:59:59+22 (the last label shares it).
+    {132, 24, 1440, 86400, 0, 0, 8632799, '+', 't'},
 };
 
 // Counting of any type that is not listed.
@@ -90,7 +92,11 @@ int32_t kqTCMaxFrames(uint32_t type)
     case 16: return 4319999;
     case 32: return 5178815;
     case 64: return 5183999;
-    case 68: case 132: return fields ? 17279998 : 8639999;
+    case 68: return fields ? 17279998 : 8639999;
+    // One day of labels at 24 frames less one frame in 1,200: 2,071,872
+    // counts. A longer day would need hour labels past 23 (and past 99),
+    // which the BCD form cannot carry.
+    case 132: return fields ? 4143742 : 2071871;
     default: return fields ? 5178814 : 2589407;
     }
 }
@@ -112,15 +118,21 @@ int32_t kqTCToFrames(void* timeCode, uint32_t type, int32_t* frames)
     if (form == KQ_TC_FORM_BCD || form == KQ_TC_FORM_BINARY) {
         auto* b = static_cast<uint8_t*>(timeCode);
         if (form == KQ_TC_FORM_BCD) {
-            // Clear the flag bits that decks set in the time-code bytes.
-            if (pairs)
-                b[framesFirst ? 0 : 3] &= 0x3F;
-            else if (code == 16 || code == 32 || code == 34 || code == 64 || code == 68)
+            // Clear the flag bits that decks set in the time-code bytes. At
+            // 100 frames a second the frames byte needs all its bits for the
+            // digits 80 to 99, so it carries no flags.
+            const int framesAt = framesFirst ? 0 : 3;
+            const bool wholeFrames = code == 68;
+            if (pairs && !wholeFrames)
+                b[framesAt] &= 0x3F;
+            else if (wholeFrames)
+                b[0] &= framesAt == 0 ? 0xFF : 0x7F;
+            else if (code == 16 || code == 32 || code == 34 || code == 64)
                 b[0] &= 0x7F;
             else
                 b[0] &= 0x3F;
             for (int i = 0; i < 4; ++i)
-                value = (value << 8) | (b[i] & 0x7F);
+                value = (value << 8) | (wholeFrames && i == framesAt ? b[i] : (b[i] & 0x7F));
         } else {
             for (int i = 0; i < 4; ++i) {
                 int v = b[i] > 60 ? 60 : b[i];

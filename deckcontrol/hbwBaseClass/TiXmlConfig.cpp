@@ -530,8 +530,14 @@ int32_t kqConfigString(kqConfigHandle handle, const char* keyPath, const char* n
                 *length = storedLength;
             return storedLength;
         }
-        if (!node)
+        if (!node) {
+            // An item without text reads as the empty text, so a caller's
+            // buffer never keeps what it held before.
+            text[0] = 0;
+            if (length)
+                *length = 0;
             return 0;
+        }
         size_t n = std::strlen(stored);
         if (n > kMaxString)
             n = kMaxString;

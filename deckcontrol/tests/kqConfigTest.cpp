@@ -138,6 +138,25 @@ TEST(kqConfig, DwordWithoutValueOrNumber)
     delete s;
 }
 
+TEST(kqConfig, StringWithoutTextReadsEmpty)
+{
+    std::string path = folderFor("notext") + "config.xml";
+    writeFile(path, "<?xml version=\"1.0\" ?>\n<MorvaneConfig><HBW Type=\"0\"><Names Type=\"0\">"
+                    "<Tape Type=\"1\" /><Reel Type=\"1\"></Reel></Names></HBW></MorvaneConfig>\n");
+    TiXmlConfig* s = kqConfigOpen(path.c_str());
+    ASSERT_NE(s, nullptr);
+    for (const char* name : {"Tape", "Reel"}) {
+        char text[KQ_MAX_PATH] = "stale";
+        int32_t length = 77;
+        EXPECT_EQ(kqConfigString(handle(s), "HBW\\Names", name, text, &length, 0), 0) << name;
+        EXPECT_STREQ(text, "") << name;
+        EXPECT_EQ(length, 0) << name;
+        EXPECT_EQ(kqConfigString(handle(s), "HBW\\Names", name, nullptr, &length, 0), 0) << name;
+        EXPECT_EQ(length, 0) << name;
+    }
+    delete s;
+}
+
 TEST(kqConfig, StringRules)
 {
     TiXmlConfig* s = minimalStore("string");

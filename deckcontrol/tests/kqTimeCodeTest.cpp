@@ -83,7 +83,7 @@ TEST(kqTimeCode, MaxFramesTable)
         int32_t fields;
     } rows[] = {{1, 2591999, 5183998}, {2, 2591999, 5183998}, {128, 2591999, 5183998}, {8, 2159999, 4319998},
                 {16, 4319999, 4319999}, {32, 5178815, 5178815}, {64, 5183999, 5183999}, {68, 8639999, 17279998},
-                {132, 8639999, 17279998}, {4, 2589407, 5178814}, {34, 2589407, 5178814}, {69, 2589407, 5178814}};
+                {132, 2071871, 4143742}, {4, 2589407, 5178814}, {34, 2589407, 5178814}, {69, 2589407, 5178814}};
     for (const Row& r : rows) {
         EXPECT_EQ(kqTCMaxFrames(r.type), r.plain) << r.type;
         EXPECT_EQ(kqTCMaxFrames(r.type | 0x10000000), r.fields) << r.type;
@@ -150,20 +150,16 @@ TEST(kqTimeCode, PackedClockOfType69)
     EXPECT_STREQ(b, "12:34:56.00");
 }
 
-// Every frame of a day converts to 9-pin BCD and text and back, for every
-// counting type; fields and frame-pair variants on a stride.
+// Every count a type accepts (up to its day limit) converts to 9-pin BCD
+// and back unchanged, for every counting type; text, fields and the
+// 99-hour limit on a stride.
 TEST(kqTimeCode, WholeDayRoundTrips)
 {
     const uint32_t types[] = {1, 2, 4, 8, 16, 32, 34, 64, 68, 128, 132};
     for (uint32_t type : types) {
-        // Type 132 shares the 100-frame day length of its table, which is far
-        // beyond 24 hours at its 24-frame count: check its real day.
-        int32_t last = type == 132 ? 24 * 86400 - 24 * 86400 / 1200 - 1 : kqTCMaxFrames(type);
-        int step = last > 3000000 ? 3 : 1;
+        const int32_t last = kqTCMaxFrames(type);
         int failures = 0;
-        // At 100 frames a second bit 7 of the frames byte is a flag bit, so
-        // BCD holds only frames 0 to 79; that type round-trips as text.
-        for (int32_t f = 0; f <= last && failures < 5 && type != 68; f += step) {
+        for (int32_t f = 0; f <= last && failures < 5; ++f) {
             uint8_t b[4];
             kqFramesToTC(f, type | 0x1200, b);
             int32_t back = 0;
@@ -173,13 +169,13 @@ TEST(kqTimeCode, WholeDayRoundTrips)
                 ++failures;
             }
         }
+        uint8_t b[4];
         for (int32_t f = 0; f <= last; f += 997) {
             char t[32];
             kqFramesToTC(f, type | kText, t);
             int32_t back = 0;
             kqTCToFrames(t, type | 0x100, &back);
             ASSERT_EQ(back, f) << "type " << type << " text " << t;
-            uint8_t b[4];
             kqFramesToTC(2 * f, type | 0x1200 | 0x10000000, b);
             kqTCToFrames(b, type | 0x1200 | 0x10000000, &back);
             if (type != 68 && type != 16 && type != 32 && type != 64) { // fields at the high rates keep the count
@@ -187,6 +183,26 @@ TEST(kqTimeCode, WholeDayRoundTrips)
             }
         }
     }
+}
+
+// Frames 80 to 99 at 100 frames a second keep bit 7 of the frames byte.
+TEST(kqTimeCode, HundredFramesKeepTheHighDigits)
+{
+    for (int frames = 0; frames < 100; ++frames) {
+        uint8_t b[4] = {static_cast<uint8_t>(((frames / 10) << 4) | (frames % 10)), 0x01, 0x00, 0x00};
+        int32_t out = 0;
+        EXPECT_EQ(kqTCToFrames(b, 68 | 0x1200, &out), 100 + frames) << frames;
+    }
+}
+
+// Type 132 at its 99-hour limit still shows hour 99, never a wrapped hour.
+TEST(kqTimeCode, Type132NinetyNineHours)
+{
+    char b[32];
+    kqFramesToTC(20000000, 132 | kText | 0x2000, b);
+    EXPECT_STREQ(b, "99:59:59+22");
+    int32_t back = 0;
+    EXPECT_EQ(kqTCToFrames(b, 132 | 0x100, &back), 8632799);
 }
 
 TEST(kqTimeCode, DropFrameLabelsAgreeWithBaseLibraryAndFormula)
