@@ -1,0 +1,43 @@
+// The plug-in library path value.
+#include "media/core/RynDataDynlib.h"
+
+RynDataDynlib::RynDataDynlib()
+{
+    Init();
+}
+
+RynDataDynlib::~RynDataDynlib() = default;
+
+void RynDataDynlib::Init()
+{
+    SetName("RynDataDynlib");
+    m_path.Clear();
+}
+
+int RynDataDynlib::SetTypePath(int key, const RynPath* value)
+{
+    if (key != 1 || !value)
+        return 3;
+    m_path = *value;
+    return 0;
+}
+
+int RynDataDynlib::QueryTypePath(int key, RynPath* value)
+{
+    if (key != 1 || !value)
+        return 3;
+    *value = m_path;
+    return 0;
+}
+
+int RynDataDynlib::Copy(RynData* source, RynData* target)
+{
+    auto* from = dynamic_cast<RynDataDynlib*>(source);
+    auto* to = dynamic_cast<RynDataDynlib*>(target);
+    if (!from || !to)
+        return 3;
+    RynData::Copy(source, target);
+    if (from != to)
+        to->m_path = from->m_path;
+    return 0;
+}
