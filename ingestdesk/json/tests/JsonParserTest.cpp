@@ -1,0 +1,233 @@
+// Reader cases: what the grammar accepts and the tree it builds, the error
+// texts with their lines and positions, number types, repeated keys, the
+// nesting limit, the byte-order mark and UTF-8 strings.
+#include "ingestdesk/json/Json.h"
+#include "ingestdesk/json/JsonLexer.h"
+#include "ingestdesk/json/JsonParser.h"
+
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct GrammarCase {
+    const char *input;
+    const char *written; // the tree written back, or nullptr when refused
+};
+
+} // namespace
+
+TEST(JsonParser, GrammarTable)
+{
+    const GrammarCase cases[] = {
+        {"1", "1"},
+        {"\"a\"", "\"a\""},
+        {"true", "true"},
+        {"false", "false"},
+        {"null", "null"},
+        {"[]", "[]"},
+        {"{}", "{}"},
+        {" [ 1 , [ 2 , { } ] , { \"a\" : [ ] } ] ", "[1,[2,{}],{\"a\":[]}]"},
+        {"[,1]", "[1]"},                 // one leading comma is allowed
+        {"{,\"a\":1}", "{\"a\":1}"},
+        {"[,1,2]", "[1,2]"},
+        {"[,]", nullptr},
+        {"[1,,2]", nullptr},
+        {"[1,]", nullptr},
+        {"{\"a\":1,}", nullptr},
+        {"{,}", nullptr},
+        {"{\"a\":1,,\"b\":2}", nullptr},
+        {"[1 2]", nullptr},
+        {"{\"a\"}", nullptr},
+        {"{1:2}", nullptr},
+        {"[", nullptr},
+        {"]", nullptr},
+        {"", nullptr},
+        {"{\"b\":1,\"a\":2}", "{\"a\":2,\"b\":1}"}, // member order is not kept
+        {"{\"a\":1,\"a\":2}", "{\"a\":2,\"a\":1}"}, // repeated keys all kept, the later first
+        {"[true,false,null]", "[true,false,null]"},
+        {"[+1,01,-0]", "[1,1,0]"},
+    };
+    for (const GrammarCase &c : cases) {
+        QString error;
+        const QVariant v = Json::parse(QByteArray(c.input), &error);
+        if (c.written) {
+            EXPECT_TRUE(error.isNull()) << c.input << ": " << error.toStdString();
+            EXPECT_EQ(Json::serialize(v).toStdString(), c.written) << c.input;
+        } else {
+            EXPECT_FALSE(error.isNull()) << c.input;
+        }
+    }
+}
+
+struct ErrorCase {
+    const char *input;
+    const char *error;
+    bool resultIsNull;
+};
+
+TEST(JsonParser, ErrorTexts)
+{
+    const ErrorCase cases[] = {
+        {"", " at line 1 pos 0", true},
+        {"{\"a\" 1}", "Expected ':' at line 1 pos 6", true},
+        {"[1 2]", "Expected ']', ',' at line 1 pos 4", true},
+        {"{\"a\":1,}", "Expected 'string' at line 1 pos 8", true},
+        {"[1,]", " at line 1 pos 4", true},
+        {"{1:2}", "Expected '}', ',' at line 1 pos 2", true},
+        {"[1,\n2 3]", "Expected ']', ',' at line 2 pos 7", true},
+        {"{\"a\": tru}", " at line 1 pos 9", true},
+        {"True", " at line 1 pos 0", true},
+        {"\"abc", " at line 1 pos 4", true},
+        {"[,]", " at line 1 pos 3", true},
+        {"[1,,2]", " at line 1 pos 4", true},
+        {"[", "Expected ']', ',' at line 1 pos 1", true},
+        {"[}", "Expected ']', ',' at line 1 pos 2", true},
+        {"{", "Expected '}', ',' at line 1 pos 1", true},
+        {"{[", "Expected '}', ',' at line 1 pos 2", true},
+        {"{\"a\":", " at line 1 pos 5", true},
+        {"{\"a\":1 \"b\"", "Expected '}', ',' at line 1 pos 10", true},
+        {"{\"a\"", "Expected ':' at line 1 pos 4", true},
+        {"1 2", "Expected 'end of file' at line 1 pos 3", false},
+        {"{\"a\":1} x", "Expected 'end of file' at line 1 pos 9", false},
+        {"[1]]", "Expected 'end of file' at line 1 pos 4", false},
+        {"\n\n  @", " at line 3 pos 4", true},
+        {"\xEF\xBB\xBF", " at line 1 pos 3", true},
+    };
+    for (const ErrorCase &c : cases) {
+        QString error = QStringLiteral("untouched");
+        const QVariant v = Json::parse(QByteArray(c.input), &error);
+        EXPECT_EQ(error.toStdString(), c.error) << c.input;
+        EXPECT_EQ(v.isNull() && !v.isValid(), c.resultIsNull) << c.input;
+    }
+}
+
+TEST(JsonParser, ErrorLeavesTextUntouchedOnSuccess)
+{
+    QString error = QStringLiteral("before");
+    Json::parse(QByteArray("[1]"), &error);
+    EXPECT_EQ(error, QStringLiteral("before"));
+    EXPECT_EQ(Json::parse(QByteArray("[1]")).toList().size(), 1); // no error pointer
+}
+
+TEST(JsonParser, ResultAfterTrailingText)
+{
+    QString error;
+    const QVariant v = Json::parse(QByteArray("{\"a\":1} x"), &error);
+    EXPECT_EQ(v.toMap().value(QStringLiteral("a")).toInt(), 1);
+    EXPECT_EQ(error, QStringLiteral("Expected 'end of file' at line 1 pos 9"));
+}
+
+TEST(JsonParser, ParserReportsLineAndPosition)
+{
+    Json::Lexer lexer(QByteArray("[1,\n\n{]"));
+    Json::Parser parser;
+    EXPECT_FALSE(parser.parse(&lexer));
+    EXPECT_EQ(parser.errorMessage(), QStringLiteral("Expected '}', ','"));
+    EXPECT_EQ(parser.errorLine(), 3);
+    EXPECT_EQ(parser.errorPos(), 7);
+}
+
+struct NumberCase {
+    const char *input;
+    int type;
+    double value;
+};
+
+TEST(JsonParser, NumberTypes)
+{
+    const NumberCase cases[] = {
+        {"123", QMetaType::Int, 123},
+        {"-2147483648", QMetaType::Int, -2147483648.0},
+        {"2147483648", QMetaType::LongLong, 2147483648.0},
+        {"3000000000", QMetaType::LongLong, 3e9},
+        {"-9223372036854775808", QMetaType::LongLong, -9223372036854775808.0},
+        {"9223372036854775808", QMetaType::Double, 9223372036854775808.0},
+        {"99999999999999999999", QMetaType::Double, 1e20},
+        {"1.5", QMetaType::Double, 1.5},
+        {"1e3", QMetaType::Double, 1000},
+        {"2E0", QMetaType::Double, 2},
+        {"1-2", QMetaType::Double, 0},
+        {"-", QMetaType::Double, 0},
+        {"0.1", QMetaType::Double, 0.1},
+    };
+    for (const NumberCase &c : cases) {
+        QString error;
+        const QVariant v = Json::parse(QByteArray(c.input), &error);
+        EXPECT_TRUE(error.isNull()) << c.input;
+        EXPECT_EQ(v.userType(), c.type) << c.input;
+        EXPECT_EQ(v.toDouble(), c.value) << c.input;
+    }
+}
+
+TEST(JsonParser, RepeatedKeysKeepEveryValueLaterFirst)
+{
+    const QVariantMap map = Json::parse(QByteArray("{\"a\":1,\"b\":0,\"a\":2,\"a\":3}")).toMap();
+    EXPECT_EQ(map.size(), 4);
+    EXPECT_EQ(map.value(QStringLiteral("a")).toInt(), 3);
+    const QMultiMap<QString, QVariant> multi(map);
+    EXPECT_EQ(multi.values(QStringLiteral("a")), (QVariantList{3, 2, 1}));
+}
+
+TEST(JsonParser, StringsAreUtf8WithLatin1Fallback)
+{
+    // UTF-8 from other tools, one Latin-1 byte from older files, escapes.
+    const QVariantList list = Json::parse(QByteArray("[\"caf\xC3\xA9\",\"caf\xE9\",\"\\u00e9\",\"\xE2\x82\xAC \xF0\x9F\x8E\xAC\"]")).toList();
+    ASSERT_EQ(list.size(), 4);
+    EXPECT_EQ(list.at(0).toString(), QString::fromUtf8("caf\xC3\xA9"));
+    EXPECT_EQ(list.at(1).toString(), QString::fromUtf8("caf\xC3\xA9"));
+    EXPECT_EQ(list.at(2).toString(), QString(QChar(0xE9)));
+    EXPECT_EQ(list.at(3).toString(), QString::fromUtf8("\xE2\x82\xAC \xF0\x9F\x8E\xAC"));
+    // ...and writing it back keeps the text.
+    EXPECT_EQ(Json::serialize(list.at(0)), QByteArray("\"caf\\u00e9\""));
+}
+
+TEST(JsonParser, ByteOrderMarkIsSkippedOnlyAtTheStart)
+{
+    QString error;
+    EXPECT_EQ(Json::parse(QByteArray("\xEF\xBB\xBF{\"a\":1}"), &error).toMap().value(QStringLiteral("a")).toInt(), 1);
+    EXPECT_TRUE(error.isNull());
+    Json::parse(QByteArray(" \xEF\xBB\xBF{}"), &error);
+    EXPECT_EQ(error, QStringLiteral(" at line 1 pos 1"));
+}
+
+TEST(JsonParser, NestingLimit)
+{
+    const int limit = Json::MaxNestingDepth;
+    QString error;
+    const QByteArray ok = QByteArray(limit, '[') + QByteArray(limit, ']');
+    QVariant v = Json::parse(ok, &error);
+    EXPECT_TRUE(error.isNull()) << error.toStdString();
+    int depth = 0;
+    while (v.userType() == QMetaType::QVariantList) {
+        ++depth;
+        const QVariantList l = v.toList();
+        v = l.isEmpty() ? QVariant() : l.first();
+    }
+    EXPECT_EQ(depth, limit);
+
+    const QByteArray deep = QByteArray(limit + 1, '[') + QByteArray(limit + 1, ']');
+    EXPECT_FALSE(Json::parse(deep, &error).isValid());
+    EXPECT_EQ(error, QStringLiteral("Nesting deeper than 512 levels at line 1 pos 513"));
+
+    QByteArray objects;
+    for (int i = 0; i < 100000; ++i)
+        objects += "{\"a\":[";
+    EXPECT_FALSE(Json::parse(objects, &error).isValid());
+    EXPECT_EQ(error, QStringLiteral("Nesting deeper than 512 levels at line 1 pos 1537"));
+}
+
+TEST(JsonParser, LargeFlatInputGrowsTheStacks)
+{
+    QByteArray text = "[";
+    for (int i = 0; i < 5000; ++i)
+        text += (i ? ",[" : "[") + QByteArray::number(i) + "]";
+    text += "]";
+    QString error;
+    const QVariantList list = Json::parse(text, &error).toList();
+    EXPECT_TRUE(error.isNull());
+    ASSERT_EQ(list.size(), 5000);
+    EXPECT_EQ(list.at(4999).toList().at(0).toInt(), 4999);
+}
