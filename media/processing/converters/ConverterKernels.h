@@ -1,0 +1,498 @@
+// The scalar row kernels: one template per behaviour, instantiated for each
+// exported converter by ConverterList.h. They are the reference that the
+// vector kernels are checked against bit for bit, and they do the work
+// wherever no vector kernel exists. Included by the reference and the AVX2
+// kernel files, each of which wraps it in an anonymous namespace so that
+// the two compilations (different instruction sets) never merge.
+//
+// Rounding follows the converters' contract: YCbCr results round to nearest
+// with ties to even (the processor's default mode), 10-bit decodes and
+// float quantisation truncate.
+
+#include "media/processing/converters/ConverterTables.h"
+
+#include <xmmintrin.h>
+
+#include <cstdint>
+#include <cstring>
+
+using zavconv::Lanes;
+
+inline uint32_t ld32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline void st32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+inline uint16_t ld16(const uint8_t* p) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+inline float ldf(const uint8_t* p) {
+    float v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline uint32_t bswap(uint32_t v) { return __builtin_bswap32(v); }
+inline int roundEven(float v) { return _mm_cvtss_si32(_mm_set_ss(v)); }
+inline int minI(int a, int b) { return a < b ? a : b; }
+// Float to integer code: NaN and values below 0 count as 0.
+inline int quantise(float v, float scale) {
+    float x = v * scale;
+    x = x > 0.0f ? x : 0.0f;
+    x = x < scale ? x : scale;
+    return static_cast<int>(x);
+}
+inline float clampF(float v, float lo, float hi) {
+    v = v > lo ? v : lo;
+    return v < hi ? v : hi;
+}
+
+// ---- Source layouts: the table index of R, G and B of one pixel --------
+// Idx(p, tenBit, r, g, b) gives 8-bit indexes or 10-bit indexes.
+
+template <int R, int G, int B>
+struct Rgb8Layout {
+    static constexpr int kBytes = 4;
+    static void idx(const uint8_t* p, bool ten, int& r, int& g, int& b) {
+        const int s = ten ? 2 : 0;
+        r = p[R] << s;
+        g = p[G] << s;
+        b = p[B] << s;
+    }
+};
+using Argb8In = Rgb8Layout<1, 2, 3>;
+using Bgra8In = Rgb8Layout<2, 1, 0>;
+using Rgba8In = Rgb8Layout<0, 1, 2>;
+
+// 16-bit words of full scale 32768.
+template <int R, int G, int B>
+struct Rgb16Layout {
+    static constexpr int kBytes = 8;
+    static int q(const uint8_t* p, bool ten) { return minI(ld16(p), 32767) >> (ten ? 5 : 7); }
+    static void idx(const uint8_t* p, bool ten, int& r, int& g, int& b) {
+        r = q(p + 2 * R, ten);
+        g = q(p + 2 * G, ten);
+        b = q(p + 2 * B, ten);
+    }
+};
+using A64bIn = Rgb16Layout<1, 2, 3>;
+using B64aIn = Rgb16Layout<2, 1, 0>;
+
+// Full-range 16-bit words: the top 8 or 10 bits index the tables.
+struct Rgb48In {
+    static constexpr int kBytes = 6;
+    static void idx(const uint8_t* p, bool ten, int& r, int& g, int& b) {
+        const int s = ten ? 6 : 8;
+        r = ld16(p) >> s;
+        g = ld16(p + 2) >> s;
+        b = ld16(p + 4) >> s;
+    }
+};
+
+template <int R, int G, int B>
+struct RgbFLayout {
+    static constexpr int kBytes = 16;
+    static void idx(const uint8_t* p, bool ten, int& r, int& g, int& b) {
+        const float s = ten ? 1023.0f : 255.0f;
+        r = quantise(ldf(p + 4 * R), s);
+        g = quantise(ldf(p + 4 * G), s);
+        b = quantise(ldf(p + 4 * B), s);
+    }
+};
+using FrgbIn = RgbFLayout<1, 2, 3>;
+using BgrfIn = RgbFLayout<2, 1, 0>;
+
+// The 10-bit RGB word: R in bits 31-22, G in 21-12, B in 11-2; the 8-bit
+// index is the top eight bits of each field.
+template <bool BE>
+struct DpxLayout {
+    static constexpr int kBytes = 4;
+    static void idx(const uint8_t* p, bool ten, int& r, int& g, int& b) {
+        uint32_t w = ld32(p);
+        if (BE) w = bswap(w);
+        if (ten) {
+            r = w >> 22;
+            g = (w >> 12) & 1023;
+            b = (w >> 2) & 1023;
+        } else {
+            r = w >> 24;
+            g = (w >> 14) & 255;
+            b = (w >> 4) & 255;
+        }
+    }
+};
+using DpxBeIn = DpxLayout<true>;
+using DpxLeIn = DpxLayout<false>;
+
+// ---- Matrices ----------------------------------------------------------
+
+struct M601 {
+    static const zavconv::EncodeTableSet<256>& enc8() { return zavconv::Encode8Tables601; }
+    static const zavconv::EncodeTableSet<1024>& enc10() { return zavconv::Encode10Tables601; }
+    static const zavconv::DecodeTableSet<256>& dec8() { return zavconv::Decode8Tables; }
+    static const zavconv::DecodeTableSet<1024>& dec10() { return zavconv::Decode10Tables601; }
+    static constexpr const zavconv::EncodeCoefs& kEnc = zavconv::kEncode601;
+    static constexpr const zavconv::DecodeCoefs& kDec8 = zavconv::kDecode601_8;
+    static constexpr const zavconv::DecodeCoefs& kDec10 = zavconv::kDecode601_10;
+};
+struct M709 {
+    static const zavconv::EncodeTableSet<256>& enc8() { return zavconv::Encode8Tables709; }
+    static const zavconv::EncodeTableSet<1024>& enc10() { return zavconv::Encode10Tables709; }
+    static const zavconv::DecodeTableSet<256>& dec8() { return zavconv::Decode8Tables709; }
+    static const zavconv::DecodeTableSet<1024>& dec10() { return zavconv::Decode10Tables709; }
+    static constexpr const zavconv::EncodeCoefs& kEnc = zavconv::kEncode709;
+    static constexpr const zavconv::DecodeCoefs& kDec8 = zavconv::kDecode709_8;
+    static constexpr const zavconv::DecodeCoefs& kDec10 = zavconv::kDecode709_10;
+};
+
+// ---- RGB to YCbCr 4:2:2 ------------------------------------------------
+
+inline void addLanes(float* acc, const Lanes& e) {
+    for (int i = 0; i < 4; ++i) acc[i] += e.v[i];
+}
+
+// One pair: the six entries summed in order, offsets, clamp, round.
+// out = (Y1, Cr, Y0, Cb).
+template <class Set>
+inline void encodePair(const Set& t, bool ten, int r0, int g0, int b0, int r1, int g1, int b1, int* out) {
+    float acc[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+    addLanes(acc, t.R0[r0]);
+    addLanes(acc, t.G0[g0]);
+    addLanes(acc, t.B0[b0]);
+    addLanes(acc, t.R1[r1]);
+    addLanes(acc, t.G1[g1]);
+    addLanes(acc, t.B1[b1]);
+    const float yOff = ten ? 64.0f : 16.0f, cOff = ten ? 512.0f : 128.0f;
+    const float lo = ten ? 64.0f : 16.0f, yHi = ten ? 940.0f : 235.0f, cHi = ten ? 960.0f : 240.0f;
+    const float off[4] = {yOff, cOff, yOff, cOff}, hi[4] = {yHi, cHi, yHi, cHi};
+    for (int i = 0; i < 4; ++i) out[i] = roundEven(clampF(acc[i] + off[i], lo, hi[i]));
+}
+
+template <class In, class M>
+struct Encode2vuy {
+    static void run(void* dst, const void* src, int width) {
+        const uint8_t* s = static_cast<const uint8_t*>(src);
+        uint8_t* d = static_cast<uint8_t*>(dst);
+        const auto& t = M::enc8();
+        for (int k = 0; k < width / 2; ++k) {
+            int r0, g0, b0, r1, g1, b1, o[4];
+            In::idx(s + 2 * k * In::kBytes, false, r0, g0, b0);
+            In::idx(s + (2 * k + 1) * In::kBytes, false, r1, g1, b1);
+            encodePair(t, false, r0, g0, b0, r1, g1, b1, o);
+            d[4 * k + 0] = static_cast<uint8_t>(o[zavconv::kEncCb]);
+            d[4 * k + 1] = static_cast<uint8_t>(o[zavconv::kEncY0]);
+            d[4 * k + 2] = static_cast<uint8_t>(o[zavconv::kEncCr]);
+            d[4 * k + 3] = static_cast<uint8_t>(o[zavconv::kEncY1]);
+        }
+    }
+};
+
+// Packs the twelve samples of one group (2vuy order) into four v210 words.
+inline void packV210(uint8_t* d, const int* s) {
+    for (int k = 0; k < 4; ++k)
+        st32(d + 4 * k, static_cast<uint32_t>(s[3 * k]) | static_cast<uint32_t>(s[3 * k + 1]) << 10 |
+                            static_cast<uint32_t>(s[3 * k + 2]) << 20);
+}
+
+template <class In, class M>
+inline void encodeGroupV210(const uint8_t* s, uint8_t* d) {
+    const auto& t = M::enc10();
+    int samples[12];
+    for (int p = 0; p < 3; ++p) {
+        int r0, g0, b0, r1, g1, b1, o[4];
+        In::idx(s + 2 * p * In::kBytes, true, r0, g0, b0);
+        In::idx(s + (2 * p + 1) * In::kBytes, true, r1, g1, b1);
+        encodePair(t, true, r0, g0, b0, r1, g1, b1, o);
+        samples[4 * p + 0] = o[zavconv::kEncCb];
+        samples[4 * p + 1] = o[zavconv::kEncY0];
+        samples[4 * p + 2] = o[zavconv::kEncCr];
+        samples[4 * p + 3] = o[zavconv::kEncY1];
+    }
+    packV210(d, samples);
+}
+
+// The tail of a v210 row (1 to 5 pixels) through a zeroed staging group:
+// the whole pairs are copied, an odd last pixel counts as zeros, and only
+// the words that hold the tail's pixels are written.
+template <class In, class M>
+inline void encodeTailV210(const uint8_t* s, uint8_t* d, int r) {
+    uint8_t stage[6 * In::kBytes] = {};
+    std::memcpy(stage, s, static_cast<size_t>(2 * (r / 2) * In::kBytes));
+    uint8_t out[16];
+    encodeGroupV210<In, M>(stage, out);
+    std::memcpy(d, out, r == 1 ? 4 : r <= 3 ? 8 : 12);
+}
+
+template <class In, class M>
+struct EncodeV210 {
+    static void run(void* dst, const void* src, int width) {
+        const uint8_t* s = static_cast<const uint8_t*>(src);
+        uint8_t* d = static_cast<uint8_t*>(dst);
+        const int groups = width / 6, r = width - 6 * groups;
+        for (int g = 0; g < groups; ++g) encodeGroupV210<In, M>(s + 6 * g * In::kBytes, d + 16 * g);
+        if (r > 0) encodeTailV210<In, M>(s + 6 * groups * In::kBytes, d + 16 * groups, r);
+    }
+};
+
+// ---- YCbCr 4:2:2 to RGB ------------------------------------------------
+
+template <int A, int R, int G, int B>
+struct Rgba8OutLayout {
+    // Byte positions of A, R, G and B in the output pixel.
+    static void store(uint8_t* q, int a, int r, int g, int b) {
+        q[A] = static_cast<uint8_t>(a);
+        q[R] = static_cast<uint8_t>(r);
+        q[G] = static_cast<uint8_t>(g);
+        q[B] = static_cast<uint8_t>(b);
+    }
+};
+using Argb8Out = Rgba8OutLayout<0, 1, 2, 3>;
+using Bgra8Out = Rgba8OutLayout<3, 2, 1, 0>;
+using Rgba8Out = Rgba8OutLayout<3, 0, 1, 2>;
+
+// Y + Cb + Cr entries, at most 255, alpha 255, others at least 0, then to
+// integers by rounding or truncation. out = (A, B, G, R).
+inline void decodePixel(const Lanes& y, const Lanes& cb, const Lanes& cr, bool truncate, int* out) {
+    for (int i = 0; i < 4; ++i) {
+        float v = y.v[i] + cb.v[i] + cr.v[i];
+        v = v < 255.0f ? v : 255.0f;
+        v = i == 0 ? 255.0f : (v > 0.0f ? v : 0.0f);
+        out[i] = truncate ? static_cast<int>(v) : roundEven(v);
+    }
+}
+
+template <class Out, class Set>
+inline void decodeStore(uint8_t* q, const Set& t, int y, int cb, int cr, bool truncate) {
+    int o[4];
+    decodePixel(t.Y[y], t.Cb[cb], t.Cr[cr], truncate, o);
+    Out::store(q, o[0], o[3], o[2], o[1]);
+}
+
+template <class Out, class M>
+struct Decode2vuy {
+    static void run(void* dst, const void* src, int width) {
+        const uint8_t* s = static_cast<const uint8_t*>(src);
+        uint8_t* d = static_cast<uint8_t*>(dst);
+        const auto& t = M::dec8();
+        const int pairs = width / 2;
+        for (int k = 0; k < pairs; ++k) {
+            const uint8_t* p = s + 4 * k;
+            const uint8_t* n = k + 1 < pairs ? p + 4 : p;  // the last pair is its own neighbour
+            decodeStore<Out>(d + 8 * k, t, p[1], p[0], p[2], false);
+            decodeStore<Out>(d + 8 * k + 4, t, p[3], (p[0] + n[0]) >> 1, (p[2] + n[2]) >> 1, false);
+        }
+    }
+};
+
+struct V210Words {
+    static uint32_t word(const uint8_t* p) { return ld32(p); }
+    static int field(uint32_t w, int i) { return (w >> (10 * i)) & 1023; }
+};
+template <bool BE>
+struct DpxWordsLayout {
+    static uint32_t word(const uint8_t* p) { return BE ? bswap(ld32(p)) : ld32(p); }
+    static int field(uint32_t w, int i) { return (w >> (22 - 10 * i)) & 1023; }
+};
+using DpxBeWords = DpxWordsLayout<true>;
+using DpxLeWords = DpxWordsLayout<false>;
+
+// The twelve samples of a group in stream order (Cb0 Y0 Cr0 Y1 Cb2 ...).
+template <class Words>
+inline void unpackGroup(const uint8_t* p, int* s) {
+    for (int k = 0; k < 4; ++k) {
+        const uint32_t w = Words::word(p + 4 * k);
+        for (int i = 0; i < 3; ++i) s[3 * k + i] = Words::field(w, i);
+    }
+}
+
+template <class Out, class M, class Words, bool Half>
+struct DecodeV210 {
+    static void run(void* dst, const void* src, int width) {
+        const uint8_t* s = static_cast<const uint8_t*>(src);
+        uint8_t* d = static_cast<uint8_t*>(dst);
+        const auto& t = M::dec10();
+        const int groups = (width + 5) / 6;
+        const int outPixels = Half ? width / 2 : width;
+        for (int g = 0; g < groups; ++g) {
+            int v[12];
+            unpackGroup<Words>(s + 16 * g, v);
+            const int cbN = g + 1 < groups ? Words::field(Words::word(s + 16 * g + 16), 0) : v[0];
+            const int crN = g + 1 < groups ? Words::field(Words::word(s + 16 * g + 16), 2) : v[2];
+            // (Y, Cb, Cr) of the six pixels.
+            const int px[6][3] = {{v[1], v[0], v[2]},
+                                  {v[3], (v[0] + v[4]) >> 1, (v[2] + v[6]) >> 1},
+                                  {v[5], v[4], v[6]},
+                                  {v[7], (v[4] + v[8]) >> 1, (v[6] + v[10]) >> 1},
+                                  {v[9], v[8], v[10]},
+                                  {v[11], (v[8] + cbN) >> 1, (v[10] + crN) >> 1}};
+            for (int i = 0; i < 6; i += Half ? 2 : 1) {
+                const int o = Half ? 3 * g + i / 2 : 6 * g + i;
+                if (o >= outPixels) break;
+                decodeStore<Out>(d + 4 * o, t, px[i][0], px[i][1], px[i][2], true);
+            }
+        }
+    }
+};
+
+// ---- RGB packing, channel order, bit depth -----------------------------
+
+inline uint32_t dpxWord(int r, int g, int b) {
+    return static_cast<uint32_t>(r) << 22 | static_cast<uint32_t>(g) << 12 | static_cast<uint32_t>(b) << 2;
+}
+
+template <class In, bool BE>
+struct ToDpx {
+    static void run(void* dst, const void* src, int width) {
+        const uint8_t* s = static_cast<const uint8_t*>(src);
+        uint8_t* d = static_cast<uint8_t*>(dst);
+        // The 16-bit members work in pairs: an odd last pixel is left out.
+        const int n = In::kBytes == 8 ? width & ~1 : width;
+        for (int i = 0; i < n; ++i) {
+            int r, g, b;
+            In::idx(s + i * In::kBytes, true, r, g, b);
+            const uint32_t w = dpxWord(r, g, b);
+            st32(d + 4 * i, BE ? bswap(w) : w);
+        }
+    }
+};
+
+template <bool BE>
+struct DpxToBgra {
+    static void store(uint8_t* q, uint32_t w) {
+        q[0] = static_cast<uint8_t>(w >> 4);
+        q[1] = static_cast<uint8_t>(w >> 14);
+        q[2] = static_cast<uint8_t>(w >> 24);
+        q[3] = 255;
+    }
+    static void run(void* dst, const void* src, int width) {
+        const uint8_t* s = static_cast<const uint8_t*>(src);
+        uint8_t* d = static_cast<uint8_t*>(dst);
+        for (int i = 0; i < width; ++i) store(d + 4 * i, BE ? bswap(ld32(s + 4 * i)) : ld32(s + 4 * i));
+    }
+};
+
+template <bool BE>
+struct DpxToBgraHalf {
+    static void run(void* dst, const void* src, int width) {
+        const uint8_t* s = static_cast<const uint8_t*>(src);
+        uint8_t* d = static_cast<uint8_t*>(dst);
+        for (int i = 0; i < (width / 8) * 4; ++i) {
+            const uint32_t w = ld32(s + 8 * i);
+            DpxToBgra<BE>::store(d + 4 * i, BE ? bswap(w) : w);
+        }
+    }
+};
+
+template <int P0, int P1, int P2, int P3>
+struct Shuffle8 {
+    static void run(void* dst, const void* src, int width) {
+        const uint8_t* s = static_cast<const uint8_t*>(src);
+        uint8_t* d = static_cast<uint8_t*>(dst);
+        for (int i = 0; i < width; ++i) {
+            const uint8_t* p = s + 4 * i;
+            uint8_t* q = d + 4 * i;
+            const uint8_t a = p[P0], b = p[P1], c = p[P2], e = p[P3];
+            q[0] = a;
+            q[1] = b;
+            q[2] = c;
+            q[3] = e;
+        }
+    }
+};
+
+// Output byte i takes source word P_i, limited to 32767 and shifted by 7.
+template <int P0, int P1, int P2, int P3>
+struct Words16To8 {
+    static void run(void* dst, const void* src, int width) {
+        const uint8_t* s = static_cast<const uint8_t*>(src);
+        uint8_t* d = static_cast<uint8_t*>(dst);
+        const int order[4] = {P0, P1, P2, P3};
+        for (int i = 0; i < (width & ~1); ++i)
+            for (int c = 0; c < 4; ++c) d[4 * i + c] = static_cast<uint8_t>(minI(ld16(s + 8 * i + 2 * order[c]), 32767) >> 7);
+    }
+};
+
+template <int P0, int P1, int P2, int P3>
+struct FloatTo8 {
+    static void run(void* dst, const void* src, int width) {
+        const uint8_t* s = static_cast<const uint8_t*>(src);
+        uint8_t* d = static_cast<uint8_t*>(dst);
+        const int order[4] = {P0, P1, P2, P3};
+        for (int i = 0; i < width; ++i)
+            for (int c = 0; c < 4; ++c) d[4 * i + c] = static_cast<uint8_t>(quantise(ldf(s + 16 * i + 4 * order[c]), 255.0f));
+    }
+};
+
+// Full-range 16-bit RGB: the high byte of each word, opaque alpha.
+struct Rgb48ToBgra {
+    static void run(void* dst, const void* src, int width) {
+        const uint8_t* s = static_cast<const uint8_t*>(src);
+        uint8_t* d = static_cast<uint8_t*>(dst);
+        for (int i = 0; i < width; ++i) {
+            d[4 * i + 0] = s[6 * i + 5];
+            d[4 * i + 1] = s[6 * i + 3];
+            d[4 * i + 2] = s[6 * i + 1];
+            d[4 * i + 3] = 255;
+        }
+    }
+};
+
+// Every 8-bit sample times 4 into its 10-bit field. A tail of 2 to 5
+// pixels writes the words that hold its samples; samples beyond the
+// source row count as 0.
+struct Widen2vuyToV210 {
+    static void group(const uint8_t* b, uint8_t* d, int words) {
+        for (int k = 0; k < words; ++k)
+            st32(d + 4 * k, static_cast<uint32_t>(b[3 * k]) << 2 | static_cast<uint32_t>(b[3 * k + 1]) << 12 |
+                                static_cast<uint32_t>(b[3 * k + 2]) << 22);
+    }
+    static void run(void* dst, const void* src, int width) {
+        const uint8_t* s = static_cast<const uint8_t*>(src);
+        uint8_t* d = static_cast<uint8_t*>(dst);
+        const int groups = width / 6, r = width - 6 * groups;
+        for (int g = 0; g < groups; ++g) group(s + 12 * g, d + 16 * g, 4);
+        if (r >= 2) {
+            uint8_t stage[12] = {};
+            std::memcpy(stage, s + 12 * groups, static_cast<size_t>(2 * r));
+            group(stage, d + 16 * groups, r <= 3 ? 2 : 3);
+        }
+    }
+};
+
+// 'v210' to the 10-bit RGB word with BT.709: the decode construction in
+// 10-bit units (black 64 to 0, white 940 to 1023), rounded to nearest.
+template <bool BE>
+struct V210ToDpx {
+    static int chan(float v) { return roundEven(clampF(v, 0.0f, 1023.0f)); }
+    static void run(void* dst, const void* src, int width) {
+        const uint8_t* s = static_cast<const uint8_t*>(src);
+        uint8_t* d = static_cast<uint8_t*>(dst);
+        // Per code: luma 1023/876; chroma 1023/448 times the BT.709 factors.
+        const float yScale = 1023.0f / 876.0f, cScale = 1023.0f / 448.0f;
+        const float kb = 0.9278f, kgb = -(0.9278f * 0.10095078f), kgr = -(0.7874f * 0.29725951f), kr = 0.7874f;
+        const int groups = (width + 5) / 6;
+        for (int g = 0; g < groups; ++g) {
+            int v[12];
+            unpackGroup<V210Words>(s + 16 * g, v);
+            const int cbN = g + 1 < groups ? V210Words::field(V210Words::word(s + 16 * g + 16), 0) : v[0];
+            const int crN = g + 1 < groups ? V210Words::field(V210Words::word(s + 16 * g + 16), 2) : v[2];
+            const int px[6][3] = {{v[1], v[0], v[2]},
+                                  {v[3], (v[0] + v[4]) >> 1, (v[2] + v[6]) >> 1},
+                                  {v[5], v[4], v[6]},
+                                  {v[7], (v[4] + v[8]) >> 1, (v[6] + v[10]) >> 1},
+                                  {v[9], v[8], v[10]},
+                                  {v[11], (v[8] + cbN) >> 1, (v[10] + crN) >> 1}};
+            for (int i = 0; i < 6 && 6 * g + i < width; ++i) {
+                const int yc = px[i][0] < 64 ? 64 : px[i][0] > 940 ? 940 : px[i][0];
+                const int cbc = px[i][1] < 64 ? 64 : px[i][1] > 960 ? 960 : px[i][1];
+                const int crc = px[i][2] < 64 ? 64 : px[i][2] > 960 ? 960 : px[i][2];
+                const float y = static_cast<float>(yc - 64) * yScale;
+                const float cb = static_cast<float>(cbc - 512) * cScale, cr = static_cast<float>(crc - 512) * cScale;
+                const uint32_t w = dpxWord(chan(y + kr * cr), chan(y + kgb * cb + kgr * cr), chan(y + kb * cb));
+                st32(d + 4 * (6 * g + i), BE ? bswap(w) : w);
+            }
+        }
+    }
+};

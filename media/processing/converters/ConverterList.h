@@ -1,0 +1,111 @@
+// The one list of exported row converters: name, source row format, target
+// row format and the kernel that does the work (a template of
+// ConverterKernels.h). Every consumer (the C exports, the reference and
+// vector kernel tables, the registry with its row sizes, the tests) expands
+// this list, so a converter is added in exactly one place.
+//
+// ZAV_ROW_CONVERTER(name, source format, target format, kernel...)
+// No include guard: each includer defines ZAV_ROW_CONVERTER first.
+
+// RGB to 8-bit 4:2:2 '2vuy'.
+ZAV_ROW_CONVERTER(SSE_ARGB8_To_CbYCrY8_601, Argb8, CbYCrY8, Encode2vuy<Argb8In, M601>)
+ZAV_ROW_CONVERTER(SSE_ARGB8_To_CbYCrY8_709, Argb8, CbYCrY8, Encode2vuy<Argb8In, M709>)
+ZAV_ROW_CONVERTER(SSE_BGRA8_To_CbYCrY8_601, Bgra8, CbYCrY8, Encode2vuy<Bgra8In, M601>)
+ZAV_ROW_CONVERTER(SSE_BGRA8_To_CbYCrY8_709, Bgra8, CbYCrY8, Encode2vuy<Bgra8In, M709>)
+ZAV_ROW_CONVERTER(SSE_RGBA8_To_CbYCrY8_601, Rgba8, CbYCrY8, Encode2vuy<Rgba8In, M601>)
+ZAV_ROW_CONVERTER(SSE_RGBA8_To_CbYCrY8_709, Rgba8, CbYCrY8, Encode2vuy<Rgba8In, M709>)
+ZAV_ROW_CONVERTER(SSE_A64B_To_CbYCrY8_601, A64b, CbYCrY8, Encode2vuy<A64bIn, M601>)
+ZAV_ROW_CONVERTER(SSE_A64B_To_CbYCrY8_709, A64b, CbYCrY8, Encode2vuy<A64bIn, M709>)
+ZAV_ROW_CONVERTER(SSE_B64A_To_CbYCrY8_601, B64a, CbYCrY8, Encode2vuy<B64aIn, M601>)
+ZAV_ROW_CONVERTER(SSE_B64A_To_CbYCrY8_709, B64a, CbYCrY8, Encode2vuy<B64aIn, M709>)
+ZAV_ROW_CONVERTER(SSE_RGB48_LE_To_CbYCrY8601, Rgb48, CbYCrY8, Encode2vuy<Rgb48In, M601>)
+ZAV_ROW_CONVERTER(SSE_RGB48_LE_To_CbYCrY8709, Rgb48, CbYCrY8, Encode2vuy<Rgb48In, M709>)
+ZAV_ROW_CONVERTER(SSE_BGRF_To_CbYCrY8_601, Bgrf, CbYCrY8, Encode2vuy<BgrfIn, M601>)
+ZAV_ROW_CONVERTER(SSE_BGRF_To_CbYCrY8_709, Bgrf, CbYCrY8, Encode2vuy<BgrfIn, M709>)
+ZAV_ROW_CONVERTER(SSE_FRGB_To_CbYCrY8_601, Frgb, CbYCrY8, Encode2vuy<FrgbIn, M601>)
+ZAV_ROW_CONVERTER(SSE_FRGB_To_CbYCrY8_709, Frgb, CbYCrY8, Encode2vuy<FrgbIn, M709>)
+ZAV_ROW_CONVERTER(SSE_DPX_BE_To_CbYCrY8_601, DpxWord, CbYCrY8, Encode2vuy<DpxBeIn, M601>)
+ZAV_ROW_CONVERTER(SSE_DPX_BE_To_CbYCrY8_709, DpxWord, CbYCrY8, Encode2vuy<DpxBeIn, M709>)
+ZAV_ROW_CONVERTER(SSE_DPX_LE_To_CbYCrY8_601, DpxWord, CbYCrY8, Encode2vuy<DpxLeIn, M601>)
+ZAV_ROW_CONVERTER(SSE_DPX_LE_To_CbYCrY8_709, DpxWord, CbYCrY8, Encode2vuy<DpxLeIn, M709>)
+
+// RGB to 10-bit 4:2:2 'v210'.
+ZAV_ROW_CONVERTER(SSE_ARGB8_To_v210_601, Argb8, V210, EncodeV210<Argb8In, M601>)
+ZAV_ROW_CONVERTER(SSE_ARGB8_To_v210_709, Argb8, V210, EncodeV210<Argb8In, M709>)
+ZAV_ROW_CONVERTER(SSE_BGRA8_To_v210_601, Bgra8, V210, EncodeV210<Bgra8In, M601>)
+ZAV_ROW_CONVERTER(SSE_BGRA8_To_v210_709, Bgra8, V210, EncodeV210<Bgra8In, M709>)
+ZAV_ROW_CONVERTER(SSE_RGBA8_To_v210_601, Rgba8, V210, EncodeV210<Rgba8In, M601>)
+ZAV_ROW_CONVERTER(SSE_RGBA8_To_v210_709, Rgba8, V210, EncodeV210<Rgba8In, M709>)
+ZAV_ROW_CONVERTER(SSE_A64B_To_v210_601, A64b, V210, EncodeV210<A64bIn, M601>)
+ZAV_ROW_CONVERTER(SSE_A64B_To_v210_709, A64b, V210, EncodeV210<A64bIn, M709>)
+ZAV_ROW_CONVERTER(SSE_B64A_To_v210_601, B64a, V210, EncodeV210<B64aIn, M601>)
+ZAV_ROW_CONVERTER(SSE_B64A_To_v210_709, B64a, V210, EncodeV210<B64aIn, M709>)
+ZAV_ROW_CONVERTER(SSE_BGRF_To_v210_601, Bgrf, V210, EncodeV210<BgrfIn, M601>)
+ZAV_ROW_CONVERTER(SSE_BGRF_To_v210_709, Bgrf, V210, EncodeV210<BgrfIn, M709>)
+ZAV_ROW_CONVERTER(SSE_FRGB_To_v210_601, Frgb, V210, EncodeV210<FrgbIn, M601>)
+ZAV_ROW_CONVERTER(SSE_FRGB_To_v210_709, Frgb, V210, EncodeV210<FrgbIn, M709>)
+ZAV_ROW_CONVERTER(SSE_RGB48_LE_To_v210_709, Rgb48, V210, EncodeV210<Rgb48In, M709>)
+ZAV_ROW_CONVERTER(SSE_DPX_LE_To_v210_709, DpxWord, V210, EncodeV210<DpxLeIn, M709>)
+
+// 4:2:2 YCbCr to 8-bit RGB.
+ZAV_ROW_CONVERTER(SSE_CbYCrY8_601_To_BGRA8, CbYCrY8, Bgra8, Decode2vuy<Bgra8Out, M601>)
+ZAV_ROW_CONVERTER(SSE_CbYCrY8_601_To_RGBA8, CbYCrY8, Rgba8, Decode2vuy<Rgba8Out, M601>)
+ZAV_ROW_CONVERTER(SSE_CbYCrY8_709_To_BGRA8, CbYCrY8, Bgra8, Decode2vuy<Bgra8Out, M709>)
+ZAV_ROW_CONVERTER(SSE_v210_601_To_ARGB8, V210, Argb8, DecodeV210<Argb8Out, M601, V210Words, false>)
+ZAV_ROW_CONVERTER(SSE_v210_601_To_BGRA8, V210, Bgra8, DecodeV210<Bgra8Out, M601, V210Words, false>)
+ZAV_ROW_CONVERTER(SSE_v210_601_To_RGBA8, V210, Rgba8, DecodeV210<Rgba8Out, M601, V210Words, false>)
+ZAV_ROW_CONVERTER(SSE_v210_709_To_ARGB8, V210, Argb8, DecodeV210<Argb8Out, M709, V210Words, false>)
+ZAV_ROW_CONVERTER(SSE_v210_709_To_BGRA8, V210, Bgra8, DecodeV210<Bgra8Out, M709, V210Words, false>)
+ZAV_ROW_CONVERTER(SSE_v210_709_To_RGBA8, V210, Rgba8, DecodeV210<Rgba8Out, M709, V210Words, false>)
+ZAV_ROW_CONVERTER(SSE_DPX_BE_CbYCrY10_709_To_BGRA8, V210, Bgra8, DecodeV210<Bgra8Out, M709, DpxBeWords, false>)
+ZAV_ROW_CONVERTER(SSE_DPX_LE_CbYCrY10_709_To_BGRA8, V210, Bgra8, DecodeV210<Bgra8Out, M709, DpxLeWords, false>)
+ZAV_ROW_CONVERTER(SSE_DPX_BE_CbYCrY10_709_To_BGRA8_HalfRes, V210, Bgra8Half, DecodeV210<Bgra8Out, M709, DpxBeWords, true>)
+ZAV_ROW_CONVERTER(SSE_DPX_LE_CbYCrY10_709_To_BGRA8_HalfRes, V210, Bgra8Half, DecodeV210<Bgra8Out, M709, DpxLeWords, true>)
+
+// RGB into and out of the 10-bit RGB word.
+ZAV_ROW_CONVERTER(SSE_ARGB8_To_DPX_BE, Argb8, DpxWord, ToDpx<Argb8In, true>)
+ZAV_ROW_CONVERTER(SSE_ARGB8_To_DPX_LE, Argb8, DpxWord, ToDpx<Argb8In, false>)
+ZAV_ROW_CONVERTER(SSE_BGRA8_To_DPX_BE, Bgra8, DpxWord, ToDpx<Bgra8In, true>)
+ZAV_ROW_CONVERTER(SSE_BGRA8_To_DPX_LE, Bgra8, DpxWord, ToDpx<Bgra8In, false>)
+ZAV_ROW_CONVERTER(SSE_RGBA8_To_DPX_BE, Rgba8, DpxWord, ToDpx<Rgba8In, true>)
+ZAV_ROW_CONVERTER(SSE_RGBA8_To_DPX_LE, Rgba8, DpxWord, ToDpx<Rgba8In, false>)
+ZAV_ROW_CONVERTER(SSE_A64B_To_DPX_BE, A64b, DpxWord, ToDpx<A64bIn, true>)
+ZAV_ROW_CONVERTER(SSE_A64B_To_DPX_LE, A64b, DpxWord, ToDpx<A64bIn, false>)
+ZAV_ROW_CONVERTER(SSE_B64A_To_DPX_BE, B64a, DpxWord, ToDpx<B64aIn, true>)
+ZAV_ROW_CONVERTER(SSE_B64A_To_DPX_LE, B64a, DpxWord, ToDpx<B64aIn, false>)
+ZAV_ROW_CONVERTER(SSE_BGRF_To_DPX_BE, Bgrf, DpxWord, ToDpx<BgrfIn, true>)
+ZAV_ROW_CONVERTER(SSE_BGRF_To_DPX_LE, Bgrf, DpxWord, ToDpx<BgrfIn, false>)
+ZAV_ROW_CONVERTER(SSE_FRGB_To_DPX_BE, Frgb, DpxWord, ToDpx<FrgbIn, true>)
+ZAV_ROW_CONVERTER(SSE_FRGB_To_DPX_LE, Frgb, DpxWord, ToDpx<FrgbIn, false>)
+ZAV_ROW_CONVERTER(SSE_DPX_BGRA8_BE, DpxWord, Bgra8, DpxToBgra<true>)
+ZAV_ROW_CONVERTER(SSE_DPX_BGRA8_LE, DpxWord, Bgra8, DpxToBgra<false>)
+ZAV_ROW_CONVERTER(SSE_DPX_BE_To_BGRA8_HalfRes, DpxWord, Bgra8HalfBlocks, DpxToBgraHalf<true>)
+ZAV_ROW_CONVERTER(SSE_DPX_LE_To_BGRA8_HalfRes, DpxWord, Bgra8HalfBlocks, DpxToBgraHalf<false>)
+ZAV_ROW_CONVERTER(SSE_v210_709_To_DPX_BE, V210, DpxWord, V210ToDpx<true>)
+ZAV_ROW_CONVERTER(SSE_v210_709_To_DPX_LE, V210, DpxWord, V210ToDpx<false>)
+
+// 8-bit channel order.
+ZAV_ROW_CONVERTER(SSE_ARGB8_To_BGRA8, Argb8, Bgra8, Shuffle8<3, 2, 1, 0>)
+ZAV_ROW_CONVERTER(SSE_BGRA8_To_ARGB8, Bgra8, Argb8, Shuffle8<3, 2, 1, 0>)
+ZAV_ROW_CONVERTER(SSE_BGRA8_To_RGBA8, Bgra8, Rgba8, Shuffle8<2, 1, 0, 3>)
+ZAV_ROW_CONVERTER(SSE_RGBA8_To_BGRA8, Rgba8, Bgra8, Shuffle8<2, 1, 0, 3>)
+ZAV_ROW_CONVERTER(SSE_ARGB8_To_RGBA8, Argb8, Rgba8, Shuffle8<1, 2, 3, 0>)
+ZAV_ROW_CONVERTER(SSE_RGBA8_To_ARGB8, Rgba8, Argb8, Shuffle8<3, 0, 1, 2>)
+
+// 16-bit, 48-bit and float RGB down to 8 bits.
+ZAV_ROW_CONVERTER(SSE_A64B_To_ARGB8, A64b, Argb8, Words16To8<0, 1, 2, 3>)
+ZAV_ROW_CONVERTER(SSE_A64B_To_BGRA8, A64b, Bgra8, Words16To8<3, 2, 1, 0>)
+ZAV_ROW_CONVERTER(SSE_A64B_To_RGBA8, A64b, Rgba8, Words16To8<1, 2, 3, 0>)
+ZAV_ROW_CONVERTER(SSE_B64A_To_ARGB8, B64a, Argb8, Words16To8<3, 2, 1, 0>)
+ZAV_ROW_CONVERTER(SSE_B64A_To_BGRA8, B64a, Bgra8, Words16To8<0, 1, 2, 3>)
+ZAV_ROW_CONVERTER(SSE_B64A_To_RGBA8, B64a, Rgba8, Words16To8<2, 1, 0, 3>)
+ZAV_ROW_CONVERTER(SSE_BGRF_To_BGRA8, Bgrf, Bgra8, FloatTo8<0, 1, 2, 3>)
+ZAV_ROW_CONVERTER(SSE_FRGB_To_ARGB8, Frgb, Argb8, FloatTo8<0, 1, 2, 3>)
+ZAV_ROW_CONVERTER(SSE_BGRF_To_ARGB8, Bgrf, Argb8, FloatTo8<3, 2, 1, 0>)
+ZAV_ROW_CONVERTER(SSE_FRGB_To_BGRA8, Frgb, Bgra8, FloatTo8<3, 2, 1, 0>)
+ZAV_ROW_CONVERTER(SSE_BGRF_To_RGBA8, Bgrf, Rgba8, FloatTo8<2, 1, 0, 3>)
+ZAV_ROW_CONVERTER(SSE_FRGB_To_RGBA8, Frgb, Rgba8, FloatTo8<1, 2, 3, 0>)
+ZAV_ROW_CONVERTER(SSE_RGB48_LE_To_BGRA8, Rgb48, Bgra8, Rgb48ToBgra)
+
+// 8-bit 4:2:2 widened to 10 bits.
+ZAV_ROW_CONVERTER(SSE_CbYCrY8_To_v210, CbYCrY8, V210, Widen2vuyToV210)

@@ -1,0 +1,298 @@
+// AVX2 kernels of the converters the engines run on every frame (8-bit RGB
+// to '2vuy' and 'v210', '2vuy' and 'v210' to 8-bit RGB, '2vuy' to 'v210').
+// This file alone is built with -mavx2, and its table is used only after
+// the processor reports AVX2. The YCbCr kernels compute the very float
+// products and sums that the reference reads from the lookup tables, in
+// the same order and without contraction, so the results match it bit for
+// bit; the remaining converters are the reference templates compiled for
+// AVX2 (the compiler vectorises what it can). Row ends go to the
+// reference templates.
+#include "media/processing/converters/ConverterDispatch.h"
+#include "media/processing/converters/ConverterTables.h"
+
+#include <immintrin.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+#include "media/processing/converters/ConverterKernels.h"
+
+using zavconv::DecodeCoefs;
+using zavconv::EncodeCoefs;
+
+inline __m256 mul(__m256 a, __m256 b) { return _mm256_mul_ps(a, b); }
+inline __m256 add(__m256 a, __m256 b) { return _mm256_add_ps(a, b); }
+inline __m256 splat(float v) { return _mm256_set1_ps(v); }
+
+// ---- 8-bit RGB to YCbCr ------------------------------------------------
+
+// Y of eight pixels and Cb, Cr computed at every pixel (the callers keep
+// the even pixels' chroma), as rounded integers.
+template <int R, int G, int B, bool Ten>
+inline void ycc8(const uint8_t* p, const EncodeCoefs& k, __m256i& y, __m256i& cb, __m256i& cr) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+    const __m256i m = _mm256_set1_epi32(0xFF);
+    __m256i ri = _mm256_and_si256(_mm256_srli_epi32(v, 8 * R), m);
+    __m256i gi = _mm256_and_si256(_mm256_srli_epi32(v, 8 * G), m);
+    __m256i bi = _mm256_and_si256(_mm256_srli_epi32(v, 8 * B), m);
+    if (Ten) {
+        ri = _mm256_slli_epi32(ri, 2);
+        gi = _mm256_slli_epi32(gi, 2);
+        bi = _mm256_slli_epi32(bi, 2);
+    }
+    const __m256 r = _mm256_cvtepi32_ps(ri), g = _mm256_cvtepi32_ps(gi), b = _mm256_cvtepi32_ps(bi);
+    const __m256 yOff = splat(Ten ? 64.0f : 16.0f), cOff = splat(Ten ? 512.0f : 128.0f);
+    const __m256 lo = splat(Ten ? 64.0f : 16.0f), yHi = splat(Ten ? 940.0f : 235.0f), cHi = splat(Ten ? 960.0f : 240.0f);
+    const __m256 yf = add(add(add(mul(splat(k.yR), r), mul(splat(k.yG), g)), mul(splat(k.yB), b)), yOff);
+    const __m256 cbf = add(add(add(mul(splat(k.cbR), r), mul(splat(k.cbG), g)), mul(splat(k.cbB), b)), cOff);
+    const __m256 crf = add(add(add(mul(splat(k.crR), r), mul(splat(k.crG), g)), mul(splat(k.crB), b)), cOff);
+    y = _mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(yf, lo), yHi));
+    cb = _mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(cbf, lo), cHi));
+    cr = _mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(crf, lo), cHi));
+}
+
+// Lanes of 2vuy-order sample pairs: even lane Cb | Y << s, odd lane
+// Cr | Y << s (the pair's Cr moved up from the even lane).
+inline __m256i interleave(__m256i y, __m256i cb, __m256i cr, int s) {
+    const __m256i c = _mm256_blend_epi32(cb, _mm256_slli_epi64(cr, 32), 0xAA);
+    return _mm256_or_si256(c, _mm256_sll_epi32(y, _mm_cvtsi32_si128(s)));
+}
+
+template <class In, class M>
+struct Avx2Encode2vuy;
+template <int R, int G, int B, class M>
+struct Avx2Encode2vuy<Rgb8Layout<R, G, B>, M> {
+    static void run(void* dst, const void* src, int width) {
+        const uint8_t* s = static_cast<const uint8_t*>(src);
+        uint8_t* d = static_cast<uint8_t*>(dst);
+        int i = 0;
+        for (; i + 16 <= width; i += 16) {
+            __m256i y0, cb0, cr0, y1, cb1, cr1;
+            ycc8<R, G, B, false>(s + 4 * i, M::kEnc, y0, cb0, cr0);
+            ycc8<R, G, B, false>(s + 4 * i + 32, M::kEnc, y1, cb1, cr1);
+            const __m256i w = _mm256_packus_epi32(interleave(y0, cb0, cr0, 8), interleave(y1, cb1, cr1, 8));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 2 * i), _mm256_permute4x64_epi64(w, 0xD8));
+        }
+        Encode2vuy<Rgb8Layout<R, G, B>, M>::run(d + 2 * i, s + 4 * i, width - i);
+    }
+};
+
+// Four v210 groups (24 pixels) from the 2vuy-order samples.
+inline void packV210x4(uint8_t* d, const uint32_t* lanes) {
+    // lanes[i] holds sample 2i in bits 0-15 and sample 2i+1 in bits 16-31.
+    uint16_t smp[48];
+    std::memcpy(smp, lanes, sizeof smp);
+    uint32_t out[16];
+    for (int k = 0; k < 16; ++k)
+        out[k] = static_cast<uint32_t>(smp[3 * k]) | static_cast<uint32_t>(smp[3 * k + 1]) << 10 |
+                 static_cast<uint32_t>(smp[3 * k + 2]) << 20;
+    std::memcpy(d, out, sizeof out);
+}
+
+template <class In, class M>
+struct Avx2EncodeV210;
+template <int R, int G, int B, class M>
+struct Avx2EncodeV210<Rgb8Layout<R, G, B>, M> {
+    static void run(void* dst, const void* src, int width) {
+        const uint8_t* s = static_cast<const uint8_t*>(src);
+        uint8_t* d = static_cast<uint8_t*>(dst);
+        int i = 0;
+        alignas(32) uint32_t lanes[24];
+        for (; i + 24 <= width; i += 24) {
+            for (int j = 0; j < 3; ++j) {
+                __m256i y, cb, cr;
+                ycc8<R, G, B, true>(s + 4 * (i + 8 * j), M::kEnc, y, cb, cr);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(lanes + 8 * j), interleave(y, cb, cr, 16));
+            }
+            packV210x4(d + 16 * (i / 6), lanes);
+        }
+        EncodeV210<Rgb8Layout<R, G, B>, M>::run(d + 16 * (i / 6), s + 4 * i, width - i);
+    }
+};
+
+// ---- YCbCr to 8-bit RGB ------------------------------------------------
+
+// Eight pixels from their Y, Cb and Cr codes: the decode-table entries
+// computed in place, summed Y + Cb + Cr, limited and converted.
+template <class Out, bool Ten>
+inline __m256i rgb8(__m256i yi, __m256i cbi, __m256i cri, const DecodeCoefs& k) {
+    if (Ten) {
+        yi = _mm256_min_epi32(_mm256_max_epi32(yi, _mm256_set1_epi32(64)), _mm256_set1_epi32(940));
+        cbi = _mm256_min_epi32(_mm256_max_epi32(cbi, _mm256_set1_epi32(64)), _mm256_set1_epi32(960));
+        cri = _mm256_min_epi32(_mm256_max_epi32(cri, _mm256_set1_epi32(64)), _mm256_set1_epi32(960));
+    }
+    const __m256 y = mul(mul(_mm256_cvtepi32_ps(_mm256_sub_epi32(yi, _mm256_set1_epi32(Ten ? 64 : 16))),
+                             splat(k.chromaScale)),
+                         splat(k.y));
+    const __m256 cb = mul(_mm256_cvtepi32_ps(_mm256_sub_epi32(cbi, _mm256_set1_epi32(Ten ? 512 : 128))),
+                          splat(k.chromaScale));
+    const __m256 cr = mul(_mm256_cvtepi32_ps(_mm256_sub_epi32(cri, _mm256_set1_epi32(Ten ? 512 : 128))),
+                          splat(k.chromaScale));
+    const __m256 zero = _mm256_setzero_ps(), top = splat(255.0f);
+    __m256 b = add(add(y, mul(splat(k.b), cb)), zero);
+    __m256 g = add(add(y, mul(splat(k.gFromCb), cb)), mul(splat(k.gFromCr), cr));
+    __m256 r = add(add(y, zero), mul(splat(k.r), cr));
+    b = _mm256_max_ps(_mm256_min_ps(b, top), zero);
+    g = _mm256_max_ps(_mm256_min_ps(g, top), zero);
+    r = _mm256_max_ps(_mm256_min_ps(r, top), zero);
+    const __m256i bi = Ten ? _mm256_cvttps_epi32(b) : _mm256_cvtps_epi32(b);
+    const __m256i gi = Ten ? _mm256_cvttps_epi32(g) : _mm256_cvtps_epi32(g);
+    const __m256i ri = Ten ? _mm256_cvttps_epi32(r) : _mm256_cvtps_epi32(r);
+    return Out::pack(ri, gi, bi);
+}
+
+template <int A, int R, int G, int B>
+struct Avx2Out {
+    static __m256i pack(__m256i r, __m256i g, __m256i b) {
+        const __m256i a = _mm256_set1_epi32(static_cast<int>(0xFFu << (8 * A)));
+        return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(r, 8 * R), _mm256_slli_epi32(g, 8 * G)),
+                               _mm256_or_si256(_mm256_slli_epi32(b, 8 * B), a));
+    }
+};
+template <class Out>
+struct Avx2OutOf;
+template <int A, int R, int G, int B>
+struct Avx2OutOf<Rgba8OutLayout<A, R, G, B>> {
+    using type = Avx2Out<A, R, G, B>;
+};
+
+template <class Out, class M>
+struct Avx2Decode2vuy {
+    static void run(void* dst, const void* src, int width) {
+        const uint8_t* s = static_cast<const uint8_t*>(src);
+        uint8_t* d = static_cast<uint8_t*>(dst);
+        const int pairs = width / 2;
+        const __m128i ySel = _mm_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, -1, -1, -1, -1, -1, -1, -1, -1);
+        const __m128i cbSel = _mm_setr_epi8(0, 0, 4, 4, 8, 8, 12, 12, -1, -1, -1, -1, -1, -1, -1, -1);
+        const __m128i crSel = _mm_setr_epi8(2, 2, 6, 6, 10, 10, 14, 14, -1, -1, -1, -1, -1, -1, -1, -1);
+        int k = 0;
+        // Four pairs a step; the pair after them gives the last odd pixel's chroma.
+        for (; k + 5 <= pairs; k += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * k));
+            const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * k + 4));
+            const __m256i y = _mm256_cvtepu8_epi32(_mm_shuffle_epi8(v, ySel));
+            const __m256i cbA = _mm256_cvtepu8_epi32(_mm_shuffle_epi8(v, cbSel));
+            const __m256i crA = _mm256_cvtepu8_epi32(_mm_shuffle_epi8(v, crSel));
+            const __m256i cbN = _mm256_cvtepu8_epi32(_mm_shuffle_epi8(n, cbSel));
+            const __m256i crN = _mm256_cvtepu8_epi32(_mm_shuffle_epi8(n, crSel));
+            const __m256i cb = _mm256_blend_epi32(cbA, _mm256_srli_epi32(_mm256_add_epi32(cbA, cbN), 1), 0xAA);
+            const __m256i cr = _mm256_blend_epi32(crA, _mm256_srli_epi32(_mm256_add_epi32(crA, crN), 1), 0xAA);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 8 * k),
+                                rgb8<typename Avx2OutOf<Out>::type, false>(y, cb, cr, M::kDec8));
+        }
+        Decode2vuy<Out, M>::run(d + 8 * k, s + 4 * k, 2 * (pairs - k));
+    }
+};
+
+template <class Out, class M>
+struct Avx2DecodeV210 {
+    static void run(void* dst, const void* src, int width) {
+        const uint8_t* s = static_cast<const uint8_t*>(src);
+        uint8_t* d = static_cast<uint8_t*>(dst);
+        const int groups = (width + 5) / 6;
+        // Four groups a step (24 pixels); the group after them gives the
+        // last odd pixel's chroma.
+        alignas(32) int32_t yv[24], cbv[24], crv[24];
+        int g = 0;
+        for (; g + 5 <= groups && 6 * (g + 4) <= width; g += 4) {
+            for (int j = 0; j < 4; ++j) {
+                int v[12];
+                unpackGroup<V210Words>(s + 16 * (g + j), v);
+                const uint32_t next = ld32(s + 16 * (g + j + 1));
+                const int cbN = next & 1023, crN = (next >> 20) & 1023;
+                int32_t* Y = yv + 6 * j;
+                int32_t* Cb = cbv + 6 * j;
+                int32_t* Cr = crv + 6 * j;
+                Y[0] = v[1], Y[1] = v[3], Y[2] = v[5], Y[3] = v[7], Y[4] = v[9], Y[5] = v[11];
+                Cb[0] = v[0], Cb[1] = (v[0] + v[4]) >> 1, Cb[2] = v[4], Cb[3] = (v[4] + v[8]) >> 1, Cb[4] = v[8],
+                Cb[5] = (v[8] + cbN) >> 1;
+                Cr[0] = v[2], Cr[1] = (v[2] + v[6]) >> 1, Cr[2] = v[6], Cr[3] = (v[6] + v[10]) >> 1, Cr[4] = v[10],
+                Cr[5] = (v[10] + crN) >> 1;
+            }
+            for (int j = 0; j < 3; ++j) {
+                const __m256i y = _mm256_load_si256(reinterpret_cast<const __m256i*>(yv + 8 * j));
+                const __m256i cb = _mm256_load_si256(reinterpret_cast<const __m256i*>(cbv + 8 * j));
+                const __m256i cr = _mm256_load_si256(reinterpret_cast<const __m256i*>(crv + 8 * j));
+                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * (6 * g + 8 * j)),
+                                    rgb8<typename Avx2OutOf<Out>::type, true>(y, cb, cr, M::kDec10));
+            }
+        }
+        DecodeV210<Out, M, V210Words, false>::run(d + 24 * g, s + 16 * g, width - 6 * g);
+    }
+};
+
+// ---- 2vuy to v210 ------------------------------------------------------
+
+struct Avx2Widen2vuyToV210 {
+    static void run(void* dst, const void* src, int width) {
+        const uint8_t* s = static_cast<const uint8_t*>(src);
+        uint8_t* d = static_cast<uint8_t*>(dst);
+        const __m256i sel = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
+                                             0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+        const __m256i m0 = _mm256_set1_epi32(0xFF), m1 = _mm256_set1_epi32(0xFF00), m2 = _mm256_set1_epi32(0xFF0000);
+        const int groups = width / 6;
+        int g = 0;
+        // Two groups a step; the second 16-byte load reaches 4 bytes past
+        // them, so the last step stays inside the row.
+        for (; g + 2 < groups; g += 2) {
+            const __m256i v = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(s + 12 * g + 12),
+                                                  reinterpret_cast<const __m128i*>(s + 12 * g));
+            const __m256i b = _mm256_shuffle_epi8(v, sel);
+            const __m256i w = _mm256_or_si256(
+                _mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(b, m0), 2), _mm256_slli_epi32(_mm256_and_si256(b, m1), 4)),
+                _mm256_slli_epi32(_mm256_and_si256(b, m2), 6));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 16 * g), w);
+        }
+        Widen2vuyToV210::run(d + 16 * g, s + 12 * g, width - 6 * g);
+    }
+};
+
+SSE_RowConverter g_avx2[zavconv::kConvCount];
+
+void fill() {
+    const SSE_RowConverter generic[] = {
+#define ZAV_ROW_CONVERTER(name, srcFormat, dstFormat, ...) &__VA_ARGS__::run,
+#include "media/processing/converters/ConverterList.h"
+#undef ZAV_ROW_CONVERTER
+    };
+    for (int i = 0; i < zavconv::kConvCount; ++i) g_avx2[i] = generic[i];
+    using namespace zavconv;
+    g_avx2[k_SSE_ARGB8_To_CbYCrY8_601] = &Avx2Encode2vuy<Argb8In, M601>::run;
+    g_avx2[k_SSE_ARGB8_To_CbYCrY8_709] = &Avx2Encode2vuy<Argb8In, M709>::run;
+    g_avx2[k_SSE_BGRA8_To_CbYCrY8_601] = &Avx2Encode2vuy<Bgra8In, M601>::run;
+    g_avx2[k_SSE_BGRA8_To_CbYCrY8_709] = &Avx2Encode2vuy<Bgra8In, M709>::run;
+    g_avx2[k_SSE_RGBA8_To_CbYCrY8_601] = &Avx2Encode2vuy<Rgba8In, M601>::run;
+    g_avx2[k_SSE_RGBA8_To_CbYCrY8_709] = &Avx2Encode2vuy<Rgba8In, M709>::run;
+    g_avx2[k_SSE_ARGB8_To_v210_601] = &Avx2EncodeV210<Argb8In, M601>::run;
+    g_avx2[k_SSE_ARGB8_To_v210_709] = &Avx2EncodeV210<Argb8In, M709>::run;
+    g_avx2[k_SSE_BGRA8_To_v210_601] = &Avx2EncodeV210<Bgra8In, M601>::run;
+    g_avx2[k_SSE_BGRA8_To_v210_709] = &Avx2EncodeV210<Bgra8In, M709>::run;
+    g_avx2[k_SSE_RGBA8_To_v210_601] = &Avx2EncodeV210<Rgba8In, M601>::run;
+    g_avx2[k_SSE_RGBA8_To_v210_709] = &Avx2EncodeV210<Rgba8In, M709>::run;
+    g_avx2[k_SSE_CbYCrY8_601_To_BGRA8] = &Avx2Decode2vuy<Bgra8Out, M601>::run;
+    g_avx2[k_SSE_CbYCrY8_601_To_RGBA8] = &Avx2Decode2vuy<Rgba8Out, M601>::run;
+    g_avx2[k_SSE_CbYCrY8_709_To_BGRA8] = &Avx2Decode2vuy<Bgra8Out, M709>::run;
+    g_avx2[k_SSE_v210_601_To_ARGB8] = &Avx2DecodeV210<Argb8Out, M601>::run;
+    g_avx2[k_SSE_v210_601_To_BGRA8] = &Avx2DecodeV210<Bgra8Out, M601>::run;
+    g_avx2[k_SSE_v210_601_To_RGBA8] = &Avx2DecodeV210<Rgba8Out, M601>::run;
+    g_avx2[k_SSE_v210_709_To_ARGB8] = &Avx2DecodeV210<Argb8Out, M709>::run;
+    g_avx2[k_SSE_v210_709_To_BGRA8] = &Avx2DecodeV210<Bgra8Out, M709>::run;
+    g_avx2[k_SSE_v210_709_To_RGBA8] = &Avx2DecodeV210<Rgba8Out, M709>::run;
+    g_avx2[k_SSE_CbYCrY8_To_v210] = &Avx2Widen2vuyToV210::run;
+}
+
+}  // namespace
+
+namespace zavconv {
+
+const SSE_RowConverter* Avx2Kernels() {
+    static const bool ok = [] {
+        if (!__builtin_cpu_supports("avx2")) return false;
+        fill();
+        return true;
+    }();
+    return ok ? g_avx2 : nullptr;
+}
+
+}  // namespace zavconv

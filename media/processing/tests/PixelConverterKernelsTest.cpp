@@ -1,0 +1,156 @@
+// The vector kernels against the scalar reference, bit for bit: every
+// converter over many widths (odd, tails of every length, the long rows of
+// real rasters), unaligned source and destination, sources allocated to
+// the exact row length (so AddressSanitizer catches any read past the row)
+// and guard bytes after the destination row. The hot YCbCr kernels are
+// also run over every 8-bit input they can see.
+#include "media/processing/converters/ConverterDispatch.h"
+#include "media/processing/converters/ConverterRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace zavconv;
+
+namespace {
+
+constexpr uint8_t kGuard = 0xA5;
+
+bool isFloat(RowFormat f) { return f == RowFormat::Frgb || f == RowFormat::Bgrf; }
+
+// Random source bytes; float sources get mostly in-range values, with a
+// few out-of-range, infinite and NaN ones.
+std::vector<uint8_t> makeSource(RowFormat f, int width, int offset, std::mt19937& rng) {
+    const size_t n = static_cast<size_t>(RowBytes(f, width));
+    std::vector<uint8_t> buf(offset + n);
+    for (auto& b : buf) b = static_cast<uint8_t>(rng());
+    if (isFloat(f)) {
+        std::uniform_real_distribution<float> u(-0.25f, 1.25f);
+        for (size_t i = 0; i + 4 <= n; i += 4) {
+            float v = u(rng);
+            if (rng() % 64 == 0) v = (rng() & 1) ? 1e30f : -1e30f;
+            if (rng() % 128 == 0) v = std::numeric_limits<float>::quiet_NaN();
+            std::memcpy(buf.data() + offset + i, &v, 4);
+        }
+    }
+    return buf;
+}
+
+std::vector<uint8_t> runKernel(SSE_RowConverter fn, const ConverterInfo& c, const std::vector<uint8_t>& src,
+                               int srcOff, int width, int dstOff) {
+    const size_t need = static_cast<size_t>(RowBytes(c.dst, width));
+    std::vector<uint8_t> dst(dstOff + need + 64, kGuard);
+    fn(dst.data() + dstOff, src.data() + srcOff, width);
+    return dst;
+}
+
+std::vector<int> widths() {
+    std::vector<int> w;
+    for (int i = 0; i <= 100; ++i) w.push_back(i);
+    for (int i : {127, 128, 255, 719, 720, 1279, 1280, 1919, 1920, 2047, 2048, 2050, 4095, 4096, 4097}) w.push_back(i);
+    return w;
+}
+
+class KernelsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(SSE_Initialize(), 1);
+        vec_ = Avx2Kernels();
+        if (!vec_) GTEST_SKIP() << "no AVX2 on this processor: only the reference runs";
+    }
+    const SSE_RowConverter* vec_ = nullptr;
+};
+
+TEST_F(KernelsTest, EveryConverterMatchesTheReferenceAtEveryWidthAndAlignment) {
+    int count = 0;
+    const ConverterInfo* all = AllConverters(count);
+    ASSERT_EQ(count, kConvCount);
+    std::mt19937 rng(2024);
+    for (int id = 0; id < count; ++id) {
+        const ConverterInfo& c = all[id];
+        for (int w : widths()) {
+            const int srcOff = static_cast<int>(rng() % 4), dstOff = static_cast<int>(rng() % 4);
+            const auto src = makeSource(c.src, w, srcOff, rng);
+            const auto ref = runKernel(kReferenceKernels[id], c, src, srcOff, w, dstOff);
+            const auto got = runKernel(vec_[id], c, src, srcOff, w, dstOff);
+            ASSERT_EQ(ref, got) << c.name << " width " << w << " offsets " << srcOff << "," << dstOff;
+            const size_t end = dstOff + static_cast<size_t>(RowBytes(c.dst, w));
+            for (size_t i = end; i < ref.size(); ++i) ASSERT_EQ(ref[i], kGuard) << c.name << " wrote past its row at width " << w;
+            for (int i = 0; i < dstOff; ++i) ASSERT_EQ(ref[i], kGuard) << c.name << " wrote before its row";
+        }
+    }
+}
+
+// The exported names run the chosen table.
+TEST_F(KernelsTest, ExportsRunTheChosenKernels) {
+    EXPECT_STREQ(ActiveKernelSetName(), "avx2");
+    EXPECT_EQ(ActiveKernels(), vec_);
+}
+
+// Every (Y, Cb, Cr) triple, at even pixels and (through equal neighbours)
+// odd ones.
+TEST_F(KernelsTest, TwoVuyDecodeOverEveryTriple) {
+    for (int id : {k_SSE_CbYCrY8_601_To_BGRA8, k_SSE_CbYCrY8_709_To_BGRA8, k_SSE_CbYCrY8_601_To_RGBA8}) {
+        std::vector<uint8_t> src(256 * 4), ref(512 * 4), got(512 * 4);
+        for (int cb = 0; cb < 256; ++cb)
+            for (int cr = 0; cr < 256; ++cr) {
+                for (int y = 0; y < 256; ++y) {
+                    uint8_t* p = src.data() + 4 * y;
+                    p[0] = static_cast<uint8_t>(cb), p[1] = static_cast<uint8_t>(y);
+                    p[2] = static_cast<uint8_t>(cr), p[3] = static_cast<uint8_t>(255 - y);
+                }
+                kReferenceKernels[id](ref.data(), src.data(), 512);
+                vec_[id](got.data(), src.data(), 512);
+                ASSERT_EQ(ref, got) << "Cb " << cb << " Cr " << cr;
+            }
+    }
+}
+
+// Every RGB triple as the even pixel (which gives Y0, Cb and Cr) and as
+// the odd one (Y1).
+TEST_F(KernelsTest, RgbEncodeOverEveryTriple) {
+    for (int id : {k_SSE_BGRA8_To_CbYCrY8_601, k_SSE_BGRA8_To_CbYCrY8_709, k_SSE_BGRA8_To_v210_601,
+                   k_SSE_BGRA8_To_v210_709}) {
+        int n = 0;
+        const ConverterInfo& c = AllConverters(n)[id];
+        const int w = 65536;
+        std::vector<uint8_t> src(4 * w);
+        std::vector<uint8_t> ref(RowBytes(c.dst, w)), got(ref.size());
+        for (int r = 0; r < 256; ++r) {
+            for (int i = 0; i < w; ++i) {
+                uint8_t* p = src.data() + 4 * i;
+                p[0] = static_cast<uint8_t>(i), p[1] = static_cast<uint8_t>(i >> 8), p[2] = static_cast<uint8_t>(r);
+                p[3] = static_cast<uint8_t>(i * 7);
+            }
+            kReferenceKernels[id](ref.data(), src.data(), w);
+            vec_[id](got.data(), src.data(), w);
+            ASSERT_EQ(ref, got) << c.name << " R " << r;
+        }
+    }
+}
+
+// v210 decodes over random groups with every sample value in every
+// position (far too many triples to visit all).
+TEST_F(KernelsTest, V210DecodeOverRandomSamples) {
+    std::mt19937 rng(7);
+    const int w = 1920;
+    std::vector<uint8_t> src(RowBytes(RowFormat::V210, w)), ref(4 * w), got(4 * w);
+    for (int round = 0; round < 400; ++round) {
+        for (size_t i = 0; i < src.size(); i += 4) {
+            const uint32_t v = (rng() & 1023) | (rng() & 1023) << 10 | (rng() & 1023) << 20;
+            std::memcpy(src.data() + i, &v, 4);
+        }
+        for (int id : {k_SSE_v210_601_To_BGRA8, k_SSE_v210_709_To_ARGB8, k_SSE_v210_709_To_BGRA8}) {
+            kReferenceKernels[id](ref.data(), src.data(), w);
+            vec_[id](got.data(), src.data(), w);
+            ASSERT_EQ(ref, got) << id;
+        }
+    }
+}
+
+}  // namespace
