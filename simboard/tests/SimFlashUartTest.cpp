@@ -11,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -24,8 +25,11 @@ namespace {
 
 class FlashTest : public simtest::BoardTest {
 protected:
+  // Busy times the board reads when it is created; short so that the tests
+  // run fast, and overridden where a test must see the bit still set.
+  virtual const char* BusyTimes() const { return "300,50"; }
   void SetUp() override {
-    setenv("ZAV_SIMBOARD_FLASH_BUSY_US", "300,50", 1);
+    setenv("ZAV_SIMBOARD_FLASH_BUSY_US", BusyTimes(), 1);
     BoardTest::SetUp();
     port_ = ZAVSimBoardPort::Open(0, true);
     ASSERT_NE(port_, nullptr);
@@ -43,7 +47,8 @@ protected:
     return v != 0;
   }
   void WaitReady() {
-    for (int i = 0; i < 10000000 && Busy(); ++i) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (Busy() && std::chrono::steady_clock::now() < deadline) {
     }
     ASSERT_FALSE(Busy());
   }
@@ -120,9 +125,16 @@ TEST_F(FlashTest, ImageIsAPlainFileThatOutlivesTheProgrammingProcess) {
   EXPECT_EQ(ReadWord(0x10000 + 64 * 4), 0xFFFFFFFFu);
 }
 
-TEST_F(FlashTest, EraseIsBusyForAWhileAndCommandsMeanwhileAreIgnored) {
+// An erase long enough (half a second) that a loaded machine cannot let it
+// finish between two register calls of the test.
+class SlowFlashTest : public FlashTest {
+protected:
+  const char* BusyTimes() const override { return "500000,50"; }
+};
+
+TEST_F(SlowFlashTest, EraseIsBusyForAWhileAndCommandsMeanwhileAreIgnored) {
   EraseSector(0);
-  EXPECT_TRUE(Busy());  // 300 us: far longer than the next register call
+  EXPECT_TRUE(Busy());
   // A page programmed while the erase runs is not written.
   Write(58, 6);
   for (uint32_t i = 0; i < 64; ++i) Write(60, 0);
