@@ -1,0 +1,118 @@
+// File reference: key table and copies.
+#include "media/core/data/RynDataFile.h"
+
+RynDataFile::RynDataFile()
+{
+    Init();
+}
+
+RynDataFile::~RynDataFile() = default;
+
+void RynDataFile::Init()
+{
+    SetName("RynDataFile");
+    m_path.Clear();
+    m_write = m_read = m_deleteOnClose = m_flag8 = m_unbuffered = false;
+    m_created = m_modified = m_size = m_value9 = 0;
+}
+
+int RynDataFile::SetTypePath(int key, const RynPath* value)
+{
+    if (key != 1 || !value)
+        return 3;
+    if (value != &m_path)
+        m_path = *value;
+    return 0;
+}
+
+int RynDataFile::QueryTypePath(int key, RynPath* value)
+{
+    if (key != 1 || !value)
+        return 3;
+    if (value != &m_path)
+        *value = m_path;
+    return 0;
+}
+
+int RynDataFile::SetType64(int key, int64_t value)
+{
+    const bool on = value != 0;
+    switch (key) {
+    case 0: return RynData::SetType64(key, value);
+    case 2: m_write = on; return 0;
+    case 3: m_read = on; return 0;
+    case 4: m_created = value; return 0;
+    case 5: m_modified = value; return 0;
+    case 6: m_size = value; return 0;
+    case 7: m_deleteOnClose = on; return 0;
+    case 8: m_flag8 = on; return 0;
+    case 9: m_value9 = value; return 0;
+    case 10: m_unbuffered = on; return 0;
+    default: return 3;
+    }
+}
+
+int RynDataFile::QueryType64(int key, int64_t* value)
+{
+    if (!value)
+        return 3;
+    switch (key) {
+    case 0: return RynData::QueryType64(key, value);
+    case 2: *value = m_write; return 0;
+    case 3: *value = m_read; return 0;
+    case 4: *value = m_created; return 0;
+    case 5: *value = m_modified; return 0;
+    case 6: *value = m_size; return 0;
+    case 7: *value = m_deleteOnClose; return 0;
+    case 8: *value = m_flag8; return 0;
+    case 9: *value = m_value9; return 0;
+    case 10: *value = m_unbuffered; return 0;
+    default: return 3;
+    }
+}
+
+int RynDataFile::CopyKey(RynData* source, RynData* target, int key)
+{
+    if (!source || !target)
+        return 3;
+    if (key == 0)
+        return RynData::CopyKey(source, target, 0);
+    if (key == 1) {
+        RynPath path = source->GetPath(1);
+        return target->SetTypePath(1, &path);
+    }
+    if (key >= 2 && key <= 10)
+        return target->SetType64(key, source->Get64(key));
+    return 3;
+}
+
+int RynDataFile::CopyKeys(RynData* source, RynData* target)
+{
+    if (!source || !target)
+        return 3;
+    for (int key = 1; key <= 10; ++key)
+        CopyKey(source, target, key);
+    return target->SetType64(0, source->Get64(0));
+}
+
+int RynDataFile::Copy(RynData* source, RynData* target)
+{
+    auto* from = dynamic_cast<RynDataFile*>(source);
+    auto* to = dynamic_cast<RynDataFile*>(target);
+    if (!from || !to)
+        return 3;
+    RynData::Copy(source, target);
+    if (from != to) {
+        to->m_path = from->m_path;
+        to->m_write = from->m_write;
+        to->m_read = from->m_read;
+        to->m_created = from->m_created;
+        to->m_modified = from->m_modified;
+        to->m_size = from->m_size;
+        to->m_deleteOnClose = from->m_deleteOnClose;
+        to->m_flag8 = from->m_flag8;
+        to->m_value9 = from->m_value9;
+        to->m_unbuffered = from->m_unbuffered;
+    }
+    return 0;
+}

@@ -1,0 +1,285 @@
+// Parser features: five row lists addressed by key and row, their copies,
+// and the process-wide parser registry they are merged into.
+#include "media/core/data/RynDataMediaFeatures.h"
+
+namespace {
+
+enum class List { None, Extensions, Toolkits, Video, Audio, Texts };
+
+List ListOf(int key)
+{
+    if (key >= 1 && key <= 5)
+        return List::Extensions;
+    if (key == 7 || key == 8)
+        return List::Toolkits;
+    if (key >= 10 && key <= 13)
+        return List::Video;
+    if (key >= 15 && key <= 18)
+        return List::Audio;
+    if (key == 20)
+        return List::Texts;
+    return List::None;
+}
+
+bool IsNumberKey(int key)
+{
+    return key == 4 || key == 12 || key == 17;
+}
+
+template <class T>
+void Grow(std::vector<T>& list, unsigned row)
+{
+    if (list.size() <= row)
+        list.resize(row + 1);
+}
+
+template <class T>
+void AppendAll(std::vector<T>& to, const std::vector<T>& from)
+{
+    to.insert(to.end(), from.begin(), from.end());
+}
+
+} // namespace
+
+RynDataMediaFeatures::RynDataMediaFeatures() : m_payload(nullptr)
+{
+    Init();
+}
+
+RynDataMediaFeatures::~RynDataMediaFeatures()
+{
+    delete m_payload;
+}
+
+void RynDataMediaFeatures::Init()
+{
+    SetName("RynDataMediaFeatures");
+    delete m_payload;
+    m_payload = new Payload;
+}
+
+int RynDataMediaFeatures::PrepareIndex(int key, unsigned row)
+{
+    if (row >= kMaxRows)
+        return 8;
+    Payload& p = *m_payload;
+    switch (ListOf(key)) {
+    case List::Extensions: Grow(p.extensions, row); return 0;
+    case List::Toolkits: Grow(p.toolkits, row); return 0;
+    case List::Video: Grow(p.videoCodes, row); return 0;
+    case List::Audio: Grow(p.audioCodes, row); return 0;
+    case List::Texts: Grow(p.texts, row); return 0;
+    default: return 8;
+    }
+}
+
+int RynDataMediaFeatures::CheckIndex(int key, unsigned row)
+{
+    const Payload& p = *m_payload;
+    size_t length = 0;
+    switch (ListOf(key)) {
+    case List::Extensions: length = p.extensions.size(); break;
+    case List::Toolkits: length = p.toolkits.size(); break;
+    case List::Video: length = p.videoCodes.size(); break;
+    case List::Audio: length = p.audioCodes.size(); break;
+    case List::Texts: length = p.texts.size(); break;
+    default:
+        if (key == 6 || key == 9 || key == 19)
+            return row == 0 ? 0 : 8;
+        return 8;
+    }
+    return row < length ? 0 : 8;
+}
+
+// The text field of an existing row, or null for a key that is not a text.
+RynPath* RynDataMediaFeatures::TextField(int key, unsigned row)
+{
+    Payload& p = *m_payload;
+    switch (key) {
+    case 1: return &p.extensions[row].parser;
+    case 2: return &p.extensions[row].extension;
+    case 3: return &p.extensions[row].description;
+    case 5: return &p.extensions[row].sideAudio;
+    case 7: return &p.toolkits[row].parser;
+    case 8: return &p.toolkits[row].toolkit;
+    case 10: return &p.videoCodes[row].parser;
+    case 11: return &p.videoCodes[row].extension;
+    case 13: return &p.videoCodes[row].name;
+    case 15: return &p.audioCodes[row].parser;
+    case 16: return &p.audioCodes[row].extension;
+    case 18: return &p.audioCodes[row].name;
+    case 20: return &p.texts[row];
+    default: return nullptr;
+    }
+}
+
+int RynDataMediaFeatures::SetType64(int key, int64_t value)
+{
+    if (SetType64N(key, value, 0) == 0)
+        return 0;
+    return key == 0 ? RynData::SetType64(key, value) : 3;
+}
+
+int RynDataMediaFeatures::SetType64N(int key, int64_t value, unsigned row)
+{
+    // A key without a list (or a row past the cap) is refused as the row
+    // check refuses it; a list key of the wrong type is refused before the
+    // list grows, so a refused set changes nothing.
+    if (row >= kMaxRows || ListOf(key) == List::None)
+        return 8;
+    if (!IsNumberKey(key))
+        return 3;
+    const int status = PrepareIndex(key, row);
+    if (status != 0)
+        return status;
+    Payload& p = *m_payload;
+    const uint32_t low = static_cast<uint32_t>(value);
+    if (key == 4)
+        p.extensions[row].flags = static_cast<int32_t>(low);
+    else if (key == 12)
+        p.videoCodes[row].code = low;
+    else
+        p.audioCodes[row].code = low;
+    return 0;
+}
+
+int RynDataMediaFeatures::SetTypePathN(int key, const RynPath* value, unsigned row)
+{
+    if (row >= kMaxRows || ListOf(key) == List::None)
+        return 8;
+    if (IsNumberKey(key) || !value)
+        return 3;
+    const int status = PrepareIndex(key, row);
+    if (status != 0)
+        return status;
+    RynPath* field = TextField(key, row);
+    if (field != value)
+        *field = *value;
+    return 0;
+}
+
+int RynDataMediaFeatures::QueryType64(int key, int64_t* value)
+{
+    if (!value)
+        return 3;
+    const Payload& p = *m_payload;
+    switch (key) {
+    case 0: return RynData::QueryType64(key, value);
+    case 6: *value = static_cast<int64_t>(p.extensions.size()); return 0;
+    case 9: *value = static_cast<int64_t>(p.toolkits.size()); return 0;
+    case 14: *value = static_cast<int64_t>(p.videoCodes.size()); return 0;
+    case 19: *value = static_cast<int64_t>(p.audioCodes.size()); return 0;
+    case 21: *value = static_cast<int64_t>(p.texts.size()); return 0;
+    default: return 3;
+    }
+}
+
+int RynDataMediaFeatures::QueryType64N(int key, int64_t* value, unsigned row)
+{
+    const int status = CheckIndex(key, row);
+    if (status != 0)
+        return status;
+    if (!value || !IsNumberKey(key))
+        return 3;
+    const Payload& p = *m_payload;
+    if (key == 4)
+        *value = p.extensions[row].flags;
+    else if (key == 12)
+        *value = p.videoCodes[row].code;
+    else
+        *value = p.audioCodes[row].code;
+    return 0;
+}
+
+int RynDataMediaFeatures::QueryTypePathN(int key, RynPath* value, unsigned row)
+{
+    const int status = CheckIndex(key, row);
+    if (status != 0)
+        return status;
+    if (!value || ListOf(key) == List::None)
+        return 3;
+    RynPath* field = TextField(key, row);
+    if (!field)
+        return 3;
+    if (field != value)
+        *value = *field;
+    return 0;
+}
+
+int RynDataMediaFeatures::CopyKeys(RynData* source, RynData* target)
+{
+    if (!source || !target)
+        return 3;
+    // Row by row through the typed operations, so any two objects that speak
+    // these keys can exchange them; target rows past the source's stay.
+    struct ListKeys {
+        int countKey;
+        std::vector<int> keys;
+    };
+    static const ListKeys kLists[] = {
+        {6, {1, 2, 3, 4, 5}}, {9, {7, 8}}, {14, {10, 11, 12, 13}}, {19, {15, 16, 17, 18}}, {21, {20}},
+    };
+    for (const ListKeys& list : kLists) {
+        const int64_t rows = source->Get64(list.countKey);
+        for (int64_t row = 0; row < rows; ++row) {
+            const unsigned r = static_cast<unsigned>(row);
+            for (int key : list.keys) {
+                if (IsNumberKey(key)) {
+                    int64_t v = 0;
+                    if (source->QueryType64N(key, &v, r) == 0)
+                        target->SetType64N(key, v, r);
+                } else {
+                    RynPath text;
+                    if (source->QueryTypePathN(key, &text, r) == 0)
+                        target->SetTypePathN(key, &text, r);
+                }
+            }
+        }
+    }
+    return RynData::CopyKeys(source, target);
+}
+
+int RynDataMediaFeatures::Copy(RynData* source, RynData* target)
+{
+    auto* from = dynamic_cast<RynDataMediaFeatures*>(source);
+    auto* to = dynamic_cast<RynDataMediaFeatures*>(target);
+    if (!from || !to)
+        return 3;
+    RynData::Copy(source, target);
+    if (from == to)
+        return 0;
+    to->Init();
+    *to->m_payload = *from->m_payload;
+    return 0;
+}
+
+void RynDataMediaFeatures::AppendLists(const RynDataMediaFeatures& other)
+{
+    Payload& p = *m_payload;
+    const Payload& o = *other.m_payload;
+    AppendAll(p.extensions, o.extensions);
+    AppendAll(p.toolkits, o.toolkits);
+    AppendAll(p.audioCodes, o.audioCodes);
+    AppendAll(p.videoCodes, o.videoCodes);
+    AppendAll(p.texts, o.texts);
+}
+
+RynDataMediaFeatures& ParserRegistry()
+{
+    static RynDataMediaFeatures registry;
+    return registry;
+}
+
+namespace {
+// Makes the registry before main runs, as the framework's other
+// process-wide objects are, so it outlives every static user made later.
+RynDataMediaFeatures& g_registryAtStart = ParserRegistry();
+} // namespace
+
+void MergeIntoRegistry(const RynDataMediaFeatures& features)
+{
+    RynDataMediaFeatures& registry = ParserRegistry();
+    if (&registry == &features)
+        return;
+    registry.AppendLists(features);
+}

@@ -1,0 +1,65 @@
+// Codec-preference list: rows by index and copies.
+#include "media/core/data/RynDataPack.h"
+
+RynDataPack::RynDataPack()
+{
+    SetName("RynDataPack");
+}
+
+RynDataPack::~RynDataPack() = default;
+
+int RynDataPack::SetType64(int key, int64_t value)
+{
+    return key == 0 ? RynData::SetType64(key, value) : 3;
+}
+
+int RynDataPack::SetType64N(int key, int64_t value, unsigned index)
+{
+    if (key != 1 && key != 2)
+        return 3;
+    if (index >= kMaxRows)
+        return 8;
+    if (m_rows.size() <= index)
+        m_rows.resize(index + 1);
+    if (key == 1)
+        m_rows[index].codec = value;
+    else
+        m_rows[index].code = static_cast<uint32_t>(value);
+    return 0;
+}
+
+int RynDataPack::QueryType64(int key, int64_t* value)
+{
+    if (!value)
+        return 3;
+    switch (key) {
+    case 0: return RynData::QueryType64(key, value);
+    case 1: *value = -1; return 0;
+    case 3: *value = static_cast<int64_t>(m_rows.size()); return 0;
+    default: return 3;
+    }
+}
+
+int RynDataPack::QueryType64N(int key, int64_t* value, unsigned index)
+{
+    if ((key != 1 && key != 2) || !value)
+        return 3;
+    if (index >= m_rows.size()) {
+        *value = key == 1 ? -1 : 0;
+        return 8;
+    }
+    *value = key == 1 ? m_rows[index].codec : static_cast<int64_t>(m_rows[index].code);
+    return 0;
+}
+
+int RynDataPack::Copy(RynData* source, RynData* target)
+{
+    auto* from = dynamic_cast<RynDataPack*>(source);
+    auto* to = dynamic_cast<RynDataPack*>(target);
+    if (!from || !to)
+        return 3;
+    RynData::Copy(source, target);
+    if (from != to)
+        to->m_rows = from->m_rows;
+    return 0;
+}
