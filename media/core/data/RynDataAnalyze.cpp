@@ -1,0 +1,86 @@
+// Level analysis result: a list of per-channel levels.
+#include "media/core/data/RynDataAnalyze.h"
+
+#include <cmath>
+
+RynDataAnalyze::RynDataAnalyze()
+{
+    Init();
+}
+
+void RynDataAnalyze::Init()
+{
+    SetName("RynDataAnalyze");
+    m_levels.clear();
+}
+
+int RynDataAnalyze::SetType64(int key, int64_t value)
+{
+    if (key == 0)
+        return RynData::SetType64(key, value);
+    if (key != 2)
+        return 3;
+    if (value < 0 || value > static_cast<int64_t>(kMaxChannels))
+        return 8;
+    m_levels.resize(static_cast<size_t>(value), 0.0f);
+    return 0;
+}
+
+int RynDataAnalyze::QueryType64(int key, int64_t* value)
+{
+    if (!value)
+        return 3;
+    if (key == 0)
+        return RynData::QueryType64(key, value);
+    if (key != 2)
+        return 3;
+    *value = static_cast<int64_t>(m_levels.size());
+    return 0;
+}
+
+int RynDataAnalyze::SetTypeFloatN(int key, float value, unsigned index)
+{
+    if (key == 0) {
+        // Only values an int64 can hold become a stamp.
+        if (!std::isfinite(value) || std::fabs(value) >= 9.2e18f)
+            return 8;
+        m_timeStamp = static_cast<int64_t>(value);
+        return 0;
+    }
+    if (key != 1)
+        return 3;
+    if (index >= kMaxChannels)
+        return 8;
+    if (m_levels.size() <= index)
+        m_levels.resize(index + 1, 0.0f);
+    m_levels[index] = value;
+    return 0;
+}
+
+int RynDataAnalyze::QueryTypeFloatN(int key, float* value, unsigned index)
+{
+    if (!value)
+        return 3;
+    if (key == 0) {
+        *value = static_cast<float>(m_timeStamp);
+        return 0;
+    }
+    if (key != 1)
+        return 3;
+    if (index >= m_levels.size())
+        return 8;
+    *value = m_levels[index];
+    return 0;
+}
+
+int RynDataAnalyze::Copy(RynData* source, RynData* target)
+{
+    auto* from = dynamic_cast<RynDataAnalyze*>(source);
+    auto* to = dynamic_cast<RynDataAnalyze*>(target);
+    if (!from || !to)
+        return 3;
+    RynData::Copy(source, target);
+    if (from != to)
+        to->m_levels = from->m_levels;
+    return 0;
+}

@@ -1,0 +1,41 @@
+// The audio of one frame period: sample bytes (aligned to 4,096), their
+// audio format, the frame rate they belong to and the frame's number.
+// Unlike a video image, Restamp releases the sample memory.
+//
+// Keys: 0 time stamp; 1 sample address (query only, 0 while empty);
+// 2 bytes used (resizes, at most 256 MiB); 3 frame number; 4 audio format
+// (audio base); 5 frame rate (time base); fields of the audio format:
+// 6 sample rate, 7 bytes per sample, 8 channels (at most 16), 9 big-endian,
+// 10 floating point, 11 interleaved.
+#pragma once
+
+#include "media/core/RynData.h"
+
+class RynDataBlip : public RynData {
+public:
+    static constexpr int64_t kMaxBytes = 268435456;   // as a video image's pixels
+
+    RynDataBlip();
+    RynDataBlip(const RynDataBlip&) = delete;
+    RynDataBlip& operator=(const RynDataBlip&) = delete;
+    ~RynDataBlip() override;
+
+    int SetTypeAudioBase(int key, ZAVAudioBase value) override;
+    int SetTypeTimeBase(int key, ZAVTimeBase value) override;
+    int SetType64(int key, int64_t value) override;
+    int QueryTypeAudioBase(int key, ZAVAudioBase* value) override;
+    int QueryTypeTimeBase(int key, ZAVTimeBase* value) override;
+    int QueryType64(int key, int64_t* value) override;
+    int CopyKey(RynData* source, RynData* target, int key) override;
+    int CopyKeys(RynData* source, RynData* target) override;
+    void CopyMainKey(RynData* source, RynData* target) override;
+    int Restamp() override;
+    int Copy(RynData* source, RynData* target) override;
+
+    // Kept for the object layout plug-ins see; does nothing.
+    virtual void ReservedC(int64_t unused);
+
+private:
+    struct Payload;
+    Payload* m_payload;
+};

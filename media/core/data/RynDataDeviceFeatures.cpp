@@ -1,0 +1,121 @@
+// Card features: name, two value lists, feature bits, audio format.
+#include "media/core/data/RynDataDeviceFeatures.h"
+
+RynDataDeviceFeatures::RynDataDeviceFeatures() : m_payload(nullptr)
+{
+    Init();
+}
+
+RynDataDeviceFeatures::~RynDataDeviceFeatures()
+{
+    delete m_payload;
+}
+
+void RynDataDeviceFeatures::Init()
+{
+    SetName("RynDataDeviceFeatures");
+    delete m_payload;
+    m_payload = new Payload;
+}
+
+std::vector<int32_t>* RynDataDeviceFeatures::List(int key)
+{
+    if (key == 3)
+        return &m_payload->list3;
+    if (key == 5)
+        return &m_payload->list5;
+    return nullptr;
+}
+
+int RynDataDeviceFeatures::SetName(int key, RynPath name)
+{
+    if (key != 1)
+        return 3;
+    m_payload->name = name;
+    return 0;
+}
+
+int RynDataDeviceFeatures::SetType64(int key, int64_t value)
+{
+    if (key == 0)
+        return RynData::SetType64(key, value);
+    if (key != 6)
+        return 3;
+    m_payload->features = value;
+    return 0;
+}
+
+int RynDataDeviceFeatures::SetType64N(int key, int64_t value, unsigned index)
+{
+    std::vector<int32_t>* list = List(key);
+    if (!list)
+        return 3;
+    if (index >= kMaxRows)
+        return 8;
+    if (list->size() <= index)
+        list->resize(index + 1, 0);
+    (*list)[index] = static_cast<int32_t>(value);
+    return 0;
+}
+
+int RynDataDeviceFeatures::SetTypeAudioBase(int key, ZAVAudioBase value)
+{
+    if (key != 7)
+        return 3;
+    m_payload->audio = value;
+    return 0;
+}
+
+int RynDataDeviceFeatures::QueryType64(int key, int64_t* value)
+{
+    if (!value)
+        return 3;
+    switch (key) {
+    case 0: return RynData::QueryType64(key, value);
+    case 2: *value = static_cast<int64_t>(m_payload->list3.size()); return 0;
+    case 4: *value = static_cast<int64_t>(m_payload->list5.size()); return 0;
+    case 6: *value = m_payload->features; return 0;
+    default: return 3;
+    }
+}
+
+int RynDataDeviceFeatures::QueryType64N(int key, int64_t* value, unsigned index)
+{
+    std::vector<int32_t>* list = List(key);
+    if (!list || !value)
+        return 3;
+    // A missing row is a failed query, as for every other list object, so a
+    // caller that checks the answer never takes its own default for a value.
+    if (index >= list->size())
+        return 8;
+    *value = (*list)[index];
+    return 0;
+}
+
+int RynDataDeviceFeatures::QueryTypePath(int key, RynPath* value)
+{
+    if (key != 1 || !value)
+        return 3;
+    *value = m_payload->name;
+    return 0;
+}
+
+int RynDataDeviceFeatures::QueryTypeAudioBase(int key, ZAVAudioBase* value)
+{
+    if (key != 7 || !value)
+        return 3;
+    *value = m_payload->audio;
+    return 0;
+}
+
+int RynDataDeviceFeatures::Copy(RynData* source, RynData* target)
+{
+    auto* from = dynamic_cast<RynDataDeviceFeatures*>(source);
+    auto* to = dynamic_cast<RynDataDeviceFeatures*>(target);
+    if (!from || !to)
+        return 3;
+    RynData::Copy(source, target);
+    if (from != to)
+        *to->m_payload = *from->m_payload;
+    return 0;
+}

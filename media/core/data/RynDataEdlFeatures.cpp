@@ -1,0 +1,122 @@
+// Edit-list formats: rows of two texts and two values.
+#include "media/core/data/RynDataEdlFeatures.h"
+
+RynDataEdlFeatures::RynDataEdlFeatures() : m_rows(nullptr)
+{
+    Init();
+}
+
+RynDataEdlFeatures::~RynDataEdlFeatures()
+{
+    delete m_rows;
+}
+
+void RynDataEdlFeatures::Init()
+{
+    SetName("RynDataEdlFeatures");
+    delete m_rows;
+    m_rows = new std::vector<extEdlEntry>;
+}
+
+int RynDataEdlFeatures::PrepareIndex(int key, unsigned row)
+{
+    if (row >= kMaxRows || key < 1 || key > 4)
+        return 8;
+    if (m_rows->size() <= row)
+        m_rows->resize(row + 1);
+    return 0;
+}
+
+int RynDataEdlFeatures::CheckIndex(int key, unsigned row)
+{
+    if (key >= 1 && key <= 4)
+        return row < m_rows->size() ? 0 : 8;
+    if (key == 5)
+        return row == 0 ? 0 : 8;
+    return row == static_cast<unsigned>(-1) ? 0 : 8;
+}
+
+int RynDataEdlFeatures::SetTypePathN(int key, const RynPath* value, unsigned index)
+{
+    // A value key is refused before the list grows, so nothing changes.
+    if (index < kMaxRows && (key == 3 || key == 4))
+        return 3;
+    const int status = PrepareIndex(key, index);
+    if (status != 0)
+        return status;
+    if (!value)
+        return 3;
+    RynPath& field = key == 1 ? (*m_rows)[index].text1 : (*m_rows)[index].text2;
+    if (&field != value)
+        field = *value;
+    return 0;
+}
+
+int RynDataEdlFeatures::SetType64N(int key, int64_t value, unsigned index)
+{
+    if (index < kMaxRows && (key == 1 || key == 2))
+        return 3;
+    const int status = PrepareIndex(key, index);
+    if (status != 0)
+        return status;
+    (key == 3 ? (*m_rows)[index].value3 : (*m_rows)[index].value4) = value;
+    return 0;
+}
+
+int RynDataEdlFeatures::QueryTypePathN(int key, RynPath* value, unsigned index)
+{
+    const int status = CheckIndex(key, index);
+    if (status != 0)
+        return status;
+    if ((key != 1 && key != 2) || !value)
+        return 3;
+    *value = key == 1 ? (*m_rows)[index].text1 : (*m_rows)[index].text2;
+    return 0;
+}
+
+int RynDataEdlFeatures::QueryType64N(int key, int64_t* value, unsigned index)
+{
+    const int status = CheckIndex(key, index);
+    if (status != 0)
+        return status;
+    if ((key != 3 && key != 4) || !value)
+        return 3;
+    *value = key == 3 ? (*m_rows)[index].value3 : (*m_rows)[index].value4;
+    return 0;
+}
+
+int RynDataEdlFeatures::QueryType64(int key, int64_t* value)
+{
+    if (!value)
+        return 3;
+    if (key == 0)
+        return RynData::QueryType64(key, value);
+    if (key != 5)
+        return 3;
+    *value = static_cast<int64_t>(m_rows->size());
+    return 0;
+}
+
+void RynDataEdlFeatures::Append(const RynDataEdlFeatures& other)
+{
+    if (&other == this) {
+        const std::vector<extEdlEntry> copy = *m_rows;
+        m_rows->insert(m_rows->end(), copy.begin(), copy.end());
+        return;
+    }
+    m_rows->insert(m_rows->end(), other.m_rows->begin(), other.m_rows->end());
+}
+
+int RynDataEdlFeatures::Copy(RynData* source, RynData* target)
+{
+    auto* from = dynamic_cast<RynDataEdlFeatures*>(source);
+    auto* to = dynamic_cast<RynDataEdlFeatures*>(target);
+    if (!from || !to)
+        return 3;
+    RynData::Copy(source, target);
+    if (from == to)
+        return 0;
+    to->Init();
+    *to->m_rows = *from->m_rows;
+    return 0;
+}

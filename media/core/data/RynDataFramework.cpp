@@ -1,0 +1,110 @@
+// Viewer options: flags, values and the frame rate.
+#include "media/core/data/RynDataFramework.h"
+
+namespace {
+
+enum class Kind { None, Flag, Signed64, Signed32, Unsigned32, Rate };
+
+Kind KindOf(int key)
+{
+    switch (key) {
+    case 1: case 2: case 7: case 8: case 9: case 11: case 12: case 13: case 14: case 16: case 22:
+        return Kind::Flag;
+    case 3: case 10: case 18: case 19: case 20: case 21: return Kind::Signed64;
+    case 17: return Kind::Signed32;
+    case 23: case 24: case 25: return Kind::Unsigned32;
+    case 4: case 5: case 15: return Kind::Rate;
+    default: return Kind::None;
+    }
+}
+
+const char kName[] = "RynDataFramework";
+
+} // namespace
+
+RynDataFramework::RynDataFramework()
+{
+    SetName(kName);
+    for (int key : {2, 7, 8, 9, 11, 12, 13, 14, 16})
+        m_values[key] = 1;
+    for (int key : {18, 19, 20, 21})
+        m_values[key] = -1;
+}
+
+int RynDataFramework::Set(RynData* other)
+{
+    if (!other || !other->IsName(kName))
+        return 3;
+    return Copy(other, this);
+}
+
+int RynDataFramework::SetTypeTimeBase(int key, ZAVTimeBase value)
+{
+    if (key != 6)
+        return 3;
+    m_rate = value;
+    return 0;
+}
+
+int RynDataFramework::QueryTypeTimeBase(int key, ZAVTimeBase* value)
+{
+    if (key != 6 || !value)
+        return 3;
+    *value = m_rate;
+    return 0;
+}
+
+int RynDataFramework::SetType64(int key, int64_t value)
+{
+    if (key == 0)
+        return RynData::SetType64(key, value);
+    switch (KindOf(key)) {
+    case Kind::None: return 3;
+    case Kind::Flag: m_values[key] = value != 0; return 0;
+    case Kind::Signed64: m_values[key] = value; return 0;
+    case Kind::Signed32: m_values[key] = static_cast<int32_t>(value); return 0;
+    case Kind::Unsigned32: m_values[key] = static_cast<uint32_t>(value); return 0;
+    case Kind::Rate:
+        if (key == 4)
+            m_rate.SetFrameTime(value, m_rate.GetFrameDuration());
+        else if (key == 5)
+            m_rate.SetFrameTime(m_rate.GetFrameTimeScale(), value);
+        else
+            m_rate.SetAudioRate(value);
+        return 0;
+    }
+    return 3;
+}
+
+int RynDataFramework::QueryType64(int key, int64_t* value)
+{
+    if (!value)
+        return 3;
+    if (key == 0)
+        return RynData::QueryType64(key, value);
+    switch (KindOf(key)) {
+    case Kind::None: return 3;
+    case Kind::Rate:
+        *value = key == 4 ? m_rate.GetFrameTimeScale() : key == 5 ? m_rate.GetFrameDuration() : m_rate.GetAudioRate();
+        return 0;
+    default:
+        *value = key == 3 ? (m_values[3] != 0) : m_values[key];
+        return 0;
+    }
+}
+
+int RynDataFramework::Copy(RynData* source, RynData* target)
+{
+    if (!source || !target || !source->IsName(kName) || !target->IsName(kName))
+        return 3;
+    auto* from = dynamic_cast<RynDataFramework*>(source);
+    auto* to = dynamic_cast<RynDataFramework*>(target);
+    if (!from || !to)
+        return 3;
+    if (from != to) {
+        to->m_rate = from->m_rate;
+        for (int i = 0; i < 26; ++i)
+            to->m_values[i] = from->m_values[i];
+    }
+    return 0;
+}

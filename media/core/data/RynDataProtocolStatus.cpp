@@ -1,0 +1,92 @@
+// Deck-protocol status: texts, rate and two values.
+#include "media/core/data/RynDataProtocolStatus.h"
+
+RynDataProtocolStatus::RynDataProtocolStatus() : m_payload(new Payload)
+{
+    SetName("RynDataProtocolStatus");
+}
+
+RynDataProtocolStatus::~RynDataProtocolStatus()
+{
+    delete m_payload;
+}
+
+int RynDataProtocolStatus::SetTimeBase(int key, ZAVTimeBase value)
+{
+    if (key != 1)
+        return 3;
+    m_payload->deckRate = value;
+    return 0;
+}
+
+int RynDataProtocolStatus::QueryTypeTimeBase(int key, ZAVTimeBase* value)
+{
+    if (key != 1 || !value)
+        return 3;
+    *value = m_payload->deckRate;
+    return 0;
+}
+
+int RynDataProtocolStatus::SetType64(int key, int64_t value)
+{
+    Payload& p = *m_payload;
+    switch (key) {
+    case 0: return RynData::SetType64(key, value);
+    case 3:
+        if (value < 0 || value > static_cast<int64_t>(kMaxRows))
+            return 8;
+        p.texts.assign(static_cast<size_t>(value), RynPath());
+        return 0;
+    case 4: p.value4 = value; return 0;
+    case 5: p.value5 = value; return 0;
+    default: return 3;
+    }
+}
+
+int RynDataProtocolStatus::QueryType64(int key, int64_t* value)
+{
+    if (!value)
+        return 3;
+    const Payload& p = *m_payload;
+    switch (key) {
+    case 0: return RynData::QueryType64(key, value);
+    case 3: *value = static_cast<int64_t>(p.texts.size()); return 0;
+    case 4: *value = p.value4; return 0;
+    case 5: *value = p.value5; return 0;
+    default: return 3;
+    }
+}
+
+int RynDataProtocolStatus::SetTypePathN(int key, const RynPath* value, unsigned index)
+{
+    if (key != 2 || !value)
+        return 3;
+    if (index >= m_payload->texts.size())
+        return 18;
+    if (&m_payload->texts[index] != value)
+        m_payload->texts[index] = *value;
+    return 0;
+}
+
+int RynDataProtocolStatus::QueryTypePathN(int key, RynPath* value, unsigned index)
+{
+    if (key != 2 || !value)
+        return 3;
+    if (index >= m_payload->texts.size())
+        return 18;
+    if (&m_payload->texts[index] != value)
+        *value = m_payload->texts[index];
+    return 0;
+}
+
+int RynDataProtocolStatus::Copy(RynData* source, RynData* target)
+{
+    auto* from = dynamic_cast<RynDataProtocolStatus*>(source);
+    auto* to = dynamic_cast<RynDataProtocolStatus*>(target);
+    if (!from || !to)
+        return 3;
+    RynData::Copy(source, target);
+    if (from != to)
+        *to->m_payload = *from->m_payload;
+    return 0;
+}

@@ -1,0 +1,47 @@
+// Serial-port request: two values.
+#include "media/core/data/RynDataSerial.h"
+
+RynDataSerial::RynDataSerial()
+{
+    Init();
+}
+
+void RynDataSerial::Init()
+{
+    m_board = 0;
+    m_value2 = 0;
+    SetName("RynDataSerial");
+}
+
+int RynDataSerial::SetType64(int key, int64_t value)
+{
+    switch (key) {
+    case 0: return RynData::SetType64(key, value);
+    case 1: m_board = value; return 0;
+    case 2: m_value2 = value; return 0;
+    default: return 3;
+    }
+}
+
+int RynDataSerial::QueryType64(int key, int64_t* value)
+{
+    if (!value)
+        return 3;
+    switch (key) {
+    case 0: return RynData::QueryType64(key, value);
+    case 1: *value = m_board; return 0;
+    case 2: *value = m_value2; return 0;
+    default: return 3;
+    }
+}
+
+int RynDataSerial::Copy(RynData* source, RynData* target)
+{
+    auto* from = dynamic_cast<RynDataSerial*>(source);
+    auto* to = dynamic_cast<RynDataSerial*>(target);
+    if (!from || !to)
+        return 3;
+    if (from != to)
+        *to = *from;
+    return 0;
+}

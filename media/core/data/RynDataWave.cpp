@@ -1,0 +1,43 @@
+// Tone request: three clamped values.
+#include "media/core/data/RynDataWave.h"
+
+RynDataWave::RynDataWave()
+{
+    SetName("RynDataWave");
+}
+
+int RynDataWave::SetType64(int key, int64_t value)
+{
+    switch (key) {
+    case 0: return RynData::SetType64(key, value);
+    case 1: m_waveform = value < 0 ? 0 : (value > 2 ? 2 : value); return 0;
+    case 2: m_level = value < 0 ? 0 : (value > 65536 ? 65536 : value); return 0;
+    case 3: m_period = value < 1 ? 1 : value; return 0;
+    default: return 3;
+    }
+}
+
+int RynDataWave::QueryType64(int key, int64_t* value)
+{
+    if (!value)
+        return 3;
+    switch (key) {
+    case 0: return RynData::QueryType64(key, value);
+    case 1: *value = m_waveform; return 0;
+    case 2: *value = m_level; return 0;
+    case 3: *value = m_period; return 0;
+    default: return 3;
+    }
+}
+
+int RynDataWave::Copy(RynData* source, RynData* target)
+{
+    auto* from = dynamic_cast<RynDataWave*>(source);
+    auto* to = dynamic_cast<RynDataWave*>(target);
+    if (!from || !to)
+        return 3;
+    to->m_waveform = from->m_waveform;
+    to->m_level = from->m_level;
+    to->m_period = from->m_period;
+    return 0;
+}

@@ -1,0 +1,53 @@
+// Preview window description: six values and two flags.
+#include "media/core/data/RynDataWindow.h"
+
+RynDataWindow::RynDataWindow()
+{
+    SetName("RynDataWindow");
+}
+
+int RynDataWindow::SetType64(int key, int64_t value)
+{
+    if (key == 0)
+        return RynData::SetType64(key, value);
+    if (key >= 1 && key <= 6) {
+        m_values[key - 1] = value;
+        return 0;
+    }
+    if (key == 7 || key == 8) {
+        (key == 7 ? m_flag7 : m_flag8) = value != 0;
+        return 0;
+    }
+    return 3;
+}
+
+int RynDataWindow::QueryType64(int key, int64_t* value)
+{
+    if (!value)
+        return 3;
+    if (key == 0)
+        return RynData::QueryType64(key, value);
+    if (key >= 1 && key <= 6) {
+        *value = m_values[key - 1];
+        return 0;
+    }
+    if (key == 7 || key == 8) {
+        *value = (key == 7 ? m_flag7 : m_flag8) ? 1 : 0;
+        return 0;
+    }
+    return 3;
+}
+
+int RynDataWindow::Copy(RynData* source, RynData* target)
+{
+    auto* from = dynamic_cast<RynDataWindow*>(source);
+    auto* to = dynamic_cast<RynDataWindow*>(target);
+    if (!from || !to)
+        return 3;
+    RynData::Copy(source, target);
+    for (int i = 0; i < 6; ++i)
+        to->m_values[i] = from->m_values[i];
+    to->m_flag7 = from->m_flag7;
+    to->m_flag8 = from->m_flag8;
+    return 0;
+}
