@@ -253,6 +253,8 @@ bool CExt::openPort()
         }
         return true;
     }
+    // The serial layer has logged the reason.
+    kqLogCode(kWarning, nullptr, 0, "WARNING(vExtBase): %s\n", "Unable to set up ComPort for Ext");
     closePort();
     return false;
 }

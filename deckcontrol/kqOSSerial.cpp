@@ -1,7 +1,12 @@
-// Serial ports over termios with time-outs emulated by poll.
+// Serial ports over termios with time-outs emulated by poll. A line is set
+// up once per distinct setting: pseudo-terminals keep no parity, and the C
+// library refuses a repeated set-up that changes nothing the device keeps,
+// so a pty would fail a second identical set-up. Every failure is logged
+// with its reason.
 #include "deckcontrol/kqOSSerial.h"
 
 #include "deckcontrol/hbwBaseClass/kqConfig.h"
+#include "deckcontrol/kqLog.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +16,7 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -19,6 +25,10 @@ namespace {
 
 struct SerialPort {
     int fd = -1;
+    int32_t number = 0;
+    bool pty = false;          // a pseudo-terminal: no parity on the line
+    bool haveLine = false;     // `line` holds the set-up last applied
+    kqSerialLine line = {0, 0, 0, 0};
     uint32_t readInterval = 0;
     uint32_t readTotalConstant = 0;
     uint32_t readTotalMultiplier = 0;
@@ -108,12 +118,70 @@ bool kqOSSerialLineToTermios(termios* t, int32_t baudRate, int32_t dataBits, int
 
 namespace {
 
+// Applies a line setting; on failure errno holds the reason (EINVAL for a
+// rate the system lacks).
 bool applyLine(int fd, int32_t baudRate, int32_t dataBits, int32_t parity, int32_t stopBits)
 {
     termios t;
-    if (tcgetattr(fd, &t) != 0 || !kqOSSerialLineToTermios(&t, baudRate, dataBits, parity, stopBits))
+    if (tcgetattr(fd, &t) != 0)
         return false;
+    if (!kqOSSerialLineToTermios(&t, baudRate, dataBits, parity, stopBits)) {
+        errno = EINVAL;
+        return false;
+    }
     return tcsetattr(fd, TCSANOW, &t) == 0;
+}
+
+// Unix98 pseudo-terminal devices have majors 136 to 143.
+bool isPty(int fd)
+{
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode))
+        return false;
+    unsigned m = major(st.st_rdev);
+    return m >= 136 && m <= 143;
+}
+
+// The setting as the device is asked for it: parity 0 none, 2 even, else
+// odd; stop bits 2 or 1; data bits 5 to 8 (else 8).
+kqSerialLine normalLine(int32_t baudRate, int32_t dataBits, int32_t parity, int32_t stopBits)
+{
+    kqSerialLine l;
+    l.baudRate = baudRate;
+    l.dataBits = dataBits >= 5 && dataBits <= 7 ? dataBits : 8;
+    l.parity = parity == 0 ? 0 : parity == 2 ? 2 : 1;
+    l.stopBits = stopBits == 2 ? 2 : 1;
+    return l;
+}
+
+bool sameLine(const kqSerialLine& a, const kqSerialLine& b)
+{
+    return a.baudRate == b.baudRate && a.dataBits == b.dataBits && a.parity == b.parity && a.stopBits == b.stopBits;
+}
+
+// Sets the line once per distinct setting; a pseudo-terminal that refuses
+// the parity gets the setting without it (logged). False with errno set.
+bool setLine(SerialPort* p, const kqSerialLine& want)
+{
+    if (p->haveLine && sameLine(p->line, want))
+        return true;
+    if (!applyLine(p->fd, want.baudRate, want.dataBits, want.parity, want.stopBits)) {
+        int error = errno;
+        if (!p->pty || want.parity == 0 || !applyLine(p->fd, want.baudRate, want.dataBits, 0, want.stopBits)) {
+            errno = error;
+            return false;
+        }
+        kqLog("kqOSSerialSetup(COM%d): a pseudo-terminal carries no parity, line set without it ",
+              static_cast<int>(p->number));
+    }
+    p->line = want;
+    p->haveLine = true;
+    return true;
+}
+
+void openFailed(int32_t portNumber, const char* path, const char* reason)
+{
+    kqLog("kqOSSerialOpen(COM%d,%s)-FAIL: %s ", static_cast<int>(portNumber), path ? path : "", reason);
 }
 
 } // namespace
@@ -146,25 +214,36 @@ bool kqOSSerialPortPresent(int32_t portNumber)
 kqHandle kqOSSerialOpen(int32_t portNumber)
 {
     char path[KQ_MAX_PATH];
-    if (portNumber < 1 || kqOSSerialPortPath(portNumber, path) != 0)
+    if (portNumber < 1 || kqOSSerialPortPath(portNumber, path) != 0) {
+        openFailed(portNumber, nullptr, "no such port number");
         return 0;
+    }
     int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
+        openFailed(portNumber, path, std::strerror(errno));
         return 0;
+    }
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode) || !isatty(fd)) {
+        openFailed(portNumber, path, "not a terminal device");
         ::close(fd);
         return 0;
     }
     // Ports 1 to 4 are opened without sharing.
     if (portNumber <= 4 && flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        openFailed(portNumber, path, errno == EWOULDBLOCK ? "in use by another open" : std::strerror(errno));
         ::close(fd);
         return 0;
     }
     auto* p = new SerialPort;
     p->fd = fd;
-    // The 9-pin line setting: 38400 baud, 8 data bits, odd parity, 1 stop bit.
-    applyLine(fd, 38400, 8, 1, 1);
+    p->number = portNumber;
+    p->pty = isPty(fd);
+    // The 9-pin line setting: 38400 baud, 8 data bits, odd parity, 1 stop
+    // bit. A failure here is only logged: the caller's own set-up follows.
+    if (!setLine(p, normalLine(38400, 8, 1, 1)))
+        kqLog("kqOSSerialOpen(COM%d,%s): default line not set: %s ", static_cast<int>(portNumber), path,
+              std::strerror(errno));
     tcflush(fd, TCIFLUSH);
     p->readInterval = 11;
     p->readTotalMultiplier = 11;
@@ -180,10 +259,15 @@ kqHandle kqOSSerialOpen(int32_t portNumber)
 int32_t kqOSSerialSetup(kqHandle handle, int32_t baudRate, int32_t dataBits, int32_t parity, int32_t stopBits)
 {
     SerialPort* p = port(handle);
-    termios t;
-    if (!p || tcgetattr(p->fd, &t) != 0)
+    if (!p)
         return -1;
-    return applyLine(p->fd, baudRate, dataBits, parity, stopBits) ? 0 : -1;
+    termios t;
+    if (tcgetattr(p->fd, &t) != 0 || !setLine(p, normalLine(baudRate, dataBits, parity, stopBits))) {
+        kqLog("kqOSSerialSetup(COM%d,%d,%d,%d,%d)-FAIL: %s ", static_cast<int>(p->number), static_cast<int>(baudRate),
+              static_cast<int>(dataBits), static_cast<int>(parity), static_cast<int>(stopBits), std::strerror(errno));
+        return -1;
+    }
+    return 0;
 }
 
 int32_t kqOSSerialGetLine(kqHandle handle, kqSerialLine* line)

@@ -10,6 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cmath>
 #include <functional>
@@ -538,60 +543,140 @@ TEST(Interface, ChannelCodes)
     EXPECT_EQ(hbwExtQuit(), 0);
 }
 
-TEST(Pty, SessionThroughTheSerialLayer)
+namespace {
+
+// Configures port `port` as the device `path` and channel `key` on it, with
+// the parity given (-1: the setting left out, so the channel's default odd
+// parity applies).
+void configurePort(const char* key, int32_t port, const std::string& path, int32_t parity)
 {
-    SimDeck deck;
-    simdeck::PtyDeck pty(&deck);
-    ASSERT_TRUE(pty.Ok());
-    char path[KQ_MAX_PATH];
-    std::snprintf(path, sizeof path, "%s", pty.SlavePath().c_str());
+    char device[KQ_MAX_PATH];
+    std::snprintf(device, sizeof device, "%s", path.c_str());
     int32_t length = 0;
-    kqConfigString(KQ_CONFIG_PROCESS, "HBW\\Ports", "COM14", path, &length, 1);
-    int32_t port = 14, parity = 0;
-    kqConfigDword(KQ_CONFIG_PROCESS, "HBW\\External4", "ComPort", &port, 1);
-    kqConfigDword(KQ_CONFIG_PROCESS, "HBW\\External4", "Parity", &parity, 1);
-    CExt422 c("HBW\\External4");
-    ASSERT_EQ(c.Open(4), 0);
-    bool up = false;
-    for (int i = 0; i < 70 && !up; ++i) {
+    std::string com = "COM" + std::to_string(port);
+    kqConfigString(KQ_CONFIG_PROCESS, "HBW\\Ports", com.c_str(), device, &length, 1);
+    kqConfigDword(KQ_CONFIG_PROCESS, key, "ComPort", &port, 1);
+    if (parity >= 0)
+        kqConfigDword(KQ_CONFIG_PROCESS, key, "Parity", &parity, 1);
+}
+
+bool bringUp(CExt422& c, int maxReconnects)
+{
+    for (int i = 0; i < maxReconnects; ++i) {
         Mivok r = MakeRecord(MivokReconnect);
         c.ProcessCommand(&r);
-        up = c.CheckLine(true) == 0;
+        if (c.CheckLine(true) == 0)
+            return true;
     }
-    ASSERT_TRUE(up);
-    Mivok r = MakeRecord(MivokPlay);
-    EXPECT_EQ(c.ProcessCommand(&r), 0);
-    EXPECT_EQ(deck.State(), Transport::Play);
-    // A NAK with time-out is retried once and the command goes through.
-    deck.InjectNak(0x80);
-    r = MakeRecord(MivokStop);
-    EXPECT_EQ(c.ProcessCommand(&r), 0);
-    EXPECT_EQ(deck.State(), Transport::Stop);
-    // Silence and bad checksums are failures, never success.
-    uint8_t play[3] = {0x20, 0x01, 0}, reply[18];
-    deck.InjectSilence();
-    EXPECT_EQ(c.vExtSerial(play, reply), 1);
-    deck.InjectBadChecksum();
-    EXPECT_EQ(c.vExtSerial(play, reply), 1);
-    // A deck that goes away takes the line down; it comes back.
-    deck.SetDead(true);
-    for (int i = 0; i < 15; ++i) {
+    return false;
+}
+
+} // namespace
+
+// The same session with no parity and with the default odd parity, which a
+// pseudo-terminal cannot keep.
+TEST(Pty, SessionThroughTheSerialLayer)
+{
+    struct Case {
+        const char* key;
+        int32_t port;
+        int32_t parity;
+    } cases[] = {{"HBW\\External4", 14, 0}, {"HBW\\External5", 13, -1}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.key);
+        SimDeck deck;
+        simdeck::PtyDeck pty(&deck);
+        ASSERT_TRUE(pty.Ok()) << pty.Error();
+        configurePort(k.key, k.port, pty.SlavePath(), k.parity);
+        CExt422 c(k.key);
+        ASSERT_EQ(c.Open(4), 0);
+        EXPECT_EQ(c.LineParity(), k.parity == 0 ? 0 : 1);
+        ASSERT_TRUE(bringUp(c, 70));
+        Mivok r = MakeRecord(MivokPlay);
+        EXPECT_EQ(c.ProcessCommand(&r), 0);
+        EXPECT_EQ(deck.State(), Transport::Play);
+        // A NAK with time-out is retried once and the command goes through.
+        deck.InjectNak(0x80);
+        r = MakeRecord(MivokStop);
+        EXPECT_EQ(c.ProcessCommand(&r), 0);
+        EXPECT_EQ(deck.State(), Transport::Stop);
+        // Silence and bad checksums are failures, never success.
+        uint8_t play[3] = {0x20, 0x01, 0}, reply[18];
+        deck.InjectSilence();
+        EXPECT_EQ(c.vExtSerial(play, reply), 1);
+        deck.InjectBadChecksum();
+        EXPECT_EQ(c.vExtSerial(play, reply), 1);
+        // A deck that goes away takes the line down; it comes back.
+        deck.SetDead(true);
+        for (int i = 0; i < 15; ++i) {
+            r = MakeRecord(MivokRefreshStatus);
+            c.ProcessCommand(&r);
+        }
+        r = MakeRecord(MivokStatus);
+        EXPECT_EQ(c.ProcessCommand(&r), -1);
+        EXPECT_EQ(r.command, 17);
+        deck.SetDead(false);
+        EXPECT_TRUE(bringUp(c, 70));
+        c.Close();
+        pty.Stop();
+    }
+}
+
+// The simulated deck program, driven through the serial layer with the
+// default line setting as a user would configure it.
+TEST(Pty, SimdeckProgramWithTheDefaultLine)
+{
+    int out[2];
+    ASSERT_EQ(pipe(out), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        dup2(out[1], 1);
+        close(out[0]);
+        close(out[1]);
+        execl(ZAV_SIMDECK, ZAV_SIMDECK, "--type", "2025", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    // The program ends with the test, whatever the test's outcome.
+    struct Reaper {
+        pid_t pid;
+        int fd;
+        int status = -1;
+        int stop()
+        {
+            if (pid > 0) {
+                kill(pid, SIGTERM);
+                waitpid(pid, &status, 0);
+                close(fd);
+                pid = 0;
+            }
+            return status;
+        }
+        ~Reaper() { stop(); }
+    } reaper{pid, out[0]};
+    std::string path;
+    char ch;
+    while (read(out[0], &ch, 1) == 1 && ch != '\n')
+        path += ch;
+    ASSERT_EQ(path.rfind("/dev/", 0), 0u) << path;
+    configurePort("HBW\\External6", 12, path, -1);
+    {
+        CExt422 c("HBW\\External6");
+        ASSERT_EQ(c.Open(6), 0);
+        EXPECT_TRUE(bringUp(c, 70));
+        Mivok r = MakeRecord(MivokPlay);
+        EXPECT_EQ(c.ProcessCommand(&r), 0);
         r = MakeRecord(MivokRefreshStatus);
         c.ProcessCommand(&r);
+        r = MakeRecord(MivokStatus);
+        EXPECT_EQ(c.ProcessCommand(&r), 0);
+        EXPECT_EQ(r.command, 2);
+        c.Close();
     }
-    r = MakeRecord(MivokStatus);
-    EXPECT_EQ(c.ProcessCommand(&r), -1);
-    EXPECT_EQ(r.command, 17);
-    deck.SetDead(false);
-    up = false;
-    for (int i = 0; i < 70 && !up; ++i) {
-        r = MakeRecord(MivokReconnect);
-        c.ProcessCommand(&r);
-        up = c.CheckLine(true) == 0;
-    }
-    EXPECT_TRUE(up);
-    c.Close();
-    pty.Stop();
+    int status = reaper.stop();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 }
 
 TEST(Transfer, EditToTapeWithoutTheOutsideEntryPoint)

@@ -4,6 +4,7 @@
 #include "deckcontrol/kqClock.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -762,23 +763,36 @@ int32_t SimWrite(void* user, const void* buffer, uint32_t count, uint32_t* done)
 
 PtyDeck::PtyDeck(SimDeck* deck) : mDeck(deck)
 {
-    mMaster = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (mMaster < 0 || grantpt(mMaster) != 0 || unlockpt(mMaster) != 0) {
+    auto fail = [this](const char* step) {
+        mError = std::string(step) + ": " + std::strerror(errno);
         if (mMaster >= 0)
             close(mMaster);
         mMaster = -1;
+    };
+    mMaster = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (mMaster < 0) {
+        fail("posix_openpt");
+        return;
+    }
+    if (grantpt(mMaster) != 0) {
+        fail("grantpt");
+        return;
+    }
+    if (unlockpt(mMaster) != 0) {
+        fail("unlockpt");
         return;
     }
     char name[128];
-    if (ptsname_r(mMaster, name, sizeof name) != 0) {
-        close(mMaster);
-        mMaster = -1;
+    int e = ptsname_r(mMaster, name, sizeof name);
+    if (e != 0) {
+        errno = e;
+        fail("ptsname_r");
         return;
     }
     mSlave = name;
     if (pipe2(mWake, O_CLOEXEC) != 0) {
-        close(mMaster);
-        mMaster = -1;
+        mWake[0] = mWake[1] = -1;
+        fail("pipe2");
         return;
     }
     mThread = new std::thread([this] { run(); });

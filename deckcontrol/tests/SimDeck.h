@@ -142,6 +142,8 @@ public:
     ~PtyDeck();
     bool Ok() const { return mMaster >= 0; }
     const std::string& SlavePath() const { return mSlave; }
+    // Why the pseudo-terminal could not be set up (empty when Ok).
+    const std::string& Error() const { return mError; }
     void Stop();
 
 private:
@@ -149,6 +151,7 @@ private:
     SimDeck* mDeck;
     int mMaster = -1;
     std::string mSlave;
+    std::string mError;
     int mWake[2] = {-1, -1};
     void* mThread = nullptr;
 };

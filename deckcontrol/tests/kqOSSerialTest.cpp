@@ -4,6 +4,7 @@
 #include "deckcontrol/kqOSSerial.h"
 #include "deckcontrol/hbwBaseClass/kqConfig.h"
 
+#include "DeckChannelSupport.h"
 #include "DeckTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -205,6 +206,64 @@ TEST(kqOSSerial, LineSettings)
     EXPECT_EQ(t.c_lflag & (ECHO | ICANON | ISIG), 0u);
     EXPECT_EQ(t.c_iflag & (IXON | IXOFF | ICRNL), 0u);
     kqOSSerialClose(h);
+}
+
+// The 9-pin default (odd parity) set up again after the open, as a channel
+// does, succeeds on a pseudo-terminal; so does a second open of a shared
+// port whose line another open has already set.
+TEST(kqOSSerial, DefaultLineSetUpAgainOnAPseudoTerminal)
+{
+    PtyPort pty(15);
+    ASSERT_GE(pty.master, 0);
+    LogCapture log;
+    kqHandle h = kqOSSerialOpen(15);
+    ASSERT_NE(h, 0);
+    EXPECT_EQ(kqOSSerialSetup(h, 38400, 8, 1, 1), 0);
+    EXPECT_EQ(kqOSSerialSetup(h, 38400, 8, 1, 1), 0);
+    EXPECT_EQ(kqOSSerialSetup(h, 38400, 8, 0, 1), 0);
+    EXPECT_EQ(kqOSSerialSetup(h, 38400, 8, 1, 1), 0);
+    kqHandle second = kqOSSerialOpen(15);
+    ASSERT_NE(second, 0);
+    EXPECT_EQ(kqOSSerialSetup(second, 38400, 8, 1, 1), 0);
+    EXPECT_EQ(kqOSSerialSetup(second, 38400, 8, 1, 2), 0);
+    EXPECT_TRUE(log.Contains("kqOSSerialSetup(COM15): a pseudo-terminal carries no parity")) << log.Text();
+    EXPECT_FALSE(log.Contains("FAIL")) << log.Text();
+    // Bytes still pass both ways.
+    uint8_t out[3] = {0x20, 0x01, 0x21};
+    uint32_t done = 0;
+    EXPECT_NE(kqOSSerialWrite(second, out, 3, &done), 0);
+    EXPECT_EQ(pty.receive(3), std::vector<uint8_t>(out, out + 3));
+    kqOSSerialClose(second);
+    kqOSSerialClose(h);
+}
+
+// Every failed open and set-up says why.
+TEST(kqOSSerial, FailuresAreLoggedWithTheirReason)
+{
+    LogCapture log;
+    char missing[KQ_MAX_PATH];
+    std::snprintf(missing, sizeof missing, "%s", scratch("no-such-device").c_str());
+    int32_t length = 0;
+    kqConfigString(KQ_CONFIG_PROCESS, "HBW\\Ports", "COM16", missing, &length, 1);
+    EXPECT_EQ(kqOSSerialOpen(16), 0);
+    EXPECT_TRUE(log.Contains("kqOSSerialOpen(COM16," + scratch("no-such-device") + ")-FAIL: " +
+                             std::strerror(ENOENT)))
+        << log.Text();
+    std::string file = scratch("plain-file");
+    writeFile(file, "x");
+    char plain[KQ_MAX_PATH];
+    std::snprintf(plain, sizeof plain, "%s", file.c_str());
+    kqConfigString(KQ_CONFIG_PROCESS, "HBW\\Ports", "COM17", plain, &length, 1);
+    EXPECT_EQ(kqOSSerialOpen(17), 0);
+    EXPECT_TRUE(log.Contains("kqOSSerialOpen(COM17," + file + ")-FAIL: not a terminal device")) << log.Text();
+    PtyPort pty(4);
+    kqHandle a = kqOSSerialOpen(4);
+    ASSERT_NE(a, 0);
+    EXPECT_EQ(kqOSSerialOpen(4), 0);
+    EXPECT_TRUE(log.Contains("kqOSSerialOpen(COM4," + pty.device + ")-FAIL: in use by another open")) << log.Text();
+    EXPECT_EQ(kqOSSerialSetup(a, 12345, 8, 1, 1), -1);
+    EXPECT_TRUE(log.Contains("kqOSSerialSetup(COM4,12345,8,1,1)-FAIL: ")) << log.Text();
+    kqOSSerialClose(a);
 }
 
 TEST(kqOSSerial, PortsMapToDevicesThroughTheSettings)

@@ -65,7 +65,7 @@ int main(int argc, char** argv)
     simdeck::SimDeck deck(p);
     simdeck::PtyDeck pty(&deck);
     if (!pty.Ok()) {
-        std::fprintf(stderr, "simdeck: cannot open a pseudo-terminal\n");
+        std::fprintf(stderr, "simdeck: cannot open a pseudo-terminal: %s\n", pty.Error().c_str());
         return 1;
     }
     std::signal(SIGINT, onSignal);
