@@ -289,12 +289,14 @@ QWidget *transportPage()
     auto *tch = new QHBoxLayout(tc);
     for (const char *t : {"IN", "OUT", "DURATION"}) {
         auto *col = new QVBoxLayout;
+        col->setSpacing(2);
         auto *head = new QLabel(QLatin1String(t));
         head->setObjectName(QStringLiteral("timecodeHeader"));
         auto *value = new QLabel(QStringLiteral("00:01:02:03"));
         value->setObjectName(QStringLiteral("yellowText"));
         col->addWidget(head);
         col->addWidget(value);
+        col->addStretch();
         tch->addLayout(col);
         auto *delim = new QLabel;
         delim->setObjectName(QStringLiteral("timecodeVerticalDelimiter"));
