@@ -229,6 +229,10 @@ QString TestCoordinator::getDiskPath()
 {
     const QString path = m_config->diskDrive;
     qDebug() << "getDiskPath=" << path;
+    // No folder chosen yet counts as the system volume: the test files then
+    // go to the data folder, never to the working or root folder.
+    if (path.isEmpty())
+        return QStandardPaths::writableLocation(QStandardPaths::DataLocation);
     const QStorageInfo info(path);
     if (info.isValid() && info.isReady() && info == QStorageInfo::root())
         return QStandardPaths::writableLocation(QStandardPaths::DataLocation);

@@ -17,6 +17,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QStandardPaths>
+#include <QStorageInfo>
 
 #include <gtest/gtest.h>
 
@@ -270,4 +272,19 @@ TEST(CoordinatorNoDevice, DeviceTestWithoutDeviceIsRefused)
     unsetenv("ZAV_SIMBOARD_CONFIG");
     ASSERT_GE(messages.size(), 1);
     EXPECT_EQ(messages[0], QStringLiteral("ZAV Device Test Failure|Test Failure: ZAV Device not found"));
+}
+
+TEST_F(CoordinatorTest, DiskPathOfTheSystemVolumeOrNoneIsTheDataFolder)
+{
+    auto c = make();
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::DataLocation);
+    TestConfig *config = TestConfig::instance();
+    config->diskDrive.clear();
+    EXPECT_EQ(c->getDiskPath(), data);
+    config->diskDrive = QStringLiteral("/");
+    if (QStorageInfo(QStringLiteral("/")) == QStorageInfo::root()) {
+        EXPECT_EQ(c->getDiskPath(), data);
+    }
+    config->diskDrive = QStringLiteral("/dev/shm");
+    EXPECT_EQ(c->getDiskPath(), QStringLiteral("/dev/shm"));
 }
