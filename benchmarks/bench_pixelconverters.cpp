@@ -1,0 +1,240 @@
+// The pixel converters the engines run on every frame, at 1920x1080 and
+// 3840x2160, on one thread (a row loop) and on all threads (SSE_Frame),
+// beside what a user would pick instead: libswscale with libavcodec's v210
+// encoder and decoder, libyuv where it has the conversion, and memcpy of
+// the same bytes. Those libraries are linked into this benchmark only.
+#include "media/processing/converters/ConverterRegistry.h"
+#include "media/processing/converters/PixelConverters.h"
+
+#include <benchmark/benchmark.h>
+#include <libyuv.h>
+#include <omp.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
+#include <libswscale/swscale.h>
+}
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace {
+
+struct Size {
+    int w, h;
+};
+const Size kSizes[] = {{1920, 1080}, {3840, 2160}};
+
+std::vector<uint8_t> randomBytes(size_t n) {
+    std::vector<uint8_t> b(n);
+    std::mt19937 rng(1);
+    for (auto& x : b) x = static_cast<uint8_t>(rng());
+    return b;
+}
+
+// A source frame of the converter's input format; v210 gets valid samples.
+std::vector<uint8_t> sourceFrame(zavconv::RowFormat f, int w, int h) {
+    auto b = randomBytes(static_cast<size_t>(zavconv::RowBytes(f, w)) * h);
+    if (f == zavconv::RowFormat::V210)
+        for (size_t i = 0; i + 4 <= b.size(); i += 4) {
+            uint32_t v;
+            std::memcpy(&v, &b[i], 4);
+            v = (64 + (v & 511)) | (64 + ((v >> 10) & 511)) << 10 | (64 + ((v >> 20) & 511)) << 20;
+            std::memcpy(&b[i], &v, 4);
+        }
+    return b;
+}
+
+void ours(benchmark::State& st, const char* name, bool allThreads) {
+    SSE_Initialize();
+    const Size s = kSizes[st.range(0)];
+    const zavconv::ConverterInfo* c = zavconv::FindConverter(name);
+    const int srcStep = static_cast<int>(zavconv::RowBytes(c->src, s.w));
+    const int dstStep = static_cast<int>(zavconv::RowBytes(c->dst, s.w));
+    const auto src = sourceFrame(c->src, s.w, s.h);
+    std::vector<uint8_t> dst(static_cast<size_t>(dstStep) * s.h);
+    for (auto _ : st) {
+        if (allThreads) {
+            SSE_Frame(c->fn, dst.data(), dstStep, src.data(), srcStep, s.w, s.h);
+        } else {
+            for (int y = 0; y < s.h; ++y)
+                c->fn(dst.data() + static_cast<size_t>(y) * dstStep, src.data() + static_cast<size_t>(y) * srcStep, s.w);
+        }
+        benchmark::ClobberMemory();
+    }
+    st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(src.size()));
+}
+
+// memcpy of a frame of `bpp` bytes a pixel, on one thread or in bands.
+void copyFrame(benchmark::State& st, int bppTimes2, bool allThreads) {
+    const Size s = kSizes[st.range(0)];
+    const size_t n = static_cast<size_t>(s.w) * s.h * bppTimes2 / 2;
+    const auto src = randomBytes(n);
+    std::vector<uint8_t> dst(n);
+    for (auto _ : st) {
+        if (allThreads) {
+#pragma omp parallel
+            {
+                const int t = omp_get_thread_num(), k = omp_get_num_threads();
+                const size_t a = n / k * t, e = t == k - 1 ? n : n / k * (t + 1);
+                std::memcpy(dst.data() + a, src.data() + a, e - a);
+            }
+        } else {
+            std::memcpy(dst.data(), src.data(), n);
+        }
+        benchmark::ClobberMemory();
+    }
+    st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(n));
+}
+
+// ---- ffmpeg -------------------------------------------------------------
+
+struct Sws {
+    SwsContext* ctx;
+    Sws(int w, int h, AVPixelFormat from, AVPixelFormat to, bool bt709) {
+        ctx = sws_getContext(w, h, from, w, h, to, SWS_BILINEAR, nullptr, nullptr, nullptr);
+        const int* cs = sws_getCoefficients(bt709 ? SWS_CS_ITU709 : SWS_CS_ITU601);
+        sws_setColorspaceDetails(ctx, cs, from == AV_PIX_FMT_BGRA || from == AV_PIX_FMT_ARGB, cs,
+                                 to == AV_PIX_FMT_BGRA, 0, 1 << 16, 1 << 16);
+    }
+    ~Sws() { sws_freeContext(ctx); }
+};
+
+AVFrame* newFrame(int w, int h, AVPixelFormat f) {
+    AVFrame* fr = av_frame_alloc();
+    fr->format = f, fr->width = w, fr->height = h;
+    av_frame_get_buffer(fr, 64);
+    return fr;
+}
+
+// RGB (or 2vuy) through swscale into planar 4:2:2 and the v210 encoder.
+void ffmpegToV210(benchmark::State& st, AVPixelFormat from, int srcBpp2, AVPixelFormat planar, bool bt709) {
+    const Size s = kSizes[st.range(0)];
+    const auto src = randomBytes(static_cast<size_t>(s.w) * s.h * srcBpp2 / 2);
+    Sws sws(s.w, s.h, from, planar, bt709);
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_V210);
+    AVCodecContext* enc = avcodec_alloc_context3(codec);
+    enc->width = s.w, enc->height = s.h, enc->pix_fmt = planar, enc->time_base = {1, 25};
+    if (avcodec_open2(enc, codec, nullptr) < 0) {
+        st.SkipWithError("v210 encoder");
+        return;
+    }
+    AVFrame* fr = newFrame(s.w, s.h, planar);
+    AVPacket* pkt = av_packet_alloc();
+    const uint8_t* in[1] = {src.data()};
+    const int inStep[1] = {s.w * srcBpp2 / 2};
+    for (auto _ : st) {
+        sws_scale(sws.ctx, in, inStep, 0, s.h, fr->data, fr->linesize);
+        avcodec_send_frame(enc, fr);
+        avcodec_receive_packet(enc, pkt);
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    av_frame_free(&fr);
+    avcodec_free_context(&enc);
+    st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(src.size()));
+}
+
+void ffmpegSws(benchmark::State& st, AVPixelFormat from, int srcBpp2, AVPixelFormat to, int dstBpp2, bool bt709) {
+    const Size s = kSizes[st.range(0)];
+    const auto src = randomBytes(static_cast<size_t>(s.w) * s.h * srcBpp2 / 2);
+    std::vector<uint8_t> dst(static_cast<size_t>(s.w) * s.h * dstBpp2 / 2);
+    Sws sws(s.w, s.h, from, to, bt709);
+    const uint8_t* in[1] = {src.data()};
+    const int inStep[1] = {s.w * srcBpp2 / 2};
+    uint8_t* out[1] = {dst.data()};
+    const int outStep[1] = {s.w * dstBpp2 / 2};
+    for (auto _ : st) sws_scale(sws.ctx, in, inStep, 0, s.h, out, outStep);
+    st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(src.size()));
+}
+
+// The v210 decoder and swscale to BGRA.
+void ffmpegFromV210(benchmark::State& st, bool bt709) {
+    const Size s = kSizes[st.range(0)];
+    const int stride = (s.w + 47) / 48 * 128;
+    auto v210 = sourceFrame(zavconv::RowFormat::V210, stride / 16 * 6, s.h);
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_V210);
+    AVCodecContext* dec = avcodec_alloc_context3(codec);
+    dec->width = s.w, dec->height = s.h;
+    avcodec_open2(dec, codec, nullptr);
+    AVPacket* pkt = av_packet_alloc();
+    AVFrame* fr = av_frame_alloc();
+    std::vector<uint8_t> dst(static_cast<size_t>(s.w) * s.h * 4);
+    Sws sws(s.w, s.h, AV_PIX_FMT_YUV422P10, AV_PIX_FMT_BGRA, bt709);
+    uint8_t* out[1] = {dst.data()};
+    const int outStep[1] = {4 * s.w};
+    for (auto _ : st) {
+        pkt->data = v210.data();
+        pkt->size = static_cast<int>(v210.size());
+        avcodec_send_packet(dec, pkt);
+        if (avcodec_receive_frame(dec, fr) == 0) {
+            sws_scale(sws.ctx, fr->data, fr->linesize, 0, s.h, out, outStep);
+            av_frame_unref(fr);
+        }
+    }
+    av_frame_free(&fr);
+    pkt->data = nullptr, pkt->size = 0;
+    av_packet_free(&pkt);
+    avcodec_free_context(&dec);
+    st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(v210.size()));
+}
+
+// ---- libyuv (BT.601 only for these; its "ARGB" is BGRA in memory) -------
+
+void yuvToUyvy(benchmark::State& st) {
+    const Size s = kSizes[st.range(0)];
+    const auto src = randomBytes(static_cast<size_t>(s.w) * s.h * 4);
+    std::vector<uint8_t> dst(static_cast<size_t>(s.w) * s.h * 2);
+    for (auto _ : st) libyuv::ARGBToUYVY(src.data(), 4 * s.w, dst.data(), 2 * s.w, s.w, s.h);
+    st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(src.size()));
+}
+void yuvFromUyvy(benchmark::State& st) {
+    const Size s = kSizes[st.range(0)];
+    const auto src = randomBytes(static_cast<size_t>(s.w) * s.h * 2);
+    std::vector<uint8_t> dst(static_cast<size_t>(s.w) * s.h * 4);
+    for (auto _ : st) libyuv::UYVYToARGB(src.data(), 2 * s.w, dst.data(), 4 * s.w, s.w, s.h);
+    st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(src.size()));
+}
+
+#define SIZES ->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()
+
+#define OURS(name)                                                   \
+    BENCHMARK_CAPTURE(ours, name##_1thread, #name, false) SIZES;     \
+    BENCHMARK_CAPTURE(ours, name##_allthreads, #name, true) SIZES;
+
+OURS(SSE_BGRA8_To_v210_709)
+OURS(SSE_BGRA8_To_v210_601)
+OURS(SSE_ARGB8_To_v210_709)
+OURS(SSE_ARGB8_To_v210_601)
+OURS(SSE_BGRA8_To_CbYCrY8_709)
+OURS(SSE_BGRA8_To_CbYCrY8_601)
+OURS(SSE_ARGB8_To_CbYCrY8_709)
+OURS(SSE_ARGB8_To_CbYCrY8_601)
+OURS(SSE_v210_709_To_BGRA8)
+OURS(SSE_v210_601_To_BGRA8)
+OURS(SSE_CbYCrY8_709_To_BGRA8)
+OURS(SSE_CbYCrY8_601_To_BGRA8)
+OURS(SSE_CbYCrY8_To_v210)
+
+BENCHMARK_CAPTURE(ffmpegToV210, BGRA_To_v210_709, AV_PIX_FMT_BGRA, 8, AV_PIX_FMT_YUV422P10, true) SIZES;
+BENCHMARK_CAPTURE(ffmpegToV210, BGRA_To_v210_601, AV_PIX_FMT_BGRA, 8, AV_PIX_FMT_YUV422P10, false) SIZES;
+BENCHMARK_CAPTURE(ffmpegToV210, ARGB_To_v210_709, AV_PIX_FMT_ARGB, 8, AV_PIX_FMT_YUV422P10, true) SIZES;
+BENCHMARK_CAPTURE(ffmpegToV210, CbYCrY8_To_v210, AV_PIX_FMT_UYVY422, 4, AV_PIX_FMT_YUV422P, false) SIZES;
+BENCHMARK_CAPTURE(ffmpegSws, BGRA_To_CbYCrY8_709, AV_PIX_FMT_BGRA, 8, AV_PIX_FMT_UYVY422, 4, true) SIZES;
+BENCHMARK_CAPTURE(ffmpegSws, BGRA_To_CbYCrY8_601, AV_PIX_FMT_BGRA, 8, AV_PIX_FMT_UYVY422, 4, false) SIZES;
+BENCHMARK_CAPTURE(ffmpegSws, ARGB_To_CbYCrY8_709, AV_PIX_FMT_ARGB, 8, AV_PIX_FMT_UYVY422, 4, true) SIZES;
+BENCHMARK_CAPTURE(ffmpegSws, CbYCrY8_To_BGRA_709, AV_PIX_FMT_UYVY422, 4, AV_PIX_FMT_BGRA, 8, true) SIZES;
+BENCHMARK_CAPTURE(ffmpegSws, CbYCrY8_To_BGRA_601, AV_PIX_FMT_UYVY422, 4, AV_PIX_FMT_BGRA, 8, false) SIZES;
+BENCHMARK_CAPTURE(ffmpegFromV210, v210_To_BGRA_709, true) SIZES;
+BENCHMARK(yuvToUyvy) SIZES;
+BENCHMARK(yuvFromUyvy) SIZES;
+BENCHMARK_CAPTURE(copyFrame, bgra_1thread, 8, false) SIZES;
+BENCHMARK_CAPTURE(copyFrame, bgra_allthreads, 8, true) SIZES;
+BENCHMARK_CAPTURE(copyFrame, v210_1thread, 16 * 2 / 6, false) SIZES;
+BENCHMARK_CAPTURE(copyFrame, v210_allthreads, 16 * 2 / 6, true) SIZES;
+BENCHMARK_CAPTURE(copyFrame, CbYCrY8_1thread, 4, false) SIZES;
+BENCHMARK_CAPTURE(copyFrame, CbYCrY8_allthreads, 4, true) SIZES;
+
+}  // namespace
