@@ -27,10 +27,9 @@ inline __m256 splat(float v) { return _mm256_set1_ps(v); }
 
 // ---- 8-bit RGB to YCbCr ------------------------------------------------
 
-// Y of eight pixels and Cb, Cr computed at every pixel (the callers keep
-// the even pixels' chroma), as rounded integers.
+// The R, G and B codes of eight pixels as floats (times 4 for 10 bits).
 template <int R, int G, int B, bool Ten>
-inline void ycc8(const uint8_t* p, const EncodeCoefs& k, __m256i& y, __m256i& cb, __m256i& cr) {
+inline void rgbOf(const uint8_t* p, __m256& r, __m256& g, __m256& b) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i m = _mm256_set1_epi32(0xFF);
     __m256i ri = _mm256_and_si256(_mm256_srli_epi32(v, 8 * R), m);
@@ -41,21 +40,51 @@ inline void ycc8(const uint8_t* p, const EncodeCoefs& k, __m256i& y, __m256i& cb
         gi = _mm256_slli_epi32(gi, 2);
         bi = _mm256_slli_epi32(bi, 2);
     }
-    const __m256 r = _mm256_cvtepi32_ps(ri), g = _mm256_cvtepi32_ps(gi), b = _mm256_cvtepi32_ps(bi);
-    const __m256 yOff = splat(Ten ? 64.0f : 16.0f), cOff = splat(Ten ? 512.0f : 128.0f);
-    const __m256 lo = splat(Ten ? 64.0f : 16.0f), yHi = splat(Ten ? 940.0f : 235.0f), cHi = splat(Ten ? 960.0f : 240.0f);
-    const __m256 yf = add(add(add(mul(splat(k.yR), r), mul(splat(k.yG), g)), mul(splat(k.yB), b)), yOff);
-    const __m256 cbf = add(add(add(mul(splat(k.cbR), r), mul(splat(k.cbG), g)), mul(splat(k.cbB), b)), cOff);
-    const __m256 crf = add(add(add(mul(splat(k.crR), r), mul(splat(k.crG), g)), mul(splat(k.crB), b)), cOff);
-    y = _mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(yf, lo), yHi));
-    cb = _mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(cbf, lo), cHi));
-    cr = _mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(crf, lo), cHi));
+    r = _mm256_cvtepi32_ps(ri), g = _mm256_cvtepi32_ps(gi), b = _mm256_cvtepi32_ps(bi);
 }
 
-// Lanes of 2vuy-order sample pairs: even lane Cb | Y << s, odd lane
-// Cr | Y << s (the pair's Cr moved up from the even lane).
+// One YCbCr component: ((kR r + kG g) + kB b) + offset, clamped, rounded.
+template <bool Ten>
+inline __m256i component(__m256 r, __m256 g, __m256 b, float kr, float kg, float kb, bool luma) {
+    const __m256 off = splat(luma ? (Ten ? 64.0f : 16.0f) : (Ten ? 512.0f : 128.0f));
+    const __m256 lo = splat(Ten ? 64.0f : 16.0f);
+    const __m256 hi = splat(luma ? (Ten ? 940.0f : 235.0f) : (Ten ? 960.0f : 240.0f));
+    const __m256 v = add(add(add(mul(splat(kr), r), mul(splat(kg), g)), mul(splat(kb), b)), off);
+    return _mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(v, lo), hi));
+}
+
+// Sixteen pixels: Y of each (two vectors) and Cb, Cr of the eight even
+// pixels, whose order is fixed by the same lane shuffle the even pixels
+// took (pairs 0, 1, 4, 5 | 2, 3, 6, 7).
+template <int R, int G, int B, bool Ten>
+inline void ycc16(const uint8_t* p, const EncodeCoefs& k, __m256i& y0, __m256i& y1, __m256i& cb, __m256i& cr) {
+    __m256 r0, g0, b0, r1, g1, b1;
+    rgbOf<R, G, B, Ten>(p, r0, g0, b0);
+    rgbOf<R, G, B, Ten>(p + 32, r1, g1, b1);
+    y0 = component<Ten>(r0, g0, b0, k.yR, k.yG, k.yB, true);
+    y1 = component<Ten>(r1, g1, b1, k.yR, k.yG, k.yB, true);
+    const int even = _MM_SHUFFLE(2, 0, 2, 0);
+    const __m256 re = _mm256_shuffle_ps(r0, r1, even), ge = _mm256_shuffle_ps(g0, g1, even);
+    const __m256 be = _mm256_shuffle_ps(b0, b1, even);
+    // Back to pair order 0..7.
+    const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
+    cb = _mm256_permutevar8x32_epi32(component<Ten>(re, ge, be, k.cbR, k.cbG, k.cbB, false), order);
+    cr = _mm256_permutevar8x32_epi32(component<Ten>(re, ge, be, k.crR, k.crG, k.crB, false), order);
+}
+
+// Lanes of 2vuy-order sample pairs for eight pixels: even lane Cb | Y << s,
+// odd lane Cr | Y << s, from the pair chroma of lanes 0-3 of cb and cr.
 inline __m256i interleave(__m256i y, __m256i cb, __m256i cr, int s) {
-    const __m256i c = _mm256_blend_epi32(cb, _mm256_slli_epi64(cr, 32), 0xAA);
+    const __m256i spread = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
+    const __m256i c = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(cb, spread),
+                                         _mm256_permutevar8x32_epi32(cr, spread), 0xAA);
+    return _mm256_or_si256(c, _mm256_sll_epi32(y, _mm_cvtsi32_si128(s)));
+}
+// The same for pixels 8-15 (pair chroma in lanes 4-7).
+inline __m256i interleaveHigh(__m256i y, __m256i cb, __m256i cr, int s) {
+    const __m256i spread = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
+    const __m256i c = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(cb, spread),
+                                         _mm256_permutevar8x32_epi32(cr, spread), 0xAA);
     return _mm256_or_si256(c, _mm256_sll_epi32(y, _mm_cvtsi32_si128(s)));
 }
 
@@ -68,10 +97,9 @@ struct Avx2Encode2vuy<Rgb8Layout<R, G, B>, M> {
         uint8_t* d = static_cast<uint8_t*>(dst);
         int i = 0;
         for (; i + 16 <= width; i += 16) {
-            __m256i y0, cb0, cr0, y1, cb1, cr1;
-            ycc8<R, G, B, false>(s + 4 * i, M::kEnc, y0, cb0, cr0);
-            ycc8<R, G, B, false>(s + 4 * i + 32, M::kEnc, y1, cb1, cr1);
-            const __m256i w = _mm256_packus_epi32(interleave(y0, cb0, cr0, 8), interleave(y1, cb1, cr1, 8));
+            __m256i y0, y1, cb, cr;
+            ycc16<R, G, B, false>(s + 4 * i, M::kEnc, y0, y1, cb, cr);
+            const __m256i w = _mm256_packus_epi32(interleave(y0, cb, cr, 8), interleaveHigh(y1, cb, cr, 8));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 2 * i), _mm256_permute4x64_epi64(w, 0xD8));
         }
         Encode2vuy<Rgb8Layout<R, G, B>, M>::run(d + 2 * i, s + 4 * i, width - i);
@@ -98,14 +126,16 @@ struct Avx2EncodeV210<Rgb8Layout<R, G, B>, M> {
         const uint8_t* s = static_cast<const uint8_t*>(src);
         uint8_t* d = static_cast<uint8_t*>(dst);
         int i = 0;
-        alignas(32) uint32_t lanes[24];
-        for (; i + 24 <= width; i += 24) {
+        alignas(32) uint32_t lanes[48];
+        for (; i + 48 <= width; i += 48) {
             for (int j = 0; j < 3; ++j) {
-                __m256i y, cb, cr;
-                ycc8<R, G, B, true>(s + 4 * (i + 8 * j), M::kEnc, y, cb, cr);
-                _mm256_store_si256(reinterpret_cast<__m256i*>(lanes + 8 * j), interleave(y, cb, cr, 16));
+                __m256i y0, y1, cb, cr;
+                ycc16<R, G, B, true>(s + 4 * (i + 16 * j), M::kEnc, y0, y1, cb, cr);
+                _mm256_store_si256(reinterpret_cast<__m256i*>(lanes + 16 * j), interleave(y0, cb, cr, 16));
+                _mm256_store_si256(reinterpret_cast<__m256i*>(lanes + 16 * j + 8), interleaveHigh(y1, cb, cr, 16));
             }
             packV210x4(d + 16 * (i / 6), lanes);
+            packV210x4(d + 16 * (i / 6) + 64, lanes + 24);
         }
         EncodeV210<Rgb8Layout<R, G, B>, M>::run(d + 16 * (i / 6), s + 4 * i, width - i);
     }
@@ -122,17 +152,22 @@ inline __m256i rgb8(__m256i yi, __m256i cbi, __m256i cri, const DecodeCoefs& k) 
         cbi = _mm256_min_epi32(_mm256_max_epi32(cbi, _mm256_set1_epi32(64)), _mm256_set1_epi32(960));
         cri = _mm256_min_epi32(_mm256_max_epi32(cri, _mm256_set1_epi32(64)), _mm256_set1_epi32(960));
     }
-    const __m256 y = mul(mul(_mm256_cvtepi32_ps(_mm256_sub_epi32(yi, _mm256_set1_epi32(Ten ? 64 : 16))),
-                             splat(k.chromaScale)),
-                         splat(k.y));
-    const __m256 cb = mul(_mm256_cvtepi32_ps(_mm256_sub_epi32(cbi, _mm256_set1_epi32(Ten ? 512 : 128))),
-                          splat(k.chromaScale));
-    const __m256 cr = mul(_mm256_cvtepi32_ps(_mm256_sub_epi32(cri, _mm256_set1_epi32(Ten ? 512 : 128))),
-                          splat(k.chromaScale));
+    // The tables' products and sums, less the exact steps (times 1 for 8-bit
+    // codes, plus the zero lanes: only a zero's sign could change, and the
+    // clamp below turns -0 into 0 as the reference's does).
+    __m256 y = _mm256_cvtepi32_ps(_mm256_sub_epi32(yi, _mm256_set1_epi32(Ten ? 64 : 16)));
+    __m256 cb = _mm256_cvtepi32_ps(_mm256_sub_epi32(cbi, _mm256_set1_epi32(Ten ? 512 : 128)));
+    __m256 cr = _mm256_cvtepi32_ps(_mm256_sub_epi32(cri, _mm256_set1_epi32(Ten ? 512 : 128)));
+    if (Ten) {
+        y = mul(y, splat(k.chromaScale));
+        cb = mul(cb, splat(k.chromaScale));
+        cr = mul(cr, splat(k.chromaScale));
+    }
+    y = mul(y, splat(k.y));
     const __m256 zero = _mm256_setzero_ps(), top = splat(255.0f);
-    __m256 b = add(add(y, mul(splat(k.b), cb)), zero);
+    __m256 b = add(y, mul(splat(k.b), cb));
     __m256 g = add(add(y, mul(splat(k.gFromCb), cb)), mul(splat(k.gFromCr), cr));
-    __m256 r = add(add(y, zero), mul(splat(k.r), cr));
+    __m256 r = add(y, mul(splat(k.r), cr));
     b = _mm256_max_ps(_mm256_min_ps(b, top), zero);
     g = _mm256_max_ps(_mm256_min_ps(g, top), zero);
     r = _mm256_max_ps(_mm256_min_ps(r, top), zero);
