@@ -74,6 +74,32 @@ void BM_TestPattern(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(frame.size()));
 }
 
+// The 8-bit RGBA line converter with its vector path and as the scalar
+// loop alone, side by side (ffmpeg and libyuv doing the comparable 4:2:2
+// to BGRA work are in bench_pixelconverters).
+void BM_RGBA8Line(benchmark::State& state)
+{
+    const bool vector = state.range(0) != 0;
+    const int32_t width = int32_t(state.range(1)), height = int32_t(state.range(2));
+    std::vector<uint16_t> line(ZAVWorkingLineSamples(width));
+    for (size_t i = 0; i < line.size(); ++i)
+        line[i] = uint16_t(64 + (i * 7) % 876);
+    std::vector<uint8_t> out(4 * size_t(width));
+    for (auto _ : state)
+    {
+        for (int32_t y = 0; y < height; ++y)
+        {
+            if (vector)
+                ConvertYCbCr422LineToRGBA8(line.data(), out.data(), width);
+            else
+                ConvertYCbCr422LineToRGBA8Reference(line.data(), out.data(), width);
+            benchmark::DoNotOptimize(out.data());
+        }
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(out.size()) * height);
+}
+
 void ConverterArgs(benchmark::internal::Benchmark* b)
 {
     for (int format : {1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 14, 16, 17, 21, 24, 26})
@@ -92,6 +118,9 @@ void PatternArgs(benchmark::internal::Benchmark* b)
 } // namespace
 
 BENCHMARK(BM_LineConverter)->Apply(ConverterArgs)->ArgNames({"format", "width", "height"})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RGBA8Line)
+    ->Args({1, 1920, 1080})->Args({0, 1920, 1080})->Args({1, 3840, 2160})->Args({0, 3840, 2160})
+    ->ArgNames({"vector", "width", "height"})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Unpack10BitWords)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Resample1920To2048)->Arg(1080)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TestPattern)->Apply(PatternArgs)->ArgNames({"pattern", "format", "width", "height"})->Unit(benchmark::kMillisecond);

@@ -1,5 +1,7 @@
 #include "base/common/ZAVLinePacking.h"
 
+#include "base/common/ZAVLineConvertAvx2.h"
+
 #include <cstring>
 
 namespace
@@ -42,7 +44,8 @@ void Pack16BitYCbCrTo10BitWords(const uint16_t* components, uint8_t* words, int3
         return;
     const int64_t count = int64_t(n) * 2;
     const int64_t whole = count / 12;
-    for (int64_t g = 0; g < whole; ++g)
+    const int64_t done = ZAVLineConvertAvx2::Available() ? ZAVLineConvertAvx2::PackGroups(components, words, count) : 0;
+    for (int64_t g = done; g < whole; ++g)
         PackGroup(components + g * 12, words + g * 16);
     const int64_t rest = count - whole * 12;
     if (rest > 0)

@@ -1,5 +1,6 @@
 #include "base/common/ZAVVideoBufferUtils.h"
 
+#include "base/common/ZAVLineConvertAvx2.h"
 #include "base/common/ZAVLinePacking.h"
 
 #include <climits>
@@ -49,12 +50,13 @@ inline void ToRGB8(const Matrix8& m, uint16_t cb, uint16_t y, uint16_t cr, uint8
 
 // Walks the pairs of a working line and hands each output pixel its (Cb, Y, Cr):
 // the first pixel of a pair uses the pair's chroma, the second the average with
-// the next pair's (the last pair uses its own). Only width pixels are visited.
+// the next pair's (the last pair uses its own). Only width pixels are visited,
+// from pair firstPair on.
 template <typename PixelFn>
-inline void ForEach422Pixel(const uint16_t* line, int32_t width, PixelFn fn)
+inline void ForEach422Pixel(const uint16_t* line, int32_t width, PixelFn fn, int32_t firstPair = 0)
 {
     const int32_t pairs = (width + 1) / 2;
-    for (int32_t k = 0; k < pairs; ++k)
+    for (int32_t k = firstPair; k < pairs; ++k)
     {
         const uint16_t* p = line + 4 * size_t(k);
         const uint16_t cb = p[0], y0 = p[1], cr = p[2], y1 = p[3];
@@ -188,12 +190,34 @@ void ConvertYCbCr10ToRGB10SD(uint16_t cb, uint16_t y, uint16_t cr, uint16_t* bgr
     bgra[3] = 940;
 }
 
-void ConvertYCbCr422LineToRGBA8(const uint16_t* line, uint8_t* bgra, int32_t width)
+void ConvertYCbCr422LineToRGBA8Reference(const uint16_t* line, uint8_t* bgra, int32_t width, int32_t firstPair)
 {
     const Matrix8& m = width < 1280 ? kSD8 : kHD8;
-    ForEach422Pixel(line, width, [&](int32_t x, uint16_t cb, uint16_t y, uint16_t cr) {
-        ToRGB8(m, cb, y, cr, bgra + 4 * size_t(x));
-    });
+    ForEach422Pixel(
+        line, width,
+        [&](int32_t x, uint16_t cb, uint16_t y, uint16_t cr) { ToRGB8(m, cb, y, cr, bgra + 4 * size_t(x)); },
+        firstPair);
+}
+
+int32_t ConvertYCbCr422PairsToRGBA8(const uint16_t* line, uint8_t* bgra, int32_t width, bool hd, uint8_t alpha)
+{
+    if (width <= 0 || !ZAVLineConvertAvx2::Available())
+        return 0;
+    const Matrix8& m = hd ? kHD8 : kSD8;
+    const int32_t k[5] = {m.kY, m.kB, m.kR, m.kGb, m.kGr};
+    return ZAVLineConvertAvx2::ToRGBA8Pairs(line, bgra, width, k, alpha);
+}
+
+void ConvertYCbCr422LineToRGBA8(const uint16_t* line, uint8_t* bgra, int32_t width)
+{
+    int32_t done = 0;
+    if (width > 0 && ZAVLineConvertAvx2::Available())
+    {
+        const Matrix8& m = width < 1280 ? kSD8 : kHD8;
+        const int32_t k[5] = {m.kY, m.kB, m.kR, m.kGb, m.kGr};
+        done = ZAVLineConvertAvx2::ToRGBA8Pairs(line, bgra, width, k, uint8_t(940 & 0xFF));
+    }
+    ConvertYCbCr422LineToRGBA8Reference(line, bgra, width, done);
 }
 
 void ConvertYCbCr422LineToRGBA16(const uint16_t* line, uint16_t* bgra, int32_t width)

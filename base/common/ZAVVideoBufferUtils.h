@@ -36,6 +36,13 @@ void ConvertYCbCr10ToRGB10SD(uint16_t cb, uint16_t y, uint16_t cr, uint16_t* bgr
 
 // Working line to RGB lines of width pixels (SD matrix below 1280 wide).
 void ConvertYCbCr422LineToRGBA8(const uint16_t* line, uint8_t* bgra, int32_t width);
+// The scalar loop alone, from pair firstPair on: the reference that the
+// vector path of ConvertYCbCr422LineToRGBA8 is checked against.
+// The vector part alone: the leading whole pairs of a line in the HD or SD
+// 8-bit matrix with the given alpha; returns the pairs done (0 without AVX2).
+int32_t ConvertYCbCr422PairsToRGBA8(const uint16_t* line, uint8_t* bgra, int32_t width, bool hd, uint8_t alpha);
+void ConvertYCbCr422LineToRGBA8Reference(const uint16_t* line, uint8_t* bgra, int32_t width,
+                                         int32_t firstPair = 0);
 void ConvertYCbCr422LineToRGBA16(const uint16_t* line, uint16_t* bgra, int32_t width);
 void ConvertYCbCr422LineToRGBA16Full(const uint16_t* line, uint16_t* bgra, int32_t width);
 

@@ -4,10 +4,12 @@
 // conversions, so that both layers give the same colours.
 #include "sdk/src/VRDPixelConversion.h"
 
+#include "base/common/ZAVLineConvertAvx2.h"
 #include "base/common/ZAVVideoBufferUtils.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -97,7 +99,7 @@ void WithRange(const Matrix& m, Fn fn)
 // pixel that has Cb but no Cr; it borrows the previous Cr (or 512) rather
 // than read past the line.
 template <typename PixelFn>
-void ForEachPixel(const uint16_t* line, uint32_t n, PixelFn pixel)
+void ForEachPixel(const uint16_t* line, uint32_t n, PixelFn pixel, uint32_t firstPair = 0)
 {
     const uint32_t components = 2 * n;
     auto cbOf = [&](uint32_t k) { return int32_t(line[4 * k]); };
@@ -106,7 +108,7 @@ void ForEachPixel(const uint16_t* line, uint32_t n, PixelFn pixel)
             return line[4 * k + 2];
         return k > 0 ? line[4 * k - 2] : 512;
     };
-    for (uint32_t k = 0; 2 * k < n; ++k) {
+    for (uint32_t k = firstPair; 2 * k < n; ++k) {
         const int32_t cb = cbOf(k);
         const int32_t cr = crOf(k);
         const int32_t y0 = line[4 * k + 1];
@@ -219,7 +221,12 @@ bool Convert8BitYCbCrTo10BitWords(const uint8_t* in, uint32_t* words, uint32_t n
     if (!in || !words || n == 0)
         return false;
     const uint32_t components = 2 * n;
-    for (uint32_t base = 0; base < components; base += 12) {
+    // Whole groups through the base library's vector kernel when it runs.
+    const uint32_t done = ZAVLineConvertAvx2::Available()
+                              ? uint32_t(ZAVLineConvertAvx2::WidenGroups(in, reinterpret_cast<uint8_t*>(words), components))
+                              : 0;
+    words += 4 * done;
+    for (uint32_t base = 12 * done; base < components; base += 12) {
         uint32_t c[12];
         for (uint32_t i = 0; i < 12; ++i)
             c[i] = base + i < components ? uint32_t(in[base + i]) << 2 : 0;
@@ -271,7 +278,11 @@ void Pack16BitYCbCrTo10BitWords(const uint16_t* in, uint32_t* words, uint32_t n)
         return;
     const uint32_t components = 2 * n;
     const uint32_t groups = (components - 1) / 12 + 1;
-    for (uint32_t g = 0; g < groups; ++g) {
+    const uint32_t done = ZAVLineConvertAvx2::Available()
+                              ? uint32_t(ZAVLineConvertAvx2::PackGroups(in, reinterpret_cast<uint8_t*>(words), components))
+                              : 0;
+    words += 4 * done;
+    for (uint32_t g = done; g < groups; ++g) {
         const uint32_t base = 12 * g;
         uint32_t c[12];
         // The last group of a line that is not a whole number of groups is
@@ -491,14 +502,24 @@ void ConvertLineYCbCr10ToRGB8(const uint16_t* line, VRDRGB8Pixel* out, uint32_t 
 {
     auto alphaOf = [&](int32_t pairY) { return alphaFromLuma ? uint8_t(pairY >> 2) : uint8_t(0); };
     if (!videoRange) {
-        ForEachPixel(line, n, [&](uint32_t i, int32_t y, int32_t cb, int32_t cr, int32_t pairY) {
-            uint8_t bgra[4];
-            if (rec601)
-                ConvertYCbCr10ToRGB8SD(uint16_t(cb), uint16_t(y), uint16_t(cr), bgra);
-            else
-                ConvertYCbCr10ToRGB8HD(uint16_t(cb), uint16_t(y), uint16_t(cr), bgra);
-            out[i] = {bgra[0], bgra[1], bgra[2], alphaOf(pairY)};
-        });
+        // Interior pairs with a fixed alpha go through the base library's
+        // vector kernel (the same matrices, bit for bit); the rest pixel by
+        // pixel. An odd line's last pair (Cb only) stays out of its reach.
+        const uint32_t done = alphaFromLuma || n > uint32_t(INT32_MAX)
+                                  ? 0
+                                  : uint32_t(ConvertYCbCr422PairsToRGBA8(line, reinterpret_cast<uint8_t*>(out),
+                                                                         int32_t(n & ~1u), !rec601, 0));
+        ForEachPixel(
+            line, n,
+            [&](uint32_t i, int32_t y, int32_t cb, int32_t cr, int32_t pairY) {
+                uint8_t bgra[4];
+                if (rec601)
+                    ConvertYCbCr10ToRGB8SD(uint16_t(cb), uint16_t(y), uint16_t(cr), bgra);
+                else
+                    ConvertYCbCr10ToRGB8HD(uint16_t(cb), uint16_t(y), uint16_t(cr), bgra);
+                out[i] = {bgra[0], bgra[1], bgra[2], alphaOf(pairY)};
+            },
+            done);
         return;
     }
     const Matrix m = rec601 ? k601Video8 : k709Video8;

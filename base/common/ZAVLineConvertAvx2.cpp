@@ -1,0 +1,105 @@
+// AVX2 kernels of the working-line converters; only this file is built with
+// -mavx2, and its code runs only after Available() says so.
+#include "base/common/ZAVLineConvertAvx2.h"
+
+#include <immintrin.h>
+
+namespace ZAVLineConvertAvx2
+{
+bool Available()
+{
+    static const bool ok = __builtin_cpu_supports("avx2");
+    return ok;
+}
+
+int32_t ToRGBA8Pairs(const uint16_t* line, uint8_t* bgra, int32_t width, const int32_t* k, uint8_t alpha)
+{
+    const int32_t pairs = (width + 1) / 2;
+    const __m256i lo16 = _mm256_set1_epi32(0xFFFF), m10 = _mm256_set1_epi32(0x3FF);
+    const __m256i kY = _mm256_set1_epi32(k[0]), kB = _mm256_set1_epi32(k[1]), kR = _mm256_set1_epi32(k[2]);
+    const __m256i kGb = _mm256_set1_epi32(k[3]), kGr = _mm256_set1_epi32(k[4]);
+    const __m256i y64 = _mm256_set1_epi32(64), c512 = _mm256_set1_epi32(512), half = _mm256_set1_epi32(32768);
+    const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi32(255);
+    const __m256i a = _mm256_set1_epi32(int32_t(uint32_t(alpha) << 24));
+    int32_t p = 0;
+    // Four pairs (eight pixels) a step; the fifth pair gives the last odd
+    // pixel's chroma and must lie inside the line.
+    for (; p + 4 < pairs && 2 * p + 8 <= width; p += 4)
+    {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + 4 * p));
+        const __m256i n = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + 4 * p + 4));
+        const __m256i y = _mm256_and_si256(_mm256_srli_epi32(v, 16), m10);
+        const __m256i c = _mm256_and_si256(v, lo16), cn = _mm256_and_si256(n, lo16);
+        const __m256i cbA = _mm256_shuffle_epi32(c, _MM_SHUFFLE(2, 2, 0, 0));
+        const __m256i crA = _mm256_shuffle_epi32(c, _MM_SHUFFLE(3, 3, 1, 1));
+        const __m256i cbN = _mm256_shuffle_epi32(cn, _MM_SHUFFLE(2, 2, 0, 0));
+        const __m256i crN = _mm256_shuffle_epi32(cn, _MM_SHUFFLE(3, 3, 1, 1));
+        // Even pixels their pair's chroma, odd ones the mean with the next pair's.
+        const __m256i cb = _mm256_and_si256(
+            _mm256_blend_epi32(cbA, _mm256_srli_epi32(_mm256_add_epi32(cbA, cbN), 1), 0xAA), m10);
+        const __m256i cr = _mm256_and_si256(
+            _mm256_blend_epi32(crA, _mm256_srli_epi32(_mm256_add_epi32(crA, crN), 1), 0xAA), m10);
+        const __m256i t = _mm256_add_epi32(_mm256_mullo_epi32(kY, _mm256_sub_epi32(y, y64)), half);
+        const __m256i dcb = _mm256_sub_epi32(cb, c512), dcr = _mm256_sub_epi32(cr, c512);
+        auto clamp = [&](__m256i x) { return _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(x, 16), zero), top); };
+        const __m256i b = clamp(_mm256_add_epi32(t, _mm256_mullo_epi32(kB, dcb)));
+        const __m256i g = clamp(_mm256_sub_epi32(_mm256_sub_epi32(t, _mm256_mullo_epi32(kGb, dcb)),
+                                                 _mm256_mullo_epi32(kGr, dcr)));
+        const __m256i r = clamp(_mm256_add_epi32(t, _mm256_mullo_epi32(kR, dcr)));
+        const __m256i px = _mm256_or_si256(_mm256_or_si256(b, _mm256_slli_epi32(g, 8)),
+                                           _mm256_or_si256(_mm256_slli_epi32(r, 16), a));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(bgra + 8 * p), px);
+    }
+    return p;
+}
+
+int64_t PackGroups(const uint16_t* components, uint8_t* words, int64_t count)
+{
+    // Component i of a group sits in 32-bit lane i / 2, half i % 2. Fields
+    // A, B, C of the four words are components 3w, 3w + 1, 3w + 2.
+    const __m256i idxA = _mm256_setr_epi32(0, 1, 3, 4, 2, 3, 5, 6);
+    const __m256i idxB = _mm256_setr_epi32(0, 2, 3, 5, 2, 4, 5, 7);
+    const __m256i idxC = _mm256_setr_epi32(1, 2, 4, 5, 3, 4, 6, 7);
+    const __m256i shA = _mm256_setr_epi32(0, 16, 0, 16, 0, 16, 0, 16);
+    const __m256i shB = _mm256_setr_epi32(16, 0, 16, 0, 16, 0, 16, 0);
+    const __m256i m10 = _mm256_set1_epi32(0x3FF);
+    int64_t g = 0;
+    // Two groups a step: the first from a load at the group, the second from
+    // a load 8 components later (its components 4 to 15).
+    for (; 12 * (g + 2) <= count; g += 2)
+    {
+        const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(components + 12 * g));
+        const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(components + 12 * g + 8));
+        auto field = [&](__m256i idx, __m256i sh) {
+            const __m256i x = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(v1, idx),
+                                                 _mm256_permutevar8x32_epi32(v2, idx), 0xF0);
+            return _mm256_and_si256(_mm256_srlv_epi32(x, sh), m10);
+        };
+        const __m256i w = _mm256_or_si256(
+            _mm256_or_si256(field(idxA, shA), _mm256_slli_epi32(field(idxB, shB), 10)),
+            _mm256_slli_epi32(field(idxC, shA), 20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(words + 16 * g), w);
+    }
+    return g;
+}
+
+int64_t WidenGroups(const uint8_t* components, uint8_t* words, int64_t count)
+{
+    const __m256i sel = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1, //
+                                         0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m256i m0 = _mm256_set1_epi32(0xFF), m1 = _mm256_set1_epi32(0xFF00), m2 = _mm256_set1_epi32(0xFF0000);
+    int64_t g = 0;
+    // Two groups a step; the second 16-byte load reaches 4 bytes past them.
+    for (; 12 * (g + 2) + 4 <= count; g += 2)
+    {
+        const __m256i v = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(components + 12 * g + 12),
+                                              reinterpret_cast<const __m128i*>(components + 12 * g));
+        const __m256i b = _mm256_shuffle_epi8(v, sel);
+        const __m256i w = _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(_mm256_and_si256(b, m0), 2),
+                                                          _mm256_slli_epi32(_mm256_and_si256(b, m1), 4)),
+                                          _mm256_slli_epi32(_mm256_and_si256(b, m2), 6));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(words + 16 * g), w);
+    }
+    return g;
+}
+} // namespace ZAVLineConvertAvx2

@@ -1,0 +1,25 @@
+// AVX2 forms of the hottest working-line converters, used by the line
+// converters when the processor has AVX2. Each handles a leading part of the
+// line and returns how far it got; the scalar loop finishes the line. They
+// give the scalar loops' results bit for bit (integer arithmetic only).
+#pragma once
+
+#include <cstdint>
+
+namespace ZAVLineConvertAvx2
+{
+// True once the processor is known to run AVX2 code.
+bool Available();
+
+// Working line to 8-bit B, G, R, A with the 16.16 matrix (kY, kB, kR, kGb,
+// kGr) and alpha byte; returns the whole pairs done (their next pair exists).
+int32_t ToRGBA8Pairs(const uint16_t* line, uint8_t* bgra, int32_t width, const int32_t* k, uint8_t alpha);
+
+// 10-bit components to packed words, 12 components a group; returns the
+// groups done (each read only within the given component count).
+int64_t PackGroups(const uint16_t* components, uint8_t* words, int64_t count);
+
+// 8-bit components times 4 into packed 10-bit words, 12 components a group;
+// returns the groups done (each read only within the given count).
+int64_t WidenGroups(const uint8_t* components, uint8_t* words, int64_t count);
+} // namespace ZAVLineConvertAvx2

@@ -1,0 +1,132 @@
+// The AVX2 paths of the working-line converters against their scalar loops,
+// bit for bit: every width up to 100 and the raster widths, samples in and
+// out of the 10-bit range (the loops mask them), guard bytes after the
+// output, and a dense grid of (Y, Cb, Cr) triples.
+#include "base/common/ZAVLineConvertAvx2.h"
+#include "base/common/ZAVLinePacking.h"
+#include "base/common/ZAVVideoBufferUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+namespace
+{
+constexpr uint8_t kGuard = 0xA5;
+
+std::vector<int32_t> Widths()
+{
+    std::vector<int32_t> w;
+    for (int32_t i = 0; i <= 100; ++i)
+        w.push_back(i);
+    for (int32_t i : {719, 720, 1279, 1280, 1281, 1920, 2048, 3840, 4096})
+        w.push_back(i);
+    return w;
+}
+
+std::vector<uint16_t> RandomLine(int32_t width, std::mt19937& rng, bool tenBit)
+{
+    std::vector<uint16_t> line(ZAVWorkingLineSamples(width));
+    for (auto& s : line)
+        s = uint16_t(tenBit ? rng() & 0x3FF : rng());
+    return line;
+}
+
+TEST(LineConvertVector, RGBA8MatchesTheScalarLoop)
+{
+    if (!ZAVLineConvertAvx2::Available())
+        GTEST_SKIP() << "no AVX2";
+    std::mt19937 rng(9);
+    for (int32_t w : Widths())
+        for (bool ten : {true, false})
+        {
+            const auto line = RandomLine(w, rng, ten);
+            std::vector<uint8_t> a(4 * size_t(w) + 32, kGuard), b(a.size(), kGuard);
+            ConvertYCbCr422LineToRGBA8(line.data(), a.data(), w);
+            ConvertYCbCr422LineToRGBA8Reference(line.data(), b.data(), w);
+            ASSERT_EQ(a, b) << "width " << w;
+            for (size_t i = 4 * size_t(w); i < a.size(); ++i)
+                ASSERT_EQ(a[i], kGuard);
+        }
+}
+
+// Every Y with a grid of chroma pairs, through both matrices.
+TEST(LineConvertVector, RGBA8OverATripleGrid)
+{
+    if (!ZAVLineConvertAvx2::Available())
+        GTEST_SKIP() << "no AVX2";
+    for (int32_t w : {1024, 1280})  // SD and HD matrices
+    {
+        std::vector<uint16_t> line(ZAVWorkingLineSamples(2048));
+        std::vector<uint8_t> a(4 * 2048), b(4 * 2048);
+        for (int cb = 0; cb < 1024; cb += 7)
+            for (int cr = 0; cr < 1024; cr += 7)
+            {
+                for (int k = 0; k < 1024; ++k)
+                {
+                    uint16_t* p = line.data() + 4 * k;
+                    p[0] = uint16_t(cb), p[1] = uint16_t(k), p[2] = uint16_t(cr), p[3] = uint16_t(1023 - k);
+                }
+                ConvertYCbCr422LineToRGBA8(line.data(), a.data(), w);
+                ConvertYCbCr422LineToRGBA8Reference(line.data(), b.data(), w);
+                ASSERT_EQ(a, b) << cb << " " << cr;
+            }
+    }
+}
+
+// The packers against a plain scalar pack of their documented layout.
+TEST(LineConvertVector, PackersMatchTheScalarPack)
+{
+    std::mt19937 rng(4);
+    for (int32_t w : Widths())
+    {
+        const int64_t count = 2 * int64_t(w);
+        std::vector<uint16_t> c16{};
+        c16.resize(size_t(count));
+        std::vector<uint8_t> c8{};
+        c8.resize(size_t(count));
+        for (auto& v : c16)
+            v = uint16_t(rng());
+        for (auto& v : c8)
+            v = uint8_t(rng());
+        const size_t groups = size_t((count + 11) / 12);
+        std::vector<uint8_t> want(16 * groups), want8(16 * groups);
+        for (size_t g = 0; g < groups; ++g)
+            for (int k = 0; k < 4; ++k)
+            {
+                uint32_t word = 0, word8 = 0;
+                for (int f = 0; f < 3; ++f)
+                {
+                    const size_t i = 12 * g + 3 * k + f;
+                    if (int64_t(i) < count)
+                    {
+                        word |= uint32_t(c16[i] & 0x3FF) << (10 * f);
+                        word8 |= uint32_t(c8[i]) << (10 * f + 2);
+                    }
+                }
+                std::memcpy(&want[16 * g + 4 * k], &word, 4);
+                std::memcpy(&want8[16 * g + 4 * k], &word8, 4);
+            }
+        std::vector<uint8_t> got(want.size() + 16, kGuard);
+        ZAVLinePacking::Pack16BitYCbCrTo10BitWords(c16.data(), got.data(), w);
+        ASSERT_EQ(std::vector<uint8_t>(got.begin(), got.begin() + want.size()), want) << w;
+        ASSERT_EQ(got[want.size()], kGuard);
+        if (ZAVLineConvertAvx2::Available() && w > 0)
+        {
+            std::vector<uint8_t> v16(want.size(), 0), v8(want.size(), 0);
+            const int64_t g16 = ZAVLineConvertAvx2::PackGroups(c16.data(), v16.data(), count);
+            const int64_t g8 = ZAVLineConvertAvx2::WidenGroups(c8.data(), v8.data(), count);
+            EXPECT_LE(12 * g16, count);
+            EXPECT_LE(12 * g8 + 4, std::max<int64_t>(count, 4));
+            ASSERT_EQ(0, std::memcmp(v16.data(), want.data(), size_t(16 * g16))) << w;
+            ASSERT_EQ(0, std::memcmp(v8.data(), want8.data(), size_t(16 * g8))) << w;
+            if (count >= 64)
+            {
+                EXPECT_GT(g16 * g8, 0) << "the vector kernels did the work";
+            }
+        }
+    }
+}
+} // namespace
