@@ -47,7 +47,7 @@ void CExt422::SetPluginBuild(bool on) { gPluginBuild = on; }
 bool CExt422::PluginBuild() { return gPluginBuild.load(); }
 
 CExt422::CExt422(const char* key)
-    : CExt(key), mDeviceType(0x2025), mD{}, mPrevD{}, mVarPlay(true), mSpeedSense(true), mClipInfo(true),
+    : CExt(key), mDeviceType(0x2025), mDecodedState(-1), mD{}, mPrevD{}, mVarPlay(true), mSpeedSense(true), mClipInfo(true),
       mClipMode(true), mRecordSetupDone(false), mDeckReady(true), mDeferredName{}, mDeferredIn(-1), mDeferredOut(-1),
       mLineErrors(14), mDeviceAnswered(false), mIdentified(false), mProbeState(0), mProbeCountdown(-1),
       mLastProbeMs(0), mPollCount(0), mLastPollMs(-1), mRecorded(false), mLastRecordMs(0), mChangeMs(0),
@@ -171,8 +171,10 @@ int32_t CExt422::vExtSerial(uint8_t* frame, uint8_t* reply)
             return 1;
         }
         if (reply[0] == 0x11 && reply[1] == 0x12) {
-            if (attempt == 0 && (reply[2] & 0xA0))
+            if (attempt == 0 && (reply[2] & 0xA0)) {
+                kqSleepMs(kNakRetryWaitMs);
                 continue;
+            }
             if (mDebug & 0x1000000)
                 dump("NAK: ", reply, length, 260);
             return -1;
@@ -297,20 +299,32 @@ int32_t CExt422::checkOp()
 int32_t CExt422::probeStep()
 {
     kqOSLockGuard guard(&mLock);
-    mDeviceAnswered = false;
     mIdentified = false;
     mLastProbeMs = kqGetTickMs();
+    // A line that is up stays up while it is probed; only a probe that
+    // gets no answer takes it down.
+    auto silent = [this]() {
+        mDeviceAnswered = false;
+        return 1;
+    };
     if (mProbeState == 0) {
         kqSleepMs(30);
         PortPurge(1, 1);
-        uint8_t frame[3] = {0x00, 0x11, 0};
-        if (vExtSerial(frame, nullptr) == 0 && mConnected) {
-            mProbeState = 1;
-        } else {
+        if (!mConnected) {
             mProbeState = 6;
             mProbeCountdown = 1;
+            return silent();
         }
-        return 1;
+        // The request is a whole exchange: a live deck's answer is taken at
+        // once and no reply is left on the line for the next command.
+        uint8_t frame[3] = {0x00, 0x11, 0};
+        uint8_t reply[kReplySize];
+        int32_t r = vExtSerial(frame, reply);
+        if ((r == 0 && reply[0] == 0x12 && reply[1] == 0x11) || (r == -1 && reply[0] == 0x11 && reply[1] == 0x12))
+            return probeAnswered();
+        // A slow deck may still answer: the next step looks for it.
+        mProbeState = 1;
+        return silent();
     }
     if (mProbeState == 1) {
         mProbeState = 6;
@@ -320,38 +334,8 @@ int32_t CExt422::probeStep()
         PortRead(buf, 261, &got);
         size_t have = got, at = 0;
         while (have - at > 4) {
-            if ((buf[at] == 0x12 && buf[at + 1] == 0x11) || (buf[at] == 0x11 && buf[at + 1] == 0x12)) {
-                uint8_t junk[16];
-                uint32_t d = 0;
-                PortRead(junk, 16, &d);
-                kqSleepMs(30);
-                PortPurge(1, 1);
-                mLineErrors = 0;
-                if (mPlugin && mDisableSr == 0) {
-                    uint8_t id[5] = {0x14, 0xD0, 0x00, 0x00, 0x04};
-                    uint8_t reply[kSrReplySize];
-                    if (sendSr(id, sizeof id, reply) == 1 && reply[0] == 0x30 &&
-                        (reply[2] == 0x15 || reply[2] == 0x11)) {
-                        mProtocol = kProtocolSr;
-                        uint8_t fmt[6] = {0xF3, 0x21, 0x00, 0x00, mSrY, 0x00};
-                        sendSr(fmt, sizeof fmt, reply);
-                        reinitialiseSr();
-                        mLineErrors = 0;
-                        mProbeState = 0;
-                        return 0;
-                    }
-                }
-                reinitialise();
-                if (mLineErrors == 0) {
-                    mDeviceAnswered = true;
-                    mChangeMs = kqGetTickMs();
-                    if (mPlugin)
-                        mProtocol = kProtocol9Pin;
-                }
-                mLineErrors = 0;
-                mProbeState = 0;
-                return 0;
-            }
+            if ((buf[at] == 0x12 && buf[at + 1] == 0x11) || (buf[at] == 0x11 && buf[at + 1] == 0x12))
+                return probeAnswered();
             ++at;
             uint32_t d = 0;
             if (got < sizeof buf - 1) {
@@ -365,7 +349,7 @@ int32_t CExt422::probeStep()
         PortRead(junk, 16, &d);
         kqSleepMs(30);
         PortPurge(1, 1);
-        return 1;
+        return silent();
     }
     if (mProbeState == 6) {
         if (mProbeCountdown == -1)
@@ -376,10 +360,43 @@ int32_t CExt422::probeStep()
         } else {
             --mProbeCountdown;
         }
-        return 1;
+        return silent();
     }
     mProbeState = 0;
-    return 1;
+    return silent();
+}
+
+// The deck answered the probe: clear the line and bring the deck up.
+int32_t CExt422::probeAnswered()
+{
+    uint8_t junk[16];
+    uint32_t d = 0;
+    PortRead(junk, 16, &d);
+    kqSleepMs(30);
+    PortPurge(1, 1);
+    mLineErrors = 0;
+    mProbeState = 0;
+    if (mPlugin && mDisableSr == 0) {
+        uint8_t id[5] = {0x14, 0xD0, 0x00, 0x00, 0x04};
+        uint8_t reply[kSrReplySize];
+        if (sendSr(id, sizeof id, reply) == 1 && reply[0] == 0x30 && (reply[2] == 0x15 || reply[2] == 0x11)) {
+            mProtocol = kProtocolSr;
+            uint8_t fmt[6] = {0xF3, 0x21, 0x00, 0x00, mSrY, 0x00};
+            sendSr(fmt, sizeof fmt, reply);
+            reinitialiseSr();
+            mLineErrors = 0;
+            return 0;
+        }
+    }
+    reinitialise();
+    if (mLineErrors == 0) {
+        mDeviceAnswered = true;
+        mChangeMs = kqGetTickMs();
+        if (mPlugin)
+            mProtocol = kProtocol9Pin;
+    }
+    mLineErrors = 0;
+    return 0;
 }
 
 void CExt422::reinitialise()
@@ -388,12 +405,10 @@ void CExt422::reinitialise()
     drain();
     PortPurge(1, 1);
     mClipMode = false;
+    // Every command of the bring-up waits for its reply, so none is left
+    // on the line to be taken as the next command's answer.
     uint8_t tms[3] = {0x41, 0x36, 0x00};
-    tms[0] = 0x41;
-    {
-        uint8_t frame[4] = {0x41, 0x36, 0x00, 0};
-        vExtSerial(frame, nullptr);
-    }
+    sendAck(tms, 3);
     mDeviceAnswered = true; // identification and poll need the line
     IdentifyDeck();
     UpdateStatus();
@@ -422,7 +437,6 @@ void CExt422::reinitialise()
     drain();
     PortPurge(1, 1);
     mClipMode = false;
-    (void)tms;
     mDeviceAnswered = false;
 }
 
@@ -597,11 +611,10 @@ int32_t CExt422::ProcessCommand(Mivok* r)
     default:
         break;
     }
-    if (result == 0 && target >= 0 && !mSlowNetwork) {
+    // Give the deck time to get there; the state stays what its status
+    // shows (a deck still searching for a cue point is not yet cued).
+    if (result == 0 && target >= 0 && !mSlowNetwork)
         waitForState(target);
-        if (target != 2)
-            setState(target);
-    }
     return result;
 }
 

@@ -146,6 +146,9 @@ public:
     int32_t GetValue65540(Mivok* record) override;
 
     enum : int32_t { kReplySize = 18, kSrReplySize = 512 };
+    // The protocol asks for at least 10 ms before repeating a command that
+    // the deck refused for a time-out or an overrun.
+    enum : uint32_t { kNakRetryWaitMs = 10 };
     enum : int32_t { kProtocolNone = 0, kProtocol9Pin = 1, kProtocolSr = 16 };
 
     // Cached deck state, for tests.
@@ -176,6 +179,7 @@ protected:
     void reinitialise();
     void reinitialiseSr();
     bool lineUp() const;
+    int32_t probeAnswered();
     int32_t checkOp();
     void setState(int32_t state);
     void completeDeferred();
@@ -203,6 +207,7 @@ protected:
 
 public:
     int32_t mDeviceType;
+    int32_t mDecodedState; // the state the latest status decode gave
     uint8_t mD[10];
     uint8_t mPrevD[10];
     bool mVarPlay;

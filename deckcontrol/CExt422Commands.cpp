@@ -70,12 +70,15 @@ int32_t CExt422::Seek(int32_t frame)
           '0' + (tc[2] & 15), '0' + (tc[1] >> 4), '0' + (tc[1] & 15), '0' + ((tc[0] >> 4) & 3), '0' + (tc[0] & 15),
           static_cast<long>(frame), static_cast<long>(mTcType));
     uint8_t cue[6] = {0x24, 0x31, tc[0], tc[1], tc[2], tc[3]};
-    if (sendAck(cue, 6) != 0) {
-        kqSleepMs(66);
-        if (sendAck(cue, 6) != 0)
-            mCanSeek = 0;
-    }
-    return 0;
+    if (sendAck(cue, 6) == 0)
+        return 0;
+    kqSleepMs(66);
+    if (sendAck(cue, 6) == 0)
+        return 0;
+    // A refused cue is a failure of this command only: the deck may refuse
+    // a cue for a passing reason (no tape, local mode), so cueing stays on.
+    warn("Cue refused");
+    return 1;
 }
 
 int32_t CExt422::Play(int32_t speed, int32_t from, int32_t to)
@@ -114,9 +117,11 @@ int32_t CExt422::Play(int32_t speed, int32_t from, int32_t to)
             uint8_t cue[6] = {0x24, 0x31};
             tcBytes(from, cue + 2);
             if (sendAck(cue, 6) != 0) {
+                // Refused: the play fails, and cueing stays on for the next.
                 if (from != pos + 1)
                     kqSleepMs(2);
-                mCanSeek = 0;
+                warn("Cue refused");
+                return 1;
             }
         }
         cancelJobs();

@@ -106,7 +106,9 @@ int32_t CExt422::UpdateStatus()
     Mivok* s = status();
     uint8_t d[10] = {};
     std::memcpy(d, reply + 2, 9);
-    if ((s->command == 17 || s->command == 19) || std::memcmp(d, mD, 9) != 0) {
+    // Decode when the bytes changed, and also when the state no longer is
+    // the one they decoded to (a failed poll or a transfer set it since).
+    if ((s->command == 17 || s->command == 19) || std::memcmp(d, mD, 9) != 0 || s->command != mDecodedState) {
         std::memcpy(mD, d, 9);
         int32_t state = s->command, speed = s->speed;
         bool known = true;
@@ -119,7 +121,9 @@ int32_t CExt422::UpdateStatus()
         } else if (d[2] & 0x02) {
             state = 1, speed = 0;
         } else if (d[1] & 0x02) {
-            state = ((d[4] & 0x04) && !(d[7] & 0x01) && (!(d[3] & 0x01) || (d[3] & 0x02))) ? 2 : 3;
+            // The record bit means recording, also during an auto edit
+            // (which shows record with play and the auto-edit bit).
+            state = 3;
             speed = 65520;
         } else if (d[1] & 0x04) {
             state = 2, speed = 5896800;
@@ -156,6 +160,7 @@ int32_t CExt422::UpdateStatus()
             state = 5;
             known = true;
             s->command = 5;
+            mDecodedState = 5;
             goto afterDecide;
         } else {
             known = false;
@@ -168,6 +173,7 @@ int32_t CExt422::UpdateStatus()
             return 0;
         }
         s->command = state;
+        mDecodedState = state;
         s->speed = speed;
         s->flags |= MivokSpeedValid;
     afterDecide:
@@ -226,8 +232,9 @@ int32_t CExt422::ReadTimecode(int32_t* halfInterval)
     uint8_t cmd2 = reply[1];
     int n = reply[0] & 0x0F;
     if (cmd2 != 5 && cmd2 != 7) {
-        if (!mTypeByHand && (mForceTcType == 0 || (mForceTcType == 6 && (mTcType == 2 || mTcType == 4))) &&
-            mTcType != 8) {
+        // The drop-frame bit tells drop from non-drop NTSC only: a type the
+        // identification found (24 frames, PAL) is kept.
+        if (!mTypeByHand && (mForceTcType == 0 || mForceTcType == 6) && (mTcType == 2 || mTcType == 4)) {
             int32_t type = (reply[2] & 0x40) ? 4 : 2;
             if (type != mTcType) {
                 mTcType = type;

@@ -349,11 +349,20 @@ uint32_t CExt::seekStep(ExtJob* job)
                 return 0;
             }
             if (job->counter > 0) {
-                if (playing)
+                if (playing) {
                     job->counter = 10;
-                else if (Cue(target) != 0) {
-                    threadWarning("VTR cannot seek accurately, using internal seek");
-                    mCanSeek = 0;
+                } else if (int32_t cued = Cue(target)) {
+                    if (cued < 0) {
+                        threadWarning("VTR cannot seek accurately, using internal seek");
+                        mCanSeek = 0;
+                    } else {
+                        // Refused: this job reaches its frame by the internal
+                        // seek; the channel keeps cueing for later commands.
+                        threadWarning("VTR refused the cue, using internal seek");
+                        job->speed = 0;
+                        job->state = 4;
+                        job->counter = 2;
+                    }
                 } else {
                     --job->counter;
                 }

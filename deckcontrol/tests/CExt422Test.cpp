@@ -207,9 +207,8 @@ TEST(Session, GoldenTranscript)
              return d.Command(MivokPause, 0x10080, 1);
          },
          1, 0, none, none},
-        // The command writes its own state whatever the deck showed while it
-        // waited; the deck still shows the same preroll bytes.
-        {"record in to out (preroll)", [&] { return d.Command(MivokRecord, 0x10500, -1, 3000, 3300); }, 3, 65520, none,
+        // The state is what the deck shows: playing its preroll.
+        {"record in to out (preroll)", [&] { return d.Command(MivokRecord, 0x10500, -1, 3000, 3300); }, 2, 65520, none,
          none},
         {"record in to out (past the in point)",
          [&] {
@@ -273,10 +272,13 @@ TEST(Status, DecodingTable)
         {{0x20, 0x01, 0, 0, 0, 0, 0, 0, 0}, 5, 0},
         {{0, 0x20, 0, 0, 0, 0, 0, 0, 0}, 0, 0},
         {{0, 0, 0x02, 0, 0, 0, 0, 0, 0}, 1, 0},
-        {{0, 0x02, 0, 0, 0x04, 0, 0, 0, 0}, 2, 65520},
+        // The record bit is recording, with or without the auto-edit bit.
+        {{0, 0x02, 0, 0, 0x04, 0, 0, 0, 0}, 3, 65520},
         {{0, 0x02, 0, 0x01, 0x04, 0, 0, 0, 0}, 3, 65520},
-        {{0, 0x02, 0, 0x03, 0x04, 0, 0, 0, 0}, 2, 65520},
+        {{0, 0x02, 0, 0x03, 0x04, 0, 0, 0, 0}, 3, 65520},
+        {{0, 0x03, 0, 0x03, 0x14, 0, 0, 0, 0}, 3, 65520},
         {{0, 0x02, 0, 0, 0x04, 0, 0, 0x01, 0}, 3, 65520},
+        {{0, 0x01, 0, 0x03, 0x04, 0, 0, 0, 0}, 2, 65520},
         {{0, 0x04, 0, 0, 0, 0, 0, 0, 0}, 2, 5896800},
         {{0, 0x08, 0, 0, 0, 0, 0, 0, 0}, 2, -5896800},
         {{0, 0x01, 0, 0, 0, 0, 0, 0, 0}, 2, 65520},
@@ -353,12 +355,11 @@ TEST(Seek, InternalSeekConvergesInVirtualTime)
 {
     VirtualTime vt;
     DeckChannel d;
-    d.deck.SetRefuseCue(true);
+    // A deck the channel does not trust to cue: the thread seeks.
+    d.channel->mCanSeek = 0;
     d.deck.SetPosition(100);
     d.Refresh();
-    // The refused cue clears the deck-can-seek flag; the thread then seeks.
     EXPECT_EQ(d.Command(MivokPlay, 0x10140, 6000, 6000), 0);
-    EXPECT_EQ(d.channel->mCanSeek.load(), 0);
     ASSERT_TRUE(runJobs(d, 200000));
     EXPECT_GE(d.deck.Position(), 6000);
     EXPECT_EQ(d.deck.State(), Transport::Play);

@@ -196,7 +196,7 @@ TEST(Concurrency, CommandsRaceTheStatusThread)
 {
     VirtualTime vt;
     DeckChannel d(Profile(), true, 26);
-    d.deck.SetRefuseCue(true);
+    d.channel->mCanSeek = 0; // plays from a frame run the internal seek
     d.deck.SetPosition(100);
     std::atomic<bool> stop{false};
     std::thread poller([&] {

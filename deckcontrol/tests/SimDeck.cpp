@@ -116,6 +116,7 @@ void SimDeck::advance()
             mPosition = mCueTarget;
             mState = Transport::Still;
             mSpeed = 0;
+            mSearchSpeed = 0;
         }
         return;
     }
@@ -161,6 +162,7 @@ void SimDeck::Receive(const uint8_t* data, size_t n)
         std::vector<uint8_t> f(mIn.begin(), mIn.begin() + static_cast<long>(length));
         mIn.erase(mIn.begin(), mIn.begin() + static_cast<long>(length));
         mTranscript.push_back("> " + hex(f.data(), f.size()));
+        mFrameTimes.push_back(mClock());
         if (mDead)
             continue;
         unsigned s = 0;
@@ -217,7 +219,27 @@ void SimDeck::reply(std::vector<uint8_t> b, bool sr)
         }
     }
     mTranscript.push_back("< " + hex(b.data(), b.size()));
-    mOut.insert(mOut.end(), b.begin(), b.end());
+    deliver(b);
+}
+
+// Onto the line: at once, or after the line's delay.
+void SimDeck::deliver(const std::vector<uint8_t>& bytes)
+{
+    if (mReplyDelayMs <= 0) {
+        mOut.insert(mOut.end(), bytes.begin(), bytes.end());
+        return;
+    }
+    mInFlight.push_back({mClock() + static_cast<uint64_t>(mReplyDelayMs), bytes});
+}
+
+// Replies whose time on the line is over reach the host's side.
+void SimDeck::arrive()
+{
+    uint64_t now = mClock();
+    while (!mInFlight.empty() && mInFlight.front().arriveMs <= now) {
+        mOut.insert(mOut.end(), mInFlight.front().bytes.begin(), mInFlight.front().bytes.end());
+        mInFlight.pop_front();
+    }
 }
 
 void SimDeck::ack()
@@ -229,7 +251,7 @@ void SimDeck::nak(uint8_t e)
 {
     std::vector<uint8_t> b = {0x11, 0x12, e, static_cast<uint8_t>(0x11 + 0x12 + e)};
     mTranscript.push_back("< " + hex(b.data(), b.size()));
-    mOut.insert(mOut.end(), b.begin(), b.end());
+    deliver(b);
 }
 
 void SimDeck::ForceStatus(const uint8_t* d9)
@@ -257,12 +279,29 @@ void SimDeck::status(uint8_t* d)
     case Transport::Stop: d[1] = 0x20; break;
     case Transport::Play: d[1] = 0x01; break;
     case Transport::Record: d[1] = 0x02; break;
-    case Transport::Edit: d[1] = mPosition >= mEditIn ? 0x02 : 0x01; if (mPosition < mEditIn) d[4] = 0; break;
+    case Transport::Edit:
+        // An auto edit plays its preroll and records (with play) from the
+        // in point, showing AUTO EDIT throughout and EDIT while it records;
+        // a preview only plays, showing PREVIEW.
+        if (mEditIn == (1 << 30)) {
+            d[1] = 0x01;
+            d[4] = 0x02;
+        } else if (mPosition < mEditIn) {
+            d[1] = 0x01;
+            d[4] = 0x04;
+        } else {
+            d[1] = 0x03;
+            d[4] = 0x04 | 0x10;
+        }
+        break;
     case Transport::FastForward: d[1] = 0x04; break;
     case Transport::Rewind: d[1] = 0x08; break;
     case Transport::Eject: d[1] = 0x10; break;
     case Transport::Still: d[2] = 0x02 | 0x01; break;
-    case Transport::Cueing: d[2] = 0x08; break;
+    case Transport::Cueing:
+        // Searching for the cue point at shuttle speed.
+        d[2] = static_cast<uint8_t>(0x20 | (mSearchSpeed < 0 ? 0x04 : 0));
+        break;
     case Transport::Shuttle:
         d[2] = mSpeed == 0 ? 0x02 : 0x10;
         if (mSpeed < 0)
@@ -271,8 +310,6 @@ void SimDeck::status(uint8_t* d)
             d[4] |= 0x01;
         break;
     }
-    if (mState == Transport::Edit && mPosition < mEditIn)
-        d[1] = 0x01;
     if (mInPoint >= 0)
         d[3] |= 0x01;
     if (mOutPoint >= 0)
@@ -391,14 +428,15 @@ void SimDeck::handle9Pin(const uint8_t* f, size_t n)
         if (cmd == 0x2C31)
             mCurrentClip = name(4);
         mCueTarget = BcdToFrames(data, mProfile.tcType);
+        mSpeed = 0;
         if (mProfile.cueSettleMs <= 0) {
             mPosition = mCueTarget;
             mState = Transport::Still;
         } else {
             mState = Transport::Cueing;
             mCueDoneMs = mClock() + static_cast<uint64_t>(mProfile.cueSettleMs);
+            mSearchSpeed = mCueTarget >= mPosition ? 20 * 65520 : -20 * 65520;
         }
-        mSpeed = 0;
         ack();
         return;
     case 0x4404:
@@ -471,7 +509,7 @@ void SimDeck::handle9Pin(const uint8_t* f, size_t n)
         return;
     }
     case 0x602E: {
-        int32_t a = std::abs(mSpeed);
+        int32_t a = std::abs(mState == Transport::Cueing ? mSearchSpeed : mSpeed);
         int coarse = 0;
         for (int nn = 1; nn < 128; ++nn)
             if (SonySpeed(static_cast<uint8_t>(nn), 0) <= a)
@@ -640,12 +678,13 @@ void SimDeck::handleSr(const uint8_t* f, size_t n)
     }
     std::vector<uint8_t> b = {0x11, 0x02, 0x01, 0x00};
     mTranscript.push_back("< " + hex(b.data(), b.size()));
-    mOut.insert(mOut.end(), b.begin(), b.end());
+    deliver(b);
 }
 
 size_t SimDeck::Send(uint8_t* out, size_t max)
 {
     std::lock_guard<std::mutex> g(mLock);
+    arrive();
     if (mOutReadyMs && mClock() < mOutReadyMs)
         return 0;
     size_t n = std::min(max, mOut.size());
@@ -659,12 +698,14 @@ size_t SimDeck::Send(uint8_t* out, size_t max)
 void SimDeck::Purge()
 {
     std::lock_guard<std::mutex> g(mLock);
+    arrive();
     mOut.clear();
 }
 
 size_t SimDeck::Pending()
 {
     std::lock_guard<std::mutex> g(mLock);
+    arrive();
     return mOut.size();
 }
 
@@ -708,6 +749,7 @@ void SimDeck::SetNoTape(bool on) { std::lock_guard<std::mutex> g(mLock); mNoTape
 void SimDeck::SetRefuseCue(bool on) { std::lock_guard<std::mutex> g(mLock); mRefuseCue = on; }
 void SimDeck::SetDead(bool on) { std::lock_guard<std::mutex> g(mLock); mDead = on; }
 void SimDeck::SetHardError(bool on) { std::lock_guard<std::mutex> g(mLock); mHardError = on; }
+void SimDeck::SetReplyDelay(int ms) { std::lock_guard<std::mutex> g(mLock); mReplyDelayMs = ms; }
 
 std::vector<std::string> SimDeck::Transcript()
 {
@@ -719,6 +761,13 @@ void SimDeck::ClearTranscript()
 {
     std::lock_guard<std::mutex> g(mLock);
     mTranscript.clear();
+    mFrameTimes.clear();
+}
+
+std::vector<uint64_t> SimDeck::FrameTimes()
+{
+    std::lock_guard<std::mutex> g(mLock);
+    return mFrameTimes;
 }
 
 std::vector<std::string> SimDeck::Commands()

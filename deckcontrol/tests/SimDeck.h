@@ -19,7 +19,7 @@ enum class Transport { Stop, Play, Record, Still, Cueing, Shuttle, FastForward, 
 
 struct Profile {
     uint16_t deviceType = 0x2025;
-    int tcType = 2;        // 1, 2, 4, 8: counting of the deck's time code
+    int tcType = 2;        // 1 (24 frames), 2, 4, 8: counting of the deck's time code
     bool disk = false;     // answers clip commands
     bool sr = false;       // answers SR frames
     int cueSettleMs = 0;   // time a cue takes to settle
@@ -57,12 +57,17 @@ public:
     void SetRefuseCue(bool on);
     void SetDead(bool on); // answers nothing at all
     void SetHardError(bool on);
+    // Replies take this long on the line: a purge clears only what has
+    // arrived, so a reply nobody waited for arrives after the next purge.
+    void SetReplyDelay(int ms);
     // Answers status sense with these bytes (null: from the transport state).
     void ForceStatus(const uint8_t* d9);
 
     // Transcript lines "> 20 01 21" (host) and "< 10 01 11" (deck).
     std::vector<std::string> Transcript();
     void ClearTranscript();
+    // The deck clock (ms) at which each host frame of the transcript came in.
+    std::vector<uint64_t> FrameTimes();
     // The transcript with status and time polls and device-type checks left
     // out, and repeats of the same exchange collapsed.
     std::vector<std::string> Commands();
@@ -82,6 +87,8 @@ private:
         int value;
     };
     void advance();
+    void deliver(const std::vector<uint8_t>& bytes);
+    void arrive();
     void handle9Pin(const uint8_t* f, size_t n);
     void handleSr(const uint8_t* f, size_t n);
     void reply(std::vector<uint8_t> bytes, bool sr = false);
@@ -96,6 +103,13 @@ private:
     Clock mClock;
     std::vector<uint8_t> mIn;
     std::deque<uint8_t> mOut;
+    struct InFlight {
+        uint64_t arriveMs;
+        std::vector<uint8_t> bytes;
+    };
+    std::deque<InFlight> mInFlight;
+    int mReplyDelayMs = 0;
+    std::vector<uint64_t> mFrameTimes;
     uint64_t mOutReadyMs = 0;
     std::deque<Fault> mFaults;
     std::vector<std::string> mTranscript;
@@ -104,6 +118,7 @@ private:
     Transport mState = Transport::Stop;
     uint64_t mLastMs = 0;
     int32_t mCueTarget = -1;
+    int32_t mSearchSpeed = 0; // reported by the speed sense while cueing
     uint64_t mCueDoneMs = 0;
     int32_t mInPoint = -1;
     int32_t mOutPoint = -1;

@@ -21,7 +21,7 @@ void onSignal(int)
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: simdeck [--type HEX] [--pal] [--drop] [--disk] [--sr] [--settle MS] [--no-var] [--trace]\n");
+                 "usage: simdeck [--type HEX] [--pal] [--film] [--drop] [--disk] [--sr] [--settle MS] [--no-var] [--trace]\n");
     return 2;
 }
 
@@ -42,6 +42,10 @@ int main(int argc, char** argv)
         } else if (!std::strcmp(a, "--pal")) {
             p.tcType = 8;
             p.deviceType = static_cast<uint16_t>(p.deviceType | 0x100);
+        } else if (!std::strcmp(a, "--film")) {
+            // A 24-frame deck: its device type carries the 24-frame bit.
+            p.tcType = 1;
+            p.deviceType = static_cast<uint16_t>(p.deviceType | 0x200);
         } else if (!std::strcmp(a, "--drop")) {
             p.tcType = 4;
         } else if (!std::strcmp(a, "--disk")) {
