@@ -2,9 +2,9 @@
 // tests: loading by path, the id as type name, the exchanges of every value
 // type across the boundary, failures of the plug-in's entries, and the
 // open / close / open-again cycle.
-#include "media/core/DynlibPlugin.h"
-#include "media/core/RynDataDynlib.h"
-#include "media/core/RynLibDynlib.h"
+#include "media/core/plugin/DynlibPlugin.h"
+#include "media/core/plugin/RynDataDynlib.h"
+#include "media/core/plugin/RynLibDynlib.h"
 #include "TestSink.h"
 #include "ToyData.h"
 
@@ -41,6 +41,10 @@ ToyData FullToy()
     RynColor c;
     c.SetValues(0.25, 0.5, 0.75, 1.0, 0);
     t.SetTypeColor(10, c);
+    RynMetadata m;
+    m.SetField("reel A001", 0);
+    m.SetField("take 3", 6);
+    t.SetTypeMetadata(11, &m);
     return t;
 }
 
@@ -140,6 +144,12 @@ TEST(RynLibDynlib, EveryValueTypeCrossesBothWays)
     EXPECT_EQ(out.audio.GetInterleaved(), 1);
     EXPECT_EQ(out.color.GetSpace(), 0);
     EXPECT_DOUBLE_EQ(out.color.GetComponent(2), 0.75);
+    char text[64];
+    ASSERT_TRUE(out.meta.GetField(text, sizeof text, 0));
+    EXPECT_STREQ(text, "reel A001");
+    ASSERT_TRUE(out.meta.GetField(text, sizeof text, 6));
+    EXPECT_STREQ(text, "take 3");
+    EXPECT_FALSE(out.meta.HasField(3));
 }
 
 TEST(RynLibDynlib, ColourGoesOverInSpaceZero)

@@ -1,10 +1,12 @@
 // A data object for the plug-in bridge tests: one key of every value type
 // the bridge carries, copied key by key through the typed operations, with
 // key 1 as its principal key.
-//   1..5 64-bit, 6 path, 7 rectangle, 8 time base, 9 audio format, 10 colour
+//   1..5 64-bit, 6 path, 7 rectangle, 8 time base, 9 audio format, 10 colour,
+//   11 metadata
 #pragma once
 
 #include "media/core/RynData.h"
+#include "media/core/data/RynMetadata.h"
 
 #include <map>
 
@@ -41,6 +43,8 @@ public:
     int QueryTypeAudioBase(int key, ZAVAudioBase* v) override { return key == 9 && v ? (*v = audio, 0) : 3; }
     int SetTypeColor(int key, RynColor v) override { return key == 10 ? (color = v, 0) : 3; }
     int QueryTypeColor(int key, RynColor* v) override { return key == 10 && v ? (*v = color, 0) : 3; }
+    int SetTypeMetadata(int key, const RynMetadata* v) override { return key == 11 && v ? (meta = *v, 0) : 3; }
+    int QueryTypeMetadata(int key, RynMetadata* v) override { return key == 11 && v ? (*v = meta, 0) : 3; }
 
     int CopyKey(RynData* s, RynData* t, int key) override
     {
@@ -70,6 +74,11 @@ public:
             int r = s->QueryTypeColor(10, &v);
             return r ? r : t->SetTypeColor(10, v);
         }
+        case 11: {
+            RynMetadata v;
+            int r = s->QueryTypeMetadata(11, &v);
+            return r ? r : t->SetTypeMetadata(11, &v);
+        }
         default: {
             int64_t v = 0;
             int r = s->QueryType64(key, &v);
@@ -80,7 +89,7 @@ public:
     int CopyKeys(RynData* s, RynData* t) override
     {
         int r = 0;
-        for (int key = 1; key <= 10; ++key)
+        for (int key = 1; key <= 11; ++key)
             r = CopyKey(s, t, key);
         return r;
     }
@@ -92,4 +101,5 @@ public:
     ZAVTimeBase timeBase;
     ZAVAudioBase audio;
     RynColor color;
+    RynMetadata meta;
 };

@@ -15,7 +15,7 @@
 //   ZAVDataInitialize of "RynDataNone" answers handle 0.
 //   ToyCounters (not a plug-in entry) tells how many modules were closed
 //   and finalized, for tests that keep the library mapped.
-#include "media/core/DynlibPluginApi.h"
+#include "media/core/plugin/DynlibPluginApi.h"
 
 #include <array>
 #include <cstdio>

@@ -5,7 +5,7 @@
 // calling the plug-in's module entry and copying keys back.
 #pragma once
 
-#include "media/core/RynDataDynlib.h"
+#include "media/core/plugin/RynDataDynlib.h"
 #include "media/core/RynLib.h"
 
 class DynlibPlugin;

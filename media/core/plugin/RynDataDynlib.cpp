@@ -1,5 +1,5 @@
 // The plug-in library path value.
-#include "media/core/RynDataDynlib.h"
+#include "media/core/plugin/RynDataDynlib.h"
 
 RynDataDynlib::RynDataDynlib()
 {

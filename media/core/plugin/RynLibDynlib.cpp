@@ -1,9 +1,9 @@
 // The plug-in library bridge module.
-#include "media/core/RynLibDynlib.h"
+#include "media/core/plugin/RynLibDynlib.h"
 
-#include "media/core/DynlibPlugin.h"
-#include "media/core/DynlibPluginApi.h"
-#include "media/core/RynDataDynlibGlue.h"
+#include "media/core/plugin/DynlibPlugin.h"
+#include "media/core/plugin/DynlibPluginApi.h"
+#include "media/core/plugin/RynDataDynlibGlue.h"
 
 #include <cstring>
 

@@ -1,8 +1,9 @@
 // Typed property access forwarded to a plug-in's exported data entries.
-#include "media/core/RynDataDynlibGlue.h"
+#include "media/core/plugin/RynDataDynlibGlue.h"
 
-#include "media/core/DynlibPlugin.h"
-#include "media/core/DynlibPluginApi.h"
+#include "media/core/plugin/DynlibPlugin.h"
+#include "media/core/plugin/DynlibPluginApi.h"
+#include "media/core/data/RynMetadata.h"
 
 #include <cstring>
 
@@ -218,12 +219,35 @@ int RynDataDynlibGlue::QueryTypeColor(int key, RynColor* value)
     return status;
 }
 
-int RynDataDynlibGlue::SetTypeMetadata(int, const RynMetadata*)
+int RynDataDynlibGlue::SetTypeMetadata(int key, const RynMetadata* value)
 {
-    return 3;
+    auto fn = m_plugin->Get<ZAVDataSetTypeMetadataFn>(DynlibPlugin::kDataSetTypeMetadata);
+    if (!fn || !value)
+        return 0;
+    for (int i = 0; i < RynMetadata::kFieldCount; ++i) {
+        char text[kTextSize] = {};
+        value->GetField(text, sizeof text, i);
+        fn(m_handle, key, i, text);
+    }
+    return 0;
 }
 
-int RynDataDynlibGlue::QueryTypeMetadata(int, RynMetadata*)
+int RynDataDynlibGlue::QueryTypeMetadata(int key, RynMetadata* value)
 {
-    return 3;
+    auto fn = m_plugin->Get<ZAVDataQueryTypeMetadataFn>(DynlibPlugin::kDataQueryTypeMetadata);
+    if (!fn)
+        return 3;
+    int result = 0;
+    for (int i = 0; i < RynMetadata::kFieldCount; ++i) {
+        char text[kTextSize] = {};
+        const int status = fn(m_handle, key, i, text, sizeof text);
+        text[kTextSize - 1] = '\0';
+        if (status == 0) {
+            if (value)
+                value->SetField(text, i);
+        } else {
+            result = status;
+        }
+    }
+    return result;
 }

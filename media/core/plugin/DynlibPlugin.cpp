@@ -1,10 +1,13 @@
 // Plug-in library loading over dlopen/dlsym by absolute path.
-#include "media/core/DynlibPlugin.h"
+#include "media/core/plugin/DynlibPlugin.h"
 
-#include "media/core/DynlibPluginApi.h"
+#include "media/core/plugin/DynlibPluginApi.h"
 
 #include <dlfcn.h>
+#include <elf.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 
@@ -41,6 +44,39 @@ const char* const kEntryNames[DynlibPlugin::kEntryCount] = {
     "ZAVDataQueryTypeMetadata",
 };
 
+// The system loader maps a library's segments without checking that the
+// file holds them: a truncated file in the plug-in folder would bring the
+// process down. Only a complete shared object for this machine is loaded.
+bool IsWholeSharedObject(const char* path, off_t fileSize)
+{
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    bool ok = false;
+    Elf64_Ehdr eh;
+    if (pread(fd, &eh, sizeof eh, 0) == static_cast<ssize_t>(sizeof eh) && memcmp(eh.e_ident, ELFMAG, SELFMAG) == 0 &&
+        eh.e_ident[EI_CLASS] == ELFCLASS64 && eh.e_ident[EI_DATA] == ELFDATA2LSB && eh.e_type == ET_DYN &&
+        eh.e_machine == EM_X86_64 && eh.e_phentsize == sizeof(Elf64_Phdr) && eh.e_phnum > 0 &&
+        eh.e_phoff + static_cast<uint64_t>(eh.e_phnum) * sizeof(Elf64_Phdr) <= static_cast<uint64_t>(fileSize)) {
+        ok = true;
+        for (unsigned i = 0; ok && i < eh.e_phnum; ++i) {
+            Elf64_Phdr ph;
+            if (pread(fd, &ph, sizeof ph, static_cast<off_t>(eh.e_phoff + i * sizeof ph)) !=
+                static_cast<ssize_t>(sizeof ph)) {
+                ok = false;
+                break;
+            }
+            if (ph.p_type != PT_LOAD && ph.p_type != PT_DYNAMIC)
+                continue;
+            if (ph.p_offset > static_cast<uint64_t>(fileSize) ||
+                ph.p_filesz > static_cast<uint64_t>(fileSize) - ph.p_offset)
+                ok = false;
+        }
+    }
+    close(fd);
+    return ok;
+}
+
 } // namespace
 
 DynlibPlugin::DynlibPlugin() : m_path{}, m_loaded(false), m_handle(nullptr), m_entries{} {}
@@ -70,7 +106,8 @@ bool DynlibPlugin::Load()
     // A relative name would be searched for by the system (current folder,
     // library path): refuse it so that only the file meant is ever run.
     struct stat st;
-    if (m_path[0] != '/' || stat(m_path, &st) != 0 || !S_ISREG(st.st_mode))
+    if (m_path[0] != '/' || stat(m_path, &st) != 0 || !S_ISREG(st.st_mode) ||
+        !IsWholeSharedObject(m_path, st.st_size))
         return false;
     m_handle = dlopen(m_path, RTLD_NOW | RTLD_LOCAL);
     if (!m_handle)
