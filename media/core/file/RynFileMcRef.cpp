@@ -1,0 +1,59 @@
+// The media-reference parser that refuses every file.
+#include "media/core/file/RynFileMcRef.h"
+
+RynMcRefInit::RynMcRefInit() : mediaReferences(false) {}
+RynMcRefInit::~RynMcRefInit() = default;
+
+RynMcRefInit& McRefInit()
+{
+    static RynMcRefInit init;
+    return init;
+}
+
+RynFileMcRef::RynFileMcRef()
+{
+    SetName("RynFileMcRef");
+}
+
+RynFileMcRef::~RynFileMcRef()
+{
+    RynFileMcRef::Close();
+}
+
+int RynFileMcRef::Open()
+{
+    int status = RynFile::Open();
+    if (status != 0)
+        return status;
+    if (m_open)
+        return 2;
+    if (!McRefInit().mediaReferences)
+        return 3;
+    int result = 0;
+    if (m_file.GetBool(2))
+        result = OpenWrite();
+    if (m_file.GetBool(3))
+        result = OpenRead();
+    if (result == 0)
+        m_open = 1;
+    return result;
+}
+
+int RynFileMcRef::Close()
+{
+    if (!m_open)
+        return 1;
+    if (m_file.GetBool(2))
+        CloseWrite();
+    if (m_file.GetBool(3))
+        CloseRead();
+    Message("Close: %s\n", m_typeName);
+    m_open = 0;
+    return 0;
+}
+
+int RynFileMcRef::OpenWrite() { return 5; }
+int RynFileMcRef::CloseRead() { return 0; }
+int RynFileMcRef::CloseWrite() { return 0; }
+int RynFileMcRef::Read(RynData*) { return 3; }
+int RynFileMcRef::Write(RynData*) { return 3; }

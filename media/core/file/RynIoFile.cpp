@@ -1,0 +1,199 @@
+// Buffered (and, on request, direct) file I/O for parsers.
+#include "media/core/file/RynIoFile.h"
+
+#include "media/core/RynBuffer.h"
+#include "media/core/RynDataControl.h"
+
+#include <sys/stat.h>
+
+#include <string>
+
+namespace {
+
+// The path as the system wants it: UTF-32 for the file object, with the
+// '\' of paths stored by other systems read as a folder separator.
+std::wstring ToWide(const RynPath& path)
+{
+    std::wstring out;
+    const char16_t* p = path.GetUtf16();
+    for (; *p; ++p) {
+        uint32_t c = *p;
+        if (c >= 0xD800 && c <= 0xDBFF && p[1] >= 0xDC00 && p[1] <= 0xDFFF) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (static_cast<uint32_t>(p[1]) - 0xDC00);
+            ++p;
+        }
+        out.push_back(c == '\\' ? L'/' : static_cast<wchar_t>(c));
+    }
+    return out;
+}
+
+std::string ToSystemPath(const RynPath& path)
+{
+    std::string s = path.GetUtf8();
+    for (char& c : s) {
+        if (c == '\\')
+            c = '/';
+    }
+    return s;
+}
+
+} // namespace
+
+RynIoFile::RynIoFile() : m_deletable(false)
+{
+    SetName("RynIoFile");
+}
+
+RynIoFile::~RynIoFile()
+{
+    RynIoFile::Close();
+}
+
+int RynIoFile::Query(RynData* data)
+{
+    if (!data || !data->IsName("RynDataFile"))
+        return 3;
+    return m_file.Query(data);
+}
+
+int RynIoFile::Set(RynData* data)
+{
+    if (!data)
+        return 5;
+    if (data->IsName("RynDataFile"))
+        return m_file.Set(data);
+    if (data->IsName("RynDataControl"))
+        return RunCommand(data);
+    return 5;
+}
+
+int RynIoFile::Open()
+{
+    Message("Open: %s\n", m_typeName);
+    const RynPath path = m_file.GetPath(1);
+    if (path.IsEmpty() || path.GetLength() >= kMaxPath || m_io.IsOpen())
+        return 5;
+    const bool write = m_file.GetBool(2);
+    const bool read = m_file.GetBool(3);
+    const bool unbuffered = m_file.GetBool(10);
+    const std::string systemPath = ToSystemPath(path);
+
+    if (write) {
+        // One level only: the folder the file goes in.
+        const size_t slash = systemPath.rfind('/');
+        if (slash != std::string::npos && slash > 0)
+            mkdir(systemPath.substr(0, slash).c_str(), 0777);
+    }
+
+    uint32_t flags = 0;
+    if (read && write)
+        flags = ZAVFileIO::kReadWrite | ZAVFileIO::kCreateAlways;
+    else if (read)
+        flags = ZAVFileIO::kRead;
+    else if (write)
+        // Unbuffered writers read back the blocks they fill partly.
+        flags = (unbuffered ? ZAVFileIO::kReadWrite : ZAVFileIO::kWrite) | ZAVFileIO::kCreateAlways;
+    else
+        return 5;
+
+    const std::wstring wide = ToWide(path);
+    ZAVStatus status = OpenFileObject(wide.c_str(), flags, unbuffered ? ZAVFileIO::kNoBuffering : 0u);
+    bool fallback = false;
+    if (unbuffered && ZAVSucceeded(status) && m_io.GetDirectAlignment() > RynBuffer::kAlignment) {
+        // Our aligned buffers could not meet this device's alignment.
+        m_io.Close();
+        status = ZAV_STATUS_FAIL;
+    }
+    if (unbuffered && !ZAVSucceeded(status)) {
+        // The file system refuses direct I/O (tmpfs does): run buffered.
+        // A failure for any other reason fails again here.
+        status = OpenFileObject(wide.c_str(), flags, 0);
+        fallback = ZAVSucceeded(status);
+    }
+    if (!ZAVSucceeded(status))
+        return 5;
+    if (fallback)
+        Message("Open: %s: unbuffered I/O refused, using buffered I/O: %s\n", m_typeName, systemPath.c_str());
+    m_openPath = systemPath;
+    m_deletable = true;
+
+    if (read) {
+        int64_t created = 0, modified = 0, size = 0;
+        if (!ZAVSucceeded(m_io.FileInfo(&created, &modified, &size)))
+            return 5;
+        m_file.SetType64(4, created);
+        m_file.SetType64(5, modified);
+        m_file.SetType64(6, size);
+    }
+    return 0;
+}
+
+ZAVStatus RynIoFile::OpenFileObject(const wchar_t* path, uint32_t flags, uint32_t properties)
+{
+    return m_io.Open(path, flags, properties);
+}
+
+int RynIoFile::Close()
+{
+    if (m_io.IsOpen())
+        m_io.Close();
+    // Only a file this module opened is deleted, never one that merely
+    // carries the same name later.
+    if (m_deletable && m_file.GetBool(7) && !m_openPath.empty())
+        ZAVFileIO::Delete(m_openPath.c_str());
+    m_deletable = false;
+    m_openPath.clear();
+    Message("Close: %s\n", m_typeName);
+    return 0;
+}
+
+int RynIoFile::Read(RynData* data)
+{
+    if (!data || !data->IsName("RynDataBuffer"))
+        return 3;
+    const int64_t address = data->Get64(2);
+    const uint32_t length = static_cast<uint32_t>(data->Get64(3));
+    uint32_t done = 0;
+    if (m_io.IsOpen() && address != 0)
+        done = m_io.Read(reinterpret_cast<void*>(static_cast<intptr_t>(address)), length);
+    data->SetType64(4, done);
+    return done == 0 ? 5 : 0;
+}
+
+int RynIoFile::Write(RynData* data)
+{
+    if (!data || !data->IsName("RynDataBuffer"))
+        return 3;
+    if (!m_io.IsOpen())
+        return 5;
+    const int64_t address = data->Get64(2);
+    const uint32_t length = static_cast<uint32_t>(data->Get64(3));
+    uint32_t done = 0;
+    if (address != 0)
+        done = m_io.Write(reinterpret_cast<const void*>(static_cast<intptr_t>(address)), length);
+    data->SetType64(4, done);
+    return done == 0 ? 5 : 0;
+}
+
+int RynIoFile::RunCommand(RynData* control)
+{
+    if (!m_io.IsOpen())
+        return 5;
+    const int64_t value = control->Get64(2);
+    switch (control->Get64(1)) {
+    case RynDataControl::kSeekFromStart:
+        return ZAVSucceeded(m_io.Seek(value, 0)) ? 0 : 5;
+    case RynDataControl::kSeekFromCurrent:
+        return ZAVSucceeded(m_io.Seek(value, 1)) ? 0 : 5;
+    case RynDataControl::kSeekFromEnd:
+        return ZAVSucceeded(m_io.Seek(value, 2)) ? 0 : 5;
+    case RynDataControl::kTell:
+        control->SetType64(2, m_io.Tell());
+        return 0;
+    case RynDataControl::kSize:
+        control->SetType64(2, m_file.Get64(6));
+        return 0;
+    default:
+        return 5;
+    }
+}

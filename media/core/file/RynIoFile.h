@@ -1,0 +1,47 @@
+// The file I/O module a parser moves its bytes through (its link 1): opens
+// the file named by a RynDataFile, runs seek, tell and size commands given
+// as RynDataControl objects, and moves bytes between the file and the
+// buffers of RynDataBuffer objects.
+//
+// With the file data's unbuffered flag the file is opened with O_DIRECT;
+// where the file system refuses direct I/O (tmpfs, some network file
+// systems) it is opened buffered instead and the caller's block logic runs
+// unchanged over it.
+#pragma once
+
+#include "base/system/ZAVFileIO.h"
+#include "media/core/data/RynDataFile.h"
+#include "media/core/RynIo.h"
+
+#include <string>
+
+class RynIoFile : public RynIo {
+public:
+    static constexpr unsigned kMaxPath = 4096;   // paths this long or longer are refused
+
+    RynIoFile();
+    ~RynIoFile() override;
+
+    int Query(RynData* data) override;
+    int Set(RynData* data) override;
+    int Open() override;
+    int Close() override;
+    int Read(RynData* data) override;
+    int Write(RynData* data) override;
+
+    bool IsFileOpen() const { return m_io.IsOpen(); }
+    // Direct (O_DIRECT) transfers are in use, and the alignment they need.
+    bool IsDirect() const { return m_io.GetDirectAlignment() != 0; }
+    uint32_t DirectAlignment() const { return m_io.GetDirectAlignment(); }
+
+protected:
+    int RunCommand(RynData* control);
+    // Opens the file object; a seam so that tests can stand for a file
+    // system that refuses direct I/O.
+    virtual ZAVStatus OpenFileObject(const wchar_t* path, uint32_t flags, uint32_t properties);
+
+    RynDataFile m_file;
+    ZAVFileIO m_io;
+    std::string m_openPath;   // the path as opened (UTF-8), empty when closed
+    bool m_deletable;         // this module created or opened the file since its last close
+};

@@ -1,0 +1,261 @@
+// Sector-aligned file I/O with two cache blocks for unaligned transfers.
+#include "media/core/file/RynIoFileUnbuffered.h"
+
+#include "media/core/RynDataControl.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+RynIoFileUnbuffered::RynIoFileUnbuffered()
+    : m_sector(kDefaultSector), m_blocks{nullptr, nullptr}, m_useCounter(0), m_position(0), m_logical(0)
+{
+    SetName("RynIoFileUnbuffered");
+}
+
+RynIoFileUnbuffered::~RynIoFileUnbuffered()
+{
+    // The blocks are written back here; the file itself is closed (and its
+    // close line sent) by the RynIoFile part.
+    FinishBlocks();
+}
+
+int RynIoFileUnbuffered::Open()
+{
+    m_sector = kDefaultSector;
+    m_file.SetType64(10, 1);
+    int status = RynIoFile::Open();
+    // Direct transfers must meet the alignment the file system asks for.
+    if (status == 0 && DirectAlignment() > m_sector)
+        m_sector = DirectAlignment();
+    return status;
+}
+
+int RynIoFileUnbuffered::Close()
+{
+    FinishBlocks();
+    return RynIoFile::Close();
+}
+
+void RynIoFileUnbuffered::FinishBlocks()
+{
+    if (m_file.GetBool(2)) {
+        FlushBlock(0);
+        FlushBlock(1);
+        // Whole-block writes reach past the data; cut the file back to it.
+        if (m_io.IsOpen() && !m_openPath.empty() && truncate(m_openPath.c_str(), m_logical) != 0)
+            Message("Close: %s: cannot set the file length\n", m_typeName);
+    }
+    delete m_blocks[0];
+    delete m_blocks[1];
+    m_blocks[0] = m_blocks[1] = nullptr;
+}
+
+RynBufferIo* RynIoFileUnbuffered::Block(int index)
+{
+    if (index < 0 || index > 1)
+        return nullptr;
+    if (!m_blocks[index]) {
+        m_blocks[index] = new RynBufferIo(m_sector);
+        if (!m_blocks[index]->data) {
+            delete m_blocks[index];
+            m_blocks[index] = nullptr;
+        }
+    }
+    return m_blocks[index];
+}
+
+int RynIoFileUnbuffered::SeekTo(int64_t position)
+{
+    if (m_file.GetBool(3) || m_file.GetBool(2))
+        m_position = position;
+    return 0;
+}
+
+int RynIoFileUnbuffered::Set(RynData* data)
+{
+    if (!data || !data->IsName("RynDataControl"))
+        return RynIoFile::Set(data);
+    if (!m_io.IsOpen())
+        return 5;
+    const int64_t value = data->Get64(2);
+    switch (data->Get64(1)) {
+    case RynDataControl::kSeekFromStart:
+        return SeekTo(value);
+    case RynDataControl::kSeekFromCurrent:
+        return SeekTo(m_position + value);
+    case RynDataControl::kSeekFromEnd:
+        return SeekTo(m_file.Get64(6) - value);
+    case RynDataControl::kTell:
+        return data->SetType64(2, m_position);
+    case RynDataControl::kSetLength:
+        m_logical = value;
+        return 0;
+    default:
+        return RynIoFile::Set(data);
+    }
+}
+
+bool RynIoFileUnbuffered::FlushBlock(int index)
+{
+    RynBufferIo* b = (index == 0 || index == 1) ? m_blocks[index] : nullptr;
+    if (!b || b->stamp == -1)
+        return true;
+    b->stamp = -1;
+    if (b->offset < 0)
+        return true;
+    if (!ZAVSucceeded(m_io.Seek(b->offset, 0)))
+        return false;
+    return m_io.Write(b->data, b->blockSize) == b->blockSize;
+}
+
+bool RynIoFileUnbuffered::FillBlock(int64_t position, int index, bool whole)
+{
+    RynBufferIo* b = (index == 0 || index == 1) ? m_blocks[index] : nullptr;
+    if (!b || position < 0)
+        return false;
+    const int64_t offset = position - position % b->blockSize;
+    if (!ZAVSucceeded(m_io.Seek(offset, 0)))
+        return false;
+    const uint32_t got = m_io.Read(b->data, b->blockSize);
+    // What the file does not hold is zero, never stale memory that a later
+    // write-back would put into the file.
+    if (got < b->blockSize)
+        memset(b->data + got, 0, b->blockSize - got);
+    b->offset = offset;
+    b->valid = whole ? b->blockSize : got;
+    return true;
+}
+
+int RynIoFileUnbuffered::Read(RynData* data)
+{
+    if (!data || !data->IsName("RynDataBuffer"))
+        return 3;
+    const int64_t size = m_file.Get64(6);
+    if (!m_io.IsOpen() || m_position >= size)
+        return 5;
+    uint8_t* address = reinterpret_cast<uint8_t*>(static_cast<intptr_t>(data->Get64(2)));
+    uint32_t remaining = static_cast<uint32_t>(data->Get64(3));
+    if (!address)
+        return 5;
+    uint32_t delivered = 0;
+
+    bool complete = false;
+    if (reinterpret_cast<uintptr_t>(address) % m_sector == 0 && m_position % m_sector == 0) {
+        const uint32_t m = remaining - remaining % m_sector;
+        // Blocks waiting to be written back go first, so the file is current.
+        const bool flushed = !m_file.GetBool(2) || (FlushBlock(0) && FlushBlock(1));
+        if (m > 0 && flushed && ZAVSucceeded(m_io.Seek(m_position, 0))) {
+            const uint32_t got = m_io.Read(address, m);
+            m_position += got;
+            delivered += got;
+            address += got;
+            remaining -= got;
+        }
+        complete = remaining == 0 || m_position >= size;
+    }
+
+    while (!complete && remaining > 0 && m_position < size) {
+        int holder = -1;
+        for (int i = 0; i < 2; ++i) {
+            RynBufferIo* b = Block(i);
+            if (b && b->Holds(m_position)) {
+                holder = i;
+                break;
+            }
+        }
+        if (holder < 0) {
+            RynBufferIo* b0 = Block(0);
+            RynBufferIo* b1 = Block(1);
+            if (!b0 || !b1)
+                break;
+            holder = b1->stamp < b0->stamp ? 1 : 0;
+            if (!FillBlock(m_position, holder, false) || !m_blocks[holder]->Holds(m_position))
+                break;
+        }
+        RynBufferIo* b = m_blocks[holder];
+        const int64_t inBlock = b->offset + b->valid - m_position;
+        const uint32_t n = static_cast<uint32_t>(std::min<int64_t>(inBlock, remaining));
+        memcpy(address, b->data + (m_position - b->offset), n);
+        b->stamp = ++m_useCounter;
+        m_position += n;
+        delivered += n;
+        address += n;
+        remaining -= n;
+    }
+
+    data->SetType64(4, delivered);
+    if (m_position > m_logical)
+        m_logical = m_position;
+    return delivered > 0 ? 0 : 5;
+}
+
+int RynIoFileUnbuffered::Write(RynData* data)
+{
+    if (!data || !data->IsName("RynDataBuffer"))
+        return 3;
+    if (!m_io.IsOpen())
+        return 5;
+    const uint8_t* address = reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(data->Get64(2)));
+    uint32_t remaining = static_cast<uint32_t>(data->Get64(3));
+    if (!address)
+        return 5;
+    uint32_t accepted = 0;
+
+    if (reinterpret_cast<uintptr_t>(address) % m_sector == 0 && m_position % m_sector == 0) {
+        const uint32_t m = remaining - remaining % m_sector;
+        if (m > 0) {
+            if (!FlushBlock(0) || !FlushBlock(1))
+                return 5;
+            // Blocks over the bytes about to be written would go stale.
+            for (RynBufferIo* b : m_blocks) {
+                if (b && b->offset >= 0 && b->offset < m_position + m &&
+                    m_position < b->offset + static_cast<int64_t>(b->blockSize))
+                    b->Empty();
+            }
+            if (!ZAVSucceeded(m_io.Seek(m_position, 0)) || m_io.Write(address, m) < m)
+                return 5;
+            m_position += m;
+            accepted += m;
+            address += m;
+            remaining -= m;
+        }
+    }
+
+    while (remaining > 0) {
+        int holder = -1;
+        for (int i = 0; i < 2; ++i) {
+            RynBufferIo* b = Block(i);
+            if (b && b->Holds(m_position)) {
+                holder = i;
+                break;
+            }
+        }
+        if (holder < 0) {
+            RynBufferIo* b0 = Block(0);
+            RynBufferIo* b1 = Block(1);
+            if (!b0 || !b1)
+                break;
+            holder = b1->stamp < b0->stamp ? 1 : 0;
+            if (!FlushBlock(holder))
+                return 5;
+            if (!FillBlock(m_position, holder, true))
+                break;
+        }
+        RynBufferIo* b = m_blocks[holder];
+        const int64_t room = b->offset + b->valid - m_position;
+        const uint32_t n = static_cast<uint32_t>(std::min<int64_t>(room, remaining));
+        memcpy(b->data + (m_position - b->offset), address, n);
+        b->stamp = ++m_useCounter;
+        m_position += n;
+        accepted += n;
+        address += n;
+        remaining -= n;
+    }
+
+    data->SetType64(4, accepted);
+    if (m_position > m_logical)
+        m_logical = m_position;
+    return accepted > 0 ? 0 : 5;
+}

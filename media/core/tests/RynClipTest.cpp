@@ -1,0 +1,478 @@
+// The clip module over toy parsers: reading and writing, the stream flags,
+// side audio and caption files, still sequences written and read back
+// frame by frame through the unbuffered module, routing, overrides,
+// performance lines and close.
+#include "media/core/clip/RynClip.h"
+#include "media/core/data/RynDataAncillary.h"
+#include "media/core/data/RynDataBlip.h"
+#include "media/core/data/RynDataMediaFeatures.h"
+#include "media/core/data/RynDataVideoImage.h"
+#include "RegistryEnvironment.h"
+#include "TestSink.h"
+#include "ToyParsers.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+class ClipTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = std::string(ZAV_TEST_OUT) + "/clip_" + std::to_string(getpid()) + "_XXXXXX";
+        std::vector<char> buf(pattern.begin(), pattern.end());
+        buf.push_back('\0');
+        ASSERT_NE(mkdtemp(buf.data()), nullptr);
+        dir = buf.data();
+        ToyLog().Clear();
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+
+    std::string P(const std::string& name) const { return dir + "/" + name; }
+    static bool Exists(const std::string& path)
+    {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0;
+    }
+    static int64_t Size(const std::string& path)
+    {
+        struct stat st;
+        return stat(path.c_str(), &st) == 0 ? st.st_size : -1;
+    }
+
+    // Sets the file data (and clip data) and opens.
+    static int OpenClip(RynClip& clip, const std::string& path, bool write, RynDataClip* clipData = nullptr,
+                        RynDataMedia* media = nullptr)
+    {
+        RynDataFile f;
+        const RynPath p(path.c_str());
+        f.SetTypePath(1, &p);
+        f.SetType64(write ? 2 : 3, 1);
+        clip.Set(&f);
+        if (clipData)
+            clip.Set(clipData);
+        if (media)
+            clip.Set(media);
+        return clip.Open();
+    }
+
+    std::string dir;
+};
+
+int64_t ReadFrame(RynClip& clip, int64_t frame, int* status = nullptr)
+{
+    RynDataVideoImage image;
+    image.SetType64(6, frame);
+    image.SetType64(12, -1);
+    const int s = clip.Read(&image);
+    if (status)
+        *status = s;
+    return image.Get64(12);
+}
+
+} // namespace
+
+TEST_F(ClipTest, OpenWithoutPathAndTwice)
+{
+    TestSink sink;
+    RynClip clip;
+    clip.AttachLib(&sink, 0);
+    EXPECT_EQ(clip.Open(), 5);
+    EXPECT_EQ(sink.All(), "");
+    WriteToyFile(P("a.mov"), 3, 0, 0, 1920, 1080, false);
+    ASSERT_EQ(OpenClip(clip, P("a.mov"), false), 0);
+    EXPECT_TRUE(clip.IsOpen());
+    sink.texts.clear();
+    EXPECT_EQ(clip.Open(), 2);
+    EXPECT_EQ(sink.All(), "Open: RynClip\n");
+    clip.Close();
+    EXPECT_FALSE(clip.IsOpen());
+    EXPECT_EQ(clip.GetFlags(), 0x04u);   // kept after Close
+}
+
+TEST_F(ClipTest, ReadingAMovieAndItsFrames)
+{
+    WriteToyFile(P("movie.mov"), 5, 0, 0, 1920, 1080, false);
+    RynClip clip;
+    ASSERT_EQ(OpenClip(clip, P("movie.mov"), false), 0);
+    EXPECT_EQ(clip.GetFlags(), 0x04u);
+    RynDataMedia media;
+    ASSERT_EQ(clip.Query(&media), 0);
+    EXPECT_EQ(media.Get64(5), 5);
+    EXPECT_EQ(ReadFrame(clip, 3), 3);
+    RynDataFile file;
+    ASSERT_EQ(clip.Query(&file), 0);
+    EXPECT_EQ(file.Get64(6), Size(P("movie.mov")));
+    RynDataClip data;
+    ASSERT_EQ(clip.Query(&data), 0);
+    EXPECT_EQ(data.GetPath(5).GetUtf8(), "");   // written only when writing
+}
+
+TEST_F(ClipTest, FileWithAudioOnlyBecomesNtscFrames)
+{
+    WriteToyFile(P("tone.wav"), 0, 2, 480480, 0, 0, false);
+    RynClip clip;
+    ASSERT_EQ(OpenClip(clip, P("tone.wav"), false), 0);
+    EXPECT_EQ(clip.GetFlags(), 0x08u);
+    RynDataMedia media;
+    clip.Query(&media);
+    const ZAVTimeBase rate = media.GetTimeBase(6);
+    EXPECT_EQ(rate.GetFrameTimeScale(), 30000);
+    EXPECT_EQ(rate.GetFrameDuration(), 1001);
+    EXPECT_EQ(media.Get64(5), 300);   // 480,480 samples at 48 kHz, 10.01 s
+    EXPECT_EQ(media.Get64(13), 720);
+    EXPECT_EQ(media.Get64(14), 486);
+}
+
+TEST_F(ClipTest, NeitherFramesNorAudioAndUnknownExtensions)
+{
+    WriteToyFile(P("empty.mov"), 0, 0, 0, 0, 0, false);
+    RynClip a;
+    EXPECT_EQ(OpenClip(a, P("empty.mov"), false), 3);
+    WriteToyFile(P("x.unknown"), 3, 0, 0, 0, 0, false);
+    RynClip b;
+    EXPECT_EQ(OpenClip(b, P("x.unknown"), false), 7);
+    RynClip c;
+    EXPECT_EQ(OpenClip(c, P("missing.mov"), false), 5);
+    // Upper-case names match the extension registered in lower case.
+    WriteToyFile(P("CLIP.AVI"), 2, 0, 0, 0, 0, false);
+    RynClip d;
+    EXPECT_EQ(OpenClip(d, P("CLIP.AVI"), false), 0);
+    EXPECT_TRUE(ToyLog().Has("RynFileAvi:Open:"));
+}
+
+TEST_F(ClipTest, PreferenceRowsChooseTheParser)
+{
+    WriteToyFile(P("plain.mov"), 2, 0, 0, 0, 0, false);
+    WriteToyFile(P("qtok.mov"), 2, 0, 0, 0, 0, false);
+    {
+        RynClip clip;
+        ASSERT_EQ(OpenClip(clip, P("qtok.mov"), false), 0);
+        EXPECT_TRUE(ToyLog().Has("RynFileMov:Open:"));
+        EXPECT_FALSE(ToyLog().Has("RynFileQt:Open:"));
+    }
+    RynDataClip prefs;
+    const RynPath ext("MOV"), type("RynFileQt");
+    prefs.SetTypePathN(7, &ext, 0);
+    prefs.SetTypePathN(6, &type, 0);
+    ToyLog().Clear();
+    {
+        RynClip clip;
+        ASSERT_EQ(OpenClip(clip, P("qtok.mov"), false, &prefs), 0);
+        EXPECT_TRUE(ToyLog().Has("RynFileQt:Open:"));
+        EXPECT_FALSE(ToyLog().Has("RynFileMov:Open:"));
+    }
+    ToyLog().Clear();
+    {
+        // The preferred parser refuses this file: the others are tried.
+        RynClip clip;
+        ASSERT_EQ(OpenClip(clip, P("plain.mov"), false, &prefs), 0);
+        EXPECT_TRUE(ToyLog().Has("RynFileMov:Open:"));
+    }
+    // A preference naming the media-reference parser fails cleanly.
+    RynDataClip ref;
+    const RynPath refType("RynFileMcRef");
+    ref.SetTypePathN(7, &ext, 0);
+    ref.SetTypePathN(6, &refType, 0);
+    RynClip clip;
+    EXPECT_EQ(OpenClip(clip, P("plain.mov"), false, &ref), 0);
+}
+
+TEST_F(ClipTest, PluginParsersServeTheirExtension)
+{
+    RynClip clip;
+    BuildParserRegistry();
+    RynDataFile file;
+    const RynPath path("/any/thing.TOY");
+    file.SetTypePath(1, &path);
+    int64_t flags = 0;
+    std::unique_ptr<RynLib> toy(clip.OpenParserForFile(path, &file, nullptr, nullptr, &flags));
+    ASSERT_NE(toy, nullptr);
+    EXPECT_TRUE(toy->IsName("RynFileToy"));
+    EXPECT_EQ(flags, 0x0F);
+    EXPECT_EQ(clip.OpenParserForFile(RynPath("/any/thing.xyz"), &file, nullptr, nullptr), nullptr);
+}
+
+TEST_F(ClipTest, StillSequenceDetectionAndFrameReads)
+{
+    for (int n : {7, 8, 9})
+        WriteToyStill(P("shot000" + std::to_string(n) + ".dpx"), 100 + n);
+    RynClip clip;
+    ASSERT_EQ(OpenClip(clip, P("shot0007.dpx"), false), 0);
+    EXPECT_EQ(clip.GetFlags(), 0x80u);
+    RynDataMedia media;
+    clip.Query(&media);
+    EXPECT_EQ(media.Get64(5), 3);
+    EXPECT_EQ(ReadFrame(clip, 2), 109);   // shot0009.dpx
+    EXPECT_EQ(ReadFrame(clip, 0), 107);
+    int status = 0;
+    EXPECT_EQ(ReadFrame(clip, 3, &status), -1);   // shot0010.dpx does not exist
+    EXPECT_EQ(status, 3);
+
+    WriteToyStill(P("still.dpx"), 5);
+    RynClip lone;
+    ASSERT_EQ(OpenClip(lone, P("still.dpx"), false), 0);
+    EXPECT_EQ(lone.GetFlags(), 0x40u);
+    lone.Query(&media);
+    EXPECT_EQ(media.Get64(5), 1);
+    EXPECT_EQ(ReadFrame(lone, 0), 5);
+}
+
+TEST_F(ClipTest, StillSequenceWrittenAndReadBackFrameByFrame)
+{
+    RynDataClip data;   // key 1: 8 digits by default
+    RynDataMedia media;
+    media.SetTypeAudioBase(7, ZAVAudioBase(48000, 2, 2, 0, 0, 1));
+    const std::string base = P("cap/clip.dpx");
+    {
+        RynClip clip;
+        ASSERT_EQ(OpenClip(clip, base, true, &data, &media), 0);
+        EXPECT_EQ(clip.GetFlags(), 0x83u | 0x08u | 0x20u * 0);
+        for (int64_t frame = 0; frame < 4; ++frame) {
+            RynDataVideoImage image;
+            image.SetType64(6, frame);
+            image.SetType64(12, 1000 + frame);
+            ASSERT_EQ(clip.Write(&image), 0) << frame;
+        }
+        RynDataClip back;
+        clip.Query(&back);
+        EXPECT_EQ(back.GetPath(5).GetUtf8(), P("cap/clip00000000.dpx"));
+        RynDataBlip block;
+        EXPECT_EQ(clip.Write(&block), 0);
+        EXPECT_TRUE(ToyLog().Has("RynFileWav:Write:RynDataBlip"));
+        clip.Close();
+    }
+    EXPECT_FALSE(Exists(base));
+    EXPECT_TRUE(Exists(P("cap/clip.wav")));
+    for (int n = 0; n < 4; ++n)
+        EXPECT_EQ(Size(P("cap/clip0000000" + std::to_string(n) + ".dpx")),
+                  ToyParser::kStillHeader + ToyParser::kStillPicture);
+    EXPECT_FALSE(Exists(P("cap/clip00000004.dpx")));
+
+    RynClip reader;
+    ASSERT_EQ(OpenClip(reader, P("cap/clip00000000.dpx"), false), 0);
+    EXPECT_EQ(reader.GetFlags() & 0xFF, 0x80u | 0x10u);   // audio from the side file
+    RynDataMedia m;
+    reader.Query(&m);
+    EXPECT_EQ(m.Get64(5), 4);
+    EXPECT_EQ(m.GetAudioBase(7).GetChannels(), 2);
+    for (int64_t frame = 0; frame < 4; ++frame)
+        EXPECT_EQ(ReadFrame(reader, frame), 1000 + frame);
+}
+
+TEST_F(ClipTest, RawVideoKeepsItsAudioInAZavaFile)
+{
+    RynDataMedia media;
+    media.SetTypeAudioBase(7, ZAVAudioBase(48000, 2, 8, 0, 0, 1));
+    RynClip clip;
+    ASSERT_EQ(OpenClip(clip, P("raw.zavv"), true, nullptr, &media), 0);
+    EXPECT_EQ(clip.GetFlags(), 0x17u | 0x08u);
+    EXPECT_TRUE(Exists(P("raw.zava")));
+    RynDataClip back;
+    clip.Query(&back);
+    EXPECT_EQ(back.GetPath(5).GetUtf8(), P("raw.zavv"));
+}
+
+TEST_F(ClipTest, MovieReadsAudioFromASideFile)
+{
+    WriteToyFile(P("scene.mov"), 4, 0, 0, 1920, 1080, false);
+    WriteToyFile(P("scene.wav"), 0, 6, 96096, 0, 0, false);
+    RynClip clip;
+    ASSERT_EQ(OpenClip(clip, P("scene.mov"), false), 0);
+    EXPECT_EQ(clip.GetFlags(), 0x04u | 0x10u);
+    RynDataMedia media;
+    ASSERT_EQ(clip.Query(&media), 0);
+    EXPECT_EQ(media.GetAudioBase(7).GetChannels(), 6);
+    RynDataBlip block;
+    ToyLog().Clear();
+    EXPECT_EQ(clip.Read(&block), 0);
+    EXPECT_TRUE(ToyLog().Has("RynFileWav:Read:RynDataBlip"));
+}
+
+TEST_F(ClipTest, WritingFramesAndSwitchedOffStreams)
+{
+    RynDataClip data;
+    data.SetType64(2, 0);
+    data.SetType64(3, 0);
+    RynClip clip;
+    ASSERT_EQ(OpenClip(clip, P("out.mov"), true, &data), 0);
+    EXPECT_EQ(clip.GetFlags(), 0x2Fu);
+    RynDataVideoImage image;
+    image.SetType64(12, 77);
+    EXPECT_EQ(clip.Write(&image), 0);
+    RynDataBlip block;
+    EXPECT_EQ(clip.Write(&block), 0);
+    EXPECT_FALSE(ToyLog().Has("RynFileMov:Write:RynDataVideoImage"));
+    EXPECT_FALSE(ToyLog().Has("RynFileMov:Write:RynDataBlip"));
+    RynDataAncillary anc;
+    anc.SetType64(7, 1);
+    EXPECT_EQ(clip.Write(&anc), 0);   // ancillary data switched off by default
+    RynDataMediaFeatures other;
+    EXPECT_EQ(clip.Write(&other), 3);
+    clip.Close();
+
+    RynClip on;
+    ASSERT_EQ(OpenClip(on, P("on.mov"), true), 0);
+    for (int i = 0; i < 3; ++i) {
+        image.SetType64(6, i);
+        image.SetType64(12, 50 + i);
+        EXPECT_EQ(on.Write(&image), 0);
+    }
+    on.Close();
+    RynClip reader;
+    ASSERT_EQ(OpenClip(reader, P("on.mov"), false), 0);
+    EXPECT_EQ(ReadFrame(reader, 2), 52);
+}
+
+TEST_F(ClipTest, CaptionFilesByRaster)
+{
+    for (const char* raster : {"sd", "hd"}) {
+        const bool sd = std::string(raster) == "sd";
+        const std::string name = std::string("cc_") + raster;
+        WriteToyFile(P(name + ".mov"), 3, 0, 0, sd ? 720 : 1920, sd ? 486 : 1080, false);
+        WriteToyFile(P(name + ".scc"), 0, 0, 0, 0, 0, false);
+        WriteToyFile(P(name + ".mcc"), 0, 0, 0, 0, 0, false);
+        RynClip clip;
+        ASSERT_EQ(OpenClip(clip, P(name + ".mov"), false), 0);
+        EXPECT_EQ(clip.GetFlags(), 0x04u | 0x20u);
+        ToyLog().Clear();
+        RynDataAncillary anc;
+        EXPECT_EQ(clip.Read(&anc), 0);
+        EXPECT_EQ(anc.Get64(7), 1);
+        EXPECT_TRUE(ToyLog().Has(std::string(sd ? "RynFileScc" : "RynFileMcc") + ":Read:RynDataAncillary")) << raster;
+    }
+    WriteToyFile(P("plain.mov"), 3, 0, 0, 720, 486, false);
+    RynClip clip;
+    ASSERT_EQ(OpenClip(clip, P("plain.mov"), false), 0);
+    RynDataAncillary anc;
+    anc.SetType64(7, 5);
+    EXPECT_EQ(clip.Read(&anc), 3);
+    EXPECT_EQ(anc.Get64(7), 5);
+}
+
+TEST_F(ClipTest, CaptionFilesAreWrittenAndFailuresReported)
+{
+    RynDataClip data;
+    data.SetType64(4, 1);
+    {
+        RynClip clip;
+        ASSERT_EQ(OpenClip(clip, P("talk.mov"), true, &data), 0);
+        EXPECT_EQ(clip.GetSideFileStatus(), 0);
+        EXPECT_TRUE(clip.GetFlags() & 0x20u);
+        RynDataAncillary anc;
+        anc.SetType64(7, 1);
+        anc.SetType64(10, 4);
+        ToyLog().Clear();
+        EXPECT_EQ(clip.Write(&anc), 0);
+        EXPECT_TRUE(ToyLog().Has("RynFileMov:Write:RynDataAncillary"));   // the movie carries captions
+        EXPECT_TRUE(ToyLog().Has("RynFileMcc:Write:RynDataAncillary"));
+        EXPECT_TRUE(ToyLog().Has("RynFileScc:Write:RynDataAncillary"));
+    }
+    EXPECT_TRUE(Exists(P("talk.scc")));
+    EXPECT_TRUE(Exists(P("talk.mcc")));
+
+    // A caption file that cannot be made is reported, the clip still opens.
+    ASSERT_EQ(mkdir(P("busy.scc").c_str(), 0755), 0);
+    TestSink sink;
+    RynClip clip;
+    clip.AttachLib(&sink, 0);
+    ASSERT_EQ(OpenClip(clip, P("busy.mov"), true, &data), 0);
+    EXPECT_EQ(clip.GetSideFileStatus(), 5);
+    EXPECT_NE(sink.All().find("cannot open the caption file " + P("busy.scc")), std::string::npos);
+}
+
+TEST_F(ClipTest, OverridesApplyToReadsAndTheMediaDescription)
+{
+    WriteToyFile(P("o.mov"), 2, 0, 0, 1920, 1080, false);
+    RynDataClip data;
+    data.SetType64(9, 15);
+    data.SetType64(10, 1);
+    const ZAVTimeBase pal(25, 1);
+    const RynRect aspect(0, 0, 4, 3);
+    ASSERT_EQ(data.SetTypeTimeBase(11, &pal), 0);
+    data.SetType64(12, 2);
+    ASSERT_EQ(data.SetTypeRect(13, &aspect), 0);
+    RynClip clip;
+    ASSERT_EQ(OpenClip(clip, P("o.mov"), false, &data), 0);
+    RynDataVideoImage image;
+    clip.Read(&image);
+    EXPECT_EQ(image.Get64(7), 1);
+    EXPECT_EQ(image.GetTimeBase(9).GetFrameTimeScale(), 25);
+    EXPECT_EQ(image.Get64(11), 2);
+    EXPECT_EQ(image.GetRect(17), RynRect(0, 0, 4, 3));
+    RynDataMedia media;
+    clip.Query(&media);
+    EXPECT_EQ(media.GetTimeBase(6).GetFrameTimeScale(), 25);
+    EXPECT_EQ(media.Get64(9), 2);
+    EXPECT_EQ(media.GetRect(8), RynRect(0, 0, 4, 3));
+}
+
+TEST_F(ClipTest, PerformanceLinesAndFeatures)
+{
+    WriteToyFile(P("p.mov"), 2, 0, 0, 1920, 1080, false);
+    TestSink sink;
+    RynClip clip;
+    clip.AttachLib(&sink, 0);
+    clip.SetPerformance(true);
+    ASSERT_EQ(OpenClip(clip, P("p.mov"), false), 0);
+    sink.texts.clear();
+    RynDataVideoImage image;
+    clip.Read(&image);
+    const std::string all = sink.All();
+    EXPECT_NE(all.find("[RynClip] [microsec:"), std::string::npos) << all;
+    EXPECT_NE(all.find("] Read Performance: [RynDataVideoImage]\n"), std::string::npos) << all;
+
+    RynClip fresh;
+    RynDataMediaFeatures features;
+    ASSERT_EQ(fresh.Query(&features), 0);
+    EXPECT_GT(features.Get64(6), 0);
+    RynDataBlip unknown;
+    EXPECT_EQ(fresh.Set(&features), 3);
+}
+
+TEST_F(ClipTest, ReadAndWriteBothAreRefused)
+{
+    WriteToyFile(P("rw.mov"), 2, 0, 0, 0, 0, false);
+    RynDataFile f;
+    const RynPath p(P("rw.mov").c_str());
+    f.SetTypePath(1, &p);
+    f.SetType64(2, 1);
+    f.SetType64(3, 1);
+    RynClip clip;
+    clip.Set(&f);
+    EXPECT_EQ(clip.Open(), 3);
+    EXPECT_EQ(Size(P("rw.mov")), 64 + 16);   // untouched
+}
+
+TEST_F(ClipTest, CloseWaitsForStreamsInUse)
+{
+    WriteToyFile(P("busy.mov"), 50, 0, 0, 1920, 1080, false);
+    RynClip clip;
+    ASSERT_EQ(OpenClip(clip, P("busy.mov"), false), 0);
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::thread reader([&] {
+        while (!stop) {
+            RynDataVideoImage image;
+            image.SetType64(6, reads % 50);
+            clip.Read(&image);
+            ++reads;
+        }
+    });
+    while (reads < 20)
+        std::this_thread::yield();
+    EXPECT_EQ(clip.Close(), 0);
+    stop = true;
+    reader.join();
+    RynDataVideoImage image;
+    EXPECT_EQ(clip.Read(&image), 3);
+}
