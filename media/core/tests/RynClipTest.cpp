@@ -5,6 +5,7 @@
 #include "media/core/clip/RynClip.h"
 #include "media/core/data/RynDataAncillary.h"
 #include "media/core/data/RynDataBlip.h"
+#include "media/core/data/RynDataFrame.h"
 #include "media/core/data/RynDataMediaFeatures.h"
 #include "media/core/data/RynDataVideoImage.h"
 #include "RegistryEnvironment.h"
@@ -475,4 +476,66 @@ TEST_F(ClipTest, CloseWaitsForStreamsInUse)
     reader.join();
     RynDataVideoImage image;
     EXPECT_EQ(clip.Read(&image), 3);
+}
+
+namespace {
+
+// Audio processor at link 4 and audio sink at link 6.
+class AudioProcessor : public RynLib {
+public:
+    int Do(RynData*, RynData* target) override
+    {
+        target->SetType64(0, 424242);   // the processed block's time stamp
+        ++calls;
+        return 0;
+    }
+    int calls = 0;
+};
+
+class AudioSink : public RynLib {
+public:
+    int Write(RynData* data) override
+    {
+        stamp = data->Get64(0);
+        return 6;
+    }
+    int64_t stamp = 0;
+};
+
+} // namespace
+
+TEST_F(ClipTest, AudioGoesThroughTheProcessorAndTheSink)
+{
+    WriteToyFile(P("sound.mov"), 2, 2, 96096, 1920, 1080, false);
+    AudioProcessor processor;
+    AudioSink sink;
+    RynClip clip;
+    clip.AttachLib(&processor, 4);
+    clip.AttachLib(&sink, 6);
+    ASSERT_EQ(OpenClip(clip, P("sound.mov"), false), 0);
+    EXPECT_EQ(clip.GetFlags(), 0x04u | 0x08u);
+    RynDataBlip block;
+    ToyLog().Clear();
+    EXPECT_EQ(clip.Read(&block), 6);   // the sink's answer is the last
+    EXPECT_TRUE(ToyLog().Has("RynFileMov:Read:RynDataBlip"));
+    EXPECT_EQ(processor.calls, 1);
+    EXPECT_EQ(block.Get64(0), 424242);   // the block took the processed header
+    EXPECT_EQ(sink.stamp, 424242);
+}
+
+TEST_F(ClipTest, FramesAreWrittenItemByItem)
+{
+    RynClip clip;
+    ASSERT_EQ(OpenClip(clip, P("frames.mov"), true), 0);
+    RynDataFrame frame;
+    RynDataVideoImage* image = new RynDataVideoImage;
+    image->SetType64(12, 9);
+    frame.AddItem(image, 0);
+    ToyLog().Clear();
+    EXPECT_EQ(clip.Write(&frame), 0);
+    EXPECT_TRUE(ToyLog().Has("RynFileMov:Write:RynDataVideoImage"));
+    clip.Close();
+    RynClip reader;
+    ASSERT_EQ(OpenClip(reader, P("frames.mov"), false), 0);
+    EXPECT_EQ(ReadFrame(reader, 0), 9);
 }
