@@ -1,0 +1,36 @@
+// Per-board user counts of the streaming-host plug-ins (see ZWCBoardClaims.h).
+#include "plugins/streaming/zwccommon/ZWCBoardClaims.h"
+
+#include <map>
+#include <mutex>
+
+namespace {
+std::mutex& ClaimMutex() {
+    static std::mutex m;
+    return m;
+}
+std::map<int32_t, uint32_t>& Counts() {
+    static std::map<int32_t, uint32_t> counts;
+    return counts;
+}
+}  // namespace
+
+bool ZWCBoardClaims::AddUser(int32_t boardIndex) {
+    std::lock_guard<std::mutex> lock(ClaimMutex());
+    return ++Counts()[boardIndex] == 1;
+}
+
+bool ZWCBoardClaims::RemoveUser(int32_t boardIndex) {
+    std::lock_guard<std::mutex> lock(ClaimMutex());
+    auto it = Counts().find(boardIndex);
+    if (it == Counts().end() || it->second == 0) return false;
+    if (--it->second > 0) return false;
+    Counts().erase(it);
+    return true;
+}
+
+uint32_t ZWCBoardClaims::Users(int32_t boardIndex) {
+    std::lock_guard<std::mutex> lock(ClaimMutex());
+    auto it = Counts().find(boardIndex);
+    return it == Counts().end() ? 0 : it->second;
+}
