@@ -12,6 +12,7 @@
 #include "plugins/streaming/zwccommon/ZWCBoardClaims.h"
 #include "plugins/streaming/zwccommon/ZWCDebugMessage.h"
 #include "plugins/streaming/zwccommon/ZWCNameTables.h"
+#include "plugins/streaming/zwccommon/ZWCQuadGroup.h"
 #include "plugins/streaming/zwccommon/ZWCRouting.h"
 #include "plugins/streaming/zwccommon/ZWCSettingsStore.h"
 #include "sdk/src/CVRDDeviceScanner.h"
@@ -139,7 +140,7 @@ void VRDWirecastOutput::ConfigureOutput() {
             m_card.SetMode(c, kModeOutput, false);
             m_card.SetFrameBufferFormat(c, static_cast<VRDFrameBufferFormat>(m_frameBufferFormat));
             m_card.SetChannelControlBit12(c, 0);
-            m_card.SetQuadFrameEnable(false, c);
+            ClearQuadGroupBits(m_card, static_cast<uint32_t>(m_deviceId), c);
         }
         for (uint32_t c = first; c < first + 4; ++c) EnableOutputInterrupts(c);
         if (m_channel >= 0 && static_cast<size_t>(m_channel) < formats.size()) {

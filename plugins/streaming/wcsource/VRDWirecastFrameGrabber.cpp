@@ -11,6 +11,7 @@
 #include "plugins/streaming/zwccommon/ZWCBoardClaims.h"
 #include "plugins/streaming/zwccommon/ZWCDebugMessage.h"
 #include "plugins/streaming/zwccommon/ZWCNameTables.h"
+#include "plugins/streaming/zwccommon/ZWCQuadGroup.h"
 #include "plugins/streaming/zwccommon/ZWCResampler.h"
 #include "plugins/streaming/zwccommon/ZWCRouting.h"
 #include "plugins/streaming/zwccommon/ZWCSettingsStore.h"
@@ -199,7 +200,7 @@ void VRDWirecastFrameGrabber::ConfigureFourKChannels() {
         m_card.SetMode(c, kModeInput, false);
         m_card.SetFrameBufferFormat(c, VRD_FBF_8BIT_YCBCR);
         m_card.SetChannelControlBit12(c, 0);
-        m_card.SetQuadFrameEnable(false, c);
+        ClearQuadGroupBits(m_card, static_cast<uint32_t>(m_deviceId), c);
     }
     for (uint32_t c = first; c < first + 4; ++c) {
         m_card.EnableInputInterrupt(c);
