@@ -52,18 +52,21 @@ public:
     // Host media threads. Answer false when the item was refused.
     bool DeliverVideo(const WCHostVideoFrame* frame);
     bool DeliverAudio(const WCHostAudioBuffer* buffer);
+    // The thread body: ZAVThread's loop step runs Run once, which loops
+    // itself until disconnected.
     bool ThreadLoop() override;
+    bool Run();
 
-    const std::string& Name() const { return m_name; }
-    bool Enabled() const { return m_enabled; }
-    bool FourK() const { return m_fourK; }
-    int32_t ChannelIndex() const { return m_channel; }
-    const std::string& Source() const { return m_source; }
-    bool IsConnected() const { return m_connected; }
-    bool IsCardOpen() const { return m_cardOpen; }
-    int32_t VideoFormat() const { return m_videoFormat; }
-    const std::string& Routing() const { return m_routing; }
-    uint32_t FailedTransfers() const { return m_failedTransfers; }
+    const std::string& Name() const { return name; }
+    bool Enabled() const { return enabled; }
+    bool FourK() const { return fourK; }
+    int32_t ChannelIndex() const { return channel; }
+    const std::string& Source() const { return source; }
+    bool IsConnected() const { return connected; }
+    bool IsCardOpen() const { return cardOpen; }
+    int32_t VideoFormat() const { return videoFormat; }
+    const std::string& Routing() const { return routing; }
+    uint32_t FailedTransfers() const { return failedTransfers; }
     size_t QueuedVideo();
     size_t QueuedAudio();
 
@@ -85,41 +88,43 @@ private:
     void ShowTestPattern(int32_t pattern);
     bool AudioReady(int64_t n);
     uint32_t AssembleAudio(int64_t n);
-    bool TransferFrame(int64_t n, const VideoItem& item);
+    bool TransferFrame(int64_t n, const VideoItem& item, bool audioReady);
     int32_t FindFrameIndex(int64_t n);
     void ClearQueues();
-    uint32_t FourKFirstChannel() const { return (m_channel < 4 || m_channel > 7) ? 0 : 4; }
+    uint32_t FourKFirstChannel() const { return (channel < 4 || channel > 7) ? 0 : 4; }
     std::string Serial();
 
-    int32_t m_deviceId = -1;
-    std::string m_deviceName;
-    int32_t m_boardIndex;
-    int32_t m_channel;
-    std::string m_name;
-    bool m_enabled;
-    std::string m_source;
-    bool m_fourK;
-    std::atomic<bool> m_connected{false};
-    std::atomic<bool> m_threadActive{false};
-    std::atomic<bool> m_stopping{false};
-    bool m_cardOpen = false;
-    bool m_claimed = false;
-    uint32_t m_ringChannel = 0;
-    uint32_t m_outputCode = 0;
-    uint32_t m_audioSystem = 0;
-    uint32_t m_frameBufferFormat = 1;
-    int32_t m_videoFormat = 0;
-    bool m_audioEnabled = true;
-    uint32_t m_audioChannels = 8;
-    ZAVLock m_videoLock;
-    ZAVLock m_audioLock;
-    ZAVTimeBase m_timeBase;
-    CVRDCard m_card;
-    VRDRingflowTransferMsg m_transfer;
-    std::vector<uint8_t> m_ringAudio;
-    std::vector<int16_t> m_staging;
-    std::deque<std::unique_ptr<VideoItem>> m_videoQueue;
-    std::deque<std::unique_ptr<AudioItem>> m_audioQueue;
-    std::string m_routing;
-    std::atomic<uint32_t> m_failedTransfers{0};
+    int32_t deviceId = -1;
+    std::string deviceName;
+    int32_t boardIndex;
+    int32_t channel;
+    std::string name;
+    bool enabled;
+    std::string source;
+    bool fourK;
+    std::atomic<bool> connected{false};
+    std::atomic<bool> threadActive{false};
+    std::atomic<bool> stopping{false};
+    bool cardOpen = false;
+    bool claimed = false;
+    uint32_t ringChannel = 0;
+    uint32_t outputCode = 0;
+    uint32_t audioSystem = 0;
+    uint32_t frameBufferFormat = 1;
+    int32_t videoFormat = 0;
+    bool audioEnabled = true;
+    uint32_t audioChannels = 8;
+    ZAVLock videoLock;
+    ZAVLock audioLock;
+    ZAVTimeBase timeBase;
+    CVRDCard card;
+    VRDRingflowTransferMsg transfer;
+    std::vector<uint8_t> ringAudio;
+    std::vector<int16_t> staging;
+    std::deque<std::unique_ptr<VideoItem>> videoQueue;
+    std::deque<std::unique_ptr<AudioItem>> audioQueue;
+    std::string routing;
+    std::atomic<uint32_t> failedTransfers{0};
+    // Bytes of host audio owed to frames that went out with silence.
+    uint64_t audioDebt = 0;
 };

@@ -31,12 +31,12 @@ struct OutputDevice {
     std::vector<std::unique_ptr<VRDWirecastOutput>> outputs;
 };
 
-std::vector<OutputDevice> g_outputDevices;
-std::unique_ptr<CVRDDeviceScanner> g_deviceScanner;
+std::vector<OutputDevice> outputDevices;
+std::unique_ptr<CVRDDeviceScanner> deviceScanner;
 
 OutputDevice* FindDeviceForOutput(const char* name) {
     if (!name) return nullptr;
-    for (OutputDevice& d : g_outputDevices)
+    for (OutputDevice& d : outputDevices)
         for (const auto& o : d.outputs)
             if (o->Name() == name) return &d;
     return nullptr;
@@ -50,7 +50,13 @@ int32_t FindOutputIndex(const char* name) {
     return -1;
 }
 
+int32_t FindDeviceIndexForOutput(const char* name) {
+    OutputDevice* d = FindDeviceForOutput(name);
+    return d ? static_cast<int32_t>(d - outputDevices.data()) : -1;
+}
+
 VRDWirecastOutput* FindOutput(const char* name) {
+    if (FindDeviceIndexForOutput(name) < 0) return nullptr;
     OutputDevice* d = FindDeviceForOutput(name);
     const int32_t i = FindOutputIndex(name);
     return d && i >= 0 ? d->outputs[static_cast<size_t>(i)].get() : nullptr;
@@ -101,12 +107,12 @@ void DeliverAudioToOutput(const char* outputName, void*, const WCHostAudioBuffer
 
 WC_EXPORT int32_t WCPO_InitializeLibrary() {
     ZAVDebug::Open();
-    g_outputDevices.clear();
-    g_deviceScanner = std::make_unique<CVRDDeviceScanner>(true, 256);
-    const uint32_t count = g_deviceScanner->GetNumDevices();
+    outputDevices.clear();
+    deviceScanner = std::make_unique<CVRDDeviceScanner>(true, 256);
+    const uint32_t count = deviceScanner->GetNumDevices();
     for (uint32_t i = 0; i < count; ++i) {
         VRDDeviceInfo info;
-        if (!g_deviceScanner->GetDeviceInfo(i, info, false)) continue;
+        if (!deviceScanner->GetDeviceInfo(i, info, false)) continue;
         if (!IsSupportedDevice(static_cast<uint32_t>(info.deviceID))) continue;
         OutputDevice d;
         d.deviceId = static_cast<uint32_t>(info.deviceID);
@@ -117,14 +123,14 @@ WC_EXPORT int32_t WCPO_InitializeLibrary() {
             CVRDCard card;
             if (card.Open(info.boardIndex)) card.GetSerialNumberString(d.serialText);
         }
-        g_outputDevices.push_back(std::move(d));
+        outputDevices.push_back(std::move(d));
     }
     WriteDebugMessage("WCPO_InitializeLibrary> Done - returning");
     return 1;
 }
 
 WC_EXPORT void WCO_RegisterDynamicOutputs(void*, WCRegisterOutputFunction registerOutput, void*, void* context) {
-    for (OutputDevice& d : g_outputDevices) {
+    for (OutputDevice& d : outputDevices) {
         const auto roles = CountFourKRoles(d.deviceId, d.deviceName, d.serialText);
         std::vector<std::unique_ptr<VRDWirecastOutput>> created;
         if (roles.second >= 1) {
@@ -228,13 +234,13 @@ WC_EXPORT void WCO_HandleMenuItemAction(const char*, const char*) {}
 
 WC_EXPORT void WCPO_UninitializeLibrary() {
     WriteDebugMessage("WCPO_UninitializeLibrary> Start...");
-    for (OutputDevice& d : g_outputDevices)
+    for (OutputDevice& d : outputDevices)
         for (auto& o : d.outputs) {
             o->Shutdown();
             o.reset();
         }
-    g_outputDevices.clear();
-    g_deviceScanner.reset();
+    outputDevices.clear();
+    deviceScanner.reset();
     WriteDebugMessage("WCPO_UninitializeLibrary> Done - returning");
     ZAVDebug::Close();
 }

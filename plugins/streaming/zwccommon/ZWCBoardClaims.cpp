@@ -9,7 +9,7 @@ std::mutex& ClaimMutex() {
     static std::mutex m;
     return m;
 }
-std::map<int32_t, uint32_t>& Counts() {
+std::map<int32_t, uint32_t>& claimedBoards() {
     static std::map<int32_t, uint32_t> counts;
     return counts;
 }
@@ -17,20 +17,20 @@ std::map<int32_t, uint32_t>& Counts() {
 
 bool ZWCBoardClaims::AddUser(int32_t boardIndex) {
     std::lock_guard<std::mutex> lock(ClaimMutex());
-    return ++Counts()[boardIndex] == 1;
+    return ++claimedBoards()[boardIndex] == 1;
 }
 
 bool ZWCBoardClaims::RemoveUser(int32_t boardIndex) {
     std::lock_guard<std::mutex> lock(ClaimMutex());
-    auto it = Counts().find(boardIndex);
-    if (it == Counts().end() || it->second == 0) return false;
+    auto it = claimedBoards().find(boardIndex);
+    if (it == claimedBoards().end() || it->second == 0) return false;
     if (--it->second > 0) return false;
-    Counts().erase(it);
+    claimedBoards().erase(it);
     return true;
 }
 
 uint32_t ZWCBoardClaims::Users(int32_t boardIndex) {
     std::lock_guard<std::mutex> lock(ClaimMutex());
-    auto it = Counts().find(boardIndex);
-    return it == Counts().end() ? 0 : it->second;
+    auto it = claimedBoards().find(boardIndex);
+    return it == claimedBoards().end() ? 0 : it->second;
 }

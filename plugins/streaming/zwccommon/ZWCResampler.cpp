@@ -36,6 +36,10 @@ inline int16_t Interpolate(const int16_t* source, int32_t count, uint32_t positi
     sum += static_cast<double>(Tap(source, count, k) * w[1]) * gain;
     sum += static_cast<double>(Tap(source, count, k + 1) * w[2]) * gain;
     sum += static_cast<double>(Tap(source, count, k + 2) * w[3]) * gain;
+    // Overshoot past full scale would not fit 32 bits: saturate before the
+    // conversion rather than wrap to the opposite sign.
+    if (sum > 2147483647.0) sum = 2147483647.0;
+    if (sum < -2147483648.0) sum = -2147483648.0;
     int32_t v = static_cast<int32_t>(sum) >> 16;
     if (v > 32767) v = 32767;
     if (v < -32767) v = -32767;
