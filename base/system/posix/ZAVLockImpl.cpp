@@ -66,7 +66,25 @@ ZAVStatus ZAVLockImpl::Lock(uint32_t timeoutMs) {
       deadline.tv_sec += 1;
       deadline.tv_nsec -= 1000000000L;
     }
+#if defined(__SANITIZE_THREAD__)
+    // ThreadSanitizer does not intercept pthread_mutex_clocklock and would
+    // take the later unlock for the unlock of a free mutex: in its builds
+    // the same wait is a polled trylock, which it sees.
+    for (;;) {
+      rc = pthread_mutex_trylock(m_mutex);
+      if (rc != EBUSY) break;
+      timespec now{};
+      clock_gettime(CLOCK_MONOTONIC, &now);
+      if (now.tv_sec > deadline.tv_sec || (now.tv_sec == deadline.tv_sec && now.tv_nsec >= deadline.tv_nsec)) {
+        rc = ETIMEDOUT;
+        break;
+      }
+      const timespec pause{0, 500000};
+      nanosleep(&pause, nullptr);
+    }
+#else
     rc = pthread_mutex_clocklock(m_mutex, CLOCK_MONOTONIC, &deadline);
+#endif
   }
   switch (rc) {
     case 0:

@@ -249,24 +249,24 @@ TEST(WCOutputPlayout, SixHundredFramesPlayEqualAndInOrderBesideACaptureSource) {
         feeder.DeliverUpTo(14);
         ASSERT_TRUE(WaitUntil([&] { return RingStatus(card).bufferLevel >= 8; }));
         PlayedLog log;
-        for (int step = 0; step < 640 && log.counters.size() < 600; ++step) {
+        for (size_t step = 0; step < kRunFrames + 40 && log.counters.size() < kRunFrames; ++step) {
             const uint64_t taken = Taken(card);
             ASSERT_TRUE(rig.env.Board().AdvanceFrames(0, 1));
-            feeder.DeliverUpTo(std::min<int64_t>(600, static_cast<int64_t>(rig.env.Board().PlayedCount(0)) + 14));
+            feeder.DeliverUpTo(std::min<int64_t>(static_cast<int64_t>(kRunFrames), static_cast<int64_t>(rig.env.Board().PlayedCount(0)) + 14));
             // The output thread refills the ring before the next frame.
-            ASSERT_TRUE(WaitUntil([&] { return Taken(card) > taken || taken >= 600; })) << "step " << step;
+            ASSERT_TRUE(WaitUntil([&] { return Taken(card) > taken || taken >= kRunFrames; })) << "step " << step;
             ReadPlayed(rig.env.Board(), log);
             ASSERT_FALSE(HasFailure());
         }
-        ASSERT_GE(log.counters.size(), 600u);
+        ASSERT_GE(log.counters.size(), kRunFrames);
         EXPECT_EQ(log.mismatched, 0u);
-        for (size_t i = 0; i < 600; ++i) {
+        for (size_t i = 0; i < kRunFrames; ++i) {
             ASSERT_EQ(log.counters[i], static_cast<int64_t>(i)) << "played frame " << i;
             ASSERT_EQ(log.leftAudio[i], static_cast<int32_t>(i) * 65536) << "audio of frame " << i;
         }
     }
     // The capture source ran beside the output all along.
-    EXPECT_GT(sink.Frames(), 500u);
+    EXPECT_GT(sink.Frames(), kRunFrames * 5 / 6);
     source.WCP_UninitializeLibrary();
     // Its ring stops at the next frame of the (stepped) clock.
     ASSERT_TRUE(rig.env.Board().AdvanceFrames(0, 2));

@@ -101,9 +101,9 @@ TEST(WCSourceCapture, LiveInput1080p5994ArrivesWholeAndInOrder) {
     CaptureSink sink;
     {
         Registered reg(plugin, device, source, sink);
-        StepAndCollect(env.Board(), sink, 0, 600);
+        StepAndCollect(env.Board(), sink, 0, kRunFrames);
         ASSERT_FALSE(HasFailure());
-        CheckContinuous(sink, 0, 600, 16683);
+        CheckContinuous(sink, 0, kRunFrames, 16683);
         {
             std::lock_guard<std::mutex> lock(sink.mutex);
             EXPECT_EQ(sink.widths[0], 1920);
@@ -112,7 +112,7 @@ TEST(WCSourceCapture, LiveInput1080p5994ArrivesWholeAndInOrder) {
             ASSERT_FALSE(sink.states.empty());
             EXPECT_EQ(sink.states[0], kStateSaving);
         }
-        CheckAudio(sink, 600, 60000.0 / 1001);
+        CheckAudio(sink, kRunFrames, 60000.0 / 1001);
         EXPECT_EQ(sink.overlapping.load(), 0);
 
         // The input changes to 1080p 50: one 'kfor', then frames again from
@@ -167,15 +167,15 @@ TEST(WCSourceCapture, UhdP50FromFourInputsArrivesWholeAndInOrder) {
     CaptureSink sink;
     {
         Registered reg(plugin, device, source, sink);
-        StepAndCollect(env.Board(), sink, 0, 600);
+        StepAndCollect(env.Board(), sink, 0, kRunFrames);
         ASSERT_FALSE(HasFailure());
-        CheckContinuous(sink, 0, 600, 20000);
+        CheckContinuous(sink, 0, kRunFrames, 20000);
         {
             std::lock_guard<std::mutex> lock(sink.mutex);
             EXPECT_EQ(sink.widths[0], 3840);
             EXPECT_EQ(sink.heights[0], 2160);
         }
-        CheckAudio(sink, 600, 50.0);
+        CheckAudio(sink, kRunFrames, 50.0);
     }
     plugin.WCP_UninitializeLibrary();
 }

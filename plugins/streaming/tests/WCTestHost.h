@@ -21,6 +21,14 @@
 
 namespace wchost {
 
+// Frames of the long capture and playout runs: 600, fewer under
+// ThreadSanitizer (same paths, a fraction of the time).
+#if defined(__SANITIZE_THREAD__)
+constexpr size_t kRunFrames = 120;
+#else
+constexpr size_t kRunFrames = 600;
+#endif
+
 // One loaded shared object; unloaded on destruction.
 class Plugin {
 public:

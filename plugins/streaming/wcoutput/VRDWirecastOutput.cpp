@@ -471,6 +471,15 @@ int32_t VRDWirecastOutput::FindFrameIndex(int64_t n) {
     return -1;
 }
 
+// A closed card answers at once; its wait stands for the 50 ms a vertical
+// interrupt wait takes at most, so the loop never spins.
+void VRDWirecastOutput::WaitVertical() {
+    if (card.IsOpen())
+        card.WaitForOutputVerticalInterrupt(ringChannel);
+    else
+        ZAVTime::Sleep(50);
+}
+
 bool VRDWirecastOutput::ThreadLoop() { return Run(); }
 
 bool VRDWirecastOutput::Run() {
@@ -479,8 +488,7 @@ bool VRDWirecastOutput::Run() {
     audioDebt = 0;
     threadActive = true;
     // Pre-fill: a stop or disconnect ends the wait at once.
-    while (connected && !stopping && !StopRequested() && QueuedVideo() < kPrefillFrames)
-        card.WaitForOutputVerticalInterrupt(ringChannel);
+    while (connected && !stopping && !StopRequested() && QueuedVideo() < kPrefillFrames) WaitVertical();
     if (connected && !stopping && card.IsOpen()) card.RingflowStart(ringChannel, 0);
     while (connected && !StopRequested()) {
         if (stopping) {
@@ -527,7 +535,7 @@ bool VRDWirecastOutput::Run() {
             }
             if (skip) continue;
         }
-        if (!sent) card.WaitForOutputVerticalInterrupt(ringChannel);
+        if (!sent) WaitVertical();
     }
     // Disconnected: the body ends rather than being run again.
     return false;

@@ -90,6 +90,7 @@ private:
     uint32_t AssembleAudio(int64_t n);
     bool TransferFrame(int64_t n, const VideoItem& item, bool audioReady);
     int32_t FindFrameIndex(int64_t n);
+    void WaitVertical();
     void ClearQueues();
     uint32_t FourKFirstChannel() const { return (channel < 4 || channel > 7) ? 0 : 4; }
     std::string Serial();
