@@ -557,10 +557,15 @@ bool CVRDCaptionDecodeChannel608::ResumeCaptionLoading()
 bool CVRDCaptionDecodeChannel608::Backspace()
 {
     ZAVAutoLock guard(mScreenLock);
+    if (mColumn == 32 && mLastColumnHeld)
+    {
+        // The character just written sits under the cursor: erase it alone.
+        PutCharacter(0, 0);
+        mLastColumnHeld = false;
+        return true;
+    }
     if (mColumn == 1)
         return true;
-    if (mColumn == 32)
-        PutCharacter(0, 0);
     MoveColumn(-1);
     PutCharacter(0, 0);
     MoveColumn(-1);
@@ -763,6 +768,7 @@ bool CVRDCaptionDecodeChannel608::SetRow(uint16_t row)
     if (row > 15)
         row = 15;
     ZAVAutoLock guard(mScreenLock);
+    mLastColumnHeld = false;
     if (row != mRow)
     {
         const uint16_t old = mRow;
@@ -785,6 +791,7 @@ bool CVRDCaptionDecodeChannel608::SetColumn(uint16_t column)
     if (column > 32)
         column = 32;
     ZAVAutoLock guard(mScreenLock);
+    mLastColumnHeld = false;
     if (column != mColumn)
     {
         const uint16_t old = mColumn;
@@ -914,6 +921,8 @@ bool CVRDCaptionDecodeChannel608::PutCharacterWithAttributes(uint8_t firstByte, 
     SetLoadingScreenAttributes(mRow, mColumn, attributes);
     if (mColumn < 32)
         MoveColumn(1);
+    else
+        mLastColumnHeld = !(firstByte == 0 && secondByte == 0);
     return true;
 }
 

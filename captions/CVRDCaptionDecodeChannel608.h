@@ -135,6 +135,10 @@ private:
     uint16_t mDisplayedScreen = 0;
     uint16_t mRow = 15;
     uint16_t mColumn = 1;
+    // The cursor stays on column 32 after a character is written there; set
+    // while that character is the last thing written, so a backspace (or an
+    // extended character replacing its fallback) erases that cell alone.
+    bool mLastColumnHeld = false;
     uint16_t mRollUpBaseRow = 15;
     uint16_t mTextModeRows = 15;
     Line21Attributes mTextModeAttributes;

@@ -201,6 +201,7 @@ std::unique_ptr<ZAVSimBoard> ZAVSimBoard::Create(uint32_t id, const ZAVSimBoardM
     ChannelClock& k = h->clocks[c];
     k.baseNs = h->epochNs;
     k.baseCount = 0;
+    k.baseTick = 0;
     b->ComputeRate(c, &k.rateNum, &k.rateDen, &k.fieldBased);
   }
   // A flash image left by an earlier board of the same name is not this one's.
@@ -296,6 +297,7 @@ void ZAVSimBoard::UpdateClocks(int64_t now) {
     uint32_t num, den, fields;
     ComputeRate(c, &num, &den, &fields);
     if (num == k.rateNum && den == k.rateDen && fields == k.fieldBased) continue;
+    k.baseTick = FrameTickOf(k, now);
     k.baseCount = CountAt(k, now);
     k.baseNs = now;
     k.rateNum = num;
@@ -686,6 +688,7 @@ bool ZAVSimBoard::SetClockControlled(bool controlled) {
     // Going back to the free clock: rebase so that no count goes backwards.
     const int64_t at = m_header->clockNs;
     for (ChannelClock& k : m_header->clocks) {
+      k.baseTick = FrameTickOf(k, at);
       k.baseCount = CountAt(k, at);
       k.baseNs = real;
     }

@@ -145,6 +145,7 @@ public:
 private:
   int64_t BoardNow() const;
   uint64_t FrameTick(uint32_t channel, int64_t now) const;
+  uint64_t FrameTickOf(const zavsim::ChannelClock& k, int64_t now) const;
   int64_t TickNs(uint32_t channel, uint64_t tick) const;
   void FrameRate(uint32_t channel, uint32_t* num, uint32_t* den) const;
   zavsim::RingState* Ring(uint32_t code);

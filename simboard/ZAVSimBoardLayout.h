@@ -24,7 +24,7 @@
 namespace zavsim {
 
 constexpr uint32_t kBoardMagic = 0x5A534244;  // 'ZSBD'
-constexpr uint32_t kBoardLayoutVersion = 3;
+constexpr uint32_t kBoardLayoutVersion = 4;
 
 constexpr uint32_t kNumRegisters = 8192;          // card registers 0..8191 (covers 5120-5568)
 constexpr uint32_t kVirtualBase = 10000;
@@ -37,7 +37,10 @@ constexpr uint32_t kNumInterruptTypes = 41;
 
 // Clock-derived vertical interrupts of one channel: the count is
 // baseCount + floor((now - baseNs) * rateNum / (rateDen * 1e9)); a change of
-// the channel's format rebases it so that the count never goes back.
+// the channel's format rebases it so that the count never goes back. The
+// frame tick (what live input and Ringflow count) has its own base in frames,
+// so a change between a field and a frame format of one rate keeps it running
+// on: tick = baseTick + (count >> fieldBased) - (baseCount >> fieldBased).
 struct ChannelClock {
   int64_t baseNs;
   uint64_t baseCount;
@@ -45,6 +48,7 @@ struct ChannelClock {
   uint32_t rateDen;
   uint32_t fieldBased;  // 1: two interrupts per frame (interlaced, PsF)
   uint32_t pad;
+  uint64_t baseTick;  // frame tick at baseNs
 };
 
 // One open of the board by a process (a driver handle): its interrupt enables

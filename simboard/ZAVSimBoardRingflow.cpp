@@ -81,14 +81,23 @@ void ZAVSimBoard::FrameRate(uint32_t channel, uint32_t* num, uint32_t* den) cons
 }
 
 uint64_t ZAVSimBoard::FrameTick(uint32_t channel, int64_t now) const {
-  const ChannelClock& k = m_header->clocks[channel];
-  return CountAt(k, now) >> (k.fieldBased ? 1 : 0);
+  return FrameTickOf(m_header->clocks[channel], now);
+}
+
+// Frames count from the clock's own frame base, so a change between field and
+// frame formats neither doubles nor halves the tick.
+uint64_t ZAVSimBoard::FrameTickOf(const ChannelClock& k, int64_t now) const {
+  const unsigned shift = k.fieldBased ? 1 : 0;
+  return k.baseTick + (CountAt(k, now) >> shift) - (k.baseCount >> shift);
 }
 
 int64_t ZAVSimBoard::TickNs(uint32_t channel, uint64_t tick) const {
   const ChannelClock& k = m_header->clocks[channel];
-  const uint64_t count = tick << (k.fieldBased ? 1 : 0);
-  if (count <= k.baseCount || k.rateNum == 0) return k.baseNs;
+  const unsigned shift = k.fieldBased ? 1 : 0;
+  if (tick <= k.baseTick || k.rateNum == 0) return k.baseNs;
+  // The first interrupt count at which the frame tick reaches the target.
+  const uint64_t count = (tick - k.baseTick + (k.baseCount >> shift)) << shift;
+  if (count <= k.baseCount) return k.baseNs;
   __int128 n = count - k.baseCount;
   __int128 t = (n * static_cast<__int128>(k.rateDen) * 1000000000 + k.rateNum - 1) / k.rateNum;
   return k.baseNs + static_cast<int64_t>(t);

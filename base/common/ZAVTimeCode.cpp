@@ -9,6 +9,8 @@
 namespace {
 
 constexpr size_t kMaxTextChars = 255;
+// Frame numbers the SMPTE frame byte can carry (tens 0-3).
+constexpr uint32_t kMaxSmpteFrames = 40;
 
 // Rates and drop counts shared by the HMSF conversions.
 struct CountingRate {
@@ -23,6 +25,11 @@ struct CountingRate {
 CountingRate MakeCountingRate(const ZAVTimeBase& timeBase, bool stdTcForHighRates) {
   CountingRate r;
   timeBase.GetFrameTime(r.rawScale, r.duration);
+  // A negative or zero time base counts nothing: every field stays zero.
+  if (r.rawScale <= 0 || r.duration <= 0) {
+    r.rawScale = r.duration = 0;
+    return r;
+  }
   r.pairs = stdTcForHighRates && timeBase.GetFrameRateId() >= ZAVTimeBase::kFirstHighFrameRateId;
   r.scale = r.pairs ? r.rawScale / 2 : r.rawScale;
   if (r.duration != 0) {
@@ -99,8 +106,9 @@ size_t WideLength(const wchar_t* text) {
   return n < kMaxTextChars ? n : kMaxTextChars;
 }
 
-// At most this many characters of "hh:mm:ss:ff" are kept.
-constexpr size_t kTextLimit = 11;
+// At most this many characters of "hh:mm:ss:fff" are kept: frame numbers
+// reach three digits at 100 fps and above counted in single frames.
+constexpr size_t kTextLimit = 12;
 
 // "%02u:%02u:%02u:%02u" (';' before the frames for drop frame), cut to
 // kTextLimit characters; written by hand because it runs once per frame shown.
@@ -225,15 +233,19 @@ void ZAVTimeCode::QueryWideString(std::wstring& text, const ZAVTimeBase& timeBas
   text.assign(buffer, buffer + std::strlen(buffer));
 }
 
-void ZAVTimeCode::QuerySMPTEBytes(uint8_t bytes[4], const ZAVTimeBase& timeBase, bool dropFrame) const {
-  if (bytes == nullptr) return;
+bool ZAVTimeCode::QuerySMPTEBytes(uint8_t bytes[4], const ZAVTimeBase& timeBase, bool dropFrame) const {
+  if (bytes == nullptr) return false;
   uint32_t h, m, s, f;
   QueryHmsf(h, m, s, f, timeBase, dropFrame);
+  // The frame tens field has two bits (bit 6 is the drop-frame flag), so
+  // frame numbers from 40 on, counted singly above 30 fps, have no BCD form.
+  if (f >= kMaxSmpteFrames) return false;
   bytes[0] = ToBcd(f);
   bytes[1] = ToBcd(s);
   bytes[2] = ToBcd(m);
   bytes[3] = ToBcd(h);
   if (dropFrame) bytes[0] |= 0x40;
+  return true;
 }
 
 bool ZAVTimeCode::QueryIsDropFrame(const char* text) {
@@ -267,7 +279,7 @@ void ZAVTimeCode::SetWide(const wchar_t* text, const ZAVTimeBase& timeBase, bool
 void ZAVTimeCode::SetHmsf(uint32_t hours, uint32_t minutes, uint32_t seconds, uint32_t frames,
                           const ZAVTimeBase& timeBase, bool dropFrame) {
   const CountingRate r = MakeCountingRate(timeBase, m_stdTcForHighRates);
-  if (r.rawScale == 0 || r.duration == 0) {
+  if (r.rawScale == 0 || r.duration == 0 || r.fps == 0) {
     m_frame = 0;
     return;
   }
@@ -277,8 +289,9 @@ void ZAVTimeCode::SetHmsf(uint32_t hours, uint32_t minutes, uint32_t seconds, ui
     count = fps * (seconds + 60 * (minutes + 60 * hours)) + frames;
   } else {
     const uint32_t totalMinutes = 60 * hours + minutes;
-    // The first two frame numbers of a dropped minute do not exist.
-    if (seconds == 0 && minutes % 10 != 0 && frames < 2) frames = 2;
+    // The first frame numbers of a dropped minute (two at 29.97, four at
+    // 59.94 counted singly) do not exist: they are raised to the first that does.
+    if (seconds == 0 && minutes % 10 != 0 && frames < r.drop) frames = r.drop;
     count = 3600 * fps * hours + 60 * fps * minutes + fps * seconds + frames -
             r.drop * (totalMinutes - totalMinutes / 10);
   }
@@ -296,7 +309,9 @@ void ZAVTimeCode::SetSMPTEBytes(const uint8_t bytes[4], const ZAVTimeBase& timeB
 }
 
 void ZAVTimeCode::SetRP188(uint32_t, uint32_t lowWord, uint32_t highWord, const ZAVTimeBase& timeBase) {
-  const bool high = timeBase.IsCloseTo(50000, 1000) || timeBase.IsCloseTo(60000, 1000) ||
+  // 48, 50 and 60 fps (and their 1000/1001 rates) carry frame pairs.
+  const bool high = timeBase.IsCloseTo(48000, 1000) || timeBase.IsCloseTo(48000, 1001) ||
+                    timeBase.IsCloseTo(50000, 1000) || timeBase.IsCloseTo(60000, 1000) ||
                     timeBase.IsCloseTo(60000, 1001);
   const uint32_t pairFrames = (lowWord & 0xF) + 10 * ((lowWord >> 8) & 0x3);
   const uint32_t seconds = ((lowWord >> 16) & 0xF) + 10 * ((lowWord >> 24) & 0x7);
@@ -307,14 +322,14 @@ void ZAVTimeCode::SetRP188(uint32_t, uint32_t lowWord, uint32_t highWord, const 
     SetHmsf(hours, minutes, seconds, pairFrames, timeBase, dropFrame);
     return;
   }
-  // At 50 fps the field bit sits in the high word, at 59.94 and 60 in the low.
+  // At 50 fps the field bit sits in the high word, at 48, 59.94 and 60 in the low.
   const bool is50 = timeBase.IsCloseTo(50000, 1000);
   const uint32_t field = ((is50 ? highWord : lowWord) >> 27) & 1;
   const bool pairs = m_stdTcForHighRates && timeBase.GetFrameRateId() >= ZAVTimeBase::kFirstHighFrameRateId;
   if (pairs) {
     // The words carry a pair count; the field bit picks the frame of the pair.
     SetHmsf(hours, minutes, seconds, pairFrames, timeBase, dropFrame);
-    if (timeBase.GetFrameTimeScale() != 0 && timeBase.GetFrameDuration() != 0) m_frame += field;
+    if (timeBase.GetFrameTimeScale() > 0 && timeBase.GetFrameDuration() > 0) m_frame += field;
   } else {
     SetHmsf(hours, minutes, seconds, 2 * pairFrames + field, timeBase, dropFrame);
   }

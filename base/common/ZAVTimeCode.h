@@ -36,11 +36,14 @@ class ZAVTimeCode {
 
   void QueryHmsf(uint32_t& hours, uint32_t& minutes, uint32_t& seconds, uint32_t& frames,
                  const ZAVTimeBase& timeBase, bool dropFrame) const;
-  // "hh:mm:ss:ff", or "hh:mm:ss;ff" for drop frame; at most 11 characters.
+  // "hh:mm:ss:ff", or "hh:mm:ss;ff" for drop frame; three frame digits at
+  // 100 fps and above counted singly, so at most 12 characters.
   void QueryString(std::string& text, const ZAVTimeBase& timeBase, bool dropFrame) const;
   void QueryWideString(std::wstring& text, const ZAVTimeBase& timeBase, bool dropFrame) const;
   // Byte 0 frames, 1 seconds, 2 minutes, 3 hours, BCD; bit 0x40 of byte 0 is drop frame.
-  void QuerySMPTEBytes(uint8_t bytes[4], const ZAVTimeBase& timeBase, bool dropFrame) const;
+  // False, with the bytes untouched, for a frame number of 40 or more (single
+  // frames above 30 fps), which the two-bit tens field cannot carry.
+  bool QuerySMPTEBytes(uint8_t bytes[4], const ZAVTimeBase& timeBase, bool dropFrame) const;
   static bool QueryIsDropFrame(const char* text);
   static bool QueryIsRP188DropFrame(uint32_t firstWord, uint32_t lowWord, uint32_t highWord);
 
@@ -52,6 +55,7 @@ class ZAVTimeCode {
                bool dropFrame);
   void SetSMPTEBytes(const uint8_t bytes[4], const ZAVTimeBase& timeBase);
   // Decodes the words a device delivers with each frame; the first is unused.
+  // At 48, 50 and 60 fps the words carry frame pairs plus a field bit.
   void SetRP188(uint32_t firstWord, uint32_t lowWord, uint32_t highWord, const ZAVTimeBase& timeBase);
 
  private:

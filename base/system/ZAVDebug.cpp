@@ -1,6 +1,9 @@
 // Writer side of the shared debug ring. Writers in every process claim slots
 // with an interlocked counter and store the sequence number last, so a reader
-// takes a slot once its number is newer than the last one it read.
+// takes a slot once its number is newer than the last one it read. A new ring
+// is built by exactly one opener: the one whose compare-and-swap moves the
+// version from 0 to the building mark; the others wait for the layout version,
+// so nobody wipes records that the first writer has already stored.
 #include "base/system/ZAVDebug.h"
 
 #include <cstdarg>
@@ -14,6 +17,11 @@
 #include "base/system/ZAVMemory.h"
 
 namespace {
+
+// Version word while the winning opener builds the ring; never a layout.
+constexpr int32_t kBuildingMark = -1;
+// How long an opener waits for another process to finish building the ring.
+constexpr int kBuildWaitMs = 5000;
 
 // Process-wide writer state. The lock serialises Open and Close only.
 struct RingState {
@@ -54,6 +62,10 @@ void WriteSlot(char* section, int32_t group, uint32_t groupWord, int32_t severit
   const auto sequence = static_cast<uint32_t>(
       ZAVAtomic::Increment(reinterpret_cast<int32_t*>(section + ZAVDebug::kCounterOffset)));
   char* slot = section + ZAVDebug::kSlotOffset + (sequence % ZAVDebug::kSlotCount) * ZAVDebug::kSlotSize;
+  // Mark the slot as being rewritten before any field changes, so a reader
+  // that checks the number before and after a copy never takes a torn record.
+  __atomic_store_n(reinterpret_cast<uint32_t*>(slot + 8), 0u, __ATOMIC_RELAXED);
+  __atomic_thread_fence(__ATOMIC_RELEASE);
   Store<int32_t>(slot + 12, group);
   Store<uint32_t>(slot + 16, groupWord);
   Store<int64_t>(slot + 0, static_cast<int64_t>(ZAVDebug::GetMicrosecondTimestamp()));
@@ -86,12 +98,17 @@ ZAVStatus ZAVDebug::Open() {
     return ZAV_STATUS_FAIL;
   }
   auto* version = reinterpret_cast<int32_t*>(section);
-  if (__atomic_load_n(version, __ATOMIC_ACQUIRE) == 0) {
-    // First opener since the section was created: build the empty ring.
+  int32_t expected = 0;
+  if (__atomic_compare_exchange_n(version, &expected, kBuildingMark, false, __ATOMIC_ACQ_REL, __ATOMIC_ACQUIRE)) {
+    // This opener won: build the empty ring, then publish the layout.
     std::memset(section + 4, 0, kSectionSize - 4);
     Store<uint32_t>(section + kGroupOffset + 4 * 1, 2);
-    int32_t expected = 0;
-    __atomic_compare_exchange_n(version, &expected, kLayoutVersion, false, __ATOMIC_RELEASE, __ATOMIC_ACQUIRE);
+    __atomic_store_n(version, kLayoutVersion, __ATOMIC_RELEASE);
+  } else {
+    for (int waited = 0; __atomic_load_n(version, __ATOMIC_ACQUIRE) == kBuildingMark && waited < kBuildWaitMs;
+         ++waited) {
+      ZAVTime::Sleep(1);
+    }
   }
   if (__atomic_load_n(version, __ATOMIC_ACQUIRE) != kLayoutVersion) {
     ZAVMemory::FreeShared(section);

@@ -4,7 +4,7 @@
 // non-zero; a new ring enables group 1 alone.
 //
 // Section layout (little-endian, fixed byte for byte):
-//   0 int32 version (0 uninitialised, 100 this layout)
+//   0 int32 version (0 uninitialised, -1 being built by one opener, 100 this layout)
 //   4 int32 last sequence number handed out
 //   8 256 bytes reserved
 //   264 65,536 x uint32 group words

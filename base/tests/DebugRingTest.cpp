@@ -1,9 +1,16 @@
 // The debug ring read back at its fixed byte offsets.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <set>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ShmTestPrefix.h"
 #include "base/system/ZAVDebug.h"
@@ -145,4 +152,71 @@ TEST(DebugRingClosed, Timestamp) {
   const uint64_t b = ZAVDebug::GetMicrosecondTimestamp();
   EXPECT_GE(b, a);
   EXPECT_GT(a, 0u);
+}
+
+// Processes that open a brand-new ring at the same moment: the ring is built
+// once, so no record written by an early opener is wiped by a later one, and
+// every record reads back whole (text, path and line agree).
+TEST(DebugRingRace, SimultaneousOpenersOfANewRingLoseNothing) {
+  constexpr int kProcesses = 6;
+  constexpr int kMessages = 40;
+  constexpr int kRounds = 12;
+  for (int round = 0; round < kRounds; ++round) {
+    const std::string prefix = ShmTestPrefix() + "race" + std::to_string(round);
+    const std::string file = "/" + prefix + ".shm.Global_ZAVDebugShare";
+    int gate[2];
+    ASSERT_EQ(pipe(gate), 0);
+    std::vector<pid_t> children;
+    for (int c = 0; c < kProcesses; ++c) {
+      const pid_t pid = fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        close(gate[1]);
+        setenv("ZAV_SHM_PREFIX", prefix.c_str(), 1);
+        char byte;
+        while (read(gate[0], &byte, 1) > 0) {
+        }
+        if (ZAVDebug::Open() != 2) _exit(3);
+        const std::string path = "race/" + std::to_string(c);
+        for (int i = 0; i < kMessages; ++i) ZAVDebug::Report(1, 4, path.c_str(), i, "c%d m%d", c, i);
+        _exit(0);
+      }
+      children.push_back(pid);
+    }
+    close(gate[0]);
+    close(gate[1]);  // releases every child at once
+    for (pid_t pid : children) {
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "round " << round;
+    }
+    const int fd = shm_open(file.c_str(), O_RDONLY, 0);
+    ASSERT_GE(fd, 0);
+    void* map = mmap(nullptr, ZAVDebug::kSectionSize, PROT_READ, MAP_SHARED, fd, 0);
+    close(fd);
+    shm_unlink(file.c_str());
+    ASSERT_NE(map, MAP_FAILED);
+    const char* base = static_cast<const char*>(map);
+    int32_t version;
+    std::memcpy(&version, base, 4);
+    EXPECT_EQ(version, 100);
+    std::set<std::string> seen;
+    for (size_t s = 0; s < ZAVDebug::kSlotCount; ++s) {
+      const char* slot = base + ZAVDebug::kSlotOffset + s * ZAVDebug::kSlotSize;
+      uint32_t seq;
+      std::memcpy(&seq, slot + 8, 4);
+      if (seq == 0) continue;
+      int32_t line;
+      std::memcpy(&line, slot + 24, 4);
+      const std::string path(slot + 32, strnlen(slot + 32, 256));
+      const std::string text(slot + 288, strnlen(slot + 288, 512));
+      int c = -1, i = -1;
+      ASSERT_EQ(std::sscanf(text.c_str(), "c%d m%d", &c, &i), 2) << "torn text '" << text << "'";
+      EXPECT_EQ(path, "race/" + std::to_string(c)) << text;
+      EXPECT_EQ(line, i) << text;
+      seen.insert(text);
+    }
+    munmap(map, ZAVDebug::kSectionSize);
+    ASSERT_EQ(seen.size(), static_cast<size_t>(kProcesses * kMessages)) << "round " << round;
+  }
 }

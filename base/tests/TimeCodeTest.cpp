@@ -19,6 +19,10 @@ const ZAVTimeBase k5994(60000, 1001);
 const ZAVTimeBase k25(25000, 1000);
 const ZAVTimeBase k50(50000, 1000);
 const ZAVTimeBase k60(60000, 1000);
+const ZAVTimeBase k48(48000, 1000);
+const ZAVTimeBase k4795(48000, 1001);
+const ZAVTimeBase k11988(120000, 1001);
+const ZAVTimeBase k120(120000, 1000);
 
 }  // namespace
 
@@ -46,7 +50,7 @@ TEST(ZAVTimeCode, HighRatePairs) {
   ZAVTimeCode single;
   single.SetStdTcForHighRates(false);
   single.SetHmsf(0, 1, 0, 2, k5994, true);
-  EXPECT_EQ(single.GetFrame(), 3598u);
+  EXPECT_EQ(single.GetFrame(), 3600u);  // ;02 does not exist singly: raised to ;04
   EXPECT_EQ(Text(3600, k5994, true), Text(3601, k5994, true));
   EXPECT_EQ(Text(3600, k5994, true), "00:01:00;02");
 }
@@ -126,14 +130,16 @@ void Rp188Words(uint32_t h, uint32_t m, uint32_t s, uint32_t f, bool drop, bool 
 
 }  // namespace
 
-// The words carry frame pairs plus a field bit at 50, 59.94 and 60 fps; the
-// decoded count is the single frame they name, whatever the counting mode.
+// The words carry frame pairs plus a field bit at 47.95, 48, 50, 59.94 and
+// 60 fps; the decoded count is the single frame they name, whatever the
+// counting mode.
 TEST(ZAVTimeCode, Rp188HighRatesDecodeTheCarriedTimeCode) {
   struct Case {
     const ZAVTimeBase* tb;
     bool drop;
     bool fieldInHigh;
-  } cases[] = {{&k50, false, true}, {&k60, false, false}, {&k5994, true, false}};
+  } cases[] = {{&k50, false, true},   {&k60, false, false}, {&k5994, true, false},
+               {&k48, false, false}, {&k4795, false, false}};
   for (const Case& c : cases) {
     for (bool field : {false, true}) {
       uint32_t low, high;
@@ -175,4 +181,104 @@ TEST(ZAVTimeCode, ZeroRates) {
   uint32_t h = 9, m = 9, s = 9, f = 9;
   ZAVTimeCode(1234).QueryHmsf(h, m, s, f, ZAVTimeBase(1000, 2000), false);
   EXPECT_EQ(h + m + s + f, 0u);
+}
+
+// Single frames above 30 fps reach frame numbers the SMPTE frame byte cannot
+// carry (two tens bits; bit 6 is drop frame): those are refused, never sent as
+// another frame. Everything below 40 goes out and comes back unchanged.
+TEST(ZAVTimeCode, SmpteBytesRefuseFramesTheByteCannotCarry) {
+  struct Case {
+    const ZAVTimeBase* tb;
+    bool drop;
+  } cases[] = {{&k50, false}, {&k60, false}, {&k5994, true}, {&k120, false}};
+  for (const Case& c : cases) {
+    const uint32_t fps = static_cast<uint32_t>(c.tb->GetFramesPerSecondDouble() + 0.5);
+    for (uint32_t f = 0; f < fps; ++f) {
+      ZAVTimeCode tc;
+      tc.SetStdTcForHighRates(false);
+      tc.SetHmsf(1, 10, 5, f, *c.tb, c.drop);
+      uint8_t bytes[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+      const bool ok = tc.QuerySMPTEBytes(bytes, *c.tb, c.drop);
+      if (f >= 40) {
+        EXPECT_FALSE(ok) << f;
+        EXPECT_EQ(bytes[0], 0xEE) << f;
+        continue;
+      }
+      ASSERT_TRUE(ok) << f;
+      EXPECT_EQ(bytes[0] & 0x3F, ((f / 10) << 4) | (f % 10)) << f;
+      EXPECT_EQ((bytes[0] & 0x40) != 0, c.drop);
+      ZAVTimeCode back;
+      back.SetStdTcForHighRates(false);
+      back.SetSMPTEBytes(bytes, *c.tb);
+      EXPECT_EQ(back.GetFrame(), tc.GetFrame()) << f;
+    }
+    // Counted in pairs the same rates always fit.
+    ZAVTimeCode pairs;
+    pairs.SetHmsf(1, 10, 5, 29, *c.tb, c.drop);
+    uint8_t bytes[4];
+    EXPECT_TRUE(pairs.QuerySMPTEBytes(bytes, *c.tb, c.drop));
+  }
+  uint8_t bytes[4];
+  EXPECT_FALSE(ZAVTimeCode(5).QuerySMPTEBytes(nullptr, k25, false));
+  EXPECT_TRUE(ZAVTimeCode(5).QuerySMPTEBytes(bytes, k25, false));
+}
+
+// 59.94 drop frame counted singly drops four frame numbers a minute: the
+// missing labels ;00 to ;03 are raised to ;04, the minute's first frame,
+// never placed in the minute before.
+TEST(ZAVTimeCode, SingleFrame5994DroppedLabelsAreRaised) {
+  ZAVTimeCode first;
+  first.SetStdTcForHighRates(false);
+  first.SetHmsf(0, 1, 0, 4, k5994, true);
+  EXPECT_EQ(first.GetFrame(), 3600u);
+  for (uint32_t f = 0; f < 4; ++f) {
+    ZAVTimeCode tc;
+    tc.SetStdTcForHighRates(false);
+    tc.SetHmsf(0, 1, 0, f, k5994, true);
+    EXPECT_EQ(tc.GetFrame(), first.GetFrame()) << f;
+    tc.Set(("00:01:00;0" + std::to_string(f)).c_str(), k5994, true);
+    EXPECT_EQ(tc.GetFrame(), first.GetFrame()) << f;
+  }
+  EXPECT_EQ(Text(3600, k5994, true, false), "00:01:00;04");
+  EXPECT_EQ(Text(3599, k5994, true, false), "00:00:59;59");
+}
+
+// At 119.88 and 120 fps counted singly frame numbers have three digits.
+TEST(ZAVTimeCode, ThreeDigitFramesAtHighestRates) {
+  EXPECT_EQ(Text(102, k120, false, false), "00:00:00:102");
+  EXPECT_EQ(Text(120 * 3600 + 119, k120, false, false), "01:00:00:119");
+  EXPECT_EQ(Text(110, k11988, true, false), "00:00:00;110");
+  EXPECT_EQ(ZAVTimeCode("00:00:00:102", k120, false, false).GetFrame(), 102u);
+  std::wstring wide;
+  ZAVTimeCode single(102);
+  single.SetStdTcForHighRates(false);
+  single.QueryWideString(wide, k120, false);
+  EXPECT_EQ(wide, L"00:00:00:102");
+  // Counted in pairs the frame number stays within two digits.
+  EXPECT_EQ(Text(102, k120, false, true), "00:00:00:51");
+}
+
+// A negative time base counts nothing and reads as zero.
+TEST(ZAVTimeCode, NegativeTimeBasesAreRefused) {
+  const ZAVTimeBase bases[] = {ZAVTimeBase(-30000, 1001), ZAVTimeBase(30000, -1001), ZAVTimeBase(-60000, -1001),
+                               ZAVTimeBase(-48000, -1000)};
+  for (const ZAVTimeBase& tb : bases) {
+    for (bool stdTc : {false, true}) {
+      ZAVTimeCode tc(77);
+      tc.SetStdTcForHighRates(stdTc);
+      tc.SetHmsf(1, 2, 3, 4, tb, false);
+      EXPECT_EQ(tc.GetFrame(), 0u);
+      tc.SetHmsf(1, 2, 3, 4, tb, true);
+      EXPECT_EQ(tc.GetFrame(), 0u);
+      tc.SetRP188(0, 0x08000001u, 0x08000001u, tb);
+      EXPECT_EQ(tc.GetFrame(), 0u);
+      tc.SetFrame(12345);
+      uint32_t h = 9, m = 9, s = 9, f = 9;
+      tc.QueryHmsf(h, m, s, f, tb, true);
+      EXPECT_EQ(h + m + s + f, 0u);
+      std::string text;
+      tc.QueryString(text, tb, false);
+      EXPECT_EQ(text, "00:00:00:00");
+    }
+  }
 }

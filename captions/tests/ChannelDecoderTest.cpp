@@ -226,7 +226,20 @@ TEST(ChannelDecoder, BackspaceAndExtendedCharacters)
     Code(*c, 0x14, 0x21);
     EXPECT_EQ("A", Row(*c, 15));
     EXPECT_EQ(2, c->GetColumn());
-    Put(*c, std::string(30, 'x') + "yz");  // fills to column 32
+    Put(*c, std::string(30, 'x') + "yz");  // fills to column 32, 'z' over 'y'
+    EXPECT_EQ("A" + std::string(30, 'x') + "z", Row(*c, 15));
+    // The cursor stays on column 32: a backspace erases that cell alone ...
+    Code(*c, 0x14, 0x21);
+    EXPECT_EQ("A" + std::string(30, 'x'), Row(*c, 15));
+    EXPECT_EQ(32, c->GetColumn());
+    // ... and the next one the cell before it.
+    Code(*c, 0x14, 0x21);
+    EXPECT_EQ("A" + std::string(29, 'x'), Row(*c, 15));
+    EXPECT_EQ(31, c->GetColumn());
+    // After 31 characters the cursor waits on the empty column 32, and a
+    // backspace erases column 31.
+    Put(*c, "w");
+    EXPECT_EQ(32, c->GetColumn());
     Code(*c, 0x14, 0x21);
     EXPECT_EQ("A" + std::string(29, 'x'), Row(*c, 15));
     EXPECT_EQ(31, c->GetColumn());
@@ -236,6 +249,25 @@ TEST(ChannelDecoder, BackspaceAndExtendedCharacters)
     Code(*e, 0x12, 0x2A);  // em dash replaces '*'
     EXPECT_EQ("Q—", Row(*e, 15));
     EXPECT_EQ(3, e->GetColumn());
+    // 0x12 0x2C is the service mark, which only shares the registered sign's glyph.
+    Put(*e, "S");
+    Code(*e, 0x12, 0x2C);
+    EXPECT_EQ("Q—\u2120", Row(*e, 15));
+    EXPECT_EQ(0x80, GetNormalCCFont().GetCharCodeForCodePoint(e->GetScreenCharacter(0, 15, 3)));
+}
+
+// An extended character replaces the fallback sent before it, also at the
+// end of a row, where the fallback may sit on column 32 under the cursor.
+TEST(ChannelDecoder, ExtendedCharacterAtColumn32ReplacesOnlyItsFallback)
+{
+    for (size_t before : {size_t(30), size_t(31)}) {
+        auto c = NewChannel();
+        c->SetCaptionMode(kLine21PaintOn);
+        Put(*c, std::string(before, 'x') + "*");
+        Code(*c, 0x12, 0x2A);  // em dash for '*'
+        EXPECT_EQ(std::string(before, 'x') + "—", Row(*c, 15)) << before;
+        EXPECT_EQ(32, c->GetColumn());
+    }
 }
 
 TEST(ChannelDecoder, MidRowCodeSpaceAndColour)

@@ -127,7 +127,7 @@ void CRP188::ConvertFrameToHMSF(uint32_t count, VRDTimecodeFormat format, uint32
         return;
     }
     // Frames dropped per minute: 2 at 29.97, 4 at 59.94 counted in single frames.
-    const uint32_t d = m_format == VRD_TCFORMAT_60FPS_DF ? 4u : 2u;
+    const uint32_t d = format == VRD_TCFORMAT_60FPS_DF ? 4u : 2u;
     const uint32_t perMinute = 60u * fps;
     const uint32_t perDropMinute = 59u * fps + (fps - d);
     const uint32_t perTen = perMinute + 9u * perDropMinute;

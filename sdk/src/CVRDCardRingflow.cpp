@@ -349,10 +349,12 @@ bool CVRDCard::RingflowTransfer(uint32_t channel, VRDRingflowTransferMsg& transf
 
 // Frames are counted in frame buffers of the channel's geometry and format,
 // not in 8 MiB units: frames of 16, 32 or 64 MiB would otherwise reach past
-// card memory and into other rings.
+// card memory and into other rings. The init record carries the count in
+// 8 bits, so a larger count is refused rather than cut to another ring size.
 bool CVRDCard::RingflowFindFreeFrames(uint32_t frameCount, uint32_t& start, uint32_t& end, uint32_t channel) {
-    const uint32_t count = frameCount & 0xFF;
-    if (!IsOpen() || count < 1) return false;
+    constexpr uint32_t kMaxRingFrames = 0xFF;
+    const uint32_t count = frameCount;
+    if (!IsOpen() || count < 1 || count > kMaxRingFrames) return false;
     std::vector<uint32_t> used;
     for (uint32_t code : kSearchOrder) {
         uint8_t old[80] = {};

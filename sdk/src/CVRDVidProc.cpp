@@ -1,15 +1,20 @@
 // The first video-processing unit: mixer/keyer crosspoints, mode, split and
-// slit wipes, mix coefficient and flat matte, as read-modify-writes of its
-// whole registers.
+// slit wipes, mix coefficient and flat matte. Setters that change part of a
+// register use the board's masked write, which the board applies under its
+// lock, so two processes setting different fields never lose each other's.
 #include "sdk/src/CVRDVidProc.h"
 
 #include <algorithm>
 
+#include "sdk/include/VRDRegisterNames.h"
 #include "base/common/ZAVTestPatternGen.h"
 
 namespace {
 
 constexpr uint32_t kSplitModeBits = 0xC0000000u;
+constexpr uint32_t kRegControl = RegVidProc1Control;
+constexpr uint32_t kRegCrosspoints = RegVidProcXptControl;
+constexpr uint32_t kRegSplit = RegSplitControl;
 
 // Nearest integer of a 16.16 product, as a signed 16-bit value.
 int32_t Nearest(int64_t x)
@@ -67,7 +72,7 @@ bool CVRDVidProc::SetupDefaultMixer()
 bool CVRDVidProc::SetVidProcMode(uint32_t mode)
 {
     const uint32_t code = mode == 0 ? 5u : mode == 1 ? 9u : mode == 2 ? 1u : 0u;
-    return SetVidProc1Control((ReadControl() & ~0x3Fu) | code);
+    return WriteRegister(kRegControl, code, 0x3Fu, 0);
 }
 
 uint32_t CVRDVidProc::GetVidProcMode()
@@ -80,7 +85,7 @@ uint32_t CVRDVidProc::GetVidProcMode()
 bool CVRDVidProc::SetCh2OutputMode(uint32_t mode)
 {
     const uint32_t code = (mode == 1 || mode == 2) ? mode : 0u;
-    return SetVidProc1Control((ReadControl() & ~0x300u) | (code << 8));
+    return WriteRegister(kRegControl, code << 8, 0x300u, 0);
 }
 
 uint32_t CVRDVidProc::GetCh2OutputMode()
@@ -88,25 +93,32 @@ uint32_t CVRDVidProc::GetCh2OutputMode()
     return (ReadControl() >> 8) & 3u;
 }
 
-// The crosspoint is not limited to its four bits.
+// The crosspoint is not limited to its four bits: bits above them are set
+// in the register as well (never cleared), so the mask takes them in.
+bool CVRDVidProc::WriteCrosspoint(uint32_t crosspoint, uint32_t shift)
+{
+    const uint32_t bits = crosspoint << shift;
+    return WriteRegister(kRegCrosspoints, bits, (0xFu << shift) | bits, 0);
+}
+
 bool CVRDVidProc::SetForegroundVideoCrosspoint(uint32_t crosspoint)
 {
-    return SetVidProcXptControl((ReadCrosspoints() & ~0xFu) | crosspoint);
+    return WriteCrosspoint(crosspoint, 0);
 }
 
 bool CVRDVidProc::SetForegroundKeyCrosspoint(uint32_t crosspoint)
 {
-    return SetVidProcXptControl((ReadCrosspoints() & ~0xF00u) | (crosspoint << 8));
+    return WriteCrosspoint(crosspoint, 8);
 }
 
 bool CVRDVidProc::SetBackgroundVideoCrosspoint(uint32_t crosspoint)
 {
-    return SetVidProcXptControl((ReadCrosspoints() & ~0xF0u) | (crosspoint << 4));
+    return WriteCrosspoint(crosspoint, 4);
 }
 
 bool CVRDVidProc::SetBackgroundKeyCrosspoint(uint32_t crosspoint)
 {
-    return SetVidProcXptControl((ReadCrosspoints() & ~0xF000u) | (crosspoint << 12));
+    return WriteCrosspoint(crosspoint, 12);
 }
 
 uint32_t CVRDVidProc::GetForegroundVideoCrosspoint() { return ReadCrosspoints() & 0xFu; }
@@ -116,7 +128,7 @@ uint32_t CVRDVidProc::GetBackgroundKeyCrosspoint() { return (ReadCrosspoints() >
 
 bool CVRDVidProc::SetSplitMode(uint32_t mode)
 {
-    return SetSplitControl((ReadSplit() & 0x3FFFFFFFu) | (mode << 30));
+    return WriteRegister(kRegSplit, mode << 30, kSplitModeBits, 0);
 }
 
 uint32_t CVRDVidProc::GetSplitMode()
@@ -172,7 +184,7 @@ bool CVRDVidProc::SetSplitParameters(int32_t position, int32_t softness)
         }
     }
     const uint32_t field = uint32_t((p - w / 2 + offset) << 2) & 0xFFFFu;
-    return SetSplitControl(field | (uint32_t(8191 / w) << 16) | (reg & kSplitModeBits));
+    return WriteRegister(kRegSplit, field | (uint32_t(8191 / w) << 16), ~kSplitModeBits, 0);
 }
 
 bool CVRDVidProc::SetSlitParameters(int32_t position, int32_t softness)
@@ -187,7 +199,7 @@ bool CVRDVidProc::SetSlitParameters(int32_t position, int32_t softness)
     const int32_t w = Nearest(int64_t(softness) * (range - 1) + 1);
     const int32_t factor = softness == 0 || w == 0 ? 8191 : 8191 / w;
     const uint32_t field = uint32_t((offset + p) << 2) & 0xFFFFu;
-    return SetSplitControl(field | (uint32_t(factor) << 16) | (reg & kSplitModeBits));
+    return WriteRegister(kRegSplit, field | (uint32_t(factor) << 16), ~kSplitModeBits, 0);
 }
 
 bool CVRDVidProc::SetMixCoefficient(uint32_t value)

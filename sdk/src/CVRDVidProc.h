@@ -1,7 +1,7 @@
 // The most derived card class, the one programs create per board: adds the
 // first video-processing unit (mixer and keyer) to the test-pattern card.
-// Each operation reads one of the unit's whole registers, changes a field
-// and writes it back.
+// Setters change their field with one masked register write; getters read
+// the unit's whole registers.
 #ifndef CVRDVIDPROC_H
 #define CVRDVIDPROC_H
 
@@ -36,6 +36,8 @@ public:
 
 private:
     void SplitRange(bool vertical, int32_t& range, int32_t& offset);
+    // Sets a crosspoint's four bits (and any bits of a wider value above them).
+    bool WriteCrosspoint(uint32_t crosspoint, uint32_t shift);
     // The unit's whole registers as read (0 when a read fails).
     uint32_t ReadControl();
     uint32_t ReadCrosspoints();

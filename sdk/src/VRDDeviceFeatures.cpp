@@ -590,6 +590,26 @@ uint32_t GetFrameBufferSize(VRDDeviceID id, VRDFrameGeometry geometry, VRDFrameB
     return units * GetFrameBufferUnitSize(id);
 }
 
+namespace {
+
+// Frame buffers stop below the audio area: the 8 MiB blocks under the audio
+// base that audio DMA can reach (systems 1-8) or, on models without audio
+// DMA, one block per audio system. A frame counted there would be
+// overwritten by audio, and audio by the frame.
+uint32_t FrameUnitsBelowAudio(VRDDeviceID id)
+{
+    const uint32_t units = GetNumFrameBufferUnits(id);
+    const uint32_t base = GetAudioMemoryOffset(id);
+    if (base == 0)
+        return units;
+    const uint32_t blocks = DeviceCanDoAudioDMA(id) ? 8 : GetNumAudioSystems(id);
+    const uint32_t baseUnits = base / kFrameBufferUnitSize;
+    const uint32_t floor = baseUnits > blocks ? baseUnits - blocks : 0;
+    return units < floor ? units : floor;
+}
+
+}  // namespace
+
 uint32_t GetNumFrameBuffers(VRDDeviceID id, VRDFrameGeometry geometry, VRDFrameBufferFormat format,
                             uint32_t* remainder)
 {
@@ -627,7 +647,7 @@ uint32_t GetNumFrameBuffers(VRDDeviceID id, VRDFrameGeometry geometry, VRDFrameB
     // more frames than the memory holds.
     if (format == VRD_FBF_48BIT_RGB && divisor < 2)
         divisor = 2;
-    const uint32_t units = GetNumFrameBufferUnits(id);
+    const uint32_t units = FrameUnitsBelowAudio(id);
     if (remainder)
         *remainder = units % divisor;
     return units / divisor;

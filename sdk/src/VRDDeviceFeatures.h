@@ -91,8 +91,8 @@ uint32_t GetFrameBufferUnitSize(VRDDeviceID deviceID);
 // Bytes reserved per frame of a geometry and format.
 uint32_t GetFrameBufferSize(VRDDeviceID deviceID, VRDFrameGeometry geometry,
                             VRDFrameBufferFormat format);
-// Frames that fit in the model's memory; the remainder of the division (in
-// units) goes to *remainder when given.
+// Frames that fit in the model's memory below its audio area; the remainder
+// of the division (in units) goes to *remainder when given.
 uint32_t GetNumFrameBuffers(VRDDeviceID deviceID, VRDFrameGeometry geometry,
                             VRDFrameBufferFormat format, uint32_t* remainder = nullptr);
 // GetNumFrameBuffers minus 2 (negative for unknown models).

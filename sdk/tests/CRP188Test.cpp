@@ -79,6 +79,22 @@ TEST(CRP188, FromFrameCount)
     EXPECT_EQ(CRP188(25u * 86400u + 3u, VRD_TCFORMAT_25FPS).GetText(), "00:00:00:03");
 }
 
+// The drop count follows the format asked for, not the object's own.
+TEST(CRP188, ConvertFrameToHMSFUsesItsFormatArgument)
+{
+    const CRP188 fresh;
+    uint32_t h = 0, m = 0, s = 0, f = 0;
+    // 59.94 drop frame drops 4 single frames a minute: 3600 is 00:01:00;04.
+    fresh.ConvertFrameToHMSF(3600, VRD_TCFORMAT_60FPS_DF, h, m, s, f);
+    EXPECT_EQ(m, 1u);
+    EXPECT_EQ(s, 0u);
+    EXPECT_EQ(f, 4u);
+    const CRP188 sixty(0, VRD_TCFORMAT_60FPS_DF);
+    sixty.ConvertFrameToHMSF(1800, VRD_TCFORMAT_30FPS_DF, h, m, s, f);
+    EXPECT_EQ(m, 1u);
+    EXPECT_EQ(f, 2u);
+}
+
 TEST(CRP188, DefaultIsNotValid)
 {
     CRP188 rp;
@@ -151,12 +167,11 @@ TEST(CRP188, AgreesWithBaseTimeCode)
         VRDTimecodeFormat format;
         int64_t scale, duration;
         bool drop;
-        bool pairs;  // the base decodes 48 fps words as frame pairs
     } rates[] = {
-        {VRD_TCFORMAT_24FPS, 24, 1, false, false},       {VRD_TCFORMAT_25FPS, 25, 1, false, false},
-        {VRD_TCFORMAT_30FPS, 30, 1, false, false},       {VRD_TCFORMAT_30FPS_DF, 30000, 1001, true, false},
-        {VRD_TCFORMAT_48FPS, 48, 1, false, true},        {VRD_TCFORMAT_50FPS, 50, 1, false, false},
-        {VRD_TCFORMAT_60FPS, 60, 1, false, false},       {VRD_TCFORMAT_60FPS_DF, 60000, 1001, true, false},
+        {VRD_TCFORMAT_24FPS, 24, 1, false},       {VRD_TCFORMAT_25FPS, 25, 1, false},
+        {VRD_TCFORMAT_30FPS, 30, 1, false},       {VRD_TCFORMAT_30FPS_DF, 30000, 1001, true},
+        {VRD_TCFORMAT_48FPS, 48, 1, false},       {VRD_TCFORMAT_50FPS, 50, 1, false},
+        {VRD_TCFORMAT_60FPS, 60, 1, false},       {VRD_TCFORMAT_60FPS_DF, 60000, 1001, true},
     };
     const uint32_t counts[] = {0,    1,    2,     3,     29,    30,    59,    1799,   1800,   1801,
                                3597, 3598, 3599,  3600,  3601,  3602,  17981, 17982,  17983,  35963,
@@ -172,18 +187,20 @@ TEST(CRP188, AgreesWithBaseTimeCode)
             single.QueryString(text, base, r.drop);
             EXPECT_EQ(rp.GetText(), text);
 
-            // Decode the words; the day wraps in both.
-            ZAVTimeCode decoded;
-            decoded.SetStdTcForHighRates(r.pairs);
+            // Decode the words, counting pairs and single frames: at the high
+            // rates (48 fps too) the field bit names the frame of the pair.
             VRDRP188Data rec;
             ASSERT_TRUE(rp.GetRP188Reg(rec));
             EXPECT_EQ(ZAVTimeCode::QueryIsRP188DropFrame(rec.dbb, rec.low, rec.high), r.drop);
-            decoded.SetRP188(rec.dbb, rec.low, rec.high, base);
             ZAVTimeCode back;
             back.SetStdTcForHighRates(false);
             back.SetHmsf(rp.GetHours(), rp.GetMinutes(), rp.GetSeconds(), rp.GetFrames(), base, r.drop);
-            const uint32_t expected = r.pairs ? (back.GetFrame() & ~1u) : back.GetFrame();
-            EXPECT_EQ(decoded.GetFrame(), expected);
+            for (bool pairs : {false, true}) {
+                ZAVTimeCode decoded;
+                decoded.SetStdTcForHighRates(pairs);
+                decoded.SetRP188(rec.dbb, rec.low, rec.high, base);
+                EXPECT_EQ(decoded.GetFrame(), back.GetFrame()) << (pairs ? "pairs" : "single");
+            }
             EXPECT_LE(back.GetFrame(), count);
         }
     }

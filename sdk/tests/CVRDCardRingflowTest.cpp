@@ -342,6 +342,27 @@ TEST(CardDMA, AudioGoesToItsSystemsBlockWithinRange) {
     EXPECT_FALSE(f.card.DMAReadAudio(1, 0, back.data(), 0x900000, 4, true));
 }
 
+// Every frame a ring can be given lies below the audio area: audio written to
+// all eight systems leaves the last offered frame as it was.
+TEST(CardDMA, AudioNeverLandsInAFrameTheCardOffers) {
+    SimBoard sim(DEVICE_ID_TOLVAN4);
+    CVRDCard card(0);
+    ASSERT_TRUE(card.IsOpen());
+    ASSERT_TRUE(card.SetVideoFormat(VRD_FORMAT_1080i_5994));
+    ASSERT_TRUE(card.SetFrameBufferFormat(0, VRD_FBF_8BIT_YCBCR));
+    const uint32_t count = card.GetFrameBufferCount();
+    ASSERT_GT(count, 0u);
+    uint32_t start = 0, end = 0;
+    ASSERT_TRUE(card.RingflowFindFreeFrames(count, start, end));
+    const uint32_t frameBytes = card.GetFrameBufferBytes();
+    std::vector<uint8_t> frame(frameBytes, 0xA5), audio(0x800000, 0x11), back(frameBytes);
+    ASSERT_TRUE(card.DMAWriteFrame(1, end, frame.data(), frameBytes, true));
+    for (uint32_t system = 0; system < 8; ++system)
+        ASSERT_TRUE(card.DMAWriteAudio(1, system, audio.data(), 0, 0x800000, true)) << system;
+    ASSERT_TRUE(card.DMAReadFrame(1, end, back.data(), frameBytes, true));
+    EXPECT_TRUE(back == frame) << "audio overwrote frame " << end;
+}
+
 TEST(CardDMA, AudioNeedsAnAudioDMADevice) {
     SimBoard sim(DEVICE_ID_ONDRAXT);
     CVRDCard card(0);

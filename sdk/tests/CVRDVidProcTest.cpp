@@ -3,8 +3,10 @@
 // fields back.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <functional>
 #include <map>
+#include <thread>
 
 #include "CardTestSupport.h"
 #include "sdk/src/CVRDVidProc.h"
@@ -119,6 +121,44 @@ TEST(CVRDVidProc, MatteColourGoesThroughTheGeneratorConversion)
         EXPECT_EQ((value >> 10) & 0x3FF, y < 64 ? 0u : y - 64u) << std::hex << colour;
         EXPECT_EQ((value >> 20) & 0x3FF, cr) << std::hex << colour;
     }
+}
+
+// Two programs setting different fields of one register at the same time:
+// each field must hold what its setter wrote, never a stale copy written back
+// by the other.
+TEST(CVRDVidProc, ConcurrentSettersOfOneRegisterLoseNoUpdate)
+{
+    SimBoard board(DEVICE_ID_TOLVAN4);
+    constexpr int kRounds = 3000;
+    std::atomic<int> lost{0};
+    auto run = [&lost](bool foreground) {
+        CVRDVidProc card(0);
+        if (!card.IsOpen()) {
+            lost += kRounds;
+            return;
+        }
+        for (int i = 0; i < kRounds; ++i) {
+            const uint32_t value = uint32_t(i) & 0xFu;
+            if (foreground) {
+                card.SetForegroundVideoCrosspoint(value);
+                if (card.GetForegroundVideoCrosspoint() != value) ++lost;
+                card.SetSplitMode(value & 3u);
+                if (card.GetSplitMode() != (value & 3u)) ++lost;
+            } else {
+                card.SetBackgroundKeyCrosspoint(value);
+                if (card.GetBackgroundKeyCrosspoint() != value) ++lost;
+                card.SetSlitParameters(0x8000, 0);
+            }
+        }
+    };
+    std::thread a(run, true), b(run, false);
+    a.join();
+    b.join();
+    EXPECT_EQ(lost.load(), 0);
+    CVRDVidProc card(0);
+    EXPECT_EQ(card.GetForegroundVideoCrosspoint(), uint32_t(kRounds - 1) & 0xFu);
+    EXPECT_EQ(card.GetBackgroundKeyCrosspoint(), uint32_t(kRounds - 1) & 0xFu);
+    EXPECT_EQ(card.GetSplitMode(), uint32_t(kRounds - 1) & 3u);
 }
 
 TEST(CVRDVidProc, ClosedBoardAnswersFalse)

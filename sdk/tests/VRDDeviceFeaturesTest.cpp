@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <set>
@@ -243,6 +244,18 @@ uint32_t ExpectedDivisor(VRDDeviceID id, int g, int f)
     return d;
 }
 
+// Frame units below the audio area: the eight 8 MiB blocks under the audio
+// base that audio DMA reaches, or one per audio system without audio DMA.
+uint32_t ExpectedFrameUnits(VRDDeviceID id)
+{
+    const uint32_t units = GetNumFrameBufferUnits(id);
+    const uint32_t base = GetAudioMemoryOffset(id) / 0x800000u;
+    if (base == 0)
+        return units;
+    const uint32_t blocks = DeviceCanDoAudioDMA(id) ? 8 : GetNumAudioSystems(id);
+    return std::min(units, base - blocks);
+}
+
 }  // namespace
 
 TEST(DeviceFeatures, FrameMemoryEveryModelGeometryAndFormat)
@@ -256,15 +269,25 @@ TEST(DeviceFeatures, FrameMemoryEveryModelGeometryAndFormat)
                     << code << " g" << g << " f" << f;
                 uint32_t remainder = 99;
                 const uint32_t d = ExpectedDivisor(id, g, f);
-                EXPECT_EQ(GetNumFrameBuffers(id, geometry, format, &remainder), GetNumFrameBufferUnits(id) / d)
+                const uint32_t units = ExpectedFrameUnits(id);
+                EXPECT_EQ(GetNumFrameBuffers(id, geometry, format, &remainder), units / d)
                     << code << " g" << g << " f" << f;
-                EXPECT_EQ(remainder, GetNumFrameBufferUnits(id) % d);
-                EXPECT_EQ(GetUsableFrameCount(id, geometry, format), int32_t(GetNumFrameBufferUnits(id) / d) - 2);
+                EXPECT_EQ(remainder, units % d);
+                EXPECT_EQ(GetUsableFrameCount(id, geometry, format), int32_t(units / d) - 2);
                 // A frame count never promises more memory than the model has.
                 EXPECT_LE(uint64_t(GetNumFrameBuffers(id, geometry, format)) *
                               GetFrameBufferSize(id, geometry, format),
                           uint64_t(GetNumFrameBufferUnits(id)) * 0x800000u)
                     << code << " g" << g << " f" << f;
+                // ... and no frame reaches the lowest block audio DMA can write:
+                // the address the audio operations compute for the last system.
+                if (DeviceCanDoAudioDMA(id)) {
+                    const uint32_t lowestAudio = GetAudioMemoryOffset(id) + (511u - 7u) * 0x800000u;
+                    EXPECT_LE(uint64_t(GetNumFrameBuffers(id, geometry, format)) *
+                                  GetFrameBufferSize(id, geometry, format),
+                              uint64_t(lowestAudio))
+                        << code << " g" << g << " f" << f;
+                }
             }
         }
     }
@@ -278,9 +301,13 @@ TEST(DeviceFeatures, FrameMemoryEveryModelGeometryAndFormat)
 TEST(DeviceFeatures, FrameMemoryEdgeCases)
 {
     uint32_t remainder = 0;
-    EXPECT_EQ(GetNumFrameBuffers(DEVICE_ID_ONDRA4K, VRD_FG_4x1920x1080, VRD_FBF_10BIT_YCBCR, &remainder), 27u);
+    // 111 units, of which the 8 below the audio base (unit 111) hold audio.
+    EXPECT_EQ(GetNumFrameBuffers(DEVICE_ID_ONDRA4K, VRD_FG_4x1920x1080, VRD_FBF_10BIT_YCBCR, &remainder), 25u);
     EXPECT_EQ(remainder, 3u);
-    EXPECT_EQ(GetUsableFrameCount(DEVICE_ID_ONDRA4K, VRD_FG_4x1920x1080, VRD_FBF_10BIT_YCBCR), 25);
+    EXPECT_EQ(GetUsableFrameCount(DEVICE_ID_ONDRA4K, VRD_FG_4x1920x1080, VRD_FBF_10BIT_YCBCR), 23);
+    EXPECT_EQ(GetNumFrameBuffers(DEVICE_ID_TOLVAN4, VRD_FG_1920x1080, VRD_FBF_8BIT_YCBCR), 103u);
+    // Audio base 24 units, whole memory; no audio DMA, two audio systems.
+    EXPECT_EQ(GetNumFrameBuffers(DEVICE_ID_ONDRAXT, VRD_FG_1920x1080, VRD_FBF_8BIT_YCBCR), 22u);
     EXPECT_EQ(GetFrameBufferSize(DEVICE_ID_VELMAR88, VRD_FG_4x2048x1080, VRD_FBF_ARGB), 64u * 1024 * 1024);
     // Four-quadrant 48-bit RGB: 8 units per frame, so 111 units hold 13 frames.
     EXPECT_EQ(GetNumFrameBuffers(DEVICE_ID_VELMAR88, VRD_FG_4x2048x1080, VRD_FBF_48BIT_RGB), 13u);

@@ -170,6 +170,67 @@ TEST_F(RingflowTest, CaptureRunsFrameByFrameWithTimeCodeAudioCaptionsAndDrops) {
   EXPECT_EQ(Status(kCapture1).state, kRingDisabled);
 }
 
+// A change between a field and a frame format of the same rate (1080i and
+// 1080p at 29.97) keeps the live input running on: the picture counter, the
+// time code and the audio position continue frame by frame, in both directions.
+TEST_F(RingflowTest, LiveInputContinuesAcrossFieldAndFrameFormats) {
+  ASSERT_TRUE(Init(kCapture1, 0, 7, true, false));
+  ASSERT_TRUE(Command(1, kCapture1));
+  const ZAVSimRaster raster = Raster();
+  std::vector<uint8_t> video(raster.rowBytes * raster.height);
+  std::vector<int32_t> audio(2000 * 8);
+  struct Frame {
+    uint32_t counter = 0;
+    int64_t tc = 0;
+    uint32_t audioStart = 0, audioSamples = 0;
+  };
+  // Transfers every frame waiting; answers the newest.
+  auto drain = [&](Frame* last) {
+    bool any = false;
+    Xfer x(kCapture1);
+    x.SetDesc(32, video.data(), static_cast<uint32_t>(video.size()));
+    x.SetDesc(56, audio.data(), static_cast<uint32_t>(audio.size() * 4));
+    while (board_->RingflowTransfer(x.m, 600)) {
+      any = true;
+      EXPECT_TRUE(ZAVSimPicture::ReadCounter(raster, video.data(), video.size(), &last->counter));
+      const uint32_t words[3] = {x.U32(388), x.U32(392), x.U32(396)};
+      last->tc = static_cast<int64_t>(ZAVSimTimecode::CountFromWords(words, 30000, 1001));
+      last->audioStart = x.U32(152 + 260);
+      last->audioSamples = x.U32(152 + 256) / 32;
+    }
+    return any;
+  };
+  // About five minutes of 1080i first, as a board that has run a while.
+  ASSERT_TRUE(board_->AdvanceFrames(0, 9000));
+  Frame before;
+  ASSERT_TRUE(drain(&before));  // the ring's first frames; the rest were dropped
+  ASSERT_TRUE(board_->AdvanceFrames(0, 1));
+  ASSERT_TRUE(drain(&before));
+  ASSERT_GE(before.counter, 9000u);
+  uint32_t interlaced = 0;
+  ASSERT_TRUE(board_->ReadRegister(0, 0xFFFFFFFF, 0, &interlaced));
+  ASSERT_EQ((interlaced >> 7) & 7u, 0u) << "power-on standard is 1080i";
+  const uint32_t progressive = (interlaced & ~(7u << 7)) | (4u << 7);  // 1080p, same rate
+  uint64_t interrupts = 0;
+  ASSERT_TRUE(board_->InterruptCount(2, &interrupts));
+  for (uint32_t step = 0; step < 6; ++step) {
+    ASSERT_TRUE(board_->WriteRegister(0, step % 2 == 0 ? progressive : interlaced, 0xFFFFFFFF, 0));
+    for (uint32_t frame = 0; frame < 3; ++frame) {
+      ASSERT_TRUE(board_->AdvanceFrames(0, 1));
+      Frame now;
+      ASSERT_TRUE(drain(&now)) << "step " << step;
+      EXPECT_EQ(now.counter, before.counter + 1) << "step " << step << " frame " << frame;
+      EXPECT_EQ(now.tc - before.tc, 1) << "step " << step << " frame " << frame;
+      EXPECT_EQ(now.audioStart, before.audioStart + before.audioSamples) << "step " << step;
+      before = now;
+    }
+    uint64_t count = 0;
+    ASSERT_TRUE(board_->InterruptCount(2, &count));
+    EXPECT_GT(count, interrupts) << "interrupt counts never go back";
+    interrupts = count;
+  }
+}
+
 TEST_F(RingflowTest, PauseResumeAndStartAtTime) {
   ASSERT_TRUE(Init(kCapture1, 0, 3, false, false));
   EXPECT_FALSE(Command(3, kCapture1, true)) << "not running yet";
