@@ -3,10 +3,12 @@
 // fields back.
 #include <gtest/gtest.h>
 
-#include <atomic>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <functional>
 #include <map>
-#include <thread>
 
 #include "CardTestSupport.h"
 #include "sdk/src/CVRDVidProc.h"
@@ -125,36 +127,44 @@ TEST(CVRDVidProc, MatteColourGoesThroughTheGeneratorConversion)
 
 // Two programs setting different fields of one register at the same time:
 // each field must hold what its setter wrote, never a stale copy written back
-// by the other.
+// by the other. Each program counts the updates of its own it saw lost.
 TEST(CVRDVidProc, ConcurrentSettersOfOneRegisterLoseNoUpdate)
 {
     SimBoard board(DEVICE_ID_TOLVAN4);
-    constexpr int kRounds = 3000;
-    std::atomic<int> lost{0};
-    auto run = [&lost](bool foreground) {
+    constexpr int kRounds = 10000;
+    auto run = [](bool foreground) {
         CVRDVidProc card(0);
-        if (!card.IsOpen()) {
-            lost += kRounds;
-            return;
-        }
+        if (!card.IsOpen())
+            return kRounds;
+        int lost = 0;
         for (int i = 0; i < kRounds; ++i) {
             const uint32_t value = uint32_t(i) & 0xFu;
             if (foreground) {
                 card.SetForegroundVideoCrosspoint(value);
-                if (card.GetForegroundVideoCrosspoint() != value) ++lost;
+                lost += card.GetForegroundVideoCrosspoint() != value;
                 card.SetSplitMode(value & 3u);
-                if (card.GetSplitMode() != (value & 3u)) ++lost;
+                lost += card.GetSplitMode() != (value & 3u);
             } else {
                 card.SetBackgroundKeyCrosspoint(value);
-                if (card.GetBackgroundKeyCrosspoint() != value) ++lost;
+                lost += card.GetBackgroundKeyCrosspoint() != value;
                 card.SetSlitParameters(0x8000, 0);
             }
         }
+        return lost;
     };
-    std::thread a(run, true), b(run, false);
-    a.join();
-    b.join();
-    EXPECT_EQ(lost.load(), 0);
+    pid_t children[2];
+    for (int side = 0; side < 2; ++side) {
+        children[side] = fork();
+        ASSERT_GE(children[side], 0);
+        if (children[side] == 0)
+            _exit(std::min(run(side == 0), 255));
+    }
+    for (pid_t child : children) {
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "updates lost (255: 255 or more)";
+    }
     CVRDVidProc card(0);
     EXPECT_EQ(card.GetForegroundVideoCrosspoint(), uint32_t(kRounds - 1) & 0xFu);
     EXPECT_EQ(card.GetBackgroundKeyCrosspoint(), uint32_t(kRounds - 1) & 0xFu);
