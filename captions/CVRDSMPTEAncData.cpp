@@ -200,16 +200,18 @@ bool CVRDSMPTEAncData::FindAncInLine(uint16_t did, uint16_t sdid, const uint16_t
         if (sdid != kWildcard && samples[i + 4 * step] != sdid)
             continue;
         int length = (samples[i + 5 * step] & 0xFF) + 7;
-        if (maxWords > 0 && length > maxWords)
-            length = maxWords;
-        if (i + (length - 1) * step >= sampleCount)
+        // maxWords is the room in outWords: nothing is written when it is 0
+        // (or negative), and the packet is then reported as not checked.
+        if (length > maxWords)
+            length = maxWords > 0 ? maxWords : 0;
+        if (length > 0 && i + (length - 1) * step >= sampleCount)
             continue;
         std::vector<uint16_t> packet(static_cast<size_t>(length));
         for (int k = 0; k < length; ++k)
             packet[size_t(k)] = samples[i + k * step];
-        if (outWords)
+        if (outWords && length > 0)
             std::memcpy(outWords, packet.data(), size_t(length) * sizeof(uint16_t));
-        if (checkFlag && AncParityOrChecksumFailed(packet.data(), 1, length))
+        if (checkFlag && (length == 0 || AncParityOrChecksumFailed(packet.data(), 1, length)))
             *checkFlag = true;
         if (outWordCount)
             *outWordCount = length;

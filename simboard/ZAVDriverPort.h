@@ -27,4 +27,9 @@ public:
   // The device-instance identifier of the board (the PCI device code is read
   // from it).
   virtual std::string InstanceId() const = 0;
+
+  // A file that stands for the board itself (the same for every process that
+  // opens it, whatever its own name prefixes), for locks that must belong to
+  // the board. Empty when the port has none.
+  virtual std::string ObjectPath() const;
 };

@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "base/system/ZAVProcess.h"
 #include "simboard/ZAVRobustMutex.h"
 #include "simboard/ZAVSimFlash.h"
 #include "simboard/ZAVSimLineCounter.h"
@@ -515,10 +516,8 @@ void ZAVSimBoard::UartConsumeTransmit(size_t count) {
   if (count) Signal(kUartTxInterrupt);
 }
 
-bool ZAVSimBoard::PidAlive(int32_t pid) {
-  if (pid <= 0) return false;
-  return kill(pid, 0) == 0 || errno == EPERM;
-}
+// A zombie (ended, not yet reaped) holds no handle.
+bool ZAVSimBoard::PidAlive(int32_t pid) { return ZAVProcess::IsAlive(pid); }
 
 bool ZAVSimBoard::AddOpener(int32_t pid, bool exclusive, uint32_t* handleId) {
   ZAVRobustGuard g(Mutex());
@@ -651,9 +650,22 @@ bool ZAVSimBoard::CopyFrameMemory(bool toHost, void* host, uint64_t cardOffset, 
   return true;
 }
 
+bool ZAVSimBoard::SegmentsFit(uint64_t memoryBytes, uint64_t cardOffset, uint64_t bytes, uint64_t segments,
+                              uint64_t cardPitch) {
+  constexpr uint64_t kMinSegmentBytes = 256;
+  if (segments == 0) return true;
+  if (segments > 1 && segments > memoryBytes / kMinSegmentBytes) return false;
+  if (bytes > memoryBytes || segments * bytes > memoryBytes) return false;  // segments <= 2^32, bytes <= memory
+  if (cardOffset > memoryBytes) return false;
+  const unsigned __int128 last = static_cast<unsigned __int128>(segments - 1) * cardPitch + cardOffset + bytes;
+  return last <= memoryBytes;
+}
+
 bool ZAVSimBoard::CopySegments(bool toHost, uint8_t* host, uint64_t cardOffset, uint32_t bytes, uint32_t segments,
                                uint32_t hostPitch, uint32_t cardPitch) {
   if (!host) return false;
+  // The memory size is fixed when the board is made: read without the lock.
+  if (!SegmentsFit(m_header->frameBytes, cardOffset, bytes, segments, cardPitch)) return false;
   ZAVRobustGuard g(Mutex());
   if (!g.Held() || IsRemoved()) return false;
   for (uint32_t s = 0; s < segments; ++s) {

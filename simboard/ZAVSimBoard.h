@@ -17,6 +17,15 @@ class ZAVSimBoard {
 public:
   // Shared-memory object name of board `id` (without the prefix).
   static std::string ObjectName(uint32_t id);
+  // Whether `segments` copies of `bytes`, `cardPitch` apart from cardOffset,
+  // fit in card memory of memoryBytes and stay a bounded amount of work: no
+  // more bytes than the memory holds, no more segments than one per 256 bytes
+  // of it. Checked before the board lock is taken, so that no caller holds
+  // every other process up with an absurd count.
+  static bool SegmentsFit(uint64_t memoryBytes, uint64_t cardOffset, uint64_t bytes, uint64_t segments,
+                          uint64_t cardPitch);
+  // The mapped object's full POSIX name ("/<prefix>board.<id>").
+  const std::string& ObjectFullName() const { return m_shm.FullName(); }
   // Creates board `id` from `model`; fails when it exists.
   static std::unique_ptr<ZAVSimBoard> Create(uint32_t id, const ZAVSimBoardModel& model, std::string* error);
   // Maps an existing board.

@@ -1,5 +1,6 @@
 #include "simboard/ZAVSimBoardConfig.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <mutex>
@@ -109,7 +110,12 @@ bool ZAVSimBoardConfig::Parse(const std::string& textIn, std::vector<ZAVSimBoard
           return false;
         }
       } else if (key == "pci") {
-        if (value.size() != 4 || (value[0] != 'D' && value[0] != 'd') || (value[1] != 'B' && value[1] != 'b')) {
+        // DB01 to DB11 (hexadecimal): the codes the device tables know.
+        const bool hex = value.size() == 4 && std::isxdigit(static_cast<unsigned char>(value[2])) &&
+                         std::isxdigit(static_cast<unsigned char>(value[3]));
+        const unsigned long code = hex ? std::strtoul(value.substr(2).c_str(), nullptr, 16) : 0;
+        if (!hex || (value[0] != 'D' && value[0] != 'd') || (value[1] != 'B' && value[1] != 'b') || code < 0x01 ||
+            code > 0x11) {
           if (error) *error = "entry " + std::to_string(lineNo) + ": pci is DB01 to DB11";
           return false;
         }

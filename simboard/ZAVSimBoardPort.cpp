@@ -1,5 +1,6 @@
 #include "simboard/ZAVSimBoardPort.h"
 
+#include <atomic>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -75,7 +76,15 @@ zavsim::ZAVSimRaster ZAVSimBoardPort::ChannelRaster(uint32_t channel) {
 
 std::unique_ptr<ZAVSimBoardPort> ZAVSimBoardPort::Open(uint32_t index, bool share, std::string* error) {
   ZAVSimBoardRegistry registry;
-  if (!registry.Attach(error)) return nullptr;
+  std::string why;
+  if (!registry.Attach(&why)) {
+    // No board can open (a malformed configuration, a foreign registry):
+    // every program says why once, rather than acting as if there were no boards.
+    static std::atomic<bool> told{false};
+    if (!told.exchange(true)) std::fprintf(stderr, "simulated boards: %s\n", why.c_str());
+    if (error) *error = why;
+    return nullptr;
+  }
   ZAVSimBoardRegistry::Entry entry;
   if (!registry.Find(index, &entry)) {
     if (error) *error = "no simulated board " + std::to_string(index);
@@ -94,6 +103,9 @@ std::unique_ptr<ZAVSimBoardPort> ZAVSimBoardPort::Open(uint32_t index, bool shar
 ZAVSimBoardPort::~ZAVSimBoardPort() {
   if (m_board && m_handleId) m_board->RemoveOpener(m_handleId);
 }
+
+// The board's shared-memory object: every opener of the board maps it.
+std::string ZAVSimBoardPort::ObjectPath() const { return "/dev/shm" + m_board->ObjectFullName(); }
 
 std::string ZAVSimBoardPort::InstanceId() const {
   ZAVSimBoardModel m = m_board->Model();

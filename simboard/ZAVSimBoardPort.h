@@ -28,6 +28,7 @@ public:
   void CloseEvent(uint64_t handle) override;
   int WaitEvent(uint64_t handle, uint32_t timeoutMs) override;
   std::string InstanceId() const override;
+  std::string ObjectPath() const override;
 
   ZAVSimBoard& Board() { return *m_board; }
   uint32_t HandleId() const { return m_handleId; }

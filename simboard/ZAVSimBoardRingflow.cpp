@@ -409,6 +409,16 @@ bool ZAVSimBoard::RingflowTransfer(uint8_t* m, uint32_t bytes) {
   if (!m || bytes < 600) return false;
   const uint32_t code = Load<uint32_t>(m + kXCode);
   if (ChannelOfCode(code) >= 8) return false;
+  // Segment counts are bounded before the lock (see SegmentsFit); the frame's
+  // own bounds are checked again under it.
+  uint32_t seg[4];
+  for (int i = 0; i < 4; ++i) seg[i] = Load<uint32_t>(m + kXSegments + 4 * i);
+  if (seg[0] >= 2) {
+    const Descriptor video = Desc(m, kXVideo);
+    if (!SegmentsFit(m_header->frameBytes, Load<uint32_t>(m + kXVideoOffset), seg[1], seg[0], seg[3]) ||
+        (video.address && static_cast<uint64_t>(seg[0] - 1) * seg[2] + seg[1] > video.bytes))
+      return false;
+  }
   ZAVRobustGuard g(Mutex());
   if (!g.Held() || IsRemoved()) return false;
   const int64_t now = BoardNow();

@@ -1,5 +1,6 @@
-// Process helpers: raising another program's window by title and telling the
-// current process id (recorded as the owner of a claimed device).
+// Process helpers: raising another program's window by title, telling the
+// current process id (recorded as the owner of a claimed device) and whether
+// a recorded owner still runs.
 #pragma once
 
 #include <cstdint>
@@ -12,4 +13,7 @@ class ZAVProcess {
   // is no display. Call from one thread (the user-interface thread).
   static bool ActivateWindow(const char* title);
   static uint64_t GetCurrentPid();
+  // True while the process runs. A process that has ended but is not yet
+  // reaped by its parent (a zombie) counts as ended: it holds nothing any more.
+  static bool IsAlive(int64_t pid);
 };

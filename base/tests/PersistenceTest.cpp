@@ -65,7 +65,7 @@ protected:
 
 TEST_F(Persistence, ReadingAMissingStoreCreatesNothing)
 {
-    ZAVPersistence store(kApp, "Kona", "00000001", false);
+    ZAVPersistence store(kApp, "Tolvan4", "00000001", false);
     int32_t v = 42;
     EXPECT_FALSE(store.GetValue("x", &v, 0, 0));
     EXPECT_EQ(v, 42);
@@ -75,7 +75,7 @@ TEST_F(Persistence, ReadingAMissingStoreCreatesNothing)
 
 TEST_F(Persistence, DatabaseHasTheTablesAndColumns)
 {
-    ZAVPersistence store(kApp, "Kona", "00000001", false);
+    ZAVPersistence store(kApp, "Tolvan4", "00000001", false);
     const int32_t i = 1;
     const char blob[3] = {1, 2, 3};
     ASSERT_TRUE(store.SetValue("a", &i, 0, 0));
@@ -87,14 +87,14 @@ TEST_F(Persistence, DatabaseHasTheTablesAndColumns)
               "0|id|INTEGER|0||1\n1|name|CHAR(255)|0||0\n2|value|BLOB|0||0\n"
               "3|dev_name|CHAR(64)|0||0\n4|dev_num|CHAR(64)|0||0\n");
     EXPECT_EQ(Sql("SELECT name, value, typeof(value), dev_name, dev_num FROM persistence;"),
-              "a|1|text|Kona|00000001\n");
+              "a|1|text|Tolvan4|00000001\n");
     EXPECT_EQ(Sql("SELECT name, hex(value), dev_name, dev_num FROM persistenceBlobs;"),
-              "b|010203|Kona|00000001\n");
+              "b|010203|Tolvan4|00000001\n");
 }
 
 TEST_F(Persistence, ValuesAreStoredAsText)
 {
-    ZAVPersistence store(kApp, "Kona", "7", false);
+    ZAVPersistence store(kApp, "Tolvan4", "7", false);
     const int32_t i = -17;
     const bool t = true, f = false;
     const double d = 0.1;
@@ -123,7 +123,7 @@ TEST_F(Persistence, ValuesAreStoredAsText)
 
 TEST_F(Persistence, IntegerReadAsBoolAndDouble)
 {
-    ZAVPersistence store(kApp, "Kona", "7", false);
+    ZAVPersistence store(kApp, "Tolvan4", "7", false);
     const int32_t seven = 7;
     ASSERT_TRUE(store.SetValue("n", &seven, 0, 0));
     bool b = true;
@@ -137,27 +137,27 @@ TEST_F(Persistence, IntegerReadAsBoolAndDouble)
 TEST_F(Persistence, LookupFallsBackToDeviceTypeThenName)
 {
     const int32_t v = 5;
-    ASSERT_TRUE(ZAVPersistence(kApp, "Kona", "A", false).SetValue("gain", &v, 0, 0));
+    ASSERT_TRUE(ZAVPersistence(kApp, "Tolvan4", "A", false).SetValue("gain", &v, 0, 0));
     int32_t got = 0;
-    EXPECT_TRUE(ZAVPersistence(kApp, "Kona", "B", false).GetValue("gain", &got, 0, 0));
+    EXPECT_TRUE(ZAVPersistence(kApp, "Tolvan4", "B", false).GetValue("gain", &got, 0, 0));
     EXPECT_EQ(got, 5);
     got = 0;
-    EXPECT_TRUE(ZAVPersistence(kApp, "Io", "Z", false).GetValue("gain", &got, 0, 0));
+    EXPECT_TRUE(ZAVPersistence(kApp, "Velmar44", "Z", false).GetValue("gain", &got, 0, 0));
     EXPECT_EQ(got, 5);
-    EXPECT_FALSE(ZAVPersistence(kApp, "Kona", "A", false).GetValue("other", &got, 0, 0));
+    EXPECT_FALSE(ZAVPersistence(kApp, "Tolvan4", "A", false).GetValue("other", &got, 0, 0));
 
     // The exact device wins over the fallbacks.
     const int32_t w = 9;
-    ASSERT_TRUE(ZAVPersistence(kApp, "Kona", "B", false).SetValue("gain", &w, 0, 0));
-    EXPECT_TRUE(ZAVPersistence(kApp, "Kona", "B", false).GetValue("gain", &got, 0, 0));
+    ASSERT_TRUE(ZAVPersistence(kApp, "Tolvan4", "B", false).SetValue("gain", &w, 0, 0));
+    EXPECT_TRUE(ZAVPersistence(kApp, "Tolvan4", "B", false).GetValue("gain", &got, 0, 0));
     EXPECT_EQ(got, 9);
-    EXPECT_TRUE(ZAVPersistence(kApp, "Kona", "A", false).GetValue("gain", &got, 0, 0));
+    EXPECT_TRUE(ZAVPersistence(kApp, "Tolvan4", "A", false).GetValue("gain", &got, 0, 0));
     EXPECT_EQ(got, 5);
 }
 
 TEST_F(Persistence, BlobCapacityAndEmptyBlobs)
 {
-    ZAVPersistence store(kApp, "Kona", "A", false);
+    ZAVPersistence store(kApp, "Tolvan4", "A", false);
     const uint8_t ten[10] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     ASSERT_TRUE(store.SetValue("lut", ten, 4, 10));
     uint8_t buf[10];
@@ -178,19 +178,19 @@ TEST_F(Persistence, BlobCapacityAndEmptyBlobs)
 TEST_F(Persistence, BlobForANewSerialLeavesOtherSerialsAlone)
 {
     const uint8_t a[2] = {0xA, 0xA}, b[3] = {0xB, 0xB, 0xB};
-    ASSERT_TRUE(ZAVPersistence(kApp, "Kona", "A", false).SetValue("lut", a, 4, 2));
-    ASSERT_TRUE(ZAVPersistence(kApp, "Kona", "B", false).SetValue("lut", b, 4, 3));
+    ASSERT_TRUE(ZAVPersistence(kApp, "Tolvan4", "A", false).SetValue("lut", a, 4, 2));
+    ASSERT_TRUE(ZAVPersistence(kApp, "Tolvan4", "B", false).SetValue("lut", b, 4, 3));
     EXPECT_EQ(Sql("SELECT dev_num || '=' || hex(value) FROM persistenceBlobs ORDER BY id;"),
               "A=0A0A\nB=0B0B0B\n");
     uint8_t got[4] = {};
-    EXPECT_TRUE(ZAVPersistence(kApp, "Kona", "A", false).GetValue("lut", got, 4, 4));
+    EXPECT_TRUE(ZAVPersistence(kApp, "Tolvan4", "A", false).GetValue("lut", got, 4, 4));
     EXPECT_EQ(got[0], 0xA);
     // A serial without a row still reads through the device-type fallback.
-    EXPECT_TRUE(ZAVPersistence(kApp, "Kona", "C", false).GetValue("lut", got, 4, 4));
+    EXPECT_TRUE(ZAVPersistence(kApp, "Tolvan4", "C", false).GetValue("lut", got, 4, 4));
 
     // Rewriting B updates its row only.
     const uint8_t b2[1] = {0xC};
-    ASSERT_TRUE(ZAVPersistence(kApp, "Kona", "B", false).SetValue("lut", b2, 4, 1));
+    ASSERT_TRUE(ZAVPersistence(kApp, "Tolvan4", "B", false).SetValue("lut", b2, 4, 1));
     EXPECT_EQ(Sql("SELECT dev_num || '=' || hex(value) FROM persistenceBlobs ORDER BY id;"),
               "A=0A0A\nB=0C\n");
 }
@@ -198,14 +198,14 @@ TEST_F(Persistence, BlobForANewSerialLeavesOtherSerialsAlone)
 TEST_F(Persistence, TextForOneSerialNeverChangesAnother)
 {
     const int32_t one = 1, two = 2;
-    ASSERT_TRUE(ZAVPersistence(kApp, "Kona", "A", false).SetValue("k", &one, 0, 0));
-    ASSERT_TRUE(ZAVPersistence(kApp, "Kona", "B", false).SetValue("k", &two, 0, 0));
+    ASSERT_TRUE(ZAVPersistence(kApp, "Tolvan4", "A", false).SetValue("k", &one, 0, 0));
+    ASSERT_TRUE(ZAVPersistence(kApp, "Tolvan4", "B", false).SetValue("k", &two, 0, 0));
     EXPECT_EQ(Sql("SELECT dev_num || '=' || value FROM persistence ORDER BY id;"), "A=1\nB=2\n");
 }
 
 TEST_F(Persistence, BadArgumentsAnswerFalse)
 {
-    ZAVPersistence store(kApp, "Kona", "A", false);
+    ZAVPersistence store(kApp, "Tolvan4", "A", false);
     const int32_t v = 1;
     int32_t got = 3;
     EXPECT_FALSE(store.SetValue("k", &v, 5, 0));
@@ -225,7 +225,7 @@ TEST_F(Persistence, NotADatabaseAnswersFalse)
     ASSERT_NE(f, nullptr);
     std::fputs("this is not an SQLite file, just some bytes that say so at length.......", f);
     std::fclose(f);
-    ZAVPersistence store(kApp, "Kona", "A", false);
+    ZAVPersistence store(kApp, "Tolvan4", "A", false);
     int32_t v = 4;
     EXPECT_FALSE(store.GetValue("k", &v, 0, 0));
     EXPECT_FALSE(store.SetValue("k", &v, 0, 0));
@@ -247,7 +247,7 @@ TEST_F(Persistence, FailuresAreReportedToTheDebugRing)
     int32_t before = 0;
     std::memcpy(&before, ring + ZAVDebug::kCounterOffset, 4);
     const int32_t v = 1;
-    EXPECT_FALSE(ZAVPersistence(kApp, "Kona", "A", false).SetValue("k", &v, 0, 0));
+    EXPECT_FALSE(ZAVPersistence(kApp, "Tolvan4", "A", false).SetValue("k", &v, 0, 0));
     int32_t after = 0;
     std::memcpy(&after, ring + ZAVDebug::kCounterOffset, 4);
     ASSERT_GT(after, before);
@@ -261,7 +261,7 @@ TEST_F(Persistence, FailuresAreReportedToTheDebugRing)
 TEST_F(Persistence, AWriterWaitsForALockedDatabase)
 {
     const int32_t v = 1;
-    ASSERT_TRUE(ZAVPersistence(kApp, "Kona", "A", false).SetValue("seed", &v, 0, 0));
+    ASSERT_TRUE(ZAVPersistence(kApp, "Tolvan4", "A", false).SetValue("seed", &v, 0, 0));
     int ready[2];
     ASSERT_EQ(::pipe(ready), 0);
     const pid_t child = ::fork();
@@ -283,13 +283,13 @@ TEST_F(Persistence, AWriterWaitsForALockedDatabase)
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
     EXPECT_EQ(c, 'L');
     const int32_t w = 2;
-    EXPECT_TRUE(ZAVPersistence(kApp, "Kona", "A", false).SetValue("after", &w, 0, 0));
+    EXPECT_TRUE(ZAVPersistence(kApp, "Tolvan4", "A", false).SetValue("after", &w, 0, 0));
     int status = 0;
     ::waitpid(child, &status, 0);
     ::close(ready[0]);
     ::close(ready[1]);
     int32_t got = 0;
-    EXPECT_TRUE(ZAVPersistence(kApp, "Kona", "A", false).GetValue("after", &got, 0, 0));
+    EXPECT_TRUE(ZAVPersistence(kApp, "Tolvan4", "A", false).GetValue("after", &got, 0, 0));
     EXPECT_EQ(got, 2);
 }
 
@@ -308,11 +308,11 @@ TEST_F(Persistence, TwoProcessesWritingAtOnceLoseNothing)
             {
                 const std::string key = "p" + std::to_string(p) + "-" + std::to_string(i);
                 const int32_t value = p * 1000 + i;
-                failures += !ZAVPersistence(kApp, "Kona", "A", false).SetValue(key.c_str(), &value, 0, 0);
+                failures += !ZAVPersistence(kApp, "Tolvan4", "A", false).SetValue(key.c_str(), &value, 0, 0);
                 const uint8_t blob[2] = {uint8_t(p), uint8_t(i)};
-                failures += !ZAVPersistence(kApp, "Kona", "A", false).SetValue(key.c_str(), blob, 4, 2);
+                failures += !ZAVPersistence(kApp, "Tolvan4", "A", false).SetValue(key.c_str(), blob, 4, 2);
                 // Both also write one shared key: it must stay one row.
-                failures += !ZAVPersistence(kApp, "Kona", "A", false).SetValue("shared", &value, 0, 0);
+                failures += !ZAVPersistence(kApp, "Tolvan4", "A", false).SetValue("shared", &value, 0, 0);
             }
             ::_exit(failures == 0 ? 0 : 1);
         }
@@ -323,7 +323,7 @@ TEST_F(Persistence, TwoProcessesWritingAtOnceLoseNothing)
         ASSERT_EQ(::waitpid(c, &status, 0), c);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    ZAVPersistence store(kApp, "Kona", "A", false);
+    ZAVPersistence store(kApp, "Tolvan4", "A", false);
     for (int p = 0; p < 2; ++p)
         for (int i = 0; i < kWrites; ++i)
         {
@@ -341,7 +341,7 @@ TEST_F(Persistence, TwoProcessesWritingAtOnceLoseNothing)
 
 TEST_F(Persistence, ListValuesFallsBackLikeLookups)
 {
-    ZAVPersistence a(kApp, "Kona", "A", false);
+    ZAVPersistence a(kApp, "Tolvan4", "A", false);
     const std::string x = "10", y = "20", z = "30";
     ASSERT_TRUE(a.SetValue("Out_1", &x, 3, 0));
     ASSERT_TRUE(a.SetValue("out_2", &y, 3, 0));
@@ -351,17 +351,17 @@ TEST_F(Persistence, ListValuesFallsBackLikeLookups)
     EXPECT_EQ(names, (std::vector<std::string>{"Out_1", "out_2"}));
     EXPECT_EQ(values, (std::vector<std::string>{"10", "20"}));
     std::vector<std::pair<std::string, int32_t>> numbers;
-    EXPECT_TRUE(ZAVPersistence(kApp, "Io", "Q", false).ListValues("%_1", numbers));
+    EXPECT_TRUE(ZAVPersistence(kApp, "Velmar44", "Q", false).ListValues("%_1", numbers));
     ASSERT_EQ(numbers.size(), 2u);
     EXPECT_EQ(numbers[0], std::make_pair(std::string("Out_1"), 10));
     EXPECT_EQ(numbers[1], std::make_pair(std::string("In_1"), 30));
-    EXPECT_FALSE(ZAVPersistence("com.zav.none", "Io", "Q", false).ListValues("%", names, values));
+    EXPECT_FALSE(ZAVPersistence("com.zav.none", "Velmar44", "Q", false).ListValues("%", names, values));
     EXPECT_TRUE(names.empty());
 }
 
 TEST_F(Persistence, DeleteStoreRemovesTheFile)
 {
-    ZAVPersistence store(kApp, "Kona", "A", false);
+    ZAVPersistence store(kApp, "Tolvan4", "A", false);
     const int32_t v = 1;
     ASSERT_TRUE(store.SetValue("k", &v, 0, 0));
     EXPECT_TRUE(store.DeleteStore());
@@ -378,7 +378,7 @@ TEST_F(Persistence, Folders)
 
     // Machine-wide values go to the machine-wide folder.
     const int32_t v = 3;
-    ASSERT_TRUE(ZAVPersistence(kApp, "Kona", "A", true).SetValue("k", &v, 0, 0));
+    ASSERT_TRUE(ZAVPersistence(kApp, "Tolvan4", "A", true).SetValue("k", &v, 0, 0));
     EXPECT_EQ(::access((mCommon + kApp).c_str(), F_OK), 0);
     EXPECT_NE(::access(Db().c_str(), F_OK), 0);
 

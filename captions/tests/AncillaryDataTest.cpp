@@ -396,6 +396,49 @@ TEST(CVRDSMPTEAncData, WordsLinesAndPackedForm)
     EXPECT_TRUE(std::equal(words, words + 9, back));
 }
 
+// The word limit is the room the caller has: 0 or less means no room, and
+// nothing is written (it used to mean no limit at all).
+TEST(CVRDSMPTEAncData, FindAncInLineWritesNothingWithoutRoom)
+{
+    std::vector<uint16_t> line(64, 0x040);
+    const uint16_t packet[10] = {0x000,
+                                 0x3FF,
+                                 0x3FF,
+                                 CVRDSMPTEAncData::AddParity(0x61),
+                                 CVRDSMPTEAncData::AddParity(0x01),
+                                 CVRDSMPTEAncData::AddParity(3),
+                                 CVRDSMPTEAncData::AddParity(0x11),
+                                 CVRDSMPTEAncData::AddParity(0x22),
+                                 CVRDSMPTEAncData::AddParity(0x33),
+                                 0x000};
+    std::copy(packet, packet + 10, line.begin() + 4);
+    CVRDSMPTEAncData::SetPacketChecksum(line.data() + 4, 3);
+    for (int maxWords : {0, -1, -262}) {
+        uint16_t out[16];
+        std::fill(out, out + 16, 0xEEEE);
+        int count = 99, pixel = 0;
+        bool bad = false;
+        EXPECT_TRUE(CVRDSMPTEAncData::FindAncInLine(CVRDSMPTEAncData::kWildcard, CVRDSMPTEAncData::kWildcard,
+                                                    line.data(), CVRDSMPTEAncData::kAllSamples, int(line.size()), out,
+                                                    &count, maxWords, &bad, &pixel));
+        EXPECT_EQ(count, 0) << maxWords;
+        EXPECT_EQ(pixel, 4);
+        EXPECT_TRUE(bad) << "a packet not copied is not checked";
+        for (uint16_t w : out)
+            EXPECT_EQ(w, 0xEEEE) << "written with maxWords " << maxWords;
+    }
+    // With room the whole packet comes, checked.
+    uint16_t out[16];
+    int count = 0;
+    bool bad = false;  // only ever set, never cleared
+    ASSERT_TRUE(CVRDSMPTEAncData::FindAncInLine(CVRDSMPTEAncData::kWildcard, CVRDSMPTEAncData::kWildcard, line.data(),
+                                                CVRDSMPTEAncData::kAllSamples, int(line.size()), out, &count, 16, &bad,
+                                                nullptr));
+    EXPECT_EQ(count, 10);
+    EXPECT_FALSE(bad);
+    EXPECT_TRUE(std::equal(out, out + 10, line.begin() + 4));
+}
+
 TEST(CVRDSMPTEAncData, FindInsertAndFrameFormats)
 {
     for (VRDFrameBufferFormat fb : {VRD_FBF_10BIT_YCBCR, VRD_FBF_8BIT_YCBCR})

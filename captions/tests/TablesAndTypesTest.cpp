@@ -9,6 +9,8 @@
 #include "captions/Line21Types.h"
 #include "captions/NulStreambuf.h"
 
+#include <cstdio>
+#include <sys/wait.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -236,13 +238,38 @@ TEST(CaptionLogConfig, CaptionLogValues)
     EXPECT_FALSE(CaptionLogEnvironmentReader::ParseMask(nullptr, mask));
 }
 
+namespace
+{
+// Runs this program again with ReportDefaultMask alone. It counts as passed
+// only when exactly that one test ran and passed: a filter that selects
+// nothing (a renamed test) also ends with status 0.
+std::string RunReportChild(const std::string& environment)
+{
+    const std::string self = std::string(ZAV_BINARY_DIR) + "/captions/captions_tests";
+    const std::string command = environment + " " + self + " --gtest_filter=CaptionLogConfig.ReportDefaultMask 2>&1";
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        return "cannot run " + self;
+    char buffer[512];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
+        out.append(buffer, n);
+    const int status = pclose(p);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return "failed:\n" + out;
+    if (out.find("[==========] 1 test from 1 test suite ran.") == std::string::npos ||
+        out.find("[  PASSED  ] 1 test.") == std::string::npos)
+        return "not exactly one test ran and passed:\n" + out;
+    return "";
+}
+}  // namespace
+
 TEST(CaptionLogConfig, CaptionLogEnvironmentAtStartUp)
 {
     // A child process reads CAPTIONLOG at its own start-up.
-    const std::string self = std::string(ZAV_BINARY_DIR) + "/captions/captions_tests";
-    const std::string filter = " --gtest_filter=CaptionLogConfig.ReportDefaultMask >/dev/null 2>&1";
-    EXPECT_EQ(0, std::system(("CAPTIONLOG=0x0000000001000000 REPORT_EXPECTED=16777216 " + self + filter).c_str()));
-    EXPECT_EQ(0, std::system(("CAPTIONLOG=0x1000000 REPORT_EXPECTED=0 " + self + filter).c_str()));
+    EXPECT_EQ("", RunReportChild("CAPTIONLOG=0x0000000001000000 REPORT_EXPECTED=16777216"));
+    EXPECT_EQ("", RunReportChild("CAPTIONLOG=0x1000000 REPORT_EXPECTED=0"));
 }
 
 TEST(CaptionLogConfig, ReportDefaultMask)

@@ -4,10 +4,15 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
+#include <memory>
 #include <signal.h>
+#include <sys/file.h>
+#include <unistd.h>
 #include <vector>
 
 #include "base/system/ZAVLock.h"
+#include "base/system/ZAVProcess.h"
 #include "sdk/src/VRDDeviceFeatures.h"
 #include "sdk/src/VRDDeviceIDs.h"
 #include "sdk/src/VRDSimBoardModels.h"
@@ -651,10 +656,44 @@ uint32_t CVRDWinDriverInterface::Sleep(uint32_t milliseconds) {
 
 // ---- Ownership ------------------------------------------------------------
 
-bool CVRDWinDriverInterface::IsProcessAlive(int32_t pid) {
-    if (pid <= 0) return false;
-    return kill(pid, 0) == 0 || errno == EPERM;
-}
+bool CVRDWinDriverInterface::IsProcessAlive(int32_t pid) { return ZAVProcess::IsAlive(pid); }
+
+// The lock that keeps two claimants of one board apart. It must belong to the
+// board, not to the opener's shared-name prefix: a local board's lock is an
+// exclusive file lock on the board's own shared-memory object (released by
+// the kernel if the holder dies); a remote board uses the named lock.
+class BoardClaimLock {
+public:
+    explicit BoardClaimLock(CVRDWinDriverInterface& board) {
+        const std::string path = board.m_port ? board.m_port->ObjectPath() : std::string();
+        if (!path.empty()) m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        if (m_fd < 0) m_named.reset(new ZAVLock(board.ClaimLockName().c_str()));
+    }
+    ~BoardClaimLock() {
+        Unlock();
+        if (m_fd >= 0) ::close(m_fd);
+    }
+    bool Lock(int32_t timeoutMs) {
+        if (m_named) return m_held = m_named->Lock(timeoutMs) > 0;
+        for (int32_t waited = 0;; ++waited) {
+            if (::flock(m_fd, LOCK_EX | LOCK_NB) == 0) return m_held = true;
+            if (errno != EWOULDBLOCK && errno != EINTR) return false;
+            if (waited >= timeoutMs) return false;
+            ::usleep(1000);
+        }
+    }
+    void Unlock() {
+        if (!m_held) return;
+        m_held = false;
+        if (m_named) m_named->Unlock();
+        else ::flock(m_fd, LOCK_UN);
+    }
+
+private:
+    int m_fd = -1;
+    std::unique_ptr<ZAVLock> m_named;
+    bool m_held = false;
+};
 
 std::string CVRDWinDriverInterface::ClaimLockName() {
     // One lock per board: named by where it is and its serial number.
@@ -682,10 +721,10 @@ bool CVRDWinDriverInterface::ReleaseBoardOnBehalf(uint32_t, int32_t pid) {
 }
 
 bool CVRDWinDriverInterface::ClaimBoardForApplication(uint32_t appCode, int32_t pid) {
-    // The register sequence is not atomic: a lock shared by every process
-    // keeps two claimants of a free board apart.
-    ZAVLock lock(ClaimLockName().c_str());
-    if (lock.Lock(5000) <= 0) return false;
+    // The register sequence is not atomic: a lock of the board's keeps two
+    // claimants of a free board apart.
+    BoardClaimLock lock(*this);
+    if (!lock.Lock(5000)) return false;
     uint32_t ownerCode = 0;
     int32_t ownerPid = 0;
     GetBoardOwner(ownerCode, ownerPid);
@@ -707,7 +746,7 @@ bool CVRDWinDriverInterface::ClaimBoardForApplication(uint32_t appCode, int32_t 
         // Let the owner release while we wait.
         lock.Unlock();
         Sleep(50);
-        if (lock.Lock(5000) <= 0) return false;
+        if (!lock.Lock(5000)) return false;
     }
     bool ok = false;
     if (free && WriteRegister(kVRegOwnerCode, appCode)) {
@@ -720,8 +759,8 @@ bool CVRDWinDriverInterface::ClaimBoardForApplication(uint32_t appCode, int32_t 
 }
 
 bool CVRDWinDriverInterface::ReleaseBoardForApplication(uint32_t appCode, int32_t pid) {
-    ZAVLock lock(ClaimLockName().c_str());
-    if (lock.Lock(5000) <= 0) return false;
+    BoardClaimLock lock(*this);
+    if (!lock.Lock(5000)) return false;
     uint32_t ownerCode = 0, count = 0;
     int32_t ownerPid = 0;
     bool ok;

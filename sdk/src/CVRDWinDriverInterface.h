@@ -79,6 +79,7 @@ private:
     bool Control(uint32_t property, void* record, uint32_t inBytes, uint32_t outBytes = 0);
     bool UseNewEventRecords();
     std::string ClaimLockName();
+    friend class BoardClaimLock;
 
     std::string m_instanceId;  // device-instance identifier of the open board
     std::unique_ptr<ZAVDriverPort> m_port;

@@ -1,3 +1,7 @@
+// Client side of the remote-device protocol: one request, one reply, in
+// order, over a TCP connection. The stream has no sequence numbers, so a
+// reply that does not come in time (or comes out of step) ends the
+// connection: a late reply must never answer the next request.
 #include "sdk/src/VRDNubClient.h"
 
 #include <arpa/inet.h>
@@ -6,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -44,6 +49,10 @@ const char* const kSentences[22] = {
 const char* const kNames[24] = {nullptr,   nullptr,   nullptr,  nullptr,  "Read1Q",  "Read1R",  "Write1Q", "Write1R",
                                 "GetRFQ",  "GetRFR",  "WaitIntQ", "WaitIntR", "GetBFIQ", "GetBFIR", "DLTPQ",   "DLTPR",
                                 "ReadMQ",  "ReadMR",  "GetDVQ",   "GetDVR",   "RFCtrlQ", "RFCtrlR", "GetBIQ",  "GetBIR"};
+
+// Longest wait for a connection to be accepted (a full accept queue would
+// otherwise hold connect for minutes).
+constexpr int kConnectTimeoutMs = 5000;
 
 int64_t NowMs() {
     timespec ts;
@@ -131,7 +140,9 @@ int ReceiveReply(int sock, uint32_t version, uint32_t type, size_t minBody, int6
     uint8_t header[kVRDNubHeaderBytes];
     bool timedOut = false;
     int rc = ReadExactly(sock, header, sizeof(header), deadline, &timedOut);
-    if (rc != kVRDNubOK) return timedOut ? kVRDNubFailed : rc;
+    // A reply that is late may still come, and would be read as the answer
+    // to the next request: the connection ends here.
+    if (rc != kVRDNubOK) return timedOut ? kVRDNubBroken : rc;
     uint32_t replyVersion = Get32(header), replyType = Get32(header + 4), length = Get32(header + 8);
     if (length > kVRDNubMaxLength) return kVRDNubBroken;  // oversized: never read it
     std::vector<uint8_t> rest(length);
@@ -205,12 +216,39 @@ int ConnectToNub(const char* host, int* sock) {
         freeaddrinfo(res);
         return -1;
     }
+    // Connect without blocking and wait a bounded time for it to complete.
+    const int flags = fcntl(*sock, F_GETFL, 0);
+    fcntl(*sock, F_SETFL, flags | O_NONBLOCK);
     int rc = connect(*sock, res->ai_addr, res->ai_addrlen);
     freeaddrinfo(res);
+    if (rc != 0 && errno == EINPROGRESS) {
+        const int64_t deadline = NowMs() + kConnectTimeoutMs;
+        for (;;) {
+            const int64_t left = deadline - NowMs();
+            if (left <= 0) {
+                errno = ETIMEDOUT;
+                break;
+            }
+            pollfd p{*sock, POLLOUT, 0};
+            const int r = poll(&p, 1, static_cast<int>(left));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) {
+                if (r == 0) errno = ETIMEDOUT;
+                break;
+            }
+            int error = 0;
+            socklen_t length = sizeof(error);
+            getsockopt(*sock, SOL_SOCKET, SO_ERROR, &error, &length);
+            rc = error == 0 ? 0 : -1;
+            errno = error;
+            break;
+        }
+    }
     if (rc != 0) {
         perror("connect");
         return -1;
     }
+    fcntl(*sock, F_SETFL, flags);
     return 0;
 }
 

@@ -240,13 +240,11 @@ bool Convert10BitWordsTo8BitYCbCr(const uint32_t* words, uint8_t* out, uint32_t 
 {
     if (!words || !out || n == 0)
         return false;
-    const uint32_t count = (2 * n - 1) / 3 + 1;
-    for (uint32_t i = 0; i < count; ++i) {
-        const uint32_t w = words[i];
-        *out++ = uint8_t((w & 0x3ff) >> 2);
-        *out++ = uint8_t(((w >> 10) & 0x3ff) >> 2);
-        *out++ = uint8_t(((w >> 20) & 0x3ff) >> 2);
-    }
+    // Exactly 2n bytes: the last word may carry fewer components than three.
+    const uint32_t components = 2 * n;
+    for (uint32_t i = 0; i < components; ++words)
+        for (uint32_t k = 0; k < 3 && i < components; ++k, ++i)
+            out[i] = uint8_t(((*words >> (10 * k)) & 0x3ff) >> 2);
     return true;
 }
 

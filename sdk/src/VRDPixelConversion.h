@@ -23,7 +23,8 @@ void ConvertRGBA8ToBGR24(const uint8_t* in, uint8_t* out, uint32_t n);
 // 10-19 and 20-29 (six pixels in four words).
 // 8-bit components x 4 into whole groups of four words.
 bool Convert8BitYCbCrTo10BitWords(const uint8_t* in, uint32_t* words, uint32_t n);
-// Each field >> 2 becomes a byte; (2n - 1) / 3 + 1 words are read.
+// Each field >> 2 becomes a byte; (2n - 1) / 3 + 1 words are read and
+// exactly 2n bytes written.
 bool Convert10BitWordsTo8BitYCbCr(const uint32_t* words, uint8_t* out, uint32_t n);
 // 2n components >> 2, truncated to 8 bits; may run in place.
 void Convert10BitTo8BitComponents(const uint16_t* in, uint8_t* out, uint32_t n);

@@ -27,7 +27,7 @@ namespace sdktest {
 class NubTestServer {
 public:
     enum Mode { kNormal, kCloseAfter, kGarbageAfter, kShortAfter, kOversizedAfter, kWrongNameAfter, kBadHandleAfter,
-                kSilentAfter };
+                kSilentAfter, kLateOnceAfter };
 
     explicit NubTestServer(Mode mode = kNormal, int after = 0, uint32_t version = 3)
         : m_mode(mode), m_after(after), m_version(version) {
@@ -139,6 +139,14 @@ private:
             bool misbehave = type != kNubOpenQ && m_requests++ >= m_after;
             if (misbehave) {
                 switch (m_mode) {
+                    case kLateOnceAfter:
+                        // One reply comes well after the client's time-out,
+                        // then the server answers normally again.
+                        if (!m_lateSent) {
+                            m_lateSent = true;
+                            for (int i = 0; i < 300 && !m_stop; ++i) usleep(10000);
+                        }
+                        break;
                     case kCloseAfter: return;
                     case kGarbageAfter: SendRaw(fd, std::vector<uint8_t>(80, 0x5A)); continue;
                     case kShortAfter: Reply(fd, type + 1, std::vector<uint8_t>(4, 0), m_version); continue;
@@ -295,6 +303,7 @@ private:
     }
 
     Mode m_mode;
+    bool m_lateSent = false;
     int m_after;
     uint32_t m_version;
     int m_listen = -1;

@@ -4,7 +4,15 @@
 // clean failures when the server misbehaves.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "sdk/include/VRDMessageRecords.h"
 #include "sdk/src/CVRDWinDriverInterface.h"
@@ -181,15 +189,75 @@ INSTANTIATE_TEST_SUITE_P(Server, Misbehaving,
                                            NubTestServer::kShortAfter, NubTestServer::kOversizedAfter,
                                            NubTestServer::kWrongNameAfter, NubTestServer::kBadHandleAfter));
 
-TEST_F(SimBoards, SilentServerTimesOutAndKeepsTheSocket) {
+// A reply that does not come in time ends the connection: it may still
+// arrive and would then be read as the answer to the next request.
+TEST_F(SimBoards, SilentServerTimesOutAndTheConnectionEnds) {
     NubTestServer server(NubTestServer::kSilentAfter, 5);
     ASSERT_TRUE(server.Ok());
     Remote r;
     ASSERT_TRUE(r.OpenOn(0));  // the open and its identity requests are answered
-    int sock = r.Socket();
+    ASSERT_GE(r.Socket(), 0);
     uint32_t v = 0;
     EXPECT_FALSE(r.ReadRegister(50, v));
-    EXPECT_EQ(r.Socket(), sock);
+    EXPECT_EQ(r.Socket(), -1);
+    EXPECT_FALSE(r.ReadRegister(50, v));
+}
+
+// One reply comes after the client gave up waiting: no later request is
+// answered with it (before, every read after it was one reply behind).
+TEST_F(SimBoards, LateReplyNeverAnswersTheNextRequest) {
+    NubTestServer server(NubTestServer::kLateOnceAfter, 5);
+    ASSERT_TRUE(server.Ok());
+    Remote r;
+    ASSERT_TRUE(r.OpenOn(0));
+    CVRDWinDriverInterface local;
+    ASSERT_TRUE(local.Open(0, false, BOARDTYPE_VRD, nullptr));
+    ASSERT_TRUE(local.WriteRegister(10210, 1111));
+    ASSERT_TRUE(local.WriteRegister(10211, 2222));
+    uint32_t v = 0;
+    int answered = 0;
+    for (int i = 0; i < 6; ++i) {
+        const uint32_t reg = i % 2 == 0 ? 10210 : 10211;
+        v = 0;
+        if (r.ReadRegister(reg, v)) {
+            ++answered;
+            EXPECT_EQ(v, reg == 10210 ? 1111u : 2222u) << "read " << i;
+        }
+    }
+    EXPECT_LT(answered, 6) << "the late reply was not noticed";
+}
+
+// A server whose accept queue is full never completes the connection: the
+// open gives up after a bounded time instead of the system's minutes.
+TEST(NubClient, ConnectTimeIsBounded) {
+    const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+    ASSERT_EQ(listen(listener, 0), 0);
+    socklen_t len = sizeof(a);
+    ASSERT_EQ(getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    // Fill the accept queue; nobody accepts.
+    std::vector<int> fillers;
+    for (int i = 0; i < 3; ++i) {
+        const int s = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+        connect(s, reinterpret_cast<sockaddr*>(&a), sizeof(a));
+        fillers.push_back(s);
+    }
+    usleep(100000);
+    setenv("ZAV_NUB_PORT", std::to_string(ntohs(a.sin_port)).c_str(), 1);
+    const auto start = std::chrono::steady_clock::now();
+    int sock = -1;
+    const int rc = ConnectToNub("127.0.0.1", &sock);
+    const auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    unsetenv("ZAV_NUB_PORT");
+    if (sock >= 0) close(sock);
+    for (int s : fillers) close(s);
+    close(listener);
+    EXPECT_NE(rc, 0);
+    EXPECT_LT(seconds, 20.0);
 }
 
 TEST_F(SimBoards, ProtocolVersion1CarriesRingflowControlAsType8) {

@@ -537,3 +537,26 @@ TEST(PixelConversion, EightBitPackersAgreeWithFfmpeg)
         scaled[i] = uint16_t((frame[i] >> 2) << 2);
     EXPECT_EQ(ReadFile<uint16_t>(dir + "/eight.yuv"), Planar<uint16_t>(scaled, 0));
 }
+
+// The 8-bit line is exactly 2n bytes, whatever the width: nothing is written
+// past it (at 1280 wide a whole last word would add two bytes).
+TEST(PixelConversion, TenBitWordsTo8BitWriteExactlyTheLine)
+{
+    std::vector<uint32_t> widths;
+    for (uint32_t n = 1; n <= 40; ++n)
+        widths.push_back(n);
+    widths.push_back(1280);
+    widths.push_back(1920);
+    for (uint32_t n : widths) {
+        const uint32_t wordCount = (2 * n - 1) / 3 + 1;
+        std::vector<uint32_t> words(wordCount);
+        for (uint32_t i = 0; i < wordCount; ++i)
+            words[i] = (((3 * i) % 1024) << 0) | (((3 * i + 1) % 1024) << 10) | (((3 * i + 2) % 1024) << 20);
+        std::vector<uint8_t> out(2 * n + 8, 0xEE);
+        ASSERT_TRUE(Convert10BitWordsTo8BitYCbCr(words.data(), out.data(), n));
+        for (uint32_t i = 0; i < 2 * n; ++i)
+            ASSERT_EQ(out[i], uint8_t((i % 1024) >> 2)) << n << " byte " << i;
+        for (uint32_t i = 2 * n; i < out.size(); ++i)
+            EXPECT_EQ(out[i], 0xEE) << "written past the line: width " << n << " byte " << i;
+    }
+}

@@ -54,6 +54,32 @@ protected:
 
 }  // namespace
 
+// A configuration that cannot be read is reported with its reason and a
+// failing exit status, by list and by the commands that need a board.
+TEST_F(SimBoardCtl, MalformedConfigurationIsReportedWithItsReason) {
+    setenv("ZAV_SIMBOARD_CONFIG", "Tolvan4 count=99", 1);
+    int rc = 0;
+    std::string out = Run("list", &rc);
+    EXPECT_NE(rc, 0) << out;
+    EXPECT_NE(out.find("count must be 1 to 16"), std::string::npos) << out;
+    EXPECT_EQ(out.find("no simulated boards"), std::string::npos) << out;
+    out = Run("clock 0 controlled", &rc);
+    EXPECT_NE(rc, 0) << out;
+    EXPECT_NE(out.find("count must be 1 to 16"), std::string::npos) << out;
+    setenv("ZAV_SIMBOARD_CONFIG", "none", 1);
+    out = Run("list", &rc);
+    EXPECT_EQ(rc, 0) << out;
+    EXPECT_NE(out.find("no simulated boards"), std::string::npos) << out;
+    // pci= outside DB01-DB11 is refused, saying so.
+    for (const char* pci : {"DB12", "DBzz", "DB00"}) {
+        out = Run(std::string("create Tolvan4 pci=") + pci, &rc);
+        EXPECT_NE(rc, 0) << pci << ": " << out;
+        EXPECT_NE(out.find("pci is DB01 to DB11"), std::string::npos) << out;
+    }
+    out = Run("create Tolvan4 pci=DB11", &rc);
+    EXPECT_EQ(rc, 0) << out;
+}
+
 TEST_F(SimBoardCtl, CreatesListsShowsAndRemovesBoards) {
     int rc = -1;
     std::string out = Run("list", &rc);

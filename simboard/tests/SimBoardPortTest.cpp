@@ -2,11 +2,13 @@
 // DMA, tagged messages and the clock-derived interrupts.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
 
 #include "simboard/ZAVDriverProtocol.h"
+#include "simboard/ZAVSimBoard.h"
 #include "simboard/ZAVSimBoardPort.h"
 #include "simboard/tests/SimBoardTestSupport.h"
 
@@ -142,6 +144,45 @@ TEST_F(BoardTest, MapsFrameMemoryAndMovesFramesByDma) {
   EXPECT_TRUE(port->IoControl(CodeForProperty(kPropMapMemory), &m, sizeof(m), sizeof(m), nullptr));
   m.address += 8;
   EXPECT_FALSE(port->IoControl(CodeForProperty(kPropMapMemory), &m, sizeof(m), sizeof(m), nullptr));
+}
+
+// Segment counts far beyond card memory are refused at once, before the board
+// lock: another process's register access goes on meanwhile.
+TEST_F(BoardTest, AbsurdSegmentCountsAreRefusedAtOnce) {
+  auto port = ZAVSimBoardPort::Open(0, true);
+  ASSERT_NE(port, nullptr);
+  std::vector<uint8_t> host(4096);
+  struct Case {
+    uint32_t bytes, segments, hostPitch, cardPitch;
+  } cases[] = {{0, 0xFFFFFFFFu, 0, 0}, {16, 0xFFFFFFFFu, 0, 0}, {1, 0x10000000u, 0, 0},
+               {64, 0x100000u, 0, 64}, {16, 3, 0, 0x02000000u}};
+  for (const Case& c : cases) {
+    DmaSegmentedRecord s{};
+    FillHeader(s.hdr, kPropDmaSegmented, kGet);
+    s.engine = 1;
+    s.host = reinterpret_cast<uint64_t>(host.data());
+    s.bytes = c.bytes;
+    s.segments = c.segments;
+    s.hostPitch = c.hostPitch;
+    s.cardPitch = c.cardPitch;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(port->IoControl(CodeForProperty(kPropDmaSegmented), &s, sizeof(s), sizeof(s), nullptr))
+        << c.bytes << " x " << c.segments;
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+  }
+  // Ordinary segmented transfers still move.
+  DmaSegmentedRecord s{};
+  FillHeader(s.hdr, kPropDmaSegmented, kGet);
+  s.engine = 1;
+  s.host = reinterpret_cast<uint64_t>(host.data());
+  s.bytes = 16;
+  s.segments = 200;
+  s.hostPitch = 16;
+  s.cardPitch = 4096;
+  EXPECT_TRUE(port->IoControl(CodeForProperty(kPropDmaSegmented), &s, sizeof(s), sizeof(s), nullptr));
+  EXPECT_TRUE(ZAVSimBoard::SegmentsFit(64u << 20, 0, 1920 * 2, 1080, 1920 * 2));
+  EXPECT_FALSE(ZAVSimBoard::SegmentsFit(64u << 20, 64u << 20, 1, 1, 0));
+  EXPECT_TRUE(ZAVSimBoard::SegmentsFit(64u << 20, (64u << 20) - 16, 16, 1, 0));
 }
 
 TEST_F(BoardTest, BatchedRegisterMessages) {

@@ -4,6 +4,7 @@
 // 'xfer' record's bounds.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <vector>
 
@@ -229,6 +230,29 @@ TEST_F(RingflowTest, LiveInputContinuesAcrossFieldAndFrameFormats) {
     EXPECT_GT(count, interrupts) << "interrupt counts never go back";
     interrupts = count;
   }
+}
+
+// A transfer whose segment count is beyond all card memory is refused at
+// once, before the board lock.
+TEST_F(RingflowTest, AbsurdTransferSegmentCountsAreRefusedAtOnce) {
+  ASSERT_TRUE(Init(kCapture1, 0, 3, false, false));
+  ASSERT_TRUE(Command(1, kCapture1));
+  ASSERT_TRUE(board_->AdvanceFrames(0, 2));
+  std::vector<uint8_t> video(4096);
+  const uint32_t cases[][4] = {{0xFFFFFFFFu, 0, 0, 0}, {0xFFFFFFFFu, 16, 0, 0}, {0x10000000u, 1, 1, 1}};
+  for (const auto& c : cases) {
+    Xfer x(kCapture1);
+    x.SetDesc(32, video.data(), static_cast<uint32_t>(video.size()));
+    for (int i = 0; i < 4; ++i) x.SetU32(444 + 4 * i, c[i]);
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(board_->RingflowTransfer(x.m, 600)) << c[0];
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 1.0);
+  }
+  Xfer x(kCapture1);
+  x.SetDesc(32, video.data(), static_cast<uint32_t>(video.size()));
+  const uint32_t lines[4] = {8, 64, 64, static_cast<uint32_t>(Raster().rowBytes)};
+  for (int i = 0; i < 4; ++i) x.SetU32(444 + 4 * i, lines[i]);
+  EXPECT_TRUE(board_->RingflowTransfer(x.m, 600));
 }
 
 TEST_F(RingflowTest, PauseResumeAndStartAtTime) {

@@ -265,13 +265,17 @@ TEST(SimBoardConfig, ParsesEntriesAndRefusesBadOnes) {
   EXPECT_EQ(boards[2].deviceID, 0x10538200u);
   EXPECT_EQ(ZAVSimBoardModel::SerialText(boards[2].serial), "B1");
   EXPECT_EQ(boards[2].pciCode, 0xDB07u);
+  ASSERT_TRUE(ZAVSimBoardConfig::Parse("small pci=db11; small pci=DB01", &boards, &err)) << err;
+  EXPECT_EQ(boards[0].pciCode, 0xDB11u);
+  EXPECT_EQ(boards[1].pciCode, 0xDB01u);
   ASSERT_TRUE(ZAVSimBoardConfig::Parse("none", &boards, &err));
   EXPECT_TRUE(boards.empty());
   ASSERT_TRUE(ZAVSimBoardConfig::Parse("", &boards, &err));
   EXPECT_TRUE(boards.empty());
   const char* bad[] = {"nosuch",         "small serial=TOOLONGSERIAL", "small serial=a$b", "small count=0",
                        "small count=x",  "small colour=red",           "small count=2 serial=A1",
-                       "small pci=XY01", "none; small"};
+                       "small pci=XY01", "none; small",                "small pci=DB00",
+                       "small pci=DB12", "small pci=DBzz",              "small pci=DBFF", "small pci=DB1"};
   for (const char* text : bad) {
     err.clear();
     EXPECT_FALSE(ZAVSimBoardConfig::Parse(text, &boards, &err)) << text;

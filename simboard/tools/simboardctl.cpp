@@ -103,6 +103,13 @@ bool OpenBoard(const char* arg, CVRDWinDriverInterface& card) {
 }
 
 int List() {
+    // A configuration that cannot be read is an error, not an empty list.
+    ZAVSimBoardRegistry registry;
+    std::string error;
+    if (!registry.Attach(&error)) {
+        std::fprintf(stderr, "simboardctl: %s\n", error.c_str());
+        return 1;
+    }
     CVRDDeviceScanner scanner(true, 256);
     if (scanner.GetNumDevices() == 0) {
         std::printf("no simulated boards\n");
@@ -261,11 +268,17 @@ std::unique_ptr<ZAVSimBoard> AttachBoard(const char* arg) {
     ZAVSimBoardRegistry registry;
     ZAVSimBoardRegistry::Entry entry;
     std::string error;
-    if (!registry.Attach(&error) || !registry.Find(index, &entry)) {
+    if (!registry.Attach(&error)) {
+        std::fprintf(stderr, "simboardctl: %s\n", error.c_str());
+        return nullptr;
+    }
+    if (!registry.Find(index, &entry)) {
         std::fprintf(stderr, "simboardctl: no board %s\n", arg);
         return nullptr;
     }
-    return ZAVSimBoard::Attach(entry.id, &error);
+    auto board = ZAVSimBoard::Attach(entry.id, &error);
+    if (!board) std::fprintf(stderr, "simboardctl: board %s: %s\n", arg, error.c_str());
+    return board;
 }
 
 // source <board> <input> generator | loopback <output>
