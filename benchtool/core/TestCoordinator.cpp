@@ -48,6 +48,21 @@ TestCoordinator::TestCoordinator(bool startTimer, QObject *parent)
     startThreads();
     qDebug() << "ZAV Bench Performance Tester " << "2.0 Beta 5" << " - starting"
              << QDateTime::currentDateTime().toString(Qt::TextDate);
+    // The chart images of an earlier run go.
+    m_dataDir = QStandardPaths::writableLocation(QStandardPaths::DataLocation);
+    QDir().mkpath(m_dataDir);
+    removeGraphImages(false);
+}
+
+// Deletes the chart images ("ZAVGraph*.png") this program writes into its data folder.
+void TestCoordinator::removeGraphImages(bool log)
+{
+    QDir dir(m_dataDir);
+    for (const QString &name : dir.entryList({QStringLiteral("ZAVGraph*.png")}, QDir::Files)) {
+        if (log)
+            qDebug() << "removing" << dir.filePath(name);
+        dir.remove(name);
+    }
 }
 
 TestCoordinator::~TestCoordinator()
@@ -65,6 +80,7 @@ TestCoordinator::~TestCoordinator()
     releaseDevice();
     delete m_card;
     m_card = nullptr;
+    removeGraphImages(true);
     qDebug() << "=== ZAV Performance Tester - exited";
 }
 

@@ -90,6 +90,8 @@ public:
     bool runPending() const { return m_runPending; }
     bool playbackNext() const { return m_playbackNext; }
     QString diskPath() const { return m_diskPath; }
+    // The writable data folder, where the window writes its chart images.
+    QString dataDir() const { return m_dataDir; }
     quint64 diskFrameBytes() const { return m_diskFrameBytes; }
     quint32 deviceFrameBytes() const { return m_deviceFrameBytes; }
     DiskTester *diskTester() const { return m_diskTester; }
@@ -149,6 +151,7 @@ private:
     void startThreads();
     void endThreads();
     void limitFileSizes(bool combined);
+    void removeGraphImages(bool log);
     bool testerActive() const { return m_diskBusy || m_deviceBusy; }
 
     int m_currentPage = 0;
@@ -174,6 +177,7 @@ private:
     CVRDCard *m_card = nullptr;
     int m_deviceIndex = 0;
     QString m_diskPath;
+    QString m_dataDir;
     quint64 m_diskFrameBytes = 0;
     quint32 m_deviceFrameBytes = 0;
     quint64 m_fileSizeOverride = 0;

@@ -17,6 +17,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QStandardPaths>
 #include <QStorageInfo>
 
@@ -287,4 +288,20 @@ TEST_F(CoordinatorTest, DiskPathOfTheSystemVolumeOrNoneIsTheDataFolder)
     }
     config->diskDrive = QStringLiteral("/dev/shm");
     EXPECT_EQ(c->getDiskPath(), QStringLiteral("/dev/shm"));
+}
+
+TEST_F(CoordinatorTest, ChartImagesOfEarlierRunsAreRemovedAtStartAndExit)
+{
+    const QString data = QStandardPaths::writableLocation(QStandardPaths::DataLocation);
+    QDir().mkpath(data);
+    for (const char *name : {"ZAVGraphL.png", "ZAVGraphR.png", "other.png"})
+        QFile(data + QLatin1Char('/') + QLatin1String(name)).open(QIODevice::WriteOnly);
+    auto c = make();
+    EXPECT_EQ(c->dataDir(), data);
+    EXPECT_FALSE(QFile::exists(data + QStringLiteral("/ZAVGraphL.png")));
+    EXPECT_TRUE(QFile::exists(data + QStringLiteral("/other.png")));
+    QFile(data + QStringLiteral("/ZAVGraphL.png")).open(QIODevice::WriteOnly);
+    c.reset();
+    EXPECT_FALSE(QFile::exists(data + QStringLiteral("/ZAVGraphL.png")));
+    EXPECT_TRUE(QFile::remove(data + QStringLiteral("/other.png")));
 }
