@@ -39,6 +39,49 @@ struct ExtJob {
 
 enum : int32_t { kExtJobCount = 7 };
 
+// Job states: a command queues a job with its type, and the status thread
+// moves it through the states; kJobDone ends it (and makes the next job of
+// the chain current).
+enum ExtJobState : int32_t {
+    kJobDone = 0,
+    kJobWaitStopped = 1,        // wait until the deck no longer plays...
+    kJobWaitStoppedSettle = 2,  // ...and still does not after a while
+    kJobReachStart = 3,         // cue (or seek internally) to the start frame
+    kJobSeekApproach = 4,       // internal seek: wind or shuttle from afar
+    kJobSeekNear = 5,           // within 100 frames: twice play speed
+    kJobSeekClose = 6,          // within 60 frames: play speed
+    kJobSeekSlow = 7,           // within 30 frames: half play speed
+    kJobSeekFine = 8,           // within 15 frames: a fifth of play speed
+    kJobSeekLand = 9,           // within 5 frames: creep onto the frame
+    kJobSeekOnTarget = 10,      // halt on the frame, or creep back to it
+    kJobPlay = 11,              // play at normal speed...
+    kJobPlayUntilStart = 12,    // ...until the start frame is passed
+    kJobPlayToEnd = 13,         // play at normal speed...
+    kJobStopAtEnd = 14,         // ...and halt on the end frame
+    kJobRecordFromIn = 15,      // queued by a record from an in point
+    kJobRecordToOut = 17,       // queued by a record to an out point
+    kJobNoActionLast = 21,      // 15 to 21 finish at once
+    kJobBookkeepingA = 22,      // 22 -> 23 -> 24 -> done
+    kJobBookkeepingAEnd = 24,
+    kJobBookkeepingB = 25,      // 25 -> 26 -> 27 -> done
+    kJobBookkeepingBEnd = 27,
+    kJobEditStart = 28,         // start the deck's own edit (or preview)
+    kJobEditStartPlay = 29,     // play for an edit timed by the thread
+    kJobEditOn = 30,            // EDIT ON at the start frame less the lead
+    kJobEditOff = 31,           // EDIT OFF at the end frame plus the lead
+    kJobStopAfterEnd = 32,      // stop 7 frames after the end frame
+    kJobTransferRecordStart = 33,
+    kJobTransferEnd = 34,
+    kJobTransferPlayStart = 35,
+    kJobFinish = 36,
+    kJobPlayAtTime = 37,        // Play (speed, start, end) at a clock time
+    kJobRecordAtTime = 38,      // Record (start, end) at a clock time
+    kJobResumePlay = 39,        // play again when the deck drifts off
+    kJobPrerollCue = 40,        // cue to the preroll point...
+    kJobPrerollWait = 41,       // ...and wait while the deck gets there
+    kJobClearPreset = 42,       // clear the edit preset once the deck halts
+};
+
 class CExt : public CHBWSettings {
 public:
     explicit CExt(const char* key);
@@ -114,6 +157,10 @@ protected:
     virtual uint32_t threadPoll() { return 0; }
     virtual bool quietWhenUnconnected() { return false; }
     uint32_t seekStep(ExtJob* job);
+    uint32_t cueStep(ExtJob* job);
+    uint32_t seekStartStep(ExtJob* job);
+    uint32_t seekApproachStep(ExtJob* job);
+    uint32_t editSwitchStep(ExtJob* job);
     uint32_t transferStep(ExtJob* job);
     void stopThread();
     void readSetting(const char* name, int32_t* value, bool store);

@@ -126,7 +126,7 @@ int32_t CExt422::Play(int32_t speed, int32_t from, int32_t to)
         }
         cancelJobs();
         ExtJob jobs[2] = {};
-        jobs[0].state = 3;
+        jobs[0].state = kJobReachStart;
         jobs[0].start = from;
         jobs[0].end = -1;
         if (to == -1) {
@@ -140,7 +140,7 @@ int32_t CExt422::Play(int32_t speed, int32_t from, int32_t to)
                 sendAck(play, 2);
                 jobs[0].counter = 4;
             }
-            jobs[1].state = 11;
+            jobs[1].state = kJobPlay;
             jobs[1].speed = speed;
             jobs[1].start = from;
             jobs[1].end = -1;
@@ -148,7 +148,7 @@ int32_t CExt422::Play(int32_t speed, int32_t from, int32_t to)
         } else {
             Seek(from);
             jobs[0].counter = mCanSeek ? 0 : 4;
-            jobs[1].state = 13;
+            jobs[1].state = kJobPlayToEnd;
             jobs[1].speed = speed;
             jobs[1].start = from;
             jobs[1].end = to;
@@ -159,7 +159,7 @@ int32_t CExt422::Play(int32_t speed, int32_t from, int32_t to)
     }
     if (to != -1) {
         ExtJob job = {};
-        job.state = 13;
+        job.state = kJobPlayToEnd;
         job.speed = speed;
         job.start = -1;
         job.end = to;
@@ -250,14 +250,14 @@ int32_t CExt422::Record(int32_t in, int32_t out)
         ExtJob jobs[2] = {};
         int n = 0;
         if (in != -1) {
-            jobs[n].state = 15;
+            jobs[n].state = kJobRecordFromIn;
             jobs[n].start = in;
             jobs[n].end = -1;
             jobs[n].counter = 4;
             ++n;
         }
         if (out != -1) {
-            jobs[n].state = 17;
+            jobs[n].state = kJobRecordToOut;
             jobs[n].start = -1;
             jobs[n].end = out;
             jobs[n].counter = 4;

@@ -13,11 +13,11 @@
 uint32_t CExt422::jobStep(ExtJob* job)
 {
     // The plug-in build counts the deck as on the start frame within 3 frames.
-    if (mPlugin && job->state == 3) {
+    if (mPlugin && job->state == kJobReachStart) {
         int32_t pos = status()->position;
         if (pos != job->start && pos >= job->start - 3 && pos <= job->start + 3 && mCanSeek) {
             job->counter = 6;
-            job->state = 10;
+            job->state = kJobSeekOnTarget;
             return 0;
         }
     }
@@ -146,10 +146,10 @@ int32_t CExt422::transferFromTape(Mivok* r)
     }
     kqSleepMs(33);
     ExtJob jobs[4] = {};
-    jobs[0] = {3, 0, 0, 0, cueAt, -1, 10, nullptr};
-    jobs[1] = {11, 0, 0, 65520, cueAt, -1, 10, nullptr};
-    jobs[2] = {33, other, values[0] < 4 ? 4 : values[0], otherIn, r->start, r->end, 4, nullptr};
-    jobs[3] = {13, 0, 0, 65520, -1, r->end + mPostroll, 4, nullptr};
+    jobs[0] = {kJobReachStart, 0, 0, 0, cueAt, -1, 10, nullptr};
+    jobs[1] = {kJobPlay, 0, 0, 65520, cueAt, -1, 10, nullptr};
+    jobs[2] = {kJobTransferRecordStart, other, values[0] < 4 ? 4 : values[0], otherIn, r->start, r->end, 4, nullptr};
+    jobs[3] = {kJobPlayToEnd, 0, 0, 65520, -1, r->end + mPostroll, 4, nullptr};
     queueJobs(jobs, 4);
     return 0;
 }
@@ -237,20 +237,20 @@ int32_t CExt422::transferToTape(Mivok* r)
     if (!mDisableAutoEdit) {
         int32_t preview = (r->videoChannels != 0 || r->audioChannels != 0) ? (r->flags >> 24) & 1 : 1;
         ExtJob jobs[4] = {};
-        jobs[0] = {3, 0, 0, 0, p - mPreroll, p - mPostroll, 10, nullptr};
-        jobs[1] = {28, preview, 0, 65520, p, outAt, 10, nullptr};
-        jobs[2] = {35, other, 15, 65520, p, -1, 300, nullptr};
-        jobs[3] = {42, other, 0, 0, -1, outAt + 60, 21, nullptr};
+        jobs[0] = {kJobReachStart, 0, 0, 0, p - mPreroll, p - mPostroll, 10, nullptr};
+        jobs[1] = {kJobEditStart, preview, 0, 65520, p, outAt, 10, nullptr};
+        jobs[2] = {kJobTransferPlayStart, other, 15, 65520, p, -1, 300, nullptr};
+        jobs[3] = {kJobClearPreset, other, 0, 0, -1, outAt + 60, 21, nullptr};
         queueJobs(jobs, 4);
     } else {
         ExtJob jobs[7] = {};
-        jobs[0] = {3, 0, 0, 0, p - mPreroll, p - mPostroll, 10, nullptr};
-        jobs[1] = {29, 0, 0, 65520, p, outAt, 10, nullptr};
-        jobs[2] = {30, 0, mEditFrames, 65520, p, outAt, 10, nullptr};
-        jobs[3] = {35, other, 15, 65520, p, -1, 300, nullptr};
-        jobs[4] = {31, 0, mEditFrames, 65520, st + p, st + e + p, 10, nullptr};
-        jobs[5] = {32, 0, 0, 0, st + p, st + e + p, 10, nullptr};
-        jobs[6] = {42, other, 0, 0, -1, outAt + 60, 21, nullptr};
+        jobs[0] = {kJobReachStart, 0, 0, 0, p - mPreroll, p - mPostroll, 10, nullptr};
+        jobs[1] = {kJobEditStartPlay, 0, 0, 65520, p, outAt, 10, nullptr};
+        jobs[2] = {kJobEditOn, 0, mEditFrames, 65520, p, outAt, 10, nullptr};
+        jobs[3] = {kJobTransferPlayStart, other, 15, 65520, p, -1, 300, nullptr};
+        jobs[4] = {kJobEditOff, 0, mEditFrames, 65520, st + p, st + e + p, 10, nullptr};
+        jobs[5] = {kJobStopAfterEnd, 0, 0, 0, st + p, st + e + p, 10, nullptr};
+        jobs[6] = {kJobClearPreset, other, 0, 0, -1, outAt + 60, 21, nullptr};
         queueJobs(jobs, 7);
     }
     return 0;

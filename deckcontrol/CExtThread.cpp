@@ -33,6 +33,63 @@ int32_t toward(int32_t forward, int32_t reverse, int32_t target, int32_t positio
     return target >= position ? forward : -reverse;
 }
 
+// Speeds in the status record's units (65520 is play speed).
+const int32_t kPlay = 65520;
+const int32_t kWind = 5896800;        // 90 times play
+const int32_t kShuttleFast = 2096640; // 32 times play
+const int32_t kShuttle = 655200;      // 10 times play
+const int32_t kThricePlay = 196560;
+const int32_t kTwicePlay = 131040;
+const int32_t kHalfPlay = 32760;
+const int32_t kFifthPlay = 13104;
+const int32_t kTenthPlay = 6552;
+const int32_t kCreep = 2184;          // a thirtieth of play
+
+// Distances (frames) at which the internal seek changes its approach.
+const int32_t kWindBeyond = 1800;   // wind at 90 times play
+const int32_t kFastBeyond = 900;    // else 32 times play, else 10 times
+const int32_t kTurnBeyond = 299;    // far enough to turn round at speed
+const int32_t kApproachBeyond = 99; // beyond: the far approach
+const int32_t kNearBelow = 100;     // twice play, then play speed
+const int32_t kCloseBelow = 60;     // play, then half play speed
+const int32_t kSlowBelow = 30;      // half play speed
+const int32_t kFineBelow = 15;      // a fifth of play speed
+const int32_t kLandWithin = 5;      // a tenth of play, then creep
+const int32_t kCueCloseEnough = 2;  // a cue that lands this near is done
+
+// Frames around an end frame within which the thread watches closely.
+const int32_t kWatchFrames = 10;
+const int32_t kEditMarginFrames = 5;
+const int32_t kStopAfterEndFrames = 7;
+
+// Sleeps (ms) that a step asks for before the next pass.
+const uint32_t kFineMs = 1;
+const uint32_t kIdleMs = 10;
+const uint32_t kEditPassMs = 15;
+const uint32_t kPassMs = 16;
+const uint32_t kEditStartPassMs = 25;
+const uint32_t kTimedPassMs = 30;
+const uint32_t kPrerollPassMs = 40;
+const uint32_t kSlowStartMs = 60;
+const uint32_t kHoldMs = 66;
+const uint32_t kClearPresetPassMs = 99;
+const uint32_t kAfterPlayMs = 100;
+const uint32_t kCueWaitMs = 125;
+const uint32_t kAfterEditStartMs = 150;
+const uint32_t kCueSettleMs = 225;
+const uint32_t kAfterPrerollCueMs = 333;
+
+// Counters of passes.
+const int32_t kDoneCounter = 2;
+const int32_t kAfterHaltCounter = 4;
+const int32_t kOnTargetHoldPasses = 6;
+const int32_t kSettlePasses = 10;
+const int32_t kPlayingRecheckPasses = 10;
+const int32_t kStopAtEndPasses = 16;
+const int32_t kPlayRetries = 80;
+const int32_t kFreshJobAbove = 9; // a seek queued with 10 starts afresh
+const int32_t kWindPasses = 4;
+
 } // namespace
 
 uint32_t CExt::vExtThread()
@@ -88,11 +145,32 @@ uint32_t CExt::jobStep(ExtJob* job)
     const int32_t pos = s->position;
     const bool playing = s->command == 2;
     auto done = [&]() {
-        job->counter = 2;
-        job->state = 0;
+        job->counter = kDoneCounter;
+        job->state = kJobDone;
     };
-    switch (job->state) {
-    case 0:
+    const int32_t state = job->state;
+    if (state >= kJobReachStart && state <= kJobSeekOnTarget) {
+        if (state == kJobReachStart)
+            mWatch = false;
+        return seekStep(job);
+    }
+    if (state >= kJobRecordFromIn && state <= kJobNoActionLast) {
+        job->state = kJobDone;
+        return 0;
+    }
+    if ((state >= kJobBookkeepingA && state < kJobBookkeepingAEnd) ||
+        (state >= kJobBookkeepingB && state < kJobBookkeepingBEnd)) {
+        ++job->state;
+        return 0;
+    }
+    if (state == kJobBookkeepingAEnd || state == kJobBookkeepingBEnd) {
+        job->state = kJobDone;
+        return 0;
+    }
+    if (state >= kJobTransferRecordStart && state <= kJobTransferPlayStart)
+        return transferStep(job);
+    switch (state) {
+    case kJobDone:
         if (job->next) {
             ExtJob* next = job->next;
             job->counter = 0;
@@ -104,105 +182,75 @@ uint32_t CExt::jobStep(ExtJob* job)
         mJob = nullptr;
         if (mThread != KQ_INVALID_HANDLE)
             kqThreadSetPriority(mThread, mThreadPriority);
-        return 10;
-    case 1:
+        return kIdleMs;
+    case kJobWaitStopped:
         mWatch = false;
         if (job->counter > 0)
             --job->counter;
         else if (!playing) {
-            job->counter = 10;
-            job->state = 2;
+            job->counter = kSettlePasses;
+            job->state = kJobWaitStoppedSettle;
         }
-        return 16;
-    case 2:
+        return kPassMs;
+    case kJobWaitStoppedSettle:
         if (job->counter > 0) {
             --job->counter;
-            return 16;
+            return kPassMs;
         }
         if (!playing)
             done();
-        return 16;
-    case 3:
-    case 4:
-    case 5:
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 10:
-        if (job->state == 3 || job->state == 10)
-            mWatch = job->state == 3 ? false : mWatch;
-        return seekStep(job);
-    case 11:
+        return kPassMs;
+    case kJobPlay:
         mWatch = false;
-        if (Play(65520, -1, -1) == 0 && !nap(this, &mLock, &mJob, job, 100))
+        if (Play(kPlay, -1, -1) == 0 && !nap(this, &mLock, &mJob, job, kAfterPlayMs))
             return 0;
-        job->counter = 80;
-        job->state = 12;
+        job->counter = kPlayRetries;
+        job->state = kJobPlayUntilStart;
         threadStatus("Play");
         return 0;
-    case 12:
+    case kJobPlayUntilStart:
         mWatch = false;
-        if ((playing && s->speed == 65520) || job->counter <= 0) {
+        if ((playing && s->speed == kPlay) || job->counter <= 0) {
             if (pos >= job->start)
                 done();
-            return 10;
+            return kIdleMs;
         }
-        Play(65520, -1, -1);
+        Play(kPlay, -1, -1);
         --job->counter;
-        return 10;
-    case 13:
+        return kIdleMs;
+    case kJobPlayToEnd:
         mWatch = false;
-        if ((playing && s->speed == 65520) || job->counter <= 0) {
-            job->counter = 16;
-            job->state = 14;
+        if ((playing && s->speed == kPlay) || job->counter <= 0) {
+            job->counter = kStopAtEndPasses;
+            job->state = kJobStopAtEnd;
             return 0;
         }
-        if (Play(65520, -1, -1) == 0 && !nap(this, &mLock, &mJob, job, 100))
+        if (Play(kPlay, -1, -1) == 0 && !nap(this, &mLock, &mJob, job, kAfterPlayMs))
             return 0;
         --job->counter;
-        return 66;
-    case 14:
+        return kHoldMs;
+    case kJobStopAtEnd:
         mWatch = false;
         if (job->counter > 0) {
             --job->counter;
-            return 66;
+            return kHoldMs;
         }
         if (playing && pos < job->end) {
-            if (job->end < 10 || job->end - pos <= 10)
+            if (job->end < kWatchFrames || job->end - pos <= kWatchFrames)
                 mWatch = true;
-            return mWatch ? 1 : 16;
+            return mWatch ? kFineMs : kPassMs;
         }
         Cue(-1);
         if (mJob == job) {
-            job->counter = 4;
-            job->state = 0;
+            job->counter = kAfterHaltCounter;
+            job->state = kJobDone;
         }
         return 0;
-    case 15:
-    case 16:
-    case 17:
-    case 18:
-    case 19:
-    case 20:
-    case 21:
-        job->state = 0;
-        return 0;
-    case 22:
-    case 23:
-    case 25:
-    case 26:
-        ++job->state;
-        return 0;
-    case 24:
-    case 27:
-        job->state = 0;
-        return 0;
-    case 28:
+    case kJobEditStart:
         mWatch = false;
         if (job->counter > 0) {
             --job->counter;
-            return 25;
+            return kEditStartPassMs;
         }
         if (Edit(job->start, job->end, job->other) != 0) {
             threadWarning("Edit start failed, stopping ");
@@ -210,117 +258,91 @@ uint32_t CExt::jobStep(ExtJob* job)
             mJob = nullptr;
             return 0;
         }
-        if (!nap(this, &mLock, &mJob, job, 150))
+        if (!nap(this, &mLock, &mJob, job, kAfterEditStartMs))
             return 0;
         ReadTimecode(nullptr);
         done();
         return 0;
-    case 29:
+    case kJobEditStartPlay:
         mWatch = false;
         kqTrace("Edit Start Play");
-        job->state = 0;
-        if (Play(65520, -1, -1) != 0) {
+        job->state = kJobDone;
+        if (Play(kPlay, -1, -1) != 0) {
             threadWarning("Play Start failed, stopping ");
             Stop(-1);
             mJob = nullptr;
         }
-        return 100;
-    case 30:
-    case 31: {
-        bool on = job->state == 30;
-        if (!on && s->command != 3) {
-            Stop(-1);
-            mJob = nullptr;
-            return 0;
-        }
-        int32_t aim = on ? job->start - job->lead : job->end + job->lead;
-        if (aim - pos > job->lead + 5)
-            return 15;
-        int32_t d = aim - pos;
-        double fm = frameMs();
-        if (d > 0 && d < (job->lead + 5) * fm) {
-            uint32_t wait = static_cast<uint32_t>(d * fm + (on ? job->lead : 0));
-            if (!nap(this, &mLock, &mJob, job, wait))
-                return 0;
-        }
-        if (on)
-            EditOn();
-        else
-            EditOff();
-        if (mJob == job)
-            job->state = 0;
-        return 15;
-    }
-    case 32:
-        if (pos < job->end + 7)
-            return 10;
+        return kAfterPlayMs;
+    case kJobEditOn:
+    case kJobEditOff:
+        return editSwitchStep(job);
+    case kJobStopAfterEnd:
+        if (pos < job->end + kStopAfterEndFrames)
+            return kIdleMs;
         Stop(-1);
         return 0;
-    case 33:
-    case 34:
-    case 35:
-        return transferStep(job);
-    case 36:
-        job->counter = 2;
-        job->state = 0;
+    case kJobFinish:
+        job->counter = kDoneCounter;
+        job->state = kJobDone;
         return 0;
-    case 37:
-    case 38:
+    case kJobPlayAtTime:
+    case kJobRecordAtTime:
+        // The job's `other` holds the clock time (ms) of the start.
         if (kqGetTickMs() < static_cast<uint64_t>(static_cast<uint32_t>(job->other)))
-            return 30;
+            return kTimedPassMs;
         {
-            int32_t st = job->state, sp = job->speed, a = job->start, b = job->end;
-            job->state = 0;
-            if (st == 37)
+            int32_t sp = job->speed, a = job->start, b = job->end;
+            job->state = kJobDone;
+            if (state == kJobPlayAtTime)
                 Play(sp, a, b);
             else
                 Record(a, b);
         }
         return 0;
-    case 39:
+    case kJobResumePlay:
         if (job->counter > 0) {
             --job->counter;
-            return 30;
+            return kTimedPassMs;
         }
         mWatch = true;
-        if (job->end < 10 || std::abs(job->end - pos) <= 10 || pos < job->start || !playing) {
-            Play(65520, -1, -1);
+        if (job->end < kWatchFrames || std::abs(job->end - pos) <= kWatchFrames || pos < job->start || !playing) {
+            Play(kPlay, -1, -1);
             if (mJob == job) {
-                job->counter = 2;
-                job->state = 0;
+                job->counter = kDoneCounter;
+                job->state = kJobDone;
             }
         }
         if (mJob == job)
             job->start = pos;
         return 0;
-    case 40:
+    case kJobPrerollCue:
         mWatch = false;
         if (PrerollCue(mPreroll) != 0) {
             if (mJob == job)
                 done();
             return 0;
         }
-        if (!nap(this, &mLock, &mJob, job, 333))
+        if (!nap(this, &mLock, &mJob, job, kAfterPrerollCueMs))
             return 0;
         job->counter = mPreroll;
-        job->state = 41;
+        job->state = kJobPrerollWait;
         return 0;
-    case 41:
+    case kJobPrerollWait:
         if (job->counter > 0 && s->command != 1 && s->command != 0) {
             --job->counter;
-            return 40;
+            return kPrerollPassMs;
         }
         done();
         return 0;
-    case 42:
+    case kJobClearPreset:
         if (s->command != 1 && s->command != 0)
-            return 99;
+            return kClearPresetPassMs;
         EditPreset(0, 0, 0);
         if (mJob == job)
             done();
         return 0;
     default:
-        job->state = 0;
+        job->state = kJobDone;
         return 0;
     }
 }
@@ -333,120 +355,34 @@ uint32_t CExt::seekStep(ExtJob* job)
     const bool playing = s->command == 2;
     const int32_t d = std::abs(target - pos);
     auto play = [&]() { return Play(job->speed, -1, -1); };
+    // A deck that no longer moves is polled once; still halted, the job
+    // checks whether it is on the frame.
     auto stalled = [&]() {
         UpdateStatus();
         if (status()->command != 2) {
-            job->state = 10;
+            job->state = kJobSeekOnTarget;
             job->counter = 1;
         }
     };
+    auto onTarget = [&](int32_t holdPasses) {
+        job->counter = holdPasses;
+        job->state = kJobSeekOnTarget;
+    };
     switch (job->state) {
-    case 3:
-        if (mCanSeek && mIgnoreVtrSeek == 0) {
-            if (pos == target) {
-                job->counter = 6;
-                job->state = 10;
-                return 0;
-            }
-            if (job->counter > 0) {
-                if (playing) {
-                    job->counter = 10;
-                } else if (int32_t cued = Cue(target)) {
-                    if (cued < 0) {
-                        threadWarning("VTR cannot seek accurately, using internal seek");
-                        mCanSeek = 0;
-                    } else {
-                        // Refused: this job reaches its frame by the internal
-                        // seek; the channel keeps cueing for later commands.
-                        threadWarning("VTR refused the cue, using internal seek");
-                        job->speed = 0;
-                        job->state = 4;
-                        job->counter = 2;
-                    }
-                } else {
-                    --job->counter;
-                }
-                return 125;
-            }
-            if (d <= 2) {
-                job->counter = 6;
-                job->state = 10;
-                return 0;
-            }
-            if (playing)
-                return 0;
-            if (!nap(this, &mLock, &mJob, job, 225))
-                return 0;
-            UpdateStatus();
-            if (status()->command != 2)
-                UpdateStatus();
-            if (status()->command == 2)
-                job->counter = 10;
-            else {
-                job->counter = 6;
-                job->state = 10;
-            }
-            return 0;
-        }
-        if (job->counter < 1) {
-            job->state = 4;
-            job->counter = 2;
-        } else if (job->counter > 9) {
-            if (d > 1800) {
-                job->speed = toward(5896800, 5896800, target, pos);
-                play();
-                job->counter = 4;
-            } else {
-                job->speed = 0;
-                Cue(-1);
-                job->state = 4;
-                job->counter = 0;
-            }
-        }
-        if (mJob == job && job->counter > 0)
-            --job->counter;
-        return 16;
-    case 4:
-        if (d > 99) {
-            if (job->counter > 0)
-                --job->counter;
-            if (playing) {
-                if (job->speed == 0) {
-                    int32_t v = d > 1800 ? 5896800 : d > 900 ? 2096640 : 655200;
-                    job->speed = toward(v, v, target, pos);
-                    play();
-                } else if (d > 299) {
-                    if ((job->speed > 0) != (target > pos)) {
-                        job->speed = toward(131040, 131040, target, pos);
-                        play();
-                        return static_cast<uint32_t>(frameMs() / 2);
-                    }
-                } else {
-                    job->speed = toward(131040, 196560, target, pos);
-                    play();
-                }
-            } else if (job->speed == 0) {
-                int32_t v = d > 1800 ? 5896800 : d > 900 ? 2096640 : 655200;
-                job->speed = toward(v, v, target, pos);
-                play();
-            } else {
-                stalled();
-            }
-            return 1;
-        }
-        if (job->speed != 0) {
-            job->speed = job->speed > 0 ? 131040 : -131040;
-            play();
-        }
-        job->state = 5;
-        return 1;
-    case 5:
-    case 6: {
+    case kJobReachStart:
+        if (mCanSeek && mIgnoreVtrSeek == 0)
+            return cueStep(job);
+        return seekStartStep(job);
+    case kJobSeekApproach:
+        return seekApproachStep(job);
+    case kJobSeekNear:
+    case kJobSeekClose: {
         // Two approach stages of the same shape: at this stage's speed until
         // the next threshold, then half speed and on to the next stage.
-        const bool first = job->state == 5;
-        const int32_t skipBelow = first ? 60 : 30, slowBelow = first ? 100 : 60;
-        const int32_t speed = first ? 131040 : 65520;
+        const bool first = job->state == kJobSeekNear;
+        const int32_t skipBelow = first ? kCloseBelow : kSlowBelow;
+        const int32_t slowBelow = first ? kNearBelow : kCloseBelow;
+        const int32_t speed = first ? kTwicePlay : kPlay;
         if (d < skipBelow)
             job->state += 1;
         else if (job->speed == 0) {
@@ -463,90 +399,254 @@ uint32_t CExt::seekStep(ExtJob* job)
             job->state += 1;
             job->counter = 2;
         }
-        return 1;
+        return kFineMs;
     }
-    case 7:
-        if (d < 15 && (playing || job->speed == 0)) {
-            job->speed = toward(13104, 32760, target, pos);
+    case kJobSeekSlow:
+        if (d < kFineBelow && (playing || job->speed == 0)) {
+            job->speed = toward(kFifthPlay, kHalfPlay, target, pos);
             play();
-            job->state = 8;
+            job->state = kJobSeekFine;
             job->counter = 1;
-        } else if (d >= 15 && job->speed == 0) {
-            job->speed = toward(32760, 32760, target, pos);
+        } else if (d >= kFineBelow && job->speed == 0) {
+            job->speed = toward(kHalfPlay, kHalfPlay, target, pos);
             play();
             job->counter = 2;
-            return 60;
+            return kSlowStartMs;
         } else if (job->counter > 0 || playing) {
             if (job->counter > 0)
                 --job->counter;
-        } else if (!playing) {
+        } else {
             stalled();
         }
-        return 1;
-    case 8:
+        return kFineMs;
+    case kJobSeekFine:
         if (job->speed == 0) {
-            job->speed = toward(655200, 655200, target, pos);
+            job->speed = toward(kShuttle, kShuttle, target, pos);
             play();
             job->counter = 2;
         } else if (job->counter > 0)
             --job->counter;
-        else if (d > 5) {
+        else if (d > kLandWithin) {
             if (!playing)
                 stalled();
         } else {
-            job->speed = toward(6552, 6552, target, pos);
+            job->speed = toward(kTenthPlay, kTenthPlay, target, pos);
             play();
-            job->state = 9;
+            job->state = kJobSeekLand;
             job->counter = 4;
         }
-        return 1;
-    case 9:
+        return kFineMs;
+    case kJobSeekLand:
         if (job->speed == 0) {
-            job->speed = toward(2184, 2184, target, pos);
+            job->speed = toward(kCreep, kCreep, target, pos);
             play();
             job->counter = 2;
-            return 1;
+            return kFineMs;
         }
         if (playing || job->counter > 0) {
             if (pos == target) {
-                job->state = 10;
-                job->counter = 1;
+                onTarget(1);
                 return 0;
             }
+            // Overshot: creep back toward the frame.
             if ((job->speed < 0 && pos < target) || (job->speed > 0 && pos > target)) {
-                job->speed = toward(2184, 2184, target, pos);
+                job->speed = toward(kCreep, kCreep, target, pos);
                 play();
             }
             if (job->counter > 0)
                 --job->counter;
-            return 1;
+            return kFineMs;
         }
         stalled();
-        return 1;
-    case 10:
+        return kFineMs;
+    case kJobSeekOnTarget:
         if (pos == target) {
             if (job->counter > 0) {
                 --job->counter;
-                return 66;
+                return kHoldMs;
             }
             Cue(-1);
             if (mJob == job) {
-                job->counter = 2;
-                job->state = 0;
+                job->counter = kDoneCounter;
+                job->state = kJobDone;
             }
             return 0;
         }
-        job->speed = toward(2184, 2184, target, pos);
+        job->speed = toward(kCreep, kCreep, target, pos);
         s->speed = job->speed;
         s->flags |= MivokSpeedValid;
         kqLog("Missed target on seek (%d) (%d) (%d)", pos, target, job->speed);
-        job->state = 9;
+        job->state = kJobSeekLand;
         job->counter = 5;
         return 0;
     default:
-        job->state = 0;
+        job->state = kJobDone;
         return 0;
     }
+}
+
+// Reaching the start frame on a deck that cues by itself: cue (again while
+// the deck neither plays nor stands on the frame), then wait until it gets
+// there.
+uint32_t CExt::cueStep(ExtJob* job)
+{
+    const int32_t pos = status()->position;
+    const int32_t target = job->start;
+    const bool playing = status()->command == 2;
+    if (pos == target) {
+        job->counter = kOnTargetHoldPasses;
+        job->state = kJobSeekOnTarget;
+        return 0;
+    }
+    if (job->counter > 0) {
+        if (playing) {
+            job->counter = kPlayingRecheckPasses;
+        } else if (int32_t cued = Cue(target)) {
+            if (cued < 0) {
+                threadWarning("VTR cannot seek accurately, using internal seek");
+                mCanSeek = 0;
+            } else {
+                // Refused: this job reaches its frame by the internal seek;
+                // the channel keeps cueing for later commands.
+                threadWarning("VTR refused the cue, using internal seek");
+                job->speed = 0;
+                job->state = kJobSeekApproach;
+                job->counter = 2;
+            }
+        } else {
+            --job->counter;
+        }
+        return kCueWaitMs;
+    }
+    if (std::abs(target - pos) <= kCueCloseEnough) {
+        job->counter = kOnTargetHoldPasses;
+        job->state = kJobSeekOnTarget;
+        return 0;
+    }
+    if (playing)
+        return 0;
+    if (!nap(this, &mLock, &mJob, job, kCueSettleMs))
+        return 0;
+    UpdateStatus();
+    if (status()->command != 2)
+        UpdateStatus();
+    if (status()->command == 2) {
+        job->counter = kPlayingRecheckPasses;
+    } else {
+        job->counter = kOnTargetHoldPasses;
+        job->state = kJobSeekOnTarget;
+    }
+    return 0;
+}
+
+// Internal seek from the start: wind toward a far frame, else halt the
+// deck; then the approach.
+uint32_t CExt::seekStartStep(ExtJob* job)
+{
+    const int32_t pos = status()->position;
+    const int32_t target = job->start;
+    const int32_t d = std::abs(target - pos);
+    // Internal seek: wind from afar, else halt, then approach.
+    if (job->counter < 1) {
+        job->state = kJobSeekApproach;
+        job->counter = 2;
+    } else if (job->counter > kFreshJobAbove) {
+        if (d > kWindBeyond) {
+            job->speed = toward(kWind, kWind, target, pos);
+            Play(job->speed, -1, -1);
+            job->counter = kWindPasses;
+        } else {
+            job->speed = 0;
+            Cue(-1);
+            job->state = kJobSeekApproach;
+            job->counter = 0;
+        }
+    }
+    if (mJob == job && job->counter > 0)
+        --job->counter;
+    return kPassMs;
+}
+
+// Internal seek from afar: wind or shuttle toward the frame (turning round
+// when the deck runs away from it); within 100 frames on to the near stage.
+uint32_t CExt::seekApproachStep(ExtJob* job)
+{
+    Mivok* s = status();
+    const int32_t pos = s->position;
+    const int32_t target = job->start;
+    const bool playing = s->command == 2;
+    const int32_t d = std::abs(target - pos);
+    auto play = [&]() { return Play(job->speed, -1, -1); };
+    auto stalled = [&]() {
+        UpdateStatus();
+        if (status()->command != 2) {
+            job->state = kJobSeekOnTarget;
+            job->counter = 1;
+        }
+    };
+    // Wind, shuttle fast or shuttle toward the frame, by its distance.
+    auto farSpeed = [&]() {
+        int32_t v = d > kWindBeyond ? kWind : d > kFastBeyond ? kShuttleFast : kShuttle;
+        return toward(v, v, target, pos);
+    };
+    if (d > kApproachBeyond) {
+        if (job->counter > 0)
+            --job->counter;
+        if (!playing && job->speed != 0) {
+            stalled();
+        } else if (job->speed == 0) {
+            job->speed = farSpeed();
+            play();
+        } else if (d > kTurnBeyond) {
+            // Moving away from the frame: turn at twice play speed.
+            if ((job->speed > 0) != (target > pos)) {
+                job->speed = toward(kTwicePlay, kTwicePlay, target, pos);
+                play();
+                return static_cast<uint32_t>(frameMs() / 2);
+            }
+        } else {
+            job->speed = toward(kTwicePlay, kThricePlay, target, pos);
+            play();
+        }
+        return kFineMs;
+    }
+    if (job->speed != 0) {
+        job->speed = job->speed > 0 ? kTwicePlay : -kTwicePlay;
+        play();
+    }
+    job->state = kJobSeekNear;
+    return kFineMs;
+}
+
+// EDIT ON at the lead before the start frame, or EDIT OFF at the lead after
+// the end frame (only while the deck records): passes of 15 ms until the
+// frame is near, then one sleep timed to it.
+uint32_t CExt::editSwitchStep(ExtJob* job)
+{
+    const int32_t pos = status()->position;
+    const bool on = job->state == kJobEditOn;
+    if (!on && status()->command != 3) {
+        Stop(-1);
+        mJob = nullptr;
+        return 0;
+    }
+    int32_t aim = on ? job->start - job->lead : job->end + job->lead;
+    if (aim - pos > job->lead + kEditMarginFrames)
+        return kEditPassMs;
+    int32_t d = aim - pos;
+    double fm = frameMs();
+    if (d > 0 && d < (job->lead + kEditMarginFrames) * fm) {
+        uint32_t wait = static_cast<uint32_t>(d * fm + (on ? job->lead : 0));
+        if (!nap(this, &mLock, &mJob, job, wait))
+            return 0;
+    }
+    if (on)
+        EditOn();
+    else
+        EditOff();
+    if (mJob == job)
+        job->state = kJobDone;
+    return kEditPassMs;
 }
 
 uint32_t CExt::transferStep(ExtJob* job)
