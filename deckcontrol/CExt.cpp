@@ -228,6 +228,7 @@ bool CExt::openPort()
                 mConnected = true;
                 return true;
             }
+            kqLogCode(kWarning, nullptr, 0, "WARNING(vExtBase): %s\n", "Unable to attach the serial callbacks for Ext");
             return false;
         }
         mPort = 1;

@@ -7,11 +7,13 @@
 #include "deckcontrol/hbwExt.h"
 #include "deckcontrol/kqOSSerial.h"
 #include "deckcontrol/tests/DeckChannelSupport.h"
+#include "deckcontrol/tests/DeckTestSupport.h"
 #include "deckcontrol/tests/SimDeck.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -218,4 +220,27 @@ TEST(Concurrency, CommandsRaceTheStatusThread)
     stop = true;
     poller.join();
     EXPECT_FALSE(d.channel->JobPending());
+}
+
+// Every port that cannot be opened says why.
+TEST(Channel, OpenFailuresAreLogged)
+{
+    LogCapture log;
+    setDword("HBW\\External27", "ComPort", 0);
+    CExt422 refused("HBW\\External27");
+    refused.SetCallbacks(nullptr, [](void*) -> int32_t { return 0; }, simdeck::SimRelease, simdeck::SimPurge,
+                         simdeck::SimRead, simdeck::SimWrite);
+    EXPECT_EQ(refused.Open(27), 1);
+    EXPECT_TRUE(log.Contains("Unable to attach the serial callbacks for Ext")) << log.Text();
+    refused.Close();
+    char missing[KQ_MAX_PATH];
+    std::snprintf(missing, sizeof missing, "%s", scratch("no-deck-here").c_str());
+    int32_t length = 0;
+    kqConfigString(KQ_CONFIG_PROCESS, "HBW\\Ports", "COM19", missing, &length, 1);
+    setDword("HBW\\External28", "ComPort", 19);
+    CExt422 absent("HBW\\External28");
+    EXPECT_EQ(absent.Open(28), 1);
+    EXPECT_TRUE(log.Contains("kqOSSerialOpen(COM19," + scratch("no-deck-here") + ")-FAIL: ")) << log.Text();
+    EXPECT_TRUE(log.Contains("Unable to open ComPort for Ext")) << log.Text();
+    absent.Close();
 }
