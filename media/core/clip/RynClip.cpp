@@ -618,7 +618,12 @@ int RynClip::Write(RynData* data)
 {
     if (!data)
         return 3;
+    // Streams the clip data switches off are answered at once, untimed.
     if (data->IsName("RynDataVideoImage") && !m_clip.GetBool(2))
+        return 0;
+    if (data->IsName("RynDataBlip") && !m_clip.GetBool(3))
+        return 0;
+    if (data->IsName("RynDataAncillary") && (!m_clip.GetBool(4) || data->Get64(7) == 0))
         return 0;
     const bool timed = GetPerformance();
     const uint64_t start = timed ? ZAVTime::GetSystemMicroseconds() : 0;

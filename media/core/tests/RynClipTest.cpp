@@ -304,7 +304,10 @@ TEST_F(ClipTest, WritingFramesAndSwitchedOffStreams)
     RynDataClip data;
     data.SetType64(2, 0);
     data.SetType64(3, 0);
+    TestSink sink;
     RynClip clip;
+    clip.AttachLib(&sink, 0);
+    clip.SetPerformance(true);
     ASSERT_EQ(OpenClip(clip, P("out.mov"), true, &data), 0);
     EXPECT_EQ(clip.GetFlags(), 0x2Fu);
     RynDataVideoImage image;
@@ -317,8 +320,11 @@ TEST_F(ClipTest, WritingFramesAndSwitchedOffStreams)
     RynDataAncillary anc;
     anc.SetType64(7, 1);
     EXPECT_EQ(clip.Write(&anc), 0);   // ancillary data switched off by default
+    // Switched-off streams are answered at once, without a timing line.
+    EXPECT_EQ(sink.All().find("Write Performance:"), std::string::npos);
     RynDataMediaFeatures other;
     EXPECT_EQ(clip.Write(&other), 3);
+    EXPECT_NE(sink.All().find("Write Performance: [RynDataMediaFeatures]"), std::string::npos);
     clip.Close();
 
     RynClip on;
