@@ -15,6 +15,14 @@ bool Available();
 // kGr) and alpha byte; returns the whole pairs done (their next pair exists).
 int32_t ToRGBA8Pairs(const uint16_t* line, uint8_t* bgra, int32_t width, const int32_t* k, uint8_t alpha);
 
+// Working line to 8-bit B, G, R, A in the video range: the 16.16 matrix
+// (kY, kB, kR, kGb, kGr) over (Y - lumaOffset, C - chromaOffset), divided
+// rounding half away from zero, plus 16, limited to 0..255; alpha the top
+// eight bits of the pair's first Y, or 0. Samples are not masked: a block
+// with a sample above 10 bits ends the vector part. Returns the pairs done.
+int32_t ToRGB8VideoPairs(const uint16_t* line, uint8_t* bgra, int32_t width, const int32_t* k, int32_t lumaOffset,
+                         int32_t chromaOffset, bool alphaFromLuma);
+
 // 10-bit components to packed words, 12 components a group; returns the
 // groups done (each read only within the given component count).
 int64_t PackGroups(const uint16_t* components, uint8_t* words, int64_t count);

@@ -521,10 +521,21 @@ void ConvertLineYCbCr10ToRGB8(const uint16_t* line, VRDRGB8Pixel* out, uint32_t 
         return;
     }
     const Matrix m = rec601 ? k601Video8 : k709Video8;
+    // Interior pairs through the base library's vector kernel (same integer
+    // arithmetic, bit for bit); an odd line's last pair stays out of reach.
+    uint32_t done = 0;
+    if (ZAVLineConvertAvx2::Available() && n <= uint32_t(INT32_MAX)) {
+        const int32_t k[5] = {int32_t(m.kY), int32_t(m.kB), int32_t(m.kR), int32_t(m.kGb), int32_t(m.kGr)};
+        done = uint32_t(ZAVLineConvertAvx2::ToRGB8VideoPairs(line, reinterpret_cast<uint8_t*>(out), int32_t(n & ~1u),
+                                                             k, m.lumaOffset, m.chromaOffset, alphaFromLuma));
+    }
     WithRange(m, [&](auto range) {
-        ForEachPixel(line, n, [&](uint32_t i, int32_t y, int32_t cb, int32_t cr, int32_t pairY) {
-            const RGB c = ApplyIn<decltype(range)::value>(m, y, cb, cr);
-            out[i] = {uint8_t(c.b), uint8_t(c.g), uint8_t(c.r), alphaOf(pairY)};
-        });
+        ForEachPixel(
+            line, n,
+            [&](uint32_t i, int32_t y, int32_t cb, int32_t cr, int32_t pairY) {
+                const RGB c = ApplyIn<decltype(range)::value>(m, y, cb, cr);
+                out[i] = {uint8_t(c.b), uint8_t(c.g), uint8_t(c.r), alphaOf(pairY)};
+            },
+            done);
     });
 }

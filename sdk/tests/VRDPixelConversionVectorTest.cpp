@@ -75,4 +75,43 @@ TEST(VRDPixelConversionVector, FullRangeRGB8LineMatchesThePixelLoop)
         }
 }
 
+// The video-range 8-bit line (vector interior) against the SDK's own
+// per-pixel video-range conversions with the line's chroma rule (even
+// pixels their pair's chroma, odd ones the mean with the next pair's).
+TEST(VRDPixelConversionVector, VideoRangeRGB8LineMatchesThePixelConversions)
+{
+    std::mt19937 rng(12);
+    for (uint32_t n : widths()) {
+        if (n % 2)
+            continue;  // odd lines end in a Cb-only pair, covered by the scalar tests
+        for (bool rec601 : {false, true})
+            for (bool alpha : {false, true}) {
+                std::vector<uint16_t> line(2 * size_t(n));
+                for (auto& v : line)
+                    v = uint16_t(rng() % 50 ? rng() & 0x3FF : rng());  // now and then a sample above 10 bits
+                std::vector<VRDRGB8Pixel> got(n + 1, {0xA5, 0xA5, 0xA5, 0xA5});
+                ConvertLineYCbCr10ToRGB8(line.data(), got.data(), n, rec601, true, alpha);
+                for (uint32_t i = 0; i < n; ++i) {
+                    const uint32_t k = i / 2, pairs = n / 2;
+                    const bool odd = i % 2, next = k + 1 < pairs;
+                    const int32_t cb = line[4 * k], cr = line[4 * k + 2];
+                    VRDYCbCr16Pixel px{};
+                    px.y = line[4 * k + 1 + (odd ? 2 : 0)];
+                    px.cb = uint16_t(odd ? (cb + (next ? line[4 * k + 4] : cb)) >> 1 : cb);
+                    px.cr = uint16_t(odd ? (cr + (next ? line[4 * k + 6] : cr)) >> 1 : cr);
+                    VRDRGB8Pixel want{};
+                    if (rec601)
+                        YCbCr10ToRGB8Pixel601VideoRange(&px, &want);
+                    else
+                        YCbCr10ToRGB8PixelVideoRange(&px, &want);
+                    ASSERT_EQ(got[i].blue, want.blue) << n << " " << i;
+                    ASSERT_EQ(got[i].green, want.green) << n << " " << i;
+                    ASSERT_EQ(got[i].red, want.red) << n << " " << i;
+                    ASSERT_EQ(got[i].alpha, alpha ? uint8_t(line[4 * k + 1] >> 2) : 0) << n << " " << i;
+                }
+                ASSERT_EQ(got[n].blue, 0xA5);
+            }
+    }
+}
+
 }  // namespace

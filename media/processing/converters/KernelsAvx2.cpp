@@ -106,16 +106,27 @@ struct Avx2Encode2vuy<Rgb8Layout<R, G, B>, M> {
     }
 };
 
-// Four v210 groups (24 pixels) from the 2vuy-order samples.
-inline void packV210x4(uint8_t* d, const uint32_t* lanes) {
-    // lanes[i] holds sample 2i in bits 0-15 and sample 2i+1 in bits 16-31.
-    uint16_t smp[48];
-    std::memcpy(smp, lanes, sizeof smp);
-    uint32_t out[16];
-    for (int k = 0; k < 16; ++k)
-        out[k] = static_cast<uint32_t>(smp[3 * k]) | static_cast<uint32_t>(smp[3 * k + 1]) << 10 |
-                 static_cast<uint32_t>(smp[3 * k + 2]) << 20;
-    std::memcpy(d, out, sizeof out);
+// Two v210 groups (12 pixels, 32 bytes) from 2vuy-order samples: lanes
+// holds sample 2i in bits 0-15 and sample 2i+1 in bits 16-31 of lane i.
+// Word w of a group takes samples 3w, 3w + 1, 3w + 2; the second group
+// comes from a second load 4 lanes later.
+inline void packV210x2(uint8_t* d, const uint32_t* lanes) {
+    const __m256i idxA = _mm256_setr_epi32(0, 1, 3, 4, 2, 3, 5, 6);
+    const __m256i idxB = _mm256_setr_epi32(0, 2, 3, 5, 2, 4, 5, 7);
+    const __m256i idxC = _mm256_setr_epi32(1, 2, 4, 5, 3, 4, 6, 7);
+    const __m256i shA = _mm256_setr_epi32(0, 16, 0, 16, 0, 16, 0, 16);
+    const __m256i shB = _mm256_setr_epi32(16, 0, 16, 0, 16, 0, 16, 0);
+    const __m256i m10 = _mm256_set1_epi32(0x3FF);
+    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes));
+    const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes + 4));
+    auto field = [&](__m256i idx, __m256i sh) {
+        const __m256i x = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(v1, idx),
+                                             _mm256_permutevar8x32_epi32(v2, idx), 0xF0);
+        return _mm256_and_si256(_mm256_srlv_epi32(x, sh), m10);
+    };
+    const __m256i w = _mm256_or_si256(_mm256_or_si256(field(idxA, shA), _mm256_slli_epi32(field(idxB, shB), 10)),
+                                      _mm256_slli_epi32(field(idxC, shA), 20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), w);
 }
 
 template <class In, class M>
@@ -126,7 +137,7 @@ struct Avx2EncodeV210<Rgb8Layout<R, G, B>, M> {
         const uint8_t* s = static_cast<const uint8_t*>(src);
         uint8_t* d = static_cast<uint8_t*>(dst);
         int i = 0;
-        alignas(32) uint32_t lanes[48];
+        alignas(32) uint32_t lanes[52] = {};  // 4 spare lanes for the last load
         for (; i + 48 <= width; i += 48) {
             for (int j = 0; j < 3; ++j) {
                 __m256i y0, y1, cb, cr;
@@ -134,8 +145,7 @@ struct Avx2EncodeV210<Rgb8Layout<R, G, B>, M> {
                 _mm256_store_si256(reinterpret_cast<__m256i*>(lanes + 16 * j), interleave(y0, cb, cr, 16));
                 _mm256_store_si256(reinterpret_cast<__m256i*>(lanes + 16 * j + 8), interleaveHigh(y1, cb, cr, 16));
             }
-            packV210x4(d + 16 * (i / 6), lanes);
-            packV210x4(d + 16 * (i / 6) + 64, lanes + 24);
+            for (int q = 0; q < 4; ++q) packV210x2(d + 16 * (i / 6) + 32 * q, lanes + 12 * q);
         }
         EncodeV210<Rgb8Layout<R, G, B>, M>::run(d + 16 * (i / 6), s + 4 * i, width - i);
     }
