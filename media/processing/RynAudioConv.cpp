@@ -1,0 +1,228 @@
+// Audio sample converter. A conversion runs as a chain of single changes in
+// a fixed order (channels, interleaving, number kind, then sample bytes),
+// each into a temporary block, and ends in a byte rearrangement taken from a
+// table: widening repeats the least significant byte, narrowing keeps the
+// most significant ones.
+#include "media/processing/RynAudioConv.h"
+
+#include "media/core/RynData.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct ByteRow {
+    int8_t fromBytes, fromBig, toBytes, toBig;
+    int8_t out[4];   // input byte of each output byte, -1 not written
+};
+
+const ByteRow kByteRows[] = {
+    {1, 0, 1, 0, {0, -1, -1, -1}}, {1, 0, 2, 0, {0, 0, -1, -1}},  {1, 0, 2, 1, {0, 0, -1, -1}},
+    {1, 0, 3, 0, {0, 0, 0, -1}},   {1, 0, 3, 1, {0, 0, 0, -1}},   {1, 0, 4, 0, {0, 0, 0, 0}},
+    {1, 0, 4, 1, {0, 0, 0, 0}},    {2, 0, 1, 0, {1, -1, -1, -1}}, {2, 1, 1, 0, {0, -1, -1, -1}},
+    {2, 0, 2, 1, {1, 0, -1, -1}},  {2, 1, 2, 0, {1, 0, -1, -1}},  {2, 0, 3, 0, {0, 0, 1, -1}},
+    {2, 1, 3, 0, {1, 1, 0, -1}},   {2, 0, 3, 1, {1, 0, 0, -1}},   {2, 1, 3, 1, {0, 1, 1, -1}},
+    {2, 0, 4, 0, {0, 0, 0, 1}},    {2, 0, 4, 1, {1, 0, 0, 0}},    {2, 1, 4, 0, {1, 1, 1, 0}},
+    {2, 1, 4, 1, {0, 1, 1, 1}},    {3, 0, 1, 0, {2, -1, -1, -1}}, {3, 1, 1, 0, {0, -1, -1, -1}},
+    {3, 0, 2, 0, {1, 2, -1, -1}},  {3, 1, 2, 0, {1, 0, -1, -1}},  {3, 0, 2, 1, {2, 1, -1, -1}},
+    {3, 1, 2, 1, {0, 1, -1, -1}},  {3, 0, 3, 1, {2, 1, 0, -1}},   {3, 1, 3, 0, {2, 1, 0, -1}},
+    {3, 0, 4, 0, {0, 0, 1, 2}},    {3, 1, 4, 0, {2, 2, 1, 0}},    {3, 0, 4, 1, {2, 1, 0, 0}},
+    {3, 1, 4, 1, {0, 1, 2, 2}},    {4, 0, 1, 0, {3, -1, -1, -1}}, {4, 1, 1, 0, {0, -1, -1, -1}},
+    {4, 0, 2, 0, {2, 3, -1, -1}},  {4, 1, 2, 0, {1, 0, -1, -1}},  {4, 0, 2, 1, {3, 2, -1, -1}},
+    {4, 1, 2, 1, {0, 1, -1, -1}},  {4, 0, 3, 0, {1, 2, 3, -1}},   {4, 0, 3, 1, {3, 2, 1, -1}},
+    {4, 1, 3, 0, {2, 1, 0, -1}},   {4, 1, 3, 1, {0, 1, 2, -1}},   {4, 0, 4, 1, {3, 2, 1, 0}},
+    {4, 1, 4, 0, {3, 2, 1, 0}},
+};
+
+uint64_t BlockBytes(const ZAVAudioBase& f, uint64_t frames)
+{
+    return frames * static_cast<uint64_t>(f.GetChannels()) * static_cast<uint64_t>(f.GetBytesPerSample());
+}
+
+bool ConvertChannels(const ZAVAudioBase& a, const uint8_t* p, const ZAVAudioBase& b, uint8_t* q, uint64_t frames)
+{
+    ZAVAudioBase mid(a);
+    mid.SetChannels(std::min(b.GetChannels(), ZAVAudioBase::kMaxChannels));
+    const uint64_t bytes = static_cast<uint64_t>(a.GetBytesPerSample());
+    const uint64_t from = static_cast<uint64_t>(a.GetChannels());
+    const uint64_t to = static_cast<uint64_t>(mid.GetChannels());
+    std::vector<uint8_t> tmp(BlockBytes(mid, frames), 0);
+    if (a.GetInterleaved()) {
+        for (uint64_t f = 0; f < frames; ++f)
+            for (uint64_t c = 0; c < to && c < from; ++c)
+                std::memcpy(&tmp[(f * to + c) * bytes], p + (f * from + c) * bytes, bytes);
+    } else {
+        const uint64_t blocks = std::min(from, to);
+        if (blocks)
+            std::memcpy(tmp.data(), p, blocks * frames * bytes);
+    }
+    return RynAudioConv::Convert(mid, tmp.data(), b, q, frames);
+}
+
+bool ConvertInterleaving(const ZAVAudioBase& a, const uint8_t* p, const ZAVAudioBase& b, uint8_t* q,
+                         uint64_t frames)
+{
+    ZAVAudioBase mid(a);
+    mid.SetInterleaved(b.GetInterleaved());
+    const uint64_t bytes = static_cast<uint64_t>(a.GetBytesPerSample());
+    const uint64_t channels = static_cast<uint64_t>(a.GetChannels());
+    std::vector<uint8_t> tmp(BlockBytes(mid, frames));
+    for (uint64_t f = 0; f < frames; ++f)
+        for (uint64_t c = 0; c < channels; ++c) {
+            const uint64_t inter = (f * channels + c) * bytes, block = (c * frames + f) * bytes;
+            if (a.GetInterleaved())
+                std::memcpy(&tmp[block], p + inter, bytes);
+            else
+                std::memcpy(&tmp[inter], p + block, bytes);
+        }
+    return RynAudioConv::Convert(mid, tmp.data(), b, q, frames);
+}
+
+uint32_t Load32(const uint8_t* p, bool bigEndian)
+{
+    return bigEndian ? uint32_t(p[3]) | uint32_t(p[2]) << 8 | uint32_t(p[1]) << 16 | uint32_t(p[0]) << 24
+                     : uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+void Store32(uint8_t* q, uint32_t v, bool bigEndian)
+{
+    for (int i = 0; i < 4; ++i)
+        q[bigEndian ? 3 - i : i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+bool ConvertNumberKind(const ZAVAudioBase& a, const uint8_t* p, const ZAVAudioBase& b, uint8_t* q,
+                       uint64_t frames)
+{
+    ZAVAudioBase mid(a);
+    mid.SetBytesPerSample(4);
+    mid.SetBigEndian(0);
+    mid.SetFloat(0);
+    const uint64_t samples = frames * static_cast<uint64_t>(a.GetChannels());
+    std::vector<uint8_t> tmp(samples * 4);
+    if (a.GetFloat()) {
+        if (a.GetBytesPerSample() != 4)
+            return false;   // only 32-bit floats are known
+        for (uint64_t i = 0; i < samples; ++i) {
+            const uint32_t bits = Load32(p + i * 4, a.GetBigEndian() != 0);
+            float f;
+            std::memcpy(&f, &bits, 4);
+            double v = static_cast<double>(f) * 2147483648.0;
+            if (std::isnan(v))
+                v = 0.0;   // a NaN has no integer; silence is the harmless answer
+            v = std::min(std::max(v, -2147483648.0), 2147483647.0);
+            Store32(&tmp[i * 4], static_cast<uint32_t>(static_cast<int32_t>(v)), false);
+        }
+        return RynAudioConv::Convert(mid, tmp.data(), b, q, frames);
+    }
+    if (b.GetBytesPerSample() != 4)
+        return false;
+    mid.SetChannels(a.GetChannels());
+    mid.SetInterleaved(a.GetInterleaved());
+    if (!RynAudioConv::Convert(a, p, mid, tmp.data(), frames))
+        return false;
+    for (uint64_t i = 0; i < samples; ++i) {
+        const int32_t v = static_cast<int32_t>(Load32(&tmp[i * 4], false));
+        float f = static_cast<float>(static_cast<double>(v) / 2147483648.0);
+        f = std::min(std::max(f, -1.0f), 1.0f);
+        uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        Store32(q + i * 4, bits, b.GetBigEndian() != 0);
+    }
+    return true;
+}
+
+bool ConvertBytes(const ZAVAudioBase& a, const uint8_t* p, const ZAVAudioBase& b, uint8_t* q, uint64_t frames)
+{
+    if (a == b) {
+        const uint64_t n = BlockBytes(a, frames);
+        if (n)
+            std::memcpy(q, p, n);
+        return true;
+    }
+    const int fromBytes = a.GetBytesPerSample(), toBytes = b.GetBytesPerSample();
+    const int fromBig = fromBytes == 1 ? 0 : a.GetBigEndian();
+    const int toBig = toBytes == 1 ? 0 : b.GetBigEndian();
+    for (const ByteRow& row : kByteRows) {
+        if (row.fromBytes != fromBytes || row.fromBig != fromBig || row.toBytes != toBytes || row.toBig != toBig)
+            continue;
+        const uint64_t samples = frames * static_cast<uint64_t>(a.GetChannels());
+        for (uint64_t i = 0; i < samples; ++i) {
+            const uint8_t* in = p + i * fromBytes;
+            uint8_t* out = q + i * toBytes;
+            for (int k = 0; k < 4; ++k)
+                if (row.out[k] >= 0)
+                    out[k] = in[row.out[k]];
+        }
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+RynAudioConv::RynAudioConv()
+{
+    SetName("RynAudioConv");
+}
+
+int RynAudioConv::Query(RynData*)
+{
+    return 3;
+}
+
+int RynAudioConv::Set(RynData*)
+{
+    return 3;
+}
+
+int RynAudioConv::Read(RynData*)
+{
+    return 3;
+}
+
+bool RynAudioConv::Convert(const ZAVAudioBase& a, const uint8_t* p, const ZAVAudioBase& b, uint8_t* q,
+                           uint64_t frames)
+{
+    if (a.GetChannels() != b.GetChannels())
+        return ConvertChannels(a, p, b, q, frames);
+    if (a.GetInterleaved() != b.GetInterleaved())
+        return ConvertInterleaving(a, p, b, q, frames);
+    if ((a.GetFloat() != 0) != (b.GetFloat() != 0))
+        return ConvertNumberKind(a, p, b, q, frames);
+    return ConvertBytes(a, p, b, q, frames);
+}
+
+int RynAudioConv::Do(RynData* source, RynData* target)
+{
+    if (!source || !target || !source->IsName("RynDataBlip") || !target->IsName("RynDataBlip"))
+        return 3;
+    ZAVAudioBase a, b;
+    if (source->QueryTypeAudioBase(4, &a) != 0 || target->QueryTypeAudioBase(4, &b) != 0)
+        return 3;
+    if (a.GetSampleRate() != b.GetSampleRate())
+        return 3;
+    // Sample sizes outside 1..4 bytes have no rule (and no table row).
+    if (a.GetBytesPerSample() < 0 || b.GetBytesPerSample() < 0 || a.GetChannels() < 0 || b.GetChannels() < 0)
+        return 3;
+    int64_t used = 0;
+    source->QueryType64(2, &used);
+    const int64_t frameBytes = static_cast<int64_t>(a.GetChannels()) * a.GetBytesPerSample();
+    const int64_t frames = frameBytes > 0 && used > 0 ? used / frameBytes : 0;
+    const int status = target->SetType64(2, static_cast<int64_t>(b.GetChannels()) * b.GetBytesPerSample() * frames);
+    if (status != 0)
+        return status;
+    int64_t from = 0, to = 0;
+    source->QueryType64(1, &from);
+    target->QueryType64(1, &to);
+    if (!from || !to)
+        return 3;
+    if (!Convert(a, reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(from)), b,
+                 reinterpret_cast<uint8_t*>(static_cast<intptr_t>(to)), static_cast<uint64_t>(frames)))
+        return 3;
+    target->CopyKeyFrom(source, 3);
+    target->CopyKeyFrom(source, 5);
+    return 0;
+}
