@@ -1,0 +1,542 @@
+// Image-ancillary module: captions between ancillary data objects and the
+// pixels of 4:2:2 video. One line is moved between '2vuy' and the image's
+// own layout by the small line packers below; the caption library draws
+// and reads the line-21 waveform and builds the CEA-708 packets.
+#include "media/processing/RynImageAncillary.h"
+
+#include "captions/CaptionData.h"
+#include "media/core/RynColor.h"
+#include "media/core/RynData.h"
+#include "media/core/RynFourcc.h"
+#include "media/core/ZAVVideoFormat.h"
+#include "media/core/data/RynDataAncillary.h"
+#include "media/core/data/RynDataFrame.h"
+#include "sdk/include/VRDEnums.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// Pixel codes of the format table: the three layouts the module handles.
+constexpr int kPixelV210 = 1;
+constexpr int kPixel2vuy = 2;
+constexpr int kPixelYuy2 = 6;
+
+// The SDK frame rate of a framework frame-rate code (ascending rates).
+VRDFrameRate RateCodeToVrdFrameRate(int code)
+{
+    static const VRDFrameRate kRates[] = {
+        VRD_FRAMERATE_UNKNOWN, VRD_FRAMERATE_1498, VRD_FRAMERATE_1500, VRD_FRAMERATE_1798, VRD_FRAMERATE_1800,
+        VRD_FRAMERATE_1898,    VRD_FRAMERATE_1900, VRD_FRAMERATE_2398, VRD_FRAMERATE_2400, VRD_FRAMERATE_2500,
+        VRD_FRAMERATE_2997,    VRD_FRAMERATE_3000, VRD_FRAMERATE_4795, VRD_FRAMERATE_4800, VRD_FRAMERATE_5000,
+        VRD_FRAMERATE_5994,    VRD_FRAMERATE_6000,
+    };
+    return code >= 1 && code <= 16 ? kRates[code] : VRD_FRAMERATE_UNKNOWN;
+}
+
+struct Image {
+    int64_t width = 0, height = 0, rowBytes = 0, size = 0, vanc = 0, bottomUp = 0;
+    uint32_t fourcc = 0;
+    int pixelCode = 0;
+    uint8_t* pixels = nullptr;
+};
+
+Image Describe(RynData* image)
+{
+    Image d;
+    image->QueryType64(1, &d.width);
+    image->QueryType64(2, &d.height);
+    image->QueryType64(5, &d.rowBytes);
+    image->QueryType64(10, &d.size);
+    image->QueryType64(19, &d.vanc);
+    image->QueryType64(7, &d.bottomUp);
+    int64_t code = 0, address = 0;
+    image->QueryType64(4, &code);
+    image->QueryType64(8, &address);
+    d.fourcc = static_cast<uint32_t>(code);
+    d.pixelCode = RynFourcc(d.fourcc).GetPixelCode();
+    d.pixels = reinterpret_cast<uint8_t*>(static_cast<intptr_t>(address));
+    return d;
+}
+
+bool Is422(int pixelCode)
+{
+    return pixelCode == kPixelV210 || pixelCode == kPixel2vuy || pixelCode == kPixelYuy2;
+}
+
+// Bytes that one line of this layout needs for its width.
+int64_t LineBytesNeeded(int pixelCode, int64_t width)
+{
+    if (pixelCode == kPixelV210)
+        return (width + 5) / 6 * 16;
+    return (width + 1) / 2 * 4;
+}
+
+// Whether every line the geometry describes lies inside the buffer.
+bool LinesFit(const Image& d)
+{
+    return d.pixels && d.width > 0 && d.height > 0 && d.rowBytes >= LineBytesNeeded(d.pixelCode, d.width) &&
+           d.size >= d.rowBytes * d.height;
+}
+
+// Component k of a line in '2vuy' order (Cb Y Cr Y ...) inside a v210
+// line: three 10-bit components in each 32-bit little-endian word.
+void V210Slot(int64_t k, int64_t* byteOffset, int* shift)
+{
+    const int64_t group = k / 12, j = k % 12;
+    *byteOffset = group * 16 + (j / 3) * 4;
+    *shift = 10 * static_cast<int>(j % 3);
+}
+
+uint32_t Load32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+void Store32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+void SetV210(uint8_t* line, int64_t k, uint32_t value)
+{
+    int64_t at;
+    int shift;
+    V210Slot(k, &at, &shift);
+    uint32_t w = Load32(line + at);
+    w = (w & ~(0x3FFu << shift)) | (value & 0x3FF) << shift;
+    Store32(line + at, w);
+}
+
+uint32_t GetV210(const uint8_t* line, int64_t k)
+{
+    int64_t at;
+    int shift;
+    V210Slot(k, &at, &shift);
+    return Load32(line + at) >> shift & 0x3FF;
+}
+
+// One '2vuy' line of width pixels into the image's layout.
+bool LineFrom2vuy(const uint8_t* from, int64_t width, int pixelCode, uint8_t* to)
+{
+    const int64_t components = (width + 1) / 2 * 4;   // Cb Y Cr Y per pixel pair
+    switch (pixelCode) {
+    case kPixel2vuy: std::memcpy(to, from, static_cast<size_t>(components)); return true;
+    case kPixelYuy2:
+        for (int64_t k = 0; k < components; k += 2) {
+            to[k] = from[k + 1];
+            to[k + 1] = from[k];
+        }
+        return true;
+    case kPixelV210: {
+        // Whole groups of six pixels; the padding of the last one is black.
+        const int64_t groupComponents = (width + 5) / 6 * 12;
+        for (int64_t k = 0; k < groupComponents; ++k) {
+            const uint32_t v = k < components ? from[k] : ((k & 1) ? 16 : 128);
+            SetV210(to, k, v << 2);
+        }
+        return true;
+    }
+    default: return false;
+    }
+}
+
+// One line of the image's layout into '2vuy' (10-bit values keep their top 8 bits).
+bool LineTo2vuy(const uint8_t* from, int64_t width, int pixelCode, uint8_t* to)
+{
+    const int64_t components = (width + 1) / 2 * 4;   // Cb Y Cr Y per pixel pair
+    switch (pixelCode) {
+    case kPixel2vuy: std::memcpy(to, from, static_cast<size_t>(components)); return true;
+    case kPixelYuy2:
+        for (int64_t k = 0; k < components; k += 2) {
+            to[k] = from[k + 1];
+            to[k + 1] = from[k];
+        }
+        return true;
+    case kPixelV210:
+        for (int64_t k = 0; k < components; ++k)
+            to[k] = static_cast<uint8_t>(GetV210(from, k) >> 2);
+        return true;
+    default: return false;
+    }
+}
+
+// A byte as a 10-bit ancillary word: bit 8 even parity of bits 0-7, bit 9 its inverse.
+uint16_t WithParity(uint8_t byte)
+{
+    const int ones = __builtin_popcount(byte);
+    const uint16_t b8 = (ones & 1) ? 0x100 : 0;
+    return static_cast<uint16_t>(byte | b8 | (b8 ? 0 : 0x200));
+}
+
+void CopyGeometry(RynData* source, RynData* destination, const Image& d, int64_t height, int64_t vanc)
+{
+    destination->SetType64(4, d.fourcc);
+    destination->SetType64(19, vanc);
+    destination->SetType64(5, d.rowBytes);
+    destination->SetType64(1, d.width);
+    destination->SetType64(2, height);
+    destination->SetType64(7, 0);
+    for (int key : {11, 6, 12, 20})
+        destination->CopyKeyFrom(source, key);
+    ZAVTimeBase rate;
+    if (source->QueryTypeTimeBase(9, &rate) == 0)
+        destination->SetTypeTimeBase(9, rate);
+    RynRect rect;
+    if (source->QueryTypeRect(17, &rect) == 0)
+        destination->SetTypeRect(17, rect);
+    destination->SetType64(10, d.rowBytes * height);
+}
+
+uint8_t* PixelsOf(RynData* image)
+{
+    int64_t address = 0;
+    image->QueryType64(8, &address);
+    return reinterpret_cast<uint8_t*>(static_cast<intptr_t>(address));
+}
+
+RynData* LastItem(RynData* frame, const char* typeName)
+{
+    auto* container = dynamic_cast<RynDataFrame*>(frame);
+    if (!container)
+        return nullptr;
+    const unsigned count = container->CountItems(typeName);
+    return count ? container->FindItem(typeName, count - 1) : nullptr;
+}
+
+} // namespace
+
+RynImageAncillary::RynImageAncillary()
+{
+    SetName("RynImageAncillary");
+}
+
+RynImageAncillary::~RynImageAncillary()
+{
+    Close();
+}
+
+int RynImageAncillary::Open()
+{
+    Message("Open: %s\n", TypeName());
+    if (!m_captioner)
+        m_captioner = new CVRDLine21Captioner();
+    if (m_encoder.IsNull())
+        CVRDCaptionEncoder708::Create(m_encoder);
+    m_open = true;
+    return 0;
+}
+
+int RynImageAncillary::Close()
+{
+    delete m_captioner;
+    m_captioner = nullptr;
+    m_encoder.Reset();
+    m_open = false;
+    Message("Close: %s\n", TypeName());
+    return 0;
+}
+
+int RynImageAncillary::Query(RynData*)
+{
+    return 3;
+}
+
+int RynImageAncillary::Set(RynData*)
+{
+    return 3;
+}
+
+int RynImageAncillary::Read(RynData*)
+{
+    return 3;
+}
+
+int RynImageAncillary::VancLinesForHeight(int64_t height)
+{
+    if (height == 720)
+        return 20;
+    return height > 740 ? 32 : 0;
+}
+
+int RynImageAncillary::Cea708Line(RynData* image)
+{
+    int64_t height = 0;
+    image->QueryType64(2, &height);
+    if (height == 740)
+        return 4;
+    if (height != 1112)
+        return -1;
+    ZAVTimeBase rate;
+    image->QueryTypeTimeBase(9, &rate);
+    const double fps = rate.GetFrameDuration() > 0
+                           ? static_cast<double>(rate.GetFrameTimeScale()) / static_cast<double>(rate.GetFrameDuration())
+                           : 0.0;
+    return ZAVVideoFormat::RateToCode(fps) <= 11 ? 8 : 0;
+}
+
+int RynImageAncillary::Do(RynData* source, RynData* target)
+{
+    if (!source || !target || !m_open)
+        return 3;
+    if (source->IsName("RynDataVideoImage") && target->IsName("RynDataAncillary"))
+        return ReadLine21(source, target);
+    if (source->IsName("RynDataAncillary") && target->IsName("RynDataVideoImage"))
+        return DrawLine21(source, target);
+    if (source->IsName("RynDataFrame") && target->IsName("RynDataVideoImage")) {
+        RynData* video = LastItem(source, "RynDataVideoImage");
+        RynData* ancillary = LastItem(source, "RynDataAncillary");
+        if (!video)
+            return 3;
+        const int added = AddVancLines(video, target);
+        if (added != 0 || !ancillary)
+            return added;
+        return target->Get64(19) != 0 ? InsertCea708(ancillary, target) : DrawLine21(ancillary, target);
+    }
+    if (source->IsName("RynDataVideoImage") && target->IsName("RynDataFrame")) {
+        RynData* video = LastItem(target, "RynDataVideoImage");
+        RynData* ancillary = LastItem(target, "RynDataAncillary");
+        if (ancillary) {
+            if (source->Get64(19) != 0)
+                ReadCea708(source, ancillary);
+            else
+                ReadLine21(source, ancillary);
+        }
+        return video ? StripVancLines(source, video) : 3;
+    }
+    return 3;
+}
+
+int RynImageAncillary::AddVancLines(RynData* source, RynData* destination)
+{
+    if (!source || !destination)
+        return 3;
+    const Image d = Describe(source);
+    if (!Is422(d.pixelCode) || d.bottomUp)
+        return 3;
+    if (!LinesFit(d))
+        return 3;   // a picture smaller than its geometry is not read past
+    const int64_t vanc = VancLinesForHeight(d.height);
+    CopyGeometry(source, destination, d, d.height + vanc, vanc);
+    uint8_t* to = PixelsOf(destination);
+    if (!to)
+        return 3;
+    std::memcpy(to + vanc * d.rowBytes, d.pixels, static_cast<size_t>(d.rowBytes * d.height));
+    if (vanc > 0) {
+        RynColor black;
+        black.SetValues(16, 16, 16, 255, 0);
+        RynFourcc(d.fourcc).FillColor(to, static_cast<unsigned>(d.width), &black);
+        // No byte of the blank lines may start an ancillary data flag.
+        std::replace(to, to + d.rowBytes, uint8_t(0x00), uint8_t(0x0A));
+        for (int64_t line = 1; line < vanc; ++line)
+            std::memcpy(to + line * d.rowBytes, to, static_cast<size_t>(d.rowBytes));
+    }
+    return 0;
+}
+
+int RynImageAncillary::StripVancLines(RynData* source, RynData* destination)
+{
+    if (!source || !destination)
+        return 3;
+    const Image d = Describe(source);
+    if (!Is422(d.pixelCode) || d.bottomUp)
+        return 3;
+    // The image says how many VANC lines it carries; its height alone
+    // cannot tell a 1080-line picture from one with VANC lines above it.
+    if (d.vanc < 0 || d.vanc >= d.height || !LinesFit(d))
+        return 3;
+    const int64_t picture = d.height - d.vanc;
+    CopyGeometry(source, destination, d, picture, 0);
+    uint8_t* to = PixelsOf(destination);
+    if (!to)
+        return 3;
+    std::memcpy(to, d.pixels + d.vanc * d.rowBytes, static_cast<size_t>(d.rowBytes * picture));
+    return 0;
+}
+
+bool RynImageAncillary::GetLine21LineIndex(RynData* image, int field, int* index)
+{
+    if (!index)
+        return false;
+    *index = 0;
+    if (!image || field < 0 || field > 1)
+        return false;
+    const int64_t height = image->Get64(2);
+    int line;
+    switch (height) {
+    case 486: line = 1; break;
+    case 508: line = 23; break;
+    case 514: line = 29; break;
+    default: return false;
+    }
+    line += field;
+    if (image->Get64(7))
+        line = static_cast<int>(height) - line - 1;
+    *index = line;
+    return true;
+}
+
+int RynImageAncillary::DrawLine21(RynData* ancillary, RynData* image)
+{
+    if (!ancillary || !image || !m_captioner)
+        return 3;
+    if (!ancillary->Get64(7))
+        return 0;
+    const Image d = Describe(image);
+    if (!d.pixels)
+        return 4;
+    if (!LinesFit(d) || !Is422(d.pixelCode))
+        return 3;
+    const uint32_t bytes = static_cast<uint32_t>(ancillary->Get64(8));
+    std::vector<uint8_t> line(static_cast<size_t>((d.width + 1) / 2 * 4));
+    for (int field = 0; field < 2; ++field) {
+        int index = 0;
+        if (!GetLine21LineIndex(image, field, &index))
+            return 3;
+        const uint8_t b1 = static_cast<uint8_t>(bytes >> (16 * field));
+        const uint8_t b2 = static_cast<uint8_t>(bytes >> (16 * field + 8));
+        const uint8_t* drawn = m_captioner->EncodeLine(b1, b2);
+        if (!drawn)
+            return 0;
+        // The waveform is 720 pixels; a wider line stays black beyond it.
+        for (size_t k = 0; k < line.size(); ++k)
+            line[k] = k < static_cast<size_t>(CVRDLine21Captioner::kLineBytes) ? drawn[k] : ((k & 1) ? 16 : 128);
+        uint8_t* target = d.pixels + index * d.rowBytes;
+        if (!LineFrom2vuy(line.data(), d.width, d.pixelCode, target))
+            return 3;
+    }
+    return 0;
+}
+
+int RynImageAncillary::InsertCea708(RynData* ancillary, RynData* image)
+{
+    if (!ancillary || !image)
+        return 3;
+    if (!ancillary->Get64(7))
+        return 0;
+    const Image d = Describe(image);
+    if (!Is422(d.pixelCode))
+        return 3;
+    if (d.vanc == 0)
+        return 0;
+    const int packetLine = Cea708Line(image);
+    if (!d.pixels || packetLine < 0 || !LinesFit(d) || packetLine >= d.vanc)
+        return 3;
+
+    std::vector<uint16_t> words;
+    const int64_t payloadSize = ancillary->Get64(10);
+    if (payloadSize > 0) {
+        int64_t address = 0;
+        ancillary->QueryType64(9, &address);
+        const auto* payload = reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(address));
+        if (!payload)
+            return 3;
+        words = {0x000, 0x3FF, 0x3FF};
+        for (int64_t i = 0; i < payloadSize; ++i)
+            words.push_back(WithParity(payload[i]));
+    } else {
+        if (m_encoder.IsNull())
+            return 3;
+        const uint32_t bytes = static_cast<uint32_t>(ancillary->Get64(8));
+        const CaptionData data(static_cast<uint8_t>(bytes), static_cast<uint8_t>(bytes >> 8),
+                               static_cast<uint8_t>(bytes >> 16), static_cast<uint8_t>(bytes >> 24));
+        m_encoder->Set608CaptionData(data);
+        ZAVTimeBase rate;
+        image->QueryTypeTimeBase(9, &rate);
+        const double fps = rate.GetFrameDuration() > 0 ? static_cast<double>(rate.GetFrameTimeScale()) /
+                                                             static_cast<double>(rate.GetFrameDuration())
+                                                       : 0.0;
+        const uint16_t* made = nullptr;
+        int count = 0;
+        if (!m_encoder->MakeSMPTE334AncPacket(RateCodeToVrdFrameRate(ZAVVideoFormat::RateToCode(fps)), 1, made,
+                                              count) ||
+            !made || count <= 0)
+            return 3;
+        words.assign(made, made + count);
+    }
+    // A packet longer than the line is refused rather than cut.
+    if (static_cast<int64_t>(words.size()) > d.width)
+        return 3;
+    uint8_t* line = d.pixels + packetLine * d.rowBytes;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const int64_t k = 2 * static_cast<int64_t>(i) + 1;   // the luma component of pixel i
+        switch (d.pixelCode) {
+        case kPixel2vuy: line[k] = static_cast<uint8_t>(words[i]); break;
+        case kPixelYuy2: line[k - 1] = static_cast<uint8_t>(words[i]); break;
+        default: SetV210(line, k, words[i]); break;
+        }
+    }
+    return 0;
+}
+
+int RynImageAncillary::ReadLine21(RynData* image, RynData* ancillary)
+{
+    if (!image || !ancillary)
+        return 3;
+    uint8_t bytes[4] = {0x80, 0x80, 0x80, 0x80};
+    int result = 0;
+    const Image d = Describe(image);
+    std::vector<uint8_t> line(static_cast<size_t>(CVRDLine21Captioner::kLineBytes), 0);
+    for (int field = 0; field < 2; ++field) {
+        int index = 0;
+        if (!GetLine21LineIndex(image, field, &index)) {
+            result = 3;
+            break;
+        }
+        if (!LinesFit(d) || !Is422(d.pixelCode) || d.width > CVRDLine21Captioner::kLinePixels) {
+            result = 3;
+            break;
+        }
+        // The decoder reads a whole 720-pixel line; a narrower one is padded black.
+        for (size_t k = 0; k < line.size(); ++k)
+            line[k] = (k & 1) ? 16 : 128;
+        if (!LineTo2vuy(d.pixels + index * d.rowBytes, d.width, d.pixelCode, line.data()))
+            continue;
+        CVRDLine21Captioner::DecodeCCBytes_NTSC(line.data(), bytes[2 * field], bytes[2 * field + 1]);
+    }
+    ancillary->SetType64(7, 1);
+    ancillary->SetType64(8, static_cast<int64_t>(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 |
+                                                 uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24));
+    return result;
+}
+
+int RynImageAncillary::ReadCea708(RynData* image, RynData* ancillary)
+{
+    if (!image || !ancillary)
+        return 3;
+    const Image d = Describe(image);
+    if (d.pixelCode != kPixel2vuy)
+        return 3;
+    if (d.vanc == 0)
+        return 0;
+    const int packetLine = Cea708Line(image);
+    if (!d.pixels || packetLine < 0 || !LinesFit(d) || d.vanc > d.height)
+        return 3;
+    // The luma bytes from the packet line to the end of the VANC area.
+    std::vector<uint8_t> luma;
+    for (int64_t line = packetLine; line < d.vanc; ++line) {
+        const uint8_t* p = d.pixels + line * d.rowBytes;
+        for (int64_t x = 0; x < d.width; ++x)
+            luma.push_back(p[2 * x + 1]);
+    }
+    static const uint8_t kHeader[] = {0x00, 0xFF, 0xFF, 0x61, 0x01};
+    const auto found = std::search(luma.begin(), luma.end(), std::begin(kHeader), std::end(kHeader));
+    const size_t at = static_cast<size_t>(found - luma.begin()) + sizeof kHeader;
+    if (found == luma.end() || at >= luma.size()) {
+        ancillary->SetType64(7, 0);
+        ancillary->SetType64(10, 0);
+        return 3;
+    }
+    // The count byte may promise more than the VANC area holds: copy only what is there.
+    const size_t count = std::min<size_t>(luma[at], luma.size() - at - 1);
+    ancillary->SetType64(7, 1);
+    ancillary->SetType64(10, static_cast<int64_t>(count));
+    int64_t address = 0;
+    ancillary->QueryType64(9, &address);
+    if (count && address)
+        std::memcpy(reinterpret_cast<void*>(static_cast<intptr_t>(address)), &luma[at + 1], count);
+    return 0;
+}
