@@ -314,3 +314,14 @@ TEST(RynFileMcRef, RefusesEveryFile)
     EXPECT_EQ(f.Read(&features), 3);
     EXPECT_EQ(f.Write(&features), 3);
 }
+
+TEST(RynFile, DeinterleaveSamplesSplitsChannels)
+{
+    // Three frames of two channels, 3-byte samples: L0 R0 L1 R1 L2 R2.
+    const uint8_t interleaved[18] = {1, 1, 1, 9, 9, 9, 2, 2, 2, 8, 8, 8, 3, 3, 3, 7, 7, 7};
+    std::vector<uint8_t> left(9, 0), right(9, 0);
+    uint8_t* channels[2] = {left.data(), right.data()};
+    DeinterleaveSamples(channels, interleaved, 3, 2, 3);
+    EXPECT_EQ(left, (std::vector<uint8_t>{1, 1, 1, 2, 2, 2, 3, 3, 3}));
+    EXPECT_EQ(right, (std::vector<uint8_t>{9, 9, 9, 8, 8, 8, 7, 7, 7}));
+}
