@@ -1,0 +1,7 @@
+// Hands the caption side-file parsers to the parser registry, which knows
+// their type names but not their classes (they live in this layer).
+#pragma once
+
+// Installs the factories of "RynFileScc" and "RynFileMcc"; call before the
+// first clip opens. Safe to call more than once.
+void InstallCaptionFileFactories();

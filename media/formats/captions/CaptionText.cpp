@@ -1,0 +1,66 @@
+// Bounded cursor and time-code helpers of the caption side files.
+#include "media/formats/captions/CaptionText.h"
+#include "base/common/ZAVTimeCode.h"
+
+bool CaptionCursor::TakeTwoDigits(uint32_t* value)
+{
+    const int a = Peek(0), b = Peek(1);
+    if (a < '0' || a > '9' || b < '0' || b > '9')
+        return false;
+    *value = static_cast<uint32_t>((a - '0') * 10 + (b - '0'));
+    m_pos += 2;
+    return true;
+}
+
+bool CaptionCursor::TakeTimeCode(uint32_t hmsf[4], bool* drop)
+{
+    *drop = false;
+    for (int i = 0; i < 4; ++i) {
+        if (!TakeTwoDigits(&hmsf[i]))
+            return false;
+        if (i < 3) {
+            if (Take(';'))
+                *drop = true;
+            else if (!Take(':'))
+                return false;
+        }
+    }
+    return true;
+}
+
+int HexDigitValue(int c, bool upperOnly)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (!upperOnly && c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+ZAVTimeBase CaptionTimeBase(const ZAVTimeBase& media)
+{
+    if (media.GetFrameTimeScale() > 0 && media.GetFrameDuration() > 0)
+        return media;
+    return ZAVTimeBase(30000, 1001);
+}
+
+bool IsDropFrameBase(const ZAVTimeBase& tb)
+{
+    return tb.GetFrameDuration() > 0 && tb.GetFrameTimeScale() % tb.GetFrameDuration() != 0;
+}
+
+int64_t CaptionFrameFromHmsf(const uint32_t hmsf[4], const ZAVTimeBase& tb, bool drop)
+{
+    ZAVTimeCode tc;
+    tc.SetHmsf(hmsf[0], hmsf[1], hmsf[2], hmsf[3], tb, drop);
+    return tc.GetFrame();
+}
+
+std::string CaptionTimeCodeText(int64_t frame, const ZAVTimeBase& tb, bool drop)
+{
+    std::string text;
+    ZAVTimeCode(static_cast<uint32_t>(frame < 0 ? 0 : frame)).QueryString(text, tb, drop);
+    return text;
+}

@@ -1,0 +1,104 @@
+// Helpers of the format tests: a private temporary folder, whole-file
+// reads and writes, opening a file module on a real file through the file
+// I/O module, and running a command line (ffmpeg) with its output.
+#pragma once
+#include "media/core/data/RynDataFile.h"
+#include "media/core/file/RynIoFile.h"
+#include "media/core/RynLib.h"
+#include "media/core/RynPath.h"
+
+#include <unistd.h>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace fmttest {
+
+inline std::string MakeTempFolder()
+{
+    const char* base = std::getenv("ZAV_TEST_OUT");
+    std::string pattern = std::string(base && *base ? base : ZAV_TEST_OUT) + "/fmt_" + std::to_string(getpid()) + "_XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    return mkdtemp(buf.data()) ? std::string(buf.data()) : std::string();
+}
+
+struct TempFolder {
+    TempFolder() : path(MakeTempFolder()) {}
+    ~TempFolder()
+    {
+        if (!path.empty())
+            std::system(("rm -rf '" + path + "'").c_str());
+    }
+    std::string path;
+};
+
+inline std::string ReadAll(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+inline void WriteAll(const std::string& path, const std::string& bytes)
+{
+    std::ofstream f(path, std::ios::binary);
+    f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline RynDataFile FileData(const std::string& path, bool write, bool read)
+{
+    RynDataFile f;
+    RynPath p(path.c_str());
+    f.SetTypePath(1, &p);
+    f.SetType64(2, write);
+    f.SetType64(3, read);
+    return f;
+}
+
+// The I/O module opened on the file, or null.
+inline std::unique_ptr<RynIoFile> OpenIo(const std::string& path, bool write)
+{
+    auto io = std::make_unique<RynIoFile>();
+    RynDataFile f = FileData(path, write, !write);
+    if (io->Set(&f) != 0 || io->Open() != 0)
+        return nullptr;
+    return io;
+}
+
+// Links the module to the I/O module and gives it the file data.
+inline void Attach(RynLib& module, RynIoFile& io, const std::string& path, bool write)
+{
+    module.AttachLib(&io, 1);
+    RynDataFile f = FileData(path, write, !write);
+    module.Set(&f);
+}
+
+// Runs a shell command; its standard output, and the exit status.
+inline std::string Run(const std::string& command, int* status)
+{
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) {
+        *status = -1;
+        return out;
+    }
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    *status = pclose(p);
+    return out;
+}
+
+inline bool HaveFfmpeg()
+{
+    int s = 0;
+    Run("ffmpeg -hide_banner -version >/dev/null 2>&1", &s);
+    return s == 0;
+}
+
+} // namespace fmttest
