@@ -153,25 +153,26 @@ int RynAudioPattern::Read(RynData* data)
     int64_t address = 0;
     data->QueryType64(1, &address);
     if (waveform == 0 && !format.GetFloat()) {
+        // Integer silence is already in the output format: no link sees it.
         if (used > 0) {
             if (!address)
                 return 3;
             std::memset(reinterpret_cast<void*>(static_cast<intptr_t>(address)), 0, static_cast<size_t>(used));
         }
-    } else {
-        if (!address)
-            return 3;
-        auto* samples = reinterpret_cast<float*>(static_cast<intptr_t>(address));
-        const float amplitude = static_cast<float>(request.Get64(2)) / 65536.0f;
-        const int64_t period = std::max<int64_t>(request.Get64(3), 2);
-        const int channels = format.GetChannels();
-        if (waveform == 0)
-            result = FillSilence(samples, channels, frames);
-        else if (waveform == 1)
-            result = FillSineFixed(samples, channels, frames, position, amplitude, period);
-        else
-            result = FillSineWhole(samples, channels, frames, position, amplitude, period);
+        return 0;
     }
+    if (!address)
+        return 3;
+    auto* samples = reinterpret_cast<float*>(static_cast<intptr_t>(address));
+    const float amplitude = static_cast<float>(request.Get64(2)) / 65536.0f;
+    const int64_t period = std::max<int64_t>(request.Get64(3), 2);
+    const int channels = format.GetChannels();
+    if (waveform == 0)
+        result = FillSilence(samples, channels, frames);
+    else if (waveform == 1)
+        result = FillSineFixed(samples, channels, frames, position, amplitude, period);
+    else
+        result = FillSineWhole(samples, channels, frames, position, amplitude, period);
     if (result != 0)
         return result;
     if (RynLib* converter = GetLib(4)) {

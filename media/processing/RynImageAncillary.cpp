@@ -134,6 +134,7 @@ bool LineFrom2vuy(const uint8_t* from, int64_t width, int pixelCode, uint8_t* to
     case kPixelV210: {
         // Whole groups of six pixels; the padding of the last one is black.
         const int64_t groupComponents = (width + 5) / 6 * 12;
+        std::memset(to, 0, static_cast<size_t>(groupComponents / 12 * 16));   // the two spare bits of each word are 0
         for (int64_t k = 0; k < groupComponents; ++k) {
             const uint32_t v = k < components ? from[k] : ((k & 1) ? 16 : 128);
             SetV210(to, k, v << 2);

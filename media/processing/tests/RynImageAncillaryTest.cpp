@@ -5,6 +5,7 @@
 #include "media/processing/RynImageAncillary.h"
 
 #include "AudioTestSupport.h"
+#include "captions/CVRDLine21Captioner.h"
 #include "media/core/RynFourcc.h"
 #include "media/core/data/RynDataAncillary.h"
 #include "media/core/data/RynDataFrame.h"
@@ -312,6 +313,49 @@ TEST(RynImageAncillary, Line21RoundTripsThroughV210AndYuy2) {
         module.ReadLine21(&image, &upright);
         EXPECT_NE(static_cast<uint32_t>(upright.Get64(8)), bytes);
     }
+}
+
+TEST(RynImageAncillary, Line21InV210MatchesFfmpegsV210Encoder) {
+    // ffmpeg packs the same waveform, given as exact 10-bit planes, into
+    // v210; the two lines must agree bit for bit.
+    TempDir dir;
+    ASSERT_FALSE(dir.path.empty());
+    RynImageAncillary module;
+    ASSERT_EQ(module.Open(), 0);
+    RynDataVideoImage image;
+    MakeImage(image, "v210", 720, 486);
+    RynDataAncillary anc;
+    anc.SetType64(7, 1);
+    const uint32_t bytes = Pack(Odd('V'), Odd('2'), Odd(0x15), Odd(0x2F));
+    anc.SetType64(8, bytes);
+    ASSERT_EQ(module.Do(&anc, &image), 0);
+
+    std::vector<uint16_t> y(720 * 486, 64), cb(360 * 486, 512), cr(360 * 486, 512);
+    CVRDLine21Captioner captioner;
+    for (int field = 0; field < 2; ++field) {
+        const uint8_t* line = captioner.EncodeLine(static_cast<uint8_t>(bytes >> (16 * field)),
+                                                   static_cast<uint8_t>(bytes >> (16 * field + 8)));
+        const int row = 1 + field;
+        for (int x = 0; x < 360; ++x) {
+            cb[row * 360 + x] = static_cast<uint16_t>(line[4 * x] << 2);
+            y[row * 720 + 2 * x] = static_cast<uint16_t>(line[4 * x + 1] << 2);
+            cr[row * 360 + x] = static_cast<uint16_t>(line[4 * x + 2] << 2);
+            y[row * 720 + 2 * x + 1] = static_cast<uint16_t>(line[4 * x + 3] << 2);
+        }
+    }
+    std::vector<uint16_t> planes(y);
+    planes.insert(planes.end(), cb.begin(), cb.end());
+    planes.insert(planes.end(), cr.begin(), cr.end());
+    const std::string in = dir.path + "/planes.yuv", out = dir.path + "/frame.v210";
+    WriteFile(in, planes.data(), planes.size() * 2);
+    const std::string report = RunCommand("ffmpeg -nostdin -hide_banner -loglevel error -f rawvideo -pix_fmt yuv422p10le "
+                                          "-s 720x486 -i '" + in + "' -c:v v210 -f rawvideo -y '" + out + "'");
+    const auto theirs = audiotest::ReadFile(out);
+    ASSERT_EQ(theirs.size(), 1920u * 486) << report;
+    const auto ours = Bytes(image);
+    for (int row = 1; row <= 2; ++row)
+        EXPECT_TRUE(std::equal(ours.begin() + row * 1920, ours.begin() + (row + 1) * 1920, theirs.begin() + row * 1920))
+            << "line " << row;
 }
 
 TEST(RynImageAncillary, Line21Indexes) {
