@@ -15,6 +15,10 @@ bool Available();
 // kGr) and alpha byte; returns the whole pairs done (their next pair exists).
 int32_t ToRGBA8Pairs(const uint16_t* line, uint8_t* bgra, int32_t width, const int32_t* k, uint8_t alpha);
 
+// The same to 10-bit B, G, R, A records of four 16-bit values (A 940),
+// each colour limited to 0..1023.
+int32_t ToRGBA16Pairs(const uint16_t* line, uint16_t* bgra, int32_t width, const int32_t* k);
+
 // Working line to 8-bit B, G, R, A in the video range: the 16.16 matrix
 // (kY, kB, kR, kGb, kGr) over (Y - lumaOffset, C - chromaOffset), divided
 // rounding half away from zero, plus 16, limited to 0..255; alpha the top

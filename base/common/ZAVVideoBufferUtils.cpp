@@ -220,16 +220,35 @@ void ConvertYCbCr422LineToRGBA8(const uint16_t* line, uint8_t* bgra, int32_t wid
     ConvertYCbCr422LineToRGBA8Reference(line, bgra, width, done);
 }
 
-void ConvertYCbCr422LineToRGBA16(const uint16_t* line, uint16_t* bgra, int32_t width)
+void ConvertYCbCr422LineToRGBA16Reference(const uint16_t* line, uint16_t* bgra, int32_t width, int32_t firstPair)
 {
     if (width < 1280)
-        ForEach422Pixel(line, width, [&](int32_t x, uint16_t cb, uint16_t y, uint16_t cr) {
-            ConvertYCbCr10ToRGB10SD(cb, y, cr, bgra + 4 * size_t(x));
-        });
+        ForEach422Pixel(
+            line, width,
+            [&](int32_t x, uint16_t cb, uint16_t y, uint16_t cr) {
+                ConvertYCbCr10ToRGB10SD(cb, y, cr, bgra + 4 * size_t(x));
+            },
+            firstPair);
     else
-        ForEach422Pixel(line, width, [&](int32_t x, uint16_t cb, uint16_t y, uint16_t cr) {
-            ZAVLinePacking::YCbCr10ToRGB10Pixel(cb, y, cr, bgra + 4 * size_t(x));
-        });
+        ForEach422Pixel(
+            line, width,
+            [&](int32_t x, uint16_t cb, uint16_t y, uint16_t cr) {
+                ZAVLinePacking::YCbCr10ToRGB10Pixel(cb, y, cr, bgra + 4 * size_t(x));
+            },
+            firstPair);
+}
+
+void ConvertYCbCr422LineToRGBA16(const uint16_t* line, uint16_t* bgra, int32_t width)
+{
+    int32_t done = 0;
+    if (width > 0 && ZAVLineConvertAvx2::Available())
+    {
+        // The SD and HD 10-bit matrices of the scalar pixel conversions.
+        static const int32_t kSD[5] = {76309, 132201, 104597, 25674, 53279};
+        static const int32_t kHD[5] = {76495, 141958, 122737, 14342, 35890};
+        done = ZAVLineConvertAvx2::ToRGBA16Pairs(line, bgra, width, width < 1280 ? kSD : kHD);
+    }
+    ConvertYCbCr422LineToRGBA16Reference(line, bgra, width, done);
 }
 
 void ConvertYCbCr422LineToRGBA16Full(const uint16_t* line, uint16_t* bgra, int32_t width)

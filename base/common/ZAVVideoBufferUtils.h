@@ -44,6 +44,9 @@ int32_t ConvertYCbCr422PairsToRGBA8(const uint16_t* line, uint8_t* bgra, int32_t
 void ConvertYCbCr422LineToRGBA8Reference(const uint16_t* line, uint8_t* bgra, int32_t width,
                                          int32_t firstPair = 0);
 void ConvertYCbCr422LineToRGBA16(const uint16_t* line, uint16_t* bgra, int32_t width);
+// The scalar loop alone, from pair firstPair on (the vector path's reference).
+void ConvertYCbCr422LineToRGBA16Reference(const uint16_t* line, uint16_t* bgra, int32_t width,
+                                          int32_t firstPair = 0);
 void ConvertYCbCr422LineToRGBA16Full(const uint16_t* line, uint16_t* bgra, int32_t width);
 
 // Byte-order and packing steps, in place unless an output is given.

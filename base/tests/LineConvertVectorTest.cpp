@@ -52,6 +52,24 @@ TEST(LineConvertVector, RGBA8MatchesTheScalarLoop)
         }
 }
 
+TEST(LineConvertVector, RGBA16MatchesTheScalarLoop)
+{
+    if (!ZAVLineConvertAvx2::Available())
+        GTEST_SKIP() << "no AVX2";
+    std::mt19937 rng(10);
+    for (int32_t w : Widths())
+        for (bool ten : {true, false})
+        {
+            const auto line = RandomLine(w, rng, ten);
+            std::vector<uint16_t> a(4 * size_t(w) + 16, 0xA5A5), b(a.size(), 0xA5A5);
+            ConvertYCbCr422LineToRGBA16(line.data(), a.data(), w);
+            ConvertYCbCr422LineToRGBA16Reference(line.data(), b.data(), w);
+            ASSERT_EQ(a, b) << "width " << w;
+            for (size_t i = 4 * size_t(w); i < a.size(); ++i)
+                ASSERT_EQ(a[i], 0xA5A5);
+        }
+}
+
 // Every Y with a grid of chroma pairs, through both matrices.
 TEST(LineConvertVector, RGBA8OverATripleGrid)
 {
@@ -61,6 +79,7 @@ TEST(LineConvertVector, RGBA8OverATripleGrid)
     {
         std::vector<uint16_t> line(ZAVWorkingLineSamples(2048));
         std::vector<uint8_t> a(4 * 2048), b(4 * 2048);
+        std::vector<uint16_t> a16(4 * 2048), b16(4 * 2048);
         for (int cb = 0; cb < 1024; cb += 7)
             for (int cr = 0; cr < 1024; cr += 7)
             {
@@ -72,6 +91,9 @@ TEST(LineConvertVector, RGBA8OverATripleGrid)
                 ConvertYCbCr422LineToRGBA8(line.data(), a.data(), w);
                 ConvertYCbCr422LineToRGBA8Reference(line.data(), b.data(), w);
                 ASSERT_EQ(a, b) << cb << " " << cr;
+                ConvertYCbCr422LineToRGBA16(line.data(), a16.data(), w);
+                ConvertYCbCr422LineToRGBA16Reference(line.data(), b16.data(), w);
+                ASSERT_EQ(a16, b16) << cb << " " << cr;
             }
     }
 }
