@@ -4,6 +4,7 @@
 #include "benchtool/core/BenchTypes.h"
 #include "benchtool/core/TestConfig.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 
@@ -25,6 +26,8 @@ const bool kEnvironment = [] {
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     setenv("XDG_DATA_HOME", data.c_str(), 1);
     setenv("ZAV_USER_DATA_DIR", (data + "/Zav").c_str(), 1);
+    // The window tests need a widget application; offscreen needs no display.
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
     return true;
 }();
 
@@ -37,7 +40,7 @@ void ensureApp()
     static char name[] = "benchtool_tests";
     static char *argv[] = {name, nullptr};
     if (!QCoreApplication::instance()) {
-        new QCoreApplication(argc, argv);
+        new QApplication(argc, argv);
         QCoreApplication::setOrganizationName(QStringLiteral("zav"));
         QCoreApplication::setApplicationName(QStringLiteral("ZAV Bench Tool"));
         registerBenchMetaTypes();

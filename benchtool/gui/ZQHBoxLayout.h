@@ -1,0 +1,3 @@
+// ZQHBoxLayout lives with the other zero-margin helpers.
+#pragma once
+#include "benchtool/gui/ZQWidget.h"

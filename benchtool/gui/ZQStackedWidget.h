@@ -1,0 +1,3 @@
+// ZQStackedWidget lives with the other zero-margin helpers.
+#pragma once
+#include "benchtool/gui/ZQWidget.h"

@@ -1,0 +1,3 @@
+// ZQVBoxLayout lives with the other zero-margin helpers.
+#pragma once
+#include "benchtool/gui/ZQWidget.h"
