@@ -7,6 +7,7 @@
 #include <cstring>
 #include <ctime>
 #include <linux/futex.h>
+#include <mutex>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/syscall.h>
@@ -353,12 +354,26 @@ bool ZAVSimBoard::ReadRegister(uint32_t reg, uint32_t mask, uint32_t shift, uint
   return true;
 }
 
+namespace {
+std::mutex g_writeLogLock;
+std::vector<ZAVSimBoard::WriteLogEntry>* g_writeLog = nullptr;
+}  // namespace
+
+void ZAVSimBoard::SetWriteLog(std::vector<WriteLogEntry>* log) {
+  std::lock_guard<std::mutex> lock(g_writeLogLock);
+  g_writeLog = log;
+}
+
 bool ZAVSimBoard::WriteRegister(uint32_t reg, uint32_t value, uint32_t mask, uint32_t shift) {
   if (shift > 31) return false;
   ZAVRobustGuard g(Mutex());
   if (!g.Held() || IsRemoved()) return false;
   uint32_t* r = Reg(reg);
   if (!r) return false;
+  {
+    std::lock_guard<std::mutex> lock(g_writeLogLock);
+    if (g_writeLog) g_writeLog->push_back({m_header->id, reg, value, mask, shift});
+  }
   uint32_t written = (value << shift) & mask;
   uint32_t old = *r;
   uint32_t now = Apply(old, value, mask, shift);

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "simboard/ZAVSimBoardLayout.h"
 #include "simboard/ZAVSimFlash.h"
@@ -42,6 +43,15 @@ public:
   // virtual registers 10000-14095 exist; other numbers fail.
   bool ReadRegister(uint32_t reg, uint32_t mask, uint32_t shift, uint32_t* value);
   bool WriteRegister(uint32_t reg, uint32_t value, uint32_t mask, uint32_t shift);
+
+  // Opt-in write log of this process, for tests that check which registers a
+  // program writes and in what order: while a log is set, every register
+  // write that reaches an existing register of any board is appended to it
+  // (board id, register, value, mask, shift as asked). nullptr stops logging.
+  struct WriteLogEntry {
+    uint32_t board, reg, value, mask, shift;
+  };
+  static void SetWriteLog(std::vector<WriteLogEntry>* log);
 
   // Openers (driver handles). AddOpener fails when the board is held
   // exclusively or `exclusive` is asked while others have it open.

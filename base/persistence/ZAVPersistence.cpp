@@ -476,3 +476,26 @@ bool ZAVPersistence::DeleteStore()
         return false;
     return ::unlink(mDatabasePath.c_str()) == 0;
 }
+
+bool ZAVPersistence::DeleteDeviceValues()
+{
+    if (!FileExists(mDatabasePath))
+        return true;
+    Connection db(mDatabasePath, false);
+    if (!db.Ok() || !db.Exec(kCreateText, "create table") || !db.Exec(kCreateBlobs, "create table"))
+        return false;
+    if (!db.Exec("BEGIN IMMEDIATE", "begin"))
+        return false;
+    for (const char* sql : {"DELETE FROM persistence WHERE dev_name = ?1 AND dev_num = ?2",
+                            "DELETE FROM persistenceBlobs WHERE dev_name = ?1 AND dev_num = ?2"})
+    {
+        Statement st(db.Get(), sql);
+        if (!st.Ok() || !st.BindTexts({&mDeviceTypeName, &mDeviceSerial}) || st.Step() != SQLITE_DONE)
+        {
+            db.Fail("delete");
+            db.Exec("ROLLBACK", "rollback");
+            return false;
+        }
+    }
+    return db.Exec("COMMIT", "commit");
+}

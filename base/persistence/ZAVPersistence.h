@@ -46,6 +46,10 @@ public:
 
     // Removes the database file (every device's values under this application id).
     bool DeleteStore();
+    // Removes only this device's rows (device type name and serial), values and
+    // blobs, leaving other devices and programs sharing the file alone. True
+    // when nothing is left of them (also when there was no file).
+    bool DeleteDeviceValues();
 
     // The storage folder, created when missing, ending in '/'.
     static std::string GetStorageFolder(bool shared);

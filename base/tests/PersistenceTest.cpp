@@ -369,6 +369,26 @@ TEST_F(Persistence, DeleteStoreRemovesTheFile)
     EXPECT_FALSE(store.DeleteStore());
 }
 
+TEST_F(Persistence, DeleteDeviceValuesRemovesOnlyThatDevicesRows)
+{
+    ZAVPersistence first(kApp, "Tolvan 4", "A1", false);
+    ZAVPersistence second(kApp, "Tolvan 4", "B2", false);
+    ZAVPersistence other(kApp, "Ondra 4K", "A1", false);
+    EXPECT_TRUE(first.DeleteDeviceValues()); // no file yet: nothing to remove
+    const int32_t v = 5;
+    const char blob[3] = {1, 2, 3};
+    for (ZAVPersistence* s : {&first, &second, &other})
+    {
+        ASSERT_TRUE(s->SetValue("Gamma Mode", &v, 0, 0));
+        ASSERT_TRUE(s->SetValue("Custom LUT File Red Data", blob, 4, 3));
+    }
+    ASSERT_TRUE(first.DeleteDeviceValues());
+    EXPECT_EQ(Sql("SELECT dev_name, dev_num FROM persistence ORDER BY id"),
+              "Tolvan 4|B2\nOndra 4K|A1\n");
+    EXPECT_EQ(Sql("SELECT dev_name, dev_num FROM persistenceBlobs ORDER BY id"),
+              "Tolvan 4|B2\nOndra 4K|A1\n");
+}
+
 TEST_F(Persistence, Folders)
 {
     EXPECT_EQ(ZAVPersistence::GetStorageFolder(false), mUser);

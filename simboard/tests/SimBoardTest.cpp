@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -68,6 +69,27 @@ TEST_F(BoardTest, IdentityRegistersAnswerAsARealBoard) {
   EXPECT_NE(v & 0x2000u, 0u);  // newer driver: new event records
   ASSERT_TRUE(b.ReadRegister(0, 0x78, 3, &v));
   EXPECT_EQ(v, 0u);  // geometry of the channel-1 default
+}
+
+TEST_F(BoardTest, WriteLogRecordsAcceptedWritesInOrderOnlyWhileSet) {
+  auto port = ZAVSimBoardPort::Open(0, true);
+  ASSERT_NE(port, nullptr);
+  ZAVSimBoard& b = port->Board();
+  ASSERT_TRUE(b.WriteRegister(101, 5, 0xFFFFFFFF, 0));  // before the log: not recorded
+  std::vector<ZAVSimBoard::WriteLogEntry> log;
+  ZAVSimBoard::SetWriteLog(&log);
+  EXPECT_TRUE(b.WriteRegister(10120, 1, 0xFFFFFFFF, 0));
+  EXPECT_TRUE(b.WriteRegister(95, 1, 0x10, 4));
+  EXPECT_FALSE(b.WriteRegister(20000, 1, 0xFFFFFFFF, 0));  // no such register: not recorded
+  ZAVSimBoard::SetWriteLog(nullptr);
+  EXPECT_TRUE(b.WriteRegister(102, 5, 0xFFFFFFFF, 0));  // after the log: not recorded
+  ASSERT_EQ(log.size(), 2u);
+  EXPECT_EQ(log[0].board, b.Id());
+  EXPECT_EQ(log[0].reg, 10120u);
+  EXPECT_EQ(log[0].value, 1u);
+  EXPECT_EQ(log[1].reg, 95u);
+  EXPECT_EQ(log[1].mask, 0x10u);
+  EXPECT_EQ(log[1].shift, 4u);
 }
 
 TEST_F(BoardTest, MaskAndShiftAreAppliedByTheDriver) {

@@ -1,0 +1,80 @@
+// Fixture of the device settings tests: per-test store folders and simulated
+// boards under a prefix of their own, and a settings object opened on a board.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <unistd.h>
+
+#include "base/persistence/ZAVPersistence.h"
+#include "devicepanel/settings/DeviceSettings.h"
+#include "sdk/src/VRDSimBoardModels.h"
+#include "simboard/ZAVSimBoardRegistry.h"
+
+namespace dptest {
+
+inline std::string RunCommand(const std::string& command)
+{
+    std::string out;
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p)
+        return out;
+    char buf[512];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    ::pclose(p);
+    return out;
+}
+
+class SettingsTest : public ::testing::Test
+{
+protected:
+    static constexpr uint32_t kModel = 0x10518400; // two boards of one model, two serials
+
+    void SetUp() override
+    {
+        static std::atomic<int> counter{0};
+        const std::string tag = std::to_string(::getpid()) + "." + std::to_string(counter++);
+        char root[] = "/tmp/zavdp-XXXXXX";
+        ASSERT_NE(::mkdtemp(root), nullptr);
+        mRoot = root;
+        mUser = mRoot + "/user/";
+        mCommon = mRoot + "/common/";
+        ::setenv("ZAV_USER_DATA_DIR", mUser.c_str(), 1);
+        ::setenv("ZAV_COMMON_DATA_DIR", mCommon.c_str(), 1);
+        ::setenv("ZAV_SIMBOARD_PREFIX", ("zavdptest." + tag + ".").c_str(), 1);
+        ::setenv("ZAV_SHM_PREFIX", ("zavdptest" + tag).c_str(), 1);
+        ::setenv("ZAV_SIMBOARD_CONFIG", "0x10518400 serial=DPA1; 0x10518400 serial=DPB2", 1);
+        VRDInstallSimBoardModels();
+    }
+    void TearDown() override
+    {
+        ZAVSimBoardRegistry::DestroyAll();
+        ::unsetenv("ZAV_SIMBOARD_CONFIG");
+        RunCommand("rm -rf '" + mRoot + "'");
+    }
+
+    // A settings object opened on board `index` as the main window does it.
+    std::unique_ptr<DeviceSettings> Open(int index)
+    {
+        std::unique_ptr<DeviceSettings> ds(new DeviceSettings());
+        ds->OpenDevice(new CVRDVidProc(uint32_t(index), false, 256), kModel, index, 256);
+        return ds;
+    }
+
+    std::string UserDb() const { return mUser + "com.zav.devicesettings"; }
+    std::string Sql(const std::string& db, const std::string& sql) const
+    {
+        return RunCommand("sqlite3 -batch '" + db + "' \"" + sql + "\"");
+    }
+
+    std::string mRoot, mUser, mCommon;
+};
+
+} // namespace dptest
