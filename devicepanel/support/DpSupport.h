@@ -1,0 +1,56 @@
+// The mix-in that gives the main window, every pane and the diagram the same
+// view of the current device: pointers to the window's one snapshot, device
+// record and settings object (which outlive it), two file lists for the
+// panes' own use, and the operations that keep several outputs consistent.
+#pragma once
+
+#include <QFileInfo>
+#include <QList>
+#include <QString>
+
+#include "devicepanel/settings/DeviceSettings.h"
+#include "devicepanel/state/DeviceState.h"
+#include "sdk/include/VRDDeviceInfo.h"
+
+class QLabel;
+
+class DpSupport
+{
+public:
+    DpSupport() = default;
+    virtual ~DpSupport();
+
+    virtual const VRDDeviceInfo* deviceInfo() const { return mDeviceInfo; }
+    virtual const DeviceSettings* settings() const { return mSettings; }
+    virtual DeviceSettings* settings() { return mSettings; }
+    virtual const DeviceState* state() const { return mState; }
+    virtual DeviceState* state() { return mState; }
+    virtual const QList<QFileInfo>& testPatternFiles() const { return mTestPatternFiles; }
+    virtual QList<QFileInfo>& testPatternFiles() { return mTestPatternFiles; }
+    virtual const QList<QFileInfo>& graphicFiles() const { return mGraphicFiles; }
+    virtual QList<QFileInfo>& graphicFiles() { return mGraphicFiles; }
+
+    void setShared(DeviceState* state, VRDDeviceInfo* info, DeviceSettings* settings);
+
+    // The product name of a device ID.
+    static QString DeviceIdName(int32_t deviceId);
+
+    // Device-dependent relations on the snapshot.
+    bool IsSdIsoConversion() const;
+    void ShowPrimaryFormat(QLabel* label, bool warn) const;
+
+    // Selection operations (each commits the settings).
+    void SelectHdmiOutput(int selection);
+    void SelectSdiOutput1(int selection);
+    void SelectSdiOutput2(int selection);
+    void SelectSdiInputFormat(int format, int input);
+
+private:
+    int CurrentDeviceId() const;
+
+    QList<QFileInfo> mTestPatternFiles;
+    DeviceState* mState = nullptr;
+    VRDDeviceInfo* mDeviceInfo = nullptr;
+    DeviceSettings* mSettings = nullptr;
+    QList<QFileInfo> mGraphicFiles;
+};

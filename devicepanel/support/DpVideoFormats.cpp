@@ -1,0 +1,132 @@
+// Video-format labels and format relations, each relation a small table.
+#include "devicepanel/support/DpVideoFormats.h"
+
+#include <QRegularExpression>
+
+namespace
+{
+const char* const kNames[117] = {
+    "No Video", "1080i25", "1080i29.97", "1080i30", "720p59.94", "720p60", "1080sf23.98", "1080sf24",
+    "1080p29.97", "1080p30", "1080p25", "1080p23.98", "1080p24", "2Kp23.98", "2Kp24", "2Ksf23.98",
+    "2Ksf24", "720p50", "1080p50b", "1080p59.94b", "1080p60b", "720p23.98", "720p25", "1080p50a",
+    "1080p59.94a", "1080p60a", "2Kp25", "2Ksf25", "1080sf25", "1080sf29.97", "1080sf30", "",
+    "525i29.97", "625i25", "525i23.98", "525i24", "525sf29.97", "625sf25", "", "", "", "", "", "", "",
+    "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
+    "2K1556sf14.98", "2K1556sf15", "2K1556sf23.98", "2K1556sf24", "2K1556sf25", "", "", "", "", "", "",
+    "", "", "", "", "", "UHDsf23.98", "UHDsf24", "UHDsf25", "UHDp23.98", "UHDp24", "UHDp25",
+    "4Ksf23.98", "4Ksf24", "4Ksf25", "4Kp23.98", "4Kp24", "4Kp25", "UHDp29.97", "UHDp30", "UHDsf29.97",
+    "UHDsf30", "4Kp29.97", "4Kp30", "4Ksf29.97", "4Ksf30", "UHDp50", "UHDp59.94", "UHDp60", "4Kp50",
+    "4Kp59.94", "4Kp60", "4Kp47.95", "4Kp48", "4Kp119.88", "4Kp120", "2Kp60", "2Kp59.94", "2Kp29.97",
+    "2Kp30", "2Kp50", "2Kp47.95", "2Kp48",
+};
+
+struct Pair
+{
+    int from, to;
+};
+
+int MapFormat(const Pair* pairs, size_t count, int format)
+{
+    for (size_t i = 0; i < count; ++i)
+        if (pairs[i].from == format)
+            return pairs[i].to;
+    return format;
+}
+
+template <size_t N> int Map(const Pair (&pairs)[N], int format) { return MapFormat(pairs, N, format); }
+
+bool InList(std::initializer_list<int> list, int v)
+{
+    for (int x : list)
+        if (x == v)
+            return true;
+    return false;
+}
+} // namespace
+
+int VideoFormatNameCount() { return int(sizeof kNames / sizeof kNames[0]); }
+
+QString VideoFormatNames(int format)
+{
+    if (format < 0 || format >= VideoFormatNameCount())
+        return QString();
+    return QString::fromLatin1(kNames[format]);
+}
+
+QString RemoveLevelSuffix(const QString& label)
+{
+    QString out = label;
+    out.remove(QRegularExpression(QStringLiteral("[ab]$")));
+    return out;
+}
+
+QString LevelBFormatName(int format, bool isLevelB, const QString& label)
+{
+    static const struct
+    {
+        int format;
+        const char* name;
+    } kLevelB[] = {{23, "1080p50b"}, {24, "1080p59.94b"}, {25, "1080p60b"},
+                   {110, "2Kp60b"},  {111, "2Kp59.94b"},  {114, "2Kp50b"}};
+    if (isLevelB)
+        for (const auto& row : kLevelB)
+            if (row.format == format)
+                return QString::fromLatin1(row.name);
+    return label;
+}
+
+int InterlacedPsfTwin(int format)
+{
+    static const Pair kTwins[] = {{1, 28}, {28, 1}, {2, 29}, {29, 2}, {3, 30}, {30, 3}, {32, 36}, {36, 32}, {33, 37}, {37, 33}};
+    return Map(kTwins, format);
+}
+
+int DualLinkFormatTwin(int format)
+{
+    static const Pair kTwins[] = {{1, 18}, {28, 18}, {2, 19}, {29, 19}, {3, 20}, {30, 20}, {18, 1}, {19, 2}, {20, 3}};
+    return Map(kTwins, format);
+}
+
+int HighRate4kToQuadFormat(int format)
+{
+    static const Pair kQuad[] = {{100, 85}, {101, 92}, {102, 93}, {103, 91}, {104, 96}, {105, 105}};
+    return Map(kQuad, format);
+}
+
+bool IsHighRate4kFormat(int format) { return format >= 100 && format <= 105; }
+bool IsPulldownFormat(int format) { return format == 21 || format == 34; }
+bool IsSdiOutTransportWide(int code) { return InList({2, 4, 6, 8}, code); }
+
+bool IsSameFormatOrPsfTwin(int a, int b)
+{
+    if (a == b)
+        return true;
+    static const Pair kPairs[] = {{1, 28}, {2, 29}, {3, 30}};
+    for (const Pair& p : kPairs)
+        if ((a == p.from && b == p.to) || (a == p.to && b == p.from))
+            return true;
+    return false;
+}
+
+bool IsSameFormatOrLevelTwin(int a, int b)
+{
+    if (IsSameFormatOrPsfTwin(a, b))
+        return true;
+    return (a == 18 && b == 23) || (a == 19 && b == 24) || (a == 20 && b == 25);
+}
+
+bool IsPsfVideoFormat(int format)
+{
+    return InList({6, 7, 15, 16, 27, 28, 29, 30, 36, 37, 80, 81, 82, 86, 87, 88, 94, 95, 98, 99}, format);
+}
+
+bool IsProgressivePicture(int format) { return !InList({1, 2, 3, 32, 33}, format); }
+bool IsDualLinkVideoFormat(int format) { return format >= 18 && format <= 20; }
+
+bool IsHighRateProgressiveFormat(int format)
+{
+    return (format >= 23 && format <= 25) || (format >= 100 && format <= 107) || format == 110 ||
+           format == 111 || (format >= 114 && format <= 116);
+}
+
+bool IsRawFrameBufferFormat(int frameBufferFormat) { return frameBufferFormat == 24 || frameBufferFormat == 25; }
