@@ -50,11 +50,21 @@ protected:
 };
 
 // Runs this program again with one scenario test and its own data folders.
+// A filter that selects nothing (a renamed test) also exits 0, so the answer
+// is 0 only when exactly one test ran and passed.
 int runScenario(const std::string& scenario)
 {
     std::string exe = std::string(ZAV_BINARY_DIR) + "/deckcontrol/deckcontrol_tests";
-    return run("ZAV_DECK_LOG_SCENARIO=" + scenario + " " + exe + " --gtest_filter=kqLogScenario.Run > " +
-               scratch("scenario-" + scenario + ".txt") + " 2>&1");
+    std::string out = scratch("scenario-" + scenario + ".txt");
+    int status = run("ZAV_DECK_LOG_SCENARIO=" + scenario + " " + exe + " --gtest_filter=kqLogScenario.Run > " + out +
+                     " 2>&1");
+    if (status != 0)
+        return status;
+    std::string text = readFile(out);
+    if (text.find("[==========] 1 test from 1 test suite ran.") == std::string::npos ||
+        text.find("[  PASSED  ] 1 test.") == std::string::npos || text.find("[  SKIPPED ]") != std::string::npos)
+        return -1;
+    return 0;
 }
 
 } // namespace
