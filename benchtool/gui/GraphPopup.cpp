@@ -17,15 +17,27 @@ GraphPopup::GraphPopup(QWidget *parent) : QDialog(parent)
 
 GraphPopup::~GraphPopup()
 {
-    // The chart belongs to the main window: take it out before the view goes.
-    m_view->setChart(new QtCharts::QChart);
+    // A lent chart belongs to the main window: take it out before the view
+    // (which deletes the chart it shows) goes.
+    releaseChart();
     delete m_view;
 }
 
 void GraphPopup::setChart(QtCharts::QChart *chart)
 {
-    m_chart = chart;
+    // The view hands back its previous chart without deleting it: delete it
+    // unless it is the chart lent before, which its owner holds again.
+    QtCharts::QChart *old = m_view->chart();
     m_view->setChart(chart);
+    if (old && old != m_chart && old != chart)
+        delete old;
+    m_chart = chart;
+}
+
+void GraphPopup::releaseChart()
+{
+    if (m_chart && m_view->chart() == m_chart)
+        m_view->setChart(new QtCharts::QChart);
 }
 
 void GraphPopup::reject()

@@ -18,6 +18,8 @@ public:
 
     void setChart(QtCharts::QChart *chart);
     QtCharts::QChart *chart() const { return m_chart; }
+    // Lets go of the lent chart so that its owner's view can show it again.
+    void releaseChart();
     QtCharts::QChartView *view() const { return m_view; }
 
 signals:

@@ -181,8 +181,9 @@ ZQStackedWidget *MainWindow::buildPages()
     for (int i = 0; i < 8; ++i)
         m_faces[i] = benchImage(QStringLiteral(":/media/image%1.png").arg(i + 1, 3, 10, QLatin1Char('0')).toLatin1().constData());
     auto *stack = new ZQStackedWidget;
-    for (int page = 0; page < 3; ++page)
-        m_pages[page] = buildTestPage(page);
+    m_pages[0] = buildDiskPage();
+    m_pages[1] = buildDevicePage();
+    m_pages[2] = buildCombinedPage();
     m_pages[3] = buildReportPage();
     for (QWidget *page : m_pages)
         stack->addWidget(page);
@@ -209,7 +210,12 @@ QWidget *MainWindow::buildTestPage(int page)
     row->addLayout(m_columns[page]);
     row->addWidget(m_results[page]);
     m_chartContainers[page] = new ZQWidget;
-    buildCharts(page, m_chartContainers[page]);
+    if (page == 0)
+        buildDiskCharts(m_chartContainers[page]);
+    else if (page == 1)
+        buildDeviceCharts(m_chartContainers[page]);
+    else
+        buildCombinedCharts(m_chartContainers[page]);
     m_views[page][0]->installEventFilter(this);
     m_views[page][1]->installEventFilter(this);
     auto *layout = new ZQVBoxLayout(widget);
@@ -351,7 +357,7 @@ void MainWindow::fillTargetDisks()
         // Kernel and RAM file systems measure no disk.
         const QByteArray type = volume.fileSystemType();
         if (type == "proc" || type == "sysfs" || type == "cgroup" || type == "cgroup2" || type == "devpts" ||
-            type == "mqueue" || type == "devtmpfs" || type == "tmpfs" || type == "ramfs" || type == "overlay" ||
+            type == "mqueue" || type == "devtmpfs" || type == "tmpfs" || type == "ramfs" ||
             type == "debugfs" || type == "tracefs" || type == "securityfs" || type == "pstore" || type == "bpf")
             continue;
         qDebug() << volume.displayName() << volume.name() << volume.rootPath()
@@ -827,7 +833,7 @@ void MainWindow::restorePopupChart()
             for (int k = 0; k < 2; ++k)
                 if (m_views[page][k] == m_borrowedView) {
                     if (m_popup)
-                        m_popup->view()->setChart(new QChart); // frees the lent chart for its view
+                        m_popup->releaseChart();
                     m_borrowedView->setChart(m_charts[page][k]);
                 }
     }

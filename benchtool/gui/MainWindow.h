@@ -78,6 +78,15 @@ public:
     QString getDiskPath() { return m_coordinator->getDiskPath(); }
     void stopDiskTest() { m_coordinator->stopDiskTest(); }
     void stopDeviceTest() { m_coordinator->stopDeviceTest(); }
+    void claimDevice() { m_coordinator->claimDevice(); }
+    void queueDiskTest() { m_coordinator->queueDiskTest(); }
+    void queueDeviceTest() { m_coordinator->queueDeviceTest(); }
+    void queueCombTest() { m_coordinator->queueCombTest(); }
+    bool prepareDiskTest() { return m_coordinator->prepareDiskTest(); }
+    bool prepareDeviceTest() { return m_coordinator->prepareDeviceTest(); }
+    void limitDiskTests() { m_coordinator->limitDiskTests(); }
+    void limitDeviceTests() { m_coordinator->limitDeviceTests(); }
+    void limitCombTests() { m_coordinator->limitCombTests(); }
     static void PciPnpCallback(int event, void *refcon);
 
 signals:
@@ -125,6 +134,12 @@ private:
     QWidget *buildTopBar();
     ZQStackedWidget *buildPages();
     QWidget *buildTestPage(int page);
+    QWidget *buildDiskPage() { return buildTestPage(0); }
+    QWidget *buildDevicePage() { return buildTestPage(1); }
+    QWidget *buildCombinedPage() { return buildTestPage(2); }
+    void buildDiskCharts(QWidget *container) { buildCharts(0, container); }
+    void buildDeviceCharts(QWidget *container) { buildCharts(1, container); }
+    void buildCombinedCharts(QWidget *container) { buildCharts(2, container); }
     QWidget *buildReportPage();
     void buildDiskSidebar();
     void buildDeviceSidebar();

@@ -369,7 +369,12 @@ bool Reporter::generatePdf(const QString &folder, ProgressDlg *dialog)
     document.setHtml(QStringLiteral("<h1>ZAV Bench Tool</h1><pre>") + m_report + QStringLiteral("</pre>"));
     document.print(&printer);
     step(dialog, 24);
-    return nonEmptyFile(file);
+    if (!nonEmptyFile(file)) {
+        dialog->hide();
+        inform(dialog->parentWidget(), QStringLiteral("Save Error"), QStringLiteral("Error: Could not write %1").arg(file));
+        return false;
+    }
+    return true;
 }
 
 bool Reporter::generateNfo(const QString &folder, ProgressDlg *dialog)
@@ -387,9 +392,13 @@ bool Reporter::generateNfo(const QString &folder, ProgressDlg *dialog)
     QTextDocument plain;
     plain.setHtml(QStringLiteral("<pre>") + m_systemText + QStringLiteral("</pre>"));
     QSaveFile out(file);
-    if (!out.open(QIODevice::WriteOnly))
-        return false;
-    out.write(plain.toPlainText().toUtf8());
-    out.write("\n");
-    return out.commit();
+    if (out.open(QIODevice::WriteOnly)) {
+        out.write(plain.toPlainText().toUtf8());
+        out.write("\n");
+        if (out.commit())
+            return true;
+    }
+    dialog->hide();
+    inform(dialog->parentWidget(), QStringLiteral("Save Error"), QStringLiteral("Error: Could not write %1").arg(file));
+    return false;
 }

@@ -1,0 +1,255 @@
+// benchtool's window on the simulated board, offscreen: pages move the
+// shared sidebar elements, a disk test and a device test started with the
+// panels' start buttons fill the dials, charts and report, and the report is
+// saved as a PDF whose text (pdftotext) holds the figures and the host.
+// ZAV_BENCH_SHOT=<file.png> also saves the window mid-run (for the docs).
+#include "BenchTestSupport.h"
+
+#include "benchtool/core/TestConfig.h"
+#include "benchtool/gui/Control.h"
+#include "benchtool/gui/GraphPopup.h"
+#include "benchtool/gui/ImageButton.h"
+#include "benchtool/gui/MainWindow.h"
+#include "benchtool/gui/Overlay.h"
+#include "benchtool/gui/Reporter.h"
+#include "benchtool/gui/Results.h"
+#include "benchtool/gui/SidebarElement.h"
+#include "benchtool/gui/ZQLineSeries.h"
+#include "benchtool/gui/ZQWidget.h"
+
+#include "sdk/tests/SimBoardFixture.h"
+#include "widgets/ZavStyle.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QListWidget>
+#include <QTest>
+#include <QTextEdit>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+constexpr quint64 kMiB = 1048576;
+
+class WindowTest : public sdktest::SimBoards
+{
+protected:
+    std::string Config() const override { return "Tolvan4 serial=ZT4-0001"; }
+    void SetUp() override
+    {
+        sdktest::SimBoards::SetUp();
+        benchtest::resetConfig();
+        if (!qEnvironmentVariableIsEmpty("ZAV_BENCH_SHOT") && !qobject_cast<ZavStyle *>(QApplication::style())) {
+            // The picture for the docs wears the program's own look.
+            auto *style = new ZavStyle(ZavStyle::Slate);
+            QApplication::setStyle(style);
+            QApplication::setPalette(style->standardPalette());
+            qApp->setStyleSheet(style->styleSheet() +
+                                QStringLiteral("QStackedWidget {border-image: none; background-color: transparent;}"));
+        }
+        dir = benchtest::makeTempDir("window");
+        TestConfig *c = TestConfig::instance();
+        c->deviceResolution = QStringLiteral("ntsc");
+        c->pixelFmt = 0;
+        w = std::make_unique<MainWindow>(false, false);
+        c->diskDrive = QString::fromStdString(dir);
+        w->coordinator()->setDiskFileSizeOverride(16 * kMiB);
+        w->show();
+    }
+    void TearDown() override
+    {
+        w.reset();
+        sdktest::SimBoards::TearDown();
+    }
+    // Ticks every 10 ms until `done` or the time-out; `each` runs per tick.
+    bool tickUntil(const std::function<bool()> &done, int timeoutMs, const std::function<void()> &each = {})
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > timeoutMs)
+                return false;
+            w->UpdateTimer();
+            benchtest::processUntil([] { return false; }, 10);
+            if (each)
+                each();
+        }
+        return true;
+    }
+    void maybeShot(int page)
+    {
+        static bool taken = false;
+        const QByteArray path = qgetenv("ZAV_BENCH_SHOT");
+        // Half way through the device test's reads.
+        if (taken || path.isEmpty() || page != 1 || w->data(TestCoordinator::DeviceRead).lastIndex < 500)
+            return;
+        taken = true;
+        w->grab().save(QString::fromLocal8Bit(path));
+    }
+    std::string dir;
+    std::unique_ptr<MainWindow> w;
+};
+
+int kindCount(QtCharts::QChart *chart, int kind)
+{
+    int n = 0;
+    for (auto *s : chart->series())
+        n += static_cast<ZQLineSeries *>(s)->kind == kind ? 1 : 0;
+    return n;
+}
+} // namespace
+
+TEST_F(WindowTest, PagesMoveTheSharedElementsAndEscapeNeverCloses)
+{
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("ZAV Bench Tool 2.0 Beta 5"));
+    EXPECT_EQ(w->currentPage(), 0);
+    EXPECT_EQ(w->sidebarColumn(0)->count(), 5);
+    EXPECT_EQ(w->sidebarColumn(1)->count(), 4);
+    QTest::mousePress(w->pageButton(2), Qt::LeftButton);
+    EXPECT_EQ(w->currentPage(), 2);
+    EXPECT_EQ(w->sidebarColumn(2)->count(), 7);
+    EXPECT_EQ(w->sidebarColumn(0)->count(), 0);
+    EXPECT_EQ(w->sidebarColumn(1)->count(), 0);
+    QTest::mousePress(w->pageButton(0), Qt::LeftButton);
+    EXPECT_EQ(w->sidebarColumn(0)->count(), 5);
+    EXPECT_EQ(w->sidebarColumn(1)->count(), 0); // until the device page is shown again
+    QTest::mousePress(w->pageButton(1), Qt::LeftButton);
+    EXPECT_EQ(w->sidebarColumn(1)->count(), 4);
+
+    // Choosing an item writes the configuration.
+    SidebarElement *size = w->element(elTestFileSize);
+    ASSERT_NE(size, nullptr);
+    size->list()->setCurrentRow(0);
+    EXPECT_EQ(TestConfig::instance()->diskSize, size->itemData(0).toInt());
+
+    // Escape is swallowed; the chart popup opens on a press and reject dismisses it.
+    QTest::keyClick(w.get(), Qt::Key_Escape);
+    EXPECT_TRUE(w->isVisible());
+    QTest::mousePress(w->chartView(1, true), Qt::LeftButton);
+    ASSERT_NE(w->graphPopup(), nullptr);
+    EXPECT_EQ(w->graphPopup()->chart(), w->chart(1, true));
+    EXPECT_NE(w->chartView(1, true)->chart(), w->chart(1, true));
+    w->reject();
+    EXPECT_EQ(w->graphPopup(), nullptr);
+    EXPECT_EQ(w->chartView(1, true)->chart(), w->chart(1, true));
+
+    // The graph button opens the chart area and the window grows.
+    w->show(); // reject closed it
+    benchtest::processUntil([] { return false; }, 20);
+    const int before = w->height();
+    QTest::mousePress(w->results(1)->graphButton(), Qt::LeftButton);
+    w->layout()->activate();
+    EXPECT_TRUE(w->graphsOpen());
+    EXPECT_TRUE(w->chartContainer(1)->isVisibleTo(w.get()));
+    EXPECT_GT(w->height(), before);
+}
+
+TEST_F(WindowTest, DiskAndDeviceTestsFromTheWindowFillDialsChartsAndReport)
+{
+    // Disk test from the disk page's start button.
+    QTest::mouseClick(w->results(0)->control()->startStop(), Qt::LeftButton);
+    EXPECT_EQ(w->currentTest(), TestCoordinator::DiskTest);
+    ASSERT_TRUE(tickUntil([&] { return w->currentTest() == TestCoordinator::NoTest; }, 120000,
+                          [&] { maybeShot(0); }))
+        << w->lastMessage().toStdString();
+    EXPECT_TRUE(w->lastMessage().isEmpty()) << w->lastMessage().toStdString();
+    const testData &dw = w->data(TestCoordinator::DiskWrite);
+    EXPECT_GT(dw.average, 0.0f);
+    EXPECT_GT(w->results(0)->leftOverlay()->shownValue(), 0);
+    EXPECT_GT(w->results(0)->rightOverlay()->shownValue(), 0);
+    EXPECT_EQ(w->results(0)->leftOverlay()->lastAngle(), 360);
+    EXPECT_EQ(kindCount(w->chart(0, true), 1), 2);
+    EXPECT_EQ(kindCount(w->chart(0, true), 0), 0); // the placeholder is gone
+    EXPECT_EQ(kindCount(w->chart(0, false), 1), 2);
+    benchtest::processUntil([] { return false; }, 50); // the queued grab
+    EXPECT_GT(QFileInfo(w->coordinator()->dataDir() + "/ZAVGraphL.png").size(), 0);
+    EXPECT_GT(QFileInfo(w->coordinator()->dataDir() + "/ZAVGraphR.png").size(), 0);
+
+    // Device test from the device page.
+    QTest::mousePress(w->pageButton(1), Qt::LeftButton);
+    QTest::mouseClick(w->results(1)->control()->startStop(), Qt::LeftButton);
+    ASSERT_TRUE(tickUntil([&] { return w->currentTest() == TestCoordinator::NoTest; }, 120000,
+                          [&] { maybeShot(1); }))
+        << w->lastMessage().toStdString();
+    EXPECT_GT(w->data(TestCoordinator::DeviceRead).average, 0.0f);
+    EXPECT_EQ(kindCount(w->chart(1, true), 2), 2);
+    EXPECT_GT(w->results(1)->leftOverlay()->shownValue(), 0);
+
+    // Report page and PDF.
+    QTest::mousePress(w->pageButton(3), Qt::LeftButton);
+    const QString shown = w->reportText()->toPlainText();
+    EXPECT_TRUE(shown.contains("ZAV Device Test")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains("Number of ZAV Devices: 1"));
+    EXPECT_TRUE(shown.contains("ZAV Device Read Test"));
+
+    Reporter *r = Reporter::instance();
+    const QString out = QString::fromStdString(benchtest::makeTempDir("report"));
+    QStringList informed;
+    int asked = 0;
+    bool answer = true;
+    r->chooseFolder = [&](QWidget *) { return out; };
+    r->ask = [&](QWidget *, const QString &, const QString &) { ++asked; return answer; };
+    r->inform = [&](QWidget *, const QString &title, const QString &text) { informed << title + "|" + text; };
+    r->finalPauseMs = 0;
+    w->nfoCheck()->setChecked(true);
+    QTest::mouseClick(w->saveButton(), Qt::LeftButton);
+    ASSERT_EQ(informed, QStringList{"Results Saved|Results have been saved"});
+    EXPECT_EQ(asked, 0);
+    const QString pdf = out + "/" + r->computerName() + ".pdf";
+    ASSERT_GT(QFileInfo(pdf).size(), 0);
+    EXPECT_GT(QFileInfo(out + "/" + r->computerName() + ".nfo").size(), 0);
+    int status = -1;
+    const QString text = QString::fromStdString(
+        benchtest::runCommand("pdftotext -layout '" + pdf.toStdString() + "' -", &status));
+    ASSERT_EQ(status, 0);
+    const testData &dr = w->data(TestCoordinator::DeviceRead);
+    for (const QString &needle :
+         {QStringLiteral("ZAV Bench Tool"), QStringLiteral("Host Processor"), QStringLiteral("Physical Memory Total"),
+          QStringLiteral("ZAV Device Read Test"), QStringLiteral("Number of frames = %1").arg(dr.lastIndex + 1),
+          QStringLiteral("Write rate = %1 MB/second").arg(int(dr.average)),
+          QStringLiteral("Maximum rate = %1 MB/Sec").arg(dr.maximum), r->computerName()})
+        EXPECT_TRUE(text.simplified().contains(needle.simplified())) << needle.toStdString() << "\n"
+                                                                     << text.toStdString();
+
+    // Saving again over the same computer's report asks; "no" keeps it.
+    const QDateTime stamp = QFileInfo(pdf).lastModified();
+    answer = false;
+    informed.clear();
+    r->saveResults(false, w.get());
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(informed.isEmpty());
+    EXPECT_EQ(QFileInfo(pdf).lastModified(), stamp);
+    answer = true;
+    r->saveResults(false, w.get());
+    EXPECT_EQ(informed, QStringList{"Results Saved|Results have been saved"});
+
+    // A folder that cannot be written never reports success.
+    informed.clear();
+    r->chooseFolder = [&](QWidget *) { return out + "/missing/deeper"; };
+    r->saveResults(false, w.get());
+    ASSERT_EQ(informed.size(), 1);
+    EXPECT_FALSE(informed[0].contains("Results have been saved")) << informed[0].toStdString();
+}
+
+TEST_F(WindowTest, ReportEscapesPathsAndCountsDevices)
+{
+    Reporter *r = Reporter::instance();
+    TestConfig::instance()->diskDrive = QStringLiteral("/data/<b>x&y</b>");
+    r->setDiskTestInfo();
+    const QString report = r->getReport();
+    EXPECT_TRUE(report.contains("  Drive     : /data/&lt;b&gt;x&amp;y&lt;/b&gt;<br>")) << report.toStdString();
+    EXPECT_FALSE(report.contains("<b>x"));
+    EXPECT_TRUE(report.contains("Number of ZAV Devices: 1<br>"));
+    EXPECT_TRUE(report.contains("Hardware ID        : "));
+    EXPECT_EQ(Reporter::bitfileName(22), QStringLiteral("undefined bitfile type"));
+    EXPECT_EQ(Reporter::bitfileName(39), QStringLiteral("Tolvan4 Main"));
+    EXPECT_EQ(Reporter::hardwareIdText(VRDDeviceInfo(), nullptr), QStringLiteral("ZAV Hardware Missing!"));
+}

@@ -1,0 +1,275 @@
+// The window half of benchtool on the offscreen platform: per-direction test
+// data, dials, sidebar elements, dialogs, the report and its PDF (read back
+// with pdftotext), and disk and device tests started from the window on the
+// simulated board.
+#include "BenchTestSupport.h"
+
+#include "benchtool/core/TestConfig.h"
+#include "benchtool/gui/GraphPopup.h"
+#include "benchtool/gui/ImageButton.h"
+#include "benchtool/gui/MainWindow.h"
+#include "benchtool/gui/Overlay.h"
+#include "benchtool/gui/ProgressDlg.h"
+#include "benchtool/gui/Reporter.h"
+#include "benchtool/gui/Results.h"
+#include "benchtool/gui/SettingsDialog.h"
+#include "benchtool/gui/SidebarElement.h"
+#include "benchtool/gui/SystemInfo.h"
+#include "benchtool/gui/ZQLineSeries.h"
+#include "benchtool/gui/testData.h"
+#include "benchtool/gui/Control.h"
+
+#include "sdk/tests/SimBoardFixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QListWidget>
+#include <QRadioButton>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTextEdit>
+#include <QtCharts/QChart>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+
+// ---- testData -------------------------------------------------------------------
+
+TEST(BenchTestData, SamplesGiveRateAverageMinimumAndMaximum)
+{
+    benchtest::ensureApp();
+    struct Case {
+        unsigned bytes;
+        int micros;
+        float rate;
+        int fps;
+    } cases[] = {
+        {4194304, 40000, 100.0f, 25},  // 4 MB in 40 ms
+        {4194304, 20000, 200.0f, 50},
+        {1048576, 1000, 1000.0f, 1000},
+        {4096, 0, 3906.25f, 1000000}, // below the clock: counted as 1 µs
+    };
+    for (const Case &c : cases) {
+        testData d;
+        d.init(10, c.bytes, Qt::red, Qt::green, 1);
+        d.addSample(0, c.micros);
+        SCOPED_TRACE(c.micros);
+        EXPECT_TRUE(std::isfinite(d.average));
+        EXPECT_NEAR(d.average, c.rate, c.rate * 1e-5);
+        EXPECT_EQ(d.maximum, qint32(c.rate));
+        EXPECT_EQ(d.minimum, qint32(c.rate));
+        EXPECT_EQ(d.averageFps(), c.fps);
+        EXPECT_NEAR(d.rateSeries[0]->at(0).y(), c.rate, c.rate * 1e-5);
+    }
+}
+
+TEST(BenchTestData, RunsAlternateSetsAndFrameCountReplacesSeries)
+{
+    benchtest::ensureApp();
+    testData d;
+    d.init(4, 4194304, Qt::red, Qt::green, 2);
+    ZQLineSeries *first = d.rateSeries[0];
+    EXPECT_EQ(first->count(), 4);
+    EXPECT_EQ(first->kind, 2);
+    d.addSample(0, 40000);
+    d.addSample(1, 20000);
+    EXPECT_NEAR(d.average, 133.333f, 0.01); // two 4 MB frames in 60 ms
+    EXPECT_EQ(d.minimum, 100);
+    EXPECT_EQ(d.maximum, 200);
+    d.addSample(7, 10); // out of range: only the last index moves
+    EXPECT_EQ(d.lastIndex, 7);
+    EXPECT_EQ(d.maximum, 200);
+    d.toggleSet();
+    d.init(4, 4194304, Qt::red, Qt::green, 2);
+    EXPECT_EQ(d.rateSeries[0], first); // same frame count: same series
+    QtCharts::QChart chart;
+    chart.addSeries(first);
+    d.init(6, 4194304, Qt::red, Qt::green, 2);
+    EXPECT_NE(d.rateSeries[0], nullptr);
+    EXPECT_TRUE(chart.series().isEmpty()); // the old series left the chart before deletion
+    EXPECT_EQ(d.rateSeries[1]->count(), 6);
+    // Frames per second recorded in the run's own mode.
+    d.displayMode = dmFramesPerSec;
+    d.currentSet = 1;
+    d.addSample(0, 40000);
+    EXPECT_DOUBLE_EQ(d.rateSeries[1]->at(0).y(), 25.0);
+}
+
+// ---- dials and elements --------------------------------------------------------------
+
+TEST(BenchWidgets, DialNumbersAndRingAngles)
+{
+    benchtest::ensureApp();
+    const struct {
+        int value, offset;
+    } offsets[] = {{7, 25}, {42, 47}, {512, 70}, {2048, 95}, {12345, 95}, {-4, 25}, {0, 25}};
+    for (auto o : offsets)
+        EXPECT_EQ(Overlay::numberOffset(o.value), o.offset) << o.value;
+
+    Results r(QPixmap(), QPixmap(), QPixmap(), QPixmap(), Qt::blue, Qt::yellow);
+    r.setFrameCount(1000);
+    r.setLeftProgress(500);
+    EXPECT_EQ(r.leftOverlay()->lastAngle(), 180);
+    r.setLeftProgress(999);
+    EXPECT_EQ(r.leftOverlay()->lastAngle(), 360);
+    r.setLeftProgress(10); // never shrinks but by clearing
+    EXPECT_EQ(r.leftOverlay()->lastAngle(), 360);
+    r.setFrameCount(1000);
+    EXPECT_EQ(r.leftOverlay()->lastAngle(), 0);
+    r.setFrameCount(1); // no last index to divide by
+    r.setRightProgress(0);
+    EXPECT_EQ(r.rightOverlay()->lastAngle(), 0);
+
+    QSignalSpy modes(&r, &Results::sig_displayMode);
+    r.setValues(512, 42, 7, 2);
+    QTest::mouseClick(r.control()->framesButton(), Qt::LeftButton);
+    EXPECT_TRUE(r.leftOverlay()->showFrames());
+    EXPECT_EQ(r.leftOverlay()->shownValue(), 42);
+    QTest::mouseClick(r.control()->mbButton(), Qt::LeftButton);
+    EXPECT_EQ(r.leftOverlay()->shownValue(), 512);
+    ASSERT_EQ(modes.size(), 2);
+    EXPECT_EQ(modes[0][0].value<eDisplayMode>(), dmFramesPerSec);
+}
+
+TEST(BenchWidgets, SidebarElementSelection)
+{
+    benchtest::ensureApp();
+    SidebarElement e(QPixmap(), elCodecType);
+    e.addItem(QStringLiteral("A"), QStringLiteral("a"));
+    e.addItem(QStringLiteral("B"), QStringLiteral("b"));
+    e.addItem(QStringLiteral("C"), 3);
+    QSignalSpy selected(&e, &SidebarElement::sig_itemSelected);
+    e.selectItem(QStringLiteral("b")); // current row changes: twice
+    EXPECT_EQ(selected.size(), 2);
+    e.selectItem(QStringLiteral("b")); // already current: once
+    EXPECT_EQ(selected.size(), 3);
+    e.selectItem(QStringLiteral("zzz")); // no such value: nothing
+    EXPECT_EQ(selected.size(), 3);
+    EXPECT_EQ(e.list()->item(1)->checkState(), Qt::Checked);
+    e.selectItem(3);
+    EXPECT_EQ(e.list()->item(1)->checkState(), Qt::Unchecked);
+    EXPECT_EQ(e.itemData(2), QVariant(3));
+    EXPECT_FALSE(e.itemData(9).isValid());
+    e.hideItem(3);
+    EXPECT_TRUE(e.list()->item(2)->isHidden());
+    e.showItem(3);
+    EXPECT_FALSE(e.list()->item(2)->isHidden());
+    selected.clear();
+    e.clearItems();
+    EXPECT_EQ(selected.size(), 0);
+    EXPECT_EQ(e.list()->count(), 0);
+    // Open and close by presses; a close request of another element closes it.
+    e.expand();
+    EXPECT_TRUE(e.isOpen());
+    e.slot_close(elCodecType);
+    EXPECT_TRUE(e.isOpen());
+    e.slot_close(elNone);
+    EXPECT_FALSE(e.isOpen());
+    EXPECT_EQ(e.sizeHint(), QSize(200, 59));
+}
+
+TEST(BenchWidgets, DialogsLeaveClosingToTheirOwner)
+{
+    benchtest::resetConfig();
+    ProgressDlg p;
+    p.show();
+    QSignalSpy cancels(&p, &ProgressDlg::sig_cancel);
+    QTest::keyClick(&p, Qt::Key_Escape);
+    QTest::mouseClick(p.cancelBtn, Qt::LeftButton);
+    EXPECT_EQ(cancels.size(), 2);
+    EXPECT_TRUE(p.isVisible());
+    p.setMaximum(240);
+    p.setProgress(300); // beyond the range: ignored
+    EXPECT_EQ(p.progressBar->value(), 0);
+    p.setText(2, QStringLiteral("x"));
+    EXPECT_EQ(p.label2->text(), QStringLiteral("x"));
+
+    GraphPopup g;
+    g.show();
+    QSignalSpy bye(&g, &GraphPopup::byebye);
+    QTest::keyClick(&g, Qt::Key_Escape);
+    EXPECT_EQ(bye.size(), 1);
+    EXPECT_TRUE(g.isVisible());
+
+    TestConfig *c = TestConfig::instance();
+    {
+        SettingsDialog s;
+        EXPECT_TRUE(s.form().r3_unbuffered->isChecked());
+        s.form().r1_cont->setChecked(true);
+        s.reject();
+    }
+    EXPECT_FALSE(c->runMode);
+    {
+        SettingsDialog s;
+        s.form().r2_fpf->setChecked(true);
+        s.accept();
+    }
+    EXPECT_TRUE(c->filePerFrame);
+    benchtest::resetConfig();
+}
+
+// ---- system information -----------------------------------------------------------
+
+TEST(BenchReport, SystemInfoFromFixtureFilesAndMutations)
+{
+    benchtest::ensureApp();
+    const QString root = QString::fromStdString(benchtest::makeTempDir("sysinfo"));
+    QDir().mkpath(root + "/proc");
+    QDir().mkpath(root + "/etc");
+    const QByteArray cpu = "processor\t: 0\nmodel name\t: Test CPU <9000> & Co\nprocessor\t: 1\n";
+    const QByteArray mem = "MemTotal:       8388608 kB\nMemAvailable:   2097152 kB\nSwapTotal: 1048576 kB\n"
+                           "SwapFree: 524288 kB\nCommitLimit: 5242880 kB\nCommitted_AS: 1048576 kB\n";
+    const QByteArray os = "NAME=X\nPRETTY_NAME=\"Test Linux 12 (bookworm)\"\n";
+    auto write = [&](const QString &name, const QByteArray &data) {
+        QFile f(root + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    };
+    write("/proc/cpuinfo", cpu);
+    write("/proc/meminfo", mem);
+    write("/etc/os-release", os);
+    SystemInfo s = SystemInfo::read(root);
+    EXPECT_EQ(s.processor, QStringLiteral("Test CPU <9000> & Co"));
+    EXPECT_EQ(s.processors, 2u);
+    EXPECT_EQ(s.osName, QStringLiteral("Test Linux 12 (bookworm)"));
+    const QString lines = s.reportLines();
+    EXPECT_TRUE(lines.contains("Host Processor           : Test CPU &lt;9000&gt; &amp; Co<br>"));
+    EXPECT_TRUE(lines.contains("Physical Memory Total    : 8192 MB<br>"));
+    EXPECT_TRUE(lines.contains("Physical Memory Free     : 2048 MB<br>"));
+    EXPECT_TRUE(lines.contains("Memory Used              : 75%<br>"));
+    EXPECT_TRUE(lines.contains("Virtual Memory Free      : 4096 MB<br>"));
+    // Bounded random mutations of the files never crash the reader.
+    QRandomGenerator rng(49);
+    for (int round = 0; round < 200; ++round) {
+        for (auto [name, base] : {std::pair<QString, QByteArray>{"/proc/cpuinfo", cpu}, {"/proc/meminfo", mem},
+                                  {"/etc/os-release", os}}) {
+            QByteArray m = base;
+            const int edits = 1 + int(rng.bounded(8));
+            for (int i = 0; i < edits && !m.isEmpty(); ++i) {
+                const int at = int(rng.bounded(m.size()));
+                switch (rng.bounded(3)) {
+                case 0: m[at] = char(rng.bounded(256)); break;
+                case 1: m.truncate(at); break;
+                default: m.insert(at, QByteArray(int(rng.bounded(40)), char(rng.bounded(256)))); break;
+                }
+            }
+            write(name, m);
+        }
+        (void)SystemInfo::read(root).reportLines();
+    }
+    QFile::remove(root + "/proc/meminfo");
+    EXPECT_EQ(SystemInfo::read(root).memTotal, 0u);
+}
+
+// Qt's font and offscreen plug-ins keep caches for the process's life.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libqoffscreen.so\nleak:libfontconfig.so\n";
+}
