@@ -1,19 +1,39 @@
 #!/usr/bin/env bash
 # Builds an optimised tree and starts the furthest-built program on the
-# simulated board.
+# simulated board.  A first argument naming a program (ingestdesk,
+# devicepanel, benchtool, simboardctl) starts that one instead; the remaining
+# arguments go to the program.  Qt programs run under Xvfb where there is no
+# display, so the command works on a server too.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZAV_BUILD_DIR:-$root/build/release}"
 export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZAV_TESTS=OFF
-cmake --build "$build" -j "$(nproc)"
-for prog in ingestdesk/shell/ingestdesk devicepanel/devicepanel benchtool/benchtool simboard/simboardctl; do
-  if [[ -x "$build/$prog" ]]; then
-    echo "run: starting $prog"
-    if [[ "$prog" == simboard/simboardctl ]]; then
-      exec "$build/$prog" list
+cmake --build "$build" -j "${ZAV_JOBS:-$(nproc)}"
+
+programs=(ingestdesk/shell/ingestdesk devicepanel/devicepanel benchtool/benchtool simboard/simboardctl)
+if [[ $# -gt 0 ]]; then
+  for prog in "${programs[@]}"; do
+    if [[ "$1" == "$(basename "$prog")" ]]; then
+      programs=("$prog")
+      shift
+      break
     fi
+  done
+fi
+
+for prog in "${programs[@]}"; do
+  [[ -x "$build/$prog" ]] || continue
+  echo "run: starting $prog"
+  if [[ "$prog" == simboard/simboardctl ]]; then
+    if [[ $# -eq 0 ]]; then set -- list; fi
     exec "$build/$prog" "$@"
   fi
+  if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+    echo "run: no display; starting it under Xvfb (stop it with Ctrl-C)"
+    exec xvfb-run -a -s "-screen 0 1600x1000x24" "$build/$prog" "$@"
+  fi
+  exec "$build/$prog" "$@"
 done
 echo "run: no program is built yet"
+exit 1
