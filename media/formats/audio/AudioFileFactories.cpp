@@ -1,0 +1,13 @@
+// Factories of the audio file parsers for the parser registry.
+#include "media/formats/audio/AudioFileFactories.h"
+#include "media/core/clip/RynParserRegistry.h"
+#include "media/formats/audio/RynFileWav.h"
+
+namespace {
+RynFile* MakeWav() { return new RynFileWav(); }
+} // namespace
+
+void InstallAudioFileFactories()
+{
+    RynParserRegistry::InstallFactory("RynFileWav", &MakeWav);
+}

@@ -1,0 +1,7 @@
+// Hands the audio file parsers to the parser registry, which knows their
+// type names but not their classes (they live in this layer).
+#pragma once
+
+// Installs the factory of "RynFileWav"; call before the first clip opens.
+// Safe to call more than once.
+void InstallAudioFileFactories();
