@@ -1,0 +1,388 @@
+// DPX still-image reader and writer. Pixel words travel exactly as they lie
+// in memory (the image code already says their byte order); only the header
+// numbers are converted. The reader accepts only what it can hand on
+// unchanged: one RGB element of 10-bit components filled into 32-bit words.
+#include "media/formats/stills/RynFileDpx.h"
+#include "base/common/ZAVTimeBase.h"
+#include "base/common/ZAVTimeCode.h"
+#include "media/core/RynFourcc.h"
+#include "media/core/RynRect.h"
+#include "media/core/ZAVVideoFormat.h"
+#include "media/core/data/RynDataVideoImage.h"
+#include "media/core/data/RynMetadata.h"
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+constexpr uint32_t kR10k = RynFourcc::Code("R10k");
+constexpr uint32_t kR10g = RynFourcc::Code("R10g");
+constexpr uint32_t kr10k = RynFourcc::Code("r10k");
+constexpr uint32_t kr10g = RynFourcc::Code("r10g");
+constexpr uint8_t kDescriptorRgb = 50;
+constexpr uint8_t kBitSize = 10;
+constexpr uint16_t kPackingFilledA = 1;
+// Larger rasters than any card carries are taken as a damaged header.
+constexpr uint32_t kMaxSide = 16384;
+
+uint16_t Swap16(uint16_t v) { return static_cast<uint16_t>((v >> 8) | (v << 8)); }
+uint32_t Swap32(uint32_t v) { return __builtin_bswap32(v); }
+
+// The 1000/1001 rates a float field usually stands for.
+const int64_t kDropRates[] = {24000, 30000, 48000, 60000, 120000};
+} // namespace
+
+bool DpxRateToTimeBase(float framesPerSecond, int64_t* scale, int64_t* duration)
+{
+    if (!(framesPerSecond >= 1.0f && framesPerSecond < 120.0f))
+        return false;
+    const double fps = framesPerSecond;
+    // A float carries about seven digits, so 23.976 may read 23.97599983:
+    // truncating would give a rate no device runs at.
+    for (int64_t rate : kDropRates) {
+        if (std::fabs(fps - static_cast<double>(rate) / 1001.0) < 0.002) {
+            *scale = rate;
+            *duration = 1001;
+            return true;
+        }
+    }
+    *scale = std::llround(fps * 1000.0);
+    *duration = 1000;
+    return true;
+}
+
+RynFileDpx::RynFileDpx() : m_header(nullptr), m_swap(false), m_dataOffset(0)
+{
+    SetName("RynFileDpx");
+    AddExtension("dpx", "DPX File", 0x83, nullptr);
+    AddToolkit("ZAV DPX File Parser");
+    AddFourcc(true, "dpx", kR10k);
+}
+
+RynFileDpx::~RynFileDpx() { std::free(m_header); }
+
+uint16_t RynFileDpx::Field16(uint32_t offset) const
+{
+    uint16_t v = 0;
+    if (offset + 2 <= kHeaderBytes)
+        std::memcpy(&v, m_header + offset, 2);
+    return m_swap ? Swap16(v) : v;
+}
+
+uint32_t RynFileDpx::Field32(uint32_t offset) const
+{
+    uint32_t v = 0;
+    if (offset + 4 <= kHeaderBytes)
+        std::memcpy(&v, m_header + offset, 4);
+    return m_swap ? Swap32(v) : v;
+}
+
+float RynFileDpx::FieldFloat(uint32_t offset) const
+{
+    const uint32_t bits = Field32(offset);
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+void RynFileDpx::Put16(uint32_t offset, uint16_t value)
+{
+    value = m_swap ? Swap16(value) : value;
+    std::memcpy(m_header + offset, &value, 2);
+}
+
+void RynFileDpx::Put32(uint32_t offset, uint32_t value)
+{
+    value = m_swap ? Swap32(value) : value;
+    std::memcpy(m_header + offset, &value, 4);
+}
+
+void RynFileDpx::PutFloat(uint32_t offset, float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    Put32(offset, bits);
+}
+
+void RynFileDpx::PutText(uint32_t offset, uint32_t width, const char* text)
+{
+    const size_t n = strnlen(text, width);
+    std::memcpy(m_header + offset, text, n);
+}
+
+int RynFileDpx::Open()
+{
+    int status = RynFile::Open();
+    if (status != 0)
+        return status;
+    if (m_open)
+        return 2;
+    if (!m_header) {
+        m_header = static_cast<uint8_t*>(std::aligned_alloc(kHeaderBytes, kHeaderBytes));
+        if (!m_header)
+            return 5;
+        std::memset(m_header, 0, kHeaderBytes);
+    }
+    int result = 0;
+    if (m_file.GetBool(2))
+        result = OpenWrite();
+    else if (m_file.GetBool(3))
+        result = OpenRead();
+    if (result == 0)
+        m_open = 1;
+    return result;
+}
+
+int RynFileDpx::OpenWrite() { return Seek(true, 0) == 0 ? 0 : 5; }
+
+int RynFileDpx::OpenRead()
+{
+    std::memset(m_header, 0, kHeaderBytes);
+    const int64_t fileSize = GetFileSize();
+    if (fileSize < static_cast<int64_t>(kMinHeaderBytes))
+        return 5;
+    // Files whose image data starts before byte 4096 may be shorter than a
+    // full header: read what is there, the absent fields stay zero.
+    const uint64_t want = fileSize < static_cast<int64_t>(kHeaderBytes) ? static_cast<uint64_t>(fileSize) : kHeaderBytes;
+    if (Seek(true, 0) != 0 || !ReadBytes(m_header, want, 0)) {
+        std::memset(m_header, 0, kHeaderBytes);
+        return 5;
+    }
+    if (std::memcmp(m_header, "SDPX", 4) == 0)
+        SelectByteOrder(true);
+    else if (std::memcmp(m_header, "XPDS", 4) == 0)
+        SelectByteOrder(false);
+    else
+        return 5;
+
+    // Only data that can be handed on unconverted as 10-bit RGB words.
+    const uint16_t elements = Field16(770);
+    const uint32_t width = Field32(772);
+    const uint32_t height = Field32(776);
+    if (elements < 1 || elements > 8 || m_header[800] != kDescriptorRgb || m_header[803] != kBitSize ||
+        Field16(804) != kPackingFilledA || Field16(806) != 0)
+        return 5;
+    if (width < 1 || width > kMaxSide || height < 1 || height > kMaxSide)
+        return 5;
+    const uint64_t lineBytes = static_cast<uint64_t>(width) * 4;
+    const uint64_t imageBytes = lineBytes * height;
+    m_dataOffset = Field32(4);
+    if (m_dataOffset < kMinHeaderBytes || imageBytes > static_cast<uint64_t>(RynDataVideoImage::kMaxPixelBytes) ||
+        m_dataOffset + imageBytes > static_cast<uint64_t>(fileSize))
+        return 5;
+
+    RynMetadata metadata;
+    char text[201];
+    std::memcpy(text, m_header + 160, 99);
+    text[99] = 0;
+    metadata.SetField(text, 1);
+    std::memcpy(text, m_header + 460, 199);
+    text[199] = 0;
+    metadata.SetField(text, 2);
+    m_media.SetTypeMetadata(11, &metadata);
+
+    m_media.SetType64(5, 1);
+    m_media.SetType64(2, m_swap ? kR10k : kr10k);
+    m_media.SetType64(3, static_cast<int64_t>(lineBytes));
+    m_media.SetType64(13, width);
+    m_media.SetType64(14, height);
+    m_media.SetType64(12, 0);
+
+    ZAVTimeBase timeBase;
+    timeBase.SetToDefault();
+    const uint32_t rateBits = Field32(1940);
+    int64_t scale = 0;
+    int64_t duration = 0;
+    if (rateBits != 0 && rateBits != 0xFFFFFFFFu && DpxRateToTimeBase(FieldFloat(1940), &scale, &duration))
+        timeBase.SetFrameTime(scale, duration);
+    m_media.SetTypeTimeBase(6, timeBase);
+
+    int numerator = 1;
+    int denominator = 1;
+    if (!ZAVVideoFormat::GetPixelAspect(static_cast<int32_t>(width), static_cast<int32_t>(height), &numerator,
+                                        &denominator, 0)) {
+        numerator = 1;
+        denominator = 1;
+    }
+    m_media.SetTypeRect(8, RynRect(0, 0, numerator, denominator));
+
+    const uint8_t interlace = m_header[1928];
+    const uint8_t fieldNumber = m_header[1929];
+    int fieldMode = 0;
+    if (interlace == 0)
+        fieldMode = 0;
+    else if (interlace == 1 && fieldNumber == 0)
+        fieldMode = 1;
+    else if (interlace == 1 && fieldNumber == 1)
+        fieldMode = 2;
+    else if (!ZAVVideoFormat::GetFieldModeForRaster(m_swap ? kR10k : kr10k, static_cast<int32_t>(width),
+                                                    static_cast<int32_t>(height), &fieldMode) ||
+             fieldMode == 3)
+        fieldMode = 0;
+    m_media.SetType64(9, fieldMode);
+
+    const uint32_t code = Field32(1920);
+    const uint8_t bytes[4] = {static_cast<uint8_t>(code), static_cast<uint8_t>(code >> 8),
+                              static_cast<uint8_t>(code >> 16), static_cast<uint8_t>(code >> 24)};
+    ZAVTimeCode timeCode;
+    timeCode.SetSMPTEBytes(bytes, timeBase);
+    m_media.SetType64(10, timeCode.GetFrame());
+    return 0;
+}
+
+int RynFileDpx::Write(RynData* data)
+{
+    if (!data || !data->IsName("RynDataVideoImage") || !m_header)
+        return 3;
+    int64_t code = 0;
+    data->QueryType64(4, &code);
+    const bool bigEndian = code == kR10k || code == kR10g;
+    if (!bigEndian && code != kr10k && code != kr10g)
+        return 3;
+    if (Seek(true, 0) != 0)
+        return 5;
+    SelectByteOrder(bigEndian);
+
+    int64_t width = 0, height = 0, pitch = 0;
+    data->QueryType64(1, &width);
+    data->QueryType64(2, &height);
+    data->QueryType64(5, &pitch);
+    if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
+        return 3;
+    const RynFourcc fourcc(static_cast<uint32_t>(code));
+    const uint64_t lineBytes = fourcc.GetLineBytes(static_cast<unsigned>(width));
+    const uint64_t imageBytes = lineBytes * static_cast<uint64_t>(height);
+
+    RynMetadata metadata;
+    m_media.QueryTypeMetadata(11, &metadata);
+    RynRect aspect;
+    if (m_media.QueryTypeRect(8, &aspect) != 0)
+        aspect = RynRect(0, 0, 1, 1);
+    ZAVTimeBase timeBase;
+    if (m_media.QueryTypeTimeBase(6, &timeBase) != 0)
+        timeBase.SetToDefault();
+    const float fps = timeBase.GetFramesPerSecond();
+    int64_t frame = 0, startCode = 0, bottomUp = 0, fieldMode = 0;
+    data->QueryType64(6, &frame);
+    data->QueryType64(7, &bottomUp);
+    data->QueryType64(11, &fieldMode);
+    m_media.QueryType64(10, &startCode);
+
+    std::memset(m_header, 0, kHeaderBytes);
+    std::memcpy(m_header, bigEndian ? "SDPX" : "XPDS", 4);
+    Put32(4, kHeaderBytes);
+    std::memcpy(m_header + 8, "v1.0", 4);
+    Put32(16, static_cast<uint32_t>(kHeaderBytes + imageBytes));
+    Put32(20, 1);
+    Put32(24, 1664);
+    Put32(28, 384);
+    Put32(32, 0);
+    char text[201];
+    metadata.GetField(text, sizeof text, 1);
+    PutText(160, 100, text);
+    metadata.GetField(text, sizeof text, 2);
+    PutText(460, 200, text);
+    Put32(660, 0xFFFFFFFFu);
+    Put16(768, bottomUp ? 1 : 0);
+    Put16(770, 1);
+    Put32(772, static_cast<uint32_t>(width));
+    Put32(776, static_cast<uint32_t>(height));
+    Put32(792, 1023);
+    Put32(796, 0x4002F1AAu);
+    m_header[800] = kDescriptorRgb;
+    m_header[803] = static_cast<uint8_t>(fourcc.GetBitsPerComponent());
+    Put16(804, kPackingFilledA);
+    Put32(808, kHeaderBytes);
+    for (uint32_t o = 1408; o < 1432; o += 4)
+        Put32(o, 0xFFFFFFFFu);
+    for (uint32_t o = 1620; o < 1628; o += 2)
+        Put16(o, 0xFFFF);
+    Put32(1628, static_cast<uint32_t>(std::llabs(static_cast<int64_t>(aspect.right) - aspect.left)));
+    Put32(1632, static_cast<uint32_t>(std::llabs(static_cast<int64_t>(aspect.bottom) - aspect.top)));
+    PutFloat(1724, fps);
+    uint8_t bcd[4] = {0, 0, 0, 0};
+    ZAVTimeCode timeCode(static_cast<uint32_t>(frame + startCode));
+    timeCode.QuerySMPTEBytes(bcd, timeBase, false);
+    Put32(1920, (uint32_t(bcd[3]) << 24) | (uint32_t(bcd[2]) << 16) | (uint32_t(bcd[1]) << 8) | bcd[0]);
+    m_header[1928] = (fieldMode == 1 || fieldMode == 2) ? 1 : 0;
+    PutFloat(1940, fps);
+
+    if (!WriteBytes(m_header, kHeaderBytes, 0, false))
+        return 5;
+    int64_t address = 0, used = 0;
+    data->QueryType64(8, &address);
+    data->QueryType64(10, &used);
+    if (address == 0 || used <= 0)
+        return 3;
+    // A short buffer would make us write memory that is not the image.
+    if (static_cast<uint64_t>(pitch) < lineBytes ||
+        static_cast<uint64_t>(used) < static_cast<uint64_t>(pitch) * (height - 1) + lineBytes)
+        return 3;
+    uint8_t* source = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address));
+    if (lineBytes == static_cast<uint64_t>(pitch))
+        return WriteBytes(source, imageBytes, 0, false) ? 0 : 5;
+    for (int64_t line = 0; line < height; ++line)
+        if (!WriteBytes(source + line * pitch, lineBytes, 0, false))
+            return 5;
+    return 0;
+}
+
+int RynFileDpx::Read(RynData* data)
+{
+    if (!data || !data->IsName("RynDataVideoImage") || !m_open || !m_header)
+        return 3;
+    int64_t frame = 0;
+    data->QueryType64(6, &frame);
+    data->Restamp();
+    data->SetType64(6, frame);
+
+    int64_t width = 0, height = 0, lineBytes = 0, code = 0, fieldMode = 0, startCode = 0;
+    m_media.QueryType64(13, &width);
+    m_media.QueryType64(14, &height);
+    m_media.QueryType64(3, &lineBytes);
+    m_media.QueryType64(2, &code);
+    m_media.QueryType64(9, &fieldMode);
+    m_media.QueryType64(10, &startCode);
+    ZAVTimeBase timeBase;
+    m_media.QueryTypeTimeBase(6, &timeBase);
+    RynRect aspect;
+    m_media.QueryTypeRect(8, &aspect);
+    if (width < 1 || height < 1 || lineBytes < 1)
+        return 3;
+
+    if (Seek(true, m_dataOffset) != 0)
+        return 3;
+    const int64_t imageBytes = lineBytes * height;
+    data->SetType64(11, fieldMode);
+    data->SetType64(5, lineBytes);
+    data->SetType64(4, code);
+    data->SetType64(1, width);
+    data->SetType64(2, height);
+    data->SetType64(10, imageBytes);
+    data->SetType64(22, 0);
+    data->SetType64(7, Field16(768) & 1);
+    data->SetType64(12, startCode != 0 ? startCode : frame);
+    data->SetTypeTimeBase(9, timeBase);
+    data->SetTypeRect(17, aspect);
+    // A refused resize leaves no memory to read into.
+    int64_t address = 0, used = 0;
+    data->QueryType64(8, &address);
+    data->QueryType64(10, &used);
+    if (address == 0 || used < imageBytes)
+        return 3;
+    return ReadBytes(reinterpret_cast<void*>(static_cast<uintptr_t>(address)), static_cast<uint64_t>(imageBytes), 0)
+               ? 0
+               : 3;
+}
+
+int RynFileDpx::Close()
+{
+    if (!m_open)
+        return 1;
+    Message("Close: %s\n", m_typeName);
+    m_open = 0;
+    std::free(m_header);
+    m_header = nullptr;
+    return 0;
+}
