@@ -2,6 +2,6 @@
 // type names but not their classes (they live in this layer).
 #pragma once
 
-// Installs the factory of "RynFileWav"; call before the first clip opens.
+// Installs the factories of "RynFileWav" and "RynFileRawA"; call before the first clip opens.
 // Safe to call more than once.
 void InstallAudioFileFactories();

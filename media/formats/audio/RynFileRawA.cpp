@@ -1,0 +1,232 @@
+// Raw audio side file: header writer and checker, frame-addressed sample
+// writes (consecutive frames append without seeking) and reads.
+#include "media/formats/audio/RynFileRawA.h"
+#include "media/core/data/RynDataBlip.h"
+#include "media/core/RynFourcc.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+const char kHeaderMagic[4] = {'z', 'a', 'v', 'h'};
+const char kDataMagic[4] = {'z', 'a', 'v', 'd'};
+
+template <typename T>
+void Put(uint8_t* header, size_t at, T value)
+{
+    memcpy(header + at, &value, sizeof value);
+}
+template <typename T>
+T Get(const uint8_t* header, size_t at)
+{
+    T value;
+    memcpy(&value, header + at, sizeof value);
+    return value;
+}
+} // namespace
+
+RynFileRawA::RynFileRawA() : m_nextFrame(0), m_dataStart(0)
+{
+    SetName("RynFileRawA");
+    AddExtension("zava", "Raw Audio File", 11, nullptr);
+    AddToolkit("ZAV Raw Audio File Parser");
+    for (const char* code : {"sowt", "twos", "42ni", "in24", "23ni", "in32", "23lf", "fl32", "46lf", "fl64"}) {
+        const uint32_t c = (uint32_t(uint8_t(code[0])) << 24) | (uint32_t(uint8_t(code[1])) << 16) |
+                           (uint32_t(uint8_t(code[2])) << 8) | uint32_t(uint8_t(code[3]));
+        AddFourcc(false, "zava", c);
+    }
+}
+
+RynFileRawA::~RynFileRawA() = default;
+
+int RynFileRawA::Open()
+{
+    int status = RynFile::Open();
+    if (status != 0)
+        return status;
+    if (m_open)
+        return 2;
+    int result = 0;
+    if (m_file.GetBool(2))
+        result = OpenWrite();
+    if (result == 0 && m_file.GetBool(3))
+        result = OpenRead();
+    if (result == 0)
+        m_open = 1;
+    return result;
+}
+
+int RynFileRawA::Close()
+{
+    RynLib::Close();
+    m_open = 0;
+    return 0;
+}
+
+int RynFileRawA::OpenWrite()
+{
+    if (Seek(true, 0) != 0)
+        return 5;
+    ZAVTimeBase timeBase;
+    m_media.QueryTypeTimeBase(6, &timeBase);
+    ZAVAudioBase format;
+    m_media.QueryTypeAudioBase(7, &format);
+    int64_t startCode = 0;
+    m_media.QueryType64(10, &startCode);
+    uint8_t header[kHeaderSize] = {};
+    memcpy(header, kHeaderMagic, 4);
+    Put<uint64_t>(header, 4, kHeaderSize);
+    Put<int64_t>(header, 12, timeBase.GetFrameTimeScale());
+    Put<int64_t>(header, 20, timeBase.GetFrameDuration());
+    Put<int64_t>(header, 28, static_cast<int64_t>(static_cast<int32_t>(startCode)));
+    Put<int32_t>(header, 36, format.GetSampleRate());
+    Put<int32_t>(header, 40, format.GetChannels());
+    Put<int32_t>(header, 44, format.GetBigEndian());
+    Put<int32_t>(header, 48, format.GetBytesPerSample());
+    Put<int32_t>(header, 52, format.GetFloat());
+    uint8_t chunk[12] = {};
+    memcpy(chunk, kDataMagic, 4);
+    if (!WriteBytes(header, sizeof header, 0, false) || !WriteBytes(chunk, sizeof chunk, 0, false))
+        return 5;
+    m_dataStart = static_cast<int64_t>(kDataStart);
+    m_nextFrame = 0;
+    return 0;
+}
+
+int RynFileRawA::OpenRead()
+{
+    char magic[4];
+    uint64_t headerSize = 0;
+    if (Seek(true, 0) != 0 || !ReadBytes(magic, 4, 0) || !ReadBytes(&headerSize, 8, 0))
+        return 5;
+    if (memcmp(magic, kHeaderMagic, 4) != 0 || headerSize < kHeaderSize)
+        return 18;
+    uint8_t header[kHeaderSize];
+    uint64_t dataSize = 0;
+    if (Seek(true, 0) != 0 || !ReadBytes(header, sizeof header, 0) || Seek(true, headerSize) != 0 ||
+        !ReadBytes(magic, 4, 0) || !ReadBytes(&dataSize, 8, 0))
+        return 5;
+    if (dataSize != 0 || memcmp(magic, kDataMagic, 4) != 0)
+        return 18;
+    const int32_t channels = Get<int32_t>(header, 40);
+    const int32_t bytesPerSample = Get<int32_t>(header, 48);
+    // Byte positions come from channels x sample width, so a count the
+    // format cannot hold would put every read on the wrong bytes.
+    if (channels < 0 || channels > ZAVAudioBase::kMaxChannels || bytesPerSample < 0 || bytesPerSample > 8)
+        return 18;
+    m_dataStart = static_cast<int64_t>(headerSize + 12);
+    ZAVAudioBase format;
+    format.SetSampleRate(Get<int32_t>(header, 36));
+    format.SetBytesPerSample(bytesPerSample);
+    format.SetChannels(channels);
+    format.SetBigEndian(Get<int32_t>(header, 44));
+    format.SetFloat(Get<int32_t>(header, 52));
+    m_media.SetTypeAudioBase(7, format);
+    RynFourcc fourcc;
+    const uint32_t code = fourcc.SetAudio(bytesPerSample, format.GetBigEndian(), format.GetFloat());
+    m_media.SetType64(4, code);
+    const ZAVTimeBase timeBase(Get<int64_t>(header, 12), Get<int64_t>(header, 20));
+    m_media.SetTypeTimeBase(6, timeBase);
+    const int64_t fileSize = GetFileSize();
+    const uint64_t frameBytes = static_cast<uint64_t>(channels) * static_cast<uint64_t>(bytesPerSample);
+    const uint64_t bytes = fileSize > m_dataStart ? static_cast<uint64_t>(fileSize - m_dataStart) : 0;
+    const uint64_t samples = frameBytes ? bytes / frameBytes : 0;
+    uint64_t frames = 0;
+    if (timeBase.GetFrameDuration() != 0 && format.GetSampleRate() > 0)
+        frames = format.SamplesToFrames(samples, timeBase.GetFrameTimeScale(), timeBase.GetFrameDuration());
+    m_media.SetType64(5, static_cast<int64_t>(frames));
+    m_media.SetType64(10, Get<int64_t>(header, 28));
+    int64_t fileTime = 0;
+    m_file.QueryType64(4, &fileTime);
+    m_media.SetType64(12, fileTime);
+    m_nextFrame = 0;
+    return 0;
+}
+
+bool RynFileRawA::FramePosition(int64_t frame, uint64_t* position)
+{
+    ZAVTimeBase timeBase;
+    ZAVAudioBase format;
+    if (frame < 0 || m_media.QueryTypeTimeBase(6, &timeBase) != 0 || m_media.QueryTypeAudioBase(7, &format) != 0)
+        return false;
+    const int64_t scale = timeBase.GetFrameTimeScale();
+    const int64_t duration = timeBase.GetFrameDuration();
+    if (scale <= 0 || duration < 0 || format.GetSampleRate() < 0 || format.GetChannels() < 0 ||
+        format.GetBytesPerSample() < 0)
+        return false;
+    const unsigned __int128 first = static_cast<unsigned __int128>(static_cast<uint64_t>(format.GetSampleRate())) *
+                                    static_cast<uint64_t>(duration) * static_cast<uint64_t>(frame) /
+                                    static_cast<uint64_t>(scale);
+    const unsigned __int128 at = static_cast<uint64_t>(m_dataStart) +
+                                 first * static_cast<uint64_t>(format.GetChannels()) *
+                                     static_cast<uint64_t>(format.GetBytesPerSample());
+    if (at > static_cast<unsigned __int128>(INT64_MAX))
+        return false;
+    *position = static_cast<uint64_t>(at);
+    return true;
+}
+
+int RynFileRawA::Write(RynData* data)
+{
+    if (!data || !data->IsName("RynDataBlip"))
+        return 3;
+    int64_t frame = 0;
+    data->QueryType64(3, &frame);
+    if (frame != static_cast<int64_t>(m_nextFrame)) {
+        uint64_t position = 0;
+        if (frame > UINT32_MAX || !FramePosition(frame, &position) || Seek(true, position) != 0)
+            return 5;
+        m_nextFrame = static_cast<uint32_t>(frame);
+    }
+    int64_t address = 0, size = 0;
+    data->QueryType64(1, &address);
+    data->QueryType64(2, &size);
+    if (!address)
+        return 4;
+    if (size > 0 && !WriteBytes(reinterpret_cast<void*>(static_cast<uintptr_t>(address)), static_cast<uint64_t>(size), 0, false))
+        return 5;
+    m_nextFrame = static_cast<uint32_t>(frame + 1);
+    return 0;
+}
+
+int RynFileRawA::Read(RynData* data)
+{
+    if (!data || !data->IsName("RynDataBlip"))
+        return 3;
+    int64_t frame = 0;
+    data->QueryType64(3, &frame);
+    data->Restamp();
+    data->SetType64(3, frame);
+    uint64_t position = 0;
+    if (!FramePosition(frame, &position))
+        return 5;
+    ZAVTimeBase timeBase;
+    ZAVAudioBase format;
+    m_media.QueryTypeTimeBase(6, &timeBase);
+    m_media.QueryTypeAudioBase(7, &format);
+    const unsigned __int128 bytes =
+        static_cast<unsigned __int128>(format.SamplesInFrame(frame, timeBase.GetFrameTimeScale(), timeBase.GetFrameDuration())) *
+        static_cast<uint64_t>(format.GetChannels()) * static_cast<uint64_t>(format.GetBytesPerSample());
+    if (bytes > static_cast<unsigned __int128>(RynDataBlip::kMaxBytes) ||
+        data->SetType64(2, static_cast<int64_t>(bytes)) != 0)
+        return 5;
+    data->SetTypeAudioBase(4, format);
+    data->SetTypeTimeBase(5, timeBase);
+    int64_t address = 0;
+    data->QueryType64(1, &address);
+    if (!address)
+        return 5;
+    // A frame that runs past the end of the file takes what is there; the
+    // rest is silence. Nothing at all there is a failed read.
+    const int64_t fileSize = GetFileSize();
+    const uint64_t available = fileSize > 0 && static_cast<uint64_t>(fileSize) > position
+                                   ? static_cast<uint64_t>(fileSize) - position
+                                   : 0;
+    const uint64_t take = std::min<uint64_t>(static_cast<uint64_t>(bytes), available);
+    uint8_t* out = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address));
+    if (take < static_cast<uint64_t>(bytes))
+        memset(out + take, 0, static_cast<size_t>(static_cast<uint64_t>(bytes) - take));
+    if (take == 0 || Seek(true, position) != 0 || !ReadBytes(out, take, 0))
+        return 5;
+    return 0;
+}
