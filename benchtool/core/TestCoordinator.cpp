@@ -610,22 +610,28 @@ void TestCoordinator::slot_devFinishedWrite()
     finishDirection(DeviceWrite, "slot_devFinishedWrite =");
 }
 
+// Ends the running test after one tester failed; answers whether it was the
+// combined test, whose other half the caller then terminates.
+bool TestCoordinator::endFailedTest(bool &busy, Panel panel, const QString &text)
+{
+    const bool combined = m_currentTest == CombinedTest;
+    busy = false;
+    m_currentTest = NoTest;
+    m_runPending = false;
+    emit runningChanged(combined ? CombinedPanel : panel, false);
+    emit message(QString(), text);
+    return combined;
+}
+
 void TestCoordinator::slot_diskFinishedTest(eTestStatus status)
 {
     qDebug() << "slot_diskFinishedTest";
     switch (status) {
-    case stFailed: {
-        const bool combined = m_currentTest == CombinedTest;
-        m_diskBusy = false;
-        m_currentTest = NoTest;
-        m_runPending = false;
+    case stFailed:
         // A failed half of a combined test ends the other half too.
-        if (combined)
+        if (endFailedTest(m_diskBusy, DiskPanel, QStringLiteral("Disk Test Failed")))
             m_deviceTester->setState(tsTerminate);
-        emit runningChanged(combined ? CombinedPanel : DiskPanel, false);
-        emit message(QString(), QStringLiteral("Disk Test Failed"));
         break;
-    }
     case stTerminated:
         m_diskBusy = false;
         break;
@@ -656,18 +662,10 @@ void TestCoordinator::slot_devFinishedTest(eTestStatus status)
 {
     qDebug() << "slot_devFinishedTest";
     switch (status) {
-    case stFailed: {
-        const bool combined = m_currentTest == CombinedTest;
-        m_currentTest = NoTest;
-        m_deviceBusy = false;
-        m_runPending = false;
-        // A failed half of a combined test ends the other half too.
-        if (combined)
+    case stFailed:
+        if (endFailedTest(m_deviceBusy, DevicePanel, QStringLiteral("Device DMA Test Failed")))
             m_diskTester->setState(tsTerminate);
-        emit runningChanged(combined ? CombinedPanel : DevicePanel, false);
-        emit message(QString(), QStringLiteral("Device DMA Test Failed"));
         break;
-    }
     case stTerminated:
         m_deviceBusy = false;
         break;

@@ -148,6 +148,7 @@ private:
     void resetRates(Direction d, quint64 frameBytes);
     void addSample(Direction d, int microseconds);
     void finishDirection(Direction d, const char *name);
+    bool endFailedTest(bool &busy, Panel panel, const QString &text);
     void startThreads();
     void endThreads();
     void limitFileSizes(bool combined);

@@ -45,7 +45,7 @@ SidebarElement::SidebarElement(const QPixmap &header, elementId id, QWidget *par
         "url(:/zavapp/media/slate/background.png);}"
         "QListWidget::indicator:unchecked{image:none;}"
         "QListWidget::indicator:checked{image: url(:/zavapp/media/slate/checkmark.png); padding-left: 5px;}"
-        "QListWidget::item{background-image: url(:/zavapp/media/slate/background.png);border:transparent;}"
+        "QListWidget::item{background-image: url(:/zavapp/media/slate/background.png);border:transparent;height:21px;}"
         "QListWidget{show-decoration-selected: 0; padding-left:10px;}"
         "QListWidget::drop-down{background-image: url(:/zavapp/media/slate/background.png);\t}"));
 
@@ -80,7 +80,7 @@ void SidebarElement::collapse()
     resize(200, 59);
     m_list->move(0, 38);
     if (m_list->currentItem())
-        m_list->scrollToItem(m_list->currentItem());
+        m_list->scrollToItem(m_list->currentItem(), QAbstractItemView::PositionAtTop);
     m_list->verticalScrollBar()->setStyleSheet(
         QStringLiteral("QScrollBar{background-color:transparent;}QScrollBar::handle{background-color:transparent;border:0;}"));
 }
