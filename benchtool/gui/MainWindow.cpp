@@ -17,7 +17,9 @@
 #include "benchtool/gui/ZQLineSeries.h"
 #include "benchtool/gui/ZQWidget.h"
 
+#include "devicepanel/settings/DeviceSettings.h"
 #include "sdk/src/CVRDDeviceScanner.h"
+#include "sdk/src/CVRDVidProc.h"
 
 #include <QCheckBox>
 #include <QDebug>
@@ -436,9 +438,12 @@ void MainWindow::describeDevices()
         VRDDeviceInfo info;
         if (!scanner->GetDeviceInfo(i, info, false))
             continue;
-        // The current device's card is open; others are described as not open.
-        CVRDCard *card = int(i) == m_coordinator->deviceIndex() ? m_coordinator->card() : nullptr;
-        m_reporter->setDeviceInfo(int(i), info, card);
+        // Every device found is described from a card of its own, opened only
+        // for the description (the coordinator keeps the tested one).
+        DeviceSettings settings;
+        settings.OpenDevice(new CVRDVidProc(info.boardIndex, false, 256), uint32_t(info.deviceID),
+                            int(info.boardIndex), 256);
+        m_reporter->setDeviceInfo(int(i), info, settings);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "benchtool/gui/ProgressDlg.h"
 #include "benchtool/gui/SystemInfo.h"
 #include "benchtool/gui/testData.h"
+#include "devicepanel/settings/DeviceSettings.h"
 
 #include "sdk/include/VRDDeviceInfo.h"
 #include "sdk/include/VRDDriverRecords.h"
@@ -133,15 +134,32 @@ static bool cardOpen(CVRDCard *card)
     return card && card->IsOpen();
 }
 
-QString Reporter::hardwareIdText(const VRDDeviceInfo &, CVRDCard *card)
+QString Reporter::breakoutText(int kind)
 {
+    switch (kind) {
+    case 1: return QStringLiteral("XLR Breakout Cable");
+    case 2: return QStringLiteral("BNC Breakout Cable");
+    case 3: return QStringLiteral("T-Box Breakout Box");
+    case 4: return QStringLiteral("TL-Box Breakout Box");
+    case 5: return QStringLiteral("T3-Box Breakout Box");
+    case 6: return QStringLiteral("TRvi-Box Breakout Box");
+    case 8: return QStringLiteral("T3G-Box Breakout Box");
+    default: return QStringLiteral("No breakout hardware");
+    }
+}
+
+QString Reporter::hardwareIdText(const VRDDeviceInfo &info, const DeviceSettings &settings)
+{
+    CVRDCard *card = settings.Card();
     if (!cardOpen(card))
         return QStringLiteral("ZAV Hardware Missing!");
     const VRDDeviceID id = card->GetDeviceID();
     std::string serial;
     card->GetSerialNumberString(serial);
+    // Only devices that can carry breakout hardware name it.
+    const QString breakout = info.featureB ? breakoutText(settings.GetAudioInputSystemType()) : QString();
     return QStringLiteral("%1  (0x%2)  S/N %3  %4")
-        .arg(esc(DeviceIDToString(id, true)), QString::number(quint32(id), 16), esc(serial), QString());
+        .arg(esc(DeviceIDToString(id, true)), QString::number(quint32(id), 16), esc(serial), breakout);
 }
 
 QString Reporter::bitfileText(CVRDCard *card)
@@ -182,10 +200,11 @@ QString Reporter::pciFlashText(CVRDCard *card)
     return text;
 }
 
-void Reporter::setDeviceInfo(int index, const VRDDeviceInfo &info, CVRDCard *card)
+void Reporter::setDeviceInfo(int index, const VRDDeviceInfo &info, const DeviceSettings &settings)
 {
+    CVRDCard *card = settings.Card();
     QString t = QStringLiteral("<br>");
-    t += QStringLiteral("Hardware ID        : ") + hardwareIdText(info, card) + QStringLiteral("<br>");
+    t += QStringLiteral("Hardware ID        : ") + hardwareIdText(info, settings) + QStringLiteral("<br>");
     t += QStringLiteral("VideoProc Bit file : ") + bitfileText(card) + QStringLiteral("<br>");
     t += QStringLiteral("Driver Version     : ") + driverVersionText(card) + QStringLiteral("<br>");
     t += QStringLiteral("VRD SDK Version   : ") + esc(GetVersionString(false)) + QStringLiteral("<br>");

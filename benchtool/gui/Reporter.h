@@ -10,6 +10,7 @@
 #include <functional>
 
 class CVRDCard;
+class DeviceSettings;
 class ProgressDlg;
 class QWidget;
 class testData;
@@ -27,7 +28,8 @@ public:
     };
 
     void addSystemInfo(QWidget *window);
-    void setDeviceInfo(int index, const VRDDeviceInfo &info, CVRDCard *card);
+    // `settings` holds the card the rescan opened for that device (or none).
+    void setDeviceInfo(int index, const VRDDeviceInfo &info, const DeviceSettings &settings);
     void setDiskTestInfo();
     void setDeviceTestInfo(const VRDDeviceInfo &info);
     void setCombinedTestInfo(const VRDDeviceInfo &info);
@@ -37,7 +39,8 @@ public:
     bool generatePdf(const QString &folder, ProgressDlg *dialog);
     bool generateNfo(const QString &folder, ProgressDlg *dialog);
 
-    static QString hardwareIdText(const VRDDeviceInfo &info, CVRDCard *card);
+    static QString hardwareIdText(const VRDDeviceInfo &info, const DeviceSettings &settings);
+    static QString breakoutText(int kind);
     static QString bitfileText(CVRDCard *card);
     static QString driverVersionText(CVRDCard *card);
     static QString pciFlashText(CVRDCard *card);

@@ -17,6 +17,10 @@
 #include "benchtool/gui/ZQLineSeries.h"
 #include "benchtool/gui/ZQWidget.h"
 
+#include "devicepanel/settings/DeviceSettings.h"
+#include "sdk/src/CVRDDeviceScanner.h"
+#include "sdk/src/CVRDVidProc.h"
+#include "sdk/src/VRDDeviceIDs.h"
 #include "sdk/tests/SimBoardFixture.h"
 #include "widgets/ZavStyle.h"
 
@@ -251,5 +255,41 @@ TEST_F(WindowTest, ReportEscapesPathsAndCountsDevices)
     EXPECT_TRUE(report.contains("Hardware ID        : "));
     EXPECT_EQ(Reporter::bitfileName(22), QStringLiteral("undefined bitfile type"));
     EXPECT_EQ(Reporter::bitfileName(39), QStringLiteral("Tolvan4 Main"));
-    EXPECT_EQ(Reporter::hardwareIdText(VRDDeviceInfo(), nullptr), QStringLiteral("ZAV Hardware Missing!"));
+    EXPECT_EQ(Reporter::hardwareIdText(VRDDeviceInfo(), DeviceSettings()), QStringLiteral("ZAV Hardware Missing!"));
+}
+
+TEST_F(WindowTest, HardwareLineNamesTheBreakoutHardwareOfDevicesThatCarryIt)
+{
+    CVRDDeviceScanner scanner;
+    VRDDeviceInfo info;
+    ASSERT_TRUE(scanner.GetDeviceInfo(0, info, false));
+    ASSERT_TRUE(info.featureB) << "the simulated Tolvan4 can carry breakout hardware";
+    DeviceSettings settings;
+    settings.OpenDevice(new CVRDVidProc(info.boardIndex, false, 256), uint32_t(info.deviceID), int(info.boardIndex), 256);
+    ASSERT_TRUE(settings.IsDeviceOpen());
+    CVRDVidProc *card = settings.Card();
+
+    struct Case { bool boxAttached; bool capable; const char *ending; };
+    const Case cases[] = {
+        {true, true, "S/N ZT4-0001  T3G-Box Breakout Box"},
+        {false, true, "S/N ZT4-0001  BNC Breakout Cable"},
+        {true, false, "S/N ZT4-0001  "},  // no breakout field: two blanks end the line
+    };
+    for (const Case &c : cases) {
+        ASSERT_TRUE(card->WriteRegister(24, c.boxAttached ? 1 : 0, 1u << 27, 27));
+        VRDDeviceInfo shown = info;
+        shown.featureB = c.capable;
+        const QString line = Reporter::hardwareIdText(shown, settings);
+        EXPECT_TRUE(line.endsWith(QLatin1String(c.ending))) << line.toStdString();
+        EXPECT_TRUE(line.startsWith(QStringLiteral("%1  (0x%2)").arg(
+            QString::fromStdString(DeviceIDToString(info.deviceID, true)), QString::number(quint32(info.deviceID), 16))))
+            << line.toStdString();
+    }
+
+    // The device section of the report is written from that card.
+    Reporter *r = Reporter::instance();
+    r->setDeviceInfo(0, info, settings);
+    const QString report = r->getReport();
+    EXPECT_TRUE(report.contains("S/N ZT4-0001  ")) << report.toStdString();
+    EXPECT_FALSE(report.contains("ZAV Driver Version Unknown")) << report.toStdString();
 }
