@@ -1,0 +1,264 @@
+// Raw video file: header writer and checker, and frame-addressed reads and
+// writes (frame n lives at data start + n x frame size, in any order).
+#include "media/formats/rawvideo/RynFileRawV.h"
+#include "media/core/data/RynDataVideoImage.h"
+#include "media/core/RynFourcc.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+const char kHeaderMagic[4] = {'z', 'y', 'v', 'h'};
+const char kDataMagic[4] = {'z', 'y', 'v', 'd'};
+// Frames begin at or after this offset in no file any file system holds.
+constexpr unsigned __int128 kMaxPosition = static_cast<unsigned __int128>(INT64_MAX);
+
+template <typename T>
+void Put(uint8_t* header, size_t at, T value)
+{
+    memcpy(header + at, &value, sizeof value);
+}
+template <typename T>
+T Get(const uint8_t* header, size_t at)
+{
+    T value;
+    memcpy(&value, header + at, sizeof value);
+    return value;
+}
+
+// Four-character codes are kept first character most significant; the
+// file holds the characters in reading order.
+void PutCode(uint8_t* at, uint32_t code)
+{
+    at[0] = uint8_t(code >> 24);
+    at[1] = uint8_t(code >> 16);
+    at[2] = uint8_t(code >> 8);
+    at[3] = uint8_t(code);
+}
+uint32_t GetCode(const uint8_t* at)
+{
+    return (uint32_t(at[0]) << 24) | (uint32_t(at[1]) << 16) | (uint32_t(at[2]) << 8) | uint32_t(at[3]);
+}
+} // namespace
+
+RynFileRawV::RynFileRawV() : m_dataStart(0)
+{
+    SetName("RynFileRawV");
+    AddExtension("zavv", "Raw Video File", 0x17, nullptr);
+    AddToolkit("ZAV Raw Video File Parser");
+    for (uint32_t code : {RynFourcc::Code("v210"), RynFourcc::Code("2vuy"), RynFourcc::Code("r10k"),
+                          RynFourcc::Code("RGBA"), RynFourcc::Code("ABGR"), RynFourcc::Code("BGRA"),
+                          RynFourcc::Code("rgb "), RynFourcc::Code("24BG")})
+        AddFourcc(true, "zavv", code);
+}
+
+RynFileRawV::~RynFileRawV()
+{
+    if (m_open)
+        Close();
+}
+
+int RynFileRawV::Open()
+{
+    int status = RynFile::Open();
+    if (status != 0)
+        return status;
+    if (m_open)
+        return 2;
+    int result = 0;
+    if (m_file.GetBool(2))
+        result = OpenWrite();
+    if (result == 0 && m_file.GetBool(3))
+        result = OpenRead();
+    if (result == 0)
+        m_open = 1;
+    return result;
+}
+
+int RynFileRawV::Close()
+{
+    RynLib::Close();
+    m_open = 0;
+    return 0;
+}
+
+uint64_t RynFileRawV::FrameBytes()
+{
+    int64_t height = 0, lineBytes = 0;
+    m_media.QueryType64(14, &height);
+    m_media.QueryType64(3, &lineBytes);
+    if (height <= 0 || lineBytes <= 0)
+        return 0;
+    return static_cast<uint64_t>(height) * static_cast<uint64_t>(lineBytes);
+}
+
+bool RynFileRawV::FramePosition(int64_t frame, uint64_t* position)
+{
+    if (frame < 0)
+        return false;
+    const unsigned __int128 at = static_cast<unsigned __int128>(static_cast<uint64_t>(m_dataStart)) +
+                                 static_cast<unsigned __int128>(static_cast<uint64_t>(frame)) * FrameBytes();
+    if (at > kMaxPosition)
+        return false;
+    *position = static_cast<uint64_t>(at);
+    return true;
+}
+
+int RynFileRawV::OpenWrite()
+{
+    if (Seek(true, 0) != 0)
+        return 5;
+    int64_t code = 0, width = 0, height = 0, lineBytes = 0, fieldMode = 0, startCode = 0;
+    m_media.QueryType64(2, &code);
+    m_media.QueryType64(13, &width);
+    m_media.QueryType64(14, &height);
+    m_media.QueryType64(3, &lineBytes);
+    m_media.QueryType64(9, &fieldMode);
+    m_media.QueryType64(10, &startCode);
+    if (lineBytes == 0) {
+        lineBytes = RynFourcc(static_cast<uint32_t>(code)).GetLineBytes(static_cast<unsigned>(width));
+        m_media.SetType64(3, lineBytes);
+    }
+    ZAVTimeBase timeBase;
+    m_media.QueryTypeTimeBase(6, &timeBase);
+    RynRect aspect;
+    m_media.QueryTypeRect(8, &aspect);
+    uint8_t header[kHeaderSize] = {};
+    memcpy(header, kHeaderMagic, 4);
+    Put<uint64_t>(header, 4, kHeaderSize);
+    Put<int64_t>(header, 12, timeBase.GetFrameTimeScale());
+    Put<int64_t>(header, 20, timeBase.GetFrameDuration());
+    Put<int64_t>(header, 28, static_cast<int64_t>(static_cast<int32_t>(startCode)));
+    PutCode(header + 36, static_cast<uint32_t>(code));
+    Put<uint32_t>(header, 40, static_cast<uint32_t>(width));
+    Put<uint32_t>(header, 44, static_cast<uint32_t>(height));
+    Put<uint32_t>(header, 48, static_cast<uint32_t>(static_cast<uint64_t>(height) * static_cast<uint64_t>(lineBytes)));
+    Put<uint32_t>(header, 52, static_cast<uint32_t>(std::llabs(int64_t(aspect.right) - aspect.left)));
+    Put<uint32_t>(header, 56, static_cast<uint32_t>(std::llabs(int64_t(aspect.bottom) - aspect.top)));
+    Put<uint32_t>(header, 60, static_cast<uint32_t>(fieldMode));
+    uint8_t chunk[12] = {};
+    memcpy(chunk, kDataMagic, 4);
+    if (!WriteBytes(header, sizeof header, 0, false) || !WriteBytes(chunk, sizeof chunk, 0, false))
+        return 5;
+    m_dataStart = static_cast<int64_t>(kDataStart);
+    return 0;
+}
+
+int RynFileRawV::OpenRead()
+{
+    char magic[4];
+    uint64_t headerSize = 0;
+    if (Seek(true, 0) != 0 || !ReadBytes(magic, 4, 0) || !ReadBytes(&headerSize, 8, 0))
+        return 5;
+    if (memcmp(magic, kHeaderMagic, 4) != 0 || static_cast<uint32_t>(headerSize) < kHeaderSize)
+        return 18;
+    uint8_t header[kHeaderSize];
+    uint64_t dataLength = 0;
+    if (Seek(true, 0) != 0 || !ReadBytes(header, sizeof header, 0) || Seek(true, headerSize) != 0 ||
+        !ReadBytes(magic, 4, 0) || !ReadBytes(&dataLength, 8, 0))
+        return 5;
+    if (memcmp(magic, kDataMagic, 4) != 0 || dataLength != 0)
+        return 18;
+    // A header size past any real file would wrap the frame positions.
+    if (headerSize > static_cast<uint64_t>(INT64_MAX) - 12)
+        return 18;
+    m_dataStart = static_cast<int64_t>(headerSize + 12);
+
+    const uint32_t width = Get<uint32_t>(header, 40);
+    const uint32_t height = Get<uint32_t>(header, 44);
+    const uint32_t frameSize = Get<uint32_t>(header, 48);
+    const ZAVTimeBase timeBase(Get<int64_t>(header, 12), Get<int64_t>(header, 20));
+    int64_t fileSize = 0;
+    m_file.QueryType64(6, &fileSize);
+    if (fileSize <= 0)
+        fileSize = GetFileSize();
+    const uint64_t data = fileSize > m_dataStart ? static_cast<uint64_t>(fileSize - m_dataStart) : 0;
+    // Width and height travel as 32-bit signed values; larger ones are
+    // no raster this file could hold, and they would read as negative.
+    if (width > INT32_MAX || height > INT32_MAX)
+        return 18;
+    m_media.SetTypeTimeBase(6, timeBase);
+    m_media.SetType64(13, width);
+    m_media.SetType64(14, height);
+    m_media.SetType64(5, frameSize ? static_cast<int64_t>(data / frameSize) : 0);
+    m_media.SetType64(3, height ? frameSize / height : 0);
+    m_media.SetType64(2, GetCode(header + 36));
+    const int32_t horizontal = static_cast<int32_t>(Get<uint32_t>(header, 52) & 0x7FFFFFFF);
+    const int32_t vertical = static_cast<int32_t>(Get<uint32_t>(header, 56) & 0x7FFFFFFF);
+    m_media.SetTypeRect(8, RynRect(0, 0, horizontal, vertical));
+    m_media.SetType64(9, Get<uint32_t>(header, 60));
+    m_media.SetType64(10, Get<int64_t>(header, 28));
+    int64_t fileTime = 0;
+    m_file.QueryType64(4, &fileTime);
+    m_media.SetType64(12, fileTime);
+    return 0;
+}
+
+int RynFileRawV::Write(RynData* data)
+{
+    if (!data || !data->IsName("RynDataVideoImage"))
+        return 3;
+    int64_t frame = 0, address = 0, size = 0;
+    data->QueryType64(6, &frame);
+    data->QueryType64(8, &address);
+    data->QueryType64(10, &size);
+    uint64_t position = 0;
+    if (!FramePosition(frame, &position))
+        return 8;
+    if (Seek(true, position) != 0)
+        return 5;
+    if (!address)
+        return 4;
+    // An image buffer larger than a stored frame (alignment, extra lines)
+    // must not spill into the next frame's place.
+    uint64_t bytes = size > 0 ? static_cast<uint64_t>(size) : 0;
+    const uint64_t frameBytes = FrameBytes();
+    if (frameBytes != 0 && bytes > frameBytes)
+        bytes = frameBytes;
+    if (bytes != 0 && !WriteBytes(reinterpret_cast<void*>(static_cast<uintptr_t>(address)), bytes, 0, false))
+        return 5;
+    return 0;
+}
+
+int RynFileRawV::Read(RynData* data)
+{
+    if (!data || !data->IsName("RynDataVideoImage"))
+        return 3;
+    int64_t frame = 0;
+    data->QueryType64(6, &frame);
+    data->Restamp();
+    data->SetType64(6, frame);
+    uint64_t position = 0;
+    if (!FramePosition(frame, &position))
+        return 8;
+    if (Seek(true, position) != 0)
+        return 5;
+    const uint64_t frameBytes = FrameBytes();
+    int64_t width = 0, height = 0, code = 0, lineBytes = 0, fieldMode = 0, startCode = 0;
+    m_media.QueryType64(13, &width);
+    m_media.QueryType64(14, &height);
+    m_media.QueryType64(2, &code);
+    m_media.QueryType64(3, &lineBytes);
+    m_media.QueryType64(9, &fieldMode);
+    m_media.QueryType64(10, &startCode);
+    ZAVTimeBase timeBase;
+    m_media.QueryTypeTimeBase(6, &timeBase);
+    RynRect aspect;
+    m_media.QueryTypeRect(8, &aspect);
+    data->SetType64(1, width);
+    data->SetType64(2, height);
+    data->SetType64(4, code);
+    data->SetType64(5, lineBytes);
+    data->SetTypeTimeBase(9, timeBase);
+    data->SetType64(10, static_cast<int64_t>(frameBytes));
+    data->SetType64(11, fieldMode);
+    data->SetType64(12, frame + startCode);
+    data->SetTypeRect(17, aspect);
+    int64_t address = 0;
+    data->QueryType64(8, &address);
+    if (!address)
+        return 4;
+    if (!ReadBytes(reinterpret_cast<void*>(static_cast<uintptr_t>(address)), frameBytes, 0))
+        return 5;
+    return 0;
+}
