@@ -1,0 +1,153 @@
+// AVI file module: registration, the open and close sequence, dispatch of
+// reads and writes, stream lookup and the INFO <-> metadata exchange. The
+// writing side is in RynFileAviWrite.cpp, the reading side in
+// RynFileAviRead.cpp.
+#include "media/formats/avi/RynFileAvi.h"
+#include "media/core/data/RynMetadata.h"
+#include "media/core/RynFourcc.h"
+
+#include <cstring>
+
+namespace {
+constexpr uint32_t kIart = RynFourcc::Code("IART");
+constexpr uint32_t kIcop = RynFourcc::Code("ICOP");
+constexpr uint32_t kIsft = RynFourcc::Code("ISFT");
+// INFO texts are cut to this many characters when written.
+constexpr size_t kMaxInfoText = 2047;
+} // namespace
+
+RynFileAvi::RynFileAvi()
+    : m_streamCount(0), m_openDml(0), m_videoStream(nullptr), m_audioStream(nullptr), m_videoSlot(-1),
+      m_audioSlot(-1), m_fileSize(0), m_finalRewrite(false), m_segmentLimit(kSegmentLimit)
+{
+    SetName("RynFileAvi");
+    AddExtension("avi", "AVI File", 15, nullptr);
+    AddToolkit("ZAV AVI File Parser");
+    AddFourcc(true, "avi", RynFourcc::Code("CONT"));
+    AddFourcc(false, "avi", RynFourcc::Code("sowt"));
+    AddFourcc(false, "avi", RynFourcc::Code("42ni"));
+    AddFourcc(false, "avi", RynFourcc::Code("23ni"));
+}
+
+RynFileAvi::~RynFileAvi() = default;
+
+void RynFileAvi::DeleteRecords()
+{
+    for (auto& s : m_streams)
+        s.reset();
+    m_state.reset();
+    m_streamCount = 0;
+    m_videoStream = nullptr;
+    m_audioStream = nullptr;
+    m_videoSlot = -1;
+    m_audioSlot = -1;
+}
+
+int RynFileAvi::Open()
+{
+    int status = RynFile::Open();
+    if (status != 0)
+        return status;
+    if (m_open)
+        return 2;
+    int result = 0;
+    if (m_file.GetBool(2))
+        result = OpenWrite();
+    if (result == 0 && m_file.GetBool(3))
+        result = OpenRead();
+    if (result == 0)
+        m_open = 1;
+    else
+        DeleteRecords();
+    return result;
+}
+
+int RynFileAvi::Close()
+{
+    if (!m_open)
+        return 1;
+    // A written file whose final headers did not reach the disk is not a
+    // usable file; the caller must learn of it.
+    int result = 0;
+    if (m_file.GetBool(2))
+        result = CloseWrite();
+    DeleteRecords();
+    RynLib::Close();
+    m_open = 0;
+    return result;
+}
+
+int RynFileAvi::Read(RynData* data)
+{
+    if (!data)
+        return 3;
+    if (data->IsName("RynDataVideoImage"))
+        return ReadVideo(data);
+    if (data->IsName("RynDataBlip"))
+        return ReadAudio(data);
+    return 3;
+}
+
+int RynFileAvi::Write(RynData* data)
+{
+    if (!data)
+        return 3;
+    if (data->IsName("RynDataVideoImage"))
+        return WriteVideo(data);
+    if (data->IsName("RynDataBlip"))
+        return WriteAudio(data);
+    return 3;
+}
+
+AviStream* RynFileAvi::FindStreamEntry(int n, uint32_t fccType)
+{
+    for (auto& s : m_streams) {
+        if (s && s->header.fccType == fccType && n-- == 0)
+            return s.get();
+    }
+    return nullptr;
+}
+
+int RynFileAvi::CountStreamEntries(uint32_t fccType)
+{
+    int count = 0;
+    for (auto& s : m_streams)
+        count += (s && s->header.fccType == fccType) ? 1 : 0;
+    return count;
+}
+
+int RynFileAvi::InfoFromMetadata()
+{
+    if (!m_state)
+        return 4;
+    m_state->info.clear();
+    m_state->info.push_back({kIsft, "ZAV AVI Writer 1.0"});
+    RynMetadata metadata;
+    if (m_media.QueryTypeMetadata(11, &metadata) != 0)
+        return 0;
+    // Copyright first, then the author, each only when there is one.
+    const std::pair<uint32_t, int> fields[] = {{kIcop, 2}, {kIart, 1}};
+    for (const auto& f : fields) {
+        char text[kMaxInfoText + 1] = {};
+        if (metadata.GetField(text, sizeof text, f.second) && text[0] != '\0')
+            m_state->info.push_back({f.first, text});
+    }
+    return 0;
+}
+
+int RynFileAvi::MetadataFromInfo()
+{
+    if (!m_state)
+        return 4;
+    RynMetadata metadata;
+    bool found = false;
+    for (const AviInfoEntry& e : m_state->info) {
+        if (e.tag != kIart && e.tag != kIcop)
+            continue;
+        metadata.SetField(e.text.c_str(), e.tag == kIart ? 1 : 2);
+        found = true;
+    }
+    if (found)
+        m_media.SetTypeMetadata(11, &metadata);
+    return 0;
+}

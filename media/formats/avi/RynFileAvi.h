@@ -1,0 +1,100 @@
+// The AVI file module: writes RIFF AVI files with one video stream (any
+// codec's bytes, named only by the media's four-character code) and at most
+// one stream of interleaved little-endian integer PCM, switching to the
+// OpenDML form (further "AVIX" segments, super indexes, "ix00"/"ix01") once
+// a segment grows past 1 GiB; and reads such files and AVIs of other
+// origins through their OpenDML indexes or, failing those, "idx1".
+// The header keeps a fixed size (8,200-byte reserves per stream, 268 bytes
+// for "odml"), so splitting and closing rewrite headers in place and never
+// move frame data.
+#pragma once
+#include "media/core/file/RynFile.h"
+#include "media/formats/avi/AviFileState.h"
+#include "media/formats/avi/AviStream.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class RynFileAvi : public RynFile {
+public:
+    static constexpr int kMaxStreams = 16;
+    // A segment longer than this is closed and a new "AVIX" one begun.
+    static constexpr uint64_t kSegmentLimit = 1073741824;
+    // Room in each stream list for "indx" and the "JUNK" after it.
+    static constexpr uint32_t kStreamReserve = 8192;
+    // Super-index entries that fit in the reserve: one per segment.
+    static constexpr uint32_t kMaxSuperEntries = 510;
+    // Audio blocks gathered into one "01wb" chunk.
+    static constexpr size_t kBlocksPerAudioChunk = 16;
+
+    RynFileAvi();
+    ~RynFileAvi() override;
+
+    int Open() override;
+    int Close() override;
+    int Read(RynData* data) override;
+    int Write(RynData* data) override;
+    int OpenRead() override;
+    int OpenWrite() override;
+    virtual int CloseWrite();
+
+    // Reads a chunk's id, its size (odd sizes counted with their pad byte)
+    // and, for "RIFF" and "LIST", the form or list type.
+    virtual bool ReadChunkHeader(uint32_t* id, uint64_t* size, uint32_t* formType);
+    // Parses one chunk at the current position, descending into the lists
+    // it knows; false ends the parse.
+    virtual bool ParseChunks(int level, AviStream* stream);
+    // Writes one chunk and everything under it, then patches its size.
+    virtual bool WriteChunk(uint32_t id, uint32_t argument, AviStream* stream);
+    virtual AviStream* FindStreamEntry(int n, uint32_t fccType);
+    virtual int CountStreamEntries(uint32_t fccType);
+    virtual int WriteAudioChunk();
+    virtual int SplitRiffSegment(bool first, bool final);
+    virtual int InfoFromMetadata();
+    virtual int MetadataFromInfo();
+
+    // Test seam: lowers the segment length beyond which the writer splits,
+    // so the OpenDML form can be checked without writing 1 GiB.
+    void SetSegmentLimit(uint64_t limit) { m_segmentLimit = limit; }
+    bool IsOpenDml() const { return m_openDml != 0; }
+    const AviFileState* State() const { return m_state.get(); }
+
+private:
+    void DeleteRecords();
+    // Reading helpers (RynFileAviRead.cpp).
+    bool ReadPayload(uint64_t size, std::vector<uint8_t>* bytes);
+    bool ParseStreamFormat(AviStream* stream, const std::vector<uint8_t>& payload);
+    bool ParseIndexChunk(AviStream* stream, const std::vector<uint8_t>& payload);
+    bool ParseOldIndex(uint64_t size);
+    void BuildOpenDmlIndex(AviStream* stream, std::vector<AviIndexEntry>* index, bool audio);
+    void BuildOldIndex();
+    void DescribeVideo(bool openDmlIndex);
+    void DescribeAudio();
+    int ReadVideo(RynData* image);
+    int ReadAudio(RynData* block);
+    AviFileState& StateForReading();
+    // Writing helpers (RynFileAviWrite.cpp).
+    bool WriteRecord(const std::vector<uint8_t>& bytes);
+    bool WriteZeros(uint64_t count);
+    bool WriteBody(uint32_t id, uint32_t argument, AviStream* stream, uint64_t payloadStart);
+    bool WriteStandardIndex(uint32_t id, uint64_t payloadStart);
+    int WriteVideo(RynData* image);
+    int WriteAudio(RynData* block);
+
+    std::unique_ptr<AviStream> m_streams[kMaxStreams];
+    std::unique_ptr<AviFileState> m_state;
+    uint32_t m_streamCount;
+    uint8_t m_openDml;
+    // Reading: the streams whose data the reads use (null when absent or
+    // not usable), and the file's size bounding every count read from it.
+    AviStream* m_videoStream;
+    AviStream* m_audioStream;
+    int m_videoSlot;
+    int m_audioSlot;
+    uint64_t m_fileSize;
+    // Writing: the final rewrite of the first segment repeats its standard
+    // indexes, which must not be collected twice.
+    bool m_finalRewrite;
+    uint64_t m_segmentLimit;
+};

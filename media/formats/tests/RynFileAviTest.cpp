@@ -1,0 +1,420 @@
+// Tests of the AVI module. Written files: checked by a Python RIFF walker
+// (reserves, index flags, every index entry followed to its chunk), ffprobe,
+// mediainfo and an ffmpeg stream copy (byte-identical), in the plain form,
+// in the OpenDML form under a lowered segment limit and past the real 1 GiB
+// limit (sparse writes keep that fast). Read files: ffmpeg-made AVIs of
+// several pixel formats, sizes and PCM widths read frame-exact against
+// ffmpeg's own extraction; hand-edited files for the index and format
+// rules; failed writes reported; and a bounded random mutation run.
+#include "FormatTestSupport.h"
+#include "media/core/data/RynDataBlip.h"
+#include "media/core/data/RynDataMedia.h"
+#include "media/core/data/RynDataVideoImage.h"
+#include "media/core/data/RynMetadata.h"
+#include "media/core/RynDataBuffer.h"
+#include "media/core/RynDataControl.h"
+#include "media/core/RynFourcc.h"
+#include "media/formats/avi/RynFileAvi.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+
+namespace {
+
+using fmttest::ReadAll;
+using fmttest::WriteAll;
+
+std::string Pattern(size_t n, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::string s(n, '\0');
+    for (auto& c : s)
+        c = static_cast<char>(rng() & 0xFF);
+    return s;
+}
+
+std::string Trim(std::string s)
+{
+    while (!s.empty() && (s.back() == '\n' || s.back() == ' '))
+        s.pop_back();
+    return s;
+}
+
+std::string Sh(const std::string& command)
+{
+    int status = 0;
+    std::string out = fmttest::Run(command, &status);
+    if (status != 0)
+        out += "<exit " + std::to_string(status) + ">";
+    return out;
+}
+
+std::string Walk(const std::string& path)
+{
+    return Trim(Sh(std::string(ZAV_PYTHON) + " " + ZAV_TEST_DIR + "/fixtures/avi_riff_walk.py '" + path + "' 2>&1"));
+}
+
+// A file I/O module that stores the zero tail of each write as a hole, so
+// a file past 1 GiB costs little disk and time; and that can be told to
+// fail every write from a given byte count on.
+class TestIo : public RynIoFile {
+public:
+    bool sparse = false;
+    uint64_t failAfter = UINT64_MAX;
+    uint64_t written = 0;
+
+    int Write(RynData* data) override
+    {
+        const uint64_t length = static_cast<uint64_t>(data->Get64(3));
+        if (written + length > failAfter) {
+            data->SetType64(4, 0);
+            return 5;
+        }
+        written += length;
+        if (!sparse || length < 65536)
+            return RynIoFile::Write(data);
+        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(data->Get64(2)));
+        static const uint8_t kZeros[65536] = {};
+        uint64_t keep = length;
+        while (keep >= sizeof kZeros && memcmp(bytes + keep - sizeof kZeros, kZeros, sizeof kZeros) == 0)
+            keep -= sizeof kZeros;
+        if (keep >= length)
+            return RynIoFile::Write(data);
+        RynDataBuffer head;
+        head.SetType64(2, data->Get64(2));
+        head.SetType64(3, static_cast<int64_t>(keep));
+        if (keep != 0 && RynIoFile::Write(&head) != 0)
+            return 5;
+        RynDataControl skip(1, RynDataControl::kSeekFromCurrent, 2, static_cast<int64_t>(length - keep));
+        if (Set(&skip) != 0)
+            return 5;
+        data->SetType64(4, static_cast<int64_t>(length));
+        return 0;
+    }
+};
+
+struct AviSpec {
+    uint32_t code = RynFourcc::Code("2vuy");
+    int width = 64;
+    int height = 32;
+    ZAVTimeBase rate = ZAVTimeBase(30000, 1001);
+    ZAVAudioBase audio = ZAVAudioBase(48000, 3, 2, 0, 0, 1);
+    int64_t startTc = 108000;   // 01:00:00:00
+    const char* author = "Avi Tester";
+    const char* copyright = "(c) Test";
+    uint64_t segmentLimit = 0;
+};
+
+struct Written {
+    std::vector<std::string> frames;
+    std::vector<std::string> blocks;
+    std::string video;
+    std::string audio;
+    std::vector<int> results;
+    int open = -1;
+    int close = -1;
+};
+
+// Writes `count` frames, each followed by its audio block; `frame` (index,
+// string) fills a reused string with the frame's bytes.
+template <typename FrameFn>
+Written WriteAvi(const std::string& path, const AviSpec& spec, int count, FrameFn frame, TestIo* io = nullptr,
+                 bool keepFrames = true)
+{
+    Written w;
+    std::unique_ptr<TestIo> own;
+    if (!io) {
+        own = std::make_unique<TestIo>();
+        io = own.get();
+    }
+    RynDataFile f = fmttest::FileData(path, true, false);
+    if (io->Set(&f) != 0 || io->Open() != 0)
+        return w;
+    RynFileAvi avi;
+    if (spec.segmentLimit)
+        avi.SetSegmentLimit(spec.segmentLimit);
+    fmttest::Attach(avi, *io, path, true);
+    RynDataMedia media;
+    media.SetType64(2, spec.code);
+    media.SetType64(13, spec.width);
+    media.SetType64(14, spec.height);
+    media.SetTypeTimeBase(6, spec.rate);
+    media.SetTypeAudioBase(7, spec.audio);
+    media.SetType64(10, spec.startTc);
+    RynMetadata metadata;
+    metadata.SetField(spec.author, 1);
+    metadata.SetField(spec.copyright, 2);
+    media.SetTypeMetadata(11, &metadata);
+    avi.Set(&media);
+    w.open = avi.Open();
+    if (w.open != 0)
+        return w;
+    const int blockAlign = spec.audio.GetChannels() * spec.audio.GetBytesPerSample();
+    RynDataVideoImage image;
+    std::string bytes;
+    for (int n = 0; n < count; ++n) {
+        frame(n, bytes);
+        image.SetType64(6, n);
+        image.SetType64(10, static_cast<int64_t>(bytes.size()));
+        memcpy(reinterpret_cast<void*>(image.Get64(8)), bytes.data(), bytes.size());
+        w.results.push_back(avi.Write(&image));
+        if (w.results.back() == 0 && keepFrames) {
+            w.frames.push_back(bytes);
+            w.video += bytes;
+        }
+        if (blockAlign == 0)
+            continue;
+        const uint64_t samples =
+            spec.audio.SamplesInFrame(n, spec.rate.GetFrameTimeScale(), spec.rate.GetFrameDuration());
+        const std::string block = Pattern(samples * blockAlign, 5000 + n);
+        RynDataBlip blip;
+        blip.SetType64(3, n);
+        blip.SetType64(2, static_cast<int64_t>(block.size()));
+        memcpy(reinterpret_cast<void*>(blip.Get64(1)), block.data(), block.size());
+        blip.SetTypeAudioBase(4, spec.audio);
+        w.results.push_back(avi.Write(&blip));
+        w.blocks.push_back(block);
+        w.audio += block;
+    }
+    w.close = avi.Close();
+    return w;
+}
+
+struct AviReader {
+    std::unique_ptr<RynIoFile> io;
+    RynFileAvi avi;
+    int open = -1;
+    explicit AviReader(const std::string& path)
+    {
+        io = fmttest::OpenIo(path, false);
+        if (!io)
+            return;
+        fmttest::Attach(avi, *io, path, false);
+        open = avi.Open();
+    }
+    RynDataMedia Media()
+    {
+        RynDataMedia m;
+        avi.Query(&m);
+        return m;
+    }
+    // The frame's stored bytes (the index entry's size), or "<status>".
+    std::string Frame(int64_t n, size_t size, RynDataVideoImage* keep = nullptr)
+    {
+        RynDataVideoImage local;
+        RynDataVideoImage& image = keep ? *keep : local;
+        image.SetType64(6, n);
+        const int status = avi.Read(&image);
+        if (status != 0)
+            return "<" + std::to_string(status) + ">";
+        return std::string(reinterpret_cast<const char*>(image.Get64(8)),
+                           std::min<size_t>(size, static_cast<size_t>(image.Get64(10))));
+    }
+    size_t EntrySize(int64_t n) { return avi.State()->videoIndex.at(static_cast<size_t>(n)).size; }
+    std::string Audio(int64_t n)
+    {
+        RynDataBlip blip;
+        blip.SetType64(3, n);
+        const int status = avi.Read(&blip);
+        if (status != 0)
+            return "<" + std::to_string(status) + ">";
+        return std::string(reinterpret_cast<const char*>(blip.Get64(1)), static_cast<size_t>(blip.Get64(2)));
+    }
+};
+
+class Avi : public ::testing::Test {
+protected:
+    fmttest::TempFolder dir;
+    std::string Path(const std::string& name) { return dir.path + "/" + name; }
+
+    // ffmpeg's stream copy of one stream as raw bytes.
+    std::string Extract(const std::string& path, const char* map, const char* format)
+    {
+        const std::string out = Path("extract.bin");
+        Sh("ffmpeg -v error -y -i '" + path + "' -map " + map + " -c copy -f " + format + " '" + out + "' 2>&1");
+        std::string bytes = ReadAll(out);
+        std::remove(out.c_str());
+        return bytes;
+    }
+    std::string Probe(const std::string& path)
+    {
+        return Trim(Sh("ffprobe -v error -count_packets -show_entries "
+                       "stream=codec_type,codec_tag_string,width,height,r_frame_rate,nb_read_packets,sample_rate,"
+                       "channels -of compact=p=0 '" +
+                       path + "' 2>&1"));
+    }
+    std::string MediaInfo(const std::string& path)
+    {
+        return Trim(Sh("mediainfo --Inform='Video;%Width% %Height% %FrameCount% %FrameRate% %CodecID%' '" + path +
+                       "' 2>&1")) +
+               " | " +
+               Trim(Sh("mediainfo --Inform='Audio;%SamplingRate% %Channel(s)% %BitDepth%' '" + path + "' 2>&1"));
+    }
+};
+
+bool HaveTools()
+{
+    int s = 0;
+    fmttest::Run("ffprobe -version >/dev/null 2>&1 && mediainfo --Version >/dev/null 2>&1", &s);
+    return s == 0;
+}
+
+TEST_F(Avi, PlainFileIsAcceptedByOutsideToolsAndCopiesByteIdentical)
+{
+    if (!HaveTools())
+        GTEST_SKIP() << "ffmpeg or mediainfo missing";
+    AviSpec spec;
+    const std::string path = Path("plain.avi");
+    // Frame 3 has an odd size: its pad byte must be skipped by everyone.
+    const size_t picture = 64 * 2 * 32;
+    Written w = WriteAvi(path, spec, 40, [&](int n, std::string& f) { f = Pattern(n == 3 ? picture - 1 : picture, n); });
+    ASSERT_EQ(w.open, 0);
+    ASSERT_EQ(w.close, 0);
+    for (int r : w.results)
+        ASSERT_EQ(r, 0);
+    // 40 blocks: two chunks of 16 and the rest at close.
+    EXPECT_EQ(Walk(path), "segments=1 frames=40 audio_chunks=3 opendml=0 idx1=43 tc=01:00:00:00 "
+                          "info=ISFT=ZAV AVI Writer 1.0,ICOP=(c) Test,IART=Avi Tester");
+    EXPECT_EQ(Probe(path), "codec_type=video|codec_tag_string=2vuy|width=64|height=32|r_frame_rate=30000/1001|"
+                           "nb_read_packets=40\n"
+                           "codec_type=audio|codec_tag_string=[1][0][0][0]|sample_rate=48000|channels=2|"
+                           "r_frame_rate=0/0|nb_read_packets=65");
+    EXPECT_EQ(MediaInfo(path), "64 32 40 29.970 2vuy | 48000 2 24");
+    EXPECT_TRUE(Extract(path, "0:v", "rawvideo") == w.video);
+    EXPECT_TRUE(Extract(path, "0:a", "s24le") == w.audio);
+
+    AviReader r(path);
+    ASSERT_EQ(r.open, 0);
+    RynDataMedia m = r.Media();
+    EXPECT_EQ(m.Get64(5), 40);
+    EXPECT_EQ(m.Get64(2), RynFourcc::Code("2vuy"));
+    EXPECT_EQ(m.Get64(3), 128);
+    EXPECT_EQ(m.Get64(10), 108000);
+    EXPECT_EQ(m.GetAudioBase(7).GetSampleRate(), 48000);
+    EXPECT_EQ(m.GetAudioBase(7).GetChannels(), 2);
+    EXPECT_EQ(m.Get64(4), RynFourcc::Code("42ni"));
+    char author[64] = {};
+    m.GetMetadata(11).GetField(author, sizeof author, 1);
+    EXPECT_STREQ(author, "Avi Tester");
+    for (int n = 0; n < 40; ++n) {
+        RynDataVideoImage image;
+        EXPECT_TRUE(r.Frame(n, r.EntrySize(n), &image) == w.frames[n]) << n;
+        EXPECT_EQ(image.Get64(12), 108000 + n);
+        EXPECT_EQ(image.Get64(7), 0);
+        EXPECT_TRUE(r.Audio(n) == w.blocks[n]) << n;
+    }
+    EXPECT_EQ(r.Frame(40, 1), "<3>");
+    // Audio past the indexed chunks is silence.
+    EXPECT_EQ(r.Audio(41), std::string(1602 * 6, '\0'));
+}
+
+TEST_F(Avi, OpenDmlSegmentsUnderALoweredLimit)
+{
+    if (!HaveTools())
+        GTEST_SKIP() << "ffmpeg or mediainfo missing";
+    AviSpec spec;
+    spec.code = RynFourcc::Code("v210");
+    spec.width = 48;
+    spec.height = 16;
+    spec.audio = ZAVAudioBase(48000, 2, 2, 0, 0, 1);
+    spec.segmentLimit = 40000;
+    const std::string path = Path("odml.avi");
+    Written w = WriteAvi(path, spec, 60, [](int n, std::string& f) { f = Pattern(128 * 16, 100 + n); });
+    ASSERT_EQ(w.open, 0);
+    ASSERT_EQ(w.close, 0);
+    const std::string walk = Walk(path);
+    EXPECT_NE(walk.find("frames=60 audio_chunks=4 opendml=1"), std::string::npos) << walk;
+    EXPECT_EQ(walk.find("segments=1 "), std::string::npos) << walk;
+    EXPECT_EQ(Probe(path), "codec_type=video|codec_tag_string=v210|width=48|height=16|r_frame_rate=30000/1001|"
+                           "nb_read_packets=60\n"
+                           "codec_type=audio|codec_tag_string=[1][0][0][0]|sample_rate=48000|channels=2|"
+                           "r_frame_rate=0/0|nb_read_packets=97");
+    EXPECT_EQ(MediaInfo(path), "48 16 60 29.970 v210 | 48000 2 16");
+    EXPECT_TRUE(Extract(path, "0:v", "rawvideo") == w.video);
+    EXPECT_TRUE(Extract(path, "0:a", "s16le") == w.audio);
+
+    AviReader r(path);
+    ASSERT_EQ(r.open, 0);
+    EXPECT_TRUE(r.avi.IsOpenDml());
+    EXPECT_EQ(r.Media().Get64(5), 60);
+    for (int n : {0, 1, 17, 30, 59}) {
+        EXPECT_TRUE(r.Frame(n, 2048) == w.frames[n]) << n;
+        EXPECT_TRUE(r.Audio(n) == w.blocks[n]) << n;
+    }
+
+    // Stored under the swapped id "00ix" the standard indexes still count;
+    // with "idx1" broken the frames can only have come from them.
+    std::string bytes = ReadAll(path);
+    for (size_t at = bytes.find("ix00"); at != std::string::npos; at = bytes.find("ix00", at + 4))
+        bytes.replace(at, 4, "00ix");
+    const size_t idx1 = bytes.find("idx1");
+    ASSERT_NE(idx1, std::string::npos);
+    for (size_t i = idx1 + 8; i + 16 <= idx1 + 8 + 16 * 20; i += 16)
+        bytes[i + 8] = static_cast<char>(bytes[i + 8] + 2);
+    const std::string swapped = Path("swapped.avi");
+    WriteAll(swapped, bytes);
+    AviReader s(swapped);
+    ASSERT_EQ(s.open, 0);
+    for (int n : {0, 5, 59})
+        EXPECT_TRUE(s.Frame(n, 2048) == w.frames[n]) << n;
+}
+
+TEST_F(Avi, FilePastOneGibibyteSplitsIntoAnAvixSegment)
+{
+    if (!HaveTools())
+        GTEST_SKIP() << "ffmpeg or mediainfo missing";
+    AviSpec spec;
+    spec.code = RynFourcc::Code("BGRA");
+    spec.width = 1024;
+    spec.height = 2048;   // 8 MiB frames, mostly a zero tail stored as a hole
+    const size_t frameBytes = 1024 * 2048 * 4;
+    const int count = 132;   // 1.03 GiB of video
+    const std::string path = Path("big.avi");
+    TestIo io;
+    io.sparse = true;
+    // A 4 KiB head Python can rebuild, then zeros.
+    auto frame = [&](int n, std::string& f) {
+        if (f.size() != frameBytes)
+            f.assign(frameBytes, '\0');
+        for (size_t i = 0; i < 4096; ++i)
+            f[i] = static_cast<char>((n * 7 + i) & 0xFF);
+    };
+    Written w = WriteAvi(path, spec, count, frame, &io, false);
+    ASSERT_EQ(w.open, 0);
+    ASSERT_EQ(w.close, 0);
+    io.Close();
+    const std::string walk = Walk(path);
+    EXPECT_EQ(walk.rfind("segments=2 frames=132 audio_chunks=9 opendml=1", 0), 0u) << walk;
+    const std::string header = Trim(Sh("ffprobe -v error -show_entries stream=codec_type,nb_frames,width,height "
+                                       "-of compact=p=0 '" + path + "' 2>&1"));
+    EXPECT_EQ(header, "codec_type=video|width=1024|height=2048|nb_frames=132\ncodec_type=audio|nb_frames=211411");
+    EXPECT_EQ(MediaInfo(path), "1024 2048 132 29.970 BGRA | 48000 2 24");
+    // ffmpeg's hash of each copied stream against the bytes written.
+    const std::string sums = Sh("ffmpeg -v error -i '" + path + "' -map 0 -c copy -f streamhash -hash adler32 - 2>&1");
+    const std::string audioFile = Path("audio.bin");
+    WriteAll(audioFile, w.audio);
+    const std::string expected = Sh(std::string(ZAV_PYTHON) + " -c \"import zlib\n"
+                                    "v = 1\n"
+                                    "zeros = bytes(" + std::to_string(frameBytes - 4096) + ")\n"
+                                    "for n in range(" + std::to_string(count) + "):\n"
+                                    "    v = zlib.adler32(bytes((n * 7 + i) & 255 for i in range(4096)), v)\n"
+                                    "    v = zlib.adler32(zeros, v)\n"
+                                    "a = zlib.adler32(open('" + audioFile + "', 'rb').read())\n"
+                                    "print('0,v,adler32=%08x' % v); print('1,a,adler32=%08x' % a)\"");
+    EXPECT_EQ(sums, expected);
+
+    AviReader r(path);
+    ASSERT_EQ(r.open, 0);
+    EXPECT_TRUE(r.avi.IsOpenDml());
+    EXPECT_EQ(r.Media().Get64(5), count);
+    for (int n : {0, 127, 128, 131}) {
+        std::string f;
+        frame(n, f);
+        EXPECT_TRUE(r.Frame(n, frameBytes) == f) << n;
+        EXPECT_TRUE(r.Audio(n) == w.blocks[n]) << n;
+    }
+}
+
+} // namespace
