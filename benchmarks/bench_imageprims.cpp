@@ -1,7 +1,8 @@
 // Speed of the image primitives the media framework calls, beside libyuv,
 // OpenCV and swscale doing the same work on the same frames. Sizes: 1080p
-// and 2160p; the resizes go to two thirds of the size. Our primitives and
-// OpenCV use all cores; libyuv and swscale run on one.
+// and 2160p; the resizes go 1080p to 720p and 2160p to 1080p. Our
+// primitives and OpenCV run on all cores and again held to one thread;
+// libyuv and swscale run on one.
 #include "imageprims/ImagePrims.h"
 
 #include <benchmark/benchmark.h>
@@ -13,19 +14,46 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <omp.h>
+
 #include <cstdint>
 #include <random>
 #include <vector>
 
 namespace {
 
+// Holds ours (OpenMP) and OpenCV to one thread while it lives, when asked.
+class ThreadLimit {
+ public:
+  explicit ThreadLimit(bool one) : one_(one), omp_(omp_get_max_threads()), cv_(cv::getNumThreads()) {
+    if (one_) {
+      omp_set_num_threads(1);
+      cv::setNumThreads(1);
+    }
+  }
+  ~ThreadLimit() {
+    if (one_) {
+      omp_set_num_threads(omp_);
+      cv::setNumThreads(cv_);
+    }
+  }
+  ThreadLimit(const ThreadLimit&) = delete;
+  ThreadLimit& operator=(const ThreadLimit&) = delete;
+
+ private:
+  bool one_;
+  int omp_, cv_;
+};
+
 struct Frame {
   int w, h;
   std::vector<uint8_t> a, b, y, u, v;
+  ThreadLimit limit;
   explicit Frame(const benchmark::State& st)
       : w(static_cast<int>(st.range(0))), h(static_cast<int>(st.range(1))),
         a(static_cast<size_t>(w) * h * 4), b(static_cast<size_t>(w) * h * 4), y(static_cast<size_t>(w) * h),
-        u(static_cast<size_t>(w / 2) * (h / 2)), v(static_cast<size_t>(w / 2) * (h / 2)) {
+        u(static_cast<size_t>(w / 2) * (h / 2)), v(static_cast<size_t>(w / 2) * (h / 2)),
+        limit(st.range(2) != 0) {
     std::mt19937 rng(1);
     for (auto& p : a) p = static_cast<uint8_t>(rng());
     for (auto& p : y) p = static_cast<uint8_t>(rng());
@@ -39,7 +67,10 @@ void done(benchmark::State& st, const Frame& f) {
   st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(f.w) * f.h);
 }
 
-#define SIZES ->Args({1920, 1080})->Args({3840, 2160})->UseRealTime()->Unit(benchmark::kMillisecond)
+// Third argument: 1 holds ours to one thread (libyuv always runs on one).
+#define SIZES                                                                                          \
+  ->Args({1920, 1080, 0})->Args({3840, 2160, 0})->Args({1920, 1080, 1})->Args({3840, 2160, 1})      \
+  ->ArgNames({"w", "h", "one_thread"})->UseRealTime()->Unit(benchmark::kMillisecond)
 
 // --- channel order --------------------------------------------------------
 void Ours_SwapChannels_C3C4(benchmark::State& st) {
@@ -187,56 +218,89 @@ BENCHMARK(Libyuv_YUY2ToI420) SIZES;
 BENCHMARK(Ours_CbYCr422ToYCrCb420) SIZES;
 BENCHMARK(Libyuv_UYVYToI420) SIZES;
 
-// --- resizes (to two thirds, bilinear) -----------------------------------
+// --- resizes --------------------------------------------------------------
+// Arguments: source width and height, destination width and height, and
+// the threads: 0 all cores (ours through OpenMP, OpenCV through its own
+// pool), 1 one thread for both. libyuv always runs on one.
+void ResizeArgs(benchmark::internal::Benchmark* b) {
+  for (int t : {0, 1}) {
+    b->Args({1920, 1080, 1280, 720, t});
+    b->Args({3840, 2160, 1920, 1080, t});
+  }
+  b->ArgNames({"sw", "sh", "dw", "dh", "one_thread"});
+  b->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+
+struct ResizeFrame {
+  int sw, sh, dw, dh;
+  std::vector<uint8_t> src, dst;
+  ThreadLimit limit;
+  ResizeFrame(const benchmark::State& st, int bpp)
+      : sw(int(st.range(0))), sh(int(st.range(1))), dw(int(st.range(2))), dh(int(st.range(3))),
+        src(size_t(sw) * sh * bpp), dst(size_t(dw) * dh * bpp), limit(st.range(4) != 0) {
+    std::mt19937 rng(2);
+    // Smooth content with noise, like a picture rather than pure noise.
+    for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>((i / bpp) % 251 + (rng() & 3));
+  }
+  void done(benchmark::State& st) const { st.SetItemsProcessed(st.iterations() * int64_t(dw) * dh); }
+};
+
 void Ours_ResizeYUV422(benchmark::State& st) {
-  Frame f(st);
-  const int dw = f.w * 2 / 3, dh = f.h * 2 / 3;
+  ResizeFrame f(st, 2);
   for (auto _ : st)
-    ResizeYUV422_8u_C2R(f.a.data(), f.size(), f.w * 2, ImpRect{0, 0, f.w, f.h}, f.b.data(), dw * 2, ImpSize{dw, dh},
-                        double(dw) / f.w, double(dh) / f.h, impInterLinear);
-  done(st, f);
+    ResizeYUV422_8u_C2R(f.src.data(), ImpSize{f.sw, f.sh}, f.sw * 2, ImpRect{0, 0, f.sw, f.sh}, f.dst.data(),
+                        f.dw * 2, ImpSize{f.dw, f.dh}, double(f.dw) / f.sw, double(f.dh) / f.sh, impInterLinear);
+  f.done(st);
+}
+// The same bytes through OpenCV as a two-channel image: luma and chroma of
+// a pair differ, so this is a measure of the work, not the same picture.
+void OpenCV_ResizeC2(benchmark::State& st) {
+  ResizeFrame f(st, 2);
+  cv::Mat src(f.sh, f.sw, CV_8UC2, f.src.data()), dst(f.dh, f.dw, CV_8UC2, f.dst.data());
+  for (auto _ : st) cv::resize(src, dst, dst.size(), 0, 0, cv::INTER_LINEAR);
+  f.done(st);
 }
 void Swscale_ResizeYUYV(benchmark::State& st) {
-  Frame f(st);
-  const int dw = f.w * 2 / 3, dh = f.h * 2 / 3;
-  SwsContext* ctx = sws_getContext(f.w, f.h, AV_PIX_FMT_YUYV422, dw, dh, AV_PIX_FMT_YUYV422, SWS_BILINEAR, nullptr,
-                                   nullptr, nullptr);
-  const uint8_t* src[1] = {f.a.data()};
-  const int ss[1] = {f.w * 2};
-  uint8_t* dst[1] = {f.b.data()};
-  const int ds[1] = {dw * 2};
-  for (auto _ : st) sws_scale(ctx, src, ss, 0, f.h, dst, ds);
+  ResizeFrame f(st, 2);
+  SwsContext* ctx = sws_getContext(f.sw, f.sh, AV_PIX_FMT_YUYV422, f.dw, f.dh, AV_PIX_FMT_YUYV422, SWS_BILINEAR,
+                                   nullptr, nullptr, nullptr);
+  const uint8_t* src[1] = {f.src.data()};
+  const int ss[1] = {f.sw * 2};
+  uint8_t* dst[1] = {f.dst.data()};
+  const int ds[1] = {f.dw * 2};
+  for (auto _ : st) sws_scale(ctx, src, ss, 0, f.sh, dst, ds);
   sws_freeContext(ctx);
-  done(st, f);
+  f.done(st);
 }
-template <int Bpp>
+
+// Interpolations side by side with OpenCV's nearest, linear, cubic, area
+// and Lanczos (its cubic and Lanczos kernels differ a little from ours).
+template <int Bpp, int Interp>
 void Ours_ResizeSqrPixel(benchmark::State& st) {
-  Frame f(st);
-  const int dw = f.w * 2 / 3, dh = f.h * 2 / 3;
-  const ImpRect sr{0, 0, f.w, f.h}, dr{0, 0, dw, dh};
+  ResizeFrame f(st, Bpp);
+  const ImpRect sr{0, 0, f.sw, f.sh}, dr{0, 0, f.dw, f.dh};
   int size = 0;
-  ResizeGetBufSize(sr, dr, Bpp, impInterLinear, &size);
+  ResizeGetBufSize(sr, dr, Bpp, Interp, &size);
   std::vector<uint8_t> buf(size);
+  auto fn = Bpp == 4 ? ResizeSqrPixel_8u_C4R : Bpp == 3 ? ResizeSqrPixel_8u_C3R : nullptr;
   for (auto _ : st)
-    (Bpp == 4 ? ResizeSqrPixel_8u_C4R : ResizeSqrPixel_8u_C3R)(f.a.data(), f.size(), f.w * Bpp, sr, f.b.data(),
-                                                               dw * Bpp, dr, double(dw) / f.w, double(dh) / f.h, 0, 0,
-                                                               impInterLinear, buf.data());
-  done(st, f);
+    fn(f.src.data(), ImpSize{f.sw, f.sh}, f.sw * Bpp, sr, f.dst.data(), f.dw * Bpp, dr, double(f.dw) / f.sw,
+       double(f.dh) / f.sh, 0, 0, Interp, buf.data());
+  f.done(st);
 }
-template <int Bpp>
+template <int Bpp, int CvInterp>
 void OpenCV_Resize(benchmark::State& st) {
-  Frame f(st);
-  const int dw = f.w * 2 / 3, dh = f.h * 2 / 3;
-  cv::Mat src(f.h, f.w, CV_8UC(Bpp), f.a.data()), dst(dh, dw, CV_8UC(Bpp), f.b.data());
-  for (auto _ : st) cv::resize(src, dst, dst.size(), 0, 0, cv::INTER_LINEAR);
-  done(st, f);
+  ResizeFrame f(st, Bpp);
+  cv::Mat src(f.sh, f.sw, CV_8UC(Bpp), f.src.data()), dst(f.dh, f.dw, CV_8UC(Bpp), f.dst.data());
+  for (auto _ : st) cv::resize(src, dst, dst.size(), 0, 0, CvInterp);
+  f.done(st);
 }
+template <libyuv::FilterMode Mode>
 void Libyuv_ARGBScale(benchmark::State& st) {
-  Frame f(st);
-  const int dw = f.w * 2 / 3, dh = f.h * 2 / 3;
+  ResizeFrame f(st, 4);
   for (auto _ : st)
-    libyuv::ARGBScale(f.a.data(), f.w * 4, f.w, f.h, f.b.data(), dw * 4, dw, dh, libyuv::kFilterBilinear);
-  done(st, f);
+    libyuv::ARGBScale(f.src.data(), f.sw * 4, f.sw, f.sh, f.dst.data(), f.dw * 4, f.dw, f.dh, Mode);
+  f.done(st);
 }
 void Ours_ResizeGetBufSize(benchmark::State& st) {
   Frame f(st);
@@ -246,14 +310,27 @@ void Ours_ResizeGetBufSize(benchmark::State& st) {
     benchmark::DoNotOptimize(size);
   }
 }
-BENCHMARK(Ours_ResizeYUV422) SIZES;
-BENCHMARK(Swscale_ResizeYUYV) SIZES;
-BENCHMARK(Ours_ResizeSqrPixel<4>) SIZES;
-BENCHMARK(OpenCV_Resize<4>) SIZES;
-BENCHMARK(Libyuv_ARGBScale) SIZES;
-BENCHMARK(Ours_ResizeSqrPixel<3>) SIZES;
-BENCHMARK(OpenCV_Resize<3>) SIZES;
-BENCHMARK(Ours_ResizeGetBufSize)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kNanosecond);
+BENCHMARK(Ours_ResizeYUV422)->Apply(ResizeArgs);
+BENCHMARK(OpenCV_ResizeC2)->Apply(ResizeArgs);
+BENCHMARK(Swscale_ResizeYUYV)->Apply(ResizeArgs);
+BENCHMARK(Ours_ResizeSqrPixel<4, impInterLinear>)->Apply(ResizeArgs);
+BENCHMARK(OpenCV_Resize<4, cv::INTER_LINEAR>)->Apply(ResizeArgs);
+BENCHMARK(Libyuv_ARGBScale<libyuv::kFilterBilinear>)->Apply(ResizeArgs);
+BENCHMARK(Ours_ResizeSqrPixel<3, impInterLinear>)->Apply(ResizeArgs);
+BENCHMARK(OpenCV_Resize<3, cv::INTER_LINEAR>)->Apply(ResizeArgs);
+BENCHMARK(Ours_ResizeSqrPixel<4, impInterNN>)->Apply(ResizeArgs);
+BENCHMARK(OpenCV_Resize<4, cv::INTER_NEAREST>)->Apply(ResizeArgs);
+BENCHMARK(Libyuv_ARGBScale<libyuv::kFilterNone>)->Apply(ResizeArgs);
+BENCHMARK(Ours_ResizeSqrPixel<4, impInterCubic>)->Apply(ResizeArgs);
+BENCHMARK(OpenCV_Resize<4, cv::INTER_CUBIC>)->Apply(ResizeArgs);
+BENCHMARK(Ours_ResizeSqrPixel<4, impInterSuper>)->Apply(ResizeArgs);
+BENCHMARK(OpenCV_Resize<4, cv::INTER_AREA>)->Apply(ResizeArgs);
+BENCHMARK(Libyuv_ARGBScale<libyuv::kFilterBox>)->Apply(ResizeArgs);
+BENCHMARK(Ours_ResizeSqrPixel<4, impInterLanczos>)->Apply(ResizeArgs);
+BENCHMARK(OpenCV_Resize<4, cv::INTER_LANCZOS4>)->Apply(ResizeArgs);
+BENCHMARK(Ours_ResizeSqrPixel<3, impInterCubic>)->Apply(ResizeArgs);
+BENCHMARK(OpenCV_Resize<3, cv::INTER_CUBIC>)->Apply(ResizeArgs);
+BENCHMARK(Ours_ResizeGetBufSize)->Args({1920, 1080, 0})->Args({3840, 2160, 0})->Unit(benchmark::kNanosecond);
 
 // --- mirror and test images ----------------------------------------------
 void Ours_Mirror_C4IR(benchmark::State& st) {

@@ -8,3 +8,6 @@ find_library(ZAV_LIBYUV yuv REQUIRED)
 zav_benchmark(bench_imageprims SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bench_imageprims.cpp DEPS imageprims)
 target_include_directories(bench_imageprims PRIVATE ${OpenCV_INCLUDE_DIRS})
 target_link_libraries(bench_imageprims PRIVATE ${OpenCV_LIBS} PkgConfig::ZAV_SWSCALE ${ZAV_LIBYUV})
+# The benchmark holds our OpenMP threads to one for the one-thread figures.
+find_package(OpenMP REQUIRED)
+target_link_libraries(bench_imageprims PRIVATE OpenMP::OpenMP_CXX)

@@ -1,10 +1,11 @@
 // Helpers shared by the primitives: argument checks in one order (pointers,
 // then sizes, then steps), rounding and saturation, and the row loop that
-// spreads large images over OpenMP threads.
+// spreads large images over the row pool's threads.
 #ifndef IMAGEPRIMS_PRIMCOMMON_H
 #define IMAGEPRIMS_PRIMCOMMON_H
 
 #include "imageprims/ImagePrims.h"
+#include "imageprims/RowPool.h"
 
 #include <cmath>
 #include <cstddef>
@@ -16,19 +17,24 @@ namespace imp {
 // threads to pay for their start.
 constexpr long kParallelPixels = 1 << 16;
 
-// Runs body(y) for y in [0, rows); in parallel for large images. Rows are
-// handed out in small chunks so that a thread that loses its core (a busy
-// machine) does not hold up the others.
+// Runs body(y) for y in [0, rows); spread over the row pool for large
+// images, in chunks of about kParallelPixels / 8 pixels.
 template <typename Body>
 inline void forRows(int rows, long pixelsPerRow, Body body) {
-  if (static_cast<long>(rows) * pixelsPerRow >= kParallelPixels && rows > 1) {
-    const long perChunk = (kParallelPixels / 8) / (pixelsPerRow > 0 ? pixelsPerRow : 1);
-    const int chunk = static_cast<int>(perChunk < 1 ? 1 : perChunk);
-#pragma omp parallel for schedule(dynamic, chunk)
+  const long total = static_cast<long>(rows) * pixelsPerRow;
+  if (total < kParallelPixels || rows < 2) {
     for (int y = 0; y < rows; ++y) body(y);
-  } else {
-    for (int y = 0; y < rows; ++y) body(y);
+    return;
   }
+  const long perChunk = (kParallelPixels / 8) / (pixelsPerRow > 0 ? pixelsPerRow : 1);
+  const int chunk = static_cast<int>(perChunk < 1 ? 1 : perChunk);
+  const int chunks = (rows + chunk - 1) / chunk;
+  const long want = total / (kParallelPixels / 2);
+  const int threads = static_cast<int>(want < RowPool::threadLimit() ? want : RowPool::threadLimit());
+  RowPool::run(chunks, threads - 1, [&](int c) {
+    const int y1 = (c + 1) * chunk < rows ? (c + 1) * chunk : rows;
+    for (int y = c * chunk; y < y1; ++y) body(y);
+  });
 }
 
 inline bool validSize(ImpSize s) { return s.width > 0 && s.height > 0; }

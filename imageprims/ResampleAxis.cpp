@@ -71,7 +71,8 @@ int ResampleAxis::taps(int interpolation, double factor) {
 ResampleAxis::ResampleAxis(int interpolation, double factor, double shift, int lo, int hi, int first, int count)
     : taps_(taps(interpolation, factor)),
       index_(static_cast<size_t>(count) * taps_),
-      weight_(static_cast<size_t>(count) * taps_) {
+      weight_(static_cast<size_t>(count) * taps_),
+      first_(static_cast<size_t>(count > 0 ? count : 0)) {
   for (int i = 0; i < count; ++i) {
     int* idx = &index_[static_cast<size_t>(i) * taps_];
     float* w = &weight_[static_cast<size_t>(i) * taps_];
@@ -92,6 +93,7 @@ ResampleAxis::ResampleAxis(int interpolation, double factor, double shift, int l
         ws[k] = hi2 > lo2 ? hi2 - lo2 : 0.0;
         sum += ws[k];
       }
+      first_[static_cast<size_t>(i)] = k0;
       for (int k = 0; k < taps_; ++k) {
         idx[k] = std::clamp(k0 + k, lo, hi);
         w[k] = static_cast<float>(sum > 0 ? ws[k] / sum : (k == 0 ? 1.0 : 0.0));
@@ -101,7 +103,8 @@ ResampleAxis::ResampleAxis(int interpolation, double factor, double shift, int l
     // Clamped near the ROI for the same reason.
     const double c = std::clamp((d + 0.5 - shift) / factor - 0.5, lo - 4.0, hi + 4.0);
     if (interpolation == impInterNN) {
-      idx[0] = std::clamp(static_cast<int>(std::floor(c + 0.5)), lo, hi);
+      first_[static_cast<size_t>(i)] = static_cast<int>(std::floor(c + 0.5));
+      idx[0] = std::clamp(first_[static_cast<size_t>(i)], lo, hi);
       w[0] = 1.0f;
       continue;
     }
@@ -113,6 +116,7 @@ ResampleAxis::ResampleAxis(int interpolation, double factor, double shift, int l
       ws[k] = kernel(interpolation, c - (base + k));
       sum += ws[k];
     }
+    first_[static_cast<size_t>(i)] = base;
     for (int k = 0; k < taps_; ++k) {
       idx[k] = std::clamp(base + k, lo, hi);
       w[k] = static_cast<float>(ws[k] / sum);

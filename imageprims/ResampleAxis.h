@@ -26,6 +26,10 @@ class ResampleAxis {
   int taps() const { return taps_; }
   const int* index(int i) const { return &index_[static_cast<size_t>(i) * taps_]; }
   const float* weight(int i) const { return &weight_[static_cast<size_t>(i) * taps_]; }
+  // Source position of tap 0 before clamping: tap k reads position
+  // first(i) + k, whose clamped value is index(i)[k]. The fixed-point path
+  // extends its rows by the edge pixels and reads unclamped positions.
+  int first(int i) const { return first_[static_cast<size_t>(i)]; }
   // Lowest and highest source index the table uses.
   int minIndex() const { return minIndex_; }
   int maxIndex() const { return maxIndex_; }
@@ -35,6 +39,7 @@ class ResampleAxis {
   int minIndex_ = 0, maxIndex_ = 0;
   std::vector<int> index_;
   std::vector<float> weight_;
+  std::vector<int> first_;
 };
 
 }  // namespace imp

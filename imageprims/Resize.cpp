@@ -1,6 +1,9 @@
 // Resizing of BGR/BGRA images (square-pixel resize with shifts) and of
 // packed 4:2:2 images.
 //
+// Both run the fixed-point resampler (FixedResampler) on the row kernels
+// the processor supports; the float Resampler is its reference in tests.
+//
 // ResizeSqrPixel: pSrc and pDst are the images' origins; destination pixel
 // (x, y) of the destination ROI samples the source at
 // ((x + 0.5 - xShift) / xFactor - 0.5, (y + 0.5 - yShift) / yFactor - 0.5).
@@ -11,16 +14,16 @@
 // the whole destination ROI is written. Luma is resampled on the pixel grid
 // and chroma on the half-width grid of the pairs, both with centre-aligned
 // sampling from the source ROI.
+#include "imageprims/FixedResampler.h"
 #include "imageprims/PrimCommon.h"
 #include "imageprims/ResampleAxis.h"
-#include "imageprims/Resampler.h"
+#include "imageprims/RowKernels.h"
 
 #include <algorithm>
 #include <new>
 
 namespace {
 
-using imp::PlaneLayout;
 using imp::ResampleAxis;
 
 bool validFactor(int interpolation, double f) {
@@ -71,9 +74,10 @@ ImpStatus resizeSqrPixel(const uint8_t* src, ImpSize srcSize, int srcStep, ImpRe
   try {
     const ResampleAxis ax(interpolation, xFactor, xShift, int(sx0), int(sx1), x0, nx);
     const ResampleAxis ay(interpolation, yFactor, yShift, int(sy0), int(sy1), y0, ny);
-    const PlaneLayout layout{Bpp, Channels, {0, 1, 2, 3}};
     uint8_t* out = imp::rowAt(dst, dstStep, y0) + static_cast<size_t>(x0) * Bpp;
-    if (!imp::Resampler::run(src, srcStep, layout, out, dstStep, layout, ax, ay, nx, ny)) return impStsMemAllocErr;
+    if (!imp::FixedResampler::runPixels(imp::activeKernels(), src, srcStep, Bpp, Channels, out, dstStep, ax, ay, nx,
+                                        ny))
+      return impStsMemAllocErr;
   } catch (const std::bad_alloc&) {
     return impStsMemAllocErr;
   }
@@ -146,10 +150,8 @@ IMP_EXPORT ImpStatus ResizeYUV422_8u_C2R(const uint8_t* pSrc, ImpSize srcSize, i
     const ResampleAxis ay(interpolation, yFactor, rowShift, int(y0), int(y1), 0, dstRoiSize.height);
     const ResampleAxis axY(interpolation, xFactor, lumaShift, int(x0), int(x1), 0, outW);
     const ResampleAxis axC(interpolation, xFactor, chromaShift, int(x0 / 2), int((x1 - 1) / 2), 0, outW / 2);
-    const PlaneLayout luma{2, 1, {0}};
-    const PlaneLayout chroma{4, 2, {1, 3}};
-    if (!imp::Resampler::run(pSrc, srcStep, luma, pDst, dstStep, luma, axY, ay, outW, dstRoiSize.height) ||
-        !imp::Resampler::run(pSrc, srcStep, chroma, pDst, dstStep, chroma, axC, ay, outW / 2, dstRoiSize.height))
+    if (!imp::FixedResampler::run422(imp::activeKernels(), pSrc, srcStep, int(x0), int(x1), pDst, dstStep, axY, axC,
+                                     ay, outW, dstRoiSize.height))
       return impStsMemAllocErr;
   } catch (const std::bad_alloc&) {
     return impStsMemAllocErr;

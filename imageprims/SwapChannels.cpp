@@ -2,77 +2,30 @@
 // The source pixel is read whole before it is written, so the source and the
 // destination may be the same buffer. C3C4R: an order entry of 3 writes the
 // fill value and an entry above 3 leaves that destination channel as it is.
-// AC4R leaves the destination alpha as it is.
+// AC4R leaves the destination alpha as it is. The rows go through the row
+// kernels (one byte shuffle per group of pixels on AVX2).
 #include "imageprims/PrimCommon.h"
-
-#include <initializer_list>
+#include "imageprims/RowKernels.h"
 
 namespace {
-
-// The usual orders with the order known at compile time, so that the
-// compiler can vectorise the shuffle.
-template <int SrcBpp, int DstBpp, int O0, int O1, int O2, int O3>
-void swapFixed(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, ImpSize roi, uint8_t fill) {
-  imp::forRows(roi.height, roi.width, [&](int y) {
-    // Locals, not captures: byte stores could alias a capture.
-    const int w = roi.width;
-    const uint8_t* __restrict s = imp::rowAt(src, srcStep, y);
-    uint8_t* __restrict d = imp::rowAt(dst, dstStep, y);
-    for (int x = 0; x < w; ++x) {
-      const uint8_t a = s[SrcBpp * x + O0], b = s[SrcBpp * x + O1], c = s[SrcBpp * x + O2];
-      d[DstBpp * x + 0] = a;
-      d[DstBpp * x + 1] = b;
-      d[DstBpp * x + 2] = c;
-      if (O3 == 3) d[DstBpp * x + 3] = fill;
-    }
-  });
-}
-
-bool same(const int* order, std::initializer_list<int> want) {
-  int i = 0;
-  for (int v : want)
-    if (order[i++] != v) return false;
-  return true;
-}
 
 template <int SrcBpp, int DstBpp, int NOrder>
 ImpStatus swapChannels(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, ImpSize roi, const int* order,
                        uint8_t fill, int maxIndex) {
   if (!order) return impStsNullPtrErr;
   if (ImpStatus s = imp::checkSrcDst(src, srcStep, SrcBpp, dst, dstStep, DstBpp, roi)) return s;
-  int ord[NOrder];
+  imp::SwapSpec spec{SrcBpp, DstBpp, {imp::kKeep, imp::kKeep, imp::kKeep, imp::kKeep}, fill};
   for (int i = 0; i < NOrder; ++i) {
     if (order[i] < 0 || order[i] > maxIndex) return impStsChannelOrderErr;
-    ord[i] = order[i];
+    // Index SrcBpp names the fill value; beyond it the byte is kept.
+    spec.order[i] = order[i] < SrcBpp ? static_cast<int8_t>(order[i]) : order[i] == SrcBpp ? imp::kFill : imp::kKeep;
   }
-  // Fast forms need distinct buffers (the generic loop copes with src == dst).
-  if (static_cast<const void*>(src) != dst) {
-    constexpr int kAlpha = NOrder == 4 ? 3 : -1;
-    const bool alphaFill = NOrder == 3 || ord[NOrder - 1] == 3;
-    if (same(ord, {2, 1, 0}) && alphaFill) {
-      swapFixed<SrcBpp, DstBpp, 2, 1, 0, kAlpha>(src, srcStep, dst, dstStep, roi, fill);
-      return impStsNoErr;
-    }
-    if (same(ord, {0, 1, 2}) && alphaFill) {
-      swapFixed<SrcBpp, DstBpp, 0, 1, 2, kAlpha>(src, srcStep, dst, dstStep, roi, fill);
-      return impStsNoErr;
-    }
-  }
+  // Growing pixels in place would overwrite source bytes not yet read by
+  // a vector step; the pixel-by-pixel reference reads each whole first.
+  const imp::RowKernels& k =
+      SrcBpp != DstBpp && static_cast<const void*>(src) == dst ? imp::scalarKernels() : imp::activeKernels();
   imp::forRows(roi.height, roi.width, [&](int y) {
-    // Locals, not captures: byte stores could alias a capture.
-    const int w = roi.width;
-    const uint8_t* s = imp::rowAt(src, srcStep, y);
-    uint8_t* d = imp::rowAt(dst, dstStep, y);
-    for (int x = 0; x < w; ++x) {
-      uint8_t px[SrcBpp + 1];
-      for (int c = 0; c < SrcBpp; ++c) px[c] = s[c];
-      px[SrcBpp] = fill;
-      for (int c = 0; c < NOrder; ++c) {
-        if (ord[c] <= SrcBpp) d[c] = px[ord[c]];
-      }
-      s += SrcBpp;
-      d += DstBpp;
-    }
+    k.swap(imp::rowAt(src, srcStep, y), imp::rowAt(dst, dstStep, y), roi.width, spec);
   });
   return impStsNoErr;
 }

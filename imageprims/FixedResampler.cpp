@@ -1,0 +1,189 @@
+#include "imageprims/FixedResampler.h"
+
+#include "imageprims/PrimCommon.h"
+#include "imageprims/RowPool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+namespace imp {
+
+namespace {
+
+// Output rows are handed to threads in chunks of this many.
+constexpr int kRowChunk = 8;
+// Threads pay for their start from about this many output pixels each.
+constexpr long kPixelsPerThread = 1L << 17;
+
+// Runs row(scratch, y) for every output row, in chunks of rows spread over
+// the row pool for large outputs. Each chunk builds its own scratch; when
+// memory runs out the chunk is skipped and the call answers false.
+template <typename Scratch, typename Make, typename Row>
+bool overRows(int outH, long outPixels, Make make, Row row) {
+  std::atomic<bool> ok{true};
+  const long want = outPixels / kPixelsPerThread;
+  const int threads = static_cast<int>(std::min<long>(want, RowPool::threadLimit()));
+  const int chunks = (outH + kRowChunk - 1) / kRowChunk;
+  RowPool::run(chunks, threads - 1, [&](int c) {
+    try {
+      Scratch s = make();
+      const int y1 = std::min(outH, (c + 1) * kRowChunk);
+      for (int y = c * kRowChunk; y < y1; ++y) row(s, y);
+    } catch (const std::bad_alloc&) {
+      ok = false;
+    }
+  });
+  return ok;
+}
+
+// Repeats the edge pixels of an extended row (elems values per pixel)
+// into its pads: [0, left) from pixel left, and from pixel left + used on.
+void extendEdges(int16_t* ext, int elems, int left, int used, int total) {
+  for (int i = 0; i < left; ++i) std::memcpy(ext + i * elems, ext + left * elems, sizeof(int16_t) * elems);
+  const int16_t* lastPx = ext + (left + used - 1) * elems;
+  for (int i = left + used; i < total; ++i) std::memcpy(ext + i * elems, lastPx, sizeof(int16_t) * elems);
+}
+
+}  // namespace
+
+FixedAxis::FixedAxis(const ResampleAxis& axis, int count) {
+  const int t = axis.taps();
+  taps_ = t + (t & 1);
+  start_.resize(static_cast<size_t>(count));
+  weights_.assign(static_cast<size_t>(count) * taps_, 0);
+  index_.resize(static_cast<size_t>(count) * taps_);
+  first_ = axis.minIndex();
+  last_ = axis.maxIndex();
+  int lowest = first_, highest = last_;
+  for (int i = 0; i < count; ++i) {
+    lowest = std::min(lowest, axis.first(i));
+    highest = std::max(highest, axis.first(i) + taps_ - 1);
+  }
+  padLeft_ = first_ - lowest;
+  // A spare of 8 pixels: the vector kernels read whole 16-byte groups.
+  extended_ = padLeft_ + (highest - lowest + 1) - (first_ - lowest) + 8;
+  constexpr int one = 1 << kWeightBits;
+  for (int i = 0; i < count; ++i) {
+    const float* wf = axis.weight(i);
+    int16_t* w = &weights_[static_cast<size_t>(i) * taps_];
+    int* idx = &index_[static_cast<size_t>(i) * taps_];
+    int sum = 0, biggest = 0;
+    for (int k = 0; k < t; ++k) {
+      w[k] = static_cast<int16_t>(std::lround(static_cast<double>(wf[k]) * one));
+      sum += w[k];
+      if (std::abs(w[k]) > std::abs(w[biggest])) biggest = k;
+      idx[k] = axis.index(i)[k];
+    }
+    // The rounding error goes to the largest weight: the sum is exactly one.
+    w[biggest] = static_cast<int16_t>(w[biggest] + one - sum);
+    for (int k = t; k < taps_; ++k) idx[k] = idx[0];
+    start_[static_cast<size_t>(i)] = axis.first(i) - first_ + padLeft_;
+  }
+}
+
+bool FixedResampler::runPixels(const RowKernels& kern, const uint8_t* src, int srcStep, int bpp, int nch,
+                               uint8_t* dst, int dstStep, const ResampleAxis& ax, const ResampleAxis& ay, int outW,
+                               int outH) {
+  const long outPixels = static_cast<long>(outW) * outH;
+  if (ax.taps() == 1 && ay.taps() == 1) {
+    // Nearest neighbour: a copy of the chosen pixels.
+    struct None {};
+    return overRows<None>(outH, outPixels, [] { return None{}; }, [&](None&, int y) {
+      const uint8_t* s = rowAt(src, srcStep, ay.index(y)[0]);
+      uint8_t* d = rowAt(dst, dstStep, y);
+      if (bpp == 4 && nch == 4) {
+        for (int x = 0; x < outW; ++x) std::memcpy(d + 4 * x, s + 4 * static_cast<size_t>(ax.index(x)[0]), 4);
+      } else {
+        for (int x = 0; x < outW; ++x) std::memcpy(d + bpp * x, s + bpp * static_cast<size_t>(ax.index(x)[0]), nch);
+      }
+    });
+  }
+  const FixedAxis fx(ax, outW), fy(ay, outH);
+  const int used = fx.last() - fx.first() + 1;
+  const HorizontalSpec spec{bpp, nch, bpp, fx.taps(), outW, fx.start(), fx.weights()};
+  struct Scratch {
+    std::vector<int16_t> ext;
+    std::vector<const uint8_t*> rows;
+  };
+  return overRows<Scratch>(
+      outH, outPixels,
+      [&] {
+        Scratch s;
+        s.ext.resize(static_cast<size_t>(fx.extendedPixels()) * bpp);
+        s.rows.resize(static_cast<size_t>(fy.taps()));
+        return s;
+      },
+      [&](Scratch& s, int y) {
+        for (int k = 0; k < fy.taps(); ++k)
+          s.rows[k] = rowAt(src, srcStep, fy.index(y, k)) + static_cast<size_t>(fx.first()) * bpp;
+        int16_t* ext = s.ext.data();
+        kern.vertical(s.rows.data(), fy.weights() + static_cast<size_t>(y) * fy.taps(), fy.taps(), used * bpp,
+                      ext + static_cast<size_t>(fx.padLeft()) * bpp);
+        extendEdges(ext, bpp, fx.padLeft(), used, fx.extendedPixels());
+        kern.horizontal(ext, spec, rowAt(dst, dstStep, y));
+      });
+}
+
+bool FixedResampler::run422(const RowKernels& kern, const uint8_t* src, int srcStep, int x0, int x1, uint8_t* dst,
+                            int dstStep, const ResampleAxis& axLuma, const ResampleAxis& axChroma,
+                            const ResampleAxis& ay, int outW, int outH) {
+  const int pairsOut = outW / 2;
+  const FixedAxis fl(axLuma, outW), fc(axChroma, pairsOut), fy(ay, outH);
+  const int rowElems = (x1 - x0 + 1) * 2;
+  const int usedL = fl.last() - fl.first() + 1, usedC = fc.last() - fc.first() + 1;
+  const HorizontalSpec lumaSpec{1, 1, 1, fl.taps(), outW, fl.start(), fl.weights()};
+  const HorizontalSpec chromaSpec{2, 2, 2, fc.taps(), pairsOut, fc.start(), fc.weights()};
+  struct Scratch {
+    std::vector<int16_t> mid, luma, chroma;
+    std::vector<uint8_t> outLuma, outChroma;
+    std::vector<const uint8_t*> rows;
+  };
+  return overRows<Scratch>(
+      outH, static_cast<long>(outW) * outH,
+      [&] {
+        Scratch s;
+        s.mid.resize(static_cast<size_t>(rowElems));
+        s.luma.resize(static_cast<size_t>(fl.extendedPixels()));
+        s.chroma.resize(static_cast<size_t>(fc.extendedPixels()) * 2);
+        s.outLuma.resize(static_cast<size_t>(outW));
+        s.outChroma.resize(static_cast<size_t>(pairsOut) * 2);
+        s.rows.resize(static_cast<size_t>(fy.taps()));
+        return s;
+      },
+      [&](Scratch& s, int y) {
+        for (int k = 0; k < fy.taps(); ++k)
+          s.rows[k] = rowAt(src, srcStep, fy.index(y, k)) + static_cast<size_t>(x0) * 2;
+        const int16_t* mid = s.mid.data();
+        kern.vertical(s.rows.data(), fy.weights() + static_cast<size_t>(y) * fy.taps(), fy.taps(), rowElems,
+                      s.mid.data());
+        // Luma of pixel p is element 2 (p - x0); Cb and Cr of pair q are
+        // elements 4 (q - x0 / 2) + 1 and + 3.
+        int16_t* l = s.luma.data() + fl.padLeft();
+        const int16_t* ml = mid + 2 * (fl.first() - x0);
+        for (int i = 0; i < usedL; ++i) l[i] = ml[2 * i];
+        int16_t* c = s.chroma.data() + 2 * fc.padLeft();
+        const int16_t* mc = mid + 4 * (fc.first() - x0 / 2) + 1;
+        for (int i = 0; i < usedC; ++i) {
+          c[2 * i] = mc[4 * i];
+          c[2 * i + 1] = mc[4 * i + 2];
+        }
+        extendEdges(s.luma.data(), 1, fl.padLeft(), usedL, fl.extendedPixels());
+        extendEdges(s.chroma.data(), 2, fc.padLeft(), usedC, fc.extendedPixels());
+        kern.horizontal(s.luma.data(), lumaSpec, s.outLuma.data());
+        kern.horizontal(s.chroma.data(), chromaSpec, s.outChroma.data());
+        uint8_t* __restrict d = rowAt(dst, dstStep, y);
+        const uint8_t* __restrict ol = s.outLuma.data();
+        const uint8_t* __restrict oc = s.outChroma.data();
+        for (int q = 0; q < pairsOut; ++q) {
+          d[4 * q] = ol[2 * q];
+          d[4 * q + 1] = oc[2 * q];
+          d[4 * q + 2] = ol[2 * q + 1];
+          d[4 * q + 3] = oc[2 * q + 1];
+        }
+      });
+}
+
+}  // namespace imp

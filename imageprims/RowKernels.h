@@ -1,0 +1,67 @@
+// Row kernels behind the hot primitives (channel swaps, the 4:2:2 encode
+// and the two passes of the fixed-point resize), as a table of function
+// pointers. The scalar table is the reference; the AVX2 table is used only
+// when the processor has AVX2, and the tests hold every one of its kernels
+// to the scalar result bit for bit.
+#ifndef IMAGEPRIMS_ROWKERNELS_H
+#define IMAGEPRIMS_ROWKERNELS_H
+
+#include "imageprims/YccMatrix.h"
+
+#include <cstdint>
+
+namespace imp {
+
+// Destination channel c of a swap takes source channel order[c], or the
+// fill value (kFill), or keeps the destination's byte (kKeep). A 3-byte
+// destination ignores order[3].
+constexpr int8_t kFill = -1;
+constexpr int8_t kKeep = -2;
+struct SwapSpec {
+  int srcBpp, dstBpp;  // 3 or 4
+  int8_t order[4];
+  uint8_t fill;
+};
+
+// Fixed point of the resize: weights of 14 fraction bits (each position's
+// weights sum to exactly 1 << 14), intermediate rows of 6 fraction bits.
+constexpr int kWeightBits = 14;
+constexpr int kMidBits = 6;
+
+// Horizontal pass of one intermediate row: output pixel x, channel c < nch:
+//   sum over k < taps of w[x * taps + k] * row[(start[x] + k) * elems + c]
+// rounded off the 20 fraction bits and saturated into dst[x * outBytes + c].
+// taps is even; the row holds 8 spare elements after the last one read.
+struct HorizontalSpec {
+  int elems;     // int16 elements per pixel of the row: 1 to 4
+  int nch;       // channels computed, at most elems
+  int outBytes;  // bytes per output pixel, at least nch
+  int taps;
+  int outW;
+  const int32_t* start;
+  const int16_t* w;
+};
+
+struct RowKernels {
+  // 3/4-byte pixels to 3/4-byte pixels; src and dst may be the same row
+  // when the pixel sizes are.
+  void (*swap)(const uint8_t* src, uint8_t* dst, int width, const SwapSpec& spec);
+  // Pairs of 3/4-byte B, G, R pixels to packed 4:2:2 (Cb Y0 Cr Y1 when
+  // cbFirst, else Y0 Cb Y1 Cr).
+  void (*to422)(const uint8_t* src, uint8_t* dst, int pairs, int srcBpp, bool cbFirst, const YccMatrix& m);
+  // Vertical pass: dst[j] = (sum over k < taps of w[k] * rows[k][j] + 128) >> 8
+  // for j < n (taps even).
+  void (*vertical)(const uint8_t* const* rows, const int16_t* w, int taps, int n, int16_t* dst);
+  void (*horizontal)(const int16_t* row, const HorizontalSpec& spec, uint8_t* dst);
+};
+
+// The scalar reference.
+const RowKernels& scalarKernels();
+// The AVX2 kernels, or null without AVX2.
+const RowKernels* avx2Kernels();
+// What the primitives run: AVX2 when there, else the scalar kernels.
+const RowKernels& activeKernels();
+
+}  // namespace imp
+
+#endif

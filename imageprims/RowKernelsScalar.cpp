@@ -1,0 +1,88 @@
+// The scalar row kernels: the reference the vector kernels must match bit
+// for bit, and what runs on processors without AVX2.
+#include "imageprims/PrimCommon.h"
+#include "imageprims/RowKernels.h"
+
+namespace imp {
+
+namespace {
+
+void swapScalar(const uint8_t* src, uint8_t* dst, int width, const SwapSpec& spec) {
+  const int sb = spec.srcBpp, db = spec.dstBpp;
+  for (int x = 0; x < width; ++x) {
+    // The whole source pixel is read before the destination is written.
+    uint8_t px[4] = {0, 0, 0, 0};
+    for (int c = 0; c < sb; ++c) px[c] = src[c];
+    for (int c = 0; c < db; ++c) {
+      const int o = spec.order[c];
+      if (o >= 0) dst[c] = px[o];
+      else if (o == kFill) dst[c] = spec.fill;
+    }
+    src += sb;
+    dst += db;
+  }
+}
+
+template <int SrcBpp, bool CbFirst>
+void to422Fixed(const uint8_t* __restrict row, uint8_t* __restrict out, int pairs, const YccMatrix& matrix) {
+  constexpr int y0 = CbFirst ? 1 : 0, cb = CbFirst ? 0 : 1, y1 = CbFirst ? 3 : 2, cr = CbFirst ? 2 : 3;
+  constexpr int sh = YccMatrix::kShift;
+  constexpr int yOff = (16 << sh) + (1 << (sh - 1));
+  constexpr int cOff = (128 << (sh + 1)) + (1 << sh);
+  const YccMatrix m = matrix;  // a local: byte stores cannot alias it
+  for (int i = 0; i < pairs; ++i) {
+    const uint8_t* s = row + 2 * SrcBpp * i;
+    uint8_t* d = out + 4 * i;
+    const int b0 = s[0], g0 = s[1], r0 = s[2];
+    const int b1 = s[SrcBpp], g1 = s[SrcBpp + 1], r1 = s[SrcBpp + 2];
+    const int rs = r0 + r1, gs = g0 + g1, bs = b0 + b1;
+    d[y0] = static_cast<uint8_t>((m.yr * r0 + m.yg * g0 + m.yb * b0 + yOff) >> sh);
+    d[y1] = static_cast<uint8_t>((m.yr * r1 + m.yg * g1 + m.yb * b1 + yOff) >> sh);
+    d[cb] = satInt8((m.cbr * rs + m.cbg * gs + m.cbb * bs + cOff) >> (sh + 1));
+    d[cr] = satInt8((m.crr * rs + m.crg * gs + m.crb * bs + cOff) >> (sh + 1));
+  }
+}
+
+void to422Scalar(const uint8_t* src, uint8_t* dst, int pairs, int srcBpp, bool cbFirst, const YccMatrix& m) {
+  if (srcBpp == 4)
+    return cbFirst ? to422Fixed<4, true>(src, dst, pairs, m) : to422Fixed<4, false>(src, dst, pairs, m);
+  return cbFirst ? to422Fixed<3, true>(src, dst, pairs, m) : to422Fixed<3, false>(src, dst, pairs, m);
+}
+
+void verticalScalar(const uint8_t* const* rows, const int16_t* w, int taps, int n, int16_t* dst) {
+  for (int j = 0; j < n; ++j) {
+    int acc = 0;
+    for (int k = 0; k < taps; ++k) acc += w[k] * rows[k][j];
+    dst[j] = static_cast<int16_t>((acc + (1 << (kWeightBits - kMidBits - 1))) >> (kWeightBits - kMidBits));
+  }
+}
+
+void horizontalScalar(const int16_t* row, const HorizontalSpec& h, uint8_t* dst) {
+  constexpr int shift = kWeightBits + kMidBits;
+  for (int x = 0; x < h.outW; ++x) {
+    const int16_t* w = h.w + static_cast<size_t>(x) * h.taps;
+    const int16_t* p = row + static_cast<size_t>(h.start[x]) * h.elems;
+    for (int c = 0; c < h.nch; ++c) {
+      int acc = 0;
+      for (int k = 0; k < h.taps; ++k) acc += w[k] * p[k * h.elems + c];
+      dst[static_cast<size_t>(x) * h.outBytes + c] = satInt8((acc + (1 << (shift - 1))) >> shift);
+    }
+  }
+}
+
+}  // namespace
+
+const RowKernels& scalarKernels() {
+  static const RowKernels k{swapScalar, to422Scalar, verticalScalar, horizontalScalar};
+  return k;
+}
+
+const RowKernels& activeKernels() {
+  static const RowKernels& k = [] () -> const RowKernels& {
+    if (const RowKernels* v = avx2Kernels()) return *v;
+    return scalarKernels();
+  }();
+  return k;
+}
+
+}  // namespace imp

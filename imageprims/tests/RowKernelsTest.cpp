@@ -1,0 +1,211 @@
+// The AVX2 row kernels against the scalar reference, bit for bit, over
+// random rows of every length around the vector step (so that the vector
+// loop, its row-end hand-over and rows too short for it all run); the
+// fixed-point resampler against the float one (within one level); and the
+// row pool running every chunk exactly once.
+#include "imageprims/FixedResampler.h"
+#include "imageprims/ImagePrims.h"
+#include "imageprims/ResampleAxis.h"
+#include "imageprims/Resampler.h"
+#include "imageprims/RowKernels.h"
+#include "imageprims/RowPool.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+namespace {
+
+std::vector<uint8_t> randomBytes(std::mt19937& rng, size_t n) {
+  std::vector<uint8_t> v(n);
+  // A third of the rows use only the extremes, which find saturation faults.
+  const bool extremes = rng() % 3 == 0;
+  for (auto& b : v) b = extremes ? (rng() & 1 ? 255 : 0) : static_cast<uint8_t>(rng());
+  return v;
+}
+
+class VectorKernels : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    vec_ = imp::avx2Kernels();
+    if (!vec_) GTEST_SKIP() << "no AVX2 on this processor: only the scalar kernels run";
+  }
+  const imp::RowKernels& ref_ = imp::scalarKernels();
+  const imp::RowKernels* vec_ = nullptr;
+  std::mt19937 rng_{71};
+};
+
+TEST_F(VectorKernels, SwapMatchesScalar) {
+  struct Case {
+    int sb, db;
+    int8_t order[4];
+  } cases[] = {
+      {3, 4, {2, 1, 0, imp::kFill}}, {3, 4, {0, 1, 2, imp::kKeep}}, {3, 4, {1, imp::kFill, 2, 0}},
+      {4, 3, {2, 1, 0, 0}},           {4, 3, {3, 0, 1, 0}},          {3, 3, {2, 1, 0, 0}},
+      {3, 3, {0, 0, 2, 0}},           {4, 4, {2, 1, 0, imp::kKeep}}, {4, 4, {3, 2, 1, 0}},
+  };
+  for (const auto& c : cases)
+    for (int width = 0; width < 70; ++width) {
+      const imp::SwapSpec spec{c.sb, c.db, {c.order[0], c.order[1], c.order[2], c.order[3]}, 0x5A};
+      const auto src = randomBytes(rng_, static_cast<size_t>(width) * c.sb);
+      const auto before = randomBytes(rng_, static_cast<size_t>(width) * c.db);
+      auto a = before, b = before;
+      ref_.swap(src.data(), a.data(), width, spec);
+      vec_->swap(src.data(), b.data(), width, spec);
+      ASSERT_EQ(a, b) << c.sb << "->" << c.db << " width " << width;
+      if (c.sb == c.db) {  // in place
+        auto in = src;
+        vec_->swap(in.data(), in.data(), width, spec);
+        auto expect = src;
+        ref_.swap(src.data(), expect.data(), width, spec);
+        ASSERT_EQ(in, expect) << "in place, width " << width;
+      }
+    }
+}
+
+TEST_F(VectorKernels, To422MatchesScalar) {
+  for (const imp::YccMatrix* m : {&imp::YccMatrix::bt601(), &imp::YccMatrix::bt709()})
+    for (int sb : {3, 4})
+      for (bool cbFirst : {false, true})
+        for (int pairs = 0; pairs < 40; ++pairs) {
+          const auto src = randomBytes(rng_, static_cast<size_t>(pairs) * 2 * sb);
+          std::vector<uint8_t> a(static_cast<size_t>(pairs) * 4, 1), b(a.size(), 2);
+          ref_.to422(src.data(), a.data(), pairs, sb, cbFirst, *m);
+          vec_->to422(src.data(), b.data(), pairs, sb, cbFirst, *m);
+          ASSERT_EQ(a, b) << sb << " bytes, pairs " << pairs << " cbFirst " << cbFirst;
+        }
+}
+
+// Weights summing to one (14 fraction bits), some negative as in the
+// cubic and Lanczos kernels.
+std::vector<int16_t> randomWeights(std::mt19937& rng, int taps) {
+  std::vector<int16_t> w(static_cast<size_t>(taps));
+  int sum = 0;
+  for (int k = 1; k < taps; ++k) {
+    w[k] = static_cast<int16_t>(static_cast<int>(rng() % 9000) - 2000);
+    sum += w[k];
+  }
+  w[0] = static_cast<int16_t>((1 << imp::kWeightBits) - sum);
+  return w;
+}
+
+TEST_F(VectorKernels, VerticalMatchesScalar) {
+  for (int taps : {2, 4, 6, 8, 66})
+    for (int n = 0; n < 100; n += 1 + n / 8) {
+      std::vector<std::vector<uint8_t>> rows;
+      std::vector<const uint8_t*> ptr;
+      for (int k = 0; k < taps; ++k) rows.push_back(randomBytes(rng_, static_cast<size_t>(n)));
+      for (auto& r : rows) ptr.push_back(r.data());
+      const auto w = taps == 66 ? std::vector<int16_t>(66, 0) : randomWeights(rng_, taps);
+      std::vector<int16_t> a(static_cast<size_t>(n)), b(static_cast<size_t>(n), 7);
+      ref_.vertical(ptr.data(), w.data(), taps, n, a.data());
+      vec_->vertical(ptr.data(), w.data(), taps, n, b.data());
+      ASSERT_EQ(a, b) << taps << " taps, " << n << " bytes";
+    }
+}
+
+TEST_F(VectorKernels, HorizontalMatchesScalar) {
+  struct Shape {
+    int elems, nch, outBytes;
+  } shapes[] = {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}, {4, 3, 4}, {2, 1, 2}};
+  for (const auto& s : shapes)
+    for (int taps : {2, 4, 6})
+      for (int outW = 0; outW < 40; ++outW) {
+        const int inPixels = 64;
+        std::vector<int16_t> row(static_cast<size_t>(inPixels + 8) * s.elems);
+        // Intermediate values as the vertical pass makes them: about
+        // -0.3 to 1.3 times 255 with 6 fraction bits.
+        for (auto& v : row) v = static_cast<int16_t>(static_cast<int>(rng_() % 26000) - 5000);
+        std::vector<int32_t> start(static_cast<size_t>(outW));
+        for (auto& st : start) st = static_cast<int32_t>(rng_() % (inPixels - taps + 1));
+        std::vector<int16_t> w;
+        for (int x = 0; x < outW; ++x) {
+          const auto wx = randomWeights(rng_, taps);
+          w.insert(w.end(), wx.begin(), wx.end());
+        }
+        const imp::HorizontalSpec spec{s.elems, s.nch, s.outBytes, taps, outW, start.data(), w.data()};
+        const auto before = randomBytes(rng_, static_cast<size_t>(outW) * s.outBytes);
+        auto a = before, b = before;
+        ref_.horizontal(row.data(), spec, a.data());
+        vec_->horizontal(row.data(), spec, b.data());
+        ASSERT_EQ(a, b) << s.elems << "/" << s.nch << "/" << s.outBytes << " taps " << taps << " width " << outW;
+      }
+}
+
+// The fixed-point resampler within one level of the float one, over random
+// geometries (enlarging, reducing, shifted, clamped at every edge) and every
+// interpolation, on the scalar kernels and on the active ones.
+TEST(FixedResampler, WithinOneLevelOfTheFloatPath) {
+  std::mt19937 rng(72);
+  const int interps[] = {impInterNN, impInterLinear, impInterCubic, impInterCubic2pBSpline,
+                         impInterCubic2pB05C03, impInterSuper, impInterLanczos};
+  int worst = 0;
+  for (int round = 0; round < 60; ++round) {
+    const int interp = interps[round % 7];
+    const int bpp = 3 + (round / 7) % 2, nch = round % 3 == 0 ? 3 : bpp;
+    const int sw = 1 + static_cast<int>(rng() % 90), sh = 1 + static_cast<int>(rng() % 40);
+    const double fx = interp == impInterSuper ? 0.2 + (rng() % 80) / 100.0 : 0.2 + (rng() % 300) / 100.0;
+    const double fy = interp == impInterSuper ? 0.2 + (rng() % 80) / 100.0 : 0.2 + (rng() % 300) / 100.0;
+    const double shx = static_cast<double>(rng() % 7) - 3.0, shy = static_cast<double>(rng() % 7) - 3.0;
+    const int ow = 1 + static_cast<int>(rng() % 120), oh = 1 + static_cast<int>(rng() % 50);
+    std::vector<uint8_t> src(static_cast<size_t>(sw) * sh * bpp);
+    for (size_t i = 0; i < src.size(); ++i)  // smooth with sharp steps
+      src[i] = static_cast<uint8_t>((i % 7 == 0) ? rng() : (i * 5) & 255);
+    const imp::ResampleAxis ax(interp, fx, shx, 0, sw - 1, 0, ow), ay(interp, fy, shy, 0, sh - 1, 0, oh);
+    std::vector<uint8_t> want(static_cast<size_t>(ow) * oh * bpp, 9);
+    const imp::PlaneLayout layout{bpp, nch, {0, 1, 2, 3}};
+    ASSERT_TRUE(imp::Resampler::run(src.data(), sw * bpp, layout, want.data(), ow * bpp, layout, ax, ay, ow, oh));
+    for (const imp::RowKernels* k : {&imp::scalarKernels(), &imp::activeKernels()}) {
+      std::vector<uint8_t> got(want.size(), 9);
+      ASSERT_TRUE(imp::FixedResampler::runPixels(*k, src.data(), sw * bpp, bpp, nch, got.data(), ow * bpp, ax, ay,
+                                                 ow, oh));
+      for (size_t i = 0; i < got.size(); ++i) {
+        const int d = std::abs(got[i] - want[i]);
+        worst = std::max(worst, d);
+        ASSERT_LE(d, 1) << "interp " << interp << " bpp " << bpp << " nch " << nch << " byte " << i;
+      }
+    }
+  }
+  // NN and flat weights come out exact; the rest differ at most by one.
+  EXPECT_LE(worst, 1);
+}
+
+TEST(FixedResampler, Packed422WithinOneLevelOfTheFloatPath) {
+  std::mt19937 rng(73);
+  for (int round = 0; round < 30; ++round) {
+    const int interp = round % 2 ? impInterLinear : impInterNN;
+    const int sw = 2 * (1 + static_cast<int>(rng() % 50)), sh = 1 + static_cast<int>(rng() % 30);
+    const int ow = 2 * (1 + static_cast<int>(rng() % 60)), oh = 1 + static_cast<int>(rng() % 40);
+    const double fx = double(ow) / sw, fy = double(oh) / sh;
+    std::vector<uint8_t> src(static_cast<size_t>(sw) * sh * 2);
+    for (auto& b : src) b = static_cast<uint8_t>(rng());
+    const imp::ResampleAxis ay(interp, fy, 0, 0, sh - 1, 0, oh);
+    const imp::ResampleAxis axY(interp, fx, 0, 0, sw - 1, 0, ow);
+    const imp::ResampleAxis axC(interp, fx, 0, 0, sw / 2 - 1, 0, ow / 2);
+    std::vector<uint8_t> want(static_cast<size_t>(ow) * oh * 2, 0);
+    const imp::PlaneLayout luma{2, 1, {0}}, chroma{4, 2, {1, 3}};
+    ASSERT_TRUE(imp::Resampler::run(src.data(), sw * 2, luma, want.data(), ow * 2, luma, axY, ay, ow, oh));
+    ASSERT_TRUE(imp::Resampler::run(src.data(), sw * 2, chroma, want.data(), ow * 2, chroma, axC, ay, ow / 2, oh));
+    for (const imp::RowKernels* k : {&imp::scalarKernels(), &imp::activeKernels()}) {
+      std::vector<uint8_t> got(want.size(), 0);
+      ASSERT_TRUE(imp::FixedResampler::run422(*k, src.data(), sw * 2, 0, sw - 1, got.data(), ow * 2, axY, axC, ay,
+                                              ow, oh));
+      for (size_t i = 0; i < got.size(); ++i)
+        ASSERT_LE(std::abs(got[i] - want[i]), 1) << "round " << round << " byte " << i;
+    }
+  }
+}
+
+TEST(RowPool, RunsEveryChunkOnce) {
+  for (int chunks : {1, 2, 7, 300}) {
+    std::vector<std::atomic<int>> hits(static_cast<size_t>(chunks));
+    for (auto& h : hits) h = 0;
+    imp::RowPool::run(chunks, 7, [&](int c) { ++hits[static_cast<size_t>(c)]; });
+    for (int c = 0; c < chunks; ++c) ASSERT_EQ(hits[static_cast<size_t>(c)].load(), 1) << chunks << " chunks";
+  }
+}
+
+}  // namespace
