@@ -82,6 +82,10 @@ FixedAxis::FixedAxis(const ResampleAxis& axis, int count) {
     for (int k = t; k < taps_; ++k) idx[k] = idx[0];
     start_[static_cast<size_t>(i)] = axis.first(i) - first_ + padLeft_;
   }
+  halving_ = taps_ == 2 && count > 0;
+  for (int i = 0; i < count && halving_; ++i)
+    halving_ = weights_[2 * static_cast<size_t>(i)] == one / 2 && weights_[2 * static_cast<size_t>(i) + 1] == one / 2 &&
+               start_[static_cast<size_t>(i)] == start_[0] + 2 * i;
 }
 
 bool FixedResampler::runPixels(const RowKernels& kern, const uint8_t* src, int srcStep, int bpp, int nch,
@@ -103,7 +107,7 @@ bool FixedResampler::runPixels(const RowKernels& kern, const uint8_t* src, int s
   }
   const FixedAxis fx(ax, outW), fy(ay, outH);
   const int used = fx.last() - fx.first() + 1;
-  const HorizontalSpec spec{bpp, nch, bpp, fx.taps(), outW, fx.start(), fx.weights()};
+  const HorizontalSpec spec{bpp, nch, bpp, fx.taps(), outW, fx.start(), fx.weights(), fx.halving()};
   struct Scratch {
     std::vector<int16_t> ext;
     std::vector<const uint8_t*> rows;
@@ -134,8 +138,8 @@ bool FixedResampler::run422(const RowKernels& kern, const uint8_t* src, int srcS
   const FixedAxis fl(axLuma, outW), fc(axChroma, pairsOut), fy(ay, outH);
   const int rowElems = (x1 - x0 + 1) * 2;
   const int usedL = fl.last() - fl.first() + 1, usedC = fc.last() - fc.first() + 1;
-  const HorizontalSpec lumaSpec{1, 1, 1, fl.taps(), outW, fl.start(), fl.weights()};
-  const HorizontalSpec chromaSpec{2, 2, 2, fc.taps(), pairsOut, fc.start(), fc.weights()};
+  const HorizontalSpec lumaSpec{1, 1, 1, fl.taps(), outW, fl.start(), fl.weights(), fl.halving()};
+  const HorizontalSpec chromaSpec{2, 2, 2, fc.taps(), pairsOut, fc.start(), fc.weights(), fc.halving()};
   struct Scratch {
     std::vector<int16_t> mid, luma, chroma;
     std::vector<uint8_t> outLuma, outChroma;

@@ -34,9 +34,13 @@ class FixedAxis {
   const int16_t* weights() const { return weights_.data(); }
   // Clamped source index of tap k of position i (padding taps repeat tap 0).
   int index(int i, int k) const { return index_[static_cast<size_t>(i) * taps_ + k]; }
+  // Two taps of one half each, position i starting two source pixels after
+  // position i - 1: an exact reduction by two.
+  bool halving() const { return halving_; }
 
  private:
   int taps_ = 0, padLeft_ = 0, extended_ = 0, first_ = 0, last_ = 0;
+  bool halving_ = false;
   std::vector<int32_t> start_;
   std::vector<int16_t> weights_;
   std::vector<int> index_;

@@ -40,6 +40,9 @@ struct HorizontalSpec {
   int outW;
   const int32_t* start;
   const int16_t* w;
+  // A hint for the vector kernels, the same result: two taps of one half
+  // each and start[x] = start[0] + 2 x (an exact reduction by two).
+  bool halving;
 };
 
 struct RowKernels {

@@ -26,33 +26,33 @@ inline __m256i dup(__m128i v) { return _mm256_broadcastsi128_si256(v); }
 // ---- channel swaps ------------------------------------------------------
 
 // Eight pixels a step: four per 128-bit lane, one byte shuffle per lane.
-void swapAvx2(const uint8_t* src, uint8_t* dst, int width, const SwapSpec& spec) {
-  const int sb = spec.srcBpp, db = spec.dstBpp;
-  bool keep = false;
-  for (int c = 0; c < db; ++c) keep = keep || spec.order[c] == kKeep;
-  if (keep && db != 4) return ref().swap(src, dst, width, spec);
+template <int Sb, int Db, bool Keep>
+void swapFixed(const uint8_t* src, uint8_t* dst, int width, const SwapSpec& spec) {
   alignas(16) uint8_t mask[16], fill[16], keepMask[16];
   std::memset(mask, 0x80, sizeof mask);
   std::memset(fill, 0, sizeof fill);
   std::memset(keepMask, 0, sizeof keepMask);
   for (int p = 0; p < 4; ++p)
-    for (int c = 0; c < db; ++c) {
+    for (int c = 0; c < Db; ++c) {
       const int o = spec.order[c];
-      if (o >= 0) mask[p * db + c] = static_cast<uint8_t>(p * sb + o);
-      else if (o == kFill) fill[p * db + c] = spec.fill;
-      else keepMask[p * db + c] = 0xFF;
+      if (o >= 0) mask[p * Db + c] = static_cast<uint8_t>(p * Sb + o);
+      else if (o == kFill) fill[p * Db + c] = spec.fill;
+      else keepMask[p * Db + c] = 0xFF;
     }
   const __m256i shuf = dup(load128(mask)), fillV = dup(load128(fill)), keepV = dup(load128(keepMask));
   // Packs the 12 bytes of each lane into 24 contiguous ones.
   const __m256i pack3 = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
+  // The second lane's load reads 16 bytes from pixel 4: for 3-byte pixels
+  // two pixels past the eight.
+  const int stop = width - (Sb == 3 ? 10 : 8);
   int x = 0;
-  // The second lane's load reads 16 bytes from pixel 4.
-  for (; static_cast<long>(x) * sb + 4 * sb + 16 <= static_cast<long>(width) * sb && x + 8 <= width; x += 8) {
-    const uint8_t* s = src + static_cast<size_t>(x) * sb;
-    uint8_t* d = dst + static_cast<size_t>(x) * db;
-    __m256i v = _mm256_or_si256(_mm256_shuffle_epi8(loadLanes(s, s + 4 * sb), shuf), fillV);
-    if (db == 4) {
-      if (keep) v = _mm256_blendv_epi8(v, load256(d), keepV);
+  for (; x <= stop; x += 8) {
+    const uint8_t* s = src + static_cast<size_t>(x) * Sb;
+    uint8_t* d = dst + static_cast<size_t>(x) * Db;
+    const __m256i in = Sb == 4 ? load256(s) : loadLanes(s, s + 4 * Sb);
+    __m256i v = _mm256_or_si256(_mm256_shuffle_epi8(in, shuf), fillV);
+    if (Db == 4) {
+      if (Keep) v = _mm256_blendv_epi8(v, load256(d), keepV);
       _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), v);
     } else {
       v = _mm256_permutevar8x32_epi32(v, pack3);
@@ -60,69 +60,136 @@ void swapAvx2(const uint8_t* src, uint8_t* dst, int width, const SwapSpec& spec)
       _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(v, 1));
     }
   }
-  if (x < width) ref().swap(src + static_cast<size_t>(x) * sb, dst + static_cast<size_t>(x) * db, width - x, spec);
+  if (x < width) ref().swap(src + static_cast<size_t>(x) * Sb, dst + static_cast<size_t>(x) * Db, width - x, spec);
+}
+
+void swapAvx2(const uint8_t* src, uint8_t* dst, int width, const SwapSpec& spec) {
+  bool keep = false;
+  for (int c = 0; c < spec.dstBpp; ++c) keep = keep || spec.order[c] == kKeep;
+  const int shape = spec.srcBpp * 10 + spec.dstBpp;
+  if (!keep) {
+    switch (shape) {
+      case 33: return swapFixed<3, 3, false>(src, dst, width, spec);
+      case 34: return swapFixed<3, 4, false>(src, dst, width, spec);
+      case 43: return swapFixed<4, 3, false>(src, dst, width, spec);
+      case 44: return swapFixed<4, 4, false>(src, dst, width, spec);
+      default: break;
+    }
+  } else if (shape == 34) {
+    return swapFixed<3, 4, true>(src, dst, width, spec);
+  } else if (shape == 44) {
+    return swapFixed<4, 4, true>(src, dst, width, spec);
+  }
+  ref().swap(src, dst, width, spec);
 }
 
 // ---- B, G, R to packed 4:2:2 ----------------------------------------------
 
-// Eight pixels (four pairs) a step. Each pixel becomes the 16-bit lanes
+// Sixteen pixels (eight pairs) a step. Each pixel becomes the 16-bit lanes
 // (b, g, r, g), so that one multiply-add pair gives the luma sum with the
 // green weight split in two halves that fit 16 bits; the chroma of a pair
-// is the sum of its two pixels' products, which equals the product of the
-// sums that the reference takes.
-void to422Avx2(const uint8_t* src, uint8_t* dst, int pairs, int sb, bool cbFirst, const YccMatrix& m) {
+// comes from the 16-bit sums of its two pixels, as in the reference.
+template <int Sb, bool CbFirst>
+void to422Fixed(const uint8_t* src, uint8_t* dst, int pairs, const YccMatrix& m) {
   constexpr int sh = YccMatrix::kShift;
   const int yg1 = m.yg / 2, yg2 = m.yg - yg1;
-  if (m.yr > 32767 || m.yb > 32767 || yg2 > 32767) return ref().to422(src, dst, pairs, sb, cbFirst, m);
   alignas(16) int8_t lo[16], hi[16];
   const int pick[4] = {0, 1, 2, 1};
   for (int p = 0; p < 2; ++p)
     for (int c = 0; c < 4; ++c) {
-      lo[p * 8 + c * 2] = static_cast<int8_t>(p * sb + pick[c]);
-      hi[p * 8 + c * 2] = static_cast<int8_t>((p + 2) * sb + pick[c]);
+      lo[p * 8 + c * 2] = static_cast<int8_t>(p * Sb + pick[c]);
+      hi[p * 8 + c * 2] = static_cast<int8_t>((p + 2) * Sb + pick[c]);
       lo[p * 8 + c * 2 + 1] = hi[p * 8 + c * 2 + 1] = -128;
     }
   const __m256i mLo = dup(load128(lo)), mHi = dup(load128(hi));
-  auto pair16 = [](int a, int b) { return _mm256_set1_epi32(static_cast<int>((static_cast<uint32_t>(b) << 16) | (a & 0xFFFF))); };
-  const __m256i kY0 = pair16(m.yb, yg1), kY1 = pair16(m.yr, yg2);
-  const __m256i kCb0 = pair16(m.cbb, m.cbg), kCb1 = pair16(m.cbr, 0);
-  const __m256i kCr0 = pair16(m.crb, m.crg), kCr1 = pair16(m.crr, 0);
+  auto pair16 = [](int a, int b) {
+    return _mm256_set1_epi32(static_cast<int>((static_cast<uint32_t>(b) << 16) | (a & 0xFFFF)));
+  };
   // (b, g) and (r, g) alternate in the 32-bit lanes of a pixel.
-  const __m256i kY = _mm256_unpacklo_epi32(kY0, kY1);
-  const __m256i kCb = _mm256_unpacklo_epi32(kCb0, kCb1), kCr = _mm256_unpacklo_epi32(kCr0, kCr1);
+  const __m256i kY = _mm256_unpacklo_epi32(pair16(m.yb, yg1), pair16(m.yr, yg2));
+  const __m256i kCb = _mm256_unpacklo_epi32(pair16(m.cbb, m.cbg), pair16(m.cbr, 0));
+  const __m256i kCr = _mm256_unpacklo_epi32(pair16(m.crb, m.crg), pair16(m.crr, 0));
   const __m256i yOff = _mm256_set1_epi32((16 << sh) + (1 << (sh - 1)));
   const __m256i cOff = _mm256_set1_epi32((128 << (sh + 1)) + (1 << sh));
   const __m256i zero = _mm256_setzero_si256(), max8 = _mm256_set1_epi32(255);
-  // Bytes Y0 Y1 Y2 Y3 Cb0 Cb1 Cr0 Cr1 of a lane into two pairs.
-  const __m256i order = cbFirst ? dup(_mm_setr_epi8(4, 0, 6, 1, 5, 2, 7, 3, 4, 0, 6, 1, 5, 2, 7, 3))
-                                : dup(_mm_setr_epi8(0, 4, 1, 6, 2, 5, 3, 7, 0, 4, 1, 6, 2, 5, 3, 7));
-  int i = 0;
-  const long srcBytes = static_cast<long>(pairs) * 2 * sb;
-  for (; static_cast<long>(i) * 2 * sb + 4 * sb + 16 <= srcBytes && i + 4 <= pairs; i += 4) {
-    const uint8_t* s = src + static_cast<size_t>(i) * 2 * sb;
-    const __m256i v = loadLanes(s, s + 4 * sb);
+  // Per lane: luma of the first group's four pixels, then the second's,
+  // then Cb0 Cb1 Cr0 Cr1 of each group's two pairs.
+  const __m256i order = CbFirst ? dup(_mm_setr_epi8(8, 0, 10, 1, 9, 2, 11, 3, 12, 4, 14, 5, 13, 6, 15, 7))
+                                : dup(_mm_setr_epi8(0, 8, 1, 10, 2, 9, 3, 11, 4, 12, 5, 14, 6, 13, 7, 15));
+  // Eight pixels: luma in eight lanes, chroma as Cb0 Cb1 Cr0 Cr1 per lane.
+  auto group = [&](const uint8_t* s, __m256i& y, __m256i& c) {
+    const __m256i v = Sb == 4 ? load256(s) : loadLanes(s, s + 4 * Sb);
     const __m256i a = _mm256_shuffle_epi8(v, mLo), b = _mm256_shuffle_epi8(v, mHi);
-    __m256i y = _mm256_hadd_epi32(_mm256_madd_epi16(a, kY), _mm256_madd_epi16(b, kY));
+    y = _mm256_hadd_epi32(_mm256_madd_epi16(a, kY), _mm256_madd_epi16(b, kY));
     y = _mm256_srai_epi32(_mm256_add_epi32(y, yOff), sh);
-    const __m256i cb = _mm256_hadd_epi32(_mm256_madd_epi16(a, kCb), _mm256_madd_epi16(b, kCb));
-    const __m256i cr = _mm256_hadd_epi32(_mm256_madd_epi16(a, kCr), _mm256_madd_epi16(b, kCr));
-    __m256i c = _mm256_srai_epi32(_mm256_add_epi32(_mm256_hadd_epi32(cb, cr), cOff), sh + 1);
+    // The two pixels of a pair summed in 16 bits (at most 510).
+    const __m256i sa = _mm256_add_epi16(a, _mm256_bsrli_epi128(a, 8));
+    const __m256i sb = _mm256_add_epi16(b, _mm256_bsrli_epi128(b, 8));
+    const __m256i sums = _mm256_unpacklo_epi64(sa, sb);
+    c = _mm256_hadd_epi32(_mm256_madd_epi16(sums, kCb), _mm256_madd_epi16(sums, kCr));
+    c = _mm256_srai_epi32(_mm256_add_epi32(c, cOff), sh + 1);
     c = _mm256_min_epi32(_mm256_max_epi32(c, zero), max8);
-    __m256i out = _mm256_packus_epi16(_mm256_packs_epi32(y, c), zero);
+  };
+  int i = 0;
+  // Reads reach 16 bytes past pixel 12 of the sixteen.
+  const long srcBytes = static_cast<long>(pairs) * 2 * Sb;
+  for (; static_cast<long>(i) * 2 * Sb + 12 * Sb + 16 <= srcBytes && i + 8 <= pairs; i += 8) {
+    const uint8_t* s = src + static_cast<size_t>(i) * 2 * Sb;
+    __m256i y0, c0, y1, c1;
+    group(s, y0, c0);
+    group(s + 8 * Sb, y1, c1);
+    __m256i out = _mm256_packus_epi16(_mm256_packs_epi32(y0, y1), _mm256_packs_epi32(c0, c1));
     out = _mm256_shuffle_epi8(out, order);
-    out = _mm256_permute4x64_epi64(out, 0x08);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * static_cast<size_t>(i)), _mm256_castsi256_si128(out));
+    // Lane 0 holds pixels 0-3 and 8-11, lane 1 pixels 4-7 and 12-15.
+    out = _mm256_permute4x64_epi64(out, 0xD8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * static_cast<size_t>(i)), out);
   }
   if (i < pairs)
-    ref().to422(src + static_cast<size_t>(i) * 2 * sb, dst + 4 * static_cast<size_t>(i), pairs - i, sb, cbFirst, m);
+    ref().to422(src + static_cast<size_t>(i) * 2 * Sb, dst + 4 * static_cast<size_t>(i), pairs - i, Sb, CbFirst, m);
+}
+
+void to422Avx2(const uint8_t* src, uint8_t* dst, int pairs, int sb, bool cbFirst, const YccMatrix& m) {
+  // The split green weight and the other two must fit 16 bits.
+  if (m.yr > 32767 || m.yb > 32767 || m.yg - m.yg / 2 > 32767) return ref().to422(src, dst, pairs, sb, cbFirst, m);
+  if (sb == 4) return cbFirst ? to422Fixed<4, true>(src, dst, pairs, m) : to422Fixed<4, false>(src, dst, pairs, m);
+  return cbFirst ? to422Fixed<3, true>(src, dst, pairs, m) : to422Fixed<3, false>(src, dst, pairs, m);
 }
 
 // ---- resize passes ------------------------------------------------------
 
+// Two non-negative weights summing to one (linear): with b the row of the
+// larger weight and o the other, the reference's sum is exactly
+//   (b << 6) + ((wo * (o - b) + 128) >> 8),
+// and the rounding multiply of ((o - b) << 6) by (wo << 1), which fits 16
+// bits since wo is at most half of one, gives that last term exactly.
+int verticalLinear(const uint8_t* const* rows, const int16_t* w, int n, int16_t* dst) {
+  const bool firstBig = w[0] >= w[1];
+  const uint8_t* b = rows[firstBig ? 0 : 1];
+  const uint8_t* o = rows[firstBig ? 1 : 0];
+  const __m256i wo = _mm256_set1_epi16(static_cast<int16_t>(2 * w[firstBig ? 1 : 0]));
+  int j = 0;
+  for (; j + 32 <= n; j += 32) {
+    const __m256i bv = load256(b + j), ov = load256(o + j);
+    const __m256i b0 = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bv));
+    const __m256i b1 = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bv, 1));
+    const __m256i o0 = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(ov));
+    const __m256i o1 = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(ov, 1));
+    const __m256i r0 = _mm256_add_epi16(_mm256_slli_epi16(b0, kMidBits),
+                                        _mm256_mulhrs_epi16(_mm256_slli_epi16(_mm256_sub_epi16(o0, b0), 6), wo));
+    const __m256i r1 = _mm256_add_epi16(_mm256_slli_epi16(b1, kMidBits),
+                                        _mm256_mulhrs_epi16(_mm256_slli_epi16(_mm256_sub_epi16(o1, b1), 6), wo));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j), r0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + j + 16), r1);
+  }
+  return j;
+}
+
 void verticalAvx2(const uint8_t* const* rows, const int16_t* w, int taps, int n, int16_t* dst) {
   constexpr int shift = kWeightBits - kMidBits;
+  static_assert(kWeightBits - kMidBits == 8 && kMidBits == 6, "the linear form assumes these");
   const __m256i round = _mm256_set1_epi32(1 << (shift - 1)), zero = _mm256_setzero_si256();
   int j = 0;
+  if (taps == 2 && w[0] >= 0 && w[1] >= 0 && w[0] + w[1] == (1 << kWeightBits)) j = verticalLinear(rows, w, n, dst);
   for (; j + 32 <= n; j += 32) {
     __m256i a0 = zero, a1 = zero, a2 = zero, a3 = zero;
     for (int k = 0; k < taps; k += 2) {
@@ -161,6 +228,19 @@ void horizontal1(const int16_t* row, const HorizontalSpec& h, uint8_t* dst) {
   const __m256i take = _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0);
   const int* wp = reinterpret_cast<const int*>(h.w);
   int x = 0;
+  if (h.halving && h.outW >= 8) {
+    // Output x is (v[2x] + v[2x + 1]) / 2: one multiply-add by ones.
+    const int16_t* p = row + h.start[0];
+    const __m256i ones = _mm256_set1_epi16(1), half = _mm256_set1_epi32(1 << (shift - kWeightBits));
+    const __m256i take2 = _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0);
+    for (; x + 8 <= h.outW; x += 8) {
+      __m256i acc = _mm256_madd_epi16(load256(p + 2 * x), ones);
+      acc = _mm256_srai_epi32(_mm256_add_epi32(acc, half), shift - kWeightBits + 1);
+      __m256i b = _mm256_packus_epi16(_mm256_packs_epi32(acc, acc), acc);
+      b = _mm256_permutevar8x32_epi32(b, take2);
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + x), _mm256_castsi256_si128(b));
+    }
+  }
   for (; x + 8 <= h.outW; x += 8) {
     const __m256i start = load256(h.start + x);
     const __m256i wIdx = _mm256_mullo_epi32(_mm256_add_epi32(_mm256_set1_epi32(x), lane), _mm256_set1_epi32(pairs));
@@ -204,20 +284,32 @@ void horizontalN(const int16_t* row, const HorizontalSpec& h, uint8_t* dst) {
   const __m128i to3 = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128);
   const __m128i to2 = _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -128, -128, -128, -128, -128, -128, -128, -128);
   const int* wp = reinterpret_cast<const int*>(h.w);
-  auto one = [&](int x) {
-    const int16_t* p = row + static_cast<size_t>(h.start[x]) * e;
-    const int* w = wp + static_cast<size_t>(x) * pairs;
-    __m128i acc = round;
-    for (int k = 0; k < pairs; ++k) {
-      const __m128i v = _mm_shuffle_epi8(load128(p + 2 * k * e), pairMask);
-      acc = _mm_add_epi32(acc, _mm_madd_epi16(v, _mm_set1_epi32(w[k])));
+  const __m256i pairMask2 = dup(pairMask), round2 = dup(round);
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  const __m256i ones = _mm256_set1_epi16(1), half = _mm256_set1_epi32(1 << (shift - kWeightBits));
+  // Outputs x and x + 1 in the two lanes.
+  auto two = [&](int x) {
+    const uint8_t* p0 = reinterpret_cast<const uint8_t*>(row + static_cast<size_t>(h.start[x]) * e);
+    const uint8_t* p1 = reinterpret_cast<const uint8_t*>(row + static_cast<size_t>(h.start[x + 1]) * e);
+    const int* w0 = wp + static_cast<size_t>(x) * pairs;
+    const int* w1 = w0 + pairs;
+    if (h.halving) {  // (a + b) / 2 of neighbouring pixels
+      const __m256i v = _mm256_shuffle_epi8(loadLanes(p0, p1), pairMask2);
+      return _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(v, ones), half), shift - kWeightBits + 1);
     }
-    return _mm_srai_epi32(acc, shift);
+    __m256i acc = round2;
+    for (int k = 0; k < pairs; ++k) {
+      const __m256i v = _mm256_shuffle_epi8(loadLanes(p0 + 4 * k * e, p1 + 4 * k * e), pairMask2);
+      const __m256i wv = _mm256_set_m128i(_mm_set1_epi32(w1[k]), _mm_set1_epi32(w0[k]));
+      acc = _mm256_add_epi32(acc, _mm256_madd_epi16(v, wv));
+    }
+    return _mm256_srai_epi32(acc, shift);
   };
   int x = 0;
   for (; x + 4 <= h.outW; x += 4) {
-    const __m128i r0 = one(x), r1 = one(x + 1), r2 = one(x + 2), r3 = one(x + 3);
-    __m128i b = _mm_packus_epi16(_mm_packs_epi32(r0, r1), _mm_packs_epi32(r2, r3));
+    // Lane 0: outputs x and x + 2, lane 1: x + 1 and x + 3.
+    const __m256i t = _mm256_packs_epi32(two(x), two(x + 2));
+    __m128i b = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_packus_epi16(t, t), order));
     uint8_t* d = dst + static_cast<size_t>(x) * h.outBytes;
     if (h.outBytes == 4) {
       if (h.nch == 3) b = _mm_blendv_epi8(b, load128(d), keepAlpha);

@@ -126,12 +126,25 @@ TEST_F(VectorKernels, HorizontalMatchesScalar) {
           const auto wx = randomWeights(rng_, taps);
           w.insert(w.end(), wx.begin(), wx.end());
         }
-        const imp::HorizontalSpec spec{s.elems, s.nch, s.outBytes, taps, outW, start.data(), w.data()};
+        const imp::HorizontalSpec spec{s.elems, s.nch, s.outBytes, taps, outW, start.data(), w.data(), false};
         const auto before = randomBytes(rng_, static_cast<size_t>(outW) * s.outBytes);
         auto a = before, b = before;
         ref_.horizontal(row.data(), spec, a.data());
         vec_->horizontal(row.data(), spec, b.data());
         ASSERT_EQ(a, b) << s.elems << "/" << s.nch << "/" << s.outBytes << " taps " << taps << " width " << outW;
+        if (taps != 2 || 2 * outW + 2 > inPixels) continue;
+        // An exact reduction by two, which the vector kernels take apart.
+        const int s0 = static_cast<int>(rng_() % (inPixels - 2 * outW));
+        for (int x = 0; x < outW; ++x) {
+          start[static_cast<size_t>(x)] = s0 + 2 * x;
+          w[2 * static_cast<size_t>(x)] = w[2 * static_cast<size_t>(x) + 1] = 1 << (imp::kWeightBits - 1);
+        }
+        const imp::HorizontalSpec halving{s.elems, s.nch, s.outBytes, 2, outW, start.data(), w.data(), true};
+        a = before;
+        b = before;
+        ref_.horizontal(row.data(), halving, a.data());
+        vec_->horizontal(row.data(), halving, b.data());
+        ASSERT_EQ(a, b) << "halving " << s.elems << "/" << s.nch << "/" << s.outBytes << " width " << outW;
       }
 }
 
