@@ -59,6 +59,8 @@ constexpr uint32_t kFlashControl = 58, kFlashAddress = 59, kFlashDIN = 60, kFlas
 
 // Virtual registers with a meaning of their own.
 constexpr uint32_t kVRegDriverVersion = 10002;
+// The driver's device-ready flag: a simulated board is ready once it exists.
+constexpr uint32_t kVRegDeviceReady = 10168;
 constexpr uint32_t kVRegClaimCount = 10055;
 constexpr uint32_t kVRegClaimDrop = 10056;
 constexpr uint32_t kVRegOwnerPid = 10184;
@@ -196,6 +198,7 @@ std::unique_ptr<ZAVSimBoard> ZAVSimBoard::Create(uint32_t id, const ZAVSimBoardM
   *b->Reg(54) = static_cast<uint32_t>(model.serial & 0xFFFFFFFFu);
   *b->Reg(55) = static_cast<uint32_t>(model.serial >> 32);
   *b->Reg(kVRegDriverVersion) = kDriverVersion;
+  *b->Reg(kVRegDeviceReady) = 1;
   *b->Reg(10371) = model.pciCode;
   for (uint32_t i = 0; i < model.numInitRegisters && i < ZAVSimBoardModel::kMaxInitRegisters; ++i)
     if (uint32_t* r = b->Reg(model.initRegisters[i].reg)) *r = model.initRegisters[i].value;

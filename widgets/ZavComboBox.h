@@ -31,6 +31,8 @@ public:
 
     QList<int> indexesOfData(const QVariant &data) const;
     void enableItemsWithData(const QVariant &data, bool enabled, bool all);
+    // The configuration program's name of enableItemsWithData.
+    void setItemEnabledByData(const QVariant &data, bool enabled, bool all) { enableItemsWithData(data, enabled, all); }
 
 public slots:
     void indexHasChanged(int index);

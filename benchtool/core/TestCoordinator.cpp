@@ -8,7 +8,7 @@
 #include "benchtool/core/DiskTester.h"
 #include "benchtool/core/TestConfig.h"
 #include "benchtool/core/TestTables.h"
-#include "benchtool/core/ZAVPnp.h"
+#include "base/system/ZAVPnp.h"
 
 #include "base/persistence/ZAVPersistence.h"
 #include "sdk/src/CVRDCard.h"

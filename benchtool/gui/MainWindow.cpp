@@ -8,7 +8,7 @@
 #include "benchtool/core/TestConfig.h"
 #include "benchtool/core/TestLimits.h"
 #include "benchtool/core/TestTables.h"
-#include "benchtool/core/ZAVPnp.h"
+#include "base/system/ZAVPnp.h"
 #include "benchtool/gui/GraphPopup.h"
 #include "benchtool/gui/ImageButton.h"
 #include "benchtool/gui/Reporter.h"

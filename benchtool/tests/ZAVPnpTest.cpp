@@ -3,8 +3,8 @@
 // another process, and after Uninstall no callback fires.
 #include "BenchTestSupport.h"
 
-#include "benchtool/core/ZAVPnp.h"
-#include "benchtool/core/ZAVPnpImpl.h"
+#include "base/system/ZAVPnp.h"
+#include "base/system/ZAVPnpImpl.h"
 
 #include "base/system/ZAVEvent.h"
 #include "sdk/tests/SimBoardFixture.h"

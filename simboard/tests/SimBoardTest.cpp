@@ -67,6 +67,8 @@ TEST_F(BoardTest, IdentityRegistersAnswerAsARealBoard) {
   EXPECT_EQ(v, 0x10518400u);
   ASSERT_TRUE(b.ReadRegister(10002, 0xFFFFFFFF, 0, &v));
   EXPECT_NE(v & 0x2000u, 0u);  // newer driver: new event records
+  ASSERT_TRUE(b.ReadRegister(10168, 0xFFFFFFFF, 0, &v));
+  EXPECT_EQ(v, 1u);  // the driver reports the device ready
   ASSERT_TRUE(b.ReadRegister(0, 0x78, 3, &v));
   EXPECT_EQ(v, 0u);  // geometry of the channel-1 default
 }

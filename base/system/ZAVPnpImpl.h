@@ -3,7 +3,7 @@
 // once it has returned.
 #pragma once
 
-#include "benchtool/core/ZAVPnp.h"
+#include "base/system/ZAVPnp.h"
 
 #include <atomic>
 #include <condition_variable>

@@ -1,7 +1,7 @@
 // ZAVPnp: the public notifier, forwarding to its implementation.
-#include "benchtool/core/ZAVPnp.h"
+#include "base/system/ZAVPnp.h"
 
-#include "benchtool/core/ZAVPnpImpl.h"
+#include "base/system/ZAVPnpImpl.h"
 
 ZAVPnp::ZAVPnp()
     : m_impl(new ZAVPnpImpl)

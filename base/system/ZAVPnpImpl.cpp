@@ -1,7 +1,7 @@
 // ZAVPnpImpl: waits on the two named auto-reset events with short time-outs so
 // that Uninstall can stop the waiting threads and join them; a callback in
 // flight finishes before Uninstall returns, and none starts afterwards.
-#include "benchtool/core/ZAVPnpImpl.h"
+#include "base/system/ZAVPnpImpl.h"
 
 #include "base/system/ZAVEvent.h"
 
