@@ -87,6 +87,21 @@ public:
                            uint32_t defaultValue) const;
     int GetAudioInputSystemType() const;
 
+    // ---- Downloads of bulk data ------------------------------------------------
+    // The user colour tables into every bank the format needs (null: the
+    // settings' own colour-correction object); false while gamma mode is not
+    // 0 or for a type without tables.
+    bool DownloadUserLut(CVRDColorCorrection* colorCorrection);
+    // A generated pattern (0-15) or, above 15, the stored custom image.
+    bool DownloadTestPattern(int channel, int patternId, int frameBufferFormat);
+    // A stored image ("<key> Width/Height/Size/Data") centred on the frame.
+    bool DownloadGraphic(const char* key, int channel);
+    // The keyer graphic on channel 2 for keyer modes 3-5.
+    bool LoadDskGraphic(int dskMode);
+    // A finished frame into the channel's shown frame buffer.
+    bool DownloadFrame(int channel, const void* pixels, int videoFormat, int frameBufferFormat, uint32_t width,
+                       uint32_t height, uint32_t rowBytes);
+
     // ---- Settings with their own rules ------------------------------------------
     bool SetVideoFormat(int format) { return Set(kDsVideoFormat, format); }
     int GetAudioInput(bool fromDevice) const;

@@ -57,8 +57,10 @@ bool DeviceSettings::ResetToDefaults()
             ok = StoreValue(row.key, LoadedDefault(row.id)) && ok;
     }
     ok = StoreString(DeviceSettingRow(kDsUserLutFilePath).key, std::string()) && ok;
-    if (IsDeviceOpen())
+    if (IsDeviceOpen()) {
         ApplyToDevice(false);
+        DownloadTestPattern(0, GetTestPatternChoice(false), GetTestPatternFrameBufferFormat());
+    }
     return ok;
 }
 
@@ -183,7 +185,7 @@ bool DeviceSettings::ApplyToDevice(bool defaultsFlag)
         case kDsStepChannelSetup: SetupChannels(); break;
         case kDsStepVideoProcessing: ApplyVideoProcessing(); break;
         case kDsStepDebugSettings: ApplyDebugSettings(); break;
-        case kDsStepDskGraphic: break; // the keyer graphic download belongs to the download code
+        case kDsStepDskGraphic: LoadDskGraphic(Get(kDsDskMode, false)); break;
         case kDsStepHdmiAudioChannelMap:
             SetHdmiAudioChannelMap(Get(kDsHdmiAudioChannels, false), Get(kDsHdmiAudioChannelMap, false));
             break;

@@ -45,6 +45,14 @@ public:
     void SelectSdiOutput2(int selection);
     void SelectSdiInputFormat(int format, int input);
 
+    // User files into the store (message boxes report refusals).
+    // The image under "<prefix> Width/Height/Size/Data"; false when refused.
+    bool LoadGraphicFile(const QString& keyPrefix, const QString& path);
+    // The three "Custom LUT File ... Data" tables; false when the file was
+    // refused (a missing or unreadable file stores the identity ramp, a file
+    // with a bad line stores nothing).
+    bool LoadCustomLutFile(const QString& path);
+
 private:
     int CurrentDeviceId() const;
 

@@ -66,6 +66,8 @@ bool CVRDCard::GetLUTBank(uint32_t& bank, uint32_t lut) {
     }
 }
 
+bool CVRDCard::SelectLutBank(uint32_t bank) { return bank <= 9 && SetLUTBank(bank); }
+
 bool CVRDCard::SetLUTBank(uint32_t code) {
     if (VRDHasLUTControl2(m_deviceID)) return SetLUTHostAccessBank(code);
     const bool clearBit28 = GetNumLUTs(m_deviceID) == 5 || m_deviceID == DEVICE_ID_ONDRA4KUFC;

@@ -81,6 +81,8 @@ public:
     virtual bool SetCSCMode(uint32_t mode, uint32_t converter);
     virtual uint32_t GetCSCMode(uint32_t converter);
     virtual bool SetLUTBank(uint32_t code);
+    // The LUT bank (0-9) the host loads next; false above 9.
+    virtual bool SelectLutBank(uint32_t bank);
     virtual bool GetLUTBank(uint32_t& bank, uint32_t lut);
     virtual bool SetLUTEnable(uint32_t lut, bool flag);
     virtual bool GetLUTEnable(uint32_t lut, bool& flag);

@@ -711,7 +711,10 @@ bool CVRDTestPattern::DownloadTestPatternBuffer(void* frameBuffer, uint32_t byte
     if (frameBuffer) {
         if (m_dmaEnable) {
             uint32_t number = 0;
-            GetPCIAccessFrame(m_channel, number);
+            if (m_clientDownload)
+                GetOutputFrame(m_channel, number);
+            else
+                GetPCIAccessFrame(m_channel, number);
             if (number >= GetFrameBufferCount())
                 number = 0;
             VRDStandard standard = VRD_STANDARD_1080;
@@ -732,7 +735,18 @@ bool CVRDTestPattern::DownloadTestPatternBuffer(void* frameBuffer, uint32_t byte
         }
     }
     RouteTestPattern();
+    if (m_clientDownload)
+        return true;
     return FlipFrames(m_channel);
+}
+
+void CVRDTestPattern::SetClientDownloadBuffer(bool flag) { m_clientDownload = flag; }
+
+bool CVRDTestPattern::GetClientDownloadBuffer() { return m_clientDownload; }
+
+bool CVRDTestPattern::GetFrameBufferDimensions(uint32_t* width, uint32_t* height, uint32_t* rowBytes)
+{
+    return GetTestPatternGeometry(width, height, rowBytes, nullptr) != 0;
 }
 
 // ---- Geometry -------------------------------------------------------------------------

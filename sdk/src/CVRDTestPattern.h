@@ -60,6 +60,14 @@ public:
                                          VRDFrameBufferFormat format, uint32_t ignored2 = 0, uint32_t ignored3 = 0,
                                          uint32_t ignored4 = 0);
     virtual bool DownloadTestPatternBuffer(void* frameBuffer, uint32_t bytes);
+    // With the flag, DownloadTestPatternBuffer writes the caller's still frame
+    // into the channel's current output frame (already on air, so no flip)
+    // instead of the host-access frame.
+    virtual void SetClientDownloadBuffer(bool flag);
+    virtual bool GetClientDownloadBuffer();
+    // Width, height and row bytes of the test-pattern channel's frame buffer
+    // in the test-pattern format; false when the frame has no lines.
+    virtual bool GetFrameBufferDimensions(uint32_t* width, uint32_t* height, uint32_t* rowBytes);
     virtual uint32_t GetTestPatternGeometry(uint32_t* pixels, uint32_t* lines, uint32_t* rowBytes,
                                             uint32_t* firstActiveLine);
     virtual int32_t TestPatternSineValue(double angle, bool chroma);
@@ -105,6 +113,7 @@ private:
     bool m_dmaEnable = true;
     bool m_routing;
     bool m_flipFrames = true;
+    bool m_clientDownload = false;
     void* m_hostBuffer = nullptr;
     std::vector<uint64_t> m_lineBuffer;
 };

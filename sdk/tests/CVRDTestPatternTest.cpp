@@ -455,3 +455,37 @@ TEST_F(TestPatterns, RoutingToTheOutputs)
 }
 
 }  // namespace
+
+TEST_F(TestPatterns, ClientBufferGoesToTheShownFrameWithoutFlip)
+{
+    CVRDVidProc card(0);
+    PrepareChannel(card);
+    uint32_t width = 0, height = 0, rowBytes = 0;
+    ASSERT_TRUE(card.GetFrameBufferDimensions(&width, &height, &rowBytes));
+    EXPECT_EQ(width, kWidth);
+    EXPECT_EQ(height, kLines);
+    EXPECT_EQ(rowBytes, kRowBytes);
+    std::vector<uint8_t> frame(size_t(height) * rowBytes);
+    for (size_t i = 0; i < frame.size(); ++i)
+        frame[i] = uint8_t(i * 13 + (i >> 11));
+    EXPECT_FALSE(card.GetClientDownloadBuffer());
+    card.SetClientDownloadBuffer(true);
+    card.SetOutputFrame(0, 2);
+    EXPECT_TRUE(card.DownloadTestPatternBuffer(frame.data(), 0));
+    uint32_t output = 0;
+    card.GetOutputFrame(0, output);
+    EXPECT_EQ(output, 2u);  // no flip: the frame shown is the one written
+    EXPECT_TRUE(ReadFrame(card, 2, uint32_t(frame.size())) == frame);
+    EXPECT_TRUE(ReadOutput(card, uint32_t(frame.size())) == frame);
+    EXPECT_FALSE(ReadFrame(card, 1, uint32_t(frame.size())) == frame);  // the host frame untouched
+}
+
+TEST_F(TestPatterns, SelectLutBankRefusesBanksAboveNine)
+{
+    CVRDVidProc card(0);
+    EXPECT_FALSE(card.SelectLutBank(10));
+    EXPECT_TRUE(card.SelectLutBank(1));
+    uint32_t bank = 0;
+    ASSERT_TRUE(card.GetLUTBank(bank, 0));
+    EXPECT_EQ(bank, 1u);
+}
