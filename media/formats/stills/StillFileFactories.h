@@ -2,5 +2,6 @@
 // type names but not their classes (they live in this layer).
 #pragma once
 
-// Installs the factory of "RynFileDpx"; call before the first clip opens.
+// Installs the factories of the DPX, Cineon, Targa, BMP, TIFF and DNG
+// parsers; call before the first clip opens.
 void InstallStillFileFactories();

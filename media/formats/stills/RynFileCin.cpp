@@ -1,0 +1,293 @@
+// Cineon still-image reader and writer. Like DPX, pixel words travel as they
+// lie in memory and only the header numbers are converted. The reader checks
+// that the raster it announces lies inside the file before anything is read.
+#include "media/formats/stills/RynFileCin.h"
+#include "base/common/ZAVTimeBase.h"
+#include "media/core/RynFourcc.h"
+#include "media/core/RynRect.h"
+#include "media/core/data/RynDataVideoImage.h"
+#include "media/formats/stills/RynFileDpx.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+constexpr uint32_t kR10k = RynFourcc::Code("R10k");
+constexpr uint32_t kR10g = RynFourcc::Code("R10g");
+constexpr uint32_t kr10g = RynFourcc::Code("r10g");
+constexpr uint8_t kMagic[4] = {0x80, 0x2A, 0x5F, 0xD7};
+constexpr uint8_t kMagicSwapped[4] = {0xD7, 0x5F, 0x2A, 0x80};
+constexpr uint32_t kMaxSide = 16384;
+constexpr uint32_t kChannel0 = 196;
+constexpr uint32_t kChannelBytes = 28;
+
+uint16_t Swap16(uint16_t v) { return static_cast<uint16_t>((v >> 8) | (v << 8)); }
+} // namespace
+
+void CinRateToTimeBase(float framesPerSecond, int64_t* scale, int64_t* duration)
+{
+    if (!(framesPerSecond >= 1.0f && framesPerSecond <= 100.0f) ||
+        !DpxRateToTimeBase(framesPerSecond, scale, duration)) {
+        *scale = 24000;
+        *duration = 1000;
+    }
+}
+
+RynFileCin::RynFileCin() : m_header(nullptr), m_swap(false)
+{
+    SetName("RynFileCin");
+    AddExtension("cin", "CIN File", 0x83, nullptr);
+    AddToolkit("ZAV CIN File Parser");
+    AddFourcc(true, "cin", kR10g);
+    AddFourcc(true, "cin", kR10k);
+}
+
+RynFileCin::~RynFileCin() { std::free(m_header); }
+
+uint16_t RynFileCin::Field16(uint32_t offset) const
+{
+    uint16_t v = 0;
+    if (offset + 2 <= kHeaderBytes)
+        std::memcpy(&v, m_header + offset, 2);
+    return m_swap ? Swap16(v) : v;
+}
+
+uint32_t RynFileCin::Field32(uint32_t offset) const
+{
+    uint32_t v = 0;
+    if (offset + 4 <= kHeaderBytes)
+        std::memcpy(&v, m_header + offset, 4);
+    return m_swap ? __builtin_bswap32(v) : v;
+}
+
+float RynFileCin::FieldFloat(uint32_t offset) const
+{
+    const uint32_t bits = Field32(offset);
+    float f;
+    std::memcpy(&f, &bits, 4);
+    return f;
+}
+
+void RynFileCin::Put32(uint32_t offset, uint32_t value)
+{
+    value = m_swap ? __builtin_bswap32(value) : value;
+    std::memcpy(m_header + offset, &value, 4);
+}
+
+void RynFileCin::PutFloat(uint32_t offset, float value)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    Put32(offset, bits);
+}
+
+void RynFileCin::PutText(uint32_t offset, uint32_t width, const char* text)
+{
+    std::memcpy(m_header + offset, text, strnlen(text, width));
+}
+
+int RynFileCin::Open()
+{
+    int status = RynFile::Open();
+    if (status != 0)
+        return status;
+    if (m_open)
+        return 2;
+    if (!m_header) {
+        m_header = static_cast<uint8_t*>(std::calloc(1, kHeaderBytes));
+        if (!m_header)
+            return 5;
+    }
+    int result = 0;
+    if (m_file.GetBool(2))
+        result = OpenWrite();
+    else if (m_file.GetBool(3))
+        result = OpenRead();
+    if (result == 0)
+        m_open = 1;
+    return result;
+}
+
+int RynFileCin::OpenWrite() { return Seek(true, 0) == 0 ? 0 : 5; }
+
+int RynFileCin::OpenRead()
+{
+    std::memset(m_header, 0, kHeaderBytes);
+    const int64_t fileSize = GetFileSize();
+    if (fileSize < static_cast<int64_t>(kHeaderBytes) || Seek(true, 0) != 0 ||
+        !ReadBytes(m_header, kHeaderBytes, 0)) {
+        std::memset(m_header, 0, kHeaderBytes);
+        return 5;
+    }
+    if (std::memcmp(m_header, kMagic, 4) == 0)
+        m_swap = true;
+    else if (std::memcmp(m_header, kMagicSwapped, 4) == 0)
+        m_swap = false;
+    else
+        return 5;
+    if (m_header[kChannel0 + 2] != 10)
+        return 5;
+    const uint32_t width = Field32(kChannel0 + 4);
+    const uint32_t height = Field32(kChannel0 + 8);
+    // The announced raster must lie inside the file: a damaged header would
+    // otherwise size the image buffer and the read from nonsense.
+    if (width < 1 || width > kMaxSide || height < 1 || height > kMaxSide)
+        return 5;
+    const uint64_t lineBytes = static_cast<uint64_t>(width) * 4;
+    const uint64_t dataOffset = Field32(4);
+    if (dataOffset < 1024 || dataOffset + lineBytes * height > static_cast<uint64_t>(fileSize))
+        return 5;
+
+    m_media.SetType64(5, 1);
+    m_media.SetType64(2, m_swap ? kR10g : kr10g);
+    m_media.SetTypeRect(8, RynRect(0, 0, 1, 1));
+    m_media.SetType64(9, 0);
+    m_media.SetType64(12, 0);
+    m_media.SetType64(13, width);
+    m_media.SetType64(14, height);
+    m_media.SetType64(3, static_cast<int64_t>(lineBytes));
+    int64_t scale = 0, duration = 0;
+    CinRateToTimeBase(FieldFloat(1072), &scale, &duration);
+    ZAVTimeBase timeBase;
+    timeBase.SetFrameTime(scale, duration);
+    m_media.SetTypeTimeBase(6, timeBase);
+    return 0;
+}
+
+int RynFileCin::Write(RynData* data)
+{
+    if (!data || !data->IsName("RynDataVideoImage") || !m_header)
+        return 3;
+    int64_t code = 0;
+    data->QueryType64(4, &code);
+    if (code != kR10g && code != kR10k)
+        return 3;
+    m_swap = true;
+    if (Seek(true, 0) != 0)
+        return 5;
+
+    const std::time_t now = std::time(nullptr);
+    std::tm utc{};
+    gmtime_r(&now, &utc);
+    char date[16];
+    char clock[16];
+    std::snprintf(date, sizeof date, "%.4d:%.2d:%.2d", (utc.tm_year + 1900) % 10000, utc.tm_mon + 1, utc.tm_mday);
+    std::snprintf(clock, sizeof clock, "%.2d:%.2d:%.2dUTC", utc.tm_hour, utc.tm_min, utc.tm_sec);
+
+    int64_t width = 0, height = 0, pitch = 0;
+    data->QueryType64(1, &width);
+    data->QueryType64(2, &height);
+    data->QueryType64(5, &pitch);
+    if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
+        return 3;
+    const RynFourcc fourcc(static_cast<uint32_t>(code));
+    const uint64_t lineBytes = fourcc.GetLineBytes(static_cast<unsigned>(width));
+    const uint64_t imageBytes = lineBytes * static_cast<uint64_t>(height);
+    ZAVTimeBase timeBase;
+    if (m_media.QueryTypeTimeBase(6, &timeBase) != 0)
+        timeBase.SetToDefault();
+    int64_t bottomUp = 0;
+    data->QueryType64(7, &bottomUp);
+    char path[8192] = {0};
+    m_file.GetPath(1).GetNarrow(path, sizeof path);
+
+    std::memset(m_header, 0, kHeaderBytes);
+    std::memcpy(m_header, kMagic, 4);
+    Put32(4, kHeaderBytes);
+    Put32(8, 1024);
+    Put32(12, 1024);
+    Put32(16, 0);
+    Put32(20, static_cast<uint32_t>(kHeaderBytes + imageBytes));
+    std::memcpy(m_header + 24, "V4.5", 4);
+    PutText(32, 100, path);
+    PutText(132, 12, date);
+    PutText(144, 12, clock);
+    m_header[192] = bottomUp ? 1 : 0;
+    m_header[193] = 3;
+    for (uint32_t c = 0; c < 3; ++c) {
+        const uint32_t at = kChannel0 + kChannelBytes * c;
+        m_header[at + 2] = 10;
+        Put32(at + 4, static_cast<uint32_t>(width));
+        Put32(at + 8, static_cast<uint32_t>(height));
+    }
+    PutText(720, 100, path);
+    PutText(820, 12, date);
+    PutText(832, 12, clock);
+    PutText(908, 32, "Software");
+    PutText(940, 32, "v1.0.0");
+    std::memset(m_header + 1024, 0xFF, 12);
+    PutFloat(1072, timeBase.GetFramesPerSecond());
+
+    if (!WriteBytes(m_header, kHeaderBytes, 0, false))
+        return 5;
+    int64_t address = 0, used = 0;
+    data->QueryType64(8, &address);
+    data->QueryType64(10, &used);
+    if (address == 0 || used <= 0)
+        return 3;
+    // A short buffer would make us write memory that is not the image.
+    if (static_cast<uint64_t>(pitch) < lineBytes ||
+        static_cast<uint64_t>(used) < static_cast<uint64_t>(pitch) * (height - 1) + lineBytes)
+        return 3;
+    uint8_t* source = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address));
+    if (lineBytes == static_cast<uint64_t>(pitch))
+        return WriteBytes(source, imageBytes, 0, false) ? 0 : 5;
+    for (int64_t line = 0; line < height; ++line)
+        if (!WriteBytes(source + line * pitch, lineBytes, 0, false))
+            return 5;
+    return 0;
+}
+
+int RynFileCin::Read(RynData* data)
+{
+    if (!data || !data->IsName("RynDataVideoImage") || !m_open || !m_header)
+        return 3;
+    int64_t frame = 0;
+    data->QueryType64(6, &frame);
+    data->Restamp();
+    data->SetType64(6, frame);
+
+    int64_t width = 0, height = 0, lineBytes = 0, code = 0, fieldMode = 0;
+    m_media.QueryType64(13, &width);
+    m_media.QueryType64(14, &height);
+    m_media.QueryType64(3, &lineBytes);
+    m_media.QueryType64(2, &code);
+    m_media.QueryType64(9, &fieldMode);
+    RynRect aspect;
+    m_media.QueryTypeRect(8, &aspect);
+    if (width < 1 || height < 1 || lineBytes < 1)
+        return 3;
+    if (Seek(true, Field32(4)) != 0)
+        return 5;
+    const int64_t imageBytes = lineBytes * height;
+    data->SetTypeRect(17, aspect);
+    data->SetType64(11, fieldMode);
+    data->SetType64(5, lineBytes);
+    data->SetType64(4, code);
+    data->SetType64(1, width);
+    data->SetType64(2, height);
+    data->SetType64(10, imageBytes);
+    int64_t address = 0, used = 0;
+    data->QueryType64(8, &address);
+    data->QueryType64(10, &used);
+    // A refused resize leaves no memory to read into.
+    if (address == 0 || used < imageBytes)
+        return 4;
+    return ReadBytes(reinterpret_cast<void*>(static_cast<uintptr_t>(address)), static_cast<uint64_t>(imageBytes), 0)
+               ? 0
+               : 5;
+}
+
+int RynFileCin::Close()
+{
+    if (!m_open)
+        return 1;
+    Message("Close: %s\n", m_typeName);
+    m_open = 0;
+    std::free(m_header);
+    m_header = nullptr;
+    return 0;
+}

@@ -1,0 +1,300 @@
+// TIFF reader and writer over libtiff. Written files declare what they hold:
+// RGB with one unassociated alpha sample, in R, G, B, A order whatever the
+// image's 8-bit four-sample layout, so every reader shows their colours.
+// The reader asks the library for the row order its orientation tag names,
+// so the bottom-to-top flag always describes the raster delivered.
+#include "media/formats/stills/RynFileLibTiff.h"
+#include "media/core/RynFourcc.h"
+#include "media/core/RynPath.h"
+#include "media/core/RynRect.h"
+#include "media/core/data/RynDataVideoImage.h"
+#include "media/core/data/RynMetadata.h"
+
+#include <tiffio.h>
+
+#include <cstdarg>
+#include <cstring>
+#include <string>
+#include <vector>
+
+struct RynFileLibTiff::State {
+    TIFF* handle = nullptr;
+    uint32_t width = 0;
+    uint32_t height = 0;
+    uint32_t lineBytes = 0;
+    bool bottomUp = false;
+};
+
+namespace {
+constexpr uint32_t kRGBA = RynFourcc::Code("RGBA");
+
+void Silent(const char*, const char*, va_list) {}
+
+RynFileLibTiff* Module(void* client) { return static_cast<RynFileLibTiff*>(client); }
+
+tmsize_t ReadProc(thandle_t h, void* buffer, tmsize_t size)
+{
+    return static_cast<tmsize_t>(RynFileLibTiff::ClientRead(h, buffer, size));
+}
+tmsize_t WriteProc(thandle_t h, void* buffer, tmsize_t size)
+{
+    return static_cast<tmsize_t>(RynFileLibTiff::ClientWrite(h, buffer, size));
+}
+toff_t SeekProc(thandle_t h, toff_t offset, int origin) { return RynFileLibTiff::ClientSeek(h, offset, origin); }
+int CloseProc(thandle_t h) { return RynFileLibTiff::ClientClose(h); }
+toff_t SizeProc(thandle_t h) { return RynFileLibTiff::ClientSize(h); }
+int MapProc(thandle_t, void**, toff_t*) { return 0; }
+void UnmapProc(thandle_t, void*, toff_t) {}
+} // namespace
+
+int64_t RynFileLibTiff::ClientRead(void* client, void* buffer, int64_t size)
+{
+    if (size <= 0)
+        return 0;
+    return Module(client)->ReadBytes(buffer, static_cast<uint64_t>(size), 0) ? size : 0;
+}
+
+int64_t RynFileLibTiff::ClientWrite(void* client, void* buffer, int64_t size)
+{
+    if (size <= 0)
+        return 0;
+    return Module(client)->WriteBytes(buffer, static_cast<uint64_t>(size), 0, true) ? size : 0;
+}
+
+uint64_t RynFileLibTiff::ClientSeek(void* client, uint64_t offset, int origin)
+{
+    RynFileLibTiff* module = Module(client);
+    int64_t status = -1;
+    if (origin == SEEK_SET)
+        status = module->Seek(true, offset);
+    else if (origin == SEEK_CUR)
+        status = module->Seek(false, offset);
+    else if (origin == SEEK_END)
+        status = module->Seek(true, static_cast<uint64_t>(module->GetFileSize()) + offset);
+    return status == 0 ? static_cast<uint64_t>(module->Tell()) : 0;
+}
+
+int RynFileLibTiff::ClientClose(void*) { return 0; }
+
+uint64_t RynFileLibTiff::ClientSize(void* client)
+{
+    RynFileLibTiff* module = Module(client);
+    const int64_t recorded = module->m_file.Get64(6);
+    // A file reference made without the I/O module's answer has no size.
+    return static_cast<uint64_t>(recorded > 0 ? recorded : module->GetFileSize());
+}
+
+RynFileLibTiff::RynFileLibTiff() : m_state(new State)
+{
+    SetName("RynFileLibTiff");
+    const RynPath found("libtiff library found");
+    m_features.SetTypePathN(20, &found, 0);
+    // The library's version text is its three credit lines.
+    std::string credits = TIFFGetVersion();
+    unsigned row = 1;
+    for (size_t start = 0; start <= credits.size() && row <= 3; ++row) {
+        size_t end = credits.find('\n', start);
+        if (end == std::string::npos)
+            end = credits.size();
+        std::string line = "    " + credits.substr(start, end - start);
+        if (row == 3)
+            line += "\n";
+        const RynPath text(line.c_str());
+        m_features.SetTypePathN(20, &text, row);
+        start = end + 1;
+    }
+    for (const char* ext : {"tif", "tiff"}) {
+        AddExtension(ext, "TIFF File", 0x83, nullptr);
+        AddFourcc(true, ext, kRGBA);
+    }
+    AddToolkit("Libtiff File Parser");
+    TIFFSetErrorHandler(&Silent);
+    TIFFSetWarningHandler(&Silent);
+    TIFFSetErrorHandlerExt(nullptr);
+    TIFFSetWarningHandlerExt(nullptr);
+}
+
+RynFileLibTiff::~RynFileLibTiff()
+{
+    // The base's destructor cannot reach our close hooks any more.
+    CloseHandle();
+    delete m_state;
+}
+
+int RynFileLibTiff::OpenHandle(const char* mode)
+{
+    CloseHandle();
+    char name[8192] = {0};
+    m_file.GetPath(1).GetNarrow(name, sizeof name);
+    // A damaged file must not make the library allocate without bound.
+    TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
+    if (options)
+        TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxLibraryAllocation);
+    m_state->handle = TIFFClientOpenExt(name, mode, static_cast<thandle_t>(this), &ReadProc, &WriteProc, &SeekProc,
+                                        &CloseProc, &SizeProc, &MapProc, &UnmapProc, options);
+    if (options)
+        TIFFOpenOptionsFree(options);
+    return m_state->handle ? 0 : 7;
+}
+
+void RynFileLibTiff::CloseHandle()
+{
+    if (m_state && m_state->handle) {
+        TIFFClose(m_state->handle);
+        m_state->handle = nullptr;
+    }
+}
+
+int RynFileLibTiff::OpenRead()
+{
+    if (OpenHandle("r") != 0)
+        return 7;
+    uint32_t width = 0, height = 0;
+    uint16_t orientation = 0;
+    TIFFGetField(m_state->handle, TIFFTAG_IMAGEWIDTH, &width);
+    TIFFGetField(m_state->handle, TIFFTAG_IMAGELENGTH, &height);
+    TIFFGetField(m_state->handle, TIFFTAG_ORIENTATION, &orientation);
+    // No raster, or one larger than any image buffer, cannot be delivered.
+    if (width == 0 || height == 0 ||
+        static_cast<int64_t>(width) * height * 4 > RynDataVideoImage::kMaxPixelBytes) {
+        CloseHandle();
+        return 5;
+    }
+    m_state->width = width;
+    m_state->height = height;
+    m_state->lineBytes = width * 4;
+    m_state->bottomUp = orientation == 3 || orientation == 4 || orientation == 7 || orientation == 8;
+
+    m_media.SetType64(13, width);
+    m_media.SetType64(14, height);
+    m_media.SetType64(2, kRGBA);
+    m_media.SetType64(3, m_state->lineBytes);
+    m_media.SetType64(5, 1);
+    m_media.SetTypeRect(8, RynRect(0, 0, 1, 1));
+    m_media.SetType64(9, 0);
+    return 0;
+}
+
+int RynFileLibTiff::OpenWrite()
+{
+    if (OpenHandle("w") != 0)
+        return 7;
+    RynMetadata metadata;
+    m_media.QueryTypeMetadata(11, &metadata);
+    std::vector<char> artist(4097, 0);
+    if (metadata.GetField(artist.data(), static_cast<int>(artist.size()), 1) && artist[0] != 0)
+        TIFFSetField(m_state->handle, TIFFTAG_ARTIST, artist.data());
+    return 0;
+}
+
+int RynFileLibTiff::CloseRead()
+{
+    CloseHandle();
+    return 0;
+}
+
+int RynFileLibTiff::CloseWrite()
+{
+    CloseHandle();
+    return 0;
+}
+
+int RynFileLibTiff::Write(RynData* data)
+{
+    if (!data || !data->IsName("RynDataVideoImage") || !m_state->handle)
+        return 3;
+    int64_t width = 0, height = 0, address = 0, size = 0, pitch = 0, bottomUp = 0, code = 0;
+    data->QueryType64(1, &width);
+    data->QueryType64(2, &height);
+    data->QueryType64(8, &address);
+    data->QueryType64(10, &size);
+    data->QueryType64(5, &pitch);
+    data->QueryType64(7, &bottomUp);
+    data->QueryType64(4, &code);
+    if (address == 0 || width < 1 || height < 1 || width > 0xFFFFFF || height > 0xFFFFFF)
+        return 3;
+    const int64_t lineBytes = width * 4;
+    if (pitch <= 0)
+        pitch = lineBytes;
+    if (pitch < lineBytes || size < pitch * (height - 1) + lineBytes)
+        return 3;
+    // The samples go out as R, G, B, A, as the tags say.
+    int order[4] = {0, 1, 2, 3};
+    const RynFourcc fourcc(static_cast<uint32_t>(code));
+    const bool fourBytes = fourcc.GetBitsPerPixel() == 32 && fourcc.GetBitsPerComponent() == 8 &&
+                           fourcc.GetPixelsPerGroup() == 1;
+    if (code != 0 && code != kRGBA) {
+        if (!fourBytes)
+            return 3;
+        fourcc.GetPositions(&order[0], &order[1], &order[2], &order[3]);
+        for (int i = 0; i < 4; ++i)
+            if (order[i] < 0 || order[i] > 3)
+                return 3;
+    }
+    const bool asItStands = order[0] == 0 && order[1] == 1 && order[2] == 2 && order[3] == 3 && pitch == lineBytes;
+
+    TIFF* t = m_state->handle;
+    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(width));
+    TIFFSetField(t, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(height));
+    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 4);
+    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, static_cast<uint32_t>(height));
+    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_NONE);
+    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    const uint16_t extra[1] = {EXTRASAMPLE_UNASSALPHA};
+    TIFFSetField(t, TIFFTAG_EXTRASAMPLES, 1, extra);
+    TIFFSetField(t, TIFFTAG_FILLORDER, FILLORDER_MSB2LSB);
+    TIFFSetField(t, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(t, TIFFTAG_XRESOLUTION, 150.0);
+    TIFFSetField(t, TIFFTAG_YRESOLUTION, 150.0);
+    TIFFSetField(t, TIFFTAG_RESOLUTIONUNIT, RESUNIT_INCH);
+    TIFFSetField(t, TIFFTAG_ORIENTATION, bottomUp ? ORIENTATION_BOTLEFT : ORIENTATION_TOPLEFT);
+
+    uint8_t* source = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address));
+    if (asItStands)
+        return TIFFWriteEncodedStrip(t, 0, source, static_cast<tmsize_t>(size)) == -1 ? 3 : 0;
+    std::vector<uint8_t> strip(static_cast<size_t>(lineBytes * height));
+    for (int64_t y = 0; y < height; ++y) {
+        const uint8_t* in = source + y * pitch;
+        uint8_t* out = strip.data() + y * lineBytes;
+        for (int64_t x = 0; x < width; ++x, in += 4, out += 4)
+            for (int c = 0; c < 4; ++c)
+                out[c] = in[order[c]];
+    }
+    return TIFFWriteEncodedStrip(t, 0, strip.data(), static_cast<tmsize_t>(strip.size())) == -1 ? 3 : 0;
+}
+
+int RynFileLibTiff::Read(RynData* data)
+{
+    if (!data || !data->IsName("RynDataVideoImage") || !m_state->handle)
+        return 3;
+    int64_t frame = 0;
+    data->QueryType64(6, &frame);
+    data->Restamp();
+    data->SetType64(6, frame);
+    const int64_t size = static_cast<int64_t>(m_state->lineBytes) * m_state->height;
+    data->SetType64(10, size);
+    int64_t address = 0, used = 0;
+    data->QueryType64(8, &address);
+    data->QueryType64(10, &used);
+    if (address == 0 || used < size)
+        return 3;
+    // The raster comes in the row order the file's orientation names.
+    const int orientation = m_state->bottomUp ? ORIENTATION_BOTLEFT : ORIENTATION_TOPLEFT;
+    if (!TIFFReadRGBAImageOriented(m_state->handle, m_state->width, m_state->height,
+                                   reinterpret_cast<uint32_t*>(static_cast<uintptr_t>(address)), orientation, 0))
+        return 3;
+    int64_t code = 0, fieldMode = 0;
+    m_media.QueryType64(2, &code);
+    m_media.QueryType64(9, &fieldMode);
+    RynRect aspect;
+    m_media.QueryTypeRect(8, &aspect);
+    data->SetType64(5, m_state->lineBytes);
+    data->SetType64(4, code);
+    data->SetType64(1, m_state->width);
+    data->SetType64(2, m_state->height);
+    data->SetType64(7, m_state->bottomUp ? 1 : 0);
+    data->SetTypeRect(17, aspect);
+    data->SetType64(11, fieldMode);
+    return 0;
+}
