@@ -23,6 +23,9 @@ struct RynFileLibTiff::State {
     uint32_t height = 0;
     uint32_t lineBytes = 0;
     bool bottomUp = false;
+    // The furthest byte written: the I/O module reports the size the file
+    // had when it was opened, so a file being written ends here.
+    uint64_t end = 0;
 };
 
 namespace {
@@ -56,9 +59,13 @@ int64_t RynFileLibTiff::ClientRead(void* client, void* buffer, int64_t size)
 
 int64_t RynFileLibTiff::ClientWrite(void* client, void* buffer, int64_t size)
 {
-    if (size <= 0)
+    RynFileLibTiff* module = Module(client);
+    if (size <= 0 || !module->WriteBytes(buffer, static_cast<uint64_t>(size), 0, true))
         return 0;
-    return Module(client)->WriteBytes(buffer, static_cast<uint64_t>(size), 0, true) ? size : 0;
+    const uint64_t position = static_cast<uint64_t>(module->Tell());
+    if (position > module->m_state->end)
+        module->m_state->end = position;
+    return size;
 }
 
 uint64_t RynFileLibTiff::ClientSeek(void* client, uint64_t offset, int origin)
@@ -70,11 +77,17 @@ uint64_t RynFileLibTiff::ClientSeek(void* client, uint64_t offset, int origin)
     else if (origin == SEEK_CUR)
         status = module->Seek(false, offset);
     else if (origin == SEEK_END)
-        status = module->Seek(true, static_cast<uint64_t>(module->GetFileSize()) + offset);
+        status = module->Seek(true, module->FileEnd() + offset);
     return status == 0 ? static_cast<uint64_t>(module->Tell()) : 0;
 }
 
 int RynFileLibTiff::ClientClose(void*) { return 0; }
+
+uint64_t RynFileLibTiff::FileEnd()
+{
+    const int64_t size = GetFileSize();
+    return size > 0 && static_cast<uint64_t>(size) > m_state->end ? static_cast<uint64_t>(size) : m_state->end;
+}
 
 uint64_t RynFileLibTiff::ClientSize(void* client)
 {
@@ -124,6 +137,7 @@ RynFileLibTiff::~RynFileLibTiff()
 int RynFileLibTiff::OpenHandle(const char* mode)
 {
     CloseHandle();
+    m_state->end = 0;
     char name[8192] = {0};
     m_file.GetPath(1).GetNarrow(name, sizeof name);
     // A damaged file must not make the library allocate without bound.
@@ -279,10 +293,12 @@ int RynFileLibTiff::Read(RynData* data)
     data->QueryType64(10, &used);
     if (address == 0 || used < size)
         return 3;
-    // The raster comes in the row order the file's orientation names.
+    // The raster comes in the row order the file's orientation names. A
+    // strip or tile that cannot be read (a cut file) fails the read rather
+    // than leaving part of the image unfilled.
     const int orientation = m_state->bottomUp ? ORIENTATION_BOTLEFT : ORIENTATION_TOPLEFT;
     if (!TIFFReadRGBAImageOriented(m_state->handle, m_state->width, m_state->height,
-                                   reinterpret_cast<uint32_t*>(static_cast<uintptr_t>(address)), orientation, 0))
+                                   reinterpret_cast<uint32_t*>(static_cast<uintptr_t>(address)), orientation, 1))
         return 3;
     int64_t code = 0, fieldMode = 0;
     m_media.QueryType64(2, &code);

@@ -35,6 +35,8 @@ public:
 
 private:
     int OpenHandle(const char* mode);
+    // Where the file ends now, writes included.
+    uint64_t FileEnd();
     void CloseHandle();
 
     State* m_state;

@@ -113,6 +113,13 @@ int RynFileTga::OpenRead()
     const uint32_t height = Le16(h + 14);
     if (static_cast<int64_t>(width) * height * bytesPerPixel > RynDataVideoImage::kMaxPixelBytes)
         return 5;
+    // The pixel data must be able to fill the raster: all of it when
+    // uncompressed, at least a packet byte for every 128 pixels when run-length
+    // coded. A cut or damaged file is refused before an image is sized for it.
+    const uint64_t pixels = static_cast<uint64_t>(width) * height;
+    const uint64_t left = m_bufferLength - PixelDataOffset();
+    if ((h[2] == 2 && pixels * (h[16] / 8) > left) || (h[2] == 10 && pixels > left * 128))
+        return 5;
     m_media.SetType64(2, code);
     m_media.SetTypeRect(1, RynRect(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)));
     m_media.SetType64(13, width);
@@ -253,6 +260,10 @@ int RynFileTga::Read(RynData* data)
     data->SetType64(5, lineBytes);
     data->SetTypeRect(17, aspect);
     data->SetType64(7, (m_buffer[17] & 0x20) ? 0 : 1);
+    const uint8_t type = m_buffer[2];
+    // Image types without a decoder here need no image memory.
+    if (type == 1 || type == 3 || type == 9 || type == 11)
+        return 3;
     const int64_t size = height * lineBytes;
     data->SetType64(10, size);
     int64_t address = 0, used = 0;
@@ -267,7 +278,7 @@ int RynFileTga::Read(RynData* data)
     const uint32_t destSize = static_cast<uint32_t>(size);
     if (size == 0)
         return 0;
-    switch (m_buffer[2]) {
+    switch (type) {
     case 1: return DecodeColorMapped(dest, source, destSize, bytesPerPixel);
     case 2: return DecodeTrueColor(dest, source, destSize, bytesPerPixel);
     case 3: return DecodeBlackAndWhite(dest, source, destSize, bytesPerPixel);

@@ -228,7 +228,8 @@ TEST_F(TgaTest, FootersAndDamagedFiles)
         {"depth 15", 16, std::string(1, char(15)), 0, 3},
         {"image id past the file", 0, std::string(1, char(255)), 200, 5},
         {"colour map past the file", 5, std::string("\xFF\xFF\x20", 3), 0, 5},
-        {"pixels cut short", 0, std::string(1, '\0'), 18 + 8 * 4 * 4 - 1, 105},
+        {"pixels cut short", 0, std::string(1, '\0'), 18 + 8 * 4 * 4 - 1, 5},
+        {"run-length file without pixel data", 2, std::string(1, '\x0A'), 18, 5},
         {"header cut short", 0, std::string(1, '\0'), 17, 5},
     };
     for (const Case& c : cases) {
