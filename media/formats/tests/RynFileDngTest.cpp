@@ -110,6 +110,13 @@ TEST_F(DngTest, WrittenFileOpensInDcrawAndExiftoolWithOurSamples)
             ASSERT_EQ((uint8_t(pgm[o]) << 8) | uint8_t(pgm[o + 1]), SensorSample(x, y)) << x << "," << y;
         }
 
+    // dcraw also demosaics it into a picture of the sensor's size.
+    fmttest::Run("dcraw -4 -c '" + P("out.dng") + "' > '" + P("rgb.ppm") + "' 2>/dev/null", &status);
+    ASSERT_EQ(status, 0);
+    const std::string ppm = fmttest::ReadAll(P("rgb.ppm"));
+    EXPECT_EQ(ppm.substr(0, 15), "P6\n48 24\n65535\n");
+    EXPECT_EQ(ppm.size(), 15 + 48 * 24 * 6u);
+
     const std::string tags = fmttest::Run("exiftool -s '" + P("out.dng") + "' 2>&1", &status);
     ASSERT_EQ(status, 0) << tags;
     for (const char* want : {"UniqueCameraModel               : ZAV Pelor", "ImageWidth                      : 48",

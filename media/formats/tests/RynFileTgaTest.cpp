@@ -94,6 +94,16 @@ TEST_F(TgaTest, WrittenFilesOpenInImageMagickWithTheirPixelsAndKeepTheirTexts)
         const std::string orientation =
             fmttest::Run("identify -format '%[orientation] %wx%h' '" + P("out.tga") + "'", &status);
         EXPECT_EQ(orientation, std::string(c.bottomUp ? "BottomLeft" : "TopLeft") + " 21x6");
+        // ImageMagick's raw output keeps the file's rows: our memory rows.
+        fmttest::Run("convert '" + P("out.tga") + "' -depth 8 'rgba:" + P("im.raw") + "' 2>&1", &status);
+        ASSERT_EQ(status, 0);
+        const std::string im = fmttest::ReadAll(P("im.raw"));
+        ASSERT_EQ(im.size(), size_t(w) * h * 4);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                for (int s = 0; s < 4; ++s)
+                    ASSERT_EQ(uint8_t(im[(size_t(y) * w + x) * 4 + s]), s < 3 || c.bytes == 4 ? Sample(x, y, s) : 255)
+                        << x << "," << y << "," << s;
 
         RynDataVideoImage back;
         back.SetType64(6, 12);
