@@ -14,6 +14,7 @@
 
 #include <cstdarg>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -121,10 +122,15 @@ RynFileLibTiff::RynFileLibTiff() : m_state(new State)
         AddFourcc(true, ext, kRGBA);
     }
     AddToolkit("Libtiff File Parser");
-    TIFFSetErrorHandler(&Silent);
-    TIFFSetWarningHandler(&Silent);
-    TIFFSetErrorHandlerExt(nullptr);
-    TIFFSetWarningHandlerExt(nullptr);
+    // The handlers are process-wide, and frames of a sequence may be opened
+    // on several threads at once: install them once.
+    static std::once_flag silenced;
+    std::call_once(silenced, [] {
+        TIFFSetErrorHandler(&Silent);
+        TIFFSetWarningHandler(&Silent);
+        TIFFSetErrorHandlerExt(nullptr);
+        TIFFSetWarningHandlerExt(nullptr);
+    });
 }
 
 RynFileLibTiff::~RynFileLibTiff()
