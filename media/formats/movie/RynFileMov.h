@@ -1,0 +1,121 @@
+// The framework's own movie-file module: reads and writes QuickTime movie
+// files without any platform media library. Reading walks the atom tree
+// into track records, turns the sample tables into a per-frame and per-byte
+// index, and answers one video frame, one planar audio block or one caption
+// sample per output frame. Writing puts every sample into one 'mdat' at the
+// start of the file and writes 'moov' once, at close. Capture writes this
+// format and playout reads it, so neither side may lose or invent a frame.
+#pragma once
+#include "media/core/file/RynFile.h"
+#include "media/formats/movie/MovMovieRecord.h"
+#include "media/formats/movie/MovTrackRecord.h"
+
+#include <cstdint>
+#include <vector>
+
+class RynDataAncillary;
+class RynDataBlip;
+class RynDataVideoImage;
+
+class RynFileMov : public RynFile {
+public:
+    static constexpr int kMaxTracks = 32;
+    static constexpr int kMaxSoundTracks = 16;
+    // Queue lengths at which the writer flushes audio and captions.
+    static constexpr size_t kAudioQueueLength = 16;
+    static constexpr size_t kAncillaryQueueLength = 32;
+    // Atoms nested deeper than this are skipped: bounds the walk's stack.
+    static constexpr int kMaxDepth = 24;
+
+    RynFileMov();
+    ~RynFileMov() override;
+
+    int Query(RynData* data) override;
+    int Set(RynData* data) override;
+    int Open() override;
+    int Close() override;
+    int Read(RynData* data) override;
+    int Write(RynData* data) override;
+    int OpenRead() override;
+    int OpenWrite() override;
+    virtual int CloseWrite();
+
+    // Reading.
+    virtual bool ParseAtom(int depth, MovTrackRecord* track, uint32_t parentType);
+    virtual bool ReadAtomHeader(uint32_t* type, uint64_t* size);
+    MovTrackRecord* FindTrack(int n, uint32_t handlerType) const;
+    int CountTracks(uint32_t handlerType) const;
+    virtual bool ReadVideoSample(uint64_t frame, void* buffer, uint64_t size);
+    virtual int ReadSoundBytes(MovTrackRecord* track, uint64_t position, uint8_t* buffer, uint64_t size);
+    virtual bool ReadCaptionSample(uint64_t sample, uint8_t* buffer, uint64_t size);
+
+    // Writing.
+    virtual MovTrackRecord* CreateVideoTrack(RynDataVideoImage* image);
+    virtual int WriteTimecodeSample(RynDataVideoImage* image);
+    virtual MovTrackRecord* CreateTimecodeTrack(RynDataVideoImage* image);
+    virtual int FlushSound();
+    virtual MovTrackRecord* CreateSoundTrack(RynDataBlip* block, int channels);
+    virtual int FlushCaptions();
+    virtual MovTrackRecord* CreateCaptionTrack(bool is708);
+    virtual bool WriteAtom(uint32_t type, int depth, MovTrackRecord* track, uint32_t parentType);
+
+    // For tests and tools: the records as read or written.
+    int TrackCount() const { return m_trackCount; }
+    MovTrackRecord* Track(int slot) const { return slot >= 0 && slot < m_trackCount ? m_tracks[slot] : nullptr; }
+    MovMovieRecord* Movie() const { return m_movie; }
+    // Whether a sound track's samples are decodable and part of the audio.
+    bool IsSoundTrackUsed(const MovTrackRecord* track) const;
+
+private:
+    // Reading helpers.
+    bool ReadBody(MovTrackRecord* track, uint32_t type, uint32_t parentType, uint64_t end, int depth,
+                  bool* early);
+    bool ReadContainer(MovTrackRecord* track, uint32_t type, uint64_t end, int depth);
+    bool ReadU8(uint8_t* v);
+    bool ReadU16(uint16_t* v);
+    bool ReadU32(uint32_t* v);
+    bool ReadU64(uint64_t* v);
+    bool ReadRaw(void* buffer, uint64_t size);
+    bool ReadPascal(std::string* text, uint64_t end);
+    // Bytes left in an atom that ends at `end`, bounded by the file.
+    uint64_t Remaining(uint64_t end);
+    bool ReadTable(uint64_t end, uint64_t count, uint64_t entryBytes, std::vector<uint8_t>* bytes);
+    bool ReadMovieHeader();
+    bool ReadTrackHeader(MovTrackRecord* t);
+    bool ReadMediaHeader(MovTrackRecord* t);
+    bool ReadHandler(MovTrackRecord* t, uint32_t parentType, bool* early);
+    bool ReadSampleDescription(MovTrackRecord* t, uint64_t end, int depth);
+    bool ReadVideoEntry(MovTrackRecord* t, uint64_t entryStart, uint64_t entryEnd, uint32_t entrySize,
+                        uint32_t format, uint16_t dataRef);
+    bool ReadSoundEntry(MovTrackRecord* t, uint64_t entryEnd, int depth);
+    bool ReadTimecodeEntry(MovTrackRecord* t, uint64_t entryEnd, int depth);
+    bool ReadSampleTable(MovTrackRecord* t, uint32_t type, uint64_t end);
+    bool ReadKeys(MovTrackRecord* t, uint64_t end);
+    bool ReadItemList(MovTrackRecord* t, uint64_t end);
+    void BuildVideoIndex(MovTrackRecord* t);
+    void DescribeVideo(MovTrackRecord* t);
+    void DescribeSound();
+    void DescribeTimecode();
+    void DescribeMetadata();
+    int ReadFrame(RynDataVideoImage* image);
+    int ReadBlock(RynDataBlip* block);
+    int ReadCaption(RynDataAncillary* anc);
+    bool LocateSample(const MovTrackRecord* t, uint64_t sample, uint64_t* offset) const;
+
+    // Writing helpers.
+    int WriteFrame(RynDataVideoImage* image);
+    void SetMovieHeaderForTrack(uint32_t timeScale);
+    MovTrackRecord* NewTrack();
+    bool WriteBody(uint32_t type, MovTrackRecord* t, uint32_t parentType, int depth);
+    bool WriteSampleDescription(MovTrackRecord* t);
+    bool PutBytes(const std::vector<uint8_t>& bytes);
+
+    void ReleaseRecords();
+
+    MovTrackRecord* m_tracks[kMaxTracks];
+    int m_trackCount;
+    MovMovieRecord* m_movie;
+    bool m_read;
+    uint64_t m_fileSize;
+    bool m_soundUsed[kMaxTracks];
+};

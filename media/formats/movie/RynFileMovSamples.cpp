@@ -1,0 +1,268 @@
+// The play-time reads of the movie module: one video frame straight into
+// the image buffer, one frame's audio as channel planes, and one caption
+// sample's CEA-608 pairs and CEA-708 packet. A sample that the file does
+// not hold in full is not read at all, so no stale bytes pass for a frame.
+#include "media/formats/movie/RynFileMov.h"
+
+#include "media/core/data/RynDataAncillary.h"
+#include "media/core/data/RynDataBlip.h"
+#include "media/core/data/RynDataVideoImage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+uint32_t Be32(const uint8_t* p)
+{
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+}
+} // namespace
+
+bool RynFileMov::ReadVideoSample(uint64_t frame, void* buffer, uint64_t size)
+{
+    if (!m_read)
+        return false;
+    MovTrackRecord* t = FindTrack(0, mov::Code("vide"));
+    if (!t || frame >= t->chunkOffsets.size())
+        return false;
+    const uint64_t offset = t->chunkOffsets[frame];
+    if (offset > m_fileSize || size > m_fileSize - offset)
+        return false;
+    return Seek(true, offset) == 0 && ReadBytes(buffer, size, 0);
+}
+
+int RynFileMov::ReadFrame(RynDataVideoImage* image)
+{
+    int64_t frame = 0;
+    image->QueryType64(6, &frame);
+    image->Restamp();
+    image->SetType64(6, frame);
+    MovTrackRecord* t = FindTrack(0, mov::Code("vide"));
+    if (!t || frame < 0)
+        return 3;
+    image->SetTypeTimeBase(9, m_media.GetTimeBase(6));
+    image->SetType64(20, m_media.Get64(21) != 0 ? 1 : 0);
+    const uint64_t n = static_cast<uint64_t>(frame);
+    const uint64_t lineBytes = RynFourcc(t->dataFormat).GetLineBytes(t->sdWidth);
+    const uint64_t sampleSize = t->SampleSize(n);
+    // The sample must lie wholly inside the file: a truncated capture's
+    // last frame is missing, not half a frame over old buffer bytes.
+    if (n >= t->chunkOffsets.size() || t->chunkOffsets[n] > m_fileSize ||
+        sampleSize > m_fileSize - t->chunkOffsets[n])
+        return 3;
+    const uint64_t size = std::max(lineBytes * t->sdHeight, sampleSize);
+    if (size == 0 || size > static_cast<uint64_t>(RynDataVideoImage::kMaxPixelBytes))
+        return 4;
+    if (image->SetType64(10, static_cast<int64_t>(size)) != 0)
+        return 4;
+    int64_t address = 0;
+    image->QueryType64(8, &address);
+    if (!address)
+        return 4;
+    // Only the sample's bytes come from the file; the rest of a larger
+    // buffer (an uncompressed raster of a short sample) is cleared.
+    const uint64_t readSize = sampleSize ? sampleSize : size;
+    if (readSize > m_fileSize - t->chunkOffsets[n])
+        return 3;
+    uint8_t* pixels = reinterpret_cast<uint8_t*>(static_cast<intptr_t>(address));
+    if (!ReadVideoSample(n, pixels, readSize))
+        return 3;
+    if (readSize < size)
+        memset(pixels + readSize, 0, size - readSize);
+    image->SetTypeRect(17, m_media.GetRect(8));
+    image->SetType64(1, t->sdWidth);
+    image->SetType64(2, t->sdHeight);
+    image->SetType64(5, static_cast<int64_t>(lineBytes));
+    image->SetType64(4, t->dataFormat);
+    image->SetType64(11, m_media.Get64(9));
+    image->SetType64(7, 0);
+    image->SetType64(12, m_media.Get64(10) + frame);
+    const size_t descSize = t->rawVideoDescription.size();
+    if (image->SetType64(15, static_cast<int64_t>(descSize)) == 0 && descSize) {
+        int64_t desc = 0;
+        image->QueryType64(16, &desc);
+        if (desc)
+            memcpy(reinterpret_cast<void*>(static_cast<intptr_t>(desc)), t->rawVideoDescription.data(), descSize);
+    }
+    return 0;
+}
+
+int RynFileMov::ReadSoundBytes(MovTrackRecord* track, uint64_t position, uint8_t* buffer, uint64_t size)
+{
+    if (!track || track->chunkTable.empty())
+        return 3;
+    memset(buffer, 0, size);
+    const uint64_t end = position + size;
+    for (size_t k = 0; k < track->chunkTable.size() && k < track->chunkOffsets.size(); ++k) {
+        const MovChunkEntry& c = track->chunkTable[k];
+        const uint64_t chunkEnd = c.position + c.value;
+        if (chunkEnd <= position)
+            continue;
+        if (c.position >= end)
+            break;
+        const uint64_t from = std::max(c.position, position);
+        const uint64_t to = std::min(chunkEnd, end);
+        const uint64_t fileAt = track->chunkOffsets[k] + (from - c.position);
+        if (Seek(true, fileAt) != 0 || !ReadBytes(buffer + (from - position), to - from, 0))
+            return 5;
+    }
+    return 0;
+}
+
+int RynFileMov::ReadBlock(RynDataBlip* block)
+{
+    int64_t frame = 0;
+    block->QueryType64(3, &frame);
+    block->Restamp();
+    block->SetType64(3, frame);
+    const ZAVAudioBase format = m_media.GetAudioBase(7);
+    const ZAVTimeBase rate = m_media.GetTimeBase(6);
+    block->SetTypeAudioBase(4, format);
+    block->SetTypeTimeBase(5, rate);
+    const int64_t scale = rate.GetFrameTimeScale();
+    const int64_t duration = rate.GetFrameDuration();
+    const int channels = format.GetChannels();
+    const uint64_t bps = static_cast<uint64_t>(std::max(0, format.GetBytesPerSample()));
+    if (!m_read || frame < 0 || channels <= 0 || bps == 0)
+        return 3;
+    const uint64_t n = format.SamplesInFrame(frame, scale, duration);
+    const uint64_t total = static_cast<uint64_t>(channels) * bps * n;
+    if (n == 0 || total > static_cast<uint64_t>(RynDataBlip::kMaxBytes))
+        return 3;
+    if (block->SetType64(2, static_cast<int64_t>(total)) != 0)
+        return 4;
+    int64_t address = 0;
+    block->QueryType64(1, &address);
+    if (!address)
+        return 4;
+    uint8_t* data = reinterpret_cast<uint8_t*>(static_cast<intptr_t>(address));
+    const uint64_t first = scale ? static_cast<uint64_t>(frame) * static_cast<uint64_t>(duration) *
+                                       static_cast<uint64_t>(format.GetSampleRate()) / static_cast<uint64_t>(scale)
+                                 : 0;
+    int c = 0;
+    int status = 3;
+    std::vector<uint8_t> scratch;
+    std::vector<uint8_t*> planes;
+    for (int i = 0; i < m_trackCount && c < channels; ++i) {
+        MovTrackRecord* t = m_tracks[i];
+        if (!t || !m_soundUsed[i])
+            continue;
+        const int k = t->channelCount;
+        if (k == 0 || c + k > channels)
+            break;
+        uint8_t* place = data + static_cast<uint64_t>(c) * n * bps;
+        if (k == 1) {
+            status = ReadSoundBytes(t, first * bps, place, n * bps);
+        } else {
+            scratch.resize(static_cast<size_t>(k) * n * bps);
+            status = ReadSoundBytes(t, first * k * bps, scratch.data(), scratch.size());
+            if (status == 0) {
+                planes.resize(static_cast<size_t>(k));
+                for (int p = 0; p < k; ++p)
+                    planes[static_cast<size_t>(p)] = place + static_cast<uint64_t>(p) * n * bps;
+                DeinterleaveSamples(planes.data(), scratch.data(), n, k, static_cast<int>(bps));
+            }
+        }
+        if (status != 0)
+            return status;
+        c += k;
+    }
+    return status;
+}
+
+bool RynFileMov::LocateSample(const MovTrackRecord* t, uint64_t sample, uint64_t* offset) const
+{
+    const uint64_t chunks = t->chunkOffsets.size();
+    uint64_t left = sample;
+    uint64_t firstOfChunk = 0;   // sample number of the chunk's first sample
+    for (size_t i = 0; i < t->sampleToChunk.size(); ++i) {
+        const MovSampleToChunk& e = t->sampleToChunk[i];
+        const uint64_t first = e.firstChunk;
+        const uint64_t next = i + 1 < t->sampleToChunk.size() ? t->sampleToChunk[i + 1].firstChunk : chunks + 1;
+        if (first == 0 || next <= first || e.samplesPerChunk == 0)
+            continue;
+        const uint64_t span = (next - first) * e.samplesPerChunk;
+        if (left >= span) {
+            left -= span;
+            continue;
+        }
+        const uint64_t chunk = first + left / e.samplesPerChunk;   // 1-based
+        const uint64_t place = left % e.samplesPerChunk;
+        if (chunk > chunks)
+            return false;
+        uint64_t at = t->chunkOffsets[chunk - 1];
+        if (t->uniformSize) {
+            at += static_cast<uint64_t>(t->uniformSize) * place;
+        } else {
+            firstOfChunk = sample - place;
+            for (uint64_t s = firstOfChunk; s < sample; ++s)
+                at += t->SampleSize(s);
+        }
+        *offset = at;
+        return true;
+    }
+    return false;
+}
+
+bool RynFileMov::ReadCaptionSample(uint64_t sample, uint8_t* buffer, uint64_t size)
+{
+    if (!m_read)
+        return false;
+    MovTrackRecord* t = FindTrack(0, mov::Code("clcp"));
+    uint64_t offset = 0;
+    if (!t || size == 0 || t->SampleSize(sample) == 0 || !LocateSample(t, sample, &offset))
+        return false;
+    if (offset > m_fileSize || size > m_fileSize - offset)
+        return false;
+    return Seek(true, offset) == 0 && ReadBytes(buffer, size, 0);
+}
+
+int RynFileMov::ReadCaption(RynDataAncillary* anc)
+{
+    MovTrackRecord* t = FindTrack(0, mov::Code("clcp"));
+    if (!t)
+        return 3;
+    int64_t index = 0;
+    anc->QueryType64(2, &index);
+    if (index < 0)
+        return 3;
+    const uint64_t size = t->SampleSize(static_cast<uint64_t>(index));
+    anc->SetType64(8, 0x80808080);
+    if (size == 0 || size > m_fileSize)
+        return 3;
+    std::vector<uint8_t> sample(size);
+    if (!ReadCaptionSample(static_cast<uint64_t>(index), sample.data(), size))
+        return 3;
+    uint32_t pairs = 0x80808080;
+    uint64_t at = 0;
+    while (size - at >= 10) {
+        const uint32_t atomSize = Be32(&sample[at]);
+        const uint32_t type = Be32(&sample[at + 4]);
+        // An atom smaller than its header or running past the sample is
+        // damage: refused before anything is copied out of it.
+        if (atomSize < 8 || atomSize > size - at) {
+            anc->SetType64(8, pairs);
+            return 3;
+        }
+        if (type == mov::Code("cdat")) {
+            pairs = (pairs & 0xFFFF0000u) | sample[at + 8] | (uint32_t(sample[at + 9]) << 8);
+        } else if (type == mov::Code("cdt2")) {
+            pairs = (pairs & 0x0000FFFFu) | (uint32_t(sample[at + 8]) << 16) | (uint32_t(sample[at + 9]) << 24);
+        } else if (type == mov::Code("ccdp")) {
+            const uint64_t length = atomSize - 8;
+            if (anc->SetType64(10, static_cast<int64_t>(length)) != 0) {
+                anc->SetType64(8, pairs);
+                return 4;
+            }
+            int64_t address = 0;
+            anc->QueryType64(9, &address);
+            if (address && length)
+                memcpy(reinterpret_cast<void*>(static_cast<intptr_t>(address)), &sample[at + 8], length);
+        }
+        anc->SetType64(8, pairs);
+        at += atomSize;
+    }
+    anc->SetType64(8, pairs);
+    return size < 10 ? 3 : 0;
+}

@@ -1,0 +1,1010 @@
+// The writing side of the movie module: samples go straight into one
+// 'mdat' at the start of the file as they arrive (video frames unswapped
+// from the image buffer, audio gathered per 16 blocks into one chunk per
+// channel group, captions per 32 records), and the whole 'moov' is written
+// once at close, after which the 'mdat' size is patched.
+#include "media/formats/movie/RynFileMov.h"
+
+#include "base/system/ZAVMemory.h"
+#include "media/core/CopyStrided.h"
+#include "media/core/data/RynDataAncillary.h"
+#include "media/core/data/RynDataBlip.h"
+#include "media/core/data/RynDataVideoImage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+// A growing big-endian byte image of one atom body.
+struct Bytes {
+    std::vector<uint8_t> b;
+    void u8(uint8_t v) { b.push_back(v); }
+    void u16(uint16_t v)
+    {
+        u8(uint8_t(v >> 8));
+        u8(uint8_t(v));
+    }
+    void u32(uint32_t v)
+    {
+        u16(uint16_t(v >> 16));
+        u16(uint16_t(v));
+    }
+    void u64(uint64_t v)
+    {
+        u32(uint32_t(v >> 32));
+        u32(uint32_t(v));
+    }
+    void raw(const void* p, size_t n)
+    {
+        const uint8_t* q = static_cast<const uint8_t*>(p);
+        b.insert(b.end(), q, q + n);
+    }
+    void pascal(const std::string& s)
+    {
+        const size_t n = std::min<size_t>(s.size(), 255);
+        u8(uint8_t(n));
+        raw(s.data(), n);
+    }
+};
+
+void IdentityMatrix(uint8_t m[36])
+{
+    memset(m, 0, 36);
+    const uint32_t one = 0x00010000, w = 0x40000000;
+    auto put = [&](int at, uint32_t v) {
+        m[at] = uint8_t(v >> 24);
+        m[at + 1] = uint8_t(v >> 16);
+        m[at + 2] = uint8_t(v >> 8);
+        m[at + 3] = uint8_t(v);
+    };
+    put(0, one);
+    put(16, one);
+    put(32, w);
+}
+
+bool NeedsVersion1(uint64_t a, uint64_t b, uint64_t c) { return ((a | b | c) >> 32) != 0; }
+
+uint64_t DurationIn(uint64_t timeScale, double seconds)
+{
+    const double v = static_cast<double>(timeScale) * seconds;
+    return v > 0 ? static_cast<uint64_t>(v) : 0;
+}
+
+// Field count and detail from the framework's field mode.
+void FieldInfo(int64_t mode, uint8_t* count, uint8_t* detail)
+{
+    *count = (mode == 1 || mode == 2) ? 2 : 1;
+    *detail = mode == 1 ? 14 : mode == 2 ? 9 : 0;
+}
+
+} // namespace
+
+bool RynFileMov::PutBytes(const std::vector<uint8_t>& bytes)
+{
+    return bytes.empty() || WriteBytes(const_cast<uint8_t*>(bytes.data()), bytes.size(), 0, false);
+}
+
+int RynFileMov::OpenWrite()
+{
+    m_read = false;
+    Bytes h;
+    h.u32(1);
+    h.u32(mov::Code("mdat"));
+    h.u64(0);
+    return PutBytes(h.b) ? 0 : 5;
+}
+
+MovTrackRecord* RynFileMov::NewTrack()
+{
+    if (m_trackCount >= kMaxTracks)
+        return nullptr;
+    auto* t = new MovTrackRecord;
+    m_tracks[m_trackCount++] = t;
+    return t;
+}
+
+void RynFileMov::SetMovieHeaderForTrack(uint32_t timeScale)
+{
+    MovMovieRecord& m = *m_movie;
+    m.creationTime = m.modificationTime = static_cast<uint64_t>(m_created1904);
+    m.timeScale = timeScale;
+    m.preferredRate = 0x00010000;
+    m.preferredVolume = 0x0100;
+}
+
+MovTrackRecord* RynFileMov::CreateVideoTrack(RynDataVideoImage* image)
+{
+    MovTrackRecord* t = NewTrack();
+    if (!t)
+        return nullptr;
+    const uint64_t now = static_cast<uint64_t>(m_created1904);
+    const int64_t width = image->Get64(1), height = image->Get64(2);
+    const ZAVTimeBase rate = image->GetTimeBase(9);
+    t->tkhdVersionFlags = 0x0000000F;
+    t->trackId = static_cast<uint32_t>(m_trackCount);
+    t->width = static_cast<uint32_t>(width) << 16;
+    t->height = static_cast<uint32_t>(height) << 16;
+    t->layer = 1;
+    t->volume = 0;
+    t->tkhdCreationTime = t->tkhdModificationTime = now;
+    IdentityMatrix(t->matrix);
+    t->mdhdCreationTime = t->mdhdModificationTime = now;
+    t->mediaTimeScale = static_cast<uint32_t>(rate.GetFrameTimeScale());
+    t->SetHandler(mov::Code("vide"));
+    t->vmhdVersionFlags = 0x00000001;
+    t->vmhdGraphicsMode = 0x0040;
+    t->vmhdOpcolor[0] = t->vmhdOpcolor[1] = t->vmhdOpcolor[2] = 0x8000;
+    const uint32_t format = static_cast<uint32_t>(image->Get64(4));
+    t->dataFormat = format == mov::Code("rgb ") ? 0x00000018u : format;
+    t->dataReferenceIndex = 1;
+    t->vendor = mov::Code("ZAVv");
+    t->sdWidth = static_cast<uint16_t>(width);
+    t->sdHeight = static_cast<uint16_t>(height);
+    t->horizontalResolution = t->verticalResolution = 0x00480000;
+    t->frameCount = 1;
+    const RynFourcc row(format);
+    if (row.GetRow() != 0) {
+        char name[256] = {};
+        row.GetDescription(name);
+        const size_t n = strlen(name);
+        if (n < 32) {
+            t->compressorName[0] = static_cast<uint8_t>(n);
+            memcpy(t->compressorName + 1, name, n);
+        }
+    }
+    const int bits = row.GetRow() != 0 ? row.GetBitsPerPixel() : 0;
+    t->depth = static_cast<uint16_t>(bits ? bits : 24);
+    t->colorTableId = 0xFFFF;
+    FieldInfo(m_media.Get64(9), &t->fieldCount, &t->fieldDetail);
+    const RynRect aspect = m_media.GetRect(8);
+    t->hSpacing = static_cast<uint32_t>(std::abs(aspect.right - aspect.left));
+    t->vSpacing = static_cast<uint32_t>(std::abs(aspect.bottom - aspect.top));
+    t->uniformSize = 0;
+    t->sampleToChunk.push_back({1, 1, 1});
+    t->edits.push_back({0, 0, 0});
+    return t;
+}
+
+int RynFileMov::WriteFrame(RynDataVideoImage* image)
+{
+    ZAVTimeBase rate;
+    image->QueryTypeTimeBase(9, &rate);
+    MovTrackRecord* t = FindTrack(0, mov::Code("vide"));
+    if (!t) {
+        t = CreateVideoTrack(image);
+        if (!t)
+            return 4;
+        SetMovieHeaderForTrack(static_cast<uint32_t>(rate.GetFrameTimeScale()));
+        t->timeToSample.push_back({0, 0});
+    }
+    const uint64_t p = static_cast<uint64_t>(Tell());
+    int64_t address = 0, size = 0;
+    image->QueryType64(8, &address);
+    image->QueryType64(10, &size);
+    int status = 0;
+    if (size > 0 && (!address || !WriteBytes(reinterpret_cast<void*>(static_cast<intptr_t>(address)),
+                                             static_cast<uint64_t>(size), 0, false)))
+        status = 5;
+    t->chunkOffsets.push_back(p);
+    t->sampleSizes.push_back(static_cast<uint32_t>(std::max<int64_t>(size, 0)));
+    ++t->writtenCount;
+    t->timeToSample[0] = {t->writtenCount, static_cast<uint32_t>(rate.GetFrameDuration())};
+    const double seconds = rate.FramesToSeconds(t->writtenCount);
+    m_movie->duration = DurationIn(m_movie->timeScale, seconds);
+    m_movie->selectionDuration = static_cast<uint32_t>(m_movie->duration);
+    t->tkhdDuration = t->mediaDuration = DurationIn(static_cast<uint64_t>(rate.GetFrameTimeScale()), seconds);
+    FieldInfo(image->Get64(11), &t->fieldCount, &t->fieldDetail);
+    const RynRect aspect = image->GetRect(17);
+    t->hSpacing = static_cast<uint32_t>(std::abs(aspect.right - aspect.left));
+    t->vSpacing = static_cast<uint32_t>(std::abs(aspect.bottom - aspect.top));
+    if (image->Get64(6) == 0) {
+        int64_t descSize = 0, desc = 0;
+        image->QueryType64(15, &descSize);
+        image->QueryType64(16, &desc);
+        if (desc && descSize > 0) {
+            const uint8_t* d = reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(desc));
+            t->rawVideoDescription.assign(d, d + descSize);
+        }
+        const int tc = WriteTimecodeSample(image);
+        return status == 5 ? 5 : tc;
+    }
+    return status;
+}
+
+MovTrackRecord* RynFileMov::CreateTimecodeTrack(RynDataVideoImage* image)
+{
+    MovTrackRecord* t = NewTrack();
+    if (!t)
+        return nullptr;
+    const uint64_t now = static_cast<uint64_t>(m_created1904);
+    const ZAVTimeBase rate = image->GetTimeBase(9);
+    t->singleSample = 1;
+    t->tkhdVersionFlags = 0x0000000F;
+    t->trackId = static_cast<uint32_t>(m_trackCount);
+    t->width = static_cast<uint32_t>(image->Get64(1)) << 16;
+    t->height = static_cast<uint32_t>(image->Get64(2)) << 16;
+    t->layer = 0;
+    t->tkhdCreationTime = t->tkhdModificationTime = now;
+    IdentityMatrix(t->matrix);
+    t->mdhdCreationTime = t->mdhdModificationTime = now;
+    t->mediaTimeScale = static_cast<uint32_t>(rate.GetFrameTimeScale());
+    t->SetHandler(mov::Code("tmcd"));
+    t->gminVersionFlags = 0;
+    t->gminGraphicsMode = 0x0024;
+    t->gminOpcolor[0] = t->gminOpcolor[1] = t->gminOpcolor[2] = 0xFFFF;
+    t->gminBalance = 0;
+    MovTimecodeDescription d;
+    d.dataReferenceIndex = 1;
+    d.flags = image->Get64(20) != 0 ? 1 : 0;
+    d.timeScale = static_cast<uint32_t>(rate.GetFrameTimeScale());
+    d.frameDuration = static_cast<uint32_t>(rate.GetFrameDuration());
+    if (rate.GetFrameDuration() != 0)
+        d.numberOfFrames = static_cast<uint8_t>(
+            static_cast<double>(rate.GetFrameTimeScale()) / static_cast<double>(rate.GetFrameDuration()) + 0.5);
+    d.reelName = "Untitled";
+    t->timecodeDescriptions.push_back(d);
+    t->uniformSize = 4;
+    t->sampleToChunk.push_back({1, 1, 1});
+    t->edits.push_back({0, 0, 0});
+    t->SetTimecodeMediaInfo();
+    return t;
+}
+
+int RynFileMov::WriteTimecodeSample(RynDataVideoImage* image)
+{
+    ZAVTimeBase rate;
+    image->QueryTypeTimeBase(9, &rate);
+    MovTrackRecord* t = FindTrack(0, mov::Code("tmcd"));
+    if (!t) {
+        t = CreateTimecodeTrack(image);
+        if (!t)
+            return 4;
+        SetMovieHeaderForTrack(static_cast<uint32_t>(rate.GetFrameTimeScale()));
+        t->timeToSample.push_back({0, 0});
+    }
+    const uint64_t p = static_cast<uint64_t>(Tell());
+    const uint32_t v = static_cast<uint32_t>(image->Get64(12));
+    if (!t->singleSample || t->chunkOffsets.empty()) {
+        Bytes b;
+        b.u32(v);
+        if (!PutBytes(b.b))
+            return 5;
+        t->chunkOffsets.push_back(p);
+        t->sampleSizes.push_back(4);
+    }
+    ++t->writtenCount;
+    const uint32_t frameDuration = static_cast<uint32_t>(rate.GetFrameDuration());
+    if (!t->singleSample)
+        t->timeToSample[0] = {t->writtenCount, frameDuration};
+    else
+        t->timeToSample[0] = {1, t->timeToSample[0].duration + frameDuration};
+    const double seconds = rate.FramesToSeconds(t->writtenCount);
+    m_movie->duration = DurationIn(m_movie->timeScale, seconds);
+    m_movie->selectionDuration = static_cast<uint32_t>(m_movie->duration);
+    t->tkhdDuration = t->mediaDuration = DurationIn(static_cast<uint64_t>(rate.GetFrameTimeScale()), seconds);
+    return 0;
+}
+
+MovTrackRecord* RynFileMov::CreateSoundTrack(RynDataBlip* block, int channels)
+{
+    MovTrackRecord* t = NewTrack();
+    if (!t)
+        return nullptr;
+    const uint64_t now = static_cast<uint64_t>(m_created1904);
+    const ZAVAudioBase format = block->GetAudioBase(4);
+    const int bytes = format.GetBytesPerSample();
+    t->tkhdVersionFlags = 0x0000000F;
+    t->trackId = static_cast<uint32_t>(m_trackCount);
+    t->layer = 0;
+    t->volume = 0x0100;
+    t->tkhdCreationTime = t->tkhdModificationTime = now;
+    IdentityMatrix(t->matrix);
+    t->mdhdCreationTime = t->mdhdModificationTime = now;
+    t->mediaTimeScale = static_cast<uint32_t>(format.GetSampleRate());
+    t->SetHandler(mov::Code("soun"));
+    t->dataReferenceIndex = 1;
+    t->sdVersion = 1;
+    t->channelCount = static_cast<uint16_t>(channels);
+    t->sampleSizeBits = 16;
+    t->compressionId = 0xFFFF;
+    t->sampleRate = static_cast<uint32_t>(format.GetSampleRate()) << 16;
+    t->samplesPerPacket = 1;
+    t->bytesPerPacket = static_cast<uint32_t>(bytes);
+    t->bytesPerFrame = static_cast<uint32_t>(bytes * channels);
+    t->bytesPerSample = static_cast<uint32_t>(bytes);
+    RynFourcc code;
+    t->dataFormat = code.SetAudio(bytes, format.GetBigEndian(), format.GetFloat());
+    t->endianness = 1;
+    if (!format.GetBigEndian()) {
+        t->endianness = 2;
+        if (bytes != 2)
+            t->dataFormat = code.SetAudio(bytes, 1, format.GetFloat());
+    }
+    t->wrappedFormat = t->dataFormat;
+    t->uniformSize = 1;
+    t->sampleSizes.assign(1, 0);
+    t->timeToSample.push_back({0, 1});
+    return t;
+}
+
+int RynFileMov::FlushSound()
+{
+    std::vector<RynDataBlip*>& queue = m_movie->audioQueue;
+    if (queue.empty())
+        return 0;
+    const ZAVAudioBase format = queue[0]->GetAudioBase(4);
+    const int C = static_cast<int>(queue[0]->Get64(8));
+    if (C <= 0)
+        return 0;
+    const uint64_t B = static_cast<uint64_t>(std::max(0, format.GetBytesPerSample()));
+    const uint64_t F = B * static_cast<uint64_t>(C);
+    uint64_t total = 0;
+    for (RynDataBlip* b : queue)
+        total += static_cast<uint64_t>(std::max<int64_t>(0, b->Get64(2)));
+    const uint64_t P = total / static_cast<uint64_t>(C);
+    const uint64_t N = B ? P / B : 0;
+    if (N == 0)
+        return 0;
+    std::vector<uint8_t> buffer;
+    try {
+        buffer.resize(2 * P);
+    } catch (const std::bad_alloc&) {
+        return 4;
+    }
+    int status = 0;
+    int g = 0;
+    for (int ch = 0; ch < C;) {
+        // A pair needs its partner in the block; a last odd channel is mono.
+        const int w = (ch % 2 == 0 && ch < 16 && ch + 1 < C && format.GetChannelPaired(ch)) ? 2 : 1;
+        if (ch < 16 && format.GetChannelEnabled(ch)) {
+            MovTrackRecord* t = FindTrack(g, mov::Code("soun"));
+            if (!t) {
+                t = CreateSoundTrack(queue[0], w);
+                if (!t)
+                    return 4;   // queue kept: tried again with the next block
+            }
+            uint64_t at = 0;
+            for (RynDataBlip* b : queue) {
+                const int64_t address = b->Get64(1);
+                const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(0, b->Get64(2)));
+                if (!address || size == 0)
+                    continue;
+                const uint8_t* src = reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(address));
+                const uint64_t p = size / static_cast<uint64_t>(C);
+                const uint64_t n = size / F;
+                uint8_t* dst = buffer.data() + at;
+                if (b->GetAudioBase(4).GetInterleaved()) {
+                    CopyStrided(dst, src + static_cast<uint64_t>(ch) * B, static_cast<size_t>(w * B),
+                                static_cast<size_t>(n), static_cast<ptrdiff_t>(w * B), static_cast<ptrdiff_t>(F));
+                } else if (w == 1) {
+                    memcpy(dst, src + p * static_cast<uint64_t>(ch), p);
+                } else {
+                    CopyStrided(dst, src + p * static_cast<uint64_t>(ch), B, n, static_cast<ptrdiff_t>(2 * B),
+                                static_cast<ptrdiff_t>(B));
+                    CopyStrided(dst + B, src + p * static_cast<uint64_t>(ch + 1), B, n,
+                                static_cast<ptrdiff_t>(2 * B), static_cast<ptrdiff_t>(B));
+                }
+                at += p * static_cast<uint64_t>(w);
+            }
+            const uint64_t p0 = static_cast<uint64_t>(Tell());
+            if (!WriteBytes(buffer.data(), P * static_cast<uint64_t>(w), 0, false)) {
+                status = 5;
+                break;
+            }
+            const uint32_t k = t->writtenCount;
+            t->timeToSample[0].count += static_cast<uint32_t>(N);
+            if (t->sampleToChunk.size() <= k)
+                t->sampleToChunk.resize(k + 1);
+            t->sampleToChunk[k] = {k + 1, static_cast<uint32_t>(N), 1};
+            t->sampleSizes[0] += static_cast<uint32_t>(N);
+            if (t->chunkOffsets.size() <= k)
+                t->chunkOffsets.resize(k + 1);
+            t->chunkOffsets[k] = p0;
+            if (ch == 0) {
+                m_movie->audioSampleFrames += N;
+                const int rate = format.GetSampleRate();
+                if (rate > 0) {
+                    const uint64_t candidate = static_cast<uint64_t>(
+                        static_cast<double>(m_movie->timeScale) *
+                        (static_cast<double>(m_movie->audioSampleFrames) / static_cast<double>(rate)));
+                    if (candidate > m_movie->duration) {
+                        m_movie->duration = candidate;
+                        m_movie->selectionDuration = static_cast<uint32_t>(candidate);
+                    }
+                }
+            }
+            t->tkhdDuration = m_movie->duration;
+            // The media duration counts the track's own samples, in its
+            // own time scale (the sample rate).
+            t->mediaDuration = t->sampleSizes[0];
+            ++t->writtenCount;
+            ++g;
+        }
+        ch += w;
+    }
+    m_movie->ClearAudioQueue();
+    return status;
+}
+
+MovTrackRecord* RynFileMov::CreateCaptionTrack(bool is708)
+{
+    MovTrackRecord* t = NewTrack();
+    if (!t)
+        return nullptr;
+    const uint64_t now = static_cast<uint64_t>(m_created1904);
+    const ZAVTimeBase rate = m_media.GetTimeBase(6);
+    t->is708 = is708 ? 1 : 0;
+    t->tkhdVersionFlags = 0x0000000F;
+    t->trackId = static_cast<uint32_t>(m_trackCount);
+    t->width = 640u << 16;
+    t->height = 480u << 16;
+    t->layer = 0;
+    t->tkhdCreationTime = t->tkhdModificationTime = now;
+    IdentityMatrix(t->matrix);
+    t->mdhdCreationTime = t->mdhdModificationTime = now;
+    t->mediaTimeScale = static_cast<uint32_t>(rate.GetFrameTimeScale());
+    t->SetHandler(mov::Code("clcp"));
+    t->gminGraphicsMode = 0x0024;
+    t->gminOpcolor[0] = t->gminOpcolor[1] = t->gminOpcolor[2] = 0xFFFF;
+    t->sampleToChunk.push_back({1, 1, 1});
+    t->edits.push_back({0, 0, 0});
+    t->timeToSample.push_back({0, 0});
+    // A movie that already has a time scale keeps it: every duration
+    // written so far is counted in it.
+    if (m_movie->timeScale == 0)
+        SetMovieHeaderForTrack(static_cast<uint32_t>(rate.GetFrameTimeScale()));
+    return t;
+}
+
+int RynFileMov::FlushCaptions()
+{
+    std::vector<RynDataAncillary*>& queue = m_movie->ancillaryQueue;
+    const size_t n = queue.size();
+    if (n == 0)
+        return 0;
+    std::vector<uint32_t> sizes(n);
+    uint64_t total = 0;
+    bool last708 = false;
+    for (size_t i = 0; i < n; ++i) {
+        const int64_t packet = queue[i]->Get64(9);
+        const int64_t length = queue[i]->Get64(10);
+        last708 = packet != 0 && length > 0;
+        sizes[i] = last708 ? static_cast<uint32_t>(length + 8) : 20;
+        total += sizes[i];
+    }
+    uint8_t* buffer = static_cast<uint8_t*>(ZAVMemory::AllocateAligned(total, 4096));
+    if (!buffer)
+        return 4;
+    MovTrackRecord* t = FindTrack(0, mov::Code("clcp"));
+    if (!t)
+        t = CreateCaptionTrack(last708);
+    if (!t) {
+        ZAVMemory::FreeAligned(buffer);
+        return 4;
+    }
+    uint8_t* at = buffer;
+    auto be32 = [](uint8_t* p, uint32_t v) {
+        p[0] = uint8_t(v >> 24);
+        p[1] = uint8_t(v >> 16);
+        p[2] = uint8_t(v >> 8);
+        p[3] = uint8_t(v);
+    };
+    for (size_t i = 0; i < n; ++i) {
+        RynDataAncillary* a = queue[i];
+        const uint32_t pairs = static_cast<uint32_t>(a->Get64(8));
+        if (sizes[i] == 20) {
+            be32(at, 10);
+            be32(at + 4, mov::Code("cdat"));
+            at[8] = uint8_t(pairs);
+            at[9] = uint8_t(pairs >> 8);
+            be32(at + 10, 10);
+            be32(at + 14, mov::Code("cdt2"));
+            at[18] = uint8_t(pairs >> 16);
+            at[19] = uint8_t(pairs >> 24);
+        } else {
+            be32(at, sizes[i]);
+            be32(at + 4, mov::Code("ccdp"));
+            memcpy(at + 8, reinterpret_cast<const void*>(static_cast<intptr_t>(a->Get64(9))), sizes[i] - 8);
+        }
+        at += sizes[i];
+    }
+    const uint64_t p0 = static_cast<uint64_t>(Tell());
+    const bool ok = WriteBytes(buffer, total, 0, false);
+    ZAVMemory::FreeAligned(buffer);
+    if (!ok)
+        return 5;   // records stay queued
+    // Samples of differing sizes (CEA-708 packets vary) need the size list;
+    // one uniform size would misplace every sample after the first change.
+    const uint64_t before = t->sampleSizes.empty() ? 0 : (t->uniformSize ? t->sampleSizes[0] : t->sampleSizes.size());
+    bool uniform = t->uniformSize != 0 || before == 0;
+    for (uint32_t s : sizes)
+        uniform = uniform && (before == 0 ? s == sizes[0] : s == t->uniformSize);
+    if (uniform) {
+        t->uniformSize = sizes[0];
+        if (t->sampleSizes.empty())
+            t->sampleSizes.push_back(0);
+        t->sampleSizes.resize(1);
+        t->sampleSizes[0] += static_cast<uint32_t>(n);
+    } else {
+        if (t->uniformSize != 0) {
+            const uint32_t old = t->uniformSize;
+            t->sampleSizes.assign(before, old);
+            t->uniformSize = 0;
+        }
+        t->sampleSizes.insert(t->sampleSizes.end(), sizes.begin(), sizes.end());
+    }
+    if (t->timeToSample.empty())
+        t->timeToSample.push_back({0, 0});
+    t->timeToSample.resize(1);
+    t->timeToSample[0].count += static_cast<uint32_t>(n);
+    const uint32_t k = t->writtenCount;
+    if (t->sampleToChunk.size() <= k)
+        t->sampleToChunk.resize(k + 1);
+    t->sampleToChunk[k] = {k + 1, static_cast<uint32_t>(n), 1};
+    if (t->chunkOffsets.size() <= k)
+        t->chunkOffsets.resize(k + 1);
+    t->chunkOffsets[k] = p0;
+    m_movie->captionSamples += n;
+    t->tkhdDuration = t->mediaDuration = m_movie->duration;
+    ++t->writtenCount;
+    m_movie->ClearAncillaryQueue();
+    return 0;
+}
+
+int RynFileMov::CloseWrite()
+{
+    // A failed last flush loses samples the caller was told were taken.
+    const int sound = FlushSound();
+    const int r = FlushCaptions();
+    const uint64_t e = static_cast<uint64_t>(Tell());
+    MovMovieRecord& m = *m_movie;
+    m.nextTrackId = static_cast<uint32_t>(m_trackCount + 1);
+    IdentityMatrix(m.matrix);
+    MovTrackRecord* video = FindTrack(0, mov::Code("vide"));
+    MovTrackRecord* tc = FindTrack(0, mov::Code("tmcd"));
+    MovTrackRecord* sound0 = FindTrack(0, mov::Code("soun"));
+    MovTrackRecord* caption = FindTrack(0, mov::Code("clcp"));
+    if (!video && sound0) {
+        m.creationTime = m.modificationTime = static_cast<uint64_t>(m_created1904);
+        m.timeScale = 600;
+        const double seconds = static_cast<double>(m.audioSampleFrames) / 48000.0;
+        m.duration = DurationIn(600, seconds);
+        m.preferredRate = 0x00010000;
+        m.preferredVolume = 0x0100;
+        for (int i = 0; i < m_trackCount; ++i) {
+            MovTrackRecord* t = m_tracks[i];
+            if (t->handlerType != mov::Code("soun"))
+                continue;
+            t->tkhdDuration = m.duration;
+            t->mediaTimeScale = 48000;
+            t->mediaDuration = DurationIn(48000, seconds);
+        }
+        if (tc && !tc->timeToSample.empty()) {
+            tc->tkhdDuration = sound0->tkhdDuration;
+            tc->mediaDuration = sound0->mediaDuration;
+            tc->timeToSample[0].duration = static_cast<uint32_t>(sound0->tkhdDuration);
+        }
+    }
+    if (video && tc && !tc->timeToSample.empty()) {
+        tc->tkhdDuration = video->tkhdDuration;
+        tc->mediaDuration = video->mediaDuration;
+        tc->timeToSample[0].duration = static_cast<uint32_t>(video->tkhdDuration);
+    }
+    if (caption && video && !caption->timeToSample.empty()) {
+        if (!video->timeToSample.empty())
+            caption->timeToSample[0].duration = video->timeToSample[0].duration;
+        caption->width = video->width;
+        caption->height = video->height;
+    }
+    if (Seek(true, e) != 0)
+        return 5;
+    const bool moov = WriteAtom(mov::Code("moov"), 0, nullptr, 0);
+    Bytes size;
+    size.u64(e);
+    const bool patched = Seek(true, 8) == 0 && PutBytes(size.b);
+    if (!moov || !patched)
+        return 5;
+    if (sound != 0)
+        return sound;
+    return r;
+}
+
+bool RynFileMov::WriteAtom(uint32_t type, int depth, MovTrackRecord* track, uint32_t parentType)
+{
+    const uint64_t s = static_cast<uint64_t>(Tell());
+    Bytes h;
+    h.u32(0);
+    h.u32(type);
+    if (!PutBytes(h.b))
+        return false;
+    if (!WriteBody(type, track, parentType, depth))
+        return false;
+    const uint64_t e = static_cast<uint64_t>(Tell());
+    Bytes size;
+    size.u32(static_cast<uint32_t>(e - s));
+    return Seek(true, s) == 0 && PutBytes(size.b) && Seek(true, e) == 0;
+}
+
+bool RynFileMov::WriteBody(uint32_t type, MovTrackRecord* t, uint32_t parentType, int depth)
+{
+    auto child = [&](const char (&name)[5]) { return WriteAtom(mov::Code(name), depth + 1, t, type); };
+    Bytes b;
+    if (type == mov::Code("moov")) {
+        if (!child("mvhd"))
+            return false;
+        for (int i = 0; i < m_trackCount; ++i) {
+            if (!WriteAtom(mov::Code("trak"), depth + 1, m_tracks[i], type))
+                return false;
+        }
+        return true;
+    }
+    if (type == mov::Code("mvhd")) {
+        const MovMovieRecord& m = *m_movie;
+        const bool v1 = NeedsVersion1(m.creationTime, m.modificationTime, m.duration);
+        b.u32(v1 ? (m.versionFlags | 0x01000000) : (m.versionFlags & 0x00FFFFFF));
+        if (v1) {
+            b.u64(m.creationTime);
+            b.u64(m.modificationTime);
+            b.u32(m.timeScale);
+            b.u64(m.duration);
+        } else {
+            b.u32(uint32_t(m.creationTime));
+            b.u32(uint32_t(m.modificationTime));
+            b.u32(m.timeScale);
+            b.u32(uint32_t(m.duration));
+        }
+        b.u32(m.preferredRate);
+        b.u16(m.preferredVolume);
+        b.raw(m.reserved, 10);
+        b.raw(m.matrix, 36);
+        for (uint32_t v : {m.previewTime, m.previewDuration, m.posterTime, m.selectionTime, m.selectionDuration,
+                           m.currentTime, m.nextTrackId})
+            b.u32(v);
+        return PutBytes(b.b);
+    }
+    if (type == mov::Code("trak")) {
+        if (!child("tkhd") || !child("edts"))
+            return false;
+        if (t->handlerType == mov::Code("vide") && FindTrack(0, mov::Code("tmcd")) && !child("tref"))
+            return false;
+        return child("mdia");
+    }
+    if (type == mov::Code("tkhd")) {
+        const bool v1 = NeedsVersion1(t->tkhdCreationTime, t->tkhdModificationTime, t->tkhdDuration);
+        b.u32(v1 ? (t->tkhdVersionFlags | 0x01000000) : (t->tkhdVersionFlags & 0x00FFFFFF));
+        if (v1) {
+            b.u64(t->tkhdCreationTime);
+            b.u64(t->tkhdModificationTime);
+            b.u32(t->trackId);
+            b.u32(t->tkhdReserved1);
+            b.u64(t->tkhdDuration);
+        } else {
+            b.u32(uint32_t(t->tkhdCreationTime));
+            b.u32(uint32_t(t->tkhdModificationTime));
+            b.u32(t->trackId);
+            b.u32(t->tkhdReserved1);
+            b.u32(uint32_t(t->tkhdDuration));
+        }
+        b.raw(t->tkhdReserved2, 8);
+        b.u16(t->layer);
+        b.u16(t->alternateGroup);
+        b.u16(t->volume);
+        b.u16(t->tkhdReserved3);
+        b.raw(t->matrix, 36);
+        b.u32(t->width);
+        b.u32(t->height);
+        return PutBytes(b.b);
+    }
+    if (type == mov::Code("edts"))
+        return child("elst");
+    if (type == mov::Code("elst")) {
+        b.u32(0);
+        b.u32(1);
+        b.u32(uint32_t(m_movie->duration));
+        b.u32(0);
+        b.u32(0x00010000);
+        return PutBytes(b.b);
+    }
+    if (type == mov::Code("tref"))
+        return child("tmcd");
+    if (type == mov::Code("tmcd") && parentType == mov::Code("tref")) {
+        const MovTrackRecord* tc = FindTrack(0, mov::Code("tmcd"));
+        b.u32(tc ? tc->trackId : 0);
+        return PutBytes(b.b);
+    }
+    if (type == mov::Code("mdia"))
+        return child("mdhd") && child("hdlr") && child("minf");
+    if (type == mov::Code("mdhd")) {
+        const bool v1 = NeedsVersion1(t->mdhdCreationTime, t->mdhdModificationTime, t->mediaDuration);
+        b.u32(v1 ? (t->mdhdVersionFlags | 0x01000000) : (t->mdhdVersionFlags & 0x00FFFFFF));
+        if (v1) {
+            b.u64(t->mdhdCreationTime);
+            b.u64(t->mdhdModificationTime);
+            b.u32(t->mediaTimeScale);
+            b.u64(t->mediaDuration);
+        } else {
+            b.u32(uint32_t(t->mdhdCreationTime));
+            b.u32(uint32_t(t->mdhdModificationTime));
+            b.u32(t->mediaTimeScale);
+            b.u32(uint32_t(t->mediaDuration));
+        }
+        b.u16(t->language);
+        b.u16(t->quality);
+        return PutBytes(b.b);
+    }
+    if (type == mov::Code("hdlr")) {
+        if (parentType == mov::Code("mdia")) {
+            b.u32(t->hdlrVersionFlags);
+            b.u32(t->componentType);
+            b.u32(t->handlerType);
+            b.u32(t->manufacturer);
+            b.u32(t->componentFlags);
+            b.u16(t->componentMaskHigh);
+            b.u16(t->componentMaskLow);
+            b.pascal(t->componentName);
+        } else {
+            b.u32(0);
+            b.u32(mov::Code("dhlr"));
+            b.u32(mov::Code("alis"));
+            b.u32(mov::Code("appl"));
+            b.u32(t->handlerType == mov::Code("clcp") ? 0x10000001u : 1u);
+            b.u16(1);
+            b.u16(0);
+            b.pascal("Apple Alias Data Handler");
+        }
+        return PutBytes(b.b);
+    }
+    if (type == mov::Code("minf")) {
+        const uint32_t header = t->handlerType == mov::Code("vide")   ? mov::Code("vmhd")
+                                : t->handlerType == mov::Code("soun") ? mov::Code("smhd")
+                                                                      : mov::Code("gmhd");
+        return WriteAtom(header, depth + 1, t, type) && child("hdlr") && child("dinf") && child("stbl");
+    }
+    if (type == mov::Code("vmhd")) {
+        b.u32(t->vmhdVersionFlags);
+        b.u16(t->vmhdGraphicsMode);
+        for (uint16_t c : t->vmhdOpcolor)
+            b.u16(c);
+        return PutBytes(b.b);
+    }
+    if (type == mov::Code("smhd")) {
+        b.u32(0);
+        b.u16(0);
+        b.u16(0);
+        return PutBytes(b.b);
+    }
+    if (type == mov::Code("gmhd")) {
+        if (!child("gmin"))
+            return false;
+        return t->handlerType != mov::Code("tmcd") || child("tmcd");
+    }
+    if (type == mov::Code("gmin")) {
+        b.u32(t->gminVersionFlags);
+        b.u16(t->gminGraphicsMode);
+        for (uint16_t c : t->gminOpcolor)
+            b.u16(c);
+        b.u16(t->gminBalance);
+        b.u16(t->gminReserved);
+        return PutBytes(b.b);
+    }
+    if (type == mov::Code("tmcd") && parentType == mov::Code("gmhd"))
+        return child("tcmi");
+    if (type == mov::Code("tcmi")) {
+        b.u32(t->tcmiVersionFlags);
+        b.u16(t->textFont);
+        b.u16(t->textFace);
+        b.u16(t->textSize);
+        b.u16(t->tcmiReserved);
+        for (uint16_t c : t->textColor)
+            b.u16(c);
+        for (uint16_t c : t->backgroundColor)
+            b.u16(c);
+        b.pascal(t->fontName);
+        return PutBytes(b.b);
+    }
+    if (type == mov::Code("dinf"))
+        return child("dref");
+    if (type == mov::Code("dref")) {
+        b.u32(0);
+        b.u32(1);
+        return PutBytes(b.b) && child("alis");
+    }
+    if (type == mov::Code("alis")) {
+        b.u32(0x00000001);
+        return PutBytes(b.b);
+    }
+    if (type == mov::Code("stbl")) {
+        if (!child("stsd") || !child("stts") || !child("stsc") || !child("stsz"))
+            return false;
+        if (t->chunkOffsets.empty())
+            return true;
+        return (t->chunkOffsets.back() >> 32) != 0 ? child("co64") : child("stco");
+    }
+    if (type == mov::Code("stsd"))
+        return WriteSampleDescription(t);
+    if (type == mov::Code("stts")) {
+        b.u32(t->sttsVersionFlags);
+        b.u32(static_cast<uint32_t>(t->timeToSample.size()));
+        for (const MovTimeToSample& e : t->timeToSample) {
+            b.u32(e.count);
+            b.u32(e.duration);
+        }
+        return PutBytes(b.b);
+    }
+    if (type == mov::Code("stsc")) {
+        b.u32(t->stscVersionFlags);
+        b.u32(static_cast<uint32_t>(t->sampleToChunk.size()));
+        for (const MovSampleToChunk& e : t->sampleToChunk) {
+            b.u32(e.firstChunk);
+            b.u32(e.samplesPerChunk);
+            b.u32(e.descriptionId);
+        }
+        return PutBytes(b.b);
+    }
+    if (type == mov::Code("stsz")) {
+        b.u32(t->stszVersionFlags);
+        b.u32(t->uniformSize);
+        if (t->uniformSize == 0) {
+            b.u32(static_cast<uint32_t>(t->sampleSizes.size()));
+            for (uint32_t s : t->sampleSizes)
+                b.u32(s);
+        } else if (t->handlerType == mov::Code("tmcd")) {
+            b.u32(1);
+        } else {
+            b.u32(t->sampleSizes.empty() ? 0 : t->sampleSizes[0]);
+        }
+        return PutBytes(b.b);
+    }
+    if (type == mov::Code("stco") || type == mov::Code("co64")) {
+        const bool wide = type == mov::Code("co64");
+        b.u32(t->chunkOffsetVersionFlags);
+        b.u32(static_cast<uint32_t>(t->chunkOffsets.size()));
+        for (uint64_t o : t->chunkOffsets) {
+            if (wide)
+                b.u64(o);
+            else
+                b.u32(uint32_t(o));
+        }
+        return PutBytes(b.b);
+    }
+    return true;
+}
+
+bool RynFileMov::WriteSampleDescription(MovTrackRecord* t)
+{
+    Bytes b;
+    b.u32(0);
+    b.u32(1);
+    const size_t entry = b.b.size();
+    if (t->handlerType == mov::Code("vide") && t->rawVideoDescription.size() >= 86) {
+        // A codec's description: fixed fields from host order back to the
+        // file's big-endian order, the name and the extension atoms as given.
+        const uint8_t* r = t->rawVideoDescription.data();
+        auto h16 = [&](size_t at) {
+            uint16_t v;
+            memcpy(&v, r + at, 2);
+            return v;
+        };
+        auto h32 = [&](size_t at) {
+            uint32_t v;
+            memcpy(&v, r + at, 4);
+            return v;
+        };
+        b.u32(h32(0));
+        b.u32(h32(4));
+        b.u32(h32(8));
+        b.u16(h16(12));
+        b.u16(h16(14));
+        b.u16(h16(16));
+        b.u16(h16(18));
+        b.u32(h32(20));
+        b.u32(h32(24));
+        b.u32(h32(28));
+        b.u16(h16(32));
+        b.u16(h16(34));
+        b.u32(h32(36));
+        b.u32(h32(40));
+        b.u32(h32(44));
+        b.u16(h16(48));
+        b.raw(r + 50, 32);
+        b.u16(h16(82));
+        b.u16(h16(84));
+        b.raw(r + 86, t->rawVideoDescription.size() - 86);
+    } else if (t->handlerType == mov::Code("vide")) {
+        b.u32(0);
+        b.u32(t->dataFormat);
+        b.raw(t->sdReserved, 6);
+        b.u16(t->dataReferenceIndex);
+        b.u16(t->sdVersion);
+        b.u16(t->sdRevision);
+        b.u32(t->vendor);
+        b.u32(t->temporalQuality);
+        b.u32(t->spatialQuality);
+        b.u16(t->sdWidth);
+        b.u16(t->sdHeight);
+        b.u32(t->horizontalResolution);
+        b.u32(t->verticalResolution);
+        b.u32(t->dataSize);
+        b.u16(t->frameCount);
+        b.raw(t->compressorName, 32);
+        b.u16(t->depth);
+        b.u16(t->colorTableId);
+        b.u32(10);
+        b.u32(mov::Code("fiel"));
+        b.u8(t->fieldCount);
+        b.u8(t->fieldDetail);
+        b.u32(16);
+        b.u32(mov::Code("pasp"));
+        b.u32(t->hSpacing);
+        b.u32(t->vSpacing);
+        b.u32(0);
+    } else if (t->handlerType == mov::Code("soun")) {
+        b.u32(0);
+        b.u32(t->dataFormat);
+        b.raw(t->sdReserved, 6);
+        b.u16(t->dataReferenceIndex);
+        b.u16(t->sdVersion);
+        b.u16(t->sdRevision);
+        b.u32(t->vendor);
+        b.u16(t->channelCount);
+        b.u16(t->sampleSizeBits);
+        b.u16(t->compressionId);
+        b.u16(t->packetSize);
+        b.u32(t->sampleRate);
+        if (t->sdVersion == 1) {
+            b.u32(t->samplesPerPacket);
+            b.u32(t->bytesPerPacket);
+            b.u32(t->bytesPerFrame);
+            b.u32(t->bytesPerSample);
+        }
+        if (t->endianness != 0) {
+            b.u32(12 + 12 + 10 + 8);
+            b.u32(mov::Code("wave"));
+            b.u32(12);
+            b.u32(mov::Code("frma"));
+            b.u32(t->wrappedFormat);
+            b.u32(10);
+            b.u32(mov::Code("enda"));
+            b.u16(t->endianness == 2 ? 1 : 0);
+            b.u32(8);
+            b.u32(0);
+        }
+    } else if (t->handlerType == mov::Code("tmcd")) {
+        const MovTimecodeDescription d =
+            t->timecodeDescriptions.empty() ? MovTimecodeDescription() : t->timecodeDescriptions[0];
+        b.u32(0);
+        b.u32(mov::Code("tmcd"));
+        b.u32(d.reserved1);
+        b.u32(d.dataReferenceIndex);
+        b.u32(d.reserved2);
+        b.u32(d.flags);
+        b.u32(d.timeScale);
+        b.u32(d.frameDuration);
+        b.u8(d.numberOfFrames);
+        b.u8(d.reserved3);
+        const size_t n = std::min<size_t>(d.reelName.size(), 255);
+        b.u32(static_cast<uint32_t>(12 + n));
+        b.u32(mov::Code("name"));
+        b.u16(static_cast<uint16_t>(n));
+        b.u16(0);
+        b.raw(d.reelName.data(), n);
+    } else if (t->handlerType == mov::Code("clcp")) {
+        b.u32(16);
+        b.u32(t->is708 ? mov::Code("c708") : mov::Code("c608"));
+        b.u32(0);
+        b.u32(1);
+    } else {
+        b.b.assign(8, 0);   // count 0: nothing to describe
+    }
+    // Patch the entry's size now that it is complete.
+    const uint32_t size = static_cast<uint32_t>(b.b.size() - entry);
+    if (b.b.size() > entry) {
+        b.b[entry] = uint8_t(size >> 24);
+        b.b[entry + 1] = uint8_t(size >> 16);
+        b.b[entry + 2] = uint8_t(size >> 8);
+        b.b[entry + 3] = uint8_t(size);
+    }
+    return PutBytes(b.b);
+}

@@ -1,0 +1,66 @@
+// The R3D module shell: prepares the image primitives on Open, then
+// refuses the file.
+#include "media/formats/movie/RynFileRed.h"
+
+#include "base/system/ZAVMemory.h"
+#include "media/processing/DynlibIpp.h"
+
+RynFileRed::RynFileRed() : m_state(new State) { SetName("RynFileRed"); }
+
+RynFileRed::~RynFileRed()
+{
+    if (m_state->buffer)
+        ZAVMemory::FreeAligned(m_state->buffer);
+    DynlibIpp* primitives = m_state->primitives;
+    m_state->primitives = nullptr;
+    delete m_state;
+    m_state = nullptr;
+    delete primitives;
+}
+
+bool RynFileRed::HasPrimitives() const { return m_state && m_state->primitives; }
+
+int RynFileRed::Open()
+{
+    const int status = RynFile::Open();
+    if (status != 0)
+        return status;
+    if (m_open)
+        return 2;
+    if (!m_state->primitives) {
+        auto* loader = new DynlibIpp;
+        if (!loader->Init(Is64Bit() ? DynlibIpp::kVariant64 : DynlibIpp::kVariant32)) {
+            loader->Unload();
+            delete loader;
+            loader = nullptr;
+        }
+        m_state->primitives = loader;
+    }
+    int result = 0;
+    if (m_file.GetBool(2))
+        result = OpenWrite();
+    if (m_file.GetBool(3))
+        result = OpenRead();
+    if (result == 0)
+        m_open = 1;
+    return result;
+}
+
+int RynFileRed::Close()
+{
+    if (!m_open)
+        return 1;
+    if (m_state->primitives) {
+        m_state->primitives->Unload();
+        delete m_state->primitives;
+        m_state->primitives = nullptr;
+    }
+    Message("Close: %s\n", m_typeName);
+    m_open = 0;
+    return 0;
+}
+
+int RynFileRed::OpenRead() { return 3; }
+int RynFileRed::OpenWrite() { return 5; }
+int RynFileRed::Read(RynData*) { return 3; }
+int RynFileRed::Write(RynData*) { return 3; }

@@ -1,0 +1,235 @@
+// Helpers of the movie-file tests: writing a capture-like movie through the
+// module (video frames, planar audio blocks, caption records, time code),
+// opening one for reading, and pulling frames, audio and captions back out.
+#pragma once
+#include "FormatTestSupport.h"
+#include "media/core/data/RynDataAncillary.h"
+#include "media/core/data/RynDataBlip.h"
+#include "media/core/data/RynDataMedia.h"
+#include "media/core/data/RynDataVideoImage.h"
+#include "media/core/RynFourcc.h"
+#include "media/formats/movie/RynFileMov.h"
+
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace movtest {
+
+inline std::string RandomBytes(size_t n, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::string s(n, '\0');
+    for (auto& c : s)
+        c = static_cast<char>(rng() & 0xFF);
+    return s;
+}
+
+inline void* Address(RynData& d, int key)
+{
+    int64_t a = 0;
+    d.QueryType64(key, &a);
+    return reinterpret_cast<void*>(static_cast<intptr_t>(a));
+}
+
+struct Spec {
+    int width = 720;
+    int height = 486;
+    uint32_t code = RynFourcc::Code("2vuy");
+    int frames = 20;
+    int firstFrame = 0;
+    int fieldMode = 0;
+    int64_t timeCode = 108000;   // 01:00:00:00 at 30 frames
+    bool dropFrame = false;
+    int64_t scale = 30000, duration = 1001;
+    int channels = 8;            // 0: no audio
+    int bytesPerSample = 3;
+    bool pairs = true;
+    bool interleaved = false;
+    bool captions = true;
+    int aspectH = 0, aspectV = 0;   // 0: no aspect given
+};
+
+struct Written {
+    std::vector<std::string> frames;
+    std::vector<std::string> channels;   // every sample of each channel
+    std::vector<uint32_t> captions;
+    std::string videoStream;             // all frames back to back
+    int writeStatus = 0;                 // first non-zero Write answer
+    int closeStatus = -1;
+};
+
+// CEA-608 pairs of a pop-on caption "HELLO" (odd parity), then padding.
+inline uint32_t CaptionPair(int frame)
+{
+    static const uint16_t kField1[] = {
+        0x2094, 0x2094,   // resume caption loading, twice
+        0x45C8, 0x4C4C,   // "HE" "LL" (parity applied, first byte low)
+        0x804F,           // "O" and a null
+        0x2F94, 0x2F94,   // end of caption, twice
+    };
+    const int n = sizeof kField1 / sizeof kField1[0];
+    const uint16_t f1 = frame < n ? kField1[frame] : 0x8080;
+    return (0x8080u << 16) | f1;
+}
+
+// Writes a movie as a capture engine does: per frame, the image, its audio
+// block and its caption record.
+inline Written WriteMovie(const std::string& path, const Spec& s, RynLib* io = nullptr)
+{
+    Written w;
+    auto file = io ? nullptr : fmttest::OpenIo(path, true);
+    RynLib* link = io ? io : file.get();
+    if (!link) {
+        w.closeStatus = -2;
+        return w;
+    }
+    RynFileMov mov;
+    mov.AttachLib(link, 1);
+    RynDataFile fd = fmttest::FileData(path, true, false);
+    mov.Set(&fd);
+    RynDataMedia media;
+    media.SetTypeTimeBase(6, ZAVTimeBase(s.scale, s.duration));
+    media.SetType64(9, s.fieldMode);
+    mov.Set(&media);
+    if (mov.Open() != 0) {
+        w.closeStatus = -3;
+        return w;
+    }
+    const uint64_t lineBytes = RynFourcc(s.code).GetLineBytes(static_cast<unsigned>(s.width));
+    const uint64_t frameBytes = lineBytes * static_cast<uint64_t>(s.height);
+    ZAVAudioBase format(48000, s.bytesPerSample, s.channels, 0, 0, s.interleaved ? 1 : 0);
+    for (int c = 0; c < s.channels; ++c)
+        format.SetChannelPaired(c, (s.pairs && c % 2 == 0) ? 1 : 0);
+    w.channels.assign(static_cast<size_t>(s.channels), std::string());
+    auto note = [&](int status) {
+        if (status != 0 && w.writeStatus == 0)
+            w.writeStatus = status;
+    };
+    for (int i = 0; i < s.frames; ++i) {
+        const int f = s.firstFrame + i;
+        RynDataVideoImage image;
+        image.SetType64(1, s.width);
+        image.SetType64(2, s.height);
+        image.SetType64(4, s.code);
+        image.SetType64(6, f);
+        image.SetTypeTimeBase(9, ZAVTimeBase(s.scale, s.duration));
+        image.SetType64(10, static_cast<int64_t>(frameBytes));
+        image.SetType64(11, s.fieldMode);
+        image.SetType64(12, s.timeCode + f);
+        image.SetType64(20, s.dropFrame ? 1 : 0);
+        if (s.aspectH)
+            image.SetTypeRect(17, RynRect(0, 0, s.aspectH, s.aspectV));
+        const std::string bytes = RandomBytes(frameBytes, 100 + static_cast<uint32_t>(f));
+        memcpy(Address(image, 8), bytes.data(), bytes.size());
+        note(mov.Write(&image));
+        w.frames.push_back(bytes);
+        w.videoStream += bytes;
+        if (s.channels > 0) {
+            const uint64_t n = format.SamplesInFrame(f, s.scale, s.duration);
+            const uint64_t plane = n * static_cast<uint64_t>(s.bytesPerSample);
+            const std::string data = RandomBytes(plane * static_cast<uint64_t>(s.channels), 5000 + static_cast<uint32_t>(f));
+            RynDataBlip blip;
+            blip.SetType64(3, f);
+            blip.SetTypeAudioBase(4, format);
+            blip.SetType64(2, static_cast<int64_t>(data.size()));
+            memcpy(Address(blip, 1), data.data(), data.size());
+            note(mov.Write(&blip));
+            for (int c = 0; c < s.channels; ++c) {
+                for (uint64_t k = 0; k < n; ++k) {
+                    const size_t at = s.interleaved ? (k * static_cast<uint64_t>(s.channels) + static_cast<uint64_t>(c)) * static_cast<uint64_t>(s.bytesPerSample)
+                                                    : static_cast<size_t>(c) * plane + k * static_cast<uint64_t>(s.bytesPerSample);
+                    w.channels[static_cast<size_t>(c)] += data.substr(at, static_cast<size_t>(s.bytesPerSample));
+                }
+            }
+        }
+        if (s.captions) {
+            RynDataAncillary anc;
+            anc.SetType64(2, f);
+            anc.SetType64(8, CaptionPair(i));
+            note(mov.Write(&anc));
+            w.captions.push_back(CaptionPair(i));
+        }
+    }
+    w.closeStatus = mov.Close();
+    return w;
+}
+
+struct Reader {
+    std::unique_ptr<RynIoFile> io;
+    RynFileMov mov;
+    int open = -1;
+    explicit Reader(const std::string& path)
+    {
+        io = fmttest::OpenIo(path, false);
+        if (!io)
+            return;
+        fmttest::Attach(mov, *io, path, false);
+        open = mov.Open();
+    }
+    RynDataMedia Media()
+    {
+        RynDataMedia media;
+        mov.Query(&media);
+        return media;
+    }
+    // The frame's bytes, or "<status>" when the read failed.
+    std::string Frame(int64_t n, RynDataVideoImage* keep = nullptr)
+    {
+        RynDataVideoImage local;
+        RynDataVideoImage& image = keep ? *keep : local;
+        image.SetType64(6, n);
+        const int status = mov.Read(&image);
+        if (status != 0)
+            return "<" + std::to_string(status) + ">";
+        int64_t size = 0;
+        image.QueryType64(10, &size);
+        return std::string(static_cast<const char*>(Address(image, 8)), static_cast<size_t>(size));
+    }
+    // The block's bytes (planar), or "<status>".
+    std::string Block(int64_t n)
+    {
+        RynDataBlip blip;
+        blip.SetType64(3, n);
+        const int status = mov.Read(&blip);
+        if (status != 0)
+            return "<" + std::to_string(status) + ">";
+        int64_t size = 0;
+        blip.QueryType64(2, &size);
+        return std::string(static_cast<const char*>(Address(blip, 1)), static_cast<size_t>(size));
+    }
+    int Caption(int64_t n, uint32_t* pairs, std::string* packet = nullptr)
+    {
+        RynDataAncillary anc;
+        anc.SetType64(2, n);
+        const int status = mov.Read(&anc);
+        int64_t v = 0;
+        anc.QueryType64(8, &v);
+        *pairs = static_cast<uint32_t>(v);
+        if (packet) {
+            int64_t len = 0;
+            anc.QueryType64(10, &len);
+            packet->assign(len > 0 ? static_cast<const char*>(Address(anc, 9)) : "", static_cast<size_t>(std::max<int64_t>(len, 0)));
+        }
+        return status;
+    }
+};
+
+inline std::string Trim(std::string s)
+{
+    while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' '))
+        s.pop_back();
+    return s;
+}
+
+// One ffprobe entry of one stream ("" when absent).
+inline std::string Probe(const std::string& path, const std::string& stream, const std::string& entry)
+{
+    int s = 0;
+    return Trim(fmttest::Run("ffprobe -v error -select_streams " + stream + " -show_entries " + entry +
+                                 " -of default=nw=1:nk=1 '" + path + "' 2>/dev/null",
+                             &s));
+}
+
+} // namespace movtest
