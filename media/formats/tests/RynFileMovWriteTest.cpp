@@ -1,0 +1,402 @@
+// Tests of the movie writer: files written as a capture engine writes them,
+// checked with ffprobe, mediainfo, an ffmpeg stream copy (byte-identical
+// video and audio) and ffmpeg's caption decoder; the writer's own layout
+// (mdat first, track order, stco/co64, stsz forms, time-code sample); and
+// failures that must reach the caller.
+#include "MovieTestSupport.h"
+#include "media/core/RynDataBuffer.h"
+#include "media/core/RynDataControl.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using fmttest::ReadAll;
+using movtest::Probe;
+
+uint32_t Be32(const std::string& s, size_t at)
+{
+    return (uint32_t(uint8_t(s[at])) << 24) | (uint32_t(uint8_t(s[at + 1])) << 16) |
+           (uint32_t(uint8_t(s[at + 2])) << 8) | uint32_t(uint8_t(s[at + 3]));
+}
+uint64_t Be64(const std::string& s, size_t at) { return (uint64_t(Be32(s, at)) << 32) | Be32(s, at + 4); }
+
+std::string Interleave(const std::string& a, const std::string& b, size_t bytes)
+{
+    std::string out;
+    for (size_t i = 0; i + bytes <= a.size(); i += bytes)
+        out += a.substr(i, bytes) + b.substr(i, bytes);
+    return out;
+}
+
+// An I/O module over a real file that refuses writes beyond a byte budget,
+// as a full disk does.
+class BudgetIo : public RynLib {
+public:
+    BudgetIo(RynIoFile* inner, int64_t budget) : m_inner(inner), m_budget(budget) {}
+    int Set(RynData* data) override { return m_inner->Set(data); }
+    int Query(RynData* data) override { return m_inner->Query(data); }
+    int Read(RynData* data) override { return m_inner->Read(data); }
+    int Write(RynData* data) override
+    {
+        int64_t n = 0;
+        data->QueryType64(3, &n);
+        if (m_written + n > m_budget)
+            return 5;
+        m_written += n;
+        return m_inner->Write(data);
+    }
+
+private:
+    RynIoFile* m_inner;
+    int64_t m_budget;
+    int64_t m_written = 0;
+};
+
+TEST(RynFileMovWrite, CaptureShowsItsStreamsInFfprobeAndMediainfo)
+{
+    if (!fmttest::HaveFfmpeg())
+        GTEST_SKIP() << "no ffmpeg";
+    const struct {
+        const char* name;
+        uint32_t code;
+        int width, height, frames;
+        const char* tag;
+    } cases[] = {{"2vuy", RynFourcc::Code("2vuy"), 720, 486, 20, "2vuy"},
+                 {"v210", RynFourcc::Code("v210"), 1280, 720, 18, "v210"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fmttest::TempFolder tmp;
+        const std::string path = tmp.path + "/cap.mov";
+        movtest::Spec s;
+        s.code = c.code;
+        s.width = c.width;
+        s.height = c.height;
+        s.frames = c.frames;
+        movtest::Written w = movtest::WriteMovie(path, s);
+        ASSERT_EQ(w.writeStatus, 0);
+        ASSERT_EQ(w.closeStatus, 0);
+        EXPECT_EQ(Probe(path, "v:0", "stream=codec_tag_string,width,height"),
+                  std::string(c.tag) + "\n" + std::to_string(c.width) + "\n" + std::to_string(c.height));
+        EXPECT_EQ(Probe(path, "v:0", "stream=nb_frames"), std::to_string(c.frames));
+        EXPECT_EQ(Probe(path, "v:0", "stream=r_frame_rate"), "30000/1001");
+        EXPECT_EQ(Probe(path, "a", "stream=codec_name,sample_rate,channels"),
+                  "pcm_s24le\n48000\n2\npcm_s24le\n48000\n2\npcm_s24le\n48000\n2\npcm_s24le\n48000\n2");
+        EXPECT_EQ(Probe(path, "s", "stream=codec_name,codec_tag_string"), "eia_608\nc608");
+        EXPECT_EQ(Probe(path, "d", "stream=codec_tag_string:stream_tags=timecode"), "tmcd\n01:00:00:00");
+        int st = 0;
+        const std::string mi = fmttest::Run(
+            "mediainfo --Output='Video;%CodecID%|%Width%|%Height%|%FrameCount%\\n' '" + path +
+                "'; mediainfo --Output='Audio;%CodecID%|%BitDepth%|%Channels%\\n' '" + path +
+                "'; mediainfo --Output='Other;%Type%|%TimeCode_FirstFrame%\\n' '" + path +
+                "'; mediainfo --Output='Text;%Format%|%CodecID%\\n' '" + path + "'",
+            &st);
+        ASSERT_EQ(st, 0);
+        EXPECT_NE(mi.find(std::string(c.tag) + "|" + std::to_string(c.width) + "|" + std::to_string(c.height) +
+                          "|" + std::to_string(c.frames)),
+                  std::string::npos)
+            << mi;
+        EXPECT_NE(mi.find("in24|24|2"), std::string::npos) << mi;
+        EXPECT_NE(mi.find("Time code|01:00:00:00"), std::string::npos) << mi;
+        EXPECT_NE(mi.find("EIA-608|c608"), std::string::npos) << mi;
+    }
+}
+
+TEST(RynFileMovWrite, StreamCopyGivesBackExactlyWhatWasWritten)
+{
+    if (!fmttest::HaveFfmpeg())
+        GTEST_SKIP() << "no ffmpeg";
+    fmttest::TempFolder tmp;
+    const std::string path = tmp.path + "/cap.mov";
+    movtest::Spec s;
+    s.frames = 37;   // audio flushes at 16 and 32 blocks, and the rest at close
+    movtest::Written w = movtest::WriteMovie(path, s);
+    ASSERT_EQ(w.closeStatus, 0);
+    int st = 0;
+    fmttest::Run("ffmpeg -v error -y -i '" + path + "' -map 0:v -c copy -f rawvideo '" + tmp.path + "/v.raw' 2>&1", &st);
+    ASSERT_EQ(st, 0);
+    EXPECT_TRUE(ReadAll(tmp.path + "/v.raw") == w.videoStream);
+    for (int a = 0; a < 4; ++a) {
+        SCOPED_TRACE(a);
+        const std::string out = tmp.path + "/a" + std::to_string(a) + ".raw";
+        fmttest::Run("ffmpeg -v error -y -i '" + path + "' -map 0:a:" + std::to_string(a) + " -c copy -f s24le '" +
+                         out + "' 2>&1",
+                     &st);
+        ASSERT_EQ(st, 0);
+        const std::string expected = Interleave(w.channels[2 * a], w.channels[2 * a + 1], 3);
+        const std::string got = ReadAll(out);
+        EXPECT_EQ(got.size(), expected.size());
+        EXPECT_TRUE(got == expected);
+    }
+}
+
+TEST(RynFileMovWrite, CaptionsComeBackThroughFfmpegsCaptionDecoder)
+{
+    if (!fmttest::HaveFfmpeg())
+        GTEST_SKIP() << "no ffmpeg";
+    fmttest::TempFolder tmp;
+    const std::string path = tmp.path + "/cap.mov";
+    movtest::Spec s;
+    s.channels = 0;
+    s.frames = 40;   // one full caption flush of 32 and the rest at close
+    ASSERT_EQ(movtest::WriteMovie(path, s).closeStatus, 0);
+    int st = 0;
+    const std::string srt = fmttest::Run("ffmpeg -v error -i '" + path + "' -map 0:s:0 -f srt - 2>&1", &st);
+    EXPECT_EQ(st, 0);
+    EXPECT_NE(srt.find("HELLO"), std::string::npos) << srt;
+    // Each 608-only sample is 'cdat' then 'cdt2', 20 bytes, one uniform size.
+    movtest::Reader r(path);
+    ASSERT_EQ(r.open, 0);
+    MovTrackRecord* cc = r.mov.FindTrack(0, RynFourcc::Code("clcp"));
+    ASSERT_TRUE(cc);
+    EXPECT_EQ(cc->uniformSize, 20u);
+    ASSERT_EQ(cc->sampleSizes.size(), 1u);
+    EXPECT_EQ(cc->sampleSizes[0], 40u);
+    ASSERT_EQ(cc->chunkOffsets.size(), 2u);
+    const std::string file = ReadAll(path);
+    EXPECT_EQ(Be32(file, cc->chunkOffsets[0]), 10u);
+    EXPECT_EQ(file.substr(cc->chunkOffsets[0] + 4, 4), "cdat");
+    EXPECT_EQ(file.substr(cc->chunkOffsets[0] + 14, 4), "cdt2");
+}
+
+// The field information is stored as given: lower field first as 'fiel'
+// {2, 14}, upper first as {2, 9}. ffprobe reports 9 as "tb" (top field
+// stored first, bottom displayed first) and 14 as "bt": the stored order
+// is the captured one, the display order ffprobe derives is the opposite.
+TEST(RynFileMovWrite, FieldOrderAsStoredAndAsFfprobeReportsIt)
+{
+    if (!fmttest::HaveFfmpeg())
+        GTEST_SKIP() << "no ffmpeg";
+    const struct {
+        int mode;
+        uint8_t count, detail;
+        const char* ffprobe;
+    } cases[] = {{2, 2, 9, "tb"}, {1, 2, 14, "bt"}, {0, 1, 0, "progressive"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        fmttest::TempFolder tmp;
+        const std::string path = tmp.path + "/i.mov";
+        movtest::Spec s;
+        s.code = RynFourcc::Code("v210");
+        s.width = 1920;
+        s.height = 1080;
+        s.frames = 2;
+        s.fieldMode = c.mode;
+        s.channels = 0;
+        s.captions = false;
+        ASSERT_EQ(movtest::WriteMovie(path, s).closeStatus, 0);
+        const std::string file = ReadAll(path);
+        const size_t fiel = file.find("fiel");
+        ASSERT_NE(fiel, std::string::npos);
+        EXPECT_EQ(uint8_t(file[fiel + 4]), c.count);
+        EXPECT_EQ(uint8_t(file[fiel + 5]), c.detail);
+        EXPECT_EQ(Probe(path, "v:0", "stream=field_order"), c.ffprobe);
+        movtest::Reader r(path);
+        EXPECT_EQ(r.Media().Get64(9), c.mode);   // our reader gives back the captured order
+    }
+}
+
+TEST(RynFileMovWrite, LayoutTracksAndTables)
+{
+    fmttest::TempFolder tmp;
+    const std::string path = tmp.path + "/l.mov";
+    movtest::Spec s;
+    s.frames = 3;
+    ASSERT_EQ(movtest::WriteMovie(path, s).closeStatus, 0);
+    const std::string file = ReadAll(path);
+    EXPECT_EQ(Be32(file, 0), 1u);
+    EXPECT_EQ(file.substr(4, 4), "mdat");
+    const uint64_t mdat = Be64(file, 8);
+    ASSERT_LT(mdat + 8, file.size());
+    EXPECT_EQ(file.substr(mdat + 4, 4), "moov");
+    EXPECT_EQ(mdat + Be32(file, mdat), file.size());
+    EXPECT_EQ(file.find("ftyp"), std::string::npos);
+
+    movtest::Reader r(path);
+    ASSERT_EQ(r.open, 0);
+    const uint32_t kinds[] = {RynFourcc::Code("vide"), RynFourcc::Code("tmcd"), RynFourcc::Code("soun"),
+                              RynFourcc::Code("soun"), RynFourcc::Code("soun"), RynFourcc::Code("soun"),
+                              RynFourcc::Code("clcp")};
+    ASSERT_EQ(r.mov.TrackCount(), 7);
+    for (int i = 0; i < 7; ++i) {
+        EXPECT_EQ(r.mov.Track(i)->handlerType, kinds[i]) << i;
+        EXPECT_EQ(r.mov.Track(i)->trackId, uint32_t(i + 1));
+    }
+    MovTrackRecord* v = r.mov.Track(0);
+    ASSERT_EQ(v->sampleToChunk.size(), 1u);
+    EXPECT_EQ(v->sampleToChunk[0].firstChunk, 1u);
+    EXPECT_EQ(v->sampleToChunk[0].samplesPerChunk, 1u);
+    ASSERT_EQ(v->chunkOffsets.size(), 3u);
+    EXPECT_EQ(v->chunkOffsets[0], 16u);
+    EXPECT_EQ(v->chunkOffsetVersionFlags, 0u);
+    // The one time-code sample sits right after frame 0 and holds its time code.
+    MovTrackRecord* tc = r.mov.Track(1);
+    ASSERT_EQ(tc->chunkOffsets.size(), 1u);
+    EXPECT_EQ(tc->chunkOffsets[0], 16 + v->SampleSize(0));
+    EXPECT_EQ(Be32(file, tc->chunkOffsets[0]), 108000u);
+    ASSERT_EQ(tc->sampleSizes.size(), 1u);
+    EXPECT_EQ(tc->uniformSize, 4u);
+    EXPECT_EQ(tc->sampleSizes[0], 1u);   // 'stsz' of a time-code track counts 1
+    ASSERT_EQ(tc->timeToSample.size(), 1u);
+    EXPECT_EQ(tc->timeToSample[0].count, 1u);
+    EXPECT_EQ(tc->tkhdDuration, v->tkhdDuration);
+    EXPECT_EQ(tc->timeToSample[0].duration, uint32_t(v->tkhdDuration));
+    ASSERT_EQ(tc->timecodeDescriptions.size(), 1u);
+    EXPECT_EQ(tc->timecodeDescriptions[0].numberOfFrames, 30);
+    // 'tref' of the video track names the time-code track; its 'name' is
+    // length, zero language, "Untitled".
+    const size_t tref = file.find("tref");
+    ASSERT_NE(tref, std::string::npos);
+    EXPECT_EQ(file.substr(tref + 8, 4), "tmcd");
+    EXPECT_EQ(Be32(file, tref + 12), 2u);
+    const size_t name = file.find("name", mdat);
+    ASSERT_NE(name, std::string::npos);
+    EXPECT_EQ(Be32(file, name - 4), 20u);
+    EXPECT_EQ(file.substr(name + 4, 4), std::string("\x00\x08\x00\x00", 4));
+    EXPECT_EQ(file.substr(name + 8, 8), "Untitled");
+    // Sound: 24-bit little-endian written as 'in24' with 'enda' 1.
+    MovTrackRecord* a = r.mov.Track(2);
+    EXPECT_EQ(a->dataFormat, RynFourcc::Code("42ni"));
+    EXPECT_EQ(a->endianness, 2u);
+    EXPECT_EQ(a->wrappedFormat, RynFourcc::Code("in24"));
+    EXPECT_EQ(a->channelCount, 2);
+    EXPECT_EQ(a->mediaTimeScale, 48000u);
+    EXPECT_EQ(a->mediaDuration, 1601u + 1602u + 1601u);
+}
+
+TEST(RynFileMovWrite, MonoChannelsLateFirstFrameAndAudioOnly)
+{
+    fmttest::TempFolder tmp;
+    {
+        const std::string path = tmp.path + "/mono.mov";
+        movtest::Spec s;
+        s.frames = 3;
+        s.pairs = false;
+        s.firstFrame = 5;   // no frame 0: no time-code track, no 'tref'
+        ASSERT_EQ(movtest::WriteMovie(path, s).closeStatus, 0);
+        movtest::Reader r(path);
+        EXPECT_EQ(r.mov.CountTracks(RynFourcc::Code("soun")), 8);
+        EXPECT_EQ(r.mov.CountTracks(RynFourcc::Code("tmcd")), 0);
+        EXPECT_EQ(ReadAll(path).find("tref"), std::string::npos);
+        EXPECT_EQ(r.Media().Get64(17), int64_t(1601 + 1602 + 1601));   // frames 5, 6, 7
+    }
+    {
+        // Audio only: movie time scale 600, sound media at 48000.
+        const std::string path = tmp.path + "/audio.mov";
+        auto io = fmttest::OpenIo(path, true);
+        ASSERT_TRUE(io);
+        RynFileMov mov;
+        fmttest::Attach(mov, *io, path, true);
+        ASSERT_EQ(mov.Open(), 0);
+        ZAVAudioBase format(48000, 2, 2, 0, 0, 1);
+        for (int f = 0; f < 5; ++f) {
+            RynDataBlip blip;
+            blip.SetTypeAudioBase(4, format);
+            blip.SetType64(2, 1600 * 4);
+            memset(movtest::Address(blip, 1), f, 1600 * 4);
+            ASSERT_EQ(mov.Write(&blip), 0);
+        }
+        ASSERT_EQ(mov.Close(), 0);
+        io->Close();
+        movtest::Reader r(path);
+        EXPECT_EQ(r.mov.Movie()->timeScale, 600u);
+        EXPECT_EQ(r.mov.Movie()->duration, 100u);   // 8000 samples at 48 kHz
+        MovTrackRecord* a = r.mov.FindTrack(0, RynFourcc::Code("soun"));
+        ASSERT_TRUE(a);
+        EXPECT_EQ(a->mediaTimeScale, 48000u);
+        EXPECT_EQ(a->mediaDuration, 8000u);
+        EXPECT_EQ(a->dataFormat, RynFourcc::Code("sowt"));   // 16-bit little-endian stays 'sowt'
+    }
+}
+
+TEST(RynFileMovWrite, RgbIsDescribedAs24BitCode)
+{
+    fmttest::TempFolder tmp;
+    const std::string path = tmp.path + "/rgb.mov";
+    movtest::Spec s;
+    s.code = RynFourcc::Code("rgb ");
+    s.width = 64;
+    s.height = 32;
+    s.frames = 2;
+    s.channels = 0;
+    s.captions = false;
+    ASSERT_EQ(movtest::WriteMovie(path, s).closeStatus, 0);
+    movtest::Reader r(path);
+    MovTrackRecord* v = r.mov.Track(0);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(v->dataFormat, 0x18u);
+    EXPECT_EQ(v->depth, 24);
+}
+
+// Tables whose offsets or times need 64 bits are written in the wide forms.
+TEST(RynFileMovWrite, WideOffsetsAndTimesUseTheWideForms)
+{
+    fmttest::TempFolder tmp;
+    const std::string path = tmp.path + "/w.bin";
+    auto io = fmttest::OpenIo(path, true);
+    ASSERT_TRUE(io);
+    RynFileMov mov;
+    fmttest::Attach(mov, *io, path, true);
+    ASSERT_EQ(mov.Open(), 0);
+    MovTrackRecord t;
+    t.SetHandler(RynFourcc::Code("vide"));
+    t.chunkOffsets = {16, (uint64_t(1) << 32) - 1};
+    const int64_t below = mov.Tell();
+    ASSERT_TRUE(mov.WriteAtom(RynFourcc::Code("stbl"), 0, &t, RynFourcc::Code("minf")));
+    t.chunkOffsets.push_back(uint64_t(1) << 32);
+    const int64_t beyond = mov.Tell();
+    ASSERT_TRUE(mov.WriteAtom(RynFourcc::Code("stbl"), 0, &t, RynFourcc::Code("minf")));
+    mov.Movie()->creationTime = uint64_t(1) << 32;
+    const int64_t header = mov.Tell();
+    ASSERT_TRUE(mov.WriteAtom(RynFourcc::Code("mvhd"), 0, nullptr, RynFourcc::Code("moov")));
+    mov.Movie()->creationTime = 5;
+    const int64_t narrow = mov.Tell();
+    ASSERT_TRUE(mov.WriteAtom(RynFourcc::Code("mvhd"), 0, nullptr, RynFourcc::Code("moov")));
+    io->Close();
+    const std::string f = ReadAll(path);
+    const std::string first = f.substr(static_cast<size_t>(below), static_cast<size_t>(beyond - below));
+    EXPECT_NE(first.find("stco"), std::string::npos);
+    EXPECT_EQ(first.find("co64"), std::string::npos);
+    const std::string second = f.substr(static_cast<size_t>(beyond), static_cast<size_t>(header - beyond));
+    const size_t co64 = second.find("co64");
+    ASSERT_NE(co64, std::string::npos);
+    EXPECT_EQ(Be32(second, co64 + 8), 3u);
+    EXPECT_EQ(Be64(second, co64 + 12 + 16), uint64_t(1) << 32);
+    EXPECT_EQ(Be32(f, static_cast<size_t>(header)), 120u);   // version 1 'mvhd'
+    EXPECT_EQ(uint8_t(f[static_cast<size_t>(header) + 8]), 1);
+    EXPECT_EQ(Be32(f, static_cast<size_t>(narrow)), 108u);
+    EXPECT_EQ(uint8_t(f[static_cast<size_t>(narrow) + 8]), 0);
+}
+
+// A full disk: a frame that does not fit answers 5, and a close whose last
+// flush or whose 'moov' cannot be written answers 5 (an unplayable file).
+TEST(RynFileMovWrite, WriteFailuresReachTheCaller)
+{
+    fmttest::TempFolder tmp;
+    movtest::Spec s;
+    s.frames = 3;
+    s.captions = false;
+    const uint64_t frameBytes = 720 * 2 * 486;
+    const struct {
+        const char* name;
+        int64_t budget;
+        int write, close;
+    } cases[] = {
+        {"frame", 16 + static_cast<int64_t>(frameBytes) + 4 + 1000, 5, 5},
+        {"final audio flush", 16 + 3 * static_cast<int64_t>(frameBytes) + 4 + 1000, 0, 5},
+        {"moov", 16 + 3 * static_cast<int64_t>(frameBytes) + 4 + 4805 * 24 + 100, 0, 5},
+        {"room for all", int64_t(1) << 40, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = tmp.path + "/f.mov";
+        auto file = fmttest::OpenIo(path, true);
+        ASSERT_TRUE(file);
+        BudgetIo io(file.get(), c.budget);
+        movtest::Written w = movtest::WriteMovie(path, s, &io);
+        EXPECT_EQ(w.writeStatus, c.write);
+        EXPECT_EQ(w.closeStatus, c.close);
+    }
+}
+
+} // namespace
