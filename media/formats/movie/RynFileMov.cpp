@@ -97,7 +97,10 @@ int RynFileMov::Write(RynData* data)
         return WriteFrame(static_cast<RynDataVideoImage*>(data));
     if (data->IsName("RynDataBlip")) {
         auto* copy = new RynDataBlip;
-        copy->Copy(data, copy);
+        if (copy->Copy(data, copy) != 0) {
+            delete copy;   // no memory for the samples: the block is not taken
+            return 4;
+        }
         m_movie->audioQueue.push_back(copy);
         return m_movie->audioQueue.size() >= kAudioQueueLength ? FlushSound() : 0;
     }

@@ -179,7 +179,10 @@ bool RynFileMov::LocateSample(const MovTrackRecord* t, uint64_t sample, uint64_t
     for (size_t i = 0; i < t->sampleToChunk.size(); ++i) {
         const MovSampleToChunk& e = t->sampleToChunk[i];
         const uint64_t first = e.firstChunk;
-        const uint64_t next = i + 1 < t->sampleToChunk.size() ? t->sampleToChunk[i + 1].firstChunk : chunks + 1;
+        // Chunks beyond the offset list do not exist; capping here also
+        // keeps the span below from overflowing.
+        const uint64_t next = std::min<uint64_t>(
+            i + 1 < t->sampleToChunk.size() ? t->sampleToChunk[i + 1].firstChunk : chunks + 1, chunks + 1);
         if (first == 0 || next <= first || e.samplesPerChunk == 0)
             continue;
         const uint64_t span = (next - first) * e.samplesPerChunk;
@@ -229,6 +232,7 @@ int RynFileMov::ReadCaption(RynDataAncillary* anc)
         return 3;
     const uint64_t size = t->SampleSize(static_cast<uint64_t>(index));
     anc->SetType64(8, 0x80808080);
+    anc->SetType64(10, 0);   // no packet of an earlier sample may pass for this one's
     if (size == 0 || size > m_fileSize)
         return 3;
     std::vector<uint8_t> sample(size);

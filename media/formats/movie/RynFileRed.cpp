@@ -9,13 +9,16 @@ RynFileRed::RynFileRed() : m_state(new State) { SetName("RynFileRed"); }
 
 RynFileRed::~RynFileRed()
 {
+    DynlibIpp* primitives = m_state->primitives;
     if (m_state->buffer)
         ZAVMemory::FreeAligned(m_state->buffer);
-    DynlibIpp* primitives = m_state->primitives;
-    m_state->primitives = nullptr;
     delete m_state;
     m_state = nullptr;
-    delete primitives;
+    Close();
+    if (primitives) {
+        primitives->Unload();
+        delete primitives;
+    }
 }
 
 bool RynFileRed::HasPrimitives() const { return m_state && m_state->primitives; }
@@ -50,7 +53,7 @@ int RynFileRed::Close()
 {
     if (!m_open)
         return 1;
-    if (m_state->primitives) {
+    if (m_state && m_state->primitives) {
         m_state->primitives->Unload();
         delete m_state->primitives;
         m_state->primitives = nullptr;

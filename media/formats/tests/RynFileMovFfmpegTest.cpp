@@ -1,0 +1,140 @@
+// Movies made by ffmpeg, read by the movie module: frame count, rate,
+// raster, time-code start and channel counts as ffprobe reports them, and
+// every frame and sample byte-identical to ffmpeg's own stream copy.
+// ProRes is handed out as the compressed samples it is, never as pixels.
+#include "MovieTestSupport.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using fmttest::ReadAll;
+using movtest::Probe;
+
+struct Case {
+    const char* name;
+    const char* video;                  // ffmpeg video options
+    std::vector<const char*> audio;     // one sound track per entry: ffmpeg codec
+    uint32_t code;
+    const char* timecode;               // "" for none
+    int64_t tcFrames;
+    bool drop;
+};
+
+int Bytes(const std::string& codec)
+{
+    return codec == "pcm_s16le" ? 2 : codec == "pcm_s24le" ? 3 : 4;
+}
+std::string RawFormat(const std::string& codec) { return codec.substr(4); }
+
+TEST(RynFileMovFfmpeg, MoviesMadeByFfmpegReadFrameForFrame)
+{
+    if (!fmttest::HaveFfmpeg())
+        GTEST_SKIP() << "no ffmpeg";
+    const Case cases[] = {
+        {"v210 24-bit", "-c:v v210", {"pcm_s24le"}, RynFourcc::Code("v210"), "01:02:03:04", 111694, false},
+        {"2vuy 16-bit, two tracks", "-c:v rawvideo -pix_fmt uyvy422 -tag:v 2vuy", {"pcm_s16le", "pcm_s16le"},
+         RynFourcc::Code("2vuy"), "00:59:59;28", 107890, true},
+        {"v210 32-bit, three tracks", "-c:v v210", {"pcm_s32le", "pcm_s32le", "pcm_s32le"}, RynFourcc::Code("v210"),
+         "", 0, false},
+        {"prores", "-c:v prores_ks -profile:v 3", {"pcm_s24le"}, RynFourcc::Code("apch"), "10:00:00:00", 1080000,
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fmttest::TempFolder tmp;
+        const std::string path = tmp.path + "/ff.mov";
+        std::string cmd = "ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=30000/1001:duration=0.4004";
+        for (size_t a = 0; a < c.audio.size(); ++a)
+            cmd += " -f lavfi -t 0.4004 -i sine=frequency=" + std::to_string(440 * (a + 1)) + ":sample_rate=48000";
+        cmd += " -map 0:v";
+        for (size_t a = 0; a < c.audio.size(); ++a)
+            cmd += " -map " + std::to_string(a + 1) + ":a -c:a:" + std::to_string(a) + " " + c.audio[a] +
+                   " -ac:a:" + std::to_string(a) + " 2";
+        cmd += std::string(" ") + c.video;
+        if (*c.timecode)
+            cmd += std::string(" -timecode '") + c.timecode + "'";
+        cmd += " '" + path + "' 2>&1";
+        int st = 0;
+        const std::string out = fmttest::Run(cmd, &st);
+        ASSERT_EQ(st, 0) << out;
+
+        movtest::Reader r(path);
+        ASSERT_EQ(r.open, 0);
+        RynDataMedia m = r.Media();
+        const std::string frames = Probe(path, "v:0", "stream=nb_frames");
+        EXPECT_EQ(std::to_string(m.Get64(5)), frames);
+        EXPECT_EQ(m.Get64(13), 320);
+        EXPECT_EQ(m.Get64(14), 240);
+        const ZAVTimeBase rate = m.GetTimeBase(6);
+        EXPECT_EQ(Probe(path, "v:0", "stream=r_frame_rate"), "30000/1001");
+        EXPECT_EQ(rate.GetFrameTimeScale() * 1001, rate.GetFrameDuration() * 30000);
+        EXPECT_EQ(m.GetUInt(2), c.code);
+        if (*c.timecode) {
+            EXPECT_EQ(Probe(path, "v:0", "stream_tags=timecode"), c.timecode);
+            EXPECT_EQ(m.Get64(10), c.tcFrames);
+            EXPECT_EQ(m.Get64(21), c.drop ? 1 : 0);
+        }
+        const ZAVAudioBase format = m.GetAudioBase(7);
+        EXPECT_EQ(format.GetChannels(), static_cast<int>(2 * c.audio.size()));
+        const int bytes = Bytes(c.audio[0]);
+        EXPECT_EQ(format.GetBytesPerSample(), bytes);
+
+        // Video: every frame as ffmpeg's stream copy has it.
+        fmttest::Run("ffmpeg -v error -y -i '" + path + "' -map 0:v -c copy -f data '" + tmp.path + "/v.raw' 2>&1", &st);
+        ASSERT_EQ(st, 0);
+        const std::string video = ReadAll(tmp.path + "/v.raw");
+        std::string ours;
+        RynDataVideoImage image;
+        for (int64_t f = 0; f < m.Get64(5); ++f) {
+            ours += r.Frame(f, &image);
+            if (f == 0 && c.code == RynFourcc::Code("apch")) {
+                // The compressed sample comes with its description, for a codec.
+                ASSERT_GE(image.Get64(15), 86);
+                const uint8_t* d = static_cast<const uint8_t*>(movtest::Address(image, 16));
+                uint32_t code = 0;
+                memcpy(&code, d + 4, 4);
+                EXPECT_EQ(code, c.code);
+                EXPECT_EQ(image.Get64(5), 0);   // no pixel rows for a compressed frame
+            }
+        }
+        EXPECT_EQ(ours.size(), video.size());
+        EXPECT_TRUE(ours == video);
+
+        // Audio: each track's samples, from the planar blocks.
+        std::vector<std::string> planes(static_cast<size_t>(format.GetChannels()));
+        for (int64_t f = 0; f < m.Get64(5); ++f) {
+            const std::string block = r.Block(f);
+            ASSERT_EQ(block[0] == '<', false) << block;
+            const size_t n = block.size() / planes.size();
+            for (size_t p = 0; p < planes.size(); ++p)
+                planes[p] += block.substr(p * n, n);
+        }
+        for (size_t a = 0; a < c.audio.size(); ++a) {
+            SCOPED_TRACE(a);
+            EXPECT_EQ(Probe(path, "a:" + std::to_string(a), "stream=channels"), "2");
+            const std::string raw = tmp.path + "/a.raw";
+            fmttest::Run("ffmpeg -v error -y -i '" + path + "' -map 0:a:" + std::to_string(a) + " -c copy -f " +
+                             RawFormat(c.audio[a]) + " '" + raw + "' 2>&1",
+                         &st);
+            ASSERT_EQ(st, 0);
+            const std::string theirs = ReadAll(raw);
+            std::string interleaved;
+            const std::string& l = planes[2 * a];
+            const std::string& rr = planes[2 * a + 1];
+            for (size_t i = 0; i + bytes <= l.size(); i += bytes)
+                interleaved += l.substr(i, bytes) + rr.substr(i, bytes);
+            // Our blocks cover whole frames; ffmpeg's track may end a little
+            // earlier or later, the part both have must agree byte for byte.
+            const size_t common = std::min(interleaved.size(), theirs.size());
+            EXPECT_GT(common, static_cast<size_t>(bytes) * 2 * 1601 * 11);
+            EXPECT_TRUE(interleaved.substr(0, common) == theirs.substr(0, common));
+            if (theirs.size() < interleaved.size()) {   // beyond the track's samples: silence
+                EXPECT_EQ(interleaved.substr(common), std::string(interleaved.size() - common, '\0'));
+            }
+            EXPECT_EQ(std::to_string(m.Get64(17)), Probe(path, "a:" + std::to_string(a), "stream=duration_ts"));
+        }
+    }
+}
+
+} // namespace

@@ -1,0 +1,123 @@
+// Bounded random mutation of movie files (one written by the module with
+// every track kind, and one made by ffmpeg when it is present): each
+// mutant is opened, described and read under the sanitizers; none may
+// fault, hang or ask for a huge block of memory.
+#include "MovieTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+
+#if defined(__SANITIZE_ADDRESS__)
+// The sanitizer runtime's allocation hooks (its header is not installed).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*onMalloc)(const volatile void*, size_t),
+                                                         void (*onFree)(const volatile void*));
+#define MOV_FUZZ_HOOKS 1
+#endif
+
+namespace {
+
+std::atomic<size_t> g_largest{0};
+std::atomic<bool> g_watch{false};
+
+#ifdef MOV_FUZZ_HOOKS
+void OnMalloc(const volatile void*, size_t size)
+{
+    if (!g_watch)
+        return;
+    size_t seen = g_largest.load();
+    while (size > seen && !g_largest.compare_exchange_weak(seen, size)) {
+    }
+}
+void OnFree(const volatile void*) {}
+#endif
+
+void Exercise(const std::string& path)
+{
+    movtest::Reader r(path);
+    RynDataMedia m = r.Media();
+    (void)m.Get64(5);
+    RynDataVideoImage image;
+    for (int f : {0, 1, 2, 7, 1000000})
+        r.Frame(f, &image);
+    for (int f : {0, 1, 5, 1000000})
+        r.Block(f);
+    uint32_t pairs = 0;
+    std::string packet;
+    for (int f : {0, 1, 33, 1000000})
+        r.Caption(f, &pairs, &packet);
+    r.mov.Close();
+}
+
+TEST(RynFileMovFuzz, MutatedMoviesNeverFaultHangOrAllocateHugely)
+{
+    fmttest::TempFolder tmp;
+    std::vector<std::string> seeds;
+    {
+        const std::string path = tmp.path + "/seed.mov";
+        movtest::Spec s;
+        s.width = 48;
+        s.height = 4;
+        s.frames = 34;
+        s.channels = 4;
+        s.bytesPerSample = 2;
+        ASSERT_EQ(movtest::WriteMovie(path, s).closeStatus, 0);
+        seeds.push_back(fmttest::ReadAll(path));
+    }
+    if (fmttest::HaveFfmpeg()) {
+        const std::string path = tmp.path + "/ff.mov";
+        int st = 0;
+        fmttest::Run("ffmpeg -v error -y -f lavfi -i testsrc=size=48x4:rate=25 -f lavfi -i sine=sample_rate=48000 "
+                     "-map 0:v -map 1:a -c:v v210 -c:a pcm_s24le -frames:v 5 -t 0.2 -timecode 01:00:00:00 '" +
+                         path + "' 2>&1",
+                     &st);
+        if (st == 0)
+            seeds.push_back(fmttest::ReadAll(path));
+    }
+#ifdef MOV_FUZZ_HOOKS
+    __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
+#endif
+    std::mt19937 rng(20261217);
+    const auto started = std::chrono::steady_clock::now();
+    // ZAV_MOV_FUZZ_ROUNDS runs a longer soak by hand.
+    const char* env = std::getenv("ZAV_MOV_FUZZ_ROUNDS");
+    const int rounds = env && std::atoi(env) > 0 ? std::atoi(env) : 400;
+    const std::string path = tmp.path + "/mutant.mov";
+    for (int i = 0; i < rounds; ++i) {
+        std::string bytes = seeds[static_cast<size_t>(i) % seeds.size()];
+        const int kind = static_cast<int>(rng() % 4);
+        const int edits = 1 + static_cast<int>(rng() % 8);
+        for (int e = 0; e < edits; ++e) {
+            const size_t at = rng() % bytes.size();
+            if (kind == 0) {
+                bytes[at] = static_cast<char>(rng());
+            } else if (kind == 1 && at + 4 <= bytes.size()) {
+                // Sizes and counts: the interesting damage is in 32-bit fields.
+                const uint32_t values[] = {0, 1, 7, 8, 0x7FFFFFFF, 0xFFFFFFFF, static_cast<uint32_t>(rng())};
+                const uint32_t v = values[rng() % 7];
+                for (int b = 0; b < 4; ++b)
+                    bytes[at + static_cast<size_t>(b)] = static_cast<char>(v >> (24 - 8 * b));
+            } else if (kind == 2) {
+                bytes.resize(at);   // truncation
+                if (bytes.empty())
+                    bytes = "x";
+            } else {
+                bytes[at] ^= static_cast<char>(1 << (rng() % 8));
+            }
+        }
+        fmttest::WriteAll(path, bytes);
+        g_watch = true;
+        Exercise(path);
+        g_watch = false;
+        ASSERT_LT(g_largest.load(), size_t(64) << 20) << "round " << i;
+    }
+#ifdef MOV_FUZZ_HOOKS
+    __sanitizer_install_malloc_and_free_hooks(nullptr, nullptr);
+    EXPECT_GT(g_largest.load(), 0u);   // the watch saw the reader's buffers
+#endif
+    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - started);
+    EXPECT_LT(seconds.count(), 240);
+}
+
+} // namespace

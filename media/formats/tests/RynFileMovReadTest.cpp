@@ -1,0 +1,377 @@
+// Tests of the movie reader: a written capture read back frame for frame;
+// hand-made files for atom order, sample-to-chunk grouping, frame rates,
+// pixel aspect, field modes, short sound data, caption samples, metadata,
+// refused sound formats and damaged counts; and the stale-bytes guard.
+#include "MovieAtomBuilder.h"
+#include "MovieTestSupport.h"
+#include "media/core/data/RynMetadata.h"
+#include "media/core/tests/TestSink.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace movbuild;
+
+std::string Write(const fmttest::TempFolder& tmp, const std::string& name, const std::string& bytes)
+{
+    const std::string path = tmp.path + "/" + name;
+    fmttest::WriteAll(path, bytes);
+    return path;
+}
+
+std::string Planes(const movtest::Written& w, uint64_t first, uint64_t n, int bytes)
+{
+    std::string out;
+    for (const std::string& c : w.channels)
+        out += c.substr(first * bytes, n * bytes);
+    return out;
+}
+
+TEST(RynFileMovRead, WrittenCaptureReadsBackFrameForFrame)
+{
+    fmttest::TempFolder tmp;
+    const std::string path = tmp.path + "/cap.mov";
+    movtest::Spec s;
+    s.frames = 20;
+    s.dropFrame = true;
+    s.aspectH = 10;
+    s.aspectV = 11;
+    movtest::Written w = movtest::WriteMovie(path, s);
+    ASSERT_EQ(w.closeStatus, 0);
+    movtest::Reader r(path);
+    ASSERT_EQ(r.open, 0);
+    RynDataMedia m = r.Media();
+    EXPECT_EQ(m.GetUInt(2), RynFourcc::Code("2vuy"));
+    EXPECT_EQ(m.Get64(5), 20);
+    EXPECT_TRUE(m.GetTimeBase(6) == ZAVTimeBase(30000, 1001));
+    EXPECT_EQ(m.Get64(13), 720);
+    EXPECT_EQ(m.Get64(14), 486);
+    EXPECT_EQ(m.GetRect(8).right, 10);   // the frames' aspect, through 'pasp'
+    EXPECT_EQ(m.GetRect(8).bottom, 11);
+    EXPECT_EQ(m.Get64(10), 108000);
+    EXPECT_EQ(m.Get64(20), 1);
+    EXPECT_EQ(m.Get64(21), 1);
+    const ZAVAudioBase a = m.GetAudioBase(7);
+    EXPECT_EQ(a.GetChannels(), 8);
+    EXPECT_EQ(a.GetBytesPerSample(), 3);
+    EXPECT_EQ(a.GetBigEndian(), 0);
+    EXPECT_EQ(a.GetSampleRate(), 48000);
+    EXPECT_EQ(m.GetUInt(4), RynFourcc::Code("42ni"));
+    EXPECT_EQ(static_cast<size_t>(m.Get64(17)), w.channels[0].size() / 3);
+    RynDataVideoImage image;
+    uint64_t first = 0;
+    for (int f = 0; f < 20; ++f) {
+        SCOPED_TRACE(f);
+        EXPECT_TRUE(r.Frame(f, &image) == w.frames[f]);
+        EXPECT_EQ(image.Get64(12), 108000 + f);
+        EXPECT_EQ(image.Get64(20), 1);
+        EXPECT_EQ(image.GetUInt(4), RynFourcc::Code("2vuy"));
+        EXPECT_EQ(image.Get64(5), 1440);
+        const uint64_t n = a.SamplesInFrame(f, 30000, 1001);
+        EXPECT_EQ(n, f % 5 == 0 || f % 5 == 2 ? 1601u : 1602u);
+        EXPECT_TRUE(r.Block(f) == Planes(w, first, n, 3));
+        first += n;
+        uint32_t pairs = 0;
+        EXPECT_EQ(r.Caption(f, &pairs), 0);
+        EXPECT_EQ(pairs, w.captions[f]);
+    }
+    EXPECT_EQ(r.Frame(20), "<3>");
+    uint32_t pairs = 0;
+    EXPECT_EQ(r.Caption(20, &pairs), 3);
+    EXPECT_EQ(r.mov.Close(), 0);
+    EXPECT_EQ(r.mov.Close(), 1);
+}
+
+// Three 4x2 '2vuy' frames (16 bytes each) in one 'vide' track.
+std::string VideoTrack(uint64_t base, const std::string& extensions = std::string(),
+                       std::vector<Entry2> stts = {{3, 1001}})
+{
+    return Track("vide", 30000,
+                 VideoStsd("2vuy", 4, 2, extensions) + Stts(stts) + Stsc({{1, 1, 1}}) + Stsz(16, {}, 3) +
+                     Stco({base, base + 16, base + 32}));
+}
+
+TEST(RynFileMovRead, MdatBeforeOrAfterMoovAndOpenEndedMdat)
+{
+    fmttest::TempFolder tmp;
+    const std::string payload = movtest::RandomBytes(48, 3);
+    const std::string mdatFirst = Movie(payload, VideoTrack(16));
+    const std::string probe = Atom("moov", VideoTrack(0));
+    const std::string moovFirst = Atom("moov", VideoTrack(probe.size() + 16)) + U32(1) + "mdat" +
+                                  U64(16 + payload.size()) + payload;
+    // An 'mdat' of size 0 runs to the end of the file: nothing after its
+    // header is parsed (here, a second 'moov' that would claim other frames).
+    const std::string openEnded = Atom("moov", VideoTrack(probe.size() + 8)) + U32(0) + "mdat" + payload +
+                                  Atom("moov", VideoTrack(0));
+    const struct {
+        const char* name;
+        const std::string& bytes;
+    } cases[] = {{"mdat first", mdatFirst}, {"moov first", moovFirst}, {"open-ended mdat", openEnded}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        movtest::Reader r(Write(tmp, "o.mov", c.bytes));
+        ASSERT_EQ(r.open, 0);
+        EXPECT_EQ(r.mov.TrackCount(), 1);
+        EXPECT_EQ(r.Media().Get64(5), 3);
+        for (int f = 0; f < 3; ++f)
+            EXPECT_EQ(r.Frame(f), payload.substr(16 * f, 16)) << f;
+    }
+}
+
+TEST(RynFileMovRead, SamplesGroupedInOneChunk)
+{
+    fmttest::TempFolder tmp;
+    const std::string payload = movtest::RandomBytes(16 + 20 + 24, 4);
+    const std::string track = Track("vide", 30000,
+                                    VideoStsd("2vuy", 4, 2, "") + Stts({{3, 1001}}) + Stsc({{1, 3, 1}}) +
+                                        Stsz(0, {16, 20, 24}) + Stco({16}));
+    movtest::Reader r(Write(tmp, "g.mov", Movie(payload, track)));
+    ASSERT_EQ(r.open, 0);
+    EXPECT_EQ(r.Frame(0), payload.substr(0, 16));
+    EXPECT_EQ(r.Frame(1), payload.substr(16, 20));
+    EXPECT_EQ(r.Frame(2), payload.substr(36, 24));
+    EXPECT_EQ(r.Frame(3), "<3>");
+}
+
+TEST(RynFileMovRead, FrameRateFromTimeToSample)
+{
+    fmttest::TempFolder tmp;
+    const struct {
+        std::vector<Entry2> stts;
+        int64_t scale, duration;
+    } cases[] = {{{{1, 1000}, {299, 1001}}, 30000, 1001}, {{}, 30000, 1001}, {{{3, 1200}}, 30000, 1200}};
+    for (const auto& c : cases) {
+        movtest::Reader r(Write(tmp, "r.mov", Movie(Zeros(48), VideoTrack(16, "", c.stts))));
+        EXPECT_TRUE(r.Media().GetTimeBase(6) == ZAVTimeBase(c.scale, c.duration)) << c.duration;
+    }
+}
+
+TEST(RynFileMovRead, PixelAspectAndFieldMode)
+{
+    fmttest::TempFolder tmp;
+    const struct {
+        uint16_t width, height;
+        std::string extensions;
+        int h, v, mode;
+    } cases[] = {
+        // Without 'fiel' the field mode is the framework's for the raster.
+        {720, 486, "", 10, 11, 1},
+        {1920, 1080, Pasp(4, 3), 1, 1, 2},
+        {720, 576, Pasp(59, 54), 59, 54, 2},
+        {1280, 720, Pasp(4, 3), 1, 1, 0},
+        {1440, 1080, Pasp(0, 5), 4, 3, 2},
+        {720, 486, Fiel(2, 14), 10, 11, 1},
+        {720, 486, Fiel(2, 9), 10, 11, 2},
+        {720, 486, Fiel(2, 1), 10, 11, 2},
+        {720, 486, Fiel(2, 6), 10, 11, 1},
+        {720, 486, Fiel(1, 0), 10, 11, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " case " + std::to_string(&c - cases));
+        const std::string track = Track("vide", 30000,
+                                        VideoStsd("2vuy", c.width, c.height, c.extensions) + Stts({{1, 1001}}) +
+                                            Stsc({{1, 1, 1}}) + Stsz(16, {}, 1) + Stco({16}));
+        movtest::Reader r(Write(tmp, "a.mov", Movie(Zeros(16), track)));
+        const RynDataMedia m = r.Media();
+        RynDataMedia copy(m);
+        EXPECT_EQ(copy.GetRect(8).right, c.h);
+        EXPECT_EQ(copy.GetRect(8).bottom, c.v);
+        EXPECT_EQ(copy.Get64(9), c.mode);
+    }
+}
+
+TEST(RynFileMovRead, SoundShorterThanTheFrameReadsAsZeros)
+{
+    fmttest::TempFolder tmp;
+    const std::string samples = movtest::RandomBytes(200, 9);   // 100 mono 16-bit samples
+    const std::string track = Track("soun", 48000,
+                                    SoundStsd("sowt", 1, 16, 48000) + Stts({{100, 1}}) + Stsc({{1, 100, 1}}) +
+                                        Stsz(1, {}, 100) + Stco({16}));
+    movtest::Reader r(Write(tmp, "s.mov", Movie(samples, track)));
+    const RynDataMedia m = r.Media();
+    RynDataMedia copy(m);
+    EXPECT_EQ(copy.GetAudioBase(7).GetChannels(), 1);
+    EXPECT_EQ(copy.Get64(17), 100);
+    const std::string block = r.Block(0);
+    ASSERT_EQ(block.size(), 1601u * 2);
+    EXPECT_EQ(block.substr(0, 200), samples);
+    EXPECT_EQ(block.substr(200), std::string(1601 * 2 - 200, '\0'));
+}
+
+TEST(RynFileMovRead, SoundFormatsAcceptedAndRefused)
+{
+    fmttest::TempFolder tmp;
+    const struct {
+        const char* name;
+        std::string stsd;
+        uint32_t code;   // 0: refused
+    } cases[] = {
+        {"twos", SoundStsd("twos", 2, 16, 48000), RynFourcc::Code("twos")},
+        {"twos enda 1", SoundStsd("twos", 2, 16, 48000, 1), RynFourcc::Code("sowt")},
+        {"in24 enda 1", SoundStsd("in24", 2, 16, 48000, 1), RynFourcc::Code("42ni")},
+        {"in24 enda 0", SoundStsd("in24", 2, 16, 48000, 0), RynFourcc::Code("in24")},
+        {"ulaw", SoundStsd("ulaw", 2, 16, 48000), 0},
+        {"aac", SoundStsd("mp4a", 2, 16, 48000), 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string track = Track("soun", 48000,
+                                        c.stsd + Stts({{100, 1}}) + Stsc({{1, 100, 1}}) + Stsz(1, {}, 100) +
+                                            Stco({16}));
+        const std::string path = Write(tmp, "f.mov", Movie(Zeros(600), track));
+        auto io = fmttest::OpenIo(path, false);
+        ASSERT_TRUE(io);
+        RynFileMov mov;
+        TestSink sink;
+        mov.AttachLib(&sink, 0);
+        fmttest::Attach(mov, *io, path, false);
+        ASSERT_EQ(mov.Open(), 0);
+        RynDataMedia m;
+        mov.Query(&m);
+        RynDataBlip blip;
+        blip.SetType64(3, 0);
+        if (c.code) {
+            EXPECT_EQ(m.GetUInt(4), c.code);
+            EXPECT_EQ(m.GetAudioBase(7).GetChannels(), 2);
+            EXPECT_EQ(mov.Read(&blip), 0);
+        } else {
+            EXPECT_EQ(m.GetAudioBase(7).GetChannels(), 0);
+            EXPECT_EQ(mov.Read(&blip), 3);
+            EXPECT_NE(sink.All().find("cannot be decoded; track left out"), std::string::npos) << sink.All();
+        }
+    }
+}
+
+// Caption samples: 'cdat'/'cdt2' pairs, a 'ccdp' packet, and damaged atoms
+// that must be refused before anything is copied.
+TEST(RynFileMovRead, CaptionSamples)
+{
+    fmttest::TempFolder tmp;
+    const std::string packet = movtest::RandomBytes(30, 5);
+    const std::vector<std::string> samples = {
+        Atom("cdat", "\x94\x2C") + Atom("cdt2", "\x80\x80"),
+        Atom("ccdp", packet),
+        U32(4) + "cdat" + "\x94\x2C" + Zeros(10),        // size below 8
+        U32(400) + "ccdp" + packet,                      // size beyond the sample
+        Atom("cdat", "\x94\x20") + U32(0) + "zero" + Zeros(4),
+        "\x00\x00\x00",                                  // shorter than any atom
+    };
+    std::string payload;
+    std::vector<uint32_t> sizes;
+    for (const std::string& s : samples) {
+        payload += s;
+        sizes.push_back(static_cast<uint32_t>(s.size()));
+    }
+    const std::string track = Track("clcp", 30000,
+                                    Atom("stsd", U32(0) + U32(0)) + Stts({{6, 1001}}) + Stsc({{1, 6, 1}}) +
+                                        Stsz(0, sizes) + Stco({16}));
+    movtest::Reader r(Write(tmp, "c.mov", Movie(payload, track)));
+    EXPECT_EQ(r.Media().Get64(20), 1);
+    uint32_t pairs = 0;
+    std::string got;
+    EXPECT_EQ(r.Caption(0, &pairs, &got), 0);
+    EXPECT_EQ(pairs, 0x80802C94u);
+    EXPECT_EQ(r.Caption(1, &pairs, &got), 0);
+    EXPECT_EQ(got, packet);
+    EXPECT_EQ(pairs, 0x80808080u);
+    EXPECT_EQ(r.Caption(2, &pairs, &got), 3);
+    EXPECT_EQ(got, "");
+    EXPECT_EQ(r.Caption(3, &pairs, &got), 3);
+    EXPECT_EQ(got, "");
+    EXPECT_EQ(r.Caption(4, &pairs, &got), 3);
+    EXPECT_EQ(pairs, 0x80802094u);
+    EXPECT_EQ(r.Caption(5, &pairs, &got), 3);
+    EXPECT_EQ(r.Caption(6, &pairs, &got), 3);
+}
+
+TEST(RynFileMovRead, MovieMetadataStrings)
+{
+    fmttest::TempFolder tmp;
+    const std::string key = "com.apple.quicktime.comment";
+    const std::string keys = Atom("keys", U32(0) + U32(1) + U32(static_cast<uint32_t>(8 + key.size())) + "mdta" + key);
+    const std::string item = U32(0) + U32(1) + Atom("data", U32(1) + U32(0) + std::string("take 3\0junk", 11));
+    const std::string ilst = Atom("ilst", U32(static_cast<uint32_t>(item.size())) + item.substr(4));
+    const std::string meta = Atom("meta", Atom("hdlr", U32(0) + U32(0) + "mdta" + Zeros(12)) + keys + ilst);
+    movtest::Reader r(Write(tmp, "m.mov", Movie(Zeros(48), VideoTrack(16), meta)));
+    RynMetadata md;
+    ASSERT_EQ(r.Media().QueryTypeMetadata(11, &md), 0);
+    char text[64] = {};
+    ASSERT_TRUE(md.GetField(text, sizeof text, 3));
+    EXPECT_STREQ(text, "take 3");
+    EXPECT_EQ(r.mov.Track(0)->handlerType, RynFourcc::Code("vide"));
+}
+
+// Counts that the atom cannot hold end the walk: nothing is allocated for
+// them and what was read before stands.
+TEST(RynFileMovRead, CountsBeyondTheAtomEndTheWalk)
+{
+    fmttest::TempFolder tmp;
+    const std::string huge = U32(0) + U32(0x7FFFFFFF) + U32(16);
+    const struct {
+        const char* name;
+        std::string atom;
+    } cases[] = {
+        {"stco", Atom("stco", huge)},
+        {"stsz", Atom("stsz", U32(0) + U32(0) + U32(0x7FFFFFFF))},
+        {"stts", Atom("stts", huge)},
+        {"stsc", Atom("stsc", huge)},
+        {"stsd", Atom("stsd", huge)},
+        {"elst", Atom("elst", huge)},
+        {"co64", Atom("co64", huge)},
+        {"small atom", U32(4) + "stco"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string track = Track("vide", 30000,
+                                        VideoStsd("2vuy", 4, 2, "") + Stts({{3, 1001}}) + Stsc({{1, 1, 1}}) +
+                                            Stsz(16, {}, 3) + Stco({16, 32, 48}) + c.atom);
+        movtest::Reader r(Write(tmp, "h.mov", Movie(Zeros(48), track)));
+        ASSERT_EQ(r.open, 0);
+        ASSERT_EQ(r.mov.TrackCount(), 1);
+        EXPECT_LE(r.mov.Track(0)->chunkOffsets.size(), 3u);
+    }
+}
+
+// A frame whose sample runs past the end of the file is not delivered: the
+// image keeps nothing of the previous frame's bytes as if it were this one.
+TEST(RynFileMovRead, TruncatedSampleIsNotAFrame)
+{
+    fmttest::TempFolder tmp;
+    const std::string payload = movtest::RandomBytes(48, 6);
+    std::string file = Movie(payload, Track("vide", 30000,
+                                             VideoStsd("2vuy", 4, 2, "") + Stts({{3, 1001}}) + Stsc({{1, 1, 1}}) +
+                                                 Stsz(16, {}, 3) + Stco({16, 32, 0x7FFFFFF0})));
+    movtest::Reader r(Write(tmp, "t.mov", file));
+    RynDataVideoImage image;
+    EXPECT_EQ(r.Frame(0, &image), payload.substr(0, 16));
+    EXPECT_EQ(r.Frame(2, &image), "<3>");
+    int64_t size = -1;
+    image.QueryType64(10, &size);
+    EXPECT_EQ(size, 0);   // restamped, nothing left of frame 0
+    // The last chunk offset at the last bytes of the file: the sample is short.
+    const size_t last = file.size() - 8;
+    std::string cut = Movie(payload, Track("vide", 30000,
+                                            VideoStsd("2vuy", 4, 2, "") + Stts({{3, 1001}}) + Stsc({{1, 1, 1}}) +
+                                                Stsz(16, {}, 3) + Stco({16, 32, last})));
+    movtest::Reader r2(Write(tmp, "t2.mov", cut));
+    EXPECT_EQ(r2.Frame(2, &image), "<3>");
+}
+
+TEST(RynFileMovRead, ReaderOnlyCallsFailBeforeOpen)
+{
+    RynFileMov mov;
+    EXPECT_EQ(mov.Close(), 1);
+    RynDataVideoImage image;
+    EXPECT_EQ(mov.Read(&image), 3);
+    RynDataBlip blip;
+    EXPECT_EQ(mov.Read(&blip), 3);
+    RynDataAncillary anc;
+    EXPECT_EQ(mov.Read(&anc), 3);
+    RynDataMedia media;
+    EXPECT_EQ(mov.Read(&media), 3);
+    RynDataMediaFeatures features;
+    EXPECT_EQ(mov.Query(&features), 0);
+}
+
+} // namespace
