@@ -1,0 +1,60 @@
+// Neutral defaults of the device module base: the format and mode accessors
+// are plain keys of the module's own device record.
+#include "media/devices/RynDevice.h"
+
+RynDevice::RynDevice()
+{
+    SetName("RynDevice");
+}
+
+RynDevice::~RynDevice() = default;
+
+int RynDevice::Query(RynData* data)
+{
+    if (!data)
+        return 3;
+    if (data->IsName("RynDataDevice"))
+        return data->Set(&m_device);
+    if (data->IsName("RynDataDeviceFeatures"))
+        return data->Set(&m_features);
+    return 3;
+}
+
+int RynDevice::Set(RynData* data)
+{
+    if (!data)
+        return 3;
+    if (data->IsName("RynDataDevice"))
+        return m_device.Set(data);
+    if (data->IsName("RynDataDeviceFeatures"))
+        return m_features.Set(data);
+    return 3;
+}
+
+int RynDevice::Read(RynData*) { return 3; }
+int RynDevice::Do(RynData*, RynData*) { return 3; }
+
+int RynDevice::Open(uint8_t)
+{
+    Message("Open: %s\n", m_typeName);
+    return 0;
+}
+
+int RynDevice::GetDefaultVideoFormat() { return 0; }
+int RynDevice::GetDefaultPixelFormat() { return 0; }
+bool RynDevice::IsProgressiveOff() { return false; }
+bool RynDevice::CanDoVideoFormat(int) { return false; }
+bool RynDevice::CanDoPixelFormat(int) { return false; }
+bool RynDevice::IsClaimed() { return false; }
+
+int RynDevice::SetMode(int32_t mode) { return m_device.SetType64(4, int64_t(mode)); }
+int RynDevice::GetMode() { return int(m_device.GetInt(4)); }
+int RynDevice::SetVideoFormat(int index) { return m_device.SetType64(7, int64_t(index)); }
+int RynDevice::GetVideoFormat() { return int(m_device.GetInt(7)); }
+int RynDevice::SetPixelFormat(int id) { return m_device.SetType64(6, int64_t(id)); }
+int RynDevice::GetPixelFormat() { return int(m_device.GetInt(6)); }
+int RynDevice::SetRateMultiplier(uint32_t multiplier) { return m_device.SetType64(21, int64_t(multiplier)); }
+uint32_t RynDevice::GetRateMultiplier() { return m_device.GetUInt(21); }
+int RynDevice::SetCaptionsEnabled(bool on) { return m_device.SetType64(18, on ? 1 : 0); }
+bool RynDevice::GetCaptionsEnabled() { return m_device.Get64(18) != 0; }
+int RynDevice::ConfigureChannel(uint8_t) { return 1; }

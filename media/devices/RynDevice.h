@@ -1,0 +1,45 @@
+// Base of the device modules: one framework module per video I/O board.
+// Engines and the user interface hand data objects to a device module and
+// never talk to the card; the subclasses turn them into card operations.
+// The base keeps the device record and the feature record and gives every
+// device-specific operation a neutral default.
+#pragma once
+
+#include "media/core/RynLib.h"
+#include "media/core/data/RynDataDevice.h"
+#include "media/core/data/RynDataDeviceFeatures.h"
+
+class RynDevice : public RynLib {
+public:
+    RynDevice();
+    ~RynDevice() override;
+
+    int Query(RynData* data) override;
+    int Set(RynData* data) override;
+    int Read(RynData* data) override;
+    int Do(RynData* source, RynData* target) override;
+
+    using RynLib::Open;
+    virtual int Open(uint8_t claim);
+    virtual int GetDefaultVideoFormat();
+    virtual int GetDefaultPixelFormat();
+    virtual bool IsProgressiveOff();
+    virtual bool CanDoVideoFormat(int index);
+    virtual bool CanDoPixelFormat(int id);
+    virtual bool IsClaimed();
+    virtual int SetMode(int32_t mode);
+    virtual int GetMode();
+    virtual int SetVideoFormat(int index);
+    virtual int GetVideoFormat();
+    virtual int SetPixelFormat(int id);
+    virtual int GetPixelFormat();
+    virtual int SetRateMultiplier(uint32_t multiplier);
+    virtual uint32_t GetRateMultiplier();
+    virtual int SetCaptionsEnabled(bool on);
+    virtual bool GetCaptionsEnabled();
+    virtual int ConfigureChannel(uint8_t force);
+
+protected:
+    RynDataDevice m_device;
+    RynDataDeviceFeatures m_features;
+};
