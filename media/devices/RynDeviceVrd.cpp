@@ -1,8 +1,57 @@
-// The older device module. It is built on separate card objects per job;
-// see the header.
+// The older device module: separate card objects per job, chosen by the
+// component flags of the device record (key 2): 0x01 the RS-422 port,
+// 0x02/0x20/0x40 three wait components, 0x04 the board claim, 0x08 the
+// feature card, 0x10 one or two streaming channels. The claim is checked:
+// a board held by another program answers 2, and a claim made under "auto"
+// (registered for process 0) is released again at Close.
 #include "media/devices/RynDeviceVrd.h"
 
-struct RynDeviceVrd::Components {};
+#include "captions/ZAVAncillaryData_Cea608_Line21.h"
+#include "captions/ZAVAncillaryData_Cea708.h"
+#include "captions/ZAVAncillaryList.h"
+#include "base/common/ZAVTimeCode.h"
+#include "media/core/RynDataBuffer.h"
+#include "media/core/RynFourcc.h"
+#include "media/core/data/RynDataAncillary.h"
+#include "media/core/data/RynDataFrame.h"
+#include "media/core/data/RynDataVideoImage.h"
+#include "media/devices/CVRDCardComponent.h"
+#include "media/devices/ZAVPixelFormatVrd.h"
+#include "media/devices/ZAVVideoFormatVrd.h"
+#include "sdk/include/VRDRingflowTransferMsg.h"
+#include "sdk/src/CRP188.h"
+#include "sdk/src/CVRDDeviceScanner.h"
+#include "sdk/src/VRDDeviceFeatures.h"
+#include "sdk/src/VRDVideoFormats.h"
+
+#include <cmath>
+#include <cstring>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint32_t kAuto = 0x6175746F;  // 'auto'
+constexpr uint32_t kSerialInterrupt = 15;
+
+bool IsItem(RynData* d, const char* name) { return d && d->IsName(name); }
+
+bool AllAbsent(const CaptionData& d)
+{
+    return d.f1_char1 == 0xFF && d.f1_char2 == 0xFF && d.f2_char1 == 0xFF && d.f2_char2 == 0xFF;
+}
+
+}  // namespace
+
+struct RynDeviceVrd::Components {
+    CVRDCardComponent* aux[3] = {};
+    CVRDCard* serial = nullptr;
+    CVRDCard* claim = nullptr;
+    CVRDCard* feature = nullptr;
+    CVRDCardComponent* main = nullptr;
+    CVRDCardComponent* second = nullptr;
+    int64_t flags = 0;
+    bool opened = false;
+};
 
 RynDeviceVrd::RynDeviceVrd()
 {
@@ -14,17 +63,699 @@ RynDeviceVrd::~RynDeviceVrd()
     Close();
 }
 
-int RynDeviceVrd::Query(RynData* data) { return m_components ? RynDevice::Query(data) : 7; }
+// ---- Open and close ----------------------------------------------------------------------
+
+int RynDeviceVrd::Open(uint8_t)
+{
+    if (!m_components)
+        m_components = new Components();
+    Components& c = *m_components;
+    Message("Open: %s\n", m_typeName);
+    const int64_t board = m_device.Get64(1);
+    if (board == -1)
+        return 3;
+    {
+        CVRDDeviceScanner scanner(true, 256);
+        if (board < 0 || uint64_t(board) >= scanner.GetNumDevices())
+            return 3;
+    }
+    const uint32_t b = uint32_t(board);
+    c.flags = m_device.Get64(2);
+    c.opened = true;
+    const int64_t transfer = m_device.Get64(5);
+    int answer = 0;
+    if ((c.flags & 0x04) && !c.claim) {
+        const uint32_t signature = m_device.GetUInt(3);
+        c.claim = new CVRDCard(b, false, 256);
+        c.claim->SetEveryFrameTaskMode(VRDEveryFrameTaskMode(1));
+        const int32_t pid = signature == kAuto ? 0 : int32_t(getpid());
+        if (!c.claim->ClaimBoardForApplication(signature, pid))
+            return 2;
+        if (transfer & 4)
+            c.claim->WriteRegister(10374, 1);
+    }
+    if ((c.flags & 0x08) && !c.feature) {
+        c.feature = new CVRDCard(b, false, 256);
+        answer = QueryDeviceInfo(c.feature);
+    }
+    const int64_t auxFlags[3] = {0x02, 0x20, 0x40};
+    for (int i = 0; i < 3; ++i)
+        if ((c.flags & auxFlags[i]) && !c.aux[i])
+            c.aux[i] = new CVRDCardComponent(b);
+    if ((c.flags & 0x01) && !c.serial) {
+        c.serial = new CVRDCard(b, false, 256);
+        uint32_t reg = 0;
+        if (c.serial->ReadRegister(72, reg) && (reg & 0x100)) {
+            c.serial->WriteRegister(72, reg | 0xC9);
+            if (!c.serial->EnableInterrupt(VRDInterruptEnum(kSerialInterrupt)) ||
+                !c.serial->SubscribeEvent(VRDInterruptEnum(kSerialInterrupt)))
+                return 3;
+        }
+    }
+    if (c.flags & 0x10) {
+        if (!(transfer & 1))
+            return 3;
+        const int64_t mode = m_device.Get64(4);
+        if (mode != 1 && mode != 2)
+            return 3;
+        const uint32_t input = mode == 2 ? 1 : 0;
+        const uint32_t depth = m_device.GetUInt(20);
+        if (!c.main)
+            c.main = new CVRDCardComponent(b);
+        const int pixel = c.main->ResolvePixelFormat(&m_device);
+        const int video = c.main->ResolveVideoFormat(&m_device);
+        c.main->Configure(transfer, false, video, pixel, input, depth);
+        if (transfer & 2) {
+            if (!c.second)
+                c.second = new CVRDCardComponent(b);
+            c.second->Configure(transfer, true, video, pixel, input, depth);
+        }
+        if (transfer & 4) {
+            c.main->SetAudioControlBit31(VRDAudioBufferSize(1), 0);
+            c.main->SetNumberAudioChannels(GetMaxAudioChannels(c.main->GetDeviceID()), 0);
+            c.main->WriteRegister(25, 1, 0x80000, 19);
+        }
+    }
+    return answer;
+}
+
 int RynDeviceVrd::Close()
 {
-    delete m_components;
-    m_components = nullptr;
+    if (m_components) {
+        Components& c = *m_components;
+        for (CVRDCardComponent** p : {&c.second, &c.main}) {
+            delete *p;
+            *p = nullptr;
+        }
+        for (auto& a : c.aux) {
+            delete a;
+            a = nullptr;
+        }
+        if (c.serial) {
+            uint32_t reg = 0;
+            if (c.serial->ReadRegister(72, reg) && (reg & 0x100)) {
+                c.serial->WriteRegister(72, 0);
+                c.serial->DisableInterrupt(VRDInterruptEnum(kSerialInterrupt));
+                c.serial->UnsubscribeEvent(VRDInterruptEnum(kSerialInterrupt));
+            }
+            delete c.serial;
+        }
+        if (c.claim) {
+            if (m_device.Get64(5) & 4)
+                c.claim->WriteRegister(10374, 0);
+            const uint32_t signature = m_device.GetUInt(3);
+            // A claim made under "auto" is registered for process 0: release
+            // that one, so the board does not stay marked as taken.
+            c.claim->ReleaseBoardForApplication(signature, signature == kAuto ? 0 : int32_t(getpid()));
+            delete c.claim;
+        }
+        delete c.feature;
+        delete m_components;
+        m_components = nullptr;
+    }
     Message("Close: %s\n", m_typeName);
     return 0;
 }
-int RynDeviceVrd::Read(RynData*) { return 3; }
-int RynDeviceVrd::Write(RynData* data) { return RynDevice::Write(data); }
-int RynDeviceVrd::Open(uint8_t) { return 3; }
-int RynDeviceVrd::PrepareFrame(RynData*) { return 3; }
-int RynDeviceVrd::TransferFrame(RynData*, bool) { return 3; }
-int RynDeviceVrd::QueryDeviceInfo(CVRDCard*) { return 3; }
+
+// ---- Queries -----------------------------------------------------------------------------
+
+int RynDeviceVrd::QueryDeviceInfo(CVRDCard* card)
+{
+    CVRDDeviceScanner scanner(true, 256);
+    VRDDeviceInfo info;
+    const int64_t board = m_device.Get64(1);
+    if (board < 0 || !scanner.GetDeviceInfo(uint32_t(board), info))
+        return 3;
+    const VRDDeviceID id = card ? card->GetDeviceID() : info.deviceID;
+    m_features.Init();
+    m_features.SetName(1, RynPath(info.name.c_str()));
+    unsigned n = 0;
+    for (int f = 1; f <= 110; ++f)
+        if (DeviceCanDoVideoFormat(id, VRDVideoFormat(f)))
+            m_features.SetType64N(5, ZAVVideoFormatVrd::FrameworkIndex(f), n++);
+    n = 0;
+    for (int f = 0; f <= 25; ++f)
+        if (DeviceCanDoFrameBufferFormat(id, VRDFrameBufferFormat(f)))
+            m_features.SetType64N(3, ZAVPixelFormatVrd::PixelFormatId(f), n++);
+    int64_t bits = 0;
+    if (DeviceHasFeatureFlag08(id))
+        bits |= 0x18;
+    if (DeviceCanDoQuadFormats(id))
+        bits |= 0x20;
+    if (DeviceHasSerialPort(id, 0))
+        bits |= 0x40;
+    if (DeviceCanDoPlayback(id))
+        bits |= 0x02;
+    if (DeviceCanDoCapture(id))
+        bits |= 0x01;
+    if (DeviceHasFeatureFlag80(id))
+        bits |= 0x80;
+    if (DeviceHasFeatureFlag100(id))
+        bits |= 0x100;
+    if (DeviceHasFeatureFlag400(id))
+        bits |= 0x400;
+    m_features.SetType64(6, bits);
+    ZAVAudioBase audio;
+    audio.SetSampleRate(48000);
+    audio.SetBytesPerSample(4);
+    audio.SetChannels(int32_t(std::min<uint32_t>(GetMaxAudioChannels(id), 16)));
+    m_features.SetTypeAudioBase(7, audio);
+    return 0;
+}
+
+int RynDeviceVrd::Query(RynData* data)
+{
+    if (!data)
+        return 3;
+    const bool device = data->IsName("RynDataDevice");
+    const bool bufferOnly = data->IsName("RynDataDeviceBufferInfoOnly");
+    const bool stamp = data->IsName("RynDataStamp");
+    if (!device && !bufferOnly && !stamp)
+        return RynDevice::Query(data);
+    if (!m_components || !m_components->feature)
+        return 7;
+    CVRDCard& card = *m_components->feature;
+    VRDRingflowStatusMsg status;
+    card.RingflowGetStatus(0, status);
+    auto bufferKeys = [&]() {
+        data->SetType64(8, status.framesProcessed);
+        data->SetType64(9, status.framesDropped);
+        data->SetType64(10, status.bufferLevel);
+        data->SetType64(11, uint32_t(status.endFrame - status.startFrame + 1));
+    };
+    if (bufferOnly) {
+        bufferKeys();
+        return 0;
+    }
+    if (stamp) {
+        const uint32_t s = status.state;
+        data->SetType64(2, s == 3 ? 2 : s == 4 ? 3 : s == 5 ? 1 : 0);
+        VRDFrameStampMsg frameStamp;
+        card.RingflowGetFrameStamp(0, status.activeFrame, frameStamp);
+        data->SetType64(1, int64_t(frameStamp.currentUserCookie));
+        return 0;
+    }
+    RynDevice::Query(data);
+    VRDVideoFormat format = VRDVideoFormat(0);
+    card.GetVideoFormat(format, 0);
+    data->SetType64(7, ZAVVideoFormatVrd::FrameworkIndex(int(format)));
+    VRDFrameBufferFormat fb = VRDFrameBufferFormat(26);
+    card.GetFrameBufferFormat(0, fb);
+    data->SetType64(6, ZAVPixelFormatVrd::PixelFormatId(int(fb)));
+    uint32_t v = 1;
+    card.ReadRegister(10367, v);
+    data->SetType64(12, v == 0 ? 1 : 0);
+    v = 0;
+    card.ReadRegister(10269, v);
+    data->SetType64(13, v == 1 ? 3 : v == 2 ? 1 : v == 3 ? 2 : 0);
+    v = 0;
+    card.ReadRegister(10121, v);
+    data->SetType64(17, v != 0 ? 1 : 0);
+    v = 0;
+    card.ReadRegister(10273, v);
+    int stored = int(v), kind = 0;
+    if (stored >= 18 && stored <= 20) {
+        stored += 5;
+        kind = 2;
+    } else if (stored >= 23 && stored <= 25) {
+        kind = 1;
+    }
+    data->SetType64(14, ZAVVideoFormatVrd::FrameworkIndex(stored));
+    data->SetType64(16, kind);
+    v = 0;
+    card.ReadRegister(10169, v);
+    data->SetType64(15, int32_t(v));
+    bufferKeys();
+    return 0;
+}
+
+// ---- Commands and serial bytes -----------------------------------------------------------
+
+int RynDeviceVrd::Write(RynData* data)
+{
+    if (!data)
+        return 3;
+    if (data->IsName("RynDataControl")) {
+        if (!m_components)
+            return 7;
+        Components& c = *m_components;
+        const int64_t command = data->Get64(1);
+        CVRDCardComponent* streams[2] = {c.main, c.second};
+        switch (command) {
+        case 7:
+            if (c.second)
+                c.second->WaitForVerticalInterrupt();
+            for (auto* s : streams)
+                if (s)
+                    s->RingflowStart(s->Channel(), 0);
+            return 0;
+        case 11:
+        case 28:
+        case 29:
+            if (c.second)
+                c.second->WaitForVerticalInterrupt();
+            for (auto* s : streams)
+                if (s) {
+                    if (command == 28)
+                        s->RingflowPauseCode(s->RingCode(), true);
+                    else
+                        s->RingflowPause(s->Channel());
+                }
+            return 0;
+        case 12:
+            if (c.second)
+                c.second->WaitForVerticalInterrupt();
+            for (auto* s : streams)
+                if (s) {
+                    s->RingflowStop(s->Channel(), false);
+                    s->RingflowCommand6ForChannel(s->Channel());
+                }
+            return 0;
+        case 21:
+        case 31:
+        case 42: {
+            const int i = command == 21 ? 0 : command == 31 ? 1 : 2;
+            const int64_t flag = i == 0 ? 0x02 : i == 1 ? 0x20 : 0x40;
+            if (!c.aux[i])
+                return 7;
+            if (c.flags & flag)
+                c.aux[i]->WaitForVerticalInterrupt();
+            return 0;
+        }
+        case 30:
+            for (auto* s : streams)
+                if (s)
+                    s->RingflowCommand6ForChannel(s->Channel());
+            return 0;
+        case 35:
+            for (auto* s : streams)
+                if (s)
+                    s->SendCommand15();
+            return 0;
+        case 39:
+        case 40:
+        case 41: {
+            if (!c.main)
+                return 7;
+            const uint32_t depth = command == 39 ? 2 : command == 40 ? 3 : m_device.GetUInt(20);
+            const int64_t flags = m_device.Get64(5);
+            const int pixel = c.main->ResolvePixelFormat(&m_device);
+            const int video = c.main->ResolveVideoFormat(&m_device);
+            c.main->Configure(flags, false, video, pixel, 0, depth);
+            if (c.second)
+                c.second->Configure(flags, true, video, pixel, 0, depth);
+            return 0;
+        }
+        default: return RynDevice::Write(data);
+        }
+    }
+    if (data->IsName("RynDataBuffer")) {
+        if (!m_components || !m_components->serial)
+            return 7;
+        auto* b = static_cast<RynDataBuffer*>(data);
+        const uint8_t* bytes = b->GetData();
+        if (!bytes)
+            return 18;
+        for (int64_t i = 0; i < b->GetSize(); ++i)
+            m_components->serial->WriteRegister(70, bytes[i]);
+        b->SetType64(4, b->GetSize());
+        return 0;
+    }
+    if (data->IsName("RynDataVideoImage") || data->IsName("RynDataBlip") || data->IsName("RynDataAncillary")) {
+        RynDataFrame borrowed;
+        borrowed.AddItem(data, 1);
+        return TransferFrame(&borrowed, true);
+    }
+    if (data->IsName("RynDataFrame"))
+        return TransferFrame(data, true);
+    return RynDevice::Write(data);
+}
+
+int RynDeviceVrd::Read(RynData* data)
+{
+    if (!data)
+        return 3;
+    if (data->IsName("RynDataBuffer")) {
+        if (!m_components || !m_components->serial)
+            return 7;
+        CVRDCard& card = *m_components->serial;
+        auto* b = static_cast<RynDataBuffer*>(data);
+        uint8_t* bytes = b->GetData();
+        if (!bytes)
+            return 18;
+        int64_t got = 0;
+        while (got < b->GetSize()) {
+            uint32_t status = 0;
+            card.ReadRegister(72, status);
+            if (!(status & 0x10)) {
+                if (!card.WaitForInterrupt(VRDInterruptEnum(kSerialInterrupt), 5))
+                    break;
+                card.ReadRegister(72, status);
+                if (!(status & 0x10))
+                    continue;
+            }
+            while ((status & 0x10) && got < b->GetSize()) {
+                uint32_t value = 0;
+                card.ReadRegister(71, value);
+                bytes[got++] = uint8_t(value);
+                card.ReadRegister(72, status);
+            }
+        }
+        b->SetType64(4, got);
+        return 0;
+    }
+    if (data->IsName("RynDataFrame")) {
+        const int r = PrepareFrame(data);
+        return r == 0 ? TransferFrame(data, false) : r;
+    }
+    if (data->IsName("RynDataVideoImage") || data->IsName("RynDataBlip") || data->IsName("RynDataAncillary")) {
+        RynDataFrame borrowed;
+        borrowed.AddItem(data, 1);
+        const int r = PrepareFrame(&borrowed);
+        return r == 0 ? TransferFrame(&borrowed, false) : r;
+    }
+    return 3;
+}
+
+// ---- Frames ------------------------------------------------------------------------------
+
+int RynDeviceVrd::PrepareFrame(RynData* frame)
+{
+    if (!m_components || !m_components->main || !frame)
+        return 3;
+    CVRDCardComponent& card = *m_components->main;
+    if (frame->IsName("RynDataFrame")) {
+        auto* f = static_cast<RynDataFrame*>(frame);
+        if (f->CountItems("RynDataVideoImage") == 0)
+            f->AddItem(new RynDataVideoImage(), 0);
+        while (f->CountItems("RynDataVideoImage") > 1)
+            f->RemoveItem("RynDataVideoImage");
+    }
+    const unsigned count = frame->GetCount();
+    if (count == 0)
+        return 3;
+    const int64_t flags = m_device.Get64(5);
+    VRDFrameBufferFormat cardFb = VRDFrameBufferFormat(26);
+    card.GetFrameBufferFormat(0, cardFb);
+    VRDVideoFormat cardFormat = VRDVideoFormat(0);
+    card.GetVideoFormat(cardFormat, 0);
+    const int pixel = ZAVPixelFormatVrd::PixelFormatId(int(cardFb));
+    const ZAVVideoFormat format(ZAVVideoFormatVrd::FrameworkIndex(int(cardFormat)));
+    int32_t width = format.GetWidth();
+    int32_t height = format.GetHeight();
+    const int32_t reduced = int32_t(m_device.Get64(19));
+    if (reduced == 1 || reduced == 2 || reduced == 4) {
+        int32_t out = width;
+        if (ZAVPixelFormat::ConvertWidth(reduced, width, &out))
+            width = out;
+    }
+    const bool vanc = (flags & 0x20) != 0;
+    const int32_t vancLines = vanc ? (height == 720 ? 20 : 32) : 0;
+    RynFourcc fourcc;
+    fourcc.SetFromPixelCode(pixel);
+    const int64_t rowBytes = fourcc.GetLineBytes(unsigned(width > 0 ? width : 0));
+    int storedW = width, storedH = height, num = 1, den = 1;
+    ZAVVideoFormat::GetStoredRaster(width, height, &storedW, &storedH);
+    ZAVVideoFormat::GetPixelAspect(storedW, storedH, &num, &den, 0);
+    if (reduced == 1 || reduced == 2 || reduced == 4) {
+        int32_t h = num, v = den;
+        if (ZAVPixelFormat::ConvertAspect(reduced, num, den, &h, &v)) {
+            num = h;
+            den = v;
+        }
+    }
+    const RynRect aspect(num < 0 ? num : 0, den < 0 ? den : 0, num < 0 ? 0 : num, den < 0 ? 0 : den);
+    const ZAVTimeBase timeBase = format.GetTimeBase();
+    uint32_t channels = 0;
+    card.GetNumberAudioChannels(channels, 0);
+    channels = std::min<uint32_t>(channels, 16);
+    ZAVAudioBase audio;
+    audio.SetSampleRate(48000);
+    audio.SetBytesPerSample(4);
+    audio.SetChannels(int32_t(channels));
+    const int64_t bufferBytes = GetAlignedFrameBytes(cardFormat, cardFb, vanc, false);
+    bool prepared = false;
+    for (unsigned i = 0; i < count; ++i) {
+        RynData* item = frame->GetItem(i);
+        if (IsItem(item, "RynDataVideoImage")) {
+            const int64_t number = item->Get64(6);
+            item->Restamp();
+            item->SetType64(1, width);
+            item->SetType64(2, height + vancLines);
+            item->SetType64(4, int64_t(fourcc.GetCode()));
+            item->SetType64(5, rowBytes);
+            item->SetType64(6, number);
+            item->SetType64(7, 0);
+            item->SetTypeTimeBase(9, timeBase);
+            item->SetType64(10, bufferBytes);
+            item->SetType64(11, format.GetFieldMode());
+            item->SetTypeRect(17, aspect);
+            item->SetType64(19, vancLines);
+            prepared = true;
+        } else if (IsItem(item, "RynDataBlip")) {
+            const int64_t n = item->Get64(3);
+            const int64_t scale = timeBase.GetFrameTimeScale(), duration = timeBase.GetFrameDuration();
+            int64_t samples = 0;
+            if (scale > 0 && n >= 0) {
+                const auto at = [&](int64_t k) {
+                    return int64_t(std::floor(double(k) * double(duration) * 48000.0 / double(scale)));
+                };
+                samples = at(n + 1) - at(n);
+            }
+            item->Restamp();
+            item->SetType64(3, n);
+            item->SetType64(2, 2 * int64_t(channels) * 4 * samples);
+            item->SetTypeTimeBase(5, timeBase);
+            item->SetTypeAudioBase(4, audio);
+            prepared = true;
+        }
+    }
+    return prepared ? 0 : 3;
+}
+
+int RynDeviceVrd::TransferFrame(RynData* frame, bool toCard)
+{
+    if (!m_components || !m_components->main || !frame)
+        return 3;
+    Components& c = *m_components;
+    CVRDCardComponent& main = *c.main;
+    const bool capture = !toCard;
+    VRDRingflowStatusMsg status;
+    if (!main.RingflowGetStatus(0, status))
+        return 7;
+    if (status.state != 1 && status.state != 2 && status.state != 3 && status.state != 5)
+        return 7;
+    if (capture && status.bufferLevel < 2)
+        return 13;
+    if (!capture && int64_t(status.bufferLevel) >= int64_t(main.RingEnd()) - int64_t(main.RingStart()))
+        return 13;
+    const unsigned count = frame->GetCount();
+    if (count == 0)
+        return 3;
+    RynData* first = nullptr;
+    RynData* last = nullptr;
+    RynData* blip = nullptr;
+    RynDataAncillary* anc = nullptr;
+    for (unsigned i = 0; i < count; ++i) {
+        RynData* item = frame->GetItem(i);
+        if (IsItem(item, "RynDataVideoImage")) {
+            if (!first)
+                first = item;
+            last = item;
+        } else if (IsItem(item, "RynDataBlip")) {
+            blip = item;
+        } else if (IsItem(item, "RynDataAncillary")) {
+            anc = static_cast<RynDataAncillary*>(item);
+        }
+    }
+    if (!first)
+        return 11;
+    const int64_t flags = m_device.Get64(5);
+    VRDVideoFormat cardFormat = VRDVideoFormat(0);
+    main.GetVideoFormat(cardFormat, 0);
+    const int index = ZAVVideoFormatVrd::FrameworkIndex(int(cardFormat));
+    const ZAVVideoFormat format(index);
+    const bool sd = index != 0 && format.IsStandardDefinition();
+    const bool captions = anc && DeviceHasFeatureFlag400(main.GetDeviceID());
+    int result = 3;
+    struct Use {
+        CVRDCardComponent* card;
+        RynData* image;
+    } uses[2] = {{&main, first}, {(flags & 2) ? c.second : nullptr, last}};
+    for (int u = 0; u < 2; ++u) {
+        CVRDCardComponent* card = uses[u].card;
+        RynData* image = uses[u].image;
+        if (!card || !image)
+            continue;
+        VRDRingflowTransferMsg xfer;
+        xfer.circulationCode = uint32_t(u + (capture ? 2 : 0));
+        xfer.frameBufferFormat = uint32_t(ZAVPixelFormatVrd::CardFormat(RynFourcc(uint32_t(image->Get64(4))).GetPixelCode()));
+        const bool flipped = image->Get64(7) != 0;
+        xfer.frameBufferOrientation = flipped ? 1 : 0;
+        xfer.SetSegmentInfo(1, 0, 0, 0);
+        int64_t address = 0, bytes = 0;
+        image->QueryType64(8, &address);
+        image->QueryType64(10, &bytes);
+        const int64_t rowBytes = image->Get64(5), height = image->Get64(2);
+        const bool rowByRow = image->Get64(1) > 2048 && flipped && rowBytes > 0 && height > 1;
+        if (rowByRow) {
+            xfer.frameBufferOrientation = 0;
+            xfer.SetVideoBuffer(reinterpret_cast<uint8_t*>(address) + (height - 1) * rowBytes, uint32_t(rowBytes));
+        } else {
+            xfer.SetVideoBuffer(reinterpret_cast<void*>(address), uint32_t(bytes));
+        }
+        xfer.userCookie = uint64_t(uint32_t(frame->GetValue64()));
+        if (blip) {
+            int64_t audioAddress = 0, audioBytes = 0;
+            blip->QueryType64(1, &audioAddress);
+            blip->QueryType64(2, &audioBytes);
+            xfer.SetAudioBuffer(reinterpret_cast<void*>(audioAddress), uint32_t(audioBytes));
+        }
+        if (flags & 8) {
+            ZAVTimeBase tb;
+            image->QueryTypeTimeBase(9, &tb);
+            const bool drop = image->Get64(20) != 0;
+            const double fps = tb.GetFrameDuration() > 0 ? double(tb.GetFrameTimeScale()) / tb.GetFrameDuration() : 0;
+            VRDTimecodeFormat code = VRD_TCFORMAT_UNKNOWN;
+            switch (std::lround(fps)) {
+            case 24: code = VRD_TCFORMAT_24FPS; break;
+            case 25: code = VRD_TCFORMAT_25FPS; break;
+            case 30: code = drop ? VRD_TCFORMAT_30FPS_DF : VRD_TCFORMAT_30FPS; break;
+            case 50: code = VRD_TCFORMAT_50FPS; break;
+            case 60: code = drop ? VRD_TCFORMAT_60FPS_DF : VRD_TCFORMAT_60FPS; break;
+            default: break;
+            }
+            VRDRP188Data words;
+            if (CRP188(uint32_t(image->Get64(12)), code).GetRP188Reg(words)) {
+                xfer.rp188.dbb = words.dbb;
+                xfer.rp188.low = words.low;
+                xfer.rp188.high = words.high;
+            }
+        }
+        if (u == 0 && captions) {
+            if (capture) {
+                std::memset(card->Field1(), 0xAA, 2048);
+                std::memset(card->Field2(), 0xBB, 2048);
+                xfer.SetAncBuffers(card->Field1(), 2048, card->Field2(), 2048);
+            } else {
+                CaptionData data;
+                anc->GetCaptionData(&data);
+                uint32_t written = 0;
+                if (!AllAbsent(data)) {
+                    if (sd) {
+                        ZAVAncillaryData_Cea608_Line21 line;
+                        line.SetCEA608Bytes(data.f1_got608CaptionData ? data.f1_char1 : 0x80,
+                                            data.f1_got608CaptionData ? data.f1_char2 : 0x80);
+                        line.SetDataLocation(0, 1, 0, 21);
+                        line.GeneratePayloadData();
+                        line.GenerateTransmitData(card->Field1(), 2048, written);
+                    } else {
+                        if (!card->Translator() && CVRDCaptionTranslator608to708::Create(card->Translator())) {
+                            card->Translator()->SetDisplayChannel(0);
+                            card->Translator()->SetChannelEnabled(0, true);
+                            card->Translator()->SetChannelServiceNumber(0, 1);
+                        }
+                        const uint16_t* words = nullptr;
+                        int n = 0;
+                        if (card->Translator() && card->Translator()->ProcessNew608FrameData(data) &&
+                            card->Translator()->MakeSMPTE334AncPacket(GetVideoFormatFrameRate(cardFormat), 1, words, n) &&
+                            words && n > 7) {
+                            const uint32_t length = words[5] & 0xFF;
+                            if (int(6 + length) <= n && length <= 2048) {
+                                for (uint32_t i = 0; i < length; ++i)
+                                    card->Scratch()[i] = uint8_t(words[6 + i]);
+                                ZAVAncillaryData_Cea708 packet;
+                                packet.SetDID(0x61);
+                                packet.SetSID(0x01);
+                                packet.SetDataLocation(0, 1, 0, 9);
+                                packet.SetDataCoding(ZAVAncDataCoding::Digital);
+                                packet.SetPayloadData(card->Scratch(), length);
+                                packet.SetChecksum(packet.CalculateChecksum());
+                                packet.GenerateTransmitData(card->Field1(), 2048, written);
+                            }
+                        }
+                    }
+                }
+                if (written)
+                    xfer.SetAncBuffers(card->Field1(), 2048, nullptr, 0);
+            }
+        }
+        if (!card->RingflowTransfer(card->Channel(), xfer))
+            continue;
+        result = 0;
+        if (rowByRow) {
+            const uint32_t frameNumber = xfer.status.transferFrame;
+            for (int64_t k = 1; k < height; ++k) {
+                uint8_t* host = reinterpret_cast<uint8_t*>(address) + (height - 1 - k) * rowBytes;
+                const bool ok = capture ? card->DMARead(7, frameNumber, host, uint32_t(k * rowBytes), uint32_t(rowBytes), true)
+                                        : card->DMAWrite(7, frameNumber, host, uint32_t(k * rowBytes), uint32_t(rowBytes), true);
+                if (!ok)
+                    return 7;
+            }
+        }
+        if (!capture)
+            continue;
+        uint32_t reg29 = 0;
+        card->ReadRegister(29, reg29);
+        int64_t frameCount = 0;
+        bool drop = false;
+        const VRDMsgTimecode& tc = xfer.status.frameStamp.ringflowTimecode;
+        if (reg29 & (1u << 17)) {
+            ZAVTimeBase tb;
+            image->QueryTypeTimeBase(9, &tb);
+            ZAVTimeCode timecode;
+            timecode.SetRP188(tc.dbb, tc.low, tc.high, tb);
+            frameCount = timecode.GetFrame();
+            drop = ZAVTimeCode::QueryIsRP188DropFrame(tc.dbb, tc.low, tc.high);
+        }
+        image->SetType64(12, frameCount);
+        image->SetType64(20, drop ? 1 : 0);
+        image->SetType64(18, int64_t(xfer.status.frameStamp.frameTime / 10));
+        image->SetType64(10, image->Get64(5) * image->Get64(2));
+        if (blip)
+            blip->SetType64(2, xfer.status.audioTransferSize);
+        if (anc) {
+            anc->SetType64(11, frameCount);
+            anc->SetType64(12, drop ? 1 : 0);
+        }
+        if (u == 0 && captions) {
+            bool found = false;
+            const uint8_t* fields[2] = {card->Field1(), card->Field2()};
+            const uint32_t sizes[2] = {xfer.status.ancField1Size, xfer.status.ancField2Size};
+            for (int f = 0; f < 2 && !found; ++f) {
+                if (sizes[f] == 0 || sizes[f] > 2048)
+                    continue;
+                ZAVAncillaryList list;
+                list.SetAnalogAncillaryDataTypeForLine(21, ZAVAncDataType::Cea608Line21);
+                list.AddReceivedAncillaryData(fields[f], sizes[f]);
+                if (sd) {
+                    if (ZAVAncillaryData* p = list.GetAncillaryDataWithType(ZAVAncDataType::Cea608Line21, 0)) {
+                        ZAVAncillaryData_Cea608_Line21 line(p);
+                        line.ParsePayloadData();
+                        uint8_t b1 = 0x80, b2 = 0x80;
+                        bool valid = false;
+                        line.GetCEA608Bytes(b1, b2, valid);
+                        if (valid) {
+                            anc->SetCaptionData(CaptionData(b1, b2));
+                            found = true;
+                        }
+                    }
+                } else if (ZAVAncillaryData* p = list.GetAncillaryDataWithType(ZAVAncDataType::Cea708, 0)) {
+                    if (!card->Decoder() && CVRDCaptionDecoder708::Create(card->Decoder()))
+                        card->Decoder()->SetDisplayChannel(0);
+                    if (card->Decoder() && card->Decoder()->SetSMPTE334AncData(p->GetPayloadPointer(), p->GetPayloadByteCount())) {
+                        bool flag = false;
+                        card->Decoder()->ParseSMPTE334AncPacket(flag);
+                        const CaptionData data = card->Decoder()->Get608CaptionData();
+                        anc->SetCaptionData(data);
+                        found = !AllAbsent(data);
+                    }
+                }
+            }
+            anc->SetType64(7, found ? 1 : 0);
+            if (!found)
+                anc->SetType64(10, 0);
+        }
+    }
+    return result;
+}
