@@ -4,7 +4,9 @@
 
 #include "base/common/ZAVTime.h"
 #include "media/core/RynFourcc.h"
-#include "media/processing/codecs/RynCodec.h"
+#include "media/processing/codecs/RynCodecAvidDnx.h"
+#include "media/processing/codecs/RynCodecCineform.h"
+#include "media/processing/codecs/RynCodecMainConcept.h"
 
 RynPack::RynPack() = default;
 
@@ -16,6 +18,9 @@ RynPack::~RynPack()
 RynCodec* RynPack::CreateCodec(int number)
 {
     switch (number) {
+    case kMainConcept: return new RynCodecMainConcept;
+    case kCineform: return new RynCodecCineform;
+    case kAvidDnx: return new RynCodecAvidDnx;
     default: return nullptr;
     }
 }

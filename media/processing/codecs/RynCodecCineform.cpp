@@ -1,0 +1,217 @@
+// CineForm codec module: shared loaders, trial compression at Open and the
+// coding hooks.
+#include "media/processing/codecs/RynCodecCineform.h"
+
+#include "base/system/ZAVAutoLock.h"
+#include "media/core/RynCodecLocks.h"
+#include "media/core/RynFourcc.h"
+#include "media/core/data/RynDataVideoImage.h"
+#include "media/processing/codecs/DynlibCineform.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t F(const char (&s)[5]) { return RynFourcc::Code(s); }
+
+// Shared by every instance; guarded by the CineForm lock.
+struct Shared {
+    DynlibCineform* decoder = nullptr;
+    int decoderUses = 0;
+    DynlibCineform* encoder = nullptr;
+    int encoderUses = 0;
+    bool decoderAvailable = false;
+    bool encoderAvailable = false;
+};
+
+Shared& shared()
+{
+    static Shared s;
+    return s;
+}
+
+int64_t get(RynData* d, int key)
+{
+    int64_t v = 0;
+    d->QueryType64(key, &v);
+    return v;
+}
+
+} // namespace
+
+RynCodecCineform::RynCodecCineform() : m_open(false)
+{
+    SetName("RynCodecCineform");
+}
+
+RynCodecCineform::~RynCodecCineform()
+{
+    if (m_open)
+        RynCodecCineform::Close();
+}
+
+int RynCodecCineform::EncodeFlags(int64_t fieldOrder, int64_t height)
+{
+    return ((fieldOrder == 1 || fieldOrder == 2) ? 1 : 0) + (height <= 625 ? 4 : 0);
+}
+
+int RynCodecCineform::DecoderUses()
+{
+    ZAVAutoLock lock(&RynCodecLocks::Cineform());
+    return shared().decoderUses;
+}
+
+int RynCodecCineform::EncoderUses()
+{
+    ZAVAutoLock lock(&RynCodecLocks::Cineform());
+    return shared().encoderUses;
+}
+
+int RynCodecCineform::Open()
+{
+    Message("Open: %s\n", m_typeName);
+    if (m_open)
+        return 0;
+    m_open = true;
+    const bool wide = Is64Bit();
+    Shared& s = shared();
+    {
+        ZAVAutoLock lock(&RynCodecLocks::Cineform());
+        if (s.decoderUses == 0) {
+            s.decoder = new DynlibCineform;
+            if (s.decoder->Open(wide ? DynlibCineform::kDecoder64 : DynlibCineform::kDecoder32))
+                s.decoderAvailable = true;
+        }
+        ++s.decoderUses;
+    }
+    SetAboutText("CineForm codec\nWavelet compression of 2vuy frames");
+    if (s.decoderAvailable) {
+        FeatureRow r;
+        r.input = F("CFHD");
+        r.output = F("2vuy");
+        r.direction = 2;
+        r.name = "Cineform Decoder";
+        r.family = "cineform";
+        AddFeatureRow(r);
+    }
+    {
+        ZAVAutoLock lock(&RynCodecLocks::Cineform());
+        if (s.encoderUses == 0) {
+            s.encoder = new DynlibCineform;
+            if (s.encoder->Open(wide ? DynlibCineform::kEncoder64 : DynlibCineform::kEncoder32)) {
+                // A trial frame proves the encoder really works.
+                RynDataVideoImage source, target;
+                source.SetType64(1, 3840);
+                source.SetType64(2, 2160);
+                source.SetType64(4, F("2vuy"));
+                source.SetType64(5, 7680);
+                source.SetType64(10, 16588800);
+                if (uint8_t* p = reinterpret_cast<uint8_t*>(static_cast<intptr_t>(get(&source, 8)))) {
+                    std::memset(p, 128, 16588800);
+                    if (Compress(&source, &target) == 0)
+                        s.encoderAvailable = true;
+                }
+            }
+        }
+        ++s.encoderUses;
+    }
+    if (s.encoderAvailable) {
+        FeatureRow r;
+        r.input = F("2vuy");
+        r.output = F("CFHD");
+        r.direction = 1;
+        r.name = "Cineform Encoder";
+        r.family = "cineform";
+        AddFeatureRow(r);
+    }
+    return (s.decoderAvailable || s.encoderAvailable) ? 0 : 3;
+}
+
+int RynCodecCineform::Close()
+{
+    if (m_open) {
+        ZAVAutoLock lock(&RynCodecLocks::Cineform());
+        Shared& s = shared();
+        if (s.decoderUses > 0 && --s.decoderUses == 0) {
+            delete s.decoder;   // closes the library
+            s.decoder = nullptr;
+        }
+        if (s.encoderUses > 0 && --s.encoderUses == 0) {
+            delete s.encoder;
+            s.encoder = nullptr;
+        }
+        m_open = false;
+    }
+    Message("Close: %s\n", m_typeName);
+    return 0;
+}
+
+int RynCodecCineform::Compress(RynData* source, RynData* target)
+{
+    ZAVAutoLock lock(&RynCodecLocks::Cineform());
+    DynlibCineform* encoder = shared().encoder;
+    if (!encoder || uint32_t(get(source, 4)) != F("2vuy"))
+        return 3;
+    const void* in = reinterpret_cast<const void*>(static_cast<intptr_t>(get(source, 8)));
+    const int64_t width = get(source, 1), height = get(source, 2), pitch = get(source, 5);
+    if (!in || width <= 0 || height <= 0 || pitch <= 0 || width > 65535 || height > 65535)
+        return 3;
+    // The library reads pitch x height bytes.
+    if (pitch < width * 2 || get(source, 10) < pitch * height)
+        return 3;
+    if (!encoder->PrepareToEncode(int(width), int(height), F("2vuy"), 0, EncodeFlags(get(source, 11), height), 3))
+        return 12;
+    void* sample = nullptr;
+    int size = 0;
+    if (!encoder->EncodeSample(in, int(pitch)) || !encoder->GetSampleData(&sample, &size))
+        return 12;
+    target->SetType64(10, size);
+    uint8_t* out = reinterpret_cast<uint8_t*>(static_cast<intptr_t>(get(target, 8)));
+    if (!out || !sample || size <= 0)
+        return 3;
+    std::memcpy(out, sample, size_t(size));
+    const int descSize = ImageDescriptionSize(1);
+    target->SetType64(15, descSize);
+    if (uint8_t* desc = reinterpret_cast<uint8_t*>(static_cast<intptr_t>(get(target, 16)))) {
+        RynRect aspect;
+        source->QueryTypeRect(17, &aspect);
+        WriteImageDescription(desc, uint32_t(descSize), F("cine"), "GoPro-CineForm Codec", F("CFHD"), int(width),
+                              int(height), uint32_t(aspect.GetWidth()), uint32_t(aspect.GetHeight()),
+                              int(get(source, 11)), 0, 1024, 24, 1);
+    }
+    return 0;
+}
+
+int RynCodecCineform::Decompress(RynData* source, RynData* target)
+{
+    ZAVAutoLock lock(&RynCodecLocks::Cineform());
+    DynlibCineform* decoder = shared().decoder;
+    if (!decoder)
+        return 3;
+    const void* sample = reinterpret_cast<const void*>(static_cast<intptr_t>(get(source, 8)));
+    const int64_t size = get(source, 10), width = get(source, 1), height = get(source, 2);
+    if (size < 0 || size > INT32_MAX)
+        return 12;
+    int actualWidth = 0, actualHeight = 0;
+    uint32_t actualFormat = 0;
+    if (!decoder->PrepareToDecode(int(width), int(height), F("2vuy"), 1, 0, sample, int(size), &actualWidth,
+                                  &actualHeight, &actualFormat))
+        return 12;
+    if (!decoder->InitSampleMetadata(2, sample, int(size)))
+        return 12;
+    const int64_t pitch = int64_t(actualWidth) * 2;
+    target->SetType64(10, pitch * actualHeight);
+    target->SetType64(1, actualWidth);
+    target->SetType64(2, actualHeight);
+    target->SetType64(4, F("2vuy"));
+    target->SetType64(5, pitch);
+    target->CopyKeyFrom(source, 6);
+    target->SetType64(7, 0);
+    target->CopyKeyFrom(source, 9);
+    for (int key : {12, 14, 18})
+        target->CopyKeyFrom(source, key);
+    void* out = reinterpret_cast<void*>(static_cast<intptr_t>(get(target, 8)));
+    if (!out || get(target, 10) < pitch * actualHeight)
+        return 12;
+    return decoder->DecodeSample(sample, int(size), out, int(pitch)) ? 0 : 12;
+}

@@ -1,0 +1,333 @@
+// DNxHD/DNxHR codec module over the stand-in DNxHD library: the format
+// table, the Avid description (read back by a Python struct decoder),
+// cards compressed by the module and checked by ffprobe and ffmpeg, ffmpeg's
+// frames decoded by the module, coder reuse, a missing library and mutated
+// frames.
+#include "CodecCardSupport.h"
+
+#include "LoaderTestSupport.h"
+#include "media/processing/codecs/DynlibDnxHd.h"
+#include "media/processing/codecs/RynCodecAvidDnx.h"
+#include "media/processing/codecs/RynPack.h"
+
+#include <random>
+
+using namespace codectest;
+
+namespace {
+
+// Opens the module on the stand-in library built beside the tests.
+struct DnxCodec : RynCodecAvidDnx {
+    DnxCodec() { EXPECT_EQ(0, Open()); }
+    using RynCodecAvidDnx::ThreadCount;
+};
+
+int rowOf(uint32_t in, uint32_t out, int w, int h, int field)
+{
+    const RynCodecAvidDnx::Format* t = RynCodecAvidDnx::Formats();
+    for (int i = 0; i < RynCodecAvidDnx::kFormatCount; ++i)
+        if (t[i].input == in && t[i].output == out && t[i].width == w && t[i].height == h &&
+            t[i].fieldOrder == field)
+            return i;
+    return -1;
+}
+
+// Compresses a card of the fourcc and raster to the output code.
+int compressCard(RynCodec& codec, RynDataVideoImage& src, RynDataVideoImage& dst, uint32_t in, uint32_t out, int w,
+                 int h, int field)
+{
+    makeImage(src, in, w, h);
+    src.SetType64(11, field);
+    fillCard(src);
+    dst.SetType64(4, out);
+    return codec.Do(&src, &dst);
+}
+
+} // namespace
+
+TEST(CodecDnx, FormatTable)
+{
+    const RynCodecAvidDnx::Format* t = RynCodecAvidDnx::Formats();
+    int decode = 0, encode = 0;
+    for (int i = 0; i < RynCodecAvidDnx::kFormatCount; ++i) {
+        decode += t[i].decode;
+        encode += t[i].encode;
+        EXPECT_NE(t[i].decode, t[i].encode);
+        EXPECT_EQ(t[i].width, t[i].displayWidth);
+    }
+    EXPECT_EQ(21, decode);
+    EXPECT_EQ(59, encode);
+    EXPECT_EQ(fcc("AVdh"), t[11].input);
+    EXPECT_EQ(3840, t[11].width);
+    EXPECT_EQ(1271, t[11].compressionId);
+    EXPECT_STREQ("AVID DNxHD  36", t[39].name);
+    EXPECT_EQ(1253, t[40].compressionId);
+    EXPECT_EQ(1243, t[31].compressionId);   // 2vuy 1080i to FKN1
+    EXPECT_EQ(2, t[31].fieldOrder);
+    EXPECT_EQ(fcc("FKH4"), t[79].output);
+    EXPECT_EQ(fcc("AVdh"), RynCodecAvidDnx::CompressedTag(fcc("FKH3")));
+    EXPECT_EQ(fcc("AVdn"), RynCodecAvidDnx::CompressedTag(fcc("FKN6")));
+}
+
+TEST(CodecDnx, OpenPublishesEveryRow)
+{
+    DnxCodec codec;
+    RynDataCodecFeatures f;
+    ASSERT_EQ(0, codec.Query(&f));
+    EXPECT_EQ(80, get(f, 16));
+    RynPath text;
+    f.QueryTypePathN(17, &text, 0);
+    EXPECT_TRUE(text.EqualsNarrow("AVID DNX Codec found"));
+    int64_t v = 0;
+    f.QueryType64N(9, &v, 0);
+    EXPECT_EQ(2, v);
+    f.QueryType64N(9, &v, 21);
+    EXPECT_EQ(1, v);
+    f.QueryType64N(7, &v, 22);
+    EXPECT_EQ(2, v);
+    RynPath family;
+    f.QueryTypePathN(15, &family, 5);
+    EXPECT_TRUE(family.EqualsNarrow("Avid DNX"));
+    EXPECT_GE(DnxCodec::ThreadCount(), 2);
+}
+
+TEST(CodecDnx, DescriptionBytes)
+{
+    DnxCodec codec;
+    const int row = rowOf(fcc("2vuy"), fcc("FKN1"), 1920, 1080, 2);
+    ASSERT_EQ(31, row);
+    std::vector<uint8_t> d(300, 0xAA);
+    ASSERT_EQ(278, codec.WriteDescription(d.data(), 278, row));
+    EXPECT_EQ(278, codec.WriteDescription(nullptr, 0, row));
+    EXPECT_EQ(0xAA, d[278]);
+    const std::string j = decodeDescription(d.data(), 278);
+    for (const char* want :
+         {"\"size\": 278", "\"type\": \"ndVA\"", "\"vendor\": \"DIVA\"", "\"spatial\": 921", "\"depth\": 24",
+          "\"name\": \"DNxHD  709 Codec\"", "{\"type\": \"pasp\", \"size\": 16, \"h\": 1, \"v\": 1}",
+          "{\"type\": \"fiel\", \"size\": 10, \"count\": 2, \"detail\": 9}",
+          "{\"type\": \"ACLR\", \"size\": 24, \"tag\": \"ACLR\", \"ver\": \"0001\", \"value\": 2, \"zero\": 0}",
+          "{\"type\": \"APRG\", \"size\": 24, \"tag\": \"APRG\", \"ver\": \"0001\", \"value\": 2, \"zero\": 0}",
+          "\"cid\": 1243, \"width\": 1920, \"field_height\": 540, \"fields\": 2, \"z1\": 0, \"raster\": 4, \"z2\": 0, "
+          "\"rest_zero\": true",
+          "\"tail\": \"00000000\""})
+        EXPECT_NE(std::string::npos, j.find(want)) << want << "\n" << j;
+    // DNxHR rows are named and typed as such; 720p has raster code 6.
+    codec.WriteDescription(d.data(), 278, rowOf(fcc("v210"), fcc("FKH2"), 4096, 2160, 0));
+    const std::string hr = decodeDescription(d.data(), 278);
+    EXPECT_NE(std::string::npos, hr.find("\"name\": \"DNxHR\"")) << hr;
+    EXPECT_NE(std::string::npos, hr.find("\"type\": \"hdVA\""));
+    EXPECT_NE(std::string::npos, hr.find("\"cid\": 1273, \"width\": 4096, \"field_height\": 2160, \"fields\": 1"));
+    codec.WriteDescription(d.data(), 278, rowOf(fcc("v210"), fcc("FKN2"), 1280, 720, 0));
+    EXPECT_NE(std::string::npos, decodeDescription(d.data(), 278).find("\"raster\": 6"));
+}
+
+TEST(CodecDnx, ReadDescription)
+{
+    DnxCodec codec;
+    std::vector<uint8_t> d(278);
+    codec.WriteDescription(d.data(), 278, rowOf(fcc("v210"), fcc("AVdn"), 1920, 1080, 2));
+    int w = 1, h = 2, field = 0, cid = 0, color = 7;
+    codec.ReadDescription(d.data(), 278, &w, &h, &field, &cid, &color);
+    EXPECT_EQ(1920, w);
+    EXPECT_EQ(1080, h);
+    EXPECT_EQ(2, field);
+    EXPECT_EQ(1241, cid);
+    EXPECT_EQ(0, color);
+    // 85 bytes: nothing changes.
+    w = 5, h = 6, field = 1;
+    codec.ReadDescription(d.data(), 85, &w, &h, &field, &cid, &color);
+    EXPECT_EQ(5, w);
+    EXPECT_EQ(1, field);
+    // fiel count 2 detail 14 is bottom field first.
+    RynCodec base;
+    std::vector<uint8_t> plain(112);
+    base.WriteImageDescription(plain.data(), 112, 0, "x", fcc("AVdn"), 1280, 720, 1, 1, 1, 0, 0, 24, 0);
+    codec.ReadDescription(plain.data(), 112, &w, &h, &field, &cid, &color);
+    EXPECT_EQ(1, field);
+    EXPECT_EQ(1280, w);
+    // An atom claiming more bytes than remain ends the walk.
+    plain[105] = 0xFF;   // "fiel" atom size low byte
+    field = 0;
+    codec.ReadDescription(plain.data(), 112, &w, &h, &field, &cid, &color);
+    EXPECT_EQ(0, field);
+}
+
+TEST(CodecDnx, PackRgb48ToR10k)
+{
+    const uint8_t in[6] = {0xC0, 0xFF, 0x00, 0x80, 0x40, 0x00};   // 0xFFC0, 0x8000, 0x0040
+    uint8_t out[4];
+    DynlibDnxHd::PackRgb48ToR10k(out, in, 1);
+    const uint32_t word = uint32_t(out[0]) << 24 | uint32_t(out[1]) << 16 | uint32_t(out[2]) << 8 | out[3];
+    EXPECT_EQ(0x3FFu, word >> 22);
+    EXPECT_EQ(0x200u, (word >> 12) & 0x3FF);
+    EXPECT_EQ(0x1u, (word >> 2) & 0x3FF);
+    EXPECT_EQ(0u, word & 3);
+}
+
+TEST(CodecDnx, NoRowNoLibraryCall)
+{
+    DnxCodec codec;
+    RynDataVideoImage src, dst;
+    makeImage(src, fcc("v210"), 1280, 720);
+    src.SetTypeRect(17, RynRect(0, 0, 4, 3));   // aspect width 1706
+    dst.SetType64(4, fcc("FKN1"));
+    EXPECT_EQ(3, codec.Do(&src, &dst));
+    EXPECT_EQ(0u, codec.Loader()->EncoderCount());
+    EXPECT_EQ(fcc("FKN1"), uint32_t(get(dst, 4)));
+}
+
+// The done-when check: a v210 card through the module, recognised by
+// ffprobe with the profile of its row and decoded by ffmpeg above 40 dB.
+TEST(CodecDnx, CardsReadByFfmpeg)
+{
+    DnxCodec codec;
+    struct Case {
+        uint32_t in, out;
+        int w, h, field;
+        const char* profile;
+        uint32_t tag;
+        int cid;
+    } cases[] = {
+        {fcc("v210"), fcc("FKN1"), 1920, 1080, 0, "DNXHD", fcc("AVdn"), 1238},
+        {fcc("v210"), fcc("AVdn"), 1920, 1080, 2, "DNXHD", fcc("AVdn"), 1241},
+        {fcc("2vuy"), fcc("FKN2"), 1280, 720, 0, "DNXHD", fcc("AVdn"), 1252},
+        {fcc("v210"), fcc("FKH1"), 2048, 1080, 0, "DNXHR HQ", fcc("AVdh"), 1272},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.cid);
+        RynDataVideoImage src, dst;
+        ASSERT_EQ(0, compressCard(codec, src, dst, c.in, c.out, c.w, c.h, c.field));
+        EXPECT_EQ(c.tag, uint32_t(get(dst, 4)));
+        EXPECT_EQ(278, get(dst, 15));
+        EXPECT_EQ(0, get(dst, 5));
+        EXPECT_EQ(c.field, get(dst, 11));
+        const uint8_t* frame = pixels(dst);
+        const int64_t size = get(dst, 10);
+        ASSERT_GT(size, 44);
+        EXPECT_EQ(uint32_t(c.cid), uint32_t(frame[40]) << 24 | frame[41] << 16 | frame[42] << 8 | frame[43]);
+        // The stored frame is what the encoder made, not the worst case.
+        EXPECT_LT(size, int64_t(c.w) * c.h * 2);
+        const std::string dnx = outPath("card") + ".dnxhd", raw = outPath("card") + ".raw";
+        writeFile(dnx, frame, size_t(size));
+        writeFile(raw, pixels(src), size_t(get(src, 10)));
+        const std::string probe = ffprobe("-f dnxhd", dnx, "stream=profile,width,height");
+        EXPECT_EQ(std::string("profile=") + c.profile + "|width=" + std::to_string(c.w) +
+                      "|height=" + std::to_string(c.h) + "\n",
+                  probe);
+        EXPECT_GT(ffmpegPsnr("-f dnxhd -i " + dnx, rawInput(c.in, c.w, c.h) + " -i " + raw), 40.0);
+        const std::string desc = decodeDescription(attachment(dst), 278);
+        EXPECT_NE(std::string::npos, desc.find("\"cid\": " + std::to_string(c.cid))) << desc;
+        std::remove(dnx.c_str());
+        std::remove(raw.c_str());
+    }
+}
+
+// ffmpeg-made DNxHD decoded through the module into each output it offers,
+// compared with ffmpeg's own decode of the same frame.
+TEST(CodecDnx, DecodesFfmpegFrames)
+{
+    DnxCodec codec;
+    const std::string dnx = outPath("ff") + ".dnxhd";
+    run("ffmpeg -v error -nostdin -f lavfi -i testsrc2=size=1920x1080:rate=25 -frames:v 1 -pix_fmt yuv422p10 "
+        "-c:v dnxhd -b:v 175M -f rawvideo -y " + dnx);
+    std::ifstream in(dnx, std::ios::binary);
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_GT(bytes.size(), 1000u);
+    struct Case {
+        uint32_t fourcc;
+        double minimum;
+    } cases[] = {{fcc("v210"), 60}, {fcc("2vuy"), 45}, {fcc("ARGB"), 35}, {fcc("R10k"), 35}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fourcc);
+        RynDataVideoImage src, dst;
+        src.SetType64(1, 1920);
+        src.SetType64(2, 1080);
+        src.SetType64(4, fcc("AVdn"));
+        src.SetType64(10, int64_t(bytes.size()));
+        std::memcpy(pixels(src), bytes.data(), bytes.size());
+        dst.SetType64(4, c.fourcc);
+        ASSERT_EQ(0, codec.Do(&src, &dst));
+        EXPECT_EQ(c.fourcc, uint32_t(get(dst, 4)));
+        EXPECT_EQ(int64_t(RynFourcc(c.fourcc).GetLineBytes(1920)), get(dst, 5));
+        std::vector<uint8_t> out(pixels(dst), pixels(dst) + get(dst, 10));
+        uint32_t rawFourcc = c.fourcc;
+        if (c.fourcc == fcc("R10k")) {   // to 16-bit big-endian RGB, which ffmpeg reads raw
+            std::vector<uint8_t> rgb(size_t(1920) * 1080 * 6);
+            for (size_t p = 0; p < size_t(1920) * 1080; ++p) {
+                const uint8_t* w = &out[4 * p];
+                const uint32_t word = uint32_t(w[0]) << 24 | uint32_t(w[1]) << 16 | uint32_t(w[2]) << 8 | w[3];
+                for (int k = 0; k < 3; ++k) {
+                    const uint32_t v = ((word >> (22 - 10 * k)) & 0x3FF) << 6;
+                    rgb[6 * p + 2 * size_t(k)] = uint8_t(v >> 8);
+                    rgb[6 * p + 2 * size_t(k) + 1] = uint8_t(v);
+                }
+            }
+            out.swap(rgb);
+            rawFourcc = 0;
+        }
+        const std::string raw = outPath("ffdec") + ".raw";
+        writeFile(raw, out.data(), out.size());
+        EXPECT_GT(ffmpegPsnr("-f dnxhd -i " + dnx, rawInput(rawFourcc, 1920, 1080) + " -i " + raw), c.minimum);
+        std::remove(raw.c_str());
+    }
+    std::remove(dnx.c_str());
+}
+
+TEST(CodecDnx, CodersAreReusedPerSettings)
+{
+    DnxCodec codec;
+    RynDataVideoImage a, b, out;
+    ASSERT_EQ(0, compressCard(codec, a, out, fcc("2vuy"), fcc("FKN3"), 1920, 1080, 0));
+    ASSERT_EQ(0, compressCard(codec, b, out, fcc("2vuy"), fcc("FKN3"), 1920, 1080, 0));
+    EXPECT_EQ(1u, codec.Loader()->EncoderCount());
+    ASSERT_EQ(0, compressCard(codec, b, out, fcc("2vuy"), fcc("FKN2"), 1280, 720, 0));
+    EXPECT_EQ(2u, codec.Loader()->EncoderCount());
+    // A decode of the 720p frame: the row is found by raster, any output.
+    RynDataVideoImage dec;
+    ASSERT_EQ(0, codec.Do(&out, &dec));
+    EXPECT_EQ(fcc("v210"), uint32_t(get(dec, 4)));
+    EXPECT_EQ(1u, codec.Loader()->DecoderCount());
+}
+
+TEST(CodecDnx, MissingLibrary)
+{
+    ScratchFolder empty("dnx-none");
+    EnvVar dir("ZAV_LIBRARY_DIR", empty.path(""));
+    RynCodecAvidDnx codec;
+    EXPECT_EQ(7, codec.Open());
+    RynDataVideoImage src, dst;
+    EXPECT_EQ(3, compressCard(codec, src, dst, fcc("2vuy"), fcc("FKN1"), 1920, 1080, 0));
+}
+
+// Mutated frames fed to the decoder: any answer, no crash, no overrun.
+TEST(CodecDnx, MutatedFramesDecodeSafely)
+{
+    DnxCodec codec;
+    RynDataVideoImage src, dst;
+    ASSERT_EQ(0, compressCard(codec, src, dst, fcc("2vuy"), fcc("FKN2"), 1280, 720, 0));
+    const std::vector<uint8_t> frame(pixels(dst), pixels(dst) + get(dst, 10));
+    const std::vector<uint8_t> desc(attachment(dst), attachment(dst) + 278);
+    std::mt19937 rng(23);
+    for (int i = 0; i < 40; ++i) {
+        std::vector<uint8_t> f = frame, d = desc;
+        const int edits = 1 + int(rng() % 8);
+        for (int e = 0; e < edits; ++e) {
+            f[rng() % (i < 20 ? 64 : f.size())] = uint8_t(rng());
+            d[rng() % d.size()] = uint8_t(rng());
+        }
+        if (i % 5 == 4)
+            f.resize(rng() % f.size() + 1);
+        RynDataVideoImage s, t;
+        s.SetType64(1, 1280);
+        s.SetType64(2, 720);
+        s.SetType64(4, fcc("AVdn"));
+        s.SetType64(10, int64_t(f.size()));
+        std::memcpy(pixels(s), f.data(), f.size());
+        s.SetType64(15, i % 2 ? int64_t(d.size()) : int64_t(rng() % d.size()));
+        if (get(s, 15) > 0)
+            std::memcpy(attachment(s), d.data(), size_t(get(s, 15)));
+        t.SetType64(4, i % 3 == 0 ? fcc("2vuy") : 0);
+        const int r = codec.Do(&s, &t);
+        EXPECT_TRUE(r == 0 || r == 3) << r;
+    }
+}
