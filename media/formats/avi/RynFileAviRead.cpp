@@ -82,7 +82,8 @@ int StreamNumber(uint32_t code)
 void CopyBytes(const std::vector<uint8_t>& from, void* to, size_t size)
 {
     memset(to, 0, size);
-    memcpy(to, from.data(), std::min(size, from.size()));
+    if (!from.empty())
+        memcpy(to, from.data(), std::min(size, from.size()));
 }
 } // namespace
 

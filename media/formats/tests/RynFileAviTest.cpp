@@ -14,10 +14,15 @@
 #include "media/core/RynDataBuffer.h"
 #include "media/core/RynDataControl.h"
 #include "media/core/RynFourcc.h"
+#include "media/core/clip/RynParserRegistry.h"
+#include "media/core/data/RynDataMediaFeatures.h"
+#include "media/formats/avi/AviFileFactories.h"
 #include "media/formats/avi/RynFileAvi.h"
+#include "media/formats/rawvideo/RawVideoFileFactories.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 
@@ -415,6 +420,288 @@ TEST_F(Avi, FilePastOneGibibyteSplitsIntoAnAvixSegment)
         EXPECT_TRUE(r.Frame(n, frameBytes) == f) << n;
         EXPECT_TRUE(r.Audio(n) == w.blocks[n]) << n;
     }
+}
+
+} // namespace
+
+namespace {
+
+struct FfmpegCase {
+    const char* name;
+    const char* size;
+    const char* video;   // ffmpeg video options
+    const char* audio;   // ffmpeg audio options
+    uint32_t code;       // the code the reader reports (0: video left out)
+    int bottomUp;
+    int rate;            // the audio rate reported (0: audio left out)
+    int bytesPerSample;
+    const char* rawAudio;   // ffmpeg's raw format of the audio stream
+};
+
+const FfmpegCase kFfmpegCases[] = {
+    {"v210_720x486", "720x486", "-c:v v210", "-c:a pcm_s24le", RynFourcc::Code("v210"), 0, 48000, 3, "s24le"},
+    {"v210_1280x720", "1280x720", "-c:v v210", "-c:a pcm_s16le", RynFourcc::Code("v210"), 0, 48000, 2, "s16le"},
+    {"uyvy_352x240", "352x240", "-c:v rawvideo -pix_fmt uyvy422", "-c:a pcm_s16le -ar 44100",
+     RynFourcc::Code("UYVY"), 0, 44100, 2, "s16le"},
+    {"bgra_top_down", "64x32", "-c:v rawvideo -pix_fmt bgra", "-c:a pcm_s24le", RynFourcc::Code("BGRA"), 0, 48000, 3,
+     "s24le"},
+    {"bgra_bottom_up", "64x32", "-c:v rawvideo -pix_fmt bgra -flipped_raw_rgb 1", "-c:a pcm_s16le",
+     RynFourcc::Code("BGRA"), 1, 48000, 2, "s16le"},
+    {"mjpeg_refused", "64x32", "-c:v mjpeg", "-c:a pcm_s16le", 0, 0, 48000, 2, "s16le"},
+    {"float_audio_left_out", "64x32", "-c:v rawvideo -pix_fmt uyvy422", "-c:a pcm_f32le", RynFourcc::Code("UYVY"), 0,
+     0, 4, "f32le"},
+};
+
+class AviFromFfmpeg : public ::testing::TestWithParam<FfmpegCase> {
+protected:
+    fmttest::TempFolder dir;
+};
+
+TEST_P(AviFromFfmpeg, ReadsFrameExactAgainstFfmpegsExtraction)
+{
+    if (!fmttest::HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg missing";
+    const FfmpegCase& c = GetParam();
+    const std::string path = dir.path + "/in.avi";
+    const int frames = 5;
+    Sh(std::string("ffmpeg -v error -y -f lavfi -i testsrc=size=") + c.size +
+       ":rate=30000/1001:duration=0.1668 -f lavfi -i 'aevalsrc=sin(440*2*PI*t)|cos(330*2*PI*t):s=48000:d=0.3' " + c.video + " " + c.audio + " '" + path + "' 2>&1");
+    const std::string video = dir.path + "/v.raw", audio = dir.path + "/a.raw";
+    Sh("ffmpeg -v error -y -i '" + path + "' -map 0:v -c copy -f rawvideo '" + video + "' -map 0:a -c copy -f " +
+       c.rawAudio + " '" + audio + "' 2>&1");
+    const std::string v = ReadAll(video), a = ReadAll(audio);
+    ASSERT_FALSE(v.empty());
+    ASSERT_FALSE(a.empty());
+
+    AviReader r(path);
+    ASSERT_EQ(r.open, 0);
+    RynDataMedia m = r.Media();
+    EXPECT_EQ(m.Get64(2), c.code);
+    if (c.code == 0) {
+        EXPECT_EQ(m.Get64(5), 0);
+        EXPECT_EQ(r.Frame(0, 1), "<3>");
+    } else {
+        int width = 0, height = 0;
+        sscanf(c.size, "%dx%d", &width, &height);
+        EXPECT_EQ(m.Get64(5), frames);
+        EXPECT_EQ(m.Get64(13), width);
+        EXPECT_EQ(m.Get64(14), height);
+        EXPECT_EQ(m.GetTimeBase(6).GetFramesPerSecondDouble(), 30000.0 / 1001);
+        const size_t frameBytes = v.size() / frames;
+        for (int n = 0; n < frames; ++n) {
+            RynDataVideoImage image;
+            EXPECT_TRUE(r.Frame(n, r.EntrySize(n), &image) == v.substr(n * frameBytes, frameBytes)) << n;
+            EXPECT_EQ(image.Get64(7), c.bottomUp);
+            EXPECT_EQ(image.Get64(4), c.code);
+        }
+        EXPECT_EQ(r.Frame(frames, 1), "<3>");
+    }
+    ZAVAudioBase format = m.GetAudioBase(7);
+    if (c.rate == 0) {
+        EXPECT_EQ(format.GetChannels(), 0);
+        EXPECT_EQ(m.Get64(4), 0);
+        EXPECT_EQ(r.Audio(0), "<3>");
+        return;
+    }
+    EXPECT_EQ(format.GetSampleRate(), c.rate);
+    EXPECT_EQ(format.GetChannels(), 2);
+    EXPECT_EQ(format.GetBytesPerSample(), c.bytesPerSample);
+    // Read back over the time base of a video-less reader as well: the
+    // audio of frames 0..n-1 is the start of ffmpeg's stream.
+    std::string read;
+    for (int n = 0; n < frames; ++n)
+        read += r.Audio(n);
+    ASSERT_LE(read.size(), a.size());
+    EXPECT_TRUE(read == a.substr(0, read.size()));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, AviFromFfmpeg, ::testing::ValuesIn(kFfmpegCases),
+                         [](const ::testing::TestParamInfo<FfmpegCase>& info) { return info.param.name; });
+
+} // namespace
+
+namespace {
+
+TEST_F(Avi, FailedFrameWriteIsReportedAndLeavesOnlyWholeChunks)
+{
+    if (!HaveTools())
+        GTEST_SKIP() << "ffmpeg or mediainfo missing";
+    AviSpec spec;
+    spec.audio = ZAVAudioBase();
+    const std::string path = Path("fail.avi");
+    // The third frame's data write fails; the others go through.
+    const size_t frame = 4096;
+    struct FailOnce : TestIo {
+        int writes = 0;
+        int Write(RynData* data) override
+        {
+            if (data->Get64(3) == 4096 && ++writes == 3) {
+                data->SetType64(4, 0);
+                return 5;
+            }
+            return TestIo::Write(data);
+        }
+    } once;
+    Written w = WriteAvi(path, spec, 5, [&](int n, std::string& f) { f = Pattern(frame, 300 + n); }, &once);
+    ASSERT_EQ(w.close, 0);
+    once.Close();
+    EXPECT_EQ(w.results, (std::vector<int>{0, 0, 5, 0, 0}));
+    EXPECT_EQ(Walk(path).rfind("segments=1 frames=4 audio_chunks=0 opendml=0 idx1=4", 0), 0u) << Walk(path);
+    EXPECT_TRUE(Extract(path, "0:v", "rawvideo") == w.video);
+    AviReader r(path);
+    ASSERT_EQ(r.open, 0);
+    EXPECT_EQ(r.Media().Get64(5), 4);
+    EXPECT_TRUE(r.Frame(2, frame) == w.frames[2]);
+
+    // Every write failing from some point on: the frame and the closing
+    // header rewrite both report it.
+    TestIo broken;
+    broken.failAfter = 20000;
+    Written b = WriteAvi(Path("broken.avi"), spec, 5, [&](int n, std::string& f) { f = Pattern(frame, n); }, &broken);
+    EXPECT_EQ(b.open, 0);
+    EXPECT_NE(std::find(b.results.begin(), b.results.end(), 5), b.results.end());
+    EXPECT_EQ(b.close, 5);
+}
+
+TEST_F(Avi, SuperIndexReserveBoundsTheSegmentCount)
+{
+    if (!HaveTools())
+        GTEST_SKIP() << "ffmpeg or mediainfo missing";
+    AviSpec spec;
+    spec.audio = ZAVAudioBase();
+    spec.segmentLimit = 20000;   // every segment after the first holds one frame
+    const std::string path = Path("full.avi");
+    Written w = WriteAvi(path, spec, 520, [](int n, std::string& f) { f = Pattern(20000, n); });
+    ASSERT_EQ(w.close, 0);
+    // 510 segments fill the reserve; the frame that needs one more is refused.
+    std::vector<int> expected(510, 0);
+    expected.resize(520, 4);
+    EXPECT_EQ(w.results, expected);
+    const std::string walk = Walk(path);
+    EXPECT_EQ(walk.rfind("segments=510 frames=510 audio_chunks=0 opendml=1", 0), 0u) << walk;
+    EXPECT_NE(Probe(path).find("nb_read_packets=510"), std::string::npos);
+    AviReader r(path);
+    ASSERT_EQ(r.open, 0);
+    EXPECT_EQ(r.Media().Get64(5), 510);
+    EXPECT_TRUE(r.Frame(509, 20000) == w.frames[509]);
+}
+
+TEST_F(Avi, IndexIdsTimeCodeTextAndRegistration)
+{
+    AviSpec spec;
+    const std::string path = Path("rules.avi");
+    Written w = WriteAvi(path, spec, 6, [](int n, std::string& f) { f = Pattern(64 * 2 * 32, 70 + n); });
+    ASSERT_EQ(w.close, 0);
+    std::string bytes = ReadAll(path);
+    // "00db" video chunks (and their idx1 entries) read as video.
+    for (size_t at = bytes.find("00dc"); at != std::string::npos; at = bytes.find("00dc", at + 4))
+        bytes.replace(at, 4, "00db");
+    // A drop-frame start time code at 29.97.
+    const size_t tc = bytes.find("01:00:00:00");
+    ASSERT_NE(tc, std::string::npos);
+    bytes[tc + 8] = ';';
+    const std::string edited = Path("edited.avi");
+    WriteAll(edited, bytes);
+    AviReader r(edited);
+    ASSERT_EQ(r.open, 0);
+    EXPECT_EQ(r.Media().Get64(10), 107892);
+    for (int n = 0; n < 6; ++n)
+        EXPECT_TRUE(r.Frame(n, 4096) == w.frames[n]) << n;
+
+    RynFileAvi avi;
+    RynDataMediaFeatures f;
+    avi.Query(&f);
+    RynPath ext, description, toolkit;
+    f.QueryTypePathN(2, &ext, 0);
+    f.QueryTypePathN(3, &description, 0);
+    f.QueryTypePathN(8, &toolkit, 0);
+    int64_t flags = 0, video = 0;
+    f.QueryType64N(4, &flags, 0);
+    f.QueryType64N(12, &video, 0);
+    char text[128];
+    ext.GetNarrow(text, sizeof text);
+    EXPECT_STREQ(text, "avi");
+    description.GetNarrow(text, sizeof text);
+    EXPECT_STREQ(text, "AVI File");
+    toolkit.GetNarrow(text, sizeof text);
+    EXPECT_STREQ(text, "ZAV AVI File Parser");
+    EXPECT_EQ(flags, 15);
+    EXPECT_EQ(video, RynFourcc::Code("CONT"));
+    std::vector<int64_t> audio(3);
+    for (unsigned i = 0; i < 3; ++i)
+        f.QueryType64N(17, &audio[i], i);
+    EXPECT_EQ(audio, (std::vector<int64_t>{RynFourcc::Code("sowt"), RynFourcc::Code("42ni"), RynFourcc::Code("23ni")}));
+
+    InstallAviFileFactories();
+    InstallRawVideoFileFactories();
+    for (const char* name : {"RynFileAvi", "RynFileRawV"}) {
+        std::unique_ptr<RynLib> m(RynParserRegistry::CreateByName(name));
+        ASSERT_TRUE(m) << name;
+        EXPECT_STREQ(m->TypeName(), name);
+    }
+}
+
+// Chunk tags whose size or count fields the mutation aims at.
+const char* const kTags[] = {"RIFF", "LIST", "avih", "strh", "strf", "indx", "ix00", "ix01", "idx1",
+                             "dmlh", "tc_O", "ISFT", "JUNK", "00dc", "01wb", "movi", "vprp"};
+
+void MutateAndRead(const std::string& good, const std::string& path, uint32_t seed, int iterations)
+{
+    std::mt19937 rng(seed);
+    for (int iteration = 0; iteration < iterations; ++iteration) {
+        std::string bad = good;
+        const int edits = 1 + static_cast<int>(rng() % 6);
+        for (int e = 0; e < edits; ++e) {
+            const int kind = static_cast<int>(rng() % 10);
+            if (kind < 5) {
+                bad[rng() % std::min<size_t>(bad.size(), 20000)] = static_cast<char>(rng() & 0xFF);
+            } else if (kind < 9) {
+                // A size or count right after a tag: random, huge or tiny.
+                const char* tag = kTags[rng() % (sizeof kTags / sizeof kTags[0])];
+                std::vector<size_t> places;
+                for (size_t at = bad.find(tag); at != std::string::npos; at = bad.find(tag, at + 4))
+                    places.push_back(at);
+                if (places.empty())
+                    continue;
+                const size_t at = places[rng() % places.size()] + 4 + 4 * (rng() % 4);
+                const uint32_t values[] = {static_cast<uint32_t>(rng()), 0xFFFFFFFFu, 0x7FFFFFFFu, 0, 1, 3,
+                                           0x80000000u};
+                const uint32_t v = values[rng() % (sizeof values / sizeof values[0])];
+                if (at + 4 <= bad.size())
+                    memcpy(&bad[at], &v, 4);
+            } else {
+                bad.resize(rng() % bad.size());
+            }
+        }
+        WriteAll(path, bad);
+        AviReader r(path);
+        if (r.open != 0)
+            continue;
+        RynDataMedia m = r.Media();
+        const int64_t frames = m.Get64(5);
+        for (int64_t n : {int64_t(0), int64_t(1), frames - 1, frames, int64_t(1) << 33})
+            r.Frame(n, 16);
+        for (int64_t n : {int64_t(0), int64_t(3), frames, int64_t(1) << 40})
+            r.Audio(n);
+    }
+}
+
+TEST_F(Avi, RandomlyMutatedFilesNeverFault)
+{
+    AviSpec spec;
+    spec.audio = ZAVAudioBase(48000, 2, 2, 0, 0, 1);
+    spec.segmentLimit = 30000;
+    const std::string ours = Path("ours.avi");
+    Written w = WriteAvi(ours, spec, 12, [](int n, std::string& f) { f = Pattern(64 * 2 * 32, n); });
+    ASSERT_EQ(w.close, 0);
+    MutateAndRead(ReadAll(ours), Path("mutated.avi"), 11, 400);
+    if (!fmttest::HaveFfmpeg())
+        return;
+    const std::string theirs = Path("theirs.avi");
+    Sh("ffmpeg -v error -y -f lavfi -i testsrc=size=32x16:rate=25:duration=0.4 -f lavfi -i "
+       "'aevalsrc=sin(440*2*PI*t):s=48000:d=0.4' -c:v rawvideo -pix_fmt bgra -c:a pcm_s24le '" +
+       theirs + "' 2>&1");
+    MutateAndRead(ReadAll(theirs), Path("mutated2.avi"), 12, 400);
 }
 
 } // namespace
