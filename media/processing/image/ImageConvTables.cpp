@@ -37,7 +37,7 @@ void ImageConvTablesFillFixed()
 {
     ImageConvTables& t = gTables;
     for (int i = 0; i < 256; ++i)
-        t.chromaToFullSigned[i] = static_cast<uint8_t>((t.chromaToFull[i] + 128) & 0xFF);
+        t.ChromaToFullSigned[i] = static_cast<uint8_t>((t.ChromaToFull[i] + 128) & 0xFF);
     FillCoefficients(t.rgbToYcc601, k601);
     FillCoefficients(t.rgbToYcc709, k709);
     for (int i = 0; i < 256; ++i) {

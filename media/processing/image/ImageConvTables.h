@@ -7,11 +7,11 @@
 #include <cstdint>
 
 struct ImageConvTables {
-    uint8_t lumaToNarrow[256];
-    uint8_t lumaToFull[256];
-    uint8_t chromaToNarrow[256];
-    uint8_t chromaToFull[256];
-    uint8_t chromaToFullSigned[256];  // chromaToFull + 128, modulo 256
+    uint8_t LumaToNarrow[256];
+    uint8_t LumaToFull[256];
+    uint8_t ChromaToNarrow[256];
+    uint8_t ChromaToFull[256];
+    uint8_t ChromaToFullSigned[256];  // ChromaToFull + 128, modulo 256
 
     // Coefficient tables: entry i = trunc(clamp(i x k, -255, 255)).
     // Index: 0 YR, 1 YG, 2 YB, 3 CbR, 4 CbG, 5 CbB, 6 CrR, 7 CrG, 8 CrB.
@@ -31,7 +31,7 @@ const ImageConvTables& ImageConvTablesGet();
 bool ImageConvTablesBuilt();
 
 // For the builder: the writable tables, the fill of everything but the
-// four range tables (chromaToFullSigned derives from chromaToFull), and the
+// four range tables (ChromaToFullSigned derives from ChromaToFull), and the
 // mark that publishes them.
 ImageConvTables& ImageConvTablesMutable();
 void ImageConvTablesFillFixed();

@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstring>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 uint32_t Load32Be(const uint8_t* p)
@@ -48,11 +52,54 @@ void EachLine(uint8_t* dst, int dstLineBytes, const uint8_t* src, int srcLineByt
         fn(dst + static_cast<ptrdiff_t>(y) * dstLineBytes, src + static_cast<ptrdiff_t>(y) * srcLineBytes);
 }
 
-// 2. 10-bit RGB words (R 31..22, G 21..12, B 11..2).
+// 2. 10-bit RGB words (R 31..22, G 21..12, B 11..2), eight pixels at a
+// time in 128-bit registers, the rest one by one.
+#ifdef __SSE2__
+inline __m128i Swap32(__m128i x)
+{
+    const __m128i m = _mm_set1_epi32(0x00FF00FF);
+    // Swap the bytes of each 16-bit half, then the two halves.
+    const __m128i b = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(x, 8), m), _mm_and_si128(_mm_slli_epi16(x, 8), _mm_slli_epi16(m, 8)));
+    return _mm_or_si128(_mm_srli_epi32(b, 16), _mm_slli_epi32(b, 16));
+}
+
+template <bool BigEndian>
+inline __m128i WordsToBgra(__m128i w)
+{
+    if (BigEndian)
+        w = Swap32(w);
+    const __m128i ff = _mm_set1_epi32(0xFF);
+    const __m128i b = _mm_and_si128(_mm_srli_epi32(w, 4), ff);
+    const __m128i g = _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(w, 14), ff), 8);
+    const __m128i r = _mm_slli_epi32(_mm_srli_epi32(w, 24), 16);
+    return _mm_or_si128(_mm_or_si128(b, g), _mm_or_si128(r, _mm_set1_epi32(int(0xFF000000u))));
+}
+
+template <bool BigEndian>
+inline __m128i BgraToWords(__m128i x)
+{
+    const __m128i ff = _mm_set1_epi32(0xFF);
+    const __m128i b = _mm_slli_epi32(_mm_and_si128(x, ff), 4);
+    const __m128i g = _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(x, 8), ff), 14);
+    const __m128i r = _mm_slli_epi32(_mm_and_si128(_mm_srli_epi32(x, 16), ff), 24);
+    const __m128i w = _mm_or_si128(_mm_or_si128(b, g), r);
+    return BigEndian ? Swap32(w) : w;
+}
+#endif
+
 template <bool BigEndian>
 void Rgb10ToBgraLine(uint8_t* d, const uint8_t* s, int n)
 {
-    for (int i = 0; i < n; ++i, s += 4, d += 4) {
+    int i = 0;
+#ifdef __SSE2__
+    for (; i + 8 <= n; i += 8, s += 32, d += 32) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), WordsToBgra<BigEndian>(a));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), WordsToBgra<BigEndian>(b));
+    }
+#endif
+    for (; i < n; ++i, s += 4, d += 4) {
         const uint32_t w = BigEndian ? Load32Be(s) : Load32Le(s);
         d[0] = uint8_t(((w >> 2) & 0x3FF) >> 2);
         d[1] = uint8_t(((w >> 12) & 0x3FF) >> 2);
@@ -69,7 +116,16 @@ uint32_t Rgb10Word(uint32_t r, uint32_t g, uint32_t b)
 template <bool BigEndian>
 void BgraToRgb10Line(uint8_t* d, const uint8_t* s, int n)
 {
-    for (int i = 0; i < n; ++i, s += 4, d += 4) {
+    int i = 0;
+#ifdef __SSE2__
+    for (; i + 8 <= n; i += 8, s += 32, d += 32) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), BgraToWords<BigEndian>(a));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), BgraToWords<BigEndian>(b));
+    }
+#endif
+    for (; i < n; ++i, s += 4, d += 4) {
         const uint32_t w = Rgb10Word(uint32_t(s[2]) << 2, uint32_t(s[1]) << 2, uint32_t(s[0]) << 2);
         BigEndian ? Store32Be(d, w) : Store32Le(d, w);
     }

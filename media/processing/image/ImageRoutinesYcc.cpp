@@ -83,14 +83,14 @@ void Ycc422ToYuv2Line(uint8_t* d, const uint8_t* s, int n)
 {
     const ImageConvTables& t = ImageConvTablesGet();
     for (int i = 0; i + 1 < n; i += 2, s += 4, d += 4) {
-        d[0] = t.lumaToFull[s[L::y0]];
-        d[1] = t.chromaToFullSigned[s[L::cb]];
-        d[2] = t.lumaToFull[s[L::y1]];
-        d[3] = t.chromaToFullSigned[s[L::cr]];
+        d[0] = t.LumaToFull[s[L::y0]];
+        d[1] = t.ChromaToFullSigned[s[L::cb]];
+        d[2] = t.LumaToFull[s[L::y1]];
+        d[3] = t.ChromaToFullSigned[s[L::cr]];
     }
     if (n & 1) {
-        d[0] = t.lumaToFull[s[L::y0]];
-        d[1] = L::cb < 2 ? t.chromaToFullSigned[s[L::cb]] : 0;
+        d[0] = t.LumaToFull[s[L::y0]];
+        d[1] = L::cb < 2 ? t.ChromaToFullSigned[s[L::cb]] : 0;
     }
 }
 
@@ -99,14 +99,14 @@ void Yuv2ToYcc422Line(uint8_t* d, const uint8_t* s, int n)
 {
     const ImageConvTables& t = ImageConvTablesGet();
     for (int i = 0; i + 1 < n; i += 2, s += 4, d += 4) {
-        d[L::y0] = t.lumaToNarrow[s[0]];
-        d[L::cb] = t.chromaToNarrow[s[1] ^ 128];
-        d[L::y1] = t.lumaToNarrow[s[2]];
-        d[L::cr] = t.chromaToNarrow[s[3] ^ 128];
+        d[L::y0] = t.LumaToNarrow[s[0]];
+        d[L::cb] = t.ChromaToNarrow[s[1] ^ 128];
+        d[L::y1] = t.LumaToNarrow[s[2]];
+        d[L::cr] = t.ChromaToNarrow[s[3] ^ 128];
     }
     if (n & 1) {
-        d[L::y0 < 2 ? L::y0 : L::y1 - 2] = t.lumaToNarrow[s[0]];
-        d[L::cb < 2 ? L::cb : L::cr - 2] = t.chromaToNarrow[s[1] ^ 128];
+        d[L::y0 < 2 ? L::y0 : L::y1 - 2] = t.LumaToNarrow[s[0]];
+        d[L::cb < 2 ? L::cb : L::cr - 2] = t.ChromaToNarrow[s[1] ^ 128];
     }
 }
 

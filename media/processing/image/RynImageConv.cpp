@@ -96,10 +96,10 @@ int RynImageConv::Open()
     const int result = RynImage::Open();
     std::call_once(gTablesOnce, [this] {
         ImageConvTables& t = ImageConvTablesMutable();
-        BuildRangeTables(true, 64, 940, t.lumaToNarrow, nullptr, nullptr, nullptr);
-        BuildRangeTables(false, 64, 940, t.lumaToFull, nullptr, nullptr, nullptr);
-        BuildRangeTables(true, 64, 960, t.chromaToNarrow, nullptr, nullptr, nullptr);
-        BuildRangeTables(false, 64, 960, t.chromaToFull, nullptr, nullptr, nullptr);
+        BuildRangeTables(true, 64, 940, t.LumaToNarrow, nullptr, nullptr, nullptr);
+        BuildRangeTables(false, 64, 940, t.LumaToFull, nullptr, nullptr, nullptr);
+        BuildRangeTables(true, 64, 960, t.ChromaToNarrow, nullptr, nullptr, nullptr);
+        BuildRangeTables(false, 64, 960, t.ChromaToFull, nullptr, nullptr, nullptr);
         ImageConvTablesFillFixed();
         ImageConvTablesMarkBuilt();
     });

@@ -66,13 +66,13 @@ TEST_P(RynImageConvTest, RangeTablesMapFullAndVideoRange)
 {
     ASSERT_TRUE(ImageConvTablesBuilt());
     const ImageConvTables& t = ImageConvTablesGet();
-    EXPECT_EQ(t.lumaToNarrow[0], 16);
-    EXPECT_EQ(t.lumaToNarrow[255], 235);
-    EXPECT_EQ(t.chromaToNarrow[0], 16);
-    EXPECT_EQ(t.chromaToNarrow[255], 240);
-    EXPECT_EQ(t.lumaToFull[16], 0);
-    EXPECT_EQ(t.lumaToFull[235], 255);
-    EXPECT_EQ(t.chromaToFullSigned[128], 0);
+    EXPECT_EQ(t.LumaToNarrow[0], 16);
+    EXPECT_EQ(t.LumaToNarrow[255], 235);
+    EXPECT_EQ(t.ChromaToNarrow[0], 16);
+    EXPECT_EQ(t.ChromaToNarrow[255], 240);
+    EXPECT_EQ(t.LumaToFull[16], 0);
+    EXPECT_EQ(t.LumaToFull[235], 255);
+    EXPECT_EQ(t.ChromaToFullSigned[128], 0);
     EXPECT_EQ(t.rgbToYcc601[0][255], 65);   // trunc(255 x 0.2567882)
     EXPECT_EQ(t.rgbToYcc709[7][255], -101); // trunc(255 x -0.3989412)
     EXPECT_FLOAT_EQ(t.luma[16], 0.0f);
@@ -118,6 +118,31 @@ TEST_P(RynImageConvTest, RoutinesGiveTheDocumentedValues)
         EXPECT_EQ(status, 0) << c.name;
         EXPECT_EQ(out, c.out) << c.name;
     }
+}
+
+TEST_P(RynImageConvTest, TenBitRgbLinesMatchPixelByPixel)
+{
+    // 37 pixels: four blocks of eight through the vector path, five alone.
+    const int w = 37, h = 3;
+    const std::vector<uint8_t> bgra = Random(size_t(4 * w * h), 31);
+    const std::vector<uint8_t> be = Run(F("BGRA"), w, h, bgra, F("R10k"));
+    const std::vector<uint8_t> le = Run(F("BGRA"), w, h, bgra, F("r10g"));
+    ASSERT_EQ(be.size(), bgra.size());
+    ASSERT_EQ(le.size(), bgra.size());
+    for (int p = 0; p < w * h; ++p) {
+        const uint8_t* s = &bgra[size_t(4 * p)];
+        const uint32_t word = (uint32_t(s[2]) << 24) | (uint32_t(s[1]) << 14) | (uint32_t(s[0]) << 4);
+        const uint8_t* b = &be[size_t(4 * p)];
+        const uint8_t* l = &le[size_t(4 * p)];
+        ASSERT_EQ(uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3], word) << p;
+        ASSERT_EQ(uint32_t(l[3]) << 24 | uint32_t(l[2]) << 16 | uint32_t(l[1]) << 8 | l[0], word) << p;
+    }
+    // And back: the top eight bits of each component, alpha 255.
+    std::vector<uint8_t> expect = bgra;
+    for (size_t i = 3; i < expect.size(); i += 4)
+        expect[i] = 255;
+    EXPECT_EQ(Run(F("R10k"), w, h, be, F("BGRA")), expect);
+    EXPECT_EQ(Run(F("r10g"), w, h, le, F("BGRA")), expect);
 }
 
 TEST_P(RynImageConvTest, PairsWithoutARouteGoThroughTheFirstFormatThatServes)

@@ -1,0 +1,73 @@
+// The test-pattern request.
+#include "media/processing/image/RynDataPattern.h"
+
+RynDataPattern::RynDataPattern()
+{
+    SetName("RynDataPattern");
+}
+
+int RynDataPattern::SetTypeColor(int key, RynColor value)
+{
+    if (key == 2) {
+        m_first = value;
+        return 0;
+    }
+    if (key == 3) {
+        m_second = value;
+        return 0;
+    }
+    return 3;
+}
+
+int RynDataPattern::QueryTypeColor(int, RynColor*)
+{
+    return 3;
+}
+
+RynColor RynDataPattern::GetColor(int key) const
+{
+    if (key == 2)
+        return m_first;
+    if (key == 3)
+        return m_second;
+    return RynColor();
+}
+
+int RynDataPattern::SetType64(int key, int64_t value)
+{
+    switch (key) {
+    case 0: return RynData::SetType64(key, value);
+    case 1: m_pattern = static_cast<int32_t>(value); return 0;
+    case 4: m_param1 = value; return 0;
+    case 5: m_param2 = value; return 0;
+    default: return 3;
+    }
+}
+
+int RynDataPattern::QueryType64(int key, int64_t* value)
+{
+    if (key == 0)
+        return RynData::QueryType64(key, value);
+    if (!value)
+        return 3;
+    switch (key) {
+    case 1: *value = m_pattern; return 0;
+    case 4: *value = m_param1; return 0;
+    case 5: *value = m_param2; return 0;
+    default: return 3;
+    }
+}
+
+int RynDataPattern::Copy(RynData* source, RynData* target)
+{
+    auto* from = dynamic_cast<RynDataPattern*>(source);
+    auto* to = dynamic_cast<RynDataPattern*>(target);
+    if (!from || !to)
+        return 3;
+    to->m_pattern = from->m_pattern;
+    to->m_first = from->m_first;
+    to->m_second = from->m_second;
+    to->m_param1 = from->m_param1;
+    to->m_param2 = from->m_param2;
+    return 0;
+}

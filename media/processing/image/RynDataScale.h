@@ -1,0 +1,34 @@
+// A scaling request for the image scaler: which part of the source to
+// scale into which part of the target, and which of the target's own field
+// mode and row order to keep.
+//
+// Keys: 0 time stamp; flags (SetType64/QueryType64, stored as true when any
+// bit is set, answered 0 or 1): 1 keep the target's field mode, 2 keep the
+// target's bottom-up flag, 3 use the source rectangle, 5 use the target
+// rectangle, 7 single field, 8 carried; rectangles (SetTypeRect and
+// QueryTypeRect): 4 source rectangle, 6 target rectangle.
+#pragma once
+
+#include "media/core/RynData.h"
+
+class RynDataScale : public RynData {
+public:
+    RynDataScale();
+
+    int SetTypeRect(int key, RynRect value) override;
+    int SetType64(int key, int64_t value) override;
+    int QueryTypeRect(int key, RynRect* value) override;
+    int QueryType64(int key, int64_t* value) override;
+    int Copy(RynData* source, RynData* target) override;
+
+    // Sets the type name again and clears the six flags; the rectangles stay.
+    virtual void Reset();
+
+private:
+    // Index of a flag key in m_flags, or -1.
+    static int FlagIndex(int key);
+
+    bool m_flags[6] = {};  // keys 1, 2, 3, 5, 7, 8
+    RynRect m_source;
+    RynRect m_target;
+};

@@ -1,0 +1,108 @@
+// The offered-pattern list of the pattern generator.
+#include "media/processing/image/RynDataVideoImagePatternFeatures.h"
+
+RynDataVideoImagePatternFeatures::RynDataVideoImagePatternFeatures()
+{
+    Reset();
+}
+
+void RynDataVideoImagePatternFeatures::Reset()
+{
+    SetName("RynDataVideoImagePatternFeatures");
+    m_rows.clear();
+}
+
+int RynDataVideoImagePatternFeatures::EnsureRow(unsigned index)
+{
+    if (index >= kMaxRows)
+        return 8;
+    if (m_rows.size() < index + 1)
+        m_rows.resize(index + 1);
+    return 0;
+}
+
+int RynDataVideoImagePatternFeatures::CheckRow(int key, unsigned index) const
+{
+    if (key >= 1 && key <= 10)
+        return index < m_rows.size() ? 0 : 8;
+    return index == 0 ? 0 : 8;
+}
+
+int RynDataVideoImagePatternFeatures::SetType64N(int key, int64_t value, unsigned index)
+{
+    if (key < 1 || key > 10 || key == 5)
+        return 3;
+    if (const int status = EnsureRow(index))
+        return status;
+    imagePatternEntry& row = m_rows[index];
+    switch (key) {
+    case 1: row.format = static_cast<uint32_t>(value); break;
+    case 2: row.pattern = static_cast<int32_t>(value); break;
+    case 3: row.width = static_cast<uint32_t>(value); break;
+    case 4: row.height = static_cast<uint32_t>(value); break;
+    default: row.flags[key - 6] = value != 0; break;
+    }
+    return 0;
+}
+
+int RynDataVideoImagePatternFeatures::SetTypePathN(int key, const RynPath* value, unsigned index)
+{
+    if (key != 5 || !value)
+        return 3;
+    if (const int status = EnsureRow(index))
+        return status;
+    m_rows[index].name = *value;
+    return 0;
+}
+
+int RynDataVideoImagePatternFeatures::QueryType64N(int key, int64_t* value, unsigned index)
+{
+    if (!value || key < 1 || key > 11 || key == 5)
+        return 3;
+    if (const int status = CheckRow(key, index))
+        return status;
+    if (key == 11) {
+        *value = static_cast<int64_t>(m_rows.size());
+        return 0;
+    }
+    const imagePatternEntry& row = m_rows[index];
+    switch (key) {
+    case 1: *value = row.format; break;
+    case 2: *value = row.pattern; break;
+    case 3: *value = row.width; break;
+    case 4: *value = row.height; break;
+    default: *value = row.flags[key - 6] ? 1 : 0; break;
+    }
+    return 0;
+}
+
+int RynDataVideoImagePatternFeatures::QueryTypePathN(int key, RynPath* value, unsigned index)
+{
+    if (key != 5 || !value)
+        return 3;
+    if (const int status = CheckRow(key, index))
+        return status;
+    *value = m_rows[index].name;
+    return 0;
+}
+
+int RynDataVideoImagePatternFeatures::QueryType64(int key, int64_t* value)
+{
+    if (key == 11 && value) {
+        *value = static_cast<int64_t>(m_rows.size());
+        return 0;
+    }
+    return RynData::QueryType64(key, value);
+}
+
+int RynDataVideoImagePatternFeatures::Copy(RynData* source, RynData* target)
+{
+    auto* from = dynamic_cast<RynDataVideoImagePatternFeatures*>(source);
+    auto* to = dynamic_cast<RynDataVideoImagePatternFeatures*>(target);
+    if (!from || !to)
+        return 3;
+    RynData::Copy(source, target);
+    if (from != to)
+        to->m_rows = from->m_rows;
+    return 0;
+}
