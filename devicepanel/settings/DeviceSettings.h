@@ -18,6 +18,10 @@
 #include "sdk/src/CVRDColorCorrection.h"
 #include "sdk/src/CVRDVidProc.h"
 
+// The frame a still download goes to: the top frames of the board's memory
+// (channel 2 one below channel 1's), never a negative number.
+int DownloadFrameNumber(uint32_t deviceId, int videoFormat, int channel, uint32_t frameBuffers);
+
 class DeviceSettings
 {
 public:

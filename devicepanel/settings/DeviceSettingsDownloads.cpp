@@ -4,6 +4,7 @@
 // arithmetic against each other before any buffer is sized from them.
 #include "devicepanel/settings/DeviceSettings.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -30,6 +31,17 @@ std::string ImageKey(const char* key, const char* suffix)
 }
 
 } // namespace
+
+int DownloadFrameNumber(uint32_t deviceId, int videoFormat, int channel, uint32_t frameBuffers)
+{
+    if (deviceId == 0x10322950 && IsQuadFormat(videoFormat))
+        return channel == 1 ? 4 : 3;
+    const int last = std::min<int64_t>(int64_t(frameBuffers) - 1, 18);
+    const int frame = channel == 1 ? last - 2 : last - 1;
+    // A board with fewer frame buffers than the two top frames need shows
+    // frame 0 rather than a frame number that does not exist.
+    return frame < 0 ? 0 : frame;
+}
 
 bool DeviceSettings::DownloadUserLut(CVRDColorCorrection* colorCorrection)
 {
@@ -199,19 +211,7 @@ bool DeviceSettings::DownloadFrame(int channel, const void* pixels, int videoFor
     card.WaitForOutputVerticalInterrupt(0);
     card.WaitForOutputVerticalInterrupt(0);
     card.SetClientDownloadBuffer(true);
-    int frame;
-    if (mDeviceId == 0x10322950 && IsQuadFormat(videoFormat)) {
-        frame = channel == 1 ? 4 : 3;
-    } else {
-        int last = int(GetNumFrameBuffers(id, geometry, f)) - 1;
-        if (last > 18)
-            last = 18;
-        frame = channel == 1 ? last - 2 : last - 1;
-        // A board with fewer frame buffers than the two top frames need
-        // shows frame 0 rather than a frame number that does not exist.
-        if (frame < 0)
-            frame = 0;
-    }
+    const int frame = DownloadFrameNumber(mDeviceId, videoFormat, channel, GetNumFrameBuffers(id, geometry, f));
     card.SetOutputFrame(c, uint32_t(frame));
     card.SetTestPatternChannel(VRDChannel(c));
     card.SetChannelControlBit11(c, 0);
