@@ -375,3 +375,90 @@ TEST(RynFileMovRead, ReaderOnlyCallsFailBeforeOpen)
 }
 
 } // namespace
+
+namespace {
+
+// CEA-708 packets of varying length: a 'c708' track whose samples keep
+// their own sizes, each packet read back as written.
+TEST(RynFileMovRead, CaptionPacketsOfVaryingLengthRoundTrip)
+{
+    fmttest::TempFolder tmp;
+    const std::string path = tmp.path + "/cc.mov";
+    std::vector<std::string> packets;
+    {
+        auto io = fmttest::OpenIo(path, true);
+        RynFileMov mov;
+        fmttest::Attach(mov, *io, path, true);
+        RynDataMedia media;
+        media.SetTypeTimeBase(6, ZAVTimeBase(30000, 1001));
+        mov.Set(&media);
+        ASSERT_EQ(mov.Open(), 0);
+        for (int f = 0; f < 70; ++f) {
+            RynDataAncillary anc;
+            anc.SetType64(2, f);
+            // The first 32 are all of one length (one uniform size), then they vary.
+            packets.push_back(movtest::RandomBytes(f < 32 ? 40 : 20 + (f % 7) * 3, 700 + static_cast<uint32_t>(f)));
+            anc.SetType64(10, static_cast<int64_t>(packets.back().size()));
+            memcpy(movtest::Address(anc, 9), packets.back().data(), packets.back().size());
+            ASSERT_EQ(mov.Write(&anc), 0) << f;
+        }
+        ASSERT_EQ(mov.Close(), 0);
+        io->Close();
+    }
+    EXPECT_NE(fmttest::ReadAll(path).find("c708"), std::string::npos);
+    movtest::Reader r(path);
+    MovTrackRecord* cc = r.mov.FindTrack(0, RynFourcc::Code("clcp"));
+    ASSERT_TRUE(cc);
+    EXPECT_EQ(cc->uniformSize, 0u);
+    EXPECT_EQ(cc->sampleSizes.size(), 70u);
+    for (int f = 0; f < 70; ++f) {
+        uint32_t pairs = 0;
+        std::string got;
+        ASSERT_EQ(r.Caption(f, &pairs, &got), 0) << f;
+        EXPECT_EQ(got, packets[static_cast<size_t>(f)]) << f;
+    }
+}
+
+TEST(RynFileMovRead, TrackRecordRules)
+{
+    MovTrackRecord t;
+    const struct {
+        const char* type;
+        const char* name;
+        uint32_t flags;
+    } handlers[] = {{"vide", "Apple Video Media Handler", 0},
+                    {"soun", "Apple Sound Media Handler", 0},
+                    {"tmcd", "Time Code Media Handler", 1},
+                    {"clcp", "Apple Closed Caption Media Handler", 0x10000001},
+                    {"text", "", 0}};
+    for (const auto& h : handlers) {
+        const uint32_t code = (uint32_t(uint8_t(h.type[0])) << 24) | (uint32_t(uint8_t(h.type[1])) << 16) |
+                              (uint32_t(uint8_t(h.type[2])) << 8) | uint8_t(h.type[3]);
+        t.SetHandler(code);
+        EXPECT_EQ(t.componentName, h.name);
+        EXPECT_EQ(t.componentFlags, h.flags);
+        EXPECT_EQ(t.componentType, RynFourcc::Code("mhlr"));
+        EXPECT_EQ(t.manufacturer, RynFourcc::Code("appl"));
+    }
+    t.timeToSample = {{3, 1001}, {2, 1000}};
+    t.SetHandler(RynFourcc::Code("vide"));
+    EXPECT_EQ(t.SampleCount(), 5u);
+    t.SetHandler(RynFourcc::Code("soun"));
+    EXPECT_EQ(t.SampleCount(), 5003u);
+    t.sampleSizes = {7, 9};
+    EXPECT_EQ(t.SampleSize(1), 9u);
+    EXPECT_EQ(t.SampleSize(2), 0u);
+    t.uniformSize = 4;
+    EXPECT_EQ(t.SampleSize(99), 4u);
+    t.SetTimecodeMediaInfo();
+    EXPECT_EQ(t.textSize, 12);
+    EXPECT_EQ(t.fontName, "System");
+    t.Reset();
+    EXPECT_EQ(t.handlerType, 0u);
+    EXPECT_EQ(t.uniformSize, 0u);
+    EXPECT_TRUE(t.timeToSample.empty());
+    EXPECT_TRUE(t.sampleSizes.empty());
+    EXPECT_EQ(t.fontName, "");
+}
+
+} // namespace
