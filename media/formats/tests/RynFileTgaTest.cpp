@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 namespace {
 
 using stilltest::ReadWith;
@@ -74,6 +76,14 @@ TEST_F(TgaTest, WrittenFilesOpenInImageMagickWithTheirPixelsAndKeepTheirTexts)
         EXPECT_EQ(b.substr(b.size() - 18), std::string("TRUEVISION-XFILE.\0", 18));
         EXPECT_EQ(b.substr(18 + pixels + 426, 11), std::string("RynFileTga\0", 11));
         EXPECT_EQ(Le16(b, 18 + pixels + 467), 100);
+        // Stamped with the local date of opening: month 1 to 12, full year.
+        const std::time_t now = std::time(nullptr);
+        std::tm local{};
+        localtime_r(&now, &local);
+        EXPECT_EQ(Le16(b, 18 + pixels + 367), local.tm_mon + 1);
+        EXPECT_EQ(Le16(b, 18 + pixels + 371), local.tm_year + 1900);
+        EXPECT_EQ(Le16(b, 18 + pixels + 474), 10);
+        EXPECT_EQ(Le16(b, 18 + pixels + 476), 11);
 
         // PIL turns the rows the right way up by the descriptor;
         // ImageMagick names the orientation.
