@@ -47,6 +47,13 @@ void extendEdges(int16_t* ext, int elems, int left, int used, int total) {
   for (int i = left + used; i < total; ++i) std::memcpy(ext + i * elems, lastPx, sizeof(int16_t) * elems);
 }
 
+// Two taps of one half each at position y.
+bool halves(const FixedAxis& a, int y) {
+  constexpr int half = 1 << (kWeightBits - 1);
+  return a.taps() == 2 && a.weights()[2 * static_cast<size_t>(y)] == half &&
+         a.weights()[2 * static_cast<size_t>(y) + 1] == half;
+}
+
 }  // namespace
 
 FixedAxis::FixedAxis(const ResampleAxis& axis, int count) {
@@ -108,6 +115,11 @@ bool FixedResampler::runPixels(const RowKernels& kern, const uint8_t* src, int s
   const FixedAxis fx(ax, outW), fy(ay, outH);
   const int used = fx.last() - fx.first() + 1;
   const HorizontalSpec spec{bpp, nch, bpp, fx.taps(), outW, fx.start(), fx.weights(), fx.halving()};
+  // An exact reduction by two in x, inside the source, and in y on a row
+  // whose two weights are halves: the two passes reduce to one 2 x 2 mean.
+  const int px0 = fx.first() + (outW > 0 ? fx.start()[0] : 0) - fx.padLeft();
+  const bool boxX = bpp == 4 && fx.halving() && px0 >= fx.first() && px0 + 2 * outW - 1 <= fx.last();
+  const BoxLayout& box = nch == 4 ? kBoxPixels4 : kBoxPixels3of4;
   struct Scratch {
     std::vector<int16_t> ext;
     std::vector<const uint8_t*> rows;
@@ -121,6 +133,12 @@ bool FixedResampler::runPixels(const RowKernels& kern, const uint8_t* src, int s
         return s;
       },
       [&](Scratch& s, int y) {
+        if (boxX && halves(fy, y)) {
+          kern.box2x2(rowAt(src, srcStep, fy.index(y, 0)) + static_cast<size_t>(px0) * 4,
+                      rowAt(src, srcStep, fy.index(y, 1)) + static_cast<size_t>(px0) * 4, outW, box,
+                      rowAt(dst, dstStep, y));
+          return;
+        }
         for (int k = 0; k < fy.taps(); ++k)
           s.rows[k] = rowAt(src, srcStep, fy.index(y, k)) + static_cast<size_t>(fx.first()) * bpp;
         int16_t* ext = s.ext.data();
@@ -140,6 +158,12 @@ bool FixedResampler::run422(const RowKernels& kern, const uint8_t* src, int srcS
   const int usedL = fl.last() - fl.first() + 1, usedC = fc.last() - fc.first() + 1;
   const HorizontalSpec lumaSpec{1, 1, 1, fl.taps(), outW, fl.start(), fl.weights(), fl.halving()};
   const HorizontalSpec chromaSpec{2, 2, 2, fc.taps(), pairsOut, fc.start(), fc.weights(), fc.halving()};
+  // Luma and chroma both halve exactly from the same even pixel, inside
+  // the source: see runPixels.
+  const int px0 = fl.first() + (outW > 0 ? fl.start()[0] : 0) - fl.padLeft();
+  const int pair0 = fc.first() + (pairsOut > 0 ? fc.start()[0] : 0) - fc.padLeft();
+  const bool boxX = fl.halving() && fc.halving() && px0 % 2 == 0 && 2 * pair0 == px0 && px0 >= fl.first() &&
+                    px0 + 2 * outW - 1 <= fl.last() && pair0 >= fc.first() && pair0 + 2 * pairsOut - 1 <= fc.last();
   struct Scratch {
     std::vector<int16_t> mid, luma, chroma;
     std::vector<uint8_t> outLuma, outChroma;
@@ -158,35 +182,27 @@ bool FixedResampler::run422(const RowKernels& kern, const uint8_t* src, int srcS
         return s;
       },
       [&](Scratch& s, int y) {
+        if (boxX && halves(fy, y)) {
+          kern.box2x2(rowAt(src, srcStep, fy.index(y, 0)) + static_cast<size_t>(px0) * 2,
+                      rowAt(src, srcStep, fy.index(y, 1)) + static_cast<size_t>(px0) * 2, pairsOut, kBox422,
+                      rowAt(dst, dstStep, y));
+          return;
+        }
         for (int k = 0; k < fy.taps(); ++k)
           s.rows[k] = rowAt(src, srcStep, fy.index(y, k)) + static_cast<size_t>(x0) * 2;
         const int16_t* mid = s.mid.data();
         kern.vertical(s.rows.data(), fy.weights() + static_cast<size_t>(y) * fy.taps(), fy.taps(), rowElems,
                       s.mid.data());
-        // Luma of pixel p is element 2 (p - x0); Cb and Cr of pair q are
-        // elements 4 (q - x0 / 2) + 1 and + 3.
-        int16_t* l = s.luma.data() + fl.padLeft();
-        const int16_t* ml = mid + 2 * (fl.first() - x0);
-        for (int i = 0; i < usedL; ++i) l[i] = ml[2 * i];
-        int16_t* c = s.chroma.data() + 2 * fc.padLeft();
-        const int16_t* mc = mid + 4 * (fc.first() - x0 / 2) + 1;
-        for (int i = 0; i < usedC; ++i) {
-          c[2 * i] = mc[4 * i];
-          c[2 * i + 1] = mc[4 * i + 2];
-        }
+        // Luma of pixel p is element 2 (p - x0); the odd elements are Cb and
+        // Cr in turn, pair q's at 4 (q - x0 / 2) + 1 and + 3.
+        kern.evens(mid + 2 * (fl.first() - x0), usedL, s.luma.data() + fl.padLeft());
+        kern.evens(mid + 4 * (fc.first() - x0 / 2) + 1, 2 * usedC, s.chroma.data() + 2 * fc.padLeft());
         extendEdges(s.luma.data(), 1, fl.padLeft(), usedL, fl.extendedPixels());
         extendEdges(s.chroma.data(), 2, fc.padLeft(), usedC, fc.extendedPixels());
         kern.horizontal(s.luma.data(), lumaSpec, s.outLuma.data());
         kern.horizontal(s.chroma.data(), chromaSpec, s.outChroma.data());
-        uint8_t* __restrict d = rowAt(dst, dstStep, y);
-        const uint8_t* __restrict ol = s.outLuma.data();
-        const uint8_t* __restrict oc = s.outChroma.data();
-        for (int q = 0; q < pairsOut; ++q) {
-          d[4 * q] = ol[2 * q];
-          d[4 * q + 1] = oc[2 * q];
-          d[4 * q + 2] = ol[2 * q + 1];
-          d[4 * q + 3] = oc[2 * q + 1];
-        }
+        // Y0 Cb Y1 Cr: luma bytes and chroma bytes (Cb, Cr in turn) alternate.
+        kern.zip(s.outLuma.data(), s.outChroma.data(), 2 * pairsOut, rowAt(dst, dstStep, y));
       });
 }
 

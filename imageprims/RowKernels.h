@@ -45,6 +45,16 @@ struct HorizontalSpec {
   bool halving;
 };
 
+// Byte pairs of an exact 2 x 2 reduction: output byte i of a 4-byte group
+// is the rounded mean of input bytes a[i] and b[i] of an 8-byte group, in
+// two rows; a negative a[i] keeps the output byte.
+struct BoxLayout {
+  int8_t a[4], b[4];
+};
+constexpr BoxLayout kBoxPixels4{{0, 1, 2, 3}, {4, 5, 6, 7}};      // 4-byte pixels
+constexpr BoxLayout kBoxPixels3of4{{0, 1, 2, -1}, {4, 5, 6, -1}};  // the same, alpha kept
+constexpr BoxLayout kBox422{{0, 1, 4, 3}, {2, 5, 6, 7}};           // Y0 Cb Y1 Cr pairs
+
 struct RowKernels {
   // 3/4-byte pixels to 3/4-byte pixels; src and dst may be the same row
   // when the pixel sizes are.
@@ -56,6 +66,14 @@ struct RowKernels {
   // for j < n (taps even).
   void (*vertical)(const uint8_t* const* rows, const int16_t* w, int taps, int n, int16_t* dst);
   void (*horizontal)(const int16_t* row, const HorizontalSpec& spec, uint8_t* dst);
+  // Exact 2 x 2 reduction: dst byte i of group g is
+  //   (r0[8g + a[i]] + r0[8g + b[i]] + r1[8g + a[i]] + r1[8g + b[i]] + 2) >> 2,
+  // which is what the two passes give when both halve exactly.
+  void (*box2x2)(const uint8_t* r0, const uint8_t* r1, int groups, const BoxLayout& layout, uint8_t* dst);
+  // dst[i] = src[2 i] for i < n (the luma or chroma of a packed 4:2:2 row).
+  void (*evens)(const int16_t* src, int n, int16_t* dst);
+  // dst[2 i] = a[i], dst[2 i + 1] = b[i] for i < n.
+  void (*zip)(const uint8_t* a, const uint8_t* b, int n, uint8_t* dst);
 };
 
 // The scalar reference.

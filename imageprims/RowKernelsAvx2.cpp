@@ -219,12 +219,11 @@ void verticalAvx2(const uint8_t* const* rows, const int16_t* w, int taps, int n,
 }
 
 // One channel per element: eight outputs a step, each tap pair one 32-bit
-// gather of two neighbouring elements and one of the two weights.
+// load of two neighbouring elements per output and their two weights.
 void horizontal1(const int16_t* row, const HorizontalSpec& h, uint8_t* dst) {
   constexpr int shift = kWeightBits + kMidBits;
   const int pairs = h.taps / 2;
   const __m256i round = _mm256_set1_epi32(1 << (shift - 1));
-  const __m256i lane = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i take = _mm256_setr_epi32(0, 4, 0, 0, 0, 0, 0, 0);
   const int* wp = reinterpret_cast<const int*>(h.w);
   int x = 0;
@@ -241,14 +240,21 @@ void horizontal1(const int16_t* row, const HorizontalSpec& h, uint8_t* dst) {
       _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + x), _mm256_castsi256_si128(b));
     }
   }
+  // Plain loads rather than gathers, which are slow on some processors.
+  auto at = [&](int x, int k) {
+    int32_t v;
+    std::memcpy(&v, row + h.start[x] + 2 * k, 4);
+    return v;
+  };
   for (; x + 8 <= h.outW; x += 8) {
-    const __m256i start = load256(h.start + x);
-    const __m256i wIdx = _mm256_mullo_epi32(_mm256_add_epi32(_mm256_set1_epi32(x), lane), _mm256_set1_epi32(pairs));
     __m256i acc = round;
     for (int p = 0; p < pairs; ++p) {
-      const __m256i v = _mm256_i32gather_epi32(reinterpret_cast<const int*>(row),
-                                               _mm256_add_epi32(start, _mm256_set1_epi32(2 * p)), 2);
-      const __m256i wv = _mm256_i32gather_epi32(wp, _mm256_add_epi32(wIdx, _mm256_set1_epi32(p)), 4);
+      const __m256i v = _mm256_setr_epi32(at(x, p), at(x + 1, p), at(x + 2, p), at(x + 3, p), at(x + 4, p),
+                                          at(x + 5, p), at(x + 6, p), at(x + 7, p));
+      const int* w = wp + static_cast<size_t>(x) * pairs + p;
+      const __m256i wv = pairs == 1 ? load256(w)
+                                    : _mm256_setr_epi32(w[0], w[pairs], w[2 * pairs], w[3 * pairs], w[4 * pairs],
+                                                        w[5 * pairs], w[6 * pairs], w[7 * pairs]);
       acc = _mm256_add_epi32(acc, _mm256_madd_epi16(v, wv));
     }
     acc = _mm256_srai_epi32(acc, shift);
@@ -340,7 +346,68 @@ void horizontalAvx2(const int16_t* row, const HorizontalSpec& h, uint8_t* dst) {
   ref().horizontal(row, h, dst);
 }
 
-RowKernels g_avx2{swapAvx2, to422Avx2, verticalAvx2, horizontalAvx2};
+// Eight groups a step: a byte shuffle puts the two bytes of each output
+// next to each other, a multiply-add by ones sums them in 16 bits.
+void box2x2Avx2(const uint8_t* r0, const uint8_t* r1, int groups, const BoxLayout& L, uint8_t* dst) {
+  alignas(16) int8_t m[16];
+  bool keep = false;
+  for (int h = 0; h < 2; ++h)
+    for (int i = 0; i < 4; ++i) {
+      keep = keep || L.a[i] < 0;
+      m[8 * h + 2 * i] = static_cast<int8_t>(L.a[i] < 0 ? -128 : 8 * h + L.a[i]);
+      m[8 * h + 2 * i + 1] = static_cast<int8_t>(L.b[i] < 0 ? -128 : 8 * h + L.b[i]);
+    }
+  alignas(16) uint8_t km[16];
+  for (int i = 0; i < 16; ++i) km[i] = L.a[i % 4] < 0 ? 0xFF : 0;
+  const __m256i shuf = dup(load128(m)), ones = _mm256_set1_epi8(1), two = _mm256_set1_epi16(2);
+  const __m256i keepV = dup(load128(km));
+  int g = 0;
+  for (; g + 8 <= groups; g += 8) {
+    const uint8_t* a = r0 + 8 * static_cast<size_t>(g);
+    const uint8_t* b = r1 + 8 * static_cast<size_t>(g);
+    // Per lane two groups; lo covers groups 0-1 and 4-5, hi 2-3 and 6-7.
+    const __m256i lo = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_shuffle_epi8(loadLanes(a, a + 32), shuf), ones),
+                                        _mm256_maddubs_epi16(_mm256_shuffle_epi8(loadLanes(b, b + 32), shuf), ones));
+    const __m256i hi = _mm256_add_epi16(
+        _mm256_maddubs_epi16(_mm256_shuffle_epi8(loadLanes(a + 16, a + 48), shuf), ones),
+        _mm256_maddubs_epi16(_mm256_shuffle_epi8(loadLanes(b + 16, b + 48), shuf), ones));
+    __m256i out = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_add_epi16(lo, two), 2),
+                                      _mm256_srli_epi16(_mm256_add_epi16(hi, two), 2));
+    uint8_t* d = dst + 4 * static_cast<size_t>(g);
+    if (keep) out = _mm256_blendv_epi8(out, load256(d), keepV);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), out);
+  }
+  if (g < groups)
+    ref().box2x2(r0 + 8 * static_cast<size_t>(g), r1 + 8 * static_cast<size_t>(g), groups - g, L,
+                 dst + 4 * static_cast<size_t>(g));
+}
+
+// The low halves of 32-bit lanes, packed without saturation (the mask
+// leaves values below 65536).
+void evensAvx2(const int16_t* src, int n, int16_t* dst) {
+  const __m256i low = _mm256_set1_epi32(0xFFFF);
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m256i a = _mm256_and_si256(load256(src + 2 * i), low);
+    const __m256i b = _mm256_and_si256(load256(src + 2 * i + 16), low);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                        _mm256_permute4x64_epi64(_mm256_packus_epi32(a, b), 0xD8));
+  }
+  if (i < n) ref().evens(src + 2 * i, n - i, dst + i);
+}
+
+void zipAvx2(const uint8_t* a, const uint8_t* b, int n, uint8_t* dst) {
+  int i = 0;
+  for (; i + 32 <= n; i += 32) {
+    const __m256i x = load256(a + i), y = load256(b + i);
+    const __m256i lo = _mm256_unpacklo_epi8(x, y), hi = _mm256_unpackhi_epi8(x, y);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * i), _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 2 * i + 32), _mm256_permute2x128_si256(lo, hi, 0x31));
+  }
+  if (i < n) ref().zip(a + i, b + i, n - i, dst + 2 * i);
+}
+
+RowKernels g_avx2{swapAvx2, to422Avx2, verticalAvx2, horizontalAvx2, box2x2Avx2, evensAvx2, zipAvx2};
 
 }  // namespace
 

@@ -70,10 +70,28 @@ void horizontalScalar(const int16_t* row, const HorizontalSpec& h, uint8_t* dst)
   }
 }
 
+void box2x2Scalar(const uint8_t* r0, const uint8_t* r1, int groups, const BoxLayout& L, uint8_t* dst) {
+  for (int g = 0; g < groups; ++g, r0 += 8, r1 += 8, dst += 4)
+    for (int i = 0; i < 4; ++i)
+      if (L.a[i] >= 0) dst[i] = static_cast<uint8_t>((r0[L.a[i]] + r0[L.b[i]] + r1[L.a[i]] + r1[L.b[i]] + 2) >> 2);
+}
+
+void evensScalar(const int16_t* src, int n, int16_t* dst) {
+  for (int i = 0; i < n; ++i) dst[i] = src[2 * i];
+}
+
+void zipScalar(const uint8_t* a, const uint8_t* b, int n, uint8_t* dst) {
+  for (int i = 0; i < n; ++i) {
+    dst[2 * i] = a[i];
+    dst[2 * i + 1] = b[i];
+  }
+}
+
 }  // namespace
 
 const RowKernels& scalarKernels() {
-  static const RowKernels k{swapScalar, to422Scalar, verticalScalar, horizontalScalar};
+  static const RowKernels k{swapScalar, to422Scalar, verticalScalar, horizontalScalar, box2x2Scalar, evensScalar,
+                            zipScalar};
   return k;
 }
 

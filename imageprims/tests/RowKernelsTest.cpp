@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <random>
@@ -148,6 +149,35 @@ TEST_F(VectorKernels, HorizontalMatchesScalar) {
       }
 }
 
+TEST_F(VectorKernels, Box2x2MatchesScalar) {
+  for (const imp::BoxLayout* L : {&imp::kBoxPixels4, &imp::kBoxPixels3of4, &imp::kBox422})
+    for (int groups = 0; groups < 40; ++groups) {
+      const auto r0 = randomBytes(rng_, 8 * static_cast<size_t>(groups));
+      const auto r1 = randomBytes(rng_, 8 * static_cast<size_t>(groups));
+      const auto before = randomBytes(rng_, 4 * static_cast<size_t>(groups));
+      auto a = before, b = before;
+      ref_.box2x2(r0.data(), r1.data(), groups, *L, a.data());
+      vec_->box2x2(r0.data(), r1.data(), groups, *L, b.data());
+      ASSERT_EQ(a, b) << groups << " groups";
+    }
+}
+
+TEST_F(VectorKernels, EvensAndZipMatchScalar) {
+  for (int n = 0; n < 80; ++n) {
+    std::vector<int16_t> src(2 * static_cast<size_t>(n));
+    for (auto& v : src) v = static_cast<int16_t>(rng_());
+    std::vector<int16_t> a(static_cast<size_t>(n), 1), b(static_cast<size_t>(n), 2);
+    ref_.evens(src.data(), n, a.data());
+    vec_->evens(src.data(), n, b.data());
+    ASSERT_EQ(a, b) << n;
+    const auto x = randomBytes(rng_, static_cast<size_t>(n)), y = randomBytes(rng_, static_cast<size_t>(n));
+    std::vector<uint8_t> za(2 * static_cast<size_t>(n), 1), zb(za.size(), 2);
+    ref_.zip(x.data(), y.data(), n, za.data());
+    vec_->zip(x.data(), y.data(), n, zb.data());
+    ASSERT_EQ(za, zb) << n;
+  }
+}
+
 // The fixed-point resampler within one level of the float one, over random
 // geometries (enlarging, reducing, shifted, clamped at every edge) and every
 // interpolation, on the scalar kernels and on the active ones.
@@ -160,10 +190,17 @@ TEST(FixedResampler, WithinOneLevelOfTheFloatPath) {
     const int interp = interps[round % 7];
     const int bpp = 3 + (round / 7) % 2, nch = round % 3 == 0 ? 3 : bpp;
     const int sw = 1 + static_cast<int>(rng() % 90), sh = 1 + static_cast<int>(rng() % 40);
-    const double fx = interp == impInterSuper ? 0.2 + (rng() % 80) / 100.0 : 0.2 + (rng() % 300) / 100.0;
-    const double fy = interp == impInterSuper ? 0.2 + (rng() % 80) / 100.0 : 0.2 + (rng() % 300) / 100.0;
-    const double shx = static_cast<double>(rng() % 7) - 3.0, shy = static_cast<double>(rng() % 7) - 3.0;
-    const int ow = 1 + static_cast<int>(rng() % 120), oh = 1 + static_cast<int>(rng() % 50);
+    double fx = interp == impInterSuper ? 0.2 + (rng() % 80) / 100.0 : 0.2 + (rng() % 300) / 100.0;
+    double fy = interp == impInterSuper ? 0.2 + (rng() % 80) / 100.0 : 0.2 + (rng() % 300) / 100.0;
+    double shx = static_cast<double>(rng() % 7) - 3.0, shy = static_cast<double>(rng() % 7) - 3.0;
+    int ow = 1 + static_cast<int>(rng() % 120), oh = 1 + static_cast<int>(rng() % 50);
+    if (round % 5 == 1) {  // exact halving, where the 2 x 2 mean takes over
+      fx = fy = 0.5;
+      shx = shy = 0;
+      ow = sw / 2 + static_cast<int>(rng() % 3);  // sometimes past the source's edge
+      oh = sh / 2 + 1;
+    }
+    if (ow < 1 || oh < 1) continue;
     std::vector<uint8_t> src(static_cast<size_t>(sw) * sh * bpp);
     for (size_t i = 0; i < src.size(); ++i)  // smooth with sharp steps
       src[i] = static_cast<uint8_t>((i % 7 == 0) ? rng() : (i * 5) & 255);
@@ -191,8 +228,12 @@ TEST(FixedResampler, Packed422WithinOneLevelOfTheFloatPath) {
   for (int round = 0; round < 30; ++round) {
     const int interp = round % 2 ? impInterLinear : impInterNN;
     const int sw = 2 * (1 + static_cast<int>(rng() % 50)), sh = 1 + static_cast<int>(rng() % 30);
-    const int ow = 2 * (1 + static_cast<int>(rng() % 60)), oh = 1 + static_cast<int>(rng() % 40);
-    const double fx = double(ow) / sw, fy = double(oh) / sh;
+    int ow = 2 * (1 + static_cast<int>(rng() % 60)), oh = 1 + static_cast<int>(rng() % 40);
+    if (round % 3 == 1) {  // exact halving
+      ow = sw / 2 + (sw / 2) % 2;
+      oh = std::max(1, sh / 2);
+    }
+    const double fx = round % 3 == 1 ? 0.5 : double(ow) / sw, fy = round % 3 == 1 ? 0.5 : double(oh) / sh;
     std::vector<uint8_t> src(static_cast<size_t>(sw) * sh * 2);
     for (auto& b : src) b = static_cast<uint8_t>(rng());
     const imp::ResampleAxis ay(interp, fy, 0, 0, sh - 1, 0, oh);
