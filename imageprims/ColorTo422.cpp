@@ -20,8 +20,9 @@ ImpStatus bgrTo422(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, I
   if (roi.width < 2) return impStsSizeErr;
   const int pairs = roi.width / 2;
   const imp::RowKernels& k = imp::activeKernels();
-  imp::forRows(roi.height, roi.width, [&](int y) {
-    k.to422(imp::rowAt(src, srcStep, y), imp::rowAt(dst, dstStep, y), pairs, SrcBpp, CbFirst, matrix);
+  imp::forBands(roi.height, roi.width, [&](int y0, int y1) {
+    k.to422(imp::rowAt(src, srcStep, y0), srcStep, imp::rowAt(dst, dstStep, y0), dstStep, pairs, y1 - y0, SrcBpp,
+            CbFirst, matrix);
   });
   return (roi.width & 1) ? impStsDoubleSize : impStsNoErr;
 }

@@ -17,14 +17,13 @@ inline void swapPixels(uint8_t* a, uint8_t* b) {
   }
 }
 
-// Exchanges two rows through a small stack buffer.
-inline void swapRows(uint8_t* a, uint8_t* b, size_t bytes) {
-  uint8_t tmp[512];
-  for (size_t off = 0; off < bytes; off += sizeof tmp) {
-    const size_t n = bytes - off < sizeof tmp ? bytes - off : sizeof tmp;
-    std::memcpy(tmp, a + off, n);
-    std::memcpy(a + off, b + off, n);
-    std::memcpy(b + off, tmp, n);
+// Exchanges two rows; a plain loop over distinct rows, which the compiler
+// turns into vector loads and stores.
+inline void swapRows(uint8_t* __restrict a, uint8_t* __restrict b, size_t bytes) {
+  for (size_t i = 0; i < bytes; ++i) {
+    const uint8_t t = a[i];
+    a[i] = b[i];
+    b[i] = t;
   }
 }
 

@@ -17,13 +17,14 @@ namespace imp {
 // threads to pay for their start.
 constexpr long kParallelPixels = 1 << 16;
 
-// Runs body(y) for y in [0, rows); spread over the row pool for large
-// images, in chunks of about kParallelPixels / 8 pixels.
+// Runs body(y0, y1) over bands of rows that cover [0, rows); spread over
+// the row pool for large images, in bands of about kParallelPixels / 8
+// pixels.
 template <typename Body>
-inline void forRows(int rows, long pixelsPerRow, Body body) {
+inline void forBands(int rows, long pixelsPerRow, Body body) {
   const long total = static_cast<long>(rows) * pixelsPerRow;
   if (total < kParallelPixels || rows < 2) {
-    for (int y = 0; y < rows; ++y) body(y);
+    if (rows > 0) body(0, rows);
     return;
   }
   const long perChunk = (kParallelPixels / 8) / (pixelsPerRow > 0 ? pixelsPerRow : 1);
@@ -33,7 +34,15 @@ inline void forRows(int rows, long pixelsPerRow, Body body) {
   const int threads = static_cast<int>(want < RowPool::threadLimit() ? want : RowPool::threadLimit());
   RowPool::run(chunks, threads - 1, [&](int c) {
     const int y1 = (c + 1) * chunk < rows ? (c + 1) * chunk : rows;
-    for (int y = c * chunk; y < y1; ++y) body(y);
+    body(c * chunk, y1);
+  });
+}
+
+// Runs body(y) for y in [0, rows), as forBands.
+template <typename Body>
+inline void forRows(int rows, long pixelsPerRow, Body body) {
+  forBands(rows, pixelsPerRow, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y) body(y);
   });
 }
 

@@ -56,12 +56,15 @@ constexpr BoxLayout kBoxPixels3of4{{0, 1, 2, -1}, {4, 5, 6, -1}};  // the same, 
 constexpr BoxLayout kBox422{{0, 1, 4, 3}, {2, 5, 6, 7}};           // Y0 Cb Y1 Cr pairs
 
 struct RowKernels {
-  // 3/4-byte pixels to 3/4-byte pixels; src and dst may be the same row
-  // when the pixel sizes are.
-  void (*swap)(const uint8_t* src, uint8_t* dst, int width, const SwapSpec& spec);
-  // Pairs of 3/4-byte B, G, R pixels to packed 4:2:2 (Cb Y0 Cr Y1 when
-  // cbFirst, else Y0 Cb Y1 Cr).
-  void (*to422)(const uint8_t* src, uint8_t* dst, int pairs, int srcBpp, bool cbFirst, const YccMatrix& m);
+  // rows of 3/4-byte pixels to 3/4-byte pixels; src and dst may be the
+  // same rows when the pixel sizes are. Several rows a call, so that the
+  // set-up is paid once per band.
+  void (*swap)(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, int width, int rows,
+               const SwapSpec& spec);
+  // Rows of pairs of 3/4-byte B, G, R pixels to packed 4:2:2 (Cb Y0 Cr Y1
+  // when cbFirst, else Y0 Cb Y1 Cr).
+  void (*to422)(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, int pairs, int rows, int srcBpp,
+                bool cbFirst, const YccMatrix& m);
   // Vertical pass: dst[j] = (sum over k < taps of w[k] * rows[k][j] + 128) >> 8
   // for j < n (taps even).
   void (*vertical)(const uint8_t* const* rows, const int16_t* w, int taps, int n, int16_t* dst);

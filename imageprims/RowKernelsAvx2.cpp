@@ -3,6 +3,7 @@
 // the scalar reference's integer sums exactly (the same products, no
 // rounding in between), so its output is the reference's bit for bit; row
 // ends and the cases without a vector form go to the scalar kernels.
+#include "imageprims/PrimCommon.h"
 #include "imageprims/RowKernels.h"
 
 #include <immintrin.h>
@@ -27,7 +28,8 @@ inline __m256i dup(__m128i v) { return _mm256_broadcastsi128_si256(v); }
 
 // Eight pixels a step: four per 128-bit lane, one byte shuffle per lane.
 template <int Sb, int Db, bool Keep>
-void swapFixed(const uint8_t* src, uint8_t* dst, int width, const SwapSpec& spec) {
+void swapFixed(const uint8_t* srcBase, int srcStep, uint8_t* dstBase, int dstStep, int width, int rows,
+               const SwapSpec& spec) {
   alignas(16) uint8_t mask[16], fill[16], keepMask[16];
   std::memset(mask, 0x80, sizeof mask);
   std::memset(fill, 0, sizeof fill);
@@ -45,42 +47,48 @@ void swapFixed(const uint8_t* src, uint8_t* dst, int width, const SwapSpec& spec
   // The second lane's load reads 16 bytes from pixel 4: for 3-byte pixels
   // two pixels past the eight.
   const int stop = width - (Sb == 3 ? 10 : 8);
-  int x = 0;
-  for (; x <= stop; x += 8) {
-    const uint8_t* s = src + static_cast<size_t>(x) * Sb;
-    uint8_t* d = dst + static_cast<size_t>(x) * Db;
-    const __m256i in = Sb == 4 ? load256(s) : loadLanes(s, s + 4 * Sb);
-    __m256i v = _mm256_or_si256(_mm256_shuffle_epi8(in, shuf), fillV);
-    if (Db == 4) {
-      if (Keep) v = _mm256_blendv_epi8(v, load256(d), keepV);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), v);
-    } else {
-      v = _mm256_permutevar8x32_epi32(v, pack3);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(v));
-      _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(v, 1));
+  for (int y = 0; y < rows; ++y) {
+    const uint8_t* src = rowAt(srcBase, srcStep, y);
+    uint8_t* dst = rowAt(dstBase, dstStep, y);
+    int x = 0;
+    for (; x <= stop; x += 8) {
+      const uint8_t* s = src + static_cast<size_t>(x) * Sb;
+      uint8_t* d = dst + static_cast<size_t>(x) * Db;
+      const __m256i in = Sb == 4 ? load256(s) : loadLanes(s, s + 4 * Sb);
+      __m256i v = _mm256_or_si256(_mm256_shuffle_epi8(in, shuf), fillV);
+      if (Db == 4) {
+        if (Keep) v = _mm256_blendv_epi8(v, load256(d), keepV);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), v);
+      } else {
+        v = _mm256_permutevar8x32_epi32(v, pack3);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(v));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(v, 1));
+      }
     }
+    if (x < width)
+      ref().swap(src + static_cast<size_t>(x) * Sb, 0, dst + static_cast<size_t>(x) * Db, 0, width - x, 1, spec);
   }
-  if (x < width) ref().swap(src + static_cast<size_t>(x) * Sb, dst + static_cast<size_t>(x) * Db, width - x, spec);
 }
 
-void swapAvx2(const uint8_t* src, uint8_t* dst, int width, const SwapSpec& spec) {
+void swapAvx2(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, int width, int rows,
+              const SwapSpec& spec) {
   bool keep = false;
   for (int c = 0; c < spec.dstBpp; ++c) keep = keep || spec.order[c] == kKeep;
   const int shape = spec.srcBpp * 10 + spec.dstBpp;
   if (!keep) {
     switch (shape) {
-      case 33: return swapFixed<3, 3, false>(src, dst, width, spec);
-      case 34: return swapFixed<3, 4, false>(src, dst, width, spec);
-      case 43: return swapFixed<4, 3, false>(src, dst, width, spec);
-      case 44: return swapFixed<4, 4, false>(src, dst, width, spec);
+      case 33: return swapFixed<3, 3, false>(src, srcStep, dst, dstStep, width, rows, spec);
+      case 34: return swapFixed<3, 4, false>(src, srcStep, dst, dstStep, width, rows, spec);
+      case 43: return swapFixed<4, 3, false>(src, srcStep, dst, dstStep, width, rows, spec);
+      case 44: return swapFixed<4, 4, false>(src, srcStep, dst, dstStep, width, rows, spec);
       default: break;
     }
   } else if (shape == 34) {
-    return swapFixed<3, 4, true>(src, dst, width, spec);
+    return swapFixed<3, 4, true>(src, srcStep, dst, dstStep, width, rows, spec);
   } else if (shape == 44) {
-    return swapFixed<4, 4, true>(src, dst, width, spec);
+    return swapFixed<4, 4, true>(src, srcStep, dst, dstStep, width, rows, spec);
   }
-  ref().swap(src, dst, width, spec);
+  ref().swap(src, srcStep, dst, dstStep, width, rows, spec);
 }
 
 // ---- B, G, R to packed 4:2:2 ----------------------------------------------
@@ -90,7 +98,8 @@ void swapAvx2(const uint8_t* src, uint8_t* dst, int width, const SwapSpec& spec)
 // green weight split in two halves that fit 16 bits; the chroma of a pair
 // comes from the 16-bit sums of its two pixels, as in the reference.
 template <int Sb, bool CbFirst>
-void to422Fixed(const uint8_t* src, uint8_t* dst, int pairs, const YccMatrix& m) {
+void to422Fixed(const uint8_t* srcBase, int srcStep, uint8_t* dstBase, int dstStep, int pairs, int rows,
+                const YccMatrix& m) {
   constexpr int sh = YccMatrix::kShift;
   const int yg1 = m.yg / 2, yg2 = m.yg - yg1;
   alignas(16) int8_t lo[16], hi[16];
@@ -130,29 +139,37 @@ void to422Fixed(const uint8_t* src, uint8_t* dst, int pairs, const YccMatrix& m)
     c = _mm256_srai_epi32(_mm256_add_epi32(c, cOff), sh + 1);
     c = _mm256_min_epi32(_mm256_max_epi32(c, zero), max8);
   };
-  int i = 0;
   // Reads reach 16 bytes past pixel 12 of the sixteen.
   const long srcBytes = static_cast<long>(pairs) * 2 * Sb;
-  for (; static_cast<long>(i) * 2 * Sb + 12 * Sb + 16 <= srcBytes && i + 8 <= pairs; i += 8) {
-    const uint8_t* s = src + static_cast<size_t>(i) * 2 * Sb;
-    __m256i y0, c0, y1, c1;
-    group(s, y0, c0);
-    group(s + 8 * Sb, y1, c1);
-    __m256i out = _mm256_packus_epi16(_mm256_packs_epi32(y0, y1), _mm256_packs_epi32(c0, c1));
-    out = _mm256_shuffle_epi8(out, order);
-    // Lane 0 holds pixels 0-3 and 8-11, lane 1 pixels 4-7 and 12-15.
-    out = _mm256_permute4x64_epi64(out, 0xD8);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * static_cast<size_t>(i)), out);
+  for (int y = 0; y < rows; ++y) {
+    const uint8_t* src = rowAt(srcBase, srcStep, y);
+    uint8_t* dst = rowAt(dstBase, dstStep, y);
+    int i = 0;
+    for (; static_cast<long>(i) * 2 * Sb + 12 * Sb + 16 <= srcBytes && i + 8 <= pairs; i += 8) {
+      const uint8_t* s = src + static_cast<size_t>(i) * 2 * Sb;
+      __m256i y0, c0, y1, c1;
+      group(s, y0, c0);
+      group(s + 8 * Sb, y1, c1);
+      __m256i out = _mm256_packus_epi16(_mm256_packs_epi32(y0, y1), _mm256_packs_epi32(c0, c1));
+      out = _mm256_shuffle_epi8(out, order);
+      // Lane 0 holds pixels 0-3 and 8-11, lane 1 pixels 4-7 and 12-15.
+      out = _mm256_permute4x64_epi64(out, 0xD8);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * static_cast<size_t>(i)), out);
+    }
+    if (i < pairs)
+      ref().to422(src + static_cast<size_t>(i) * 2 * Sb, 0, dst + 4 * static_cast<size_t>(i), 0, pairs - i, 1, Sb,
+                  CbFirst, m);
   }
-  if (i < pairs)
-    ref().to422(src + static_cast<size_t>(i) * 2 * Sb, dst + 4 * static_cast<size_t>(i), pairs - i, Sb, CbFirst, m);
 }
 
-void to422Avx2(const uint8_t* src, uint8_t* dst, int pairs, int sb, bool cbFirst, const YccMatrix& m) {
+void to422Avx2(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, int pairs, int rows, int sb,
+               bool cbFirst, const YccMatrix& m) {
   // The split green weight and the other two must fit 16 bits.
-  if (m.yr > 32767 || m.yb > 32767 || m.yg - m.yg / 2 > 32767) return ref().to422(src, dst, pairs, sb, cbFirst, m);
-  if (sb == 4) return cbFirst ? to422Fixed<4, true>(src, dst, pairs, m) : to422Fixed<4, false>(src, dst, pairs, m);
-  return cbFirst ? to422Fixed<3, true>(src, dst, pairs, m) : to422Fixed<3, false>(src, dst, pairs, m);
+  if (m.yr > 32767 || m.yb > 32767 || m.yg - m.yg / 2 > 32767)
+    return ref().to422(src, srcStep, dst, dstStep, pairs, rows, sb, cbFirst, m);
+  auto run = sb == 4 ? (cbFirst ? to422Fixed<4, true> : to422Fixed<4, false>)
+                     : (cbFirst ? to422Fixed<3, true> : to422Fixed<3, false>);
+  run(src, srcStep, dst, dstStep, pairs, rows, m);
 }
 
 // ---- resize passes ------------------------------------------------------

@@ -7,7 +7,7 @@ namespace imp {
 
 namespace {
 
-void swapScalar(const uint8_t* src, uint8_t* dst, int width, const SwapSpec& spec) {
+void swapRow(const uint8_t* src, uint8_t* dst, int width, const SwapSpec& spec) {
   const int sb = spec.srcBpp, db = spec.dstBpp;
   for (int x = 0; x < width; ++x) {
     // The whole source pixel is read before the destination is written.
@@ -43,10 +43,20 @@ void to422Fixed(const uint8_t* __restrict row, uint8_t* __restrict out, int pair
   }
 }
 
-void to422Scalar(const uint8_t* src, uint8_t* dst, int pairs, int srcBpp, bool cbFirst, const YccMatrix& m) {
+void to422Row(const uint8_t* src, uint8_t* dst, int pairs, int srcBpp, bool cbFirst, const YccMatrix& m) {
   if (srcBpp == 4)
     return cbFirst ? to422Fixed<4, true>(src, dst, pairs, m) : to422Fixed<4, false>(src, dst, pairs, m);
   return cbFirst ? to422Fixed<3, true>(src, dst, pairs, m) : to422Fixed<3, false>(src, dst, pairs, m);
+}
+
+void swapScalar(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, int width, int rows,
+                const SwapSpec& spec) {
+  for (int y = 0; y < rows; ++y) swapRow(rowAt(src, srcStep, y), rowAt(dst, dstStep, y), width, spec);
+}
+
+void to422Scalar(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, int pairs, int rows, int srcBpp,
+                 bool cbFirst, const YccMatrix& m) {
+  for (int y = 0; y < rows; ++y) to422Row(rowAt(src, srcStep, y), rowAt(dst, dstStep, y), pairs, srcBpp, cbFirst, m);
 }
 
 void verticalScalar(const uint8_t* const* rows, const int16_t* w, int taps, int n, int16_t* dst) {

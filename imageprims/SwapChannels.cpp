@@ -24,8 +24,8 @@ ImpStatus swapChannels(const uint8_t* src, int srcStep, uint8_t* dst, int dstSte
   // a vector step; the pixel-by-pixel reference reads each whole first.
   const imp::RowKernels& k =
       SrcBpp != DstBpp && static_cast<const void*>(src) == dst ? imp::scalarKernels() : imp::activeKernels();
-  imp::forRows(roi.height, roi.width, [&](int y) {
-    k.swap(imp::rowAt(src, srcStep, y), imp::rowAt(dst, dstStep, y), roi.width, spec);
+  imp::forBands(roi.height, roi.width, [&](int y0, int y1) {
+    k.swap(imp::rowAt(src, srcStep, y0), srcStep, imp::rowAt(dst, dstStep, y0), dstStep, roi.width, y1 - y0, spec);
   });
   return impStsNoErr;
 }

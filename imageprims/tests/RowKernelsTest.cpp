@@ -54,17 +54,33 @@ TEST_F(VectorKernels, SwapMatchesScalar) {
       const auto src = randomBytes(rng_, static_cast<size_t>(width) * c.sb);
       const auto before = randomBytes(rng_, static_cast<size_t>(width) * c.db);
       auto a = before, b = before;
-      ref_.swap(src.data(), a.data(), width, spec);
-      vec_->swap(src.data(), b.data(), width, spec);
+      ref_.swap(src.data(), 0, a.data(), 0, width, 1, spec);
+      vec_->swap(src.data(), 0, b.data(), 0, width, 1, spec);
       ASSERT_EQ(a, b) << c.sb << "->" << c.db << " width " << width;
       if (c.sb == c.db) {  // in place
         auto in = src;
-        vec_->swap(in.data(), in.data(), width, spec);
+        vec_->swap(in.data(), 0, in.data(), 0, width, 1, spec);
         auto expect = src;
-        ref_.swap(src.data(), expect.data(), width, spec);
+        ref_.swap(src.data(), 0, expect.data(), 0, width, 1, spec);
         ASSERT_EQ(in, expect) << "in place, width " << width;
       }
     }
+}
+
+// Several rows a call, with steps longer than the rows.
+TEST_F(VectorKernels, BandsOfRowsMatchScalar) {
+  const int width = 37, rows = 5, srcStep = width * 4 + 9, dstStep = width * 4 + 3;
+  const auto src = randomBytes(rng_, static_cast<size_t>(srcStep) * rows);
+  const auto before = randomBytes(rng_, static_cast<size_t>(dstStep) * rows);
+  const imp::SwapSpec spec{4, 3, {2, 1, 0, 0}, 0};
+  auto a = before, b = before;
+  ref_.swap(src.data(), srcStep, a.data(), dstStep, width, rows, spec);
+  vec_->swap(src.data(), srcStep, b.data(), dstStep, width, rows, spec);
+  EXPECT_EQ(a, b);
+  a = b = before;
+  ref_.to422(src.data(), srcStep, a.data(), dstStep, width / 2, rows, 4, true, imp::YccMatrix::bt601());
+  vec_->to422(src.data(), srcStep, b.data(), dstStep, width / 2, rows, 4, true, imp::YccMatrix::bt601());
+  EXPECT_EQ(a, b);
 }
 
 TEST_F(VectorKernels, To422MatchesScalar) {
@@ -74,8 +90,8 @@ TEST_F(VectorKernels, To422MatchesScalar) {
         for (int pairs = 0; pairs < 40; ++pairs) {
           const auto src = randomBytes(rng_, static_cast<size_t>(pairs) * 2 * sb);
           std::vector<uint8_t> a(static_cast<size_t>(pairs) * 4, 1), b(a.size(), 2);
-          ref_.to422(src.data(), a.data(), pairs, sb, cbFirst, *m);
-          vec_->to422(src.data(), b.data(), pairs, sb, cbFirst, *m);
+          ref_.to422(src.data(), 0, a.data(), 0, pairs, 1, sb, cbFirst, *m);
+          vec_->to422(src.data(), 0, b.data(), 0, pairs, 1, sb, cbFirst, *m);
           ASSERT_EQ(a, b) << sb << " bytes, pairs " << pairs << " cbFirst " << cbFirst;
         }
 }
