@@ -400,11 +400,12 @@ void box2x2Avx2(const uint8_t* r0, const uint8_t* r1, int groups, const BoxLayou
 }
 
 // The low halves of 32-bit lanes, packed without saturation (the mask
-// leaves values below 65536).
+// leaves values below 65536). A step reads the odd element after its last
+// even one, which the row need not have: the vector loop stops a step early.
 void evensAvx2(const int16_t* src, int n, int16_t* dst) {
   const __m256i low = _mm256_set1_epi32(0xFFFF);
   int i = 0;
-  for (; i + 16 <= n; i += 16) {
+  for (; i + 17 <= n; i += 16) {
     const __m256i a = _mm256_and_si256(load256(src + 2 * i), low);
     const __m256i b = _mm256_and_si256(load256(src + 2 * i + 16), low);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
