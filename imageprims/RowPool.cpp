@@ -1,5 +1,6 @@
 #include "imageprims/RowPool.h"
 
+#include <immintrin.h>
 #include <omp.h>
 
 #include <atomic>
@@ -21,6 +22,9 @@ struct Job {
   std::mutex m;
   std::condition_variable finished;
 };
+
+// About 100 microseconds of pause instructions.
+constexpr int kSpins = 4000;
 
 class Pool {
  public:
@@ -47,7 +51,7 @@ class Pool {
     {
       std::lock_guard<std::mutex> g(m_);
       job_ = job;
-      ++generation_;
+      generation_.fetch_add(1, std::memory_order_release);
       wanted_ = helpers;
     }
     if (helpers >= size()) wake_.notify_all();
@@ -74,12 +78,16 @@ class Pool {
   void loop() {
     unsigned long seen = 0;
     for (;;) {
+      // A short spin before sleeping: calls that follow each other (the
+      // rows of one frame, then the next primitive) find the helper awake
+      // instead of waiting for the scheduler to wake it.
+      for (int i = 0; i < kSpins && generation_.load(std::memory_order_acquire) == seen; ++i) _mm_pause();
       std::shared_ptr<Job> job;
       {
         std::unique_lock<std::mutex> g(m_);
-        wake_.wait(g, [&] { return stop_ || (generation_ != seen && job_ && wanted_ > 0); });
+        wake_.wait(g, [&] { return stop_ || (generation_.load() != seen && job_ && wanted_ > 0); });
         if (stop_) return;
-        seen = generation_;
+        seen = generation_.load();
         --wanted_;
         job = job_;
       }
@@ -92,7 +100,7 @@ class Pool {
   std::mutex m_;
   std::condition_variable wake_;
   std::shared_ptr<Job> job_;
-  unsigned long generation_ = 0;
+  std::atomic<unsigned long> generation_{0};
   int wanted_ = 0;
   bool stop_ = false;
   std::vector<std::thread> threads_;
