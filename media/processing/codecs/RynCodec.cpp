@@ -86,13 +86,15 @@ int RynCodec::Do(RynData* source, RynData* target)
     int64_t fourcc = 0;
     source->QueryType64(4, &fourcc);
     const bool compress = RynFourcc(static_cast<uint32_t>(fourcc)).GetMediaType() == 1;
+    m_keepHookOrientation = false;
     const int result = compress ? Compress(source, target) : Decompress(source, target);
     if (result != 0)
         return result;
     // The hook may have set some of these; the source's values win, so
     // raster, field order, orientation and timing always follow the source.
     for (int key : kCarriedKeys)
-        target->CopyKeyFrom(source, key);
+        if (key != 7 || !m_keepHookOrientation)
+            target->CopyKeyFrom(source, key);
     RynRect aspect;
     if (source->QueryTypeRect(17, &aspect) == 0)
         target->SetTypeRect(17, aspect);

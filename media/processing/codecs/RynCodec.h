@@ -61,6 +61,9 @@ protected:
         int64_t id12 = 0;
         int64_t id13 = 0;
     };
+    // Called by a hook that decided the target's orientation (key 7) itself:
+    // Do then keeps it instead of copying the source's.
+    void KeepHookOrientation() { m_keepHookOrientation = true; }
     // Appends a row to the codec's features; returns its index.
     unsigned AddFeatureRow(const FeatureRow& row);
     // Sets about text 0.
@@ -71,4 +74,7 @@ protected:
 
     RynDataMedia m_media;
     RynDataCodecFeatures m_features;
+
+private:
+    bool m_keepHookOrientation = false;
 };

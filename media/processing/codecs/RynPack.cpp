@@ -4,9 +4,11 @@
 
 #include "base/common/ZAVTime.h"
 #include "media/core/RynFourcc.h"
+#include "media/processing/codecs/RynCodecAvi.h"
 #include "media/processing/codecs/RynCodecAvidDnx.h"
 #include "media/processing/codecs/RynCodecCineform.h"
 #include "media/processing/codecs/RynCodecMainConcept.h"
+#include "media/processing/codecs/RynCodecQt.h"
 
 RynPack::RynPack() = default;
 
@@ -20,6 +22,8 @@ RynCodec* RynPack::CreateCodec(int number)
     switch (number) {
     case kMainConcept: return new RynCodecMainConcept;
     case kCineform: return new RynCodecCineform;
+    case kQuickTime: return new RynCodecQt;
+    case kVideoForWindows: return new RynCodecAvi;
     case kAvidDnx: return new RynCodecAvidDnx;
     default: return nullptr;
     }
