@@ -462,3 +462,20 @@ TEST(RynFileMovRead, TrackRecordRules)
 }
 
 } // namespace
+
+namespace {
+
+// At most 32 tracks: a 33rd 'trak' ends the walk, the first 32 stand.
+TEST(RynFileMovRead, ThirtyThirdTrackEndsTheWalk)
+{
+    fmttest::TempFolder tmp;
+    std::string tracks;
+    for (int i = 0; i < 33; ++i)
+        tracks += VideoTrack(16);
+    movtest::Reader r(Write(tmp, "many.mov", Movie(movtest::RandomBytes(48, 1), tracks)));
+    ASSERT_EQ(r.open, 0);
+    EXPECT_EQ(r.mov.TrackCount(), 32);
+    EXPECT_EQ(r.Media().Get64(5), 3);
+}
+
+} // namespace

@@ -400,3 +400,54 @@ TEST(RynFileMovWrite, WriteFailuresReachTheCaller)
 }
 
 } // namespace
+
+namespace {
+
+// 16-, 24- and 32-bit integer PCM, planar and interleaved blocks, and a
+// drop-frame time code: what ffprobe sees and what a stream copy gives.
+TEST(RynFileMovWrite, SampleWidthsBlockLayoutsAndDropFrame)
+{
+    if (!fmttest::HaveFfmpeg())
+        GTEST_SKIP() << "no ffmpeg";
+    const struct {
+        int bytes;
+        bool interleaved;
+        const char *tag, *codec, *raw;
+    } cases[] = {{2, false, "sowt", "pcm_s16le", "s16le"},
+                 {3, true, "in24", "pcm_s24le", "s24le"},
+                 {4, true, "in32", "pcm_s32le", "s32le"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.codec);
+        fmttest::TempFolder tmp;
+        const std::string path = tmp.path + "/w.mov";
+        movtest::Spec s;
+        s.width = 64;
+        s.height = 8;
+        s.frames = 20;
+        s.channels = 4;
+        s.bytesPerSample = c.bytes;
+        s.interleaved = c.interleaved;
+        s.captions = false;
+        s.dropFrame = true;
+        s.timeCode = 107892;   // 01:00:00;00 counted with dropped frame numbers
+        movtest::Written w = movtest::WriteMovie(path, s);
+        ASSERT_EQ(w.closeStatus, 0);
+        EXPECT_EQ(Probe(path, "a", "stream=codec_tag_string,codec_name"),
+                  std::string(c.codec) + "\n" + c.tag + "\n" + c.codec + "\n" + c.tag);
+        EXPECT_EQ(Probe(path, "v:0", "stream_tags=timecode"), "01:00:00;00");
+        int st = 0;
+        for (int a = 0; a < 2; ++a) {
+            const std::string out = tmp.path + "/a.raw";
+            fmttest::Run("ffmpeg -v error -y -i '" + path + "' -map 0:a:" + std::to_string(a) + " -c copy -f " + c.raw +
+                             " '" + out + "' 2>&1",
+                         &st);
+            ASSERT_EQ(st, 0);
+            EXPECT_TRUE(ReadAll(out) == Interleave(w.channels[2 * a], w.channels[2 * a + 1], c.bytes)) << a;
+        }
+        movtest::Reader r(path);
+        EXPECT_EQ(r.Media().Get64(21), 1);
+        EXPECT_EQ(r.Media().Get64(10), 107892);
+    }
+}
+
+} // namespace
