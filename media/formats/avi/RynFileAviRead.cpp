@@ -70,6 +70,17 @@ bool IsStandardIndexId(uint32_t id)
            id == RynFourcc::Code("01ix");
 }
 
+// Compressed codes the framework's codec collection decodes frame by frame
+// (DV and DVCPRO, CineForm, DNxHD): their chunks are handed on as they are.
+bool IsCodecCode(uint32_t code)
+{
+    static const uint32_t kCodes[] = {RynFourcc::Code("dvc "), RynFourcc::Code("dv25"), RynFourcc::Code("dvsd"),
+                                      RynFourcc::Code("dvcp"), RynFourcc::Code("dv5n"), RynFourcc::Code("dv5p"),
+                                      RynFourcc::Code("dvh5"), RynFourcc::Code("dvh6"), RynFourcc::Code("dvhq"),
+                                      RynFourcc::Code("CFHD"), RynFourcc::Code("AVdn"), RynFourcc::Code("AVdh")};
+    return std::find(std::begin(kCodes), std::end(kCodes), code) != std::end(kCodes);
+}
+
 // The stream number of a chunk id ("01wb" is 1), or -1 when its first two
 // characters are not digits.
 int StreamNumber(uint32_t code)
@@ -397,10 +408,10 @@ void RynFileAvi::DescribeVideo(bool openDmlIndex)
         code = s->video.biBitCount == 32 ? RynFourcc::Code("BGRA")
                : s->video.biBitCount == 24 ? RynFourcc::Code("24BG")
                                            : 0;
-    // Only pictures the framework can hold are handed on; compressed video
-    // it has no format for is left out, as if the file had none.
+    // Only pictures the framework can hold or its codecs can decode are
+    // handed on; other compressed video is left out, as if the file had none.
     const RynFourcc fourcc(code);
-    if (!fourcc.IsKnown() || !fourcc.IsVideo()) {
+    if (!(fourcc.IsKnown() && fourcc.IsVideo()) && !IsCodecCode(code)) {
         char name[8] = {};
         RynFourcc::ToText(code, name, sizeof name);
         Message("AVI video '%s' is not supported\n", name);

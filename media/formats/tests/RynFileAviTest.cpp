@@ -14,7 +14,9 @@
 #include "media/core/RynDataBuffer.h"
 #include "media/core/RynDataControl.h"
 #include "media/core/RynFourcc.h"
+#include "media/core/clip/RynClip.h"
 #include "media/core/clip/RynParserRegistry.h"
+#include "media/core/data/RynDataClip.h"
 #include "media/core/data/RynDataMediaFeatures.h"
 #include "media/formats/avi/AviFileFactories.h"
 #include "media/formats/avi/RynFileAvi.h"
@@ -312,7 +314,7 @@ TEST_F(Avi, PlainFileIsAcceptedByOutsideToolsAndCopiesByteIdentical)
     }
     EXPECT_EQ(r.Frame(40, 1), "<3>");
     // Audio past the indexed chunks is silence.
-    EXPECT_EQ(r.Audio(41), std::string(1602 * 6, '\0'));
+    EXPECT_TRUE(r.Audio(41) == std::string(1602 * 6, '\0'));
 }
 
 TEST_F(Avi, OpenDmlSegmentsUnderALoweredLimit)
@@ -447,6 +449,8 @@ const FfmpegCase kFfmpegCases[] = {
      "s24le"},
     {"bgra_bottom_up", "64x32", "-c:v rawvideo -pix_fmt bgra -flipped_raw_rgb 1", "-c:a pcm_s16le",
      RynFourcc::Code("BGRA"), 1, 48000, 2, "s16le"},
+    {"dv_handed_through", "720x480", "-c:v dvvideo -pix_fmt yuv411p", "-c:a pcm_s16le", RynFourcc::Code("dvsd"), 0,
+     48000, 2, "s16le"},
     {"mjpeg_refused", "64x32", "-c:v mjpeg", "-c:a pcm_s16le", 0, 0, 48000, 2, "s16le"},
     {"float_audio_left_out", "64x32", "-c:v rawvideo -pix_fmt uyvy422", "-c:a pcm_f32le", RynFourcc::Code("UYVY"), 0,
      0, 4, "f32le"},
@@ -702,6 +706,88 @@ TEST_F(Avi, RandomlyMutatedFilesNeverFault)
        "'aevalsrc=sin(440*2*PI*t):s=48000:d=0.4' -c:v rawvideo -pix_fmt bgra -c:a pcm_s24le '" +
        theirs + "' 2>&1");
     MutateAndRead(ReadAll(theirs), Path("mutated2.avi"), 12, 400);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Avi, ClipWritesAndReadsVideoWithAudio)
+{
+    InstallAviFileFactories();
+    const std::string path = Path("clip.avi");
+    const ZAVAudioBase audio(48000, 2, 2, 0, 0, 1);
+    const std::string picture = Pattern(64 * 2 * 32, 1);
+    {
+        RynClip clip;
+        RynDataFile f = fmttest::FileData(path, true, false);
+        clip.Set(&f);
+        RynDataClip use;
+        use.SetType64(2, 1);
+        use.SetType64(3, 1);
+        clip.Set(&use);
+        RynDataMedia media;
+        media.SetType64(2, RynFourcc::Code("2vuy"));
+        media.SetType64(13, 64);
+        media.SetType64(14, 32);
+        media.SetTypeTimeBase(6, ZAVTimeBase(25, 1));
+        media.SetTypeAudioBase(7, audio);
+        clip.Set(&media);
+        ASSERT_EQ(clip.Open(), 0);
+        for (int n = 0; n < 3; ++n) {
+            RynDataVideoImage image;
+            image.SetType64(6, n);
+            image.SetType64(10, static_cast<int64_t>(picture.size()));
+            memcpy(reinterpret_cast<void*>(image.Get64(8)), picture.data(), picture.size());
+            reinterpret_cast<char*>(image.Get64(8))[0] = static_cast<char>(n);
+            EXPECT_EQ(clip.Write(&image), 0);
+            RynDataBlip blip;
+            blip.SetType64(3, n);
+            blip.SetType64(2, 1920 * 4);
+            memset(reinterpret_cast<void*>(blip.Get64(1)), 10 + n, 1920 * 4);
+            blip.SetTypeAudioBase(4, audio);
+            EXPECT_EQ(clip.Write(&blip), 0);
+        }
+        EXPECT_EQ(clip.Close(), 0);
+    }
+    RynClip reader;
+    RynDataFile f = fmttest::FileData(path, false, true);
+    reader.Set(&f);
+    RynDataClip use;
+    use.SetType64(2, 1);
+    use.SetType64(3, 1);
+    reader.Set(&use);
+    ASSERT_EQ(reader.Open(), 0);
+    RynDataMedia m;
+    reader.Query(&m);
+    EXPECT_EQ(m.Get64(5), 3);
+    EXPECT_EQ(m.GetAudioBase(7).GetChannels(), 2);
+    RynDataVideoImage image;
+    image.SetType64(6, 2);
+    ASSERT_EQ(reader.Read(&image), 0);
+    EXPECT_EQ(reinterpret_cast<const char*>(image.Get64(8))[0], 2);
+    RynDataBlip blip;
+    blip.SetType64(3, 1);
+    ASSERT_EQ(reader.Read(&blip), 0);
+    ASSERT_EQ(blip.Get64(2), 1920 * 4);
+    EXPECT_EQ(reinterpret_cast<const char*>(blip.Get64(1))[100], 11);
+}
+
+TEST_F(Avi, FileWithoutAnyIndexHasNoFramesAndSilentAudio)
+{
+    AviSpec spec;
+    const std::string path = Path("noindex.avi");
+    Written w = WriteAvi(path, spec, 4, [](int n, std::string& f) { f = Pattern(64 * 2 * 32, n); });
+    ASSERT_EQ(w.close, 0);
+    std::string bytes = ReadAll(path);
+    const size_t idx1 = bytes.rfind("idx1");
+    ASSERT_NE(idx1, std::string::npos);
+    bytes.replace(idx1, 4, "JUNK");
+    WriteAll(path, bytes);
+    AviReader r(path);
+    ASSERT_EQ(r.open, 0);
+    EXPECT_EQ(r.Frame(0, 1), "<3>");
+    EXPECT_TRUE(r.Audio(0) == std::string(1601 * 6, '\0'));
 }
 
 } // namespace
