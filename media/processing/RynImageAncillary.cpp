@@ -1,6 +1,6 @@
 // Image-ancillary module: captions between ancillary data objects and the
 // pixels of 4:2:2 video. One line is moved between '2vuy' and the image's
-// own layout by the small line packers below; the caption library draws
+// own layout by the image conversion module; the caption library draws
 // and reads the line-21 waveform and builds the CEA-708 packets.
 #include "media/processing/RynImageAncillary.h"
 
@@ -11,6 +11,8 @@
 #include "media/core/ZAVVideoFormat.h"
 #include "media/core/data/RynDataAncillary.h"
 #include "media/core/data/RynDataFrame.h"
+#include "media/core/data/RynDataVideoImage.h"
+#include "media/processing/image/RynImageConv.h"
 #include "sdk/include/VRDEnums.h"
 
 #include <algorithm>
@@ -111,60 +113,6 @@ void SetV210(uint8_t* line, int64_t k, uint32_t value)
     Store32(line + at, w);
 }
 
-uint32_t GetV210(const uint8_t* line, int64_t k)
-{
-    int64_t at;
-    int shift;
-    V210Slot(k, &at, &shift);
-    return Load32(line + at) >> shift & 0x3FF;
-}
-
-// One '2vuy' line of width pixels into the image's layout.
-bool LineFrom2vuy(const uint8_t* from, int64_t width, int pixelCode, uint8_t* to)
-{
-    const int64_t components = (width + 1) / 2 * 4;   // Cb Y Cr Y per pixel pair
-    switch (pixelCode) {
-    case kPixel2vuy: std::memcpy(to, from, static_cast<size_t>(components)); return true;
-    case kPixelYuy2:
-        for (int64_t k = 0; k < components; k += 2) {
-            to[k] = from[k + 1];
-            to[k + 1] = from[k];
-        }
-        return true;
-    case kPixelV210: {
-        // Whole groups of six pixels; the padding of the last one is black.
-        const int64_t groupComponents = (width + 5) / 6 * 12;
-        std::memset(to, 0, static_cast<size_t>(groupComponents / 12 * 16));   // the two spare bits of each word are 0
-        for (int64_t k = 0; k < groupComponents; ++k) {
-            const uint32_t v = k < components ? from[k] : ((k & 1) ? 16 : 128);
-            SetV210(to, k, v << 2);
-        }
-        return true;
-    }
-    default: return false;
-    }
-}
-
-// One line of the image's layout into '2vuy' (10-bit values keep their top 8 bits).
-bool LineTo2vuy(const uint8_t* from, int64_t width, int pixelCode, uint8_t* to)
-{
-    const int64_t components = (width + 1) / 2 * 4;   // Cb Y Cr Y per pixel pair
-    switch (pixelCode) {
-    case kPixel2vuy: std::memcpy(to, from, static_cast<size_t>(components)); return true;
-    case kPixelYuy2:
-        for (int64_t k = 0; k < components; k += 2) {
-            to[k] = from[k + 1];
-            to[k + 1] = from[k];
-        }
-        return true;
-    case kPixelV210:
-        for (int64_t k = 0; k < components; ++k)
-            to[k] = static_cast<uint8_t>(GetV210(from, k) >> 2);
-        return true;
-    default: return false;
-    }
-}
-
 // A byte as a 10-bit ancillary word: bit 8 even parity of bits 0-7, bit 9 its inverse.
 uint16_t WithParity(uint8_t byte)
 {
@@ -222,9 +170,14 @@ RynImageAncillary::~RynImageAncillary()
 
 int RynImageAncillary::Open()
 {
-    Message("Open: %s\n", TypeName());
+    RynImage::Open();
     if (!m_captioner)
         m_captioner = new CVRDLine21Captioner();
+    if (!m_converter) {
+        m_converter = new RynImageConv;
+        // Without the image primitives (12) it converts with its own code.
+        m_converter->Open();
+    }
     if (m_encoder.IsNull())
         CVRDCaptionEncoder708::Create(m_encoder);
     m_open = true;
@@ -233,12 +186,67 @@ int RynImageAncillary::Open()
 
 int RynImageAncillary::Close()
 {
+    if (m_converter) {
+        m_converter->Close();
+        delete m_converter;
+        m_converter = nullptr;
+    }
     delete m_captioner;
     m_captioner = nullptr;
     m_encoder.Reset();
     m_open = false;
-    Message("Close: %s\n", TypeName());
-    return 0;
+    return RynImage::Close();
+}
+
+bool RynImageAncillary::LineFrom2vuy(const uint8_t* line, int64_t width, uint32_t fourcc, uint8_t* target,
+                                     int64_t rowBytes)
+{
+    if (RynFourcc(fourcc).GetPixelCode() == kPixel2vuy) {
+        std::memcpy(target, line, static_cast<size_t>((width + 1) / 2 * 4));
+        return true;
+    }
+    if (!m_converter)
+        return false;
+    RynDataVideoImage from, to;
+    const int64_t fromBytes = (width + 1) / 2 * 4;
+    from.SetType64(4, RynFourcc::Code("2vuy"));
+    from.SetType64(1, width);
+    from.SetType64(2, 1);
+    from.SetType64(5, fromBytes);
+    if (from.SetType64(10, fromBytes) != 0 || !PixelsOf(&from))
+        return false;
+    std::memcpy(PixelsOf(&from), line, static_cast<size_t>(fromBytes));
+    to.SetType64(4, fourcc);
+    if (m_converter->Do(&from, &to) != 0 || !PixelsOf(&to))
+        return false;
+    // The image's own row length, as far as the converted line reaches.
+    std::memcpy(target, PixelsOf(&to), static_cast<size_t>(std::min(rowBytes, to.Get64(10))));
+    return true;
+}
+
+bool RynImageAncillary::LineTo2vuy(const uint8_t* line, int64_t width, uint32_t fourcc, int64_t rowBytes,
+                                   uint8_t* target)
+{
+    const int64_t toBytes = (width + 1) / 2 * 4;
+    if (RynFourcc(fourcc).GetPixelCode() == kPixel2vuy) {
+        std::memcpy(target, line, static_cast<size_t>(toBytes));
+        return true;
+    }
+    if (!m_converter)
+        return false;
+    RynDataVideoImage from, to;
+    from.SetType64(4, fourcc);
+    from.SetType64(1, width);
+    from.SetType64(2, 1);
+    from.SetType64(5, rowBytes);
+    if (from.SetType64(10, rowBytes) != 0 || !PixelsOf(&from))
+        return false;
+    std::memcpy(PixelsOf(&from), line, static_cast<size_t>(rowBytes));
+    to.SetType64(4, RynFourcc::Code("2vuy"));
+    if (m_converter->Do(&from, &to) != 0 || !PixelsOf(&to))
+        return false;
+    std::memcpy(target, PixelsOf(&to), static_cast<size_t>(std::min(toBytes, to.Get64(10))));
+    return true;
 }
 
 int RynImageAncillary::Query(RynData*)
@@ -406,7 +414,7 @@ int RynImageAncillary::DrawLine21(RynData* ancillary, RynData* image)
         for (size_t k = 0; k < line.size(); ++k)
             line[k] = k < static_cast<size_t>(CVRDLine21Captioner::kLineBytes) ? drawn[k] : ((k & 1) ? 16 : 128);
         uint8_t* target = d.pixels + index * d.rowBytes;
-        if (!LineFrom2vuy(line.data(), d.width, d.pixelCode, target))
+        if (!LineFrom2vuy(line.data(), d.width, d.fourcc, target, d.rowBytes))
             return 3;
     }
     return 0;
@@ -494,7 +502,7 @@ int RynImageAncillary::ReadLine21(RynData* image, RynData* ancillary)
         // The decoder reads a whole 720-pixel line; a narrower one is padded black.
         for (size_t k = 0; k < line.size(); ++k)
             line[k] = (k & 1) ? 16 : 128;
-        if (!LineTo2vuy(d.pixels + index * d.rowBytes, d.width, d.pixelCode, line.data()))
+        if (!LineTo2vuy(d.pixels + index * d.rowBytes, d.width, d.fourcc, d.rowBytes, line.data()))
             continue;
         CVRDLine21Captioner::DecodeCCBytes_NTSC(line.data(), bytes[2 * field], bytes[2 * field + 1]);
     }

@@ -2,17 +2,20 @@
 // uncompressed 4:2:2 video images ('2vuy', 'YUY2', 'v210'). Playout adds
 // VANC lines above the picture and writes a CEA-708 caption distribution
 // packet into them, or draws the line-21 waveform into 525-line video;
-// capture reads either back and strips the VANC lines again.
+// capture reads either back and strips the VANC lines again. Lines of
+// 'YUY2' and 'v210' images travel through the image conversion module.
 #pragma once
 
 #include "captions/CVRDCaptionEncoder708.h"
 #include "captions/CVRDLine21Captioner.h"
 #include "captions/VRDSharedRef.h"
-#include "media/core/RynLib.h"
+#include "media/processing/image/RynImage.h"
 
 #include <cstdint>
 
-class RynImageAncillary : public RynLib {
+class RynImageConv;
+
+class RynImageAncillary : public RynImage {
 public:
     RynImageAncillary();
     ~RynImageAncillary() override;
@@ -39,7 +42,14 @@ public:
     static int Cea708Line(RynData* image);
 
 private:
+    // One line of `width` pixels between '2vuy' and the image's own
+    // layout, through the converter: false when it cannot convert.
+    bool LineFrom2vuy(const uint8_t* line, int64_t width, uint32_t fourcc, uint8_t* target, int64_t rowBytes);
+    bool LineTo2vuy(const uint8_t* line, int64_t width, uint32_t fourcc, int64_t rowBytes, uint8_t* target);
+
     CVRDLine21Captioner* m_captioner = nullptr;
+    // Opened with the module (image primitives when it finds them).
+    RynImageConv* m_converter = nullptr;
     // Kept from frame to frame: the CDP sequence counters run on.
     VRDSharedRef<CVRDCaptionEncoder708> m_encoder;
     bool m_open = false;

@@ -1,7 +1,8 @@
 // The image-ancillary module: playout adds VANC lines with a caption
 // distribution packet (checked by an independent Python reading of the
 // CDP) or draws line 21 (read back by ffmpeg's readeia608); capture reads
-// both back and strips the VANC lines; bounds of every reader.
+// both back and strips the VANC lines; lines of other layouts go through
+// the image conversion module; bounds of every reader.
 #include "media/processing/RynImageAncillary.h"
 
 #include "AudioTestSupport.h"
@@ -10,6 +11,7 @@
 #include "media/core/data/RynDataAncillary.h"
 #include "media/core/data/RynDataFrame.h"
 #include "media/core/data/RynDataVideoImage.h"
+#include "media/processing/image/RynImageConv.h"
 
 #include <gtest/gtest.h>
 
@@ -313,6 +315,32 @@ TEST(RynImageAncillary, Line21RoundTripsThroughV210AndYuy2) {
         module.ReadLine21(&image, &upright);
         EXPECT_NE(static_cast<uint32_t>(upright.Get64(8)), bytes);
     }
+}
+
+TEST(RynImageAncillary, IsAnImageModuleWhoseLinesGoThroughTheImageConverter) {
+    RynImageAncillary module;
+    EXPECT_FALSE(module.wantsPrimitives);
+    ASSERT_EQ(module.Open(), 0);
+    EXPECT_EQ(module.primitives, nullptr);  // the module itself loads none
+    // Line 21 drawn into a 'YUY2' picture equals the '2vuy' drawing
+    // converted by the image conversion module.
+    RynDataVideoImage yuv, yuy2;
+    MakeImage(yuv, "2vuy", 720, 486);
+    MakeImage(yuy2, "YUY2", 720, 486);
+    RynDataAncillary anc;
+    anc.SetType64(7, 1);
+    anc.SetType64(8, Pack(Odd('H'), Odd('i'), Odd(0x14), Odd(0x2C)));
+    ASSERT_EQ(module.Do(&anc, &yuv), 0);
+    ASSERT_EQ(module.Do(&anc, &yuy2), 0);
+    RynImageConv conv;
+    conv.Open();
+    RynDataVideoImage converted;
+    converted.SetType64(4, RynFourcc::Code("YUY2"));
+    ASSERT_EQ(conv.Do(&yuv, &converted), 0);
+    for (int line : {1, 2})
+        EXPECT_EQ(std::memcmp(Pixels(converted) + line * 1440, Pixels(yuy2) + line * 1440, 1440), 0) << line;
+    conv.Close();
+    EXPECT_EQ(module.Close(), 0);
 }
 
 TEST(RynImageAncillary, Line21InV210MatchesFfmpegsV210Encoder) {
