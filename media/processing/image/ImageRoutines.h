@@ -23,6 +23,7 @@ namespace imageroutines {
 
 // 1. Copies and byte swaps.
 void CopyRows(DynlibIpp*, uint8_t*, int, const uint8_t*, int, int, int);
+void CopyPlanes(DynlibIpp*, uint8_t*, int, const uint8_t*, int, int, int);  // 'YV12' to 'YV12'
 void SwapWords(DynlibIpp*, uint8_t*, int, const uint8_t*, int, int, int);      // 10-bit RGB byte order
 void SwapPairs(DynlibIpp*, uint8_t*, int, const uint8_t*, int, int, int);      // '2vuy' <-> 'YUY2'
 // 2. 10-bit RGB words.

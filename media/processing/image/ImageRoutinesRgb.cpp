@@ -241,12 +241,23 @@ void CopyRows(DynlibIpp*, uint8_t* dst, int dstLineBytes, const uint8_t* src, in
 {
     if (!dst || !src || height <= 0 || dstLineBytes <= 0)
         return;
-    // Each line copies target-line-bytes bytes; the callers make sure the
-    // source lines are at least that long.
+    // Each line copies target-line-bytes bytes, never more than a source
+    // line holds.
     struct Copy {
         static void Line(uint8_t* d, const uint8_t* s, int n) { std::memcpy(d, s, static_cast<size_t>(n)); }
     };
-    RunRows(Copy::Line, dst, dstLineBytes, src, srcLineBytes, dstLineBytes, height);
+    const int bytes = srcLineBytes > 0 && srcLineBytes < dstLineBytes ? srcLineBytes : dstLineBytes;
+    RunRows(Copy::Line, dst, dstLineBytes, src, srcLineBytes, bytes, height);
+}
+
+void CopyPlanes(DynlibIpp*, uint8_t* dst, int, const uint8_t* src, int, int width, int height)
+{
+    // 'YV12' frames are sized from width and height alone: the Y plane and
+    // the two quarter-size chroma planes after it.
+    if (!dst || !src || width <= 0 || height <= 0)
+        return;
+    const size_t luma = size_t(width) * size_t(height);
+    std::memcpy(dst, src, luma + luma / 4 + size_t(width / 2) * size_t(height / 2));
 }
 
 void SwapWords(DynlibIpp*, uint8_t* dst, int dstLineBytes, const uint8_t* src, int srcLineBytes, int width,

@@ -33,7 +33,11 @@ void RynGraphics::FillRect(const RynRect& rect)
     // The prepared line holds whole groups up to the frame's right edge.
     const int64_t frameRight = std::max<int64_t>(frame.right, 0);
     const int64_t groups = (frameRight + P - 1) / P;
-    const int64_t prepared = std::max<int64_t>(format.GetLineBytes(static_cast<unsigned>(frameRight)), groups * B);
+    // FillColor writes by its own pixel sizes (up to 16 bytes a pixel for
+    // float RGB, 4 for the raw camera formats it treats as 10-bit RGB), which
+    // can exceed the format's line: room for the largest.
+    const int64_t prepared = std::max<int64_t>({int64_t(format.GetLineBytes(static_cast<unsigned>(frameRight))),
+                                                groups * B, groups * P * 16});
     int64_t leftByte, rightByte;
     if (P > 1) {
         leftByte = (r.left / P) * B;

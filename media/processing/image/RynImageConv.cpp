@@ -153,7 +153,7 @@ ImageConverterChoice RynImageConv::FindConverter(RynFourcc source, RynFourcc tar
     ImageConverterChoice c;
     const uint32_t s = source.GetCanonical(), t = target.GetCanonical();
     if (s == t) {
-        c.routine = CopyRows;
+        c.routine = s == F("YV12") ? CopyPlanes : CopyRows;
         return c;
     }
     if (const ConverterRoute* r = FindRoute(s, t)) {
