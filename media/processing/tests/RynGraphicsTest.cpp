@@ -92,3 +92,19 @@ TEST(RynGraphics, V210FillsWholeGroups)
     EXPECT_NE(frame[size_t(line) + 214 * 16 - 1], 0x33);
     EXPECT_EQ(frame[size_t(line) + 214 * 16], 0x33);
 }
+
+TEST(RynGraphics, RawAndFloatFramesStayInsideTheirLines)
+{
+    // The colour formatter writes 10-bit RGB words for the raw camera
+    // formats (wider than their packed line); the fill must not overrun.
+    for (uint32_t code : {F("C10s"), F("C12s"), F("BGRF"), F("b48r")}) {
+        const int w = 24, h = 2;
+        const uint32_t line = RynFourcc(code).GetLineBytes(w);
+        std::vector<uint8_t> frame(size_t(line) * h + 16, 0x5C);
+        RynGraphics g;
+        g.SetTarget(frame.data(), w, h, line, code);
+        g.FillRect(RynRect(0, 0, w, h));
+        for (size_t i = size_t(line) * h; i < frame.size(); ++i)
+            ASSERT_EQ(frame[i], 0x5C) << i;
+    }
+}

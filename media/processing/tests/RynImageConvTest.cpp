@@ -273,6 +273,25 @@ TEST_P(RynImageConvTest, Yv12WorksWithOrWithoutThePrimitive)
     EXPECT_EQ(Run(F("YV12"), w, h, planar, F("BGRA")), Run(F("2vuy"), w, h, back, F("BGRA")));
 }
 
+TEST_P(RynImageConvTest, PlanarCopiesTakeThePlanesNotLines)
+{
+    // A 'YV12' source whose row bytes are the luma width, as planar
+    // producers set them: 'I420' (same layout) copies all three planes.
+    const int w = 16, h = 6;
+    const std::vector<uint8_t> planes = Random(size_t(w * h * 3 / 2), 17);
+    RynDataVideoImage src, dst;
+    Make(src, F("YV12"), w, h, planes, w);
+    dst.SetType64(4, F("I420"));
+    ASSERT_EQ(conv.Do(&src, &dst), 0);
+    const std::vector<uint8_t> out = Bytes(dst);
+    ASSERT_GE(out.size(), planes.size());
+    EXPECT_TRUE(std::equal(planes.begin(), planes.end(), out.begin()));
+    // One byte short of the planes: refused.
+    RynDataVideoImage shortSrc;
+    Make(shortSrc, F("YV12"), w, h, std::vector<uint8_t>(planes.begin(), planes.end() - 1), w);
+    EXPECT_EQ(conv.Do(&shortSrc, &dst), 4);
+}
+
 TEST_P(RynImageConvTest, BayerFramesGiveTheirQuads)
 {
     // 'C10s', 16 pixels x 1 line: line A (G, B), line B (R, G), 10 bits MSB first.
