@@ -4,9 +4,12 @@
 
 #include <QLabel>
 
+#include "devicepanel/support/DpConversionModes.h"
+#include "devicepanel/support/DpDevicePredicates.h"
 #include "devicepanel/support/DpDeviceTables.h"
 #include "devicepanel/support/DpVideoFormats.h"
 #include "devicepanel/support/DpWidgetSetters.h"
+#include "sdk/src/VRDVideoFormats.h"
 
 namespace
 {
@@ -82,4 +85,77 @@ void DpSupport::SelectSdiInputFormat(int format, int input)
 {
     if (mSettings)
         mSettings->SetSdiInputFormatSelect(input, format);
+}
+
+// ---- Format relations of the current device -------------------------------------
+
+bool DpSupport::IsConversionSupported(int from, int to) const
+{
+    if (from == to)
+        return true;
+    const int mode = GetConversionMode(from, to);
+    return mode != kNoConversionMode && DeviceCanDoConversionMode(uint32_t(CurrentDeviceId()), mode);
+}
+
+int DpSupport::BestConvertibleFormat(int format, int target) const
+{
+    if (format == target || IsConversionSupported(format, target))
+        return format;
+    const int twin = InterlacedPsfTwin(format);
+    if (twin == target || IsConversionSupported(twin, target))
+        return twin;
+    return format;
+}
+
+int DpSupport::PsfToProgressiveOnHdmi(int format) const
+{
+    if (DeviceHdmiKind(uint32_t(CurrentDeviceId())) != 2)
+        return format;
+    static const int kMap[][2] = {{6, 11},  {7, 12},  {15, 13}, {16, 14}, {18, 23}, {19, 24}, {20, 25},
+                                  {27, 26}, {28, 10}, {29, 8},  {30, 9},  {80, 83}, {81, 84}, {82, 85},
+                                  {86, 89}, {87, 90}, {88, 91}, {94, 92}, {95, 93}, {98, 96}, {99, 97}};
+    for (const auto& row : kMap)
+        if (row[0] == format)
+            return row[1];
+    return format;
+}
+
+bool DpSupport::IsReferenceCompatible(int format) const
+{
+    if (!mSettings || !mSettings->IsDeviceOpen() || !mState)
+        return false;
+    const int family = int(GetVideoFormatFrameRate(VRDVideoFormat(format)));
+    const int current = int(GetVideoFormatFrameRate(VRDVideoFormat(mState->videoFormat)));
+    switch (current) {
+    case 1: case 3: case 13: return family == 1 || family == 3;
+    case 2: case 4: case 14: return family == 2 || family == 4;
+    case 5: case 8: return family == 5 || family == 8;
+    default: return family == current;
+    }
+}
+
+bool DpSupport::IsVpidStandard22(const DeviceState::Vpid& entry)
+{
+    if (!entry.valid)
+        return false;
+    mVpid.SetVPID(uint32_t(entry.linkA));
+    return mVpid.GetStandard() == 22;
+}
+
+bool DpSupport::CanDoSecondaryFormat() const
+{
+    const uint32_t id = uint32_t(CurrentDeviceId());
+    return DeviceCanDoFunction(id, kFnFormatConverter) || (mDeviceInfo && mDeviceInfo->numUpDownConverters > 0);
+}
+
+void DpSupport::ShowSecondaryFormat(QLabel* label, bool warn) const
+{
+    if (!label || !mState)
+        return;
+    const int primary = mState->videoFormat;
+    const int secondary = mState->secondaryVideoFormat;
+    SetTextIfChanged(label, RemoveLevelSuffix(VideoFormatNames(secondary)));
+    const bool bad = (primary != secondary && !IsConversionSupported(primary, secondary)) ||
+                     (warn && IsPsfVideoFormat(secondary));
+    label->setStyleSheet(StatusStyleSheet(bad ? 2 : 1));
 }

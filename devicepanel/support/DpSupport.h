@@ -9,6 +9,7 @@
 #include <QString>
 
 #include "devicepanel/settings/DeviceSettings.h"
+#include "devicepanel/support/CVRDVPID.h"
 #include "devicepanel/state/DeviceState.h"
 #include "sdk/include/VRDDeviceInfo.h"
 
@@ -38,6 +39,14 @@ public:
     // Device-dependent relations on the snapshot.
     bool IsSdIsoConversion() const;
     void ShowPrimaryFormat(QLabel* label, bool warn) const;
+    void ShowSecondaryFormat(QLabel* label, bool warn) const;
+    bool IsConversionSupported(int from, int to) const;
+    int BestConvertibleFormat(int format, int target) const;
+    int PsfToProgressiveOnHdmi(int format) const;
+    bool IsReferenceCompatible(int format) const;
+    bool IsVpidStandard22(const DeviceState::Vpid& entry);
+    bool CanDoSecondaryFormat() const;
+    CVRDVPID& vpidDecoder() { return mVpid; }
 
     // Selection operations (each commits the settings).
     void SelectHdmiOutput(int selection);
@@ -61,4 +70,5 @@ private:
     VRDDeviceInfo* mDeviceInfo = nullptr;
     DeviceSettings* mSettings = nullptr;
     QList<QFileInfo> mGraphicFiles;
+    CVRDVPID mVpid;
 };
