@@ -288,43 +288,54 @@ void horizontal1(const int16_t* row, const HorizontalSpec& h, uint8_t* dst) {
   }
 }
 
-// Two to four elements per pixel: one output a 128-bit step, its channels
-// in the four 32-bit lanes; one byte shuffle pairs each channel of
-// neighbouring pixels for the multiply-add.
+// Two to four elements per pixel: two outputs a 256-bit step, one per
+// lane, their channels in the lane's four 32-bit words; one byte shuffle
+// pairs each channel of neighbouring pixels for the multiply-add.
+// E elements per pixel, Out bytes per output pixel of which Nch computed;
+// P tap pairs (0: as the table says); Halving: see HorizontalSpec. All
+// compile-time, so that the inner loop is straight-line code.
+template <int E, int Out, int Nch, int P, bool Halving>
 void horizontalN(const int16_t* row, const HorizontalSpec& h, uint8_t* dst) {
   constexpr int shift = kWeightBits + kMidBits;
-  const int e = h.elems, pairs = h.taps / 2;
+  const int pairs = P ? P : h.taps / 2;
   alignas(16) int8_t m[16];
   for (int c = 0; c < 4; ++c) {
     m[4 * c] = static_cast<int8_t>(2 * c);
     m[4 * c + 1] = static_cast<int8_t>(2 * c + 1);
-    m[4 * c + 2] = static_cast<int8_t>(2 * (e + c));
-    m[4 * c + 3] = static_cast<int8_t>(2 * (e + c) + 1);
+    m[4 * c + 2] = static_cast<int8_t>(2 * (E + c));
+    m[4 * c + 3] = static_cast<int8_t>(2 * (E + c) + 1);
   }
-  const __m128i pairMask = load128(m);
-  const __m128i round = _mm_set1_epi32(1 << (shift - 1));
+  const __m256i pairMask = dup(load128(m)), round = _mm256_set1_epi32(1 << (shift - 1));
   const __m128i keepAlpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
   const __m128i to3 = _mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128);
   const __m128i to2 = _mm_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, -128, -128, -128, -128, -128, -128, -128, -128);
   const int* wp = reinterpret_cast<const int*>(h.w);
-  const __m256i pairMask2 = dup(pairMask), round2 = dup(round);
   const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  const __m256i spread = _mm256_setr_epi32(0, 0, 0, 0, 1, 1, 1, 1);
   const __m256i ones = _mm256_set1_epi16(1), half = _mm256_set1_epi32(1 << (shift - kWeightBits));
+  const int32_t* start = h.start;
   // Outputs x and x + 1 in the two lanes.
   auto two = [&](int x) {
-    const uint8_t* p0 = reinterpret_cast<const uint8_t*>(row + static_cast<size_t>(h.start[x]) * e);
-    const uint8_t* p1 = reinterpret_cast<const uint8_t*>(row + static_cast<size_t>(h.start[x + 1]) * e);
-    const int* w0 = wp + static_cast<size_t>(x) * pairs;
-    const int* w1 = w0 + pairs;
-    if (h.halving) {  // (a + b) / 2 of neighbouring pixels
-      const __m256i v = _mm256_shuffle_epi8(loadLanes(p0, p1), pairMask2);
+    const uint8_t* p0 = reinterpret_cast<const uint8_t*>(row + static_cast<size_t>(start[x]) * E);
+    const uint8_t* p1 = reinterpret_cast<const uint8_t*>(row + static_cast<size_t>(start[x + 1]) * E);
+    if (Halving) {  // (a + b) / 2 of neighbouring pixels
+      const __m256i v = _mm256_shuffle_epi8(loadLanes(p0, p1), pairMask);
       return _mm256_srai_epi32(_mm256_add_epi32(_mm256_madd_epi16(v, ones), half), shift - kWeightBits + 1);
     }
-    __m256i acc = round2;
-    for (int k = 0; k < pairs; ++k) {
-      const __m256i v = _mm256_shuffle_epi8(loadLanes(p0 + 4 * k * e, p1 + 4 * k * e), pairMask2);
-      const __m256i wv = _mm256_set_m128i(_mm_set1_epi32(w1[k]), _mm_set1_epi32(w0[k]));
+    const int* w0 = wp + static_cast<size_t>(x) * pairs;
+    __m256i acc = round;
+    if (P == 1) {  // the two outputs' weight pairs are neighbours in the table
+      const __m256i wv = _mm256_permutevar8x32_epi32(
+          _mm256_castsi128_si256(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(w0))), spread);
+      const __m256i v = _mm256_shuffle_epi8(loadLanes(p0, p1), pairMask);
       acc = _mm256_add_epi32(acc, _mm256_madd_epi16(v, wv));
+    } else {
+      const int* w1 = w0 + pairs;
+      for (int k = 0; k < pairs; ++k) {
+        const __m256i v = _mm256_shuffle_epi8(loadLanes(p0 + 4 * k * E, p1 + 4 * k * E), pairMask);
+        const __m256i wv = _mm256_set_m128i(_mm_set1_epi32(w1[k]), _mm_set1_epi32(w0[k]));
+        acc = _mm256_add_epi32(acc, _mm256_madd_epi16(v, wv));
+      }
     }
     return _mm256_srai_epi32(acc, shift);
   };
@@ -333,11 +344,11 @@ void horizontalN(const int16_t* row, const HorizontalSpec& h, uint8_t* dst) {
     // Lane 0: outputs x and x + 2, lane 1: x + 1 and x + 3.
     const __m256i t = _mm256_packs_epi32(two(x), two(x + 2));
     __m128i b = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(_mm256_packus_epi16(t, t), order));
-    uint8_t* d = dst + static_cast<size_t>(x) * h.outBytes;
-    if (h.outBytes == 4) {
-      if (h.nch == 3) b = _mm_blendv_epi8(b, load128(d), keepAlpha);
+    uint8_t* d = dst + static_cast<size_t>(x) * Out;
+    if (Out == 4) {
+      if (Nch == 3) b = _mm_blendv_epi8(b, load128(d), keepAlpha);
       _mm_storeu_si128(reinterpret_cast<__m128i*>(d), b);
-    } else if (h.outBytes == 3) {
+    } else if (Out == 3) {
       b = _mm_shuffle_epi8(b, to3);
       _mm_storel_epi64(reinterpret_cast<__m128i*>(d), b);
       const uint32_t tail = static_cast<uint32_t>(_mm_extract_epi32(b, 2));
@@ -351,15 +362,25 @@ void horizontalN(const int16_t* row, const HorizontalSpec& h, uint8_t* dst) {
     rest.outW = h.outW - x;
     rest.start = h.start + x;
     rest.w = h.w + static_cast<size_t>(x) * h.taps;
-    ref().horizontal(row, rest, dst + static_cast<size_t>(x) * h.outBytes);
+    ref().horizontal(row, rest, dst + static_cast<size_t>(x) * Out);
   }
+}
+
+template <int E, int Out, int Nch>
+void horizontalShape(const int16_t* row, const HorizontalSpec& h, uint8_t* dst) {
+  if (h.taps == 2) {
+    if (h.halving) return horizontalN<E, Out, Nch, 1, true>(row, h, dst);
+    return horizontalN<E, Out, Nch, 1, false>(row, h, dst);
+  }
+  horizontalN<E, Out, Nch, 0, false>(row, h, dst);
 }
 
 void horizontalAvx2(const int16_t* row, const HorizontalSpec& h, uint8_t* dst) {
   if (h.elems == 1 && h.nch == 1 && h.outBytes == 1) return horizontal1(row, h, dst);
-  const bool shaped = (h.outBytes == 4 && (h.nch == 4 || h.nch == 3)) || (h.outBytes == 3 && h.nch == 3) ||
-                      (h.outBytes == 2 && h.nch == 2);
-  if (h.elems >= 2 && h.elems <= 4 && shaped) return horizontalN(row, h, dst);
+  if (h.elems == 4 && h.outBytes == 4 && h.nch == 4) return horizontalShape<4, 4, 4>(row, h, dst);
+  if (h.elems == 4 && h.outBytes == 4 && h.nch == 3) return horizontalShape<4, 4, 3>(row, h, dst);
+  if (h.elems == 3 && h.outBytes == 3 && h.nch == 3) return horizontalShape<3, 3, 3>(row, h, dst);
+  if (h.elems == 2 && h.outBytes == 2 && h.nch == 2) return horizontalShape<2, 2, 2>(row, h, dst);
   ref().horizontal(row, h, dst);
 }
 
