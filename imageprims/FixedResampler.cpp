@@ -57,7 +57,13 @@ bool halves(const FixedAxis& a, int y) {
 }  // namespace
 
 FixedAxis::FixedAxis(const ResampleAxis& axis, int count) {
-  const int t = axis.taps();
+  constexpr int one = 1 << kWeightBits;
+  // Trailing taps whose weights round to zero everywhere are dropped (an
+  // exact 2:1 area reduction has a third, empty tap); the sums are the same.
+  int t = 1;
+  for (int i = 0; i < count; ++i)
+    for (int k = t; k < axis.taps(); ++k)
+      if (std::lround(static_cast<double>(axis.weight(i)[k]) * one) != 0) t = k + 1;
   taps_ = t + (t & 1);
   start_.resize(static_cast<size_t>(count));
   weights_.assign(static_cast<size_t>(count) * taps_, 0);
@@ -72,7 +78,6 @@ FixedAxis::FixedAxis(const ResampleAxis& axis, int count) {
   padLeft_ = first_ - lowest;
   // A spare of 8 pixels: the vector kernels read whole 16-byte groups.
   extended_ = padLeft_ + (highest - lowest + 1) - (first_ - lowest) + 8;
-  constexpr int one = 1 << kWeightBits;
   for (int i = 0; i < count; ++i) {
     const float* wf = axis.weight(i);
     int16_t* w = &weights_[static_cast<size_t>(i) * taps_];
@@ -102,13 +107,19 @@ bool FixedResampler::runPixels(const RowKernels& kern, const uint8_t* src, int s
   if (ax.taps() == 1 && ay.taps() == 1) {
     // Nearest neighbour: a copy of the chosen pixels.
     struct None {};
+    std::vector<int32_t> at(static_cast<size_t>(outW));
+    for (int x = 0; x < outW; ++x) at[static_cast<size_t>(x)] = ax.index(x)[0];
+    const int32_t* __restrict xs = at.data();
     return overRows<None>(outH, outPixels, [] { return None{}; }, [&](None&, int y) {
-      const uint8_t* s = rowAt(src, srcStep, ay.index(y)[0]);
-      uint8_t* d = rowAt(dst, dstStep, y);
+      const uint8_t* __restrict s = rowAt(src, srcStep, ay.index(y)[0]);
+      uint8_t* __restrict d = rowAt(dst, dstStep, y);
+      const int w = outW;
       if (bpp == 4 && nch == 4) {
-        for (int x = 0; x < outW; ++x) std::memcpy(d + 4 * x, s + 4 * static_cast<size_t>(ax.index(x)[0]), 4);
+        for (int x = 0; x < w; ++x) std::memcpy(d + 4 * x, s + 4 * static_cast<size_t>(xs[x]), 4);
+      } else if (bpp == 3) {
+        for (int x = 0; x < w; ++x) std::memcpy(d + 3 * x, s + 3 * static_cast<size_t>(xs[x]), 3);
       } else {
-        for (int x = 0; x < outW; ++x) std::memcpy(d + bpp * x, s + bpp * static_cast<size_t>(ax.index(x)[0]), nch);
+        for (int x = 0; x < w; ++x) std::memcpy(d + 4 * x, s + 4 * static_cast<size_t>(xs[x]), 3);
       }
     });
   }
