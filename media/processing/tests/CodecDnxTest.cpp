@@ -11,6 +11,7 @@
 #include "media/processing/codecs/RynPack.h"
 
 #include <random>
+#include <thread>
 
 using namespace codectest;
 
@@ -330,4 +331,42 @@ TEST(CodecDnx, MutatedFramesDecodeSafely)
         const int r = codec.Do(&s, &t);
         EXPECT_TRUE(r == 0 || r == 3) << r;
     }
+}
+
+// A 3840 x 2160 frame with no target fourcc takes row 11 (v210, 1271); the
+// target keeps the format and size set before a failing decode.
+TEST(CodecDnx, AnyOutputPicksTheFirstDecodeRow)
+{
+    DnxCodec codec;
+    RynDataVideoImage src, dst;
+    src.SetType64(1, 3840);
+    src.SetType64(2, 2160);
+    src.SetType64(4, fcc("AVdh"));
+    src.SetType64(10, 4096);
+    std::memset(pixels(src), 0x11, 4096);
+    EXPECT_EQ(3, codec.Do(&src, &dst));
+    EXPECT_EQ(fcc("v210"), uint32_t(get(dst, 4)));
+    EXPECT_EQ(int64_t(RynFourcc(fcc("v210")).GetLineBytes(3840)), get(dst, 5));
+    EXPECT_EQ(get(dst, 5) * 2160, get(dst, 10));
+}
+
+// Two instances coding at once on two threads share the library safely.
+TEST(CodecDnx, InstancesCodeConcurrently)
+{
+    auto work = [](int* failures) {
+        DnxCodec codec;
+        for (int i = 0; i < 3; ++i) {
+            RynDataVideoImage src, dst, back;
+            if (compressCard(codec, src, dst, fcc("2vuy"), fcc("FKN2"), 1280, 720, 0) != 0)
+                ++*failures;
+            back.SetType64(4, fcc("2vuy"));
+            if (codec.Do(&dst, &back) != 0)
+                ++*failures;
+        }
+    };
+    int a = 0, b = 0;
+    std::thread one(work, &a), two(work, &b);
+    one.join();
+    two.join();
+    EXPECT_EQ(0, a + b);
 }
