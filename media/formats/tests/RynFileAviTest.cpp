@@ -791,3 +791,34 @@ TEST_F(Avi, FileWithoutAnyIndexHasNoFramesAndSilentAudio)
 }
 
 } // namespace
+
+namespace {
+
+// ffmpeg switches to OpenDML only past 1 GiB, so this file is that large.
+TEST_F(Avi, ReadsFfmpegsOpenDmlFileFrameExact)
+{
+    if (!fmttest::HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg missing";
+    const std::string path = Path("ffmpeg_odml.avi");
+    Sh("ffmpeg -v error -y -f lavfi -i testsrc=size=1024x1024:rate=25 -frames:v 260 -c:v rawvideo -pix_fmt bgra '" +
+       path + "' 2>&1");
+    AviReader r(path);
+    ASSERT_EQ(r.open, 0);
+    EXPECT_TRUE(r.avi.IsOpenDml());
+    EXPECT_EQ(r.Media().Get64(5), 260);
+    EXPECT_EQ(r.Media().Get64(2), RynFourcc::Code("BGRA"));
+    const std::string one = Path("one.raw");
+    for (int n : {0, 150, 255, 256, 259}) {
+        char seek[32];
+        snprintf(seek, sizeof seek, "%.2f", n / 25.0);
+        Sh(std::string("ffmpeg -v error -y -ss ") + seek + " -i '" + path +
+           "' -map 0:v -c copy -frames:v 1 -f rawvideo '" + one + "' 2>&1");
+        const std::string expected = ReadAll(one);
+        ASSERT_EQ(expected.size(), 1024u * 1024 * 4) << n;
+        RynDataVideoImage image;
+        EXPECT_TRUE(r.Frame(n, expected.size(), &image) == expected) << n;
+        EXPECT_EQ(image.Get64(7), 0);
+    }
+}
+
+} // namespace
