@@ -1,5 +1,5 @@
-// The framework's own movie-file module: reads and writes QuickTime movie
-// files without any platform media library. Reading walks the atom tree
+// The framework's own movie-file module: reads and writes movie files
+// (the atom format) without any platform media library. Reading walks the atom tree
 // into track records, turns the sample tables into a per-frame and per-byte
 // index, and answers one video frame, one planar audio block or one caption
 // sample per output frame. Writing puts every sample into one 'mdat' at the

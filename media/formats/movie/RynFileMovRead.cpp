@@ -727,7 +727,11 @@ void RynFileMov::DescribeSound()
         const int bytes = bits / 8;
         const bool known = std::find(std::begin(kDecodable), std::end(kDecodable), t->dataFormat) !=
                            std::end(kDecodable);
-        if (!known || bytes <= 0) {
+        // 'twos' and 'sowt' also name 8-bit samples (sample size 8); the
+        // table's 16-bit rows would read those as noise.
+        const bool eightBit = (t->dataFormat == mov::Code("twos") || t->dataFormat == mov::Code("sowt")) &&
+                              t->sdVersion < 2 && t->sampleSizeBits == 8;
+        if (!known || bytes <= 0 || eightBit) {
             Log("sound track %d: sample format '%s' cannot be decoded; track left out", i + 1, name);
             continue;
         }

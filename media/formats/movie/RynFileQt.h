@@ -1,4 +1,4 @@
-// The movie module that works through the QuickTime platform. The platform
+// The movie module that works through the platform media library. The platform
 // is not part of this system: without it the module registers no
 // extension, toolkit or code (so no file is routed to it) and refuses to
 // open; the framework's own RynFileMov owns ".mov".

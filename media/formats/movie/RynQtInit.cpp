@@ -1,4 +1,4 @@
-// The QuickTime platform's lifetime object: the platform is absent here.
+// The platform media library's lifetime object: the platform is absent here.
 #include "media/formats/movie/RynQtInit.h"
 
 #include <atomic>

@@ -1,4 +1,4 @@
-// The process-wide stand-in for the QuickTime platform's lifetime. The
+// The process-wide stand-in for the platform media library's lifetime. The
 // platform does not exist on this system, so the one static instance only
 // records, once at process start, that it is not available; the
 // platform-based movie module then registers nothing and refuses to open.

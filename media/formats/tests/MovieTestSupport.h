@@ -33,7 +33,7 @@ inline void* Address(RynData& d, int key)
     return reinterpret_cast<void*>(static_cast<intptr_t>(a));
 }
 
-struct Spec {
+struct Recipe {
     int width = 720;
     int height = 486;
     uint32_t code = RynFourcc::Code("2vuy");
@@ -76,7 +76,7 @@ inline uint32_t CaptionPair(int frame)
 
 // Writes a movie as a capture engine does: per frame, the image, its audio
 // block and its caption record.
-inline Written WriteMovie(const std::string& path, const Spec& s, RynLib* io = nullptr)
+inline Written WriteMovie(const std::string& path, const Recipe& s, RynLib* io = nullptr)
 {
     Written w;
     auto file = io ? nullptr : fmttest::OpenIo(path, true);

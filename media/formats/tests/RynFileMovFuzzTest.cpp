@@ -56,7 +56,7 @@ TEST(RynFileMovFuzz, MutatedMoviesNeverFaultHangOrAllocateHugely)
     std::vector<std::string> seeds;
     {
         const std::string path = tmp.path + "/seed.mov";
-        movtest::Spec s;
+        movtest::Recipe s;
         s.width = 48;
         s.height = 4;
         s.frames = 34;

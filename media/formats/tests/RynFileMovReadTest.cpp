@@ -32,7 +32,7 @@ TEST(RynFileMovRead, WrittenCaptureReadsBackFrameForFrame)
 {
     fmttest::TempFolder tmp;
     const std::string path = tmp.path + "/cap.mov";
-    movtest::Spec s;
+    movtest::Recipe s;
     s.frames = 20;
     s.dropFrame = true;
     s.aspectH = 10;
@@ -212,6 +212,7 @@ TEST(RynFileMovRead, SoundFormatsAcceptedAndRefused)
         {"in24 enda 1", SoundStsd("in24", 2, 16, 48000, 1), RynFourcc::Code("42ni")},
         {"in24 enda 0", SoundStsd("in24", 2, 16, 48000, 0), RynFourcc::Code("in24")},
         {"ulaw", SoundStsd("ulaw", 2, 16, 48000), 0},
+        {"8-bit twos", SoundStsd("twos", 2, 8, 48000), 0},
         {"aac", SoundStsd("mp4a", 2, 16, 48000), 0},
     };
     for (const auto& c : cases) {

@@ -68,7 +68,7 @@ TEST(RynFileMovWrite, CaptureShowsItsStreamsInFfprobeAndMediainfo)
         SCOPED_TRACE(c.name);
         fmttest::TempFolder tmp;
         const std::string path = tmp.path + "/cap.mov";
-        movtest::Spec s;
+        movtest::Recipe s;
         s.code = c.code;
         s.width = c.width;
         s.height = c.height;
@@ -108,7 +108,7 @@ TEST(RynFileMovWrite, StreamCopyGivesBackExactlyWhatWasWritten)
         GTEST_SKIP() << "no ffmpeg";
     fmttest::TempFolder tmp;
     const std::string path = tmp.path + "/cap.mov";
-    movtest::Spec s;
+    movtest::Recipe s;
     s.frames = 37;   // audio flushes at 16 and 32 blocks, and the rest at close
     movtest::Written w = movtest::WriteMovie(path, s);
     ASSERT_EQ(w.closeStatus, 0);
@@ -136,7 +136,7 @@ TEST(RynFileMovWrite, CaptionsComeBackThroughFfmpegsCaptionDecoder)
         GTEST_SKIP() << "no ffmpeg";
     fmttest::TempFolder tmp;
     const std::string path = tmp.path + "/cap.mov";
-    movtest::Spec s;
+    movtest::Recipe s;
     s.channels = 0;
     s.frames = 40;   // one full caption flush of 32 and the rest at close
     ASSERT_EQ(movtest::WriteMovie(path, s).closeStatus, 0);
@@ -176,7 +176,7 @@ TEST(RynFileMovWrite, FieldOrderAsStoredAndAsFfprobeReportsIt)
         SCOPED_TRACE(c.mode);
         fmttest::TempFolder tmp;
         const std::string path = tmp.path + "/i.mov";
-        movtest::Spec s;
+        movtest::Recipe s;
         s.code = RynFourcc::Code("v210");
         s.width = 1920;
         s.height = 1080;
@@ -200,7 +200,7 @@ TEST(RynFileMovWrite, LayoutTracksAndTables)
 {
     fmttest::TempFolder tmp;
     const std::string path = tmp.path + "/l.mov";
-    movtest::Spec s;
+    movtest::Recipe s;
     s.frames = 3;
     ASSERT_EQ(movtest::WriteMovie(path, s).closeStatus, 0);
     const std::string file = ReadAll(path);
@@ -269,7 +269,7 @@ TEST(RynFileMovWrite, MonoChannelsLateFirstFrameAndAudioOnly)
     fmttest::TempFolder tmp;
     {
         const std::string path = tmp.path + "/mono.mov";
-        movtest::Spec s;
+        movtest::Recipe s;
         s.frames = 3;
         s.pairs = false;
         s.firstFrame = 5;   // no frame 0: no time-code track, no 'tref'
@@ -313,7 +313,7 @@ TEST(RynFileMovWrite, RgbIsDescribedAs24BitCode)
 {
     fmttest::TempFolder tmp;
     const std::string path = tmp.path + "/rgb.mov";
-    movtest::Spec s;
+    movtest::Recipe s;
     s.code = RynFourcc::Code("rgb ");
     s.width = 64;
     s.height = 32;
@@ -373,7 +373,7 @@ TEST(RynFileMovWrite, WideOffsetsAndTimesUseTheWideForms)
 TEST(RynFileMovWrite, WriteFailuresReachTheCaller)
 {
     fmttest::TempFolder tmp;
-    movtest::Spec s;
+    movtest::Recipe s;
     s.frames = 3;
     s.captions = false;
     const uint64_t frameBytes = 720 * 2 * 486;
@@ -420,7 +420,7 @@ TEST(RynFileMovWrite, SampleWidthsBlockLayoutsAndDropFrame)
         SCOPED_TRACE(c.codec);
         fmttest::TempFolder tmp;
         const std::string path = tmp.path + "/w.mov";
-        movtest::Spec s;
+        movtest::Recipe s;
         s.width = 64;
         s.height = 8;
         s.frames = 20;
