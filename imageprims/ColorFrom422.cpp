@@ -2,9 +2,12 @@
 //
 // Both pixels of a pair use the pair's one Cb and Cr (sample replication).
 // The four-channel forms write the given alpha. An odd ROI width leaves the
-// last column unwritten and answers the impStsDoubleSize warning.
+// last column unwritten and answers the impStsDoubleSize warning. With AVX2
+// the four-channel forms run the row kernel (the SSE2 path below widened,
+// the same results); otherwise the SSE2 path and the scalar loop.
 #include "imageprims/Layout422.h"
 #include "imageprims/PrimCommon.h"
+#include "imageprims/RowKernels.h"
 #include "imageprims/YccMatrix.h"
 
 #include <algorithm>
@@ -96,6 +99,15 @@ ImpStatus yccToBgr(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, I
   if (ImpStatus s = imp::checkSrcDst(src, srcStep, 2, dst, dstStep, DstBpp, roi)) return s;
   if (roi.width < 2) return impStsSizeErr;
   const int pairs = roi.width / 2;
+  if (DstBpp == 4) {
+    if (const imp::RowKernels* k = imp::avx2Kernels()) {
+      imp::forBands(roi.height, roi.width, [&](int y0, int y1) {
+        k->from422(imp::rowAt(src, srcStep, y0), srcStep, imp::rowAt(dst, dstStep, y0), dstStep, pairs, y1 - y0,
+                   CbFirst, alpha, matrix);
+      });
+      return (roi.width & 1) ? impStsDoubleSize : impStsNoErr;
+    }
+  }
   constexpr int sh = YccMatrix::kShift;
   const int half = 1 << (sh - 1);
   imp::forRows(roi.height, roi.width, [&](int y) {

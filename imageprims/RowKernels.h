@@ -73,6 +73,11 @@ struct RowKernels {
   //   (r0[8g + a[i]] + r0[8g + b[i]] + r1[8g + a[i]] + r1[8g + b[i]] + 2) >> 2,
   // which is what the two passes give when both halve exactly.
   void (*box2x2)(const uint8_t* r0, const uint8_t* r1, int groups, const BoxLayout& layout, uint8_t* dst);
+  // Rows of packed 4:2:2 pairs (Cb Y0 Cr Y1 when cbFirst, else Y0 Cb Y1 Cr)
+  // to B, G, R, alpha pixels, both pixels of a pair with the pair's chroma:
+  // channel = clamp((ky (Y - 16) + chroma terms + half) >> 16).
+  void (*from422)(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, int pairs, int rows, bool cbFirst,
+                  uint8_t alpha, const YccMatrix& m);
   // dst[i] = src[2 i] for i < n (the luma or chroma of a packed 4:2:2 row).
   void (*evens)(const int16_t* src, int n, int16_t* dst);
   // dst[2 i] = a[i], dst[2 i + 1] = b[i] for i < n.

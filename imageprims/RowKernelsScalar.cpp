@@ -86,6 +86,34 @@ void box2x2Scalar(const uint8_t* r0, const uint8_t* r1, int groups, const BoxLay
       if (L.a[i] >= 0) dst[i] = static_cast<uint8_t>((r0[L.a[i]] + r0[L.b[i]] + r1[L.a[i]] + r1[L.b[i]] + 2) >> 2);
 }
 
+void from422Scalar(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, int pairs, int rows, bool cbFirst,
+                   uint8_t alpha, const YccMatrix& m) {
+  constexpr int sh = YccMatrix::kShift;
+  const int half = 1 << (sh - 1);
+  const int iy0 = cbFirst ? 1 : 0, icb = cbFirst ? 0 : 1, iy1 = cbFirst ? 3 : 2, icr = cbFirst ? 2 : 3;
+  for (int y = 0; y < rows; ++y) {
+    const uint8_t* s = rowAt(src, srcStep, y);
+    uint8_t* d = rowAt(dst, dstStep, y);
+    for (int i = 0; i < pairs; ++i) {
+      const uint8_t* p = s + 4 * i;
+      uint8_t* q = d + 8 * i;
+      const int cb = p[icb] - 128, cr = p[icr] - 128;
+      const int rc = m.rcr * cr + half;
+      const int gc = half - m.gcb * cb - m.gcr * cr;
+      const int bc = m.bcb * cb + half;
+      const int y0 = m.ky * (p[iy0] - 16), y1 = m.ky * (p[iy1] - 16);
+      q[0] = satInt8((y0 + bc) >> sh);
+      q[1] = satInt8((y0 + gc) >> sh);
+      q[2] = satInt8((y0 + rc) >> sh);
+      q[3] = alpha;
+      q[4] = satInt8((y1 + bc) >> sh);
+      q[5] = satInt8((y1 + gc) >> sh);
+      q[6] = satInt8((y1 + rc) >> sh);
+      q[7] = alpha;
+    }
+  }
+}
+
 void evensScalar(const int16_t* src, int n, int16_t* dst) {
   for (int i = 0; i < n; ++i) dst[i] = src[2 * i];
 }
@@ -100,8 +128,8 @@ void zipScalar(const uint8_t* a, const uint8_t* b, int n, uint8_t* dst) {
 }  // namespace
 
 const RowKernels& scalarKernels() {
-  static const RowKernels k{swapScalar, to422Scalar, verticalScalar, horizontalScalar, box2x2Scalar, evensScalar,
-                            zipScalar};
+  static const RowKernels k{swapScalar,   to422Scalar,    verticalScalar, horizontalScalar,
+                            box2x2Scalar, from422Scalar, evensScalar,    zipScalar};
   return k;
 }
 

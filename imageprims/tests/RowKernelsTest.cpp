@@ -83,6 +83,18 @@ TEST_F(VectorKernels, BandsOfRowsMatchScalar) {
   EXPECT_EQ(a, b);
 }
 
+TEST_F(VectorKernels, From422MatchesScalar) {
+  for (const imp::YccMatrix* m : {&imp::YccMatrix::bt601(), &imp::YccMatrix::bt709()})
+    for (bool cbFirst : {false, true})
+      for (int pairs = 0; pairs < 40; ++pairs) {
+        const auto src = randomBytes(rng_, static_cast<size_t>(pairs) * 4);
+        std::vector<uint8_t> a(static_cast<size_t>(pairs) * 8, 1), b(a.size(), 2);
+        ref_.from422(src.data(), 0, a.data(), 0, pairs, 1, cbFirst, 0x77, *m);
+        vec_->from422(src.data(), 0, b.data(), 0, pairs, 1, cbFirst, 0x77, *m);
+        ASSERT_EQ(a, b) << "pairs " << pairs << " cbFirst " << cbFirst;
+      }
+}
+
 TEST_F(VectorKernels, To422MatchesScalar) {
   for (const imp::YccMatrix* m : {&imp::YccMatrix::bt601(), &imp::YccMatrix::bt709()})
     for (int sb : {3, 4})
