@@ -2,6 +2,7 @@
 // every track kind, and one made by ffmpeg when it is present): each
 // mutant is opened, described and read under the sanitizers; none may
 // fault, hang or ask for a huge block of memory.
+#include "MovieAtomBuilder.h"
 #include "MovieTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,28 @@ TEST(RynFileMovFuzz, MutatedMoviesNeverFaultHangOrAllocateHugely)
         s.bytesPerSample = 2;
         ASSERT_EQ(movtest::WriteMovie(path, s).closeStatus, 0);
         seeds.push_back(fmttest::ReadAll(path));
+    }
+    {
+        // Hand-made: metadata, a version-1 movie header, grouped samples,
+        // a 708 caption track with a size list and a wrapped sound entry.
+        using namespace movbuild;
+        const std::string key = "com.apple.quicktime.author";
+        const std::string keys =
+            Atom("keys", U32(0) + U32(1) + U32(static_cast<uint32_t>(8 + key.size())) + "mdta" + key);
+        const std::string item = U32(0) + U32(1) + Atom("data", U32(1) + U32(0) + "someone");
+        const std::string meta = Atom("meta", keys + Atom("ilst", U32(static_cast<uint32_t>(item.size())) + item.substr(4)));
+        const std::string video = Track("vide", 30000,
+                                        VideoStsd("2vuy", 4, 2, Fiel(2, 9) + Pasp(10, 11)) + Stts({{3, 1001}}) +
+                                            Stsc({{1, 3, 1}}) + Stsz(0, {16, 16, 16}) + Stco({16}));
+        const std::string cc = Track("clcp", 30000,
+                                     Atom("stsd", U32(0) + U32(1) + Atom("c708", Zeros(8))) + Stts({{2, 1001}}) +
+                                         Stsc({{1, 2, 1}}) + Stsz(0, {20, 12}) + Stco({64}));
+        const std::string sound = Track("soun", 48000,
+                                        SoundStsd("in24", 2, 16, 48000, 1) + Stts({{4, 1}}) + Stsc({{1, 4, 1}}) +
+                                            Stsz(1, {}, 4) + Stco({40}));
+        const std::string payload = movtest::RandomBytes(48, 1) + Atom("cdat", "\x94\x2c") + Atom("cdt2", "\x80\x80") +
+                                    Atom("ccdp", "1234");
+        seeds.push_back(Movie(payload, video + cc + sound, meta));
     }
     if (fmttest::HaveFfmpeg()) {
         const std::string path = tmp.path + "/ff.mov";
