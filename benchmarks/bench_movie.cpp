@@ -1,0 +1,219 @@
+// Movie-file throughput at 1920x1080 v210 (5.5 MB a frame): capture-side
+// writes through RynFileMov (frame, audio block and caption record per
+// frame) beside plain write(2) of the same frame bytes and libavformat's
+// mov muxer; playout-side frame reads through RynFileMov beside
+// libavformat's demuxer (av_read_frame) on the same file. Files live in
+// $ZAV_BENCH_DIR (default /tmp) and are removed at the end.
+#include "media/core/data/RynDataAncillary.h"
+#include "media/core/data/RynDataBlip.h"
+#include "media/core/data/RynDataFile.h"
+#include "media/core/data/RynDataVideoImage.h"
+#include "media/core/file/RynIoFile.h"
+#include "media/core/RynFourcc.h"
+#include "media/formats/movie/RynFileMov.h"
+
+#include <benchmark/benchmark.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080, kFrames = 60;
+const uint64_t kFrameBytes = uint64_t(RynFourcc(RynFourcc::Code("v210")).GetLineBytes(kWidth)) * kHeight;
+
+std::string Folder()
+{
+    const char* d = std::getenv("ZAV_BENCH_DIR");
+    return d && *d ? d : "/tmp";
+}
+std::string MoviePath() { return Folder() + "/bench_movie_" + std::to_string(getpid()) + ".mov"; }
+
+const std::vector<uint8_t>& Frame()
+{
+    static std::vector<uint8_t> f = [] {
+        std::vector<uint8_t> b(kFrameBytes);
+        std::mt19937 rng(1);
+        for (auto& x : b)
+            x = static_cast<uint8_t>(rng());
+        return b;
+    }();
+    return f;
+}
+
+void* Address(RynData& d, int key)
+{
+    int64_t a = 0;
+    d.QueryType64(key, &a);
+    return reinterpret_cast<void*>(static_cast<intptr_t>(a));
+}
+
+RynDataFile FileData(const std::string& path, bool write)
+{
+    RynDataFile f;
+    RynPath p(path.c_str());
+    f.SetTypePath(1, &p);
+    f.SetType64(2, write);
+    f.SetType64(3, !write);
+    return f;
+}
+
+void WriteMovie(const std::string& path)
+{
+    RynIoFile io;
+    RynDataFile f = FileData(path, true);
+    io.Set(&f);
+    io.Open();
+    RynFileMov mov;
+    mov.AttachLib(&io, 1);
+    mov.Set(&f);
+    mov.Open();
+    ZAVAudioBase format(48000, 3, 8, 0, 0, 0);
+    for (int c = 0; c < 8; c += 2)
+        format.SetChannelPaired(c, 1);
+    RynDataVideoImage image;
+    for (int n = 0; n < kFrames; ++n) {
+        image.SetType64(1, kWidth);
+        image.SetType64(2, kHeight);
+        image.SetType64(4, RynFourcc::Code("v210"));
+        image.SetType64(6, n);
+        image.SetTypeTimeBase(9, ZAVTimeBase(30000, 1001));
+        image.SetType64(10, static_cast<int64_t>(kFrameBytes));
+        memcpy(Address(image, 8), Frame().data(), kFrameBytes);
+        mov.Write(&image);
+        RynDataBlip blip;
+        blip.SetTypeAudioBase(4, format);
+        blip.SetType64(2, static_cast<int64_t>(format.SamplesInFrame(n, 30000, 1001) * 24));
+        mov.Write(&blip);
+        RynDataAncillary anc;
+        anc.SetType64(8, 0x80808080);
+        mov.Write(&anc);
+    }
+    mov.Close();
+    io.Close();
+}
+
+void BM_MovWrite(benchmark::State& state)
+{
+    const std::string path = MoviePath();
+    for (auto _ : state)
+        WriteMovie(path);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kFrames * int64_t(kFrameBytes));
+    unlink(path.c_str());
+}
+BENCHMARK(BM_MovWrite)->Unit(benchmark::kMillisecond);
+
+void BM_PlainWrite(benchmark::State& state)
+{
+    const std::string path = MoviePath() + ".raw";
+    for (auto _ : state) {
+        const int fd = open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+        for (int n = 0; n < kFrames; ++n)
+            benchmark::DoNotOptimize(write(fd, Frame().data(), kFrameBytes));
+        close(fd);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kFrames * int64_t(kFrameBytes));
+    unlink(path.c_str());
+}
+BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond);
+
+void BM_FfmpegMux(benchmark::State& state)
+{
+    const std::string path = MoviePath() + ".ff.mov";
+    for (auto _ : state) {
+        AVFormatContext* out = nullptr;
+        avformat_alloc_output_context2(&out, nullptr, "mov", path.c_str());
+        AVStream* st = avformat_new_stream(out, nullptr);
+        st->codecpar->codec_type = AVMEDIA_TYPE_VIDEO;
+        st->codecpar->codec_id = AV_CODEC_ID_V210;
+        st->codecpar->width = kWidth;
+        st->codecpar->height = kHeight;
+        st->time_base = AVRational{1001, 30000};
+        avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE);
+        if (avformat_write_header(out, nullptr) < 0) {
+            state.SkipWithError("ffmpeg refused the header");
+            break;
+        }
+        AVPacket* pkt = av_packet_alloc();
+        for (int n = 0; n < kFrames; ++n) {
+            av_new_packet(pkt, static_cast<int>(kFrameBytes));
+            memcpy(pkt->data, Frame().data(), kFrameBytes);
+            pkt->pts = pkt->dts = av_rescale_q(n, AVRational{1001, 30000}, st->time_base);
+            pkt->stream_index = 0;
+            pkt->flags |= AV_PKT_FLAG_KEY;
+            av_write_frame(out, pkt);
+            av_packet_unref(pkt);
+        }
+        av_packet_free(&pkt);
+        av_write_trailer(out);
+        avio_closep(&out->pb);
+        avformat_free_context(out);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kFrames * int64_t(kFrameBytes));
+    unlink(path.c_str());
+}
+BENCHMARK(BM_FfmpegMux)->Unit(benchmark::kMillisecond);
+
+void BM_MovReadFrames(benchmark::State& state)
+{
+    const std::string path = MoviePath();
+    WriteMovie(path);
+    RynIoFile io;
+    RynDataFile f = FileData(path, false);
+    io.Set(&f);
+    io.Open();
+    RynFileMov mov;
+    mov.AttachLib(&io, 1);
+    mov.Set(&f);
+    mov.Open();
+    RynDataVideoImage image;
+    for (auto _ : state) {
+        for (int n = 0; n < kFrames; ++n) {
+            image.SetType64(6, n);
+            benchmark::DoNotOptimize(mov.Read(&image));
+        }
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * kFrames * int64_t(kFrameBytes));
+    mov.Close();
+    io.Close();
+    unlink(path.c_str());
+}
+BENCHMARK(BM_MovReadFrames)->Unit(benchmark::kMillisecond);
+
+void BM_FfmpegDemux(benchmark::State& state)
+{
+    const std::string path = MoviePath();
+    WriteMovie(path);
+    AVPacket* pkt = av_packet_alloc();
+    for (auto _ : state) {
+        AVFormatContext* in = nullptr;
+        if (avformat_open_input(&in, path.c_str(), nullptr, nullptr) < 0) {
+            state.SkipWithError("ffmpeg could not open the movie");
+            break;
+        }
+        // Video only, as the movie module's frame reads.
+        for (unsigned i = 0; i < in->nb_streams; ++i)
+            if (in->streams[i]->codecpar->codec_type != AVMEDIA_TYPE_VIDEO)
+                in->streams[i]->discard = AVDISCARD_ALL;
+        while (av_read_frame(in, pkt) >= 0)
+            av_packet_unref(pkt);
+        avformat_close_input(&in);
+    }
+    av_packet_free(&pkt);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kFrames * int64_t(kFrameBytes));
+    unlink(path.c_str());
+}
+BENCHMARK(BM_FfmpegDemux)->Unit(benchmark::kMillisecond);
+
+} // namespace
