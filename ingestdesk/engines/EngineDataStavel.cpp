@@ -1,0 +1,73 @@
+// Engine choice record: three keys over one heap payload.
+#include "ingestdesk/engines/EngineDataStavel.h"
+
+EngineDataStavel::EngineDataStavel() : m_payload(new Payload)
+{
+    SetName("EngineDataStavel");
+}
+
+EngineDataStavel::~EngineDataStavel()
+{
+    delete m_payload;
+}
+
+int EngineDataStavel::Set(RynData* other)
+{
+    if (!other || !other->IsName("EngineDataStavel"))
+        return 3;
+    return Copy(other, this);
+}
+
+int EngineDataStavel::SetType64(int key, int64_t value)
+{
+    if (key == 1) {
+        m_payload->kind = value;
+        return 0;
+    }
+    if (key == 3) {
+        m_payload->deck = value;
+        return 0;
+    }
+    return RynData::SetType64(key, value);
+}
+
+int EngineDataStavel::QueryType64(int key, int64_t* value)
+{
+    if ((key == 1 || key == 3) && value) {
+        *value = key == 1 ? m_payload->kind : m_payload->deck;
+        return 0;
+    }
+    return RynData::QueryType64(key, value);
+}
+
+int EngineDataStavel::SetPath(int key, RynPath path)
+{
+    if (key != 2)
+        return RynData::SetTypePath(key, &path);
+    m_payload->path = path;
+    return 0;
+}
+
+int EngineDataStavel::QueryTypePath(int key, RynPath* value)
+{
+    if (key == 2 && value) {
+        *value = m_payload->path;
+        return 0;
+    }
+    return RynData::QueryTypePath(key, value);
+}
+
+int EngineDataStavel::Copy(RynData* source, RynData* target)
+{
+    auto* from = dynamic_cast<EngineDataStavel*>(source);
+    auto* to = dynamic_cast<EngineDataStavel*>(target);
+    if (!from || !to)
+        return 3;
+    if (from == to)
+        return 0;
+    RynData::Copy(source, target);
+    to->m_payload->path = from->m_payload->path;
+    to->m_payload->kind = from->m_payload->kind;
+    to->m_payload->deck = from->m_payload->deck;
+    return 0;
+}
