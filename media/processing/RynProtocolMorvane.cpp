@@ -37,7 +37,10 @@ RynProtocolMorvane::RynProtocolMorvane()
     SetName("RynProtocolMorvane");
 }
 
-RynProtocolMorvane::~RynProtocolMorvane() = default;
+RynProtocolMorvane::~RynProtocolMorvane()
+{
+    RynProtocolMorvane::Close();
+}
 
 int32_t RynProtocolMorvane::SerialAttach(void* context)
 {

@@ -1,20 +1,35 @@
-// The serial side of the deck-protocol modules. The deck-control library
-// opens no serial port for these modules: it is handed the module as its
-// context and the five callbacks below, and moves every RS-422 byte through
-// them to the module at link 1 (the serial I/O module) with Read and Write.
-// The module's Open and Close, which bind the library channel, belong to the
-// device layer that builds on this class.
+// The deck protocol over the deck-control library. The library opens no
+// serial port for this module: it is handed the module as its context and
+// the five callbacks below, and moves every RS-422 byte through them to the
+// module at link 1 (the serial I/O module) with Read and Write. Open binds
+// channel 0 of the library, Close lets it go; transport, edit, position and
+// status requests become Mivok records for the channel. The variant with a
+// refresh thread (RynProtocolMorvane2) builds on this class.
 #pragma once
 
-#include "media/core/RynLib.h"
+#include "media/processing/RynProtocol.h"
 
 #include <atomic>
 #include <cstdint>
 
-class RynProtocolMorvane : public RynLib {
+struct Mivok;
+
+class RynProtocolMorvane : public RynProtocol {
 public:
     RynProtocolMorvane();
     ~RynProtocolMorvane() override;
+
+    int Open() override;
+    int Close() override;
+    int Query(RynData* data) override;
+    int Read(RynData* data) override;
+    int Write(RynData* data) override;
+    int Do(RynData* source, RynData* target) override;
+
+    virtual int SetTimecodeType();
+    virtual int StartEdit(int type);
+    virtual int ProbeDeck(int type);
+    virtual int GetDeckState(int* state);
 
     // The callbacks, in the order the library takes them; context is the module.
     static int32_t SerialAttach(void* context);
@@ -34,6 +49,22 @@ public:
     void SetSerialLink(RynLib* link) { m_serialLink.store(link); }
     RynLib* GetSerialLink() const { return m_serialLink.load(); }
 
+    // A cleared request with the library's defaults.
+    static void ClearRecord(Mivok* record);
+    // One request on the module's channel: the library's answer (0 = done).
+    int32_t Command(Mivok* record);
+    int32_t SetValue(int32_t number, int32_t value);
+    int32_t GetValue(int32_t number, int32_t* value);
+
+protected:
+    // Library start and channel open (Open's steps 1 to 5): 0, 3 or 7.
+    int OpenChannel();
+    // Channel close and library quit, once the serial module is let go.
+    void CloseChannel();
+    // Position request's `position` field: 0 here, -1 for the older module.
+    virtual int32_t PositionRequestValue() const { return -1; }
+
 private:
     std::atomic<RynLib*> m_serialLink{nullptr};
+    int32_t m_channel = -1;
 };

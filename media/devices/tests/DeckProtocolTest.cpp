@@ -1,0 +1,230 @@
+// The deck protocols end to end: the holder with the 9-pin module and with
+// the deck-control library's module, over the card's serial I/O module and
+// the simulated board's UART, to the simulated 9-pin deck.
+#include "media/devices/tests/DeviceTestSupport.h"
+
+#include "deckcontrol/tests/SimDeck.h"
+#include "media/core/RynDataBuffer.h"
+#include "media/core/RynDataControl.h"
+#include "media/core/data/RynDataEdit.h"
+#include "media/core/data/RynDataProtocolSetting.h"
+#include "media/core/data/RynDataProtocolStatus.h"
+#include "media/core/data/RynDataSerial.h"
+#include "media/core/data/RynDataVideoImage.h"
+#include "media/devices/RynControl.h"
+#include "media/devices/RynIoVrdSerial.h"
+#include "media/devices/RynProtocolMorvane2.h"
+#include "media/devices/RynProtocolSony.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace {
+
+class Cable {
+public:
+    Cable(ZAVSimBoard& board, simdeck::SimDeck& deck) : m_board(board), m_deck(deck), m_thread([this] { Run(); }) {}
+    ~Cable() {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    void Run() {
+        uint8_t buf[256];
+        while (!m_stop) {
+            const size_t n = m_board.UartPeekTransmit(buf, sizeof buf);
+            if (n) {
+                m_board.UartConsumeTransmit(n);
+                m_deck.Receive(buf, n);
+            }
+            const size_t m = m_deck.Send(buf, sizeof buf);
+            if (m) m_board.UartReceive(buf, m);
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    }
+    ZAVSimBoard& m_board;
+    simdeck::SimDeck& m_deck;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+class Deck : public devtest::Boards {
+protected:
+    void SetUp() override {
+        devtest::Boards::SetUp();
+        board_ = Board(0);
+        ASSERT_NE(board_, nullptr);
+        cable_.reset(new Cable(*board_, deck_));
+        RynDataSerial settings;
+        settings.SetType64(1, 0);
+        settings.SetType64(2, 115200);
+        serial_.Set(&settings);
+        ASSERT_EQ(serial_.Open(uint8_t(1)), 0);
+    }
+    void TearDown() override {
+        cable_.reset();
+        serial_.Close();
+        board_.reset();
+        devtest::Boards::TearDown();
+    }
+    std::unique_ptr<ZAVSimBoard> board_;
+    simdeck::SimDeck deck_;
+    std::unique_ptr<Cable> cable_;
+    RynIoVrdSerial serial_;
+};
+
+bool Contains(const std::vector<std::string>& lines, const std::string& line)
+{
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST(RynControl, HolderDrivesTheFirstProtocolModule)
+{
+    {
+        RynControl holder(1);
+        RynDataEdit edit;
+        edit.SetType64(15, 1234);
+        edit.SetType64(3, 2);
+        ASSERT_EQ(holder.Set(&edit), 0);
+        RynDataEdit back;
+        EXPECT_EQ(holder.Query(&back), 3);  // the library module answers only while open
+        RynProtocolSony sony;
+        ASSERT_EQ(sony.Set(&edit), 0);
+        ASSERT_EQ(sony.Query(&back), 0);
+        EXPECT_EQ(back.Get64(15), 1234);
+        RynDataVideoImage image;
+        EXPECT_EQ(holder.Query(&image), 3);
+        RynDataControl play(1, 7);
+        EXPECT_EQ(holder.Write(&play), 3);  // not open: no serial module
+        EXPECT_EQ(holder.Close(), 0);
+        EXPECT_EQ(holder.Write(&play), 3);
+        EXPECT_EQ(holder.Open(), 0);
+        EXPECT_EQ(holder.GetLib(1), nullptr);
+    }
+    RynControl older(0);
+    RynDataControl resume(1, 22);
+    EXPECT_EQ(older.Write(&resume), 3);
+    EXPECT_EQ(RynControl::CreateProtocol(2, 1), nullptr);
+    std::unique_ptr<RynLib> second(RynControl::CreateProtocol(1, 1));
+    EXPECT_TRUE(second->IsName("RynProtocolSony"));
+    std::unique_ptr<RynLib> first(RynControl::CreateProtocol(0, 1));
+    EXPECT_TRUE(first->IsName("RynProtocolMorvane2"));
+    std::unique_ptr<RynLib> plain(RynControl::CreateProtocol(0, 0));
+    EXPECT_TRUE(plain->IsName("RynProtocolMorvane"));
+}
+
+TEST_F(Deck, SonyModuleDrivesTheDeckThroughTheBoardUart)
+{
+    RynProtocolSony sony;
+    ASSERT_EQ(sony.AttachLib(&serial_, 1), 0);
+    RynDataControl play(1, 7);
+    ASSERT_EQ(sony.Write(&play), 0);
+    EXPECT_EQ(deck_.State(), simdeck::Transport::Play);
+    RynDataControl status(1, 6);
+    ASSERT_EQ(sony.Read(&status), 0);
+    EXPECT_EQ(status.Get64(6), 0);
+    RynDataControl stop(1, 12);
+    ASSERT_EQ(sony.Write(&stop), 0);
+    EXPECT_EQ(deck_.State(), simdeck::Transport::Stop);
+    // Cue to 108000 frames at 29.97 without drop frame: 01:00:00:00.
+    RynDataControl cue(1, 1);
+    cue.SetType64(2, 108000);
+    const ZAVTimeBase ntsc(30000, 1001);
+    cue.SetTimeBase(5, &ntsc);
+    ASSERT_EQ(sony.Write(&cue), 0);
+    EXPECT_TRUE(Contains(deck_.Transcript(), "> 24 31 00 00 00 01 56"));
+    RynDataControl shuttle(1, 20);
+    shuttle.SetType64(4, 100);
+    ASSERT_EQ(sony.Write(&shuttle), 0);
+    EXPECT_TRUE(Contains(deck_.Transcript(), "> 21 13 40 74"));
+    shuttle.SetType64(4, 500);
+    ASSERT_EQ(sony.Write(&shuttle), 0);
+    EXPECT_TRUE(Contains(deck_.Transcript(), "> 21 13 FF 33"));
+    RynDataControl rewind(1, 17);
+    ASSERT_EQ(sony.Write(&rewind), 0);
+    EXPECT_EQ(deck_.State(), simdeck::Transport::Rewind);
+    RynDataControl eject(1, 16);
+    ASSERT_EQ(sony.Write(&eject), 0);
+    EXPECT_TRUE(Contains(deck_.Transcript(), "> 20 0F 2F"));
+    RynDataControl other(1, 99);
+    EXPECT_EQ(sony.Write(&other), 3);
+}
+
+TEST_F(Deck, SonyPositionStatusAndFaults)
+{
+    RynProtocolSony sony;
+    sony.AttachLib(&serial_, 1);
+    deck_.SetPosition(1234);
+    RynDataControl position(1, 4);
+    const ZAVTimeBase ntsc(30000, 1001);
+    position.SetTimeBase(5, &ntsc);
+    ASSERT_EQ(sony.Read(&position), 0);
+    EXPECT_EQ(position.Get64(2), 1234);
+    EXPECT_GT(position.Get64(8), 0);
+    RynDataProtocolStatus status;
+    ASSERT_EQ(sony.Query(&status), 0);
+    EXPECT_EQ(status.Get64(3), 8);
+    // A reply whose checksum is off gives 7; a deck that stays silent too.
+    deck_.InjectBadChecksum(1);
+    RynDataControl play(1, 7);
+    EXPECT_EQ(sony.Write(&play), 7);
+    deck_.SetDead(true);
+    EXPECT_EQ(sony.Write(&play), 7);
+    deck_.SetDead(false);
+    deck_.SetLocal(true);
+    RynDataControl state(1, 6);
+    ASSERT_EQ(sony.Read(&state), 0);
+    EXPECT_EQ(state.Get64(6), 1);
+    EXPECT_EQ(state.GetPath(7).GetUtf8(), "Device is local");
+    RynProtocolSony unlinked;
+    EXPECT_EQ(unlinked.Write(&play), 5);
+    uint8_t many[16] = {};
+    EXPECT_EQ(sony.SendCommand(2, 0x01, many, 16, nullptr, nullptr, nullptr, nullptr), 4);
+}
+
+TEST_F(Deck, LibraryModuleDrivesTheDeckAndClosesAfterItsThread)
+{
+    RynControl holder(1);
+    ASSERT_EQ(holder.AttachLib(&serial_, 1), 0);
+    RynDataProtocolSetting setting;
+    const ZAVTimeBase ntsc(30000, 1001);
+    setting.SetTimeBase(1, ntsc);
+    holder.Set(&setting);
+    ASSERT_EQ(holder.Open(), 0);
+    // The refresh thread brings the line up (status, then reconnect).
+    RynDataControl probe(1, 6);
+    int answer = -1;
+    for (int i = 0; i < 300 && (answer = holder.Read(&probe)) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(answer, 0) << "the deck never came online";
+    EXPECT_EQ(probe.Get64(6), 0);
+    RynDataEdit edit;
+    edit.SetType64(15, 77);
+    ASSERT_EQ(holder.Set(&edit), 0);
+    RynDataEdit back;
+    ASSERT_EQ(holder.Query(&back), 0);
+    EXPECT_EQ(back.Get64(15), 77);
+    RynDataControl play(1, 7);
+    EXPECT_EQ(holder.Write(&play), 0);
+    for (int i = 0; i < 100 && deck_.State() != simdeck::Transport::Play; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(deck_.State(), simdeck::Transport::Play);
+    RynDataControl stop(1, 12);
+    EXPECT_EQ(holder.Write(&stop), 0);
+    RynDataControl position(1, 4);
+    position.SetTimeBase(5, &ntsc);
+    EXPECT_EQ(holder.Read(&position), 0);
+    RynDataControl pause(1, 23);
+    EXPECT_EQ(holder.Write(&pause), 0);
+    RynDataControl resume(1, 22);
+    EXPECT_EQ(holder.Write(&resume), 0);
+    const auto t0 = std::chrono::steady_clock::now();
+    EXPECT_EQ(holder.Close(), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(5));
+    EXPECT_FALSE(deck_.Transcript().empty());
+}
+
+}  // namespace

@@ -1,0 +1,34 @@
+// The stored edit request and protocol setting of a deck-protocol module.
+#include "media/processing/RynProtocol.h"
+
+RynProtocol::RynProtocol()
+{
+    SetName("RynProtocol");
+}
+
+RynProtocol::~RynProtocol()
+{
+    Message("Close: %s\n", m_typeName);
+}
+
+int RynProtocol::Set(RynData* data)
+{
+    if (!data)
+        return 3;
+    if (data->IsName("RynDataEdit"))
+        return m_edit.Set(data) == 0 ? 0 : 3;
+    if (data->IsName("RynDataProtocolSetting"))
+        return m_setting.Set(data) == 0 ? 0 : 3;
+    return 3;
+}
+
+int RynProtocol::Query(RynData* data)
+{
+    if (!data)
+        return 3;
+    if (data->IsName("RynDataEdit"))
+        return data->Set(&m_edit) == 0 ? 0 : 3;
+    if (data->IsName("RynDataProtocolSetting"))
+        return data->Set(&m_setting) == 0 ? 0 : 3;
+    return 3;
+}

@@ -1,0 +1,505 @@
+// The deck requests of the library-based protocol module: opening and
+// closing channel 0 of the deck-control library, and the transport, edit,
+// position, status and time-code-type requests as Mivok records.
+#include "media/processing/RynProtocolMorvane.h"
+
+#include "base/common/ZAVTimeBase.h"
+#include "deckcontrol/Mivok.h"
+#include "deckcontrol/hbwExt.h"
+#include "media/core/RynDataControl.h"
+#include "media/core/data/RynDataProtocolSetting.h"
+#include "media/core/data/RynDataProtocolStatus.h"
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+double FramesPerSecond(const ZAVTimeBase& t)
+{
+    return t.GetFrameDuration() > 0 ? double(t.GetFrameTimeScale()) / double(t.GetFrameDuration()) : 0.0;
+}
+
+// The deck's time-code type for a frame rate.
+int32_t WantedType(double rate, bool drop)
+{
+    if (rate < 25)
+        return 1;
+    if (rate < 29)
+        return 8;
+    if (rate < 30)
+        return drop ? 4 : 2;
+    if (rate < 59)
+        return 8;
+    if (rate <= 60)
+        return drop ? 4 : 2;
+    return 6;
+}
+
+// A time-code type value's time base and drop flag; false for other values.
+bool TypeToRate(int32_t value, ZAVTimeBase* rate, bool* drop)
+{
+    *drop = false;
+    switch (value & 0xFF) {
+    case 1: *rate = ZAVTimeBase(24000, 1000); return true;
+    case 2: *rate = ZAVTimeBase(30000, 1001); return true;
+    case 4:
+    case 32:
+    case 34:
+        *rate = ZAVTimeBase(30000, 1001);
+        *drop = true;
+        return true;
+    case 8:
+    case 16: *rate = ZAVTimeBase(25000, 1000); return true;
+    case 64: *rate = ZAVTimeBase(30000, 1000); return true;
+    default: return false;
+    }
+}
+
+bool IsFilm(const ZAVTimeBase& t)
+{
+    return t.GetFrameTimeScale() == 24000 && (t.GetFrameDuration() == 1001 || t.GetFrameDuration() == 1000);
+}
+
+// RAII hold of the module lock.
+struct Held {
+    ZAVLock& lock;
+    explicit Held(ZAVLock& l) : lock(l) { lock.Lock(); }
+    ~Held() { lock.Unlock(); }
+};
+
+}  // namespace
+
+void RynProtocolMorvane::ClearRecord(Mivok* r)
+{
+    std::memset(r, 0, sizeof *r);
+    r->tag = kMivokTag;
+    r->size = kMivokSize;
+    r->subChannel = -1;
+    r->command = 1;
+    r->flags = 0;
+    r->speed = 0x7FFFFFFF;
+    r->videoChannels = r->audioChannels = r->infoChannels = -1;
+    r->param = 0;
+    r->position = r->start = r->end = -1;
+}
+
+int32_t RynProtocolMorvane::Command(Mivok* record)
+{
+    return hbwExtCommand(m_channel, record);
+}
+
+int32_t RynProtocolMorvane::SetValue(int32_t number, int32_t value)
+{
+    Mivok r;
+    ClearRecord(&r);
+    r.command = 15;
+    r.flags = 0x10040;
+    r.param = number;
+    r.position = value;
+    return Command(&r);
+}
+
+int32_t RynProtocolMorvane::GetValue(int32_t number, int32_t* value)
+{
+    Mivok r;
+    ClearRecord(&r);
+    r.command = 14;
+    r.flags = 0x10040;
+    r.param = number;
+    const int32_t answer = Command(&r);
+    if (answer == 0 && value)
+        *value = r.position;
+    return answer;
+}
+
+// ---- Open and close ----------------------------------------------------------------------
+
+int RynProtocolMorvane::OpenChannel()
+{
+    Held held(m_lock);
+    Message("Open: %s\n", m_typeName);
+    if (hbwExtInit() != 0 || hbwExtStart() != 0)
+        return 3;
+    const int32_t channel = hbwExtOpen(this, &SerialAttach, &SerialDetach, &SerialPurgeCallback, &SerialReadCallback,
+                                       &SerialWriteCallback);
+    if (channel == -1)
+        return 7;
+    m_channel = channel;
+    SetValue(1016, 0);
+    SetValue(7, 1);
+    SetTimecodeType();
+    const int64_t source = m_setting.Get64(5);
+    SetValue(7, source == 0 ? 1 : source == 1 ? 2 : 7);
+    RynLib* serial = GetLib(1);
+    SetSerialLink(serial);
+    return serial ? 0 : 7;
+}
+
+void RynProtocolMorvane::CloseChannel()
+{
+    SetSerialLink(nullptr);
+    // A channel opened without a serial module at link 1 is closed as well:
+    // nothing else would ever let it go.
+    Held held(m_lock);
+    if (m_channel >= 0) {
+        hbwExtClose(m_channel);
+        hbwExtQuit();
+        m_channel = -1;
+    }
+}
+
+int RynProtocolMorvane::Open()
+{
+    return OpenChannel();
+}
+
+int RynProtocolMorvane::Close()
+{
+    CloseChannel();
+    Message("Close: %s\n", m_typeName);
+    return 0;
+}
+
+int RynProtocolMorvane::Do(RynData*, RynData*)
+{
+    Held held(m_lock);
+    return 3;
+}
+
+// ---- Deck state and edits ----------------------------------------------------------------
+
+int RynProtocolMorvane::GetDeckState(int* state)
+{
+    int32_t value = 0;
+    if (GetValue(1000, &value) != 0) {
+        *state = 5;
+        return 0;
+    }
+    if (value != 1) {
+        *state = 1;
+        return 0;
+    }
+    Mivok r;
+    ClearRecord(&r);
+    r.command = 12;
+    const int32_t answer = Command(&r);
+    *state = (answer == 0 && r.command == 5) ? 2 : 0;
+    return 0;
+}
+
+int RynProtocolMorvane::ProbeDeck(int)
+{
+    int state = 0;
+    GetDeckState(&state);
+    return 0;
+}
+
+int RynProtocolMorvane::StartEdit(int type)
+{
+    int state = 0;
+    const int r = GetDeckState(&state);
+    if (r != 0)
+        return r;
+    Mivok m;
+    ClearRecord(&m);
+    if (type == 1) {
+        SetValue(11, -2);
+        SetValue(13, -2);
+        SetValue(109, 0);
+        m.command = 11;
+        m.flags = 0x10040 | 0x1000020;
+        m.videoChannels = m.audioChannels = m.infoChannels = 0;
+        Command(&m);
+        return 0;
+    }
+    SetValue(109, type == 2 ? 1 : 2);
+    SetValue(17, int32_t(m_edit.Get64(1)));
+    const int64_t tracks = m_edit.Get64(18);
+    m.command = 6;
+    m.flags = 0x10010560 | (m_edit.Get64(4) ? 0x1000000 : 0);
+    m.param = -1;
+    m.position = m.start = int32_t(m_edit.Get64(15));
+    m.end = int32_t(m_edit.Get64(16));
+    m.videoChannels = (tracks & 1) ? 1 : 0;
+    m.audioChannels = int32_t((tracks >> 1) & 0xFFFF);
+    m.infoChannels = 0;
+    Command(&m);
+    SleepMs(300);
+    return 0;
+}
+
+int RynProtocolMorvane::SetTimecodeType()
+{
+    ZAVTimeBase rate;
+    m_setting.QueryTypeTimeBase(1, &rate);
+    const bool drop = m_setting.Get64(2) != 0;
+    const double fps = m_setting.Get64(3) ? 1000.0 : FramesPerSecond(rate);
+    const int32_t type = WantedType(fps, drop);
+    SetValue(8, int32_t(uint32_t(type) | 0x80000000u));
+    if (type == 6) {
+        SleepMs(200);
+        int32_t value = 0;
+        int32_t answer = GetValue(8, &value);
+        ZAVTimeBase media;
+        m_setting.QueryTypeTimeBase(4, &media);
+        if (answer == 0 && ((value & 0xFF) == 2 || (value & 0xFF) == 4) && IsFilm(media)) {
+            SleepMs(100);
+            SetValue(8, int32_t(1u | 0x80000000u));
+            SleepMs(100);
+            answer = GetValue(8, &value);
+        }
+        ZAVTimeBase found(30000, 1001);
+        bool foundDrop = false;
+        if (answer != 0 || !TypeToRate(value, &found, &foundDrop)) {
+            found = ZAVTimeBase(30000, 1001);
+            foundDrop = false;
+        }
+        m_setting.SetTimeBase(1, found);
+        m_setting.SetType64(2, foundDrop ? 1 : 0);
+    }
+    return 0;
+}
+
+// ---- Write, Read, Query ------------------------------------------------------------------
+
+int RynProtocolMorvane::Write(RynData* data)
+{
+    Held held(m_lock);
+    if (!GetSerialLink() || !data || !data->IsName("RynDataControl"))
+        return 3;
+    ZAVTimeBase tb;
+    data->QueryTypeTimeBase(5, &tb);
+    const bool high = FramesPerSecond(tb) > 30.1;
+    Mivok m;
+    ClearRecord(&m);
+    switch (data->Get64(1)) {
+    case 1:
+        m.command = 1;
+        m.flags = 0x40;
+        m.position = int32_t(high ? data->Get64(2) / 2 : data->Get64(2));
+        break;
+    case 7:
+    case 8: m.command = 2; break;
+    case 11:
+        m.command = 2;
+        m.flags = 0x10;
+        m.speed = 0;
+        break;
+    case 12: m.command = 0; break;
+    case 13: m.command = 3; break;
+    case 14: {
+        const int64_t type = m_edit.Get64(3);
+        if (type >= 1 && type <= 3)
+            return StartEdit(int(type));
+        if (type == 4 || type == 5)
+            return ProbeDeck(int(type));
+        return 0;
+    }
+    case 15: {
+        const int64_t type = m_edit.Get64(3);
+        if (type >= 1 && type <= 3)
+            return SetValue(19, 0) == 0 ? 0 : 20;
+        return 0;
+    }
+    case 16: m.command = 5; break;
+    case 17:
+        m.command = 2;
+        m.flags = 0x10;
+        m.speed = -655200;
+        break;
+    case 18:
+        m.command = 2;
+        m.flags = 0x10;
+        m.speed = 655200;
+        break;
+    case 19: {
+        Mivok status;
+        ClearRecord(&status);
+        status.command = 12;
+        if (Command(&status) != 0)
+            return 20;
+        m.command = 1;
+        m.flags = 0x40;
+        m.position = int32_t(status.position + data->Get64(2));
+        break;
+    }
+    case 20:
+        m.command = 2;
+        m.flags = 0x10;
+        m.speed = int32_t(data->Get64(4) * 65520 / 100);
+        break;
+    case 26:
+        SetTimecodeType();
+        return 0;
+    case 36: {
+        m.command = 11;
+        m.flags = 0x426;
+        m.videoChannels = m.audioChannels = m.infoChannels = 0;
+        const int32_t answer = Command(&m);
+        SleepMs(1000);
+        return answer == 0 ? 0 : 20;
+    }
+    default: return 3;
+    }
+    return Command(&m) == 0 ? 0 : 20;
+}
+
+int RynProtocolMorvane::Read(RynData* data)
+{
+    Held held(m_lock);
+    if (!GetSerialLink() || !data || !data->IsName("RynDataControl"))
+        return 3;
+    const int64_t command = data->Get64(1);
+    if (command != 4 && command != 6)
+        return 3;
+    ZAVTimeBase tb;
+    data->QueryTypeTimeBase(5, &tb);
+    const bool high = FramesPerSecond(tb) > 30.1;
+    Mivok m;
+    ClearRecord(&m);
+    m.command = 12;
+    if (command == 4) {
+        data->SetType64(2, 0);
+        m.subChannel = 0;
+        m.position = PositionRequestValue();
+        m.flags = data->Get64(4) == 100 ? 0x40012550 : 0x12550;
+        if (Command(&m) != 0)
+            return 20;
+        data->SetType64(2, high ? int64_t(m.position) * 2 : m.position);
+        data->SetType64(8, int64_t(m.param) * 1000);
+        return 0;
+    }
+    m.flags = 0x2550;
+    if (Command(&m) != 0) {
+        data->SetType64(6, 3);
+        const RynPath offline("Device offline");
+        data->SetTypePath(7, &offline);
+        data->SetType64(4, 0);
+        data->SetType64(2, 0);
+        return 20;
+    }
+    int code = 0;
+    const char* text = "Ok";
+    int64_t percent = 0;
+    switch (m.command) {
+    case 2: percent = int64_t(m.speed) * 100 / 65520; break;
+    case 0:
+    case 1:
+    case 3:
+    case 4:
+    case 20: break;
+    case 5:
+        code = 2;
+        text = "Device tape out";
+        break;
+    case 17:
+        code = 5;
+        text = "Device hard error";
+        break;
+    default:
+        code = 5;
+        text = "Unknown error";
+        break;
+    }
+    data->SetType64(8, int64_t(m.param) * 1000);
+    const int32_t position = m.position;
+    int32_t local = 0;
+    if (GetValue(1000, &local) == 0 && local != 0) {
+        code = 1;
+        text = "Device is local";
+    }
+    // Keep the deck's time-code type in step with the media.
+    ZAVTimeBase rate;
+    m_setting.QueryTypeTimeBase(1, &rate);
+    const bool drop = m_setting.Get64(2) != 0;
+    int32_t deckType = 0;
+    GetValue(8, &deckType);
+    const int32_t wanted = WantedType(FramesPerSecond(rate), drop);
+    int32_t value = deckType;
+    if ((deckType & 0xFF) != wanted)
+        value = int32_t(uint32_t(wanted) | 0x80000000u);
+    if (uint32_t(value) & 0x80000000u)
+        SetValue(8, value);
+    data->SetType64(6, code);
+    const RynPath path(text);
+    data->SetTypePath(7, &path);
+    data->SetType64(4, percent);
+    data->SetType64(2, high ? int64_t(position) * 2 : position);
+    return 0;
+}
+
+int RynProtocolMorvane::Query(RynData* data)
+{
+    Held held(m_lock);
+    if (!GetSerialLink() || !data)
+        return 3;
+    if (data->IsName("RynDataProtocolStatus")) {
+        auto* status = static_cast<RynDataProtocolStatus*>(data);
+        Mivok m;
+        ClearRecord(&m);
+        m.command = 14;
+        m.flags = 0x10040;
+        m.param = 900;
+        Command(&m);
+        ClearRecord(&m);
+        m.command = 12;
+        m.flags = 0x12550;
+        if (Command(&m) != 0)
+            return 20;
+        status->SetType64(3, 1);
+        int mode = 0, code = 0;
+        const char* text = "Ok";
+        switch (m.command) {
+        case 0:
+        case 4: mode = 2; break;
+        case 2: mode = 3; break;
+        case 3: mode = 4; break;
+        case 1:
+        case 20: mode = 0; break;
+        case 5:
+            code = 2;
+            text = "Device tape out";
+            break;
+        case 17:
+            code = 5;
+            text = "Device hard error";
+            break;
+        default:
+            code = 5;
+            text = "Unknown error";
+            break;
+        }
+        int32_t local = 0;
+        if (GetValue(1000, &local) == 0 && local == 1) {
+            code = 1;
+            text = "Device is local";
+        }
+        const RynPath path(text);
+        status->SetTypePathN(2, &path, 0);
+        status->SetType64(4, mode);
+        status->SetType64(5, code);
+        return 0;
+    }
+    if (data->IsName("RynDataProtocolSetting")) {
+        if (m_setting.Get64(3)) {
+            int32_t value = 0;
+            ZAVTimeBase rate(30000, 1001);
+            bool drop = false;
+            if (GetValue(8, &value) == 0) {
+                if (!TypeToRate(value, &rate, &drop)) {
+                    data->Set(&m_setting);
+                    return 3;
+                }
+            }
+            m_setting.SetTimeBase(1, rate);
+            m_setting.SetType64(2, drop ? 1 : 0);
+        }
+        data->Set(&m_setting);
+        return 0;
+    }
+    return RynProtocol::Query(data);
+}
