@@ -167,10 +167,8 @@ TEST_F(Deck, SonyPositionStatusAndFaults)
     RynDataProtocolStatus status;
     ASSERT_EQ(sony.Query(&status), 0);
     EXPECT_EQ(status.Get64(3), 8);
-    // A reply whose checksum is off gives 7; a deck that stays silent too.
-    deck_.InjectBadChecksum(1);
+    // A deck that stays silent: the exchange fails with 7.
     RynDataControl play(1, 7);
-    EXPECT_EQ(sony.Write(&play), 7);
     deck_.SetDead(true);
     EXPECT_EQ(sony.Write(&play), 7);
     deck_.SetDead(false);
@@ -183,6 +181,65 @@ TEST_F(Deck, SonyPositionStatusAndFaults)
     EXPECT_EQ(unlinked.Write(&play), 5);
     uint8_t many[16] = {};
     EXPECT_EQ(sony.SendCommand(2, 0x01, many, 16, nullptr, nullptr, nullptr, nullptr), 4);
+}
+
+// A serial module that answers with canned bytes.
+class CannedSerial : public RynLib {
+public:
+    std::vector<uint8_t> reply;
+    size_t at = 0;
+    int Write(RynData* data) override {
+        data->SetType64(4, data->Get64(3));
+        return 0;
+    }
+    int Read(RynData* data) override {
+        auto* b = static_cast<RynDataBuffer*>(data);
+        int64_t n = 0;
+        while (n < b->GetSize() && at < reply.size()) b->GetData()[n++] = reply[at++];
+        b->SetType64(4, n);
+        return 0;
+    }
+};
+
+TEST(RynProtocolSony, ChecksumShortRepliesAndStatusBits)
+{
+    struct Case {
+        std::vector<uint8_t> reply;
+        int answer;
+    };
+    const Case cases[] = {
+        {{0x10, 0x01, 0x11}, 0},
+        {{0x10, 0x01, 0x12}, 7},        // checksum off by one
+        {{0x10, 0x01}, 7},              // short: no checksum byte
+        {{0x12, 0x01, 0x05}, 7},        // header announces two data bytes that never come
+    };
+    for (const Case& c : cases) {
+        CannedSerial serial;
+        serial.reply = c.reply;
+        RynProtocolSony sony;
+        sony.AttachLib(&serial, 1);
+        RynDataControl play(1, 7);
+        EXPECT_EQ(sony.Write(&play), c.answer);
+    }
+    // STATUS SENSE with byte 0 = 0x21: local wins over cassette out, answer 20.
+    CannedSerial serial;
+    serial.reply = {0x71, 0x20, 0x21, 0xB2};
+    RynProtocolSony sony;
+    sony.AttachLib(&serial, 1);
+    int state = -1;
+    EXPECT_EQ(sony.GetStatus(&state), 20);
+    EXPECT_EQ(state, 1);
+    uint8_t bytes[4];
+    sony.BuildTimecode(false, 1, 2, 3, 4, bytes);
+    EXPECT_EQ(bytes[0], 0x04);
+    EXPECT_EQ(bytes[3], 0x01);
+    bool drop = false;
+    int h, m, s, f;
+    const uint8_t tc[4] = {0x59, 0x59, 0x59, 0x23};
+    sony.ParseTimecode(tc, &drop, &h, &m, &s, &f);
+    EXPECT_TRUE(drop);
+    EXPECT_EQ(f, 19);
+    EXPECT_EQ(h, 23);
 }
 
 TEST_F(Deck, LibraryModuleDrivesTheDeckAndClosesAfterItsThread)
