@@ -11,6 +11,7 @@
 #include "media/core/RynDataControl.h"
 #include "media/core/data/RynDataProtocolStatus.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 
@@ -68,9 +69,9 @@ bool IsFilm(const ZAVTimeBase& t)
            (t.GetFrameTimeScale() == 24 && t.GetFrameDuration() == 1);
 }
 
-// Consecutive reads that bring nothing before an exchange gives up: the
-// serial module waits 5 ms in each, and a deck answers within 9 ms.
-constexpr int kEmptyReads = 2;
+// How long an exchange waits for the rest of a reply. A deck answers within
+// 9 ms; the margin covers a busy host between the card and this thread.
+constexpr auto kReplyTimeout = std::chrono::milliseconds(100);
 
 }  // namespace
 
@@ -83,7 +84,8 @@ RynProtocolSony::~RynProtocolSony() = default;
 
 int RynProtocolSony::ReadBytes(RynLib* serial, uint8_t* out, int count)
 {
-    int got = 0, empty = 0;
+    int got = 0;
+    const auto deadline = std::chrono::steady_clock::now() + kReplyTimeout;
     while (got < count) {
         RynDataBuffer b;
         b.SetType64(2, int64_t(reinterpret_cast<intptr_t>(out + got)));
@@ -93,11 +95,10 @@ int RynProtocolSony::ReadBytes(RynLib* serial, uint8_t* out, int count)
             return r;
         const int64_t n = b.GetTransferred();
         if (n <= 0) {
-            if (++empty >= kEmptyReads)
+            if (std::chrono::steady_clock::now() >= deadline)
                 return 7;  // the reply came short
             continue;
         }
-        empty = 0;
         got += int(std::min<int64_t>(n, count - got));
     }
     return 0;
