@@ -1,7 +1,7 @@
 // The live signal-flow picture of the current device above the page stack.
 // The main window rebuilds its item set after each device change (InitUi),
 // refreshes it on status ticks (update) and asks for repaints (Redraw); it
-// paints nothing while its item set is not built.
+// paints nothing while its item set is not built. Its items are DiagramItems.
 #pragma once
 
 #include <QWidget>
