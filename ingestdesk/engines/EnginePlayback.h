@@ -1,0 +1,147 @@
+// Plays a clip out of a device output. A play clock advances a position by
+// the speed; a read thread fills frames from the clip, a modify thread brings
+// them to the device's frame-buffer format and a transfer thread hands them to
+// the device module when its queue has room. The user interface talks to the
+// engine only through framework records and control commands; the threads see
+// those through the pending command, the clock values (under the clock lock)
+// and the pipeline state.
+//
+// Links: 1 device module, 2 clip, 6 canvas, 7 codec collection.
+#pragma once
+
+#include "base/common/ZAVTimeBase.h"
+#include "base/system/ZAVEvent.h"
+#include "base/system/ZAVLock.h"
+#include "ingestdesk/engines/FrameRing.h"
+#include "media/core/RynLib.h"
+#include "media/core/data/RynDataFramework.h"
+#include "media/core/data/RynDataFrameworkStatus.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+class RynDevice;
+
+class EnginePlayback : public RynLib {
+public:
+    // Status key counting frames that could not be read from the clip.
+    static constexpr int kStatusUnreadable = 3;
+    static constexpr int kModifyThreads = 3;
+
+    EnginePlayback();
+    // Closes (joining every stage). A subclass that overrides a stage hook
+    // must Close in its own destructor, before its part of the object goes.
+    ~EnginePlayback() override;
+
+    int Query(RynData* data) override;
+    int Set(RynData* data) override;
+    int Open() override;
+    int Close() override;
+    int Read(RynData* data) override;
+    int Write(RynData* data) override;
+
+    // n limited to 0..3; modify thread k works only while k < n.
+    void setModifyThreadCount(int n);
+    // Advances the play clock by the speed; the new frame or -1 at the end.
+    int64_t nextPlayPosition();
+    bool isPlaying() const { return m_playing.load(); }
+    int pipelineState() const { return m_state.load(); }
+    double speed();
+    int64_t currentPosition();
+    bool isOpen() const { return m_open.load(); }
+
+protected:
+    // The decode/convert step, a hook so a test can slow it down.
+    virtual int ModifyFrame(RynDataFrame* frame, RynDataFrame* scratch1, RynDataFrame* scratch2);
+
+private:
+    enum PendingKind { kNoCommand = 0, kPlay = 1, kSeek = 2, kStopCmd = 3 };
+
+    RynDevice* device();
+    int deviceCommand(int64_t command);
+    void startPlay(int64_t speedPercent, int64_t startTime, bool range);
+    void stopPlay();
+    void holdPipeline();
+    void restartPipeline();
+    void setPending(int kind, int64_t position);
+    void checkPlayEnd(int64_t position);
+    void updateDroppedFrames();
+    int readFrameAt(RynDataFrame* frame, int64_t clipIndex);
+    void applyRequestLocked();
+    void startThreads();
+    void joinThreads();
+    void signalModify();
+
+    void readLoop();
+    void modifyLoop(int number);
+    void transferLoop();
+    void startTimerLoop();
+
+    RynDataFramework m_request;
+    RynDataFrameworkStatus m_status;
+    std::atomic<int> m_state{1};
+    std::atomic<bool> m_open{false};
+    std::atomic<bool> m_playing{false};
+    std::atomic<bool> m_startTimePending{false};
+    bool m_loop = false;
+    bool m_range = false;
+    std::atomic<bool> m_videoOn{true};
+    std::atomic<bool> m_audioOn{true};
+    std::atomic<bool> m_previewOn{true};
+    std::atomic<bool> m_captionsOut{false};
+    std::atomic<bool> m_captionsPreview{false};
+    std::atomic<bool> m_firstRead{false};
+
+    // Guarded by the clock lock.
+    double m_playPosition = 0;
+    double m_speed = 1.0;
+    int64_t m_currentPosition = -1;
+    int64_t m_inPoint = 0;
+    int64_t m_outPoint = 0;
+    int64_t m_mediaIn = 0;
+    int64_t m_mediaOut = 0;
+    int64_t m_startTime = 0;
+
+    std::atomic<int64_t> m_preRollCount{0};
+    int64_t m_preRollLength = 0;
+    int64_t m_droppedBase = -1;
+    int64_t m_droppedCount = 0;
+
+    // Guarded by the pending-command lock.
+    int m_pendingKind = kNoCommand;
+    int64_t m_pendingPosition = 0;
+    int m_currentKind = kNoCommand;
+    int64_t m_currentCommandPosition = 0;
+    int32_t m_lastCommand = 0;
+
+    ZAVTimeBase m_timeBase;
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+    int32_t m_displayWidth = 0;
+    uint32_t m_fourcc = 0;
+    int64_t m_interlace = 0;
+    int m_deviceVideoFormat = 0;
+    int m_devicePixelFormat = 0;
+
+    FrameRing m_readRing{10};
+    FrameRing m_outputRing{10};
+    FrameRing m_screenRing{8};
+    FrameRing m_scratchRing{8};
+    int64_t m_sequence = 0;
+    std::atomic<int> m_modifyCount{1};
+    std::atomic<bool> m_transferring{false};
+    std::atomic<int64_t> m_unreadable{0};
+
+    ZAVLock m_clockLock;
+    ZAVLock m_pendingLock;
+    ZAVLock m_modifyLock;
+    ZAVLock m_statusLock;
+    ZAVEvent m_readEvent;
+    ZAVEvent m_modifyEvents[kModifyThreads];
+    ZAVEvent m_transferEvent;
+    std::vector<std::thread> m_threads;
+    std::thread m_startTimer;
+};
