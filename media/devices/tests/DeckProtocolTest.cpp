@@ -271,9 +271,47 @@ TEST_F(Deck, LibraryModuleDrivesTheDeckAndClosesAfterItsThread)
     EXPECT_EQ(deck_.State(), simdeck::Transport::Play);
     RynDataControl stop(1, 12);
     EXPECT_EQ(holder.Write(&stop), 0);
+    // Each transport command reaches the deck as the deck's own state.
+    auto reaches = [&](int64_t command, simdeck::Transport state, int64_t arg2 = 0, int64_t speed = 100) {
+        RynDataControl c(1, command);
+        c.SetType64(2, arg2);
+        c.SetType64(4, speed);
+        c.SetTimeBase(5, &ntsc);
+        EXPECT_EQ(holder.Write(&c), 0) << command;
+        for (int i = 0; i < 100 && deck_.State() != state; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(deck_.State(), state) << command;
+    };
+    // Fast forward goes out as a ten-times play speed: the deck shuttles.
+    reaches(18, simdeck::Transport::Shuttle);
+    EXPECT_GT(deck_.Speed(), 0);
+    reaches(20, simdeck::Transport::Shuttle, 0, 50);
+    reaches(11, simdeck::Transport::Still);
+    reaches(12, simdeck::Transport::Stop);
+    RynDataControl cue(1, 1);
+    cue.SetType64(2, 900);
+    cue.SetTimeBase(5, &ntsc);
+    EXPECT_EQ(holder.Write(&cue), 0);
     RynDataControl position(1, 4);
     position.SetTimeBase(5, &ntsc);
-    EXPECT_EQ(holder.Read(&position), 0);
+    int64_t at = -1;
+    for (int i = 0; i < 100 && at != 900; ++i) {
+        EXPECT_EQ(holder.Read(&position), 0);
+        at = position.Get64(2);
+        if (at != 900) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(at, 900);
+    RynDataControl step(1, 19);
+    step.SetType64(2, 5);
+    step.SetTimeBase(5, &ntsc);
+    EXPECT_EQ(holder.Write(&step), 0);
+    for (int i = 0; i < 100 && at != 905; ++i) {
+        holder.Read(&position);
+        at = position.Get64(2);
+        if (at != 905) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(at, 905);
+    reaches(16, simdeck::Transport::Eject);
     RynDataControl pause(1, 23);
     EXPECT_EQ(holder.Write(&pause), 0);
     RynDataControl resume(1, 22);
