@@ -172,8 +172,8 @@ int RynFileCin::Write(RynData* data)
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
     gmtime_r(&now, &utc);
-    char date[16];
-    char clock[16];
+    char date[40];  // room for any int the compiler can imagine; 12 bytes are stored
+    char clock[40];
     std::snprintf(date, sizeof date, "%.4d:%.2d:%.2d", (utc.tm_year + 1900) % 10000, utc.tm_mon + 1, utc.tm_mday);
     std::snprintf(clock, sizeof clock, "%.2d:%.2d:%.2dUTC", utc.tm_hour, utc.tm_min, utc.tm_sec);
 
