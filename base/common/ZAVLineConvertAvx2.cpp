@@ -141,6 +141,61 @@ int32_t ToRGBA16Pairs(const uint16_t* line, uint16_t* bgra, int32_t width, const
     return p;
 }
 
+int32_t ToRGB16Pairs(const uint16_t* line, uint16_t* bgra, int32_t width, const int32_t* k, int32_t lumaOffset,
+                     int32_t chromaOffset, int32_t rangeOffset, bool floorRound, int shift)
+{
+    const int32_t pairs = (width + 1) / 2;
+    const __m256i lo16 = _mm256_set1_epi32(0xFFFF), m10 = _mm256_set1_epi32(0x3FF);
+    const __m256i above10 = _mm256_set1_epi16(int16_t(0xFC00));
+    const __m256i kY = _mm256_set1_epi32(k[0]), kB = _mm256_set1_epi32(k[1]), kR = _mm256_set1_epi32(k[2]);
+    const __m256i kGb = _mm256_set1_epi32(k[3]), kGr = _mm256_set1_epi32(k[4]);
+    const __m256i yo = _mm256_set1_epi32(lumaOffset), co = _mm256_set1_epi32(chromaOffset);
+    const __m256i half = _mm256_set1_epi32(32768), off = _mm256_set1_epi32(rangeOffset);
+    const __m256i zero = _mm256_setzero_si256(), top = _mm256_set1_epi32(1023);
+    const __m128i sh = _mm_cvtsi32_si128(shift);
+    int32_t p = 0;
+    for (; p + 4 < pairs && 2 * p + 8 <= width; p += 4)
+    {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + 4 * p));
+        const __m256i n = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(line + 4 * p + 4));
+        // Unmasked samples above 10 bits would overflow 32-bit lanes: the scalar loop takes over.
+        if (!floorRound && !_mm256_testz_si256(_mm256_or_si256(v, n), above10))
+            break;
+        __m256i y = _mm256_srli_epi32(v, 16);
+        const __m256i c = _mm256_and_si256(v, lo16), cn = _mm256_and_si256(n, lo16);
+        const __m256i cbA = _mm256_shuffle_epi32(c, _MM_SHUFFLE(2, 2, 0, 0));
+        const __m256i crA = _mm256_shuffle_epi32(c, _MM_SHUFFLE(3, 3, 1, 1));
+        const __m256i cbN = _mm256_shuffle_epi32(cn, _MM_SHUFFLE(2, 2, 0, 0));
+        const __m256i crN = _mm256_shuffle_epi32(cn, _MM_SHUFFLE(3, 3, 1, 1));
+        __m256i cb = _mm256_blend_epi32(cbA, _mm256_srli_epi32(_mm256_add_epi32(cbA, cbN), 1), 0xAA);
+        __m256i cr = _mm256_blend_epi32(crA, _mm256_srli_epi32(_mm256_add_epi32(crA, crN), 1), 0xAA);
+        if (floorRound)
+        {
+            y = _mm256_and_si256(y, m10);
+            cb = _mm256_and_si256(cb, m10);
+            cr = _mm256_and_si256(cr, m10);
+        }
+        const __m256i t = _mm256_mullo_epi32(kY, _mm256_sub_epi32(y, yo));
+        const __m256i dcb = _mm256_sub_epi32(cb, co), dcr = _mm256_sub_epi32(cr, co);
+        auto out = [&](__m256i x) {
+            const __m256i r = floorRound
+                                  ? _mm256_srai_epi32(_mm256_add_epi32(x, half), 16)
+                                  : _mm256_sign_epi32(_mm256_srli_epi32(_mm256_add_epi32(_mm256_abs_epi32(x), half), 16), x);
+            return _mm256_sll_epi32(_mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(r, off), zero), top), sh);
+        };
+        const __m256i b = out(_mm256_add_epi32(t, _mm256_mullo_epi32(kB, dcb)));
+        const __m256i g = out(_mm256_sub_epi32(_mm256_sub_epi32(t, _mm256_mullo_epi32(kGb, dcb)),
+                                               _mm256_mullo_epi32(kGr, dcr)));
+        const __m256i r = out(_mm256_add_epi32(t, _mm256_mullo_epi32(kR, dcr)));
+        // Pixel j is the 64 bits B | G << 16 | R << 32 (alpha 0).
+        const __m256i bg = _mm256_or_si256(b, _mm256_slli_epi32(g, 16));
+        const __m256i lo = _mm256_unpacklo_epi32(bg, r), hi = _mm256_unpackhi_epi32(bg, r);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(bgra + 8 * p), _mm256_permute2x128_si256(lo, hi, 0x20));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(bgra + 8 * p + 16), _mm256_permute2x128_si256(lo, hi, 0x31));
+    }
+    return p;
+}
+
 int64_t PackGroups(const uint16_t* components, uint8_t* words, int64_t count)
 {
     // Component i of a group sits in 32-bit lane i / 2, half i % 2. Fields

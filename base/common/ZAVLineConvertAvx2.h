@@ -27,6 +27,15 @@ int32_t ToRGBA16Pairs(const uint16_t* line, uint16_t* bgra, int32_t width, const
 int32_t ToRGB8VideoPairs(const uint16_t* line, uint8_t* bgra, int32_t width, const int32_t* k, int32_t lumaOffset,
                          int32_t chromaOffset, bool alphaFromLuma);
 
+// Working line to B, G, R, 0 records of four 16-bit values: the 16.16 matrix
+// (kY, kB, kR, kGb, kGr) over (Y - lumaOffset, C - chromaOffset), plus
+// rangeOffset, limited to 0..1023, shifted left by shift. With floorRound
+// the samples are masked to 10 bits and the division rounds x + 32768 down;
+// without it the division rounds half away from zero and a block with a
+// sample above 10 bits ends the vector part. Returns the pairs done.
+int32_t ToRGB16Pairs(const uint16_t* line, uint16_t* bgra, int32_t width, const int32_t* k, int32_t lumaOffset,
+                     int32_t chromaOffset, int32_t rangeOffset, bool floorRound, int shift);
+
 // 10-bit components to packed words, 12 components a group; returns the
 // groups done (each read only within the given component count).
 int64_t PackGroups(const uint16_t* components, uint8_t* words, int64_t count);

@@ -466,33 +466,67 @@ void YCbCr8ToRGB8Pixel(const uint8_t* in, VRDRGB8Pixel* out)
     out->alpha = alpha;
 }
 
-void ConvertLineYCbCr10ToRGB10(const uint16_t* line, VRDRGB16Pixel* out, uint32_t n, bool rec601, bool videoRange)
+namespace {
+
+// One 10-bit RGB line, each colour shifted left by shift (0, or 6 for the
+// 16-bit form). Interior pairs go through the base library's vector kernel
+// (the same integer arithmetic, bit for bit); an odd line's last pair (Cb
+// only) and whatever the kernel leaves go pixel by pixel.
+void ConvertLineToRGB16Shifted(const uint16_t* line, VRDRGB16Pixel* out, uint32_t n, bool rec601, bool videoRange,
+                               int shift)
 {
-    if (rec601 && !videoRange) {
-        ForEachPixel(line, n, [&](uint32_t i, int32_t y, int32_t cb, int32_t cr, int32_t) {
-            uint16_t bgra[4];
-            ConvertYCbCr10ToRGB10SD(uint16_t(cb), uint16_t(y), uint16_t(cr), bgra);
-            out[i] = {bgra[0], bgra[1], bgra[2], 0};
-        });
+    const bool sdFull = rec601 && !videoRange;
+    const Matrix& m = videoRange ? (rec601 ? k601Video10 : k709Video10) : k709Full10;
+    uint32_t done = 0;
+    if (ZAVLineConvertAvx2::Available() && n <= uint32_t(INT32_MAX)) {
+        auto* dst = reinterpret_cast<uint16_t*>(out);
+        const int32_t width = int32_t(n & ~1u);
+        if (sdFull) {
+            // The base library's full-range SD conversion (masked samples, rounding down).
+            static const int32_t kSD[5] = {76309, 132201, 104597, 25674, 53279};
+            done = uint32_t(ZAVLineConvertAvx2::ToRGB16Pairs(line, dst, width, kSD, 64, 512, 0, true, shift));
+        } else {
+            const int32_t k[5] = {int32_t(m.kY), int32_t(m.kB), int32_t(m.kR), int32_t(m.kGb), int32_t(m.kGr)};
+            const int32_t rangeOffset = m.range == kVideo10 ? 64 : 0;
+            done = uint32_t(ZAVLineConvertAvx2::ToRGB16Pairs(line, dst, width, k, m.lumaOffset, m.chromaOffset,
+                                                             rangeOffset, false, shift));
+        }
+    }
+    auto put = [&](uint32_t i, int32_t r, int32_t g, int32_t b) {
+        out[i] = {uint16_t(b << shift), uint16_t(g << shift), uint16_t(r << shift), 0};
+    };
+    if (sdFull) {
+        ForEachPixel(
+            line, n,
+            [&](uint32_t i, int32_t y, int32_t cb, int32_t cr, int32_t) {
+                uint16_t bgra[4];
+                ConvertYCbCr10ToRGB10SD(uint16_t(cb), uint16_t(y), uint16_t(cr), bgra);
+                put(i, bgra[2], bgra[1], bgra[0]);
+            },
+            done);
         return;
     }
-    const Matrix m = videoRange ? (rec601 ? k601Video10 : k709Video10) : k709Full10;
     WithRange(m, [&](auto range) {
-        ForEachPixel(line, n, [&](uint32_t i, int32_t y, int32_t cb, int32_t cr, int32_t) {
-            const RGB c = ApplyIn<decltype(range)::value>(m, y, cb, cr);
-            out[i] = {uint16_t(c.b), uint16_t(c.g), uint16_t(c.r), 0};
-        });
+        ForEachPixel(
+            line, n,
+            [&](uint32_t i, int32_t y, int32_t cb, int32_t cr, int32_t) {
+                const RGB c = ApplyIn<decltype(range)::value>(m, y, cb, cr);
+                put(i, c.r, c.g, c.b);
+            },
+            done);
     });
+}
+
+}  // namespace
+
+void ConvertLineYCbCr10ToRGB10(const uint16_t* line, VRDRGB16Pixel* out, uint32_t n, bool rec601, bool videoRange)
+{
+    ConvertLineToRGB16Shifted(line, out, n, rec601, videoRange, 0);
 }
 
 void ConvertLineYCbCr10ToRGB16(const uint16_t* line, VRDRGB16Pixel* out, uint32_t n, bool rec601, bool videoRange)
 {
-    ConvertLineYCbCr10ToRGB10(line, out, n, rec601, videoRange);
-    for (uint32_t i = 0; i < n; ++i) {
-        out[i].blue = uint16_t(out[i].blue << 6);
-        out[i].green = uint16_t(out[i].green << 6);
-        out[i].red = uint16_t(out[i].red << 6);
-    }
+    ConvertLineToRGB16Shifted(line, out, n, rec601, videoRange, 6);
 }
 
 void ConvertLineYCbCr10ToRGB8(const uint16_t* line, VRDRGB8Pixel* out, uint32_t n, bool rec601, bool videoRange,

@@ -2,8 +2,11 @@
 // their scalar results bit for bit: the 10-bit packers against a plain
 // scalar pack, and the full-range 8-bit RGB line (vector interior) against
 // the same line converted pixel by pixel (the alpha-from-luma form, whose
-// colour bytes come from the scalar loop alone).
+// colour bytes come from the scalar loop alone), and the 10/16-bit RGB lines
+// against the per-pixel conversions.
 #include "sdk/src/VRDPixelConversion.h"
+
+#include "base/common/ZAVVideoBufferUtils.h"
 
 #include <gtest/gtest.h>
 
@@ -112,6 +115,64 @@ TEST(VRDPixelConversionVector, VideoRangeRGB8LineMatchesThePixelConversions)
                 ASSERT_EQ(got[n].blue, 0xA5);
             }
     }
+}
+
+// The 10- and 16-bit RGB lines (vector interior) against the per-pixel
+// conversions with the line's chroma rule, odd widths included: even pixels
+// their pair's chroma, odd ones the mean with the next pair's; an odd line's
+// last pair has no Cr and borrows the previous one (or 512).
+TEST(VRDPixelConversionVector, RGB10And16LinesMatchThePixelConversions)
+{
+    std::mt19937 rng(21);
+    for (uint32_t n : widths())
+        for (bool rec601 : {false, true})
+            for (bool video : {false, true}) {
+                std::vector<uint16_t> line(2 * size_t(n));
+                for (auto& v : line)
+                    v = uint16_t(rng() % 50 ? rng() & 0x3FF : rng());  // now and then a sample above 10 bits
+                auto crOf = [&](uint32_t k) -> int32_t {
+                    if (4 * k + 2 < 2 * n)
+                        return line[4 * k + 2];
+                    return k > 0 ? line[4 * k - 2] : 512;
+                };
+                std::vector<VRDRGB16Pixel> got10(n + 1, {0xA5A5, 0xA5A5, 0xA5A5, 0xA5A5}), got16(got10);
+                ConvertLineYCbCr10ToRGB10(line.data(), got10.data(), n, rec601, video);
+                ConvertLineYCbCr10ToRGB16(line.data(), got16.data(), n, rec601, video);
+                for (uint32_t i = 0; i < n; ++i) {
+                    const uint32_t k = i / 2;
+                    const int32_t cb = line[4 * k], cr = crOf(k);
+                    VRDYCbCr16Pixel px{};
+                    if (i % 2 == 0) {
+                        px = {0, uint16_t(cb), line[4 * k + 1], uint16_t(cr)};
+                    } else {
+                        const bool next = 2 * (k + 1) < n;
+                        const int32_t cbN = next ? line[4 * k + 4] : cb, crN = next ? crOf(k + 1) : cr;
+                        px = {0, uint16_t((cb + cbN) >> 1), line[4 * k + 3], uint16_t((cr + crN) >> 1)};
+                    }
+                    VRDRGB16Pixel want{};
+                    if (rec601 && !video) {
+                        uint16_t bgra[4];
+                        ConvertYCbCr10ToRGB10SD(px.cb, px.y, px.cr, bgra);
+                        want = {bgra[0], bgra[1], bgra[2], 0};
+                    } else if (!video) {
+                        YCbCr10ToRGB10Pixel(&px, &want);
+                    } else if (rec601) {
+                        YCbCr10ToRGB10Pixel601VideoRange(&px, &want);
+                    } else {
+                        YCbCr10ToRGB10PixelVideoRange(&px, &want);
+                    }
+                    ASSERT_EQ(got10[i].blue, want.blue) << n << " " << i << " " << rec601 << video;
+                    ASSERT_EQ(got10[i].green, want.green) << n << " " << i << " " << rec601 << video;
+                    ASSERT_EQ(got10[i].red, want.red) << n << " " << i << " " << rec601 << video;
+                    ASSERT_EQ(got10[i].alpha, 0);
+                    ASSERT_EQ(got16[i].blue, uint16_t(want.blue << 6)) << n << " " << i;
+                    ASSERT_EQ(got16[i].green, uint16_t(want.green << 6)) << n << " " << i;
+                    ASSERT_EQ(got16[i].red, uint16_t(want.red << 6)) << n << " " << i;
+                    ASSERT_EQ(got16[i].alpha, 0);
+                }
+                ASSERT_EQ(got10[n].blue, 0xA5A5);
+                ASSERT_EQ(got16[n].alpha, 0xA5A5);
+            }
 }
 
 }  // namespace
