@@ -6,11 +6,14 @@
 #include "base/common/ZAVTime.h"
 #include "base/system/ZAVAutoLock.h"
 #include "media/core/RynDataControl.h"
+#include "media/core/RynFourcc.h"
 #include "media/core/data/RynDataBlip.h"
 #include "media/core/data/RynDataDevice.h"
 #include "media/core/data/RynDataMedia.h"
 #include "media/core/data/RynDataVideoImage.h"
+#include "media/core/ZAVVideoFormat.h"
 #include "media/devices/RynDevice.h"
+#include "ingestdesk/engines/PlaybackFormats.h"
 
 #include <algorithm>
 #include <cmath>
@@ -410,8 +413,27 @@ int EnginePlayback::Open()
         m_displayWidth = ZAVPixelFormat::QueryFullRasterWidth(m_width, m_height);
     }
     if (dev) {
+        // The device format of the clip's raster and rate; compressed-raster
+        // clips play in their full-raster format.
+        int32_t w = m_displayWidth, h = m_height;
+        int64_t rate = m_timeBase.GetFrameTimeScale(), scale = m_timeBase.GetFrameDuration();
+        if (m_fourcc == RynFourcc::Code("C10h") || m_fourcc == RynFourcc::Code("C10s")) {
+            w /= 2;
+            h /= 2;
+            if (m_timeBase.GetFrameRateId() > 16)
+                scale *= 2;
+        }
+        const int index = ZAVVideoFormat(w, h, rate, scale, static_cast<uint8_t>(m_interlace != 0), 0).GetIndex();
+        dev->SetVideoFormat(index > 0 ? index : dev->GetDefaultVideoFormat());
+        const int32_t current = dev->GetPixelFormat();
+        const int32_t pixel = PlaybackFormats::DevicePixelFormat(m_fourcc, m_width, m_height, current,
+                                                                 ZAVPixelFormat(current).GetBitDepth());
+        if (pixel != 0)
+            dev->SetPixelFormat(pixel);
         m_deviceVideoFormat = dev->GetVideoFormat();
         m_devicePixelFormat = dev->GetPixelFormat();
+        const ZAVVideoFormat format(m_deviceVideoFormat);
+        m_preRollLength = PlaybackFormats::PreRollLength(format.GetHeight(), format.GetFrameRate());
     }
     m_state = 1;
     setModifyThreadCount(1);
