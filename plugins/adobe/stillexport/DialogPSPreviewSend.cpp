@@ -1,0 +1,165 @@
+// Sending the still: pick the board, probe its output format and still
+// pixel format, open it as an output stream under this process's claim,
+// place (centre or fit) and convert the still, then queue it on the ring
+// and let it show.
+#include "plugins/adobe/stillexport/DialogPSPreview.h"
+
+#include "media/core/RynDataControl.h"
+#include "media/core/RynFourcc.h"
+#include "media/core/RynRect.h"
+#include "media/core/ZAVVideoFormat.h"
+#include "media/core/data/RynDataDevice.h"
+#include "media/core/data/RynDataVideoImage.h"
+#include "media/devices/RynDevice.h"
+#include "media/devices/RynDeviceFactory.h"
+#include "media/processing/image/ImageFrame.h"
+#include "media/processing/image/RynDataScale.h"
+#include "media/processing/image/RynImageConv2.h"
+#include "media/processing/image/RynImageScale.h"
+
+#include <cstring>
+#include <memory>
+
+namespace {
+
+constexpr uint8_t kVrdModule = 0;  // the factory's variant for RynDeviceVrd
+// The claim's signature. Any signature but "auto" is claimed together with
+// the process id, so the board is freed again when this process dies.
+constexpr uint32_t kSignature = RynFourcc::Code("stex");
+
+int PixelIndexOf(int64_t stillCode)
+{
+    switch (stillCode) {
+    case 1: return 2;  // '2vuy'
+    case 2: return 3;  // 'BGRA'
+    case 3: return 8;  // 'R10k'
+    default: return 1; // 'v210'
+    }
+}
+
+}  // namespace
+
+void DialogPSPreview::SendToDevice()
+{
+    Settings& s = *m_settings;
+    int board = RynDeviceFactory::FindDefaultDevice(kVrdModule);
+    if (board < 0)
+        board = 0;
+    if (unsigned(board) >= RynDeviceFactory::GetDeviceCount()) {
+        Tell("no device");
+        return;
+    }
+    delete s.device;  // its destruction closes it; no stop command
+    s.device = nullptr;
+
+    RynDataDevice probe;
+    if (std::unique_ptr<RynDevice> d{RynDeviceFactory::CreateDevice(unsigned(board), kVrdModule)}) {
+        probe.SetType64(1, board);
+        probe.SetType64(2, 8);
+        d->Set(&probe);
+        d->Open(uint8_t(1));
+        d->Query(&probe);
+        d->Close();
+    }
+    const int pixelIndex = PixelIndexOf(probe.Get64(13));
+    int64_t videoFormat = 17;
+    probe.QueryType64(7, &videoFormat);
+    const ZAVVideoFormat output{int(videoFormat)};
+    const int32_t outWidth = output.GetWidth(), outHeight = output.GetHeight();
+    const int fieldMode = output.GetFieldMode();
+
+    s.device = RynDeviceFactory::CreateDevice(unsigned(board), kVrdModule);
+    if (!s.device) {
+        Tell("no device");
+        return;
+    }
+    RynDataDevice open;
+    open.SetType64(1, board);
+    open.SetType64(2, 30);
+    open.SetType64(4, 1);
+    open.SetType64(5, 1);
+    open.SetType64(6, pixelIndex);
+    open.SetType64(7, videoFormat);
+    open.SetType64(3, kSignature);
+    s.device->Set(&open);
+    const int opened = s.device->Open(uint8_t(1));
+    if (opened == 2) {
+        // Another program holds the board: nothing would reach the output.
+        delete s.device;
+        s.device = nullptr;
+        Tell("device in use");
+        return;
+    }
+
+    const int scan = GetSetting(kScanWord);
+    // 64-bit size: the caller's rows x row bytes never wraps.
+    const int64_t bytes = int64_t(s.rowBytes) * int64_t(s.height);
+    auto source = std::make_unique<RynDataVideoImage>();
+    source->SetType64(4, s.code);
+    source->SetType64(1, s.width);
+    source->SetType64(2, s.height);
+    source->SetType64(5, s.rowBytes);
+    source->SetType64(11, scan == 1 ? 1 : scan == 2 ? 2 : 0);
+    if (!s.image || s.width <= 0 || s.height <= 0 || s.rowBytes <= 0 || !imageframe::SizeBuffer(source.get(), bytes)) {
+        Tell("no image");
+        return;
+    }
+    std::memcpy(imageframe::Address(source.get()), s.image, size_t(bytes));
+
+    std::unique_ptr<RynDataVideoImage> scaled;
+    const bool replace = outWidth != s.width || outHeight != s.height || (fieldMode == 1 && scan == 2) ||
+                         (fieldMode == 2 && scan == 1);
+    if (scan == 3 || replace) {
+        RynImageScale scaler;
+        RynDataScale request;
+        if (scan == 3) {
+            request.SetType64(1, 0);
+            request.SetType64(3, 0);
+            request.SetType64(5, 0);
+        } else {
+            const int32_t x0 = (outWidth - s.width) / 2, y0 = (outHeight - s.height) / 2;
+            request.SetType64(1, 1);
+            request.SetType64(3, 0);
+            request.SetType64(5, 1);
+            request.SetTypeRect(6, RynRect(x0, y0, x0 + s.width, y0 + s.height));
+        }
+        scaler.Set(&request);
+        scaled = std::make_unique<RynDataVideoImage>();
+        scaled->SetType64(1, outWidth);
+        scaled->SetType64(2, outHeight);
+        scaler.Do(source.get(), scaled.get());
+    }
+    RynDataVideoImage* placed = scaled ? scaled.get() : source.get();
+
+    const RynFourcc target{RynFourcc::PixelCode{pixelIndex}};
+    std::unique_ptr<RynDataVideoImage> converted;
+    if (target.GetCode() != s.code) {
+        RynImageConv2 conv;
+        conv.Open();
+        converted = std::make_unique<RynDataVideoImage>();
+        converted->SetType64(1, outWidth);
+        converted->SetType64(2, outHeight);
+        converted->SetType64(5, target.GetLineBytes(unsigned(outWidth)));
+        converted->SetType64(4, target.GetCode());
+        conv.Do(placed, converted.get());
+    }
+    RynDataVideoImage* frame = converted ? converted.get() : placed;
+
+    RynDataControl flush(1, 30), start(1, 7), wait(1, 21);
+    s.device->Write(&flush);
+    for (int i = 0; i < 3; ++i)
+        s.device->Write(frame);
+    s.device->Write(&start);
+    for (int i = 0; i < 3; ++i)
+        s.device->Write(&wait);
+    for (int i = 0; i < 3; ++i)
+        s.device->Write(frame);
+    for (int i = 0; i < 3; ++i)
+        s.device->Write(&wait);
+
+    char name[256] = {};
+    RynDeviceFactory::GetDeviceName(name, sizeof name, unsigned(board));
+    char code[16] = {};
+    RynFourcc::ToText(target.GetCode(), code, sizeof code);
+    Tell(std::string("sent to ") + name + " as " + code);
+}

@@ -1,0 +1,31 @@
+// The export module's dispatcher and the pieces Start is made of: the
+// globals kept in the host's data handle, the colour conversion of the
+// host's rows to 8-bit B,G,R,A, and the texts and resources it declares.
+#pragma once
+
+#include "plugins/adobe/host/PIExportHost.h"
+
+#include <cstdint>
+
+struct StillExportGlobals {
+    int16_t* result;
+    PIExportRecord* exportRecord;
+    uint8_t queryForParameters;
+    PIHandle alias;
+};
+static_assert(sizeof(StillExportGlobals) <= 32, "the globals live in a 32-byte host handle");
+
+// The largest side the host's 16-bit request rectangle can carry.
+constexpr int32_t kStillMaxSide = 32767;
+
+extern "C" void PluginMainDo(int16_t selector, void* parameterBlock, intptr_t* data, int16_t* result,
+                             bool showDialog);
+
+// Converts `rows` host rows of `columns` pixels to 4-byte B,G,R,A rows of
+// `columns` x 4 bytes each. False when the image cannot be sent.
+bool StillConvertRows(SPBasicSuite* basic, const uint8_t* source, int64_t sourceRowBytes, uint8_t* destination,
+                      int32_t rows, int32_t columns, int16_t mode, int16_t planes, int16_t depth);
+
+// The resources a host reads before it loads the module (PiPL, AETE, strings).
+const PIResourceBlob* StillExportResourceTable(int* count);
+const char* StillExportString(int id);

@@ -1,0 +1,333 @@
+// The export module end to end: the test host loads libstillexport.so and
+// exports images of every kind through both menu entries onto a simulated
+// board; the board's output frame is decoded by ffmpeg (v210, 2vuy) or read
+// directly (BGRA) and compared with the source at the placement asked for.
+// Also: result codes, handle balance, refusal of over-tall images, the
+// stored scan choice, the outcomes said in dialog mode and the about box.
+#include "media/devices/tests/DeviceTestSupport.h"
+#include "plugins/adobe/tests/PSTestHost.h"
+
+#include "media/core/RynFourcc.h"
+#include "sdk/src/CVRDCard.h"
+#include "simboard/ZAVSimBoard.h"
+
+#include <cmath>
+#include <dlfcn.h>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+using Image = PSTestHost::Image;
+
+// A smooth picture (4:2:2 chroma keeps it), in host layout.
+Image MakeImage(int16_t mode, int16_t planes, int16_t depth, int32_t columns, int32_t rows)
+{
+    Image im;
+    im.mode = mode, im.planes = planes, im.depth = depth, im.columns = columns, im.rows = rows;
+    im.samples.resize(size_t(rows) * size_t(columns) * size_t(planes) * size_t(depth / 8));
+    for (int32_t y = 0; y < rows; ++y)
+        for (int32_t x = 0; x < columns; ++x)
+            for (int p = 0; p < planes; ++p) {
+                const double v = p == 0 ? 0.1 + 0.8 * x / columns
+                               : p == 1 ? 0.1 + 0.8 * y / rows
+                               : p == 2 ? 0.5 + 0.3 * std::sin((x + y) / 90.0)
+                                        : 1.0;
+                const size_t i = ((size_t(y) * size_t(columns) + size_t(x)) * size_t(planes) + size_t(p));
+                if (depth == 8)
+                    im.samples[i] = uint8_t(std::lround(v * 255));
+                else if (depth == 16)
+                    reinterpret_cast<uint16_t*>(im.samples.data())[i] = uint16_t(std::lround(v * 32768));
+                else
+                    reinterpret_cast<float*>(im.samples.data())[i] = float(v);
+            }
+    return im;
+}
+
+// The 8-bit R, G, B the export should show for pixel (x, y).
+void Expected(const Image& im, int32_t x, int32_t y, int rgb[3])
+{
+    const size_t i = (size_t(y) * size_t(im.columns) + size_t(x)) * size_t(im.planes);
+    for (int c = 0; c < 3; ++c) {
+        if (im.depth == 8)
+            rgb[c] = im.samples[i + size_t(c)];
+        else if (im.depth == 16)
+            rgb[c] = int((reinterpret_cast<const uint16_t*>(im.samples.data())[i + size_t(c)] * 255 + 16384) / 32768);
+        else
+            rgb[c] = int(std::lround(reinterpret_cast<const float*>(im.samples.data())[i + size_t(c)] * 255.0f));
+    }
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path)
+{
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+}
+
+class StillExport : public devtest::Boards {
+protected:
+    void SetUp() override
+    {
+        devtest::Boards::SetUp();
+        log_ = dir_ + "/dialog.log";
+        setenv("ZAV_DIALOG_LOG", log_.c_str(), 1);
+        unsetenv("ZAV_DIALOG_SCRIPT");
+        host_.reset(new PSTestHost(STILL_EXPORT_PLUGIN));
+        ASSERT_TRUE(host_->Loaded()) << dlerror();
+    }
+    void TearDown() override
+    {
+        host_.reset();
+        unsetenv("ZAV_DIALOG_LOG");
+        unsetenv("ZAV_DIALOG_SCRIPT");
+        devtest::Boards::TearDown();
+    }
+    std::string Log() const
+    {
+        std::ifstream f(log_);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+    // The picture of the board's last played frame, decoded to B,G,R,A.
+    std::vector<uint8_t> OutputAsBgra(int width, int height, const char* code)
+    {
+        auto board = Board(0);
+        EXPECT_TRUE(board);
+        if (!board)
+            return {};
+        const uint64_t n = board->PlayedCount(0);
+        EXPECT_GT(n, 0u);
+        std::vector<uint8_t> picture(size_t(width) * size_t(height) * 4 + (1 << 20));
+        zavsim::ZAVSimPlayedFrame info;
+        uint32_t copied = 0;
+        EXPECT_TRUE(board->ReadPlayedFrame(0, n - 1, &info, picture.data(), picture.size(), nullptr, 0, &copied));
+        if (std::string(code) == "BGRA") {
+            picture.resize(size_t(width) * size_t(height) * 4);
+            return picture;
+        }
+        const std::string in = dir_ + "/out.raw", out = dir_ + "/out.bgra";
+        const size_t bytes = std::string(code) == "v210" ? size_t((width + 47) / 48 * 128) * size_t(height)
+                                                         : size_t(width) * 2 * size_t(height);
+        std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(picture.data()), std::streamsize(bytes));
+        const std::string input = std::string(code) == "v210" ? "-f v210" : "-f rawvideo -pix_fmt uyvy422";
+        const std::string cmd = "ffmpeg -v error -y " + input + " -s " + std::to_string(width) + "x" +
+                                std::to_string(height) + " -i '" + in +
+                                "' -vf scale=in_color_matrix=bt709:in_range=tv:flags=accurate_rnd+full_chroma_int "
+                                "-pix_fmt bgra -f rawvideo '" + out + "'";
+        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+        return ReadFile(out);
+    }
+    // Largest and mean difference of output pixel (x + dx, y + dy) against source pixel (x, y).
+    void Compare(const Image& im, const std::vector<uint8_t>& bgra, int width, int dx, int dy, int* worst,
+                 double* mean)
+    {
+        *worst = 0;
+        double sum = 0;
+        long n = 0;
+        for (int32_t y = 0; y < im.rows; y += 7)
+            for (int32_t x = 0; x < im.columns; x += 5) {
+                int rgb[3];
+                Expected(im, x, y, rgb);
+                const size_t at = (size_t(y + dy) * size_t(width) + size_t(x + dx)) * 4;
+                if (at + 3 >= bgra.size())
+                    continue;
+                for (int c = 0; c < 3; ++c) {
+                    const int d = std::abs(int(bgra[at + 2 - size_t(c)]) - rgb[c]);
+                    *worst = std::max(*worst, d);
+                    sum += d, ++n;
+                }
+            }
+        *mean = n ? sum / n : 999;
+    }
+    void SetStillFormat(uint32_t registerValue)
+    {
+        CVRDCard card(0, false, 256);
+        ASSERT_TRUE(card.WriteRegister(10269, registerValue));
+    }
+
+    std::unique_ptr<PSTestHost> host_;
+    std::string log_;
+};
+
+TEST_F(StillExport, EveryImageKindReachesTheOutputThroughExport)
+{
+    struct Case {
+        const char* name;
+        int16_t planes, depth;
+        uint32_t stillRegister;  // the device's "TestPattern Format"
+        const char* code;
+        int worst;
+    } cases[] = {
+        {"rgb8 v210", 3, 8, 0, "v210", 6},  {"rgb 4 planes 2vuy", 4, 8, 2, "2vuy", 6},
+        {"rgb16 BGRA", 3, 16, 3, "BGRA", 0}, {"rgb32 v210", 3, 32, 0, "v210", 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetStillFormat(c.stillRegister);
+        const Image im = MakeImage(kPIModeRGB, c.planes, c.depth, 1920, 1080);
+        EXPECT_EQ(host_->Export(im, false), 0);
+        EXPECT_EQ(host_->advanceCalls, 1);
+        EXPECT_EQ(host_->lastRequest.bottom, 1080);
+        EXPECT_EQ(host_->lastRequest.right, 1920);
+        EXPECT_EQ(host_->record.theRect.bottom, 0) << "no more data asked";
+        EXPECT_EQ(host_->record.maxData, 0x80000);
+        const std::vector<uint8_t> out = OutputAsBgra(1920, 1080, c.code);
+        int worst = 0;
+        double mean = 0;
+        Compare(im, out, 1920, 0, 0, &worst, &mean);
+        EXPECT_LE(worst, c.worst);
+        EXPECT_LT(mean, 1.5);
+        EXPECT_EQ(host_->liveHandles, 1) << "only the globals stay between calls";
+        EXPECT_EQ(host_->lockedHandles, 0);
+        EXPECT_EQ(host_->suitesAcquired, host_->suitesReleased);
+        host_->advanceCalls = 0;
+    }
+    EXPECT_EQ(Log(), "") << "no window and nothing said without the dialog";
+    host_->ForgetGlobals();
+    EXPECT_EQ(host_->liveHandles, 0);
+}
+
+TEST_F(StillExport, GreyAndBitmapAreNotSent)
+{
+    const Image grey = MakeImage(kPIModeGray, 1, 8, 64, 32);
+    setenv("ZAV_DIALOG_SCRIPT", "click 5002; click 5003", 1);
+    EXPECT_EQ(host_->Export(grey, true), 0);
+    EXPECT_EQ(host_->advanceCalls, 1);
+    Image bitmap = MakeImage(kPIModeRGB, 3, 8, 64, 32);
+    bitmap.mode = kPIModeBitmap;
+    EXPECT_EQ(host_->Export(bitmap, true), kPIExportBadModeErr);
+    EXPECT_EQ(host_->advanceCalls, 1) << "nothing requested for a bitmap";
+    EXPECT_EQ(Log(), "") << "no dialog for either";
+    auto board = Board(0);
+    ASSERT_TRUE(board);
+    EXPECT_EQ(board->PlayedCount(0), 0u);
+}
+
+TEST_F(StillExport, SettingsDialogPlacesFitsAndRemembersTheChoice)
+{
+    SetStillFormat(3);  // BGRA: the placement is compared exactly
+    const Image small = MakeImage(kPIModeRGB, 3, 8, 1280, 720);
+    // "Progressive": centred at (320, 180), black around.
+    setenv("ZAV_DIALOG_SCRIPT", "click 5002; click 5003", 1);
+    EXPECT_EQ(host_->Export(small, true), 0);
+    std::string log = Log();
+    EXPECT_NE(log.find("show ZAV Export Settings"), std::string::npos) << log;
+    EXPECT_NE(log.find("list 5001 Progressive"), std::string::npos) << log;
+    EXPECT_NE(log.find("message sent to "), std::string::npos) << log;
+    EXPECT_NE(log.find(" as BGRA"), std::string::npos) << log;
+    std::vector<uint8_t> out = OutputAsBgra(1920, 1080, "BGRA");
+    int worst = 0;
+    double mean = 0;
+    Compare(small, out, 1920, 320, 180, &worst, &mean);
+    EXPECT_EQ(worst, 0);
+    ASSERT_GE(out.size(), 1920u * 1080 * 4);
+    EXPECT_EQ(out[(10 * 1920 + 10) * 4 + 1], 0) << "outside the still stays black";
+
+    // "Fit To Screen" chosen in the dialog, then a plain export scales.
+    setenv("ZAV_DIALOG_SCRIPT", "select 5001 3; click 5003", 1);
+    EXPECT_EQ(host_->Export(small, true), 0);
+    std::ifstream stored(std::string(getenv("XDG_CONFIG_HOME")) + "/Zav/stillexport8be");
+    std::string line;
+    std::getline(stored, line);
+    EXPECT_EQ(line, "Interlace=3");
+    EXPECT_EQ(host_->Export(small, false), 0);
+    out = OutputAsBgra(1920, 1080, "BGRA");
+    int rgb[3];
+    Expected(small, 5, 5, rgb);
+    EXPECT_NEAR(out[(7 * 1920 + 7) * 4 + 2], rgb[0], 3) << "the corner is the still's, scaled";
+    Expected(small, 1275, 715, rgb);
+    EXPECT_NEAR(out[(1075 * 1920 + 1913) * 4 + 2], rgb[0], 3);
+
+    // A stored value above 3 is ignored: the record's "Progressive" holds.
+    std::ofstream(std::string(getenv("XDG_CONFIG_HOME")) + "/Zav/stillexport8be") << "Interlace=7\n";
+    unlink(log_.c_str());
+    setenv("ZAV_DIALOG_SCRIPT", "click 5003", 1);
+    EXPECT_EQ(host_->Export(small, true), 0);
+    EXPECT_NE(Log().find("list 5001 Progressive"), std::string::npos) << Log();
+}
+
+TEST_F(StillExport, OutcomesSaidInTheDialog)
+{
+    const Image im = MakeImage(kPIModeRGB, 3, 8, 320, 240);
+    CVRDCard other(0, false, 256);
+    ASSERT_TRUE(other.ClaimBoardForApplication(RynFourcc::Code("othr"), getppid()));
+    setenv("ZAV_DIALOG_SCRIPT", "click 5002; click 5003", 1);
+    EXPECT_EQ(host_->Export(im, true), 0);
+    EXPECT_NE(Log().find("message device in use"), std::string::npos) << Log();
+    other.ReleaseBoardForApplication(RynFourcc::Code("othr"), getppid());
+}
+
+class NoBoard : public StillExport {
+    std::string Config() const override { return "none"; }
+};
+
+TEST_F(NoBoard, NoDeviceIsSaidAndTallImagesAreRefused)
+{
+    const Image im = MakeImage(kPIModeRGB, 3, 8, 64, 48);
+    setenv("ZAV_DIALOG_SCRIPT", "click 5002; click 5003", 1);
+    EXPECT_EQ(host_->Export(im, true), 0);
+    EXPECT_NE(Log().find("message no device"), std::string::npos) << Log();
+
+    // Taller than the 16-bit request can say: refused before anything is asked.
+    Image tall;
+    tall.mode = kPIModeRGB, tall.planes = 3, tall.depth = 8, tall.rows = 40000, tall.columns = 4;
+    tall.samples.assign(size_t(40000) * 4 * 3, 7);
+    host_->advanceCalls = 0;
+    EXPECT_EQ(host_->Export(tall, false), 0);
+    EXPECT_EQ(host_->advanceCalls, 0);
+    EXPECT_EQ(host_->record.theRect.bottom, 0);
+    tall.rows = 4, tall.columns = 32768;
+    EXPECT_EQ(host_->Export(tall, false), 0);
+    EXPECT_EQ(host_->advanceCalls, 0);
+    // 5,461 columns of 3 planes fit the row stage; 5,462 do not.
+    const Image wide = MakeImage(kPIModeRGB, 3, 8, 5462, 2);
+    EXPECT_EQ(host_->Export(wide, false), 0);
+    EXPECT_EQ(host_->liveHandles, 1);
+}
+
+TEST_F(NoBoard, SelectorsResultsAndHandles)
+{
+    const Image im = MakeImage(kPIModeRGB, 3, 8, 16, 16);
+    host_->provideAdvance = false;
+    setenv("ZAV_DIALOG_SCRIPT", "click 5003", 1);
+    EXPECT_EQ(host_->Export(im, false), 0);
+    EXPECT_NE(Log().find("requires Adobe Photoshop\xC2\xAE 3.0 or later"), std::string::npos) << Log();
+    host_->provideAdvance = true;
+    EXPECT_EQ(host_->Call(kPIExportSelectorContinue, false), kPIUserCanceledErr);
+    EXPECT_EQ(host_->Call(99, false), 0);
+    EXPECT_EQ(host_->liveHandles, 1);
+    EXPECT_EQ(host_->handlesMade, 1) << "the globals are made once";
+    EXPECT_EQ(host_->lockedHandles, 0);
+    host_->failAdvance = true;
+    EXPECT_EQ(host_->Export(im, false), 0);
+    host_->ForgetGlobals();
+    EXPECT_EQ(host_->liveHandles, 0);
+    // The about box: button 4 asks the host to open the maker's address.
+    setenv("ZAV_DIALOG_SCRIPT", "click 4; click 2", 1);
+    EXPECT_EQ(host_->About(), 0);
+    ASSERT_EQ(host_->browsed.size(), 1u);
+    EXPECT_EQ(host_->browsed[0].compare(0, 7, "http://"), 0);
+    EXPECT_EQ(host_->liveHandles, 0) << "about makes no globals";
+}
+
+TEST_F(NoBoard, ResourcesDeclareBothMenuEntries)
+{
+    void* module = dlopen(STILL_EXPORT_PLUGIN, RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(module, nullptr);
+    auto* blobs = *static_cast<const PIResourceBlob**>(dlsym(module, "StillExportResources"));
+    const int count = *static_cast<int*>(dlsym(module, "StillExportResourceCount"));
+    ASSERT_EQ(count, 4);
+    const std::string first(reinterpret_cast<const char*>(blobs[0].bytes), blobs[0].size);
+    const std::string second(reinterpret_cast<const char*>(blobs[1].bytes), blobs[1].size);
+    EXPECT_NE(first.find("\x0fZAV Settings..."), std::string::npos);
+    EXPECT_NE(first.find("PluginMain\0", 0, 11), std::string::npos);
+    EXPECT_NE(second.find("\x0dZAV Export..."), std::string::npos);
+    EXPECT_NE(second.find("PluginMain2"), std::string::npos);
+    EXPECT_NE(first.find("8BIMmode"), std::string::npos);
+    EXPECT_EQ(blobs[0].size % 4, 0u);
+    dlclose(module);
+}
+
+}  // namespace
