@@ -17,6 +17,8 @@
 #include "devicepanel/app/DeviceDetector.h"
 #include "devicepanel/app/DpAppFlags.h"
 #include "devicepanel/diagram/DiagramPane.h"
+#include "devicepanel/firmware/FirmwarePane.h"
+#include "devicepanel/info/InfoPane.h"
 #include "devicepanel/panes/BasePane.h"
 #include "devicepanel/panes/LutGraphPane.h"
 #include "devicepanel/state/DeviceStateReader.h"
@@ -137,8 +139,14 @@ void MainWindow::BuildPanes()
 {
     mBaseHeight = height();
     for (int index = 0; index < kPaneCount; ++index) {
-        auto* pane = new BasePane(mPageStack, QString::fromLatin1(kPaneTitles[index]), index, &mState, &mDeviceInfo,
-                                  &mSettings);
+        BasePane* pane = nullptr;
+        if (index == kTabFirmware)
+            pane = new FirmwarePane(mPageStack, index, &mState, &mDeviceInfo, &mSettings);
+        else if (index == kTabInfo)
+            pane = new InfoPane(mPageStack, index, &mState, &mDeviceInfo, &mSettings);
+        else
+            pane = new BasePane(mPageStack, QString::fromLatin1(kPaneTitles[index]), index, &mState, &mDeviceInfo,
+                                &mSettings);
         mPageStack->addWidget(pane);
         mPanes.append(pane);
         connect(pane, &BasePane::Refresh, this, &MainWindow::Refresh);
