@@ -36,6 +36,7 @@ RynDataVideoImage* ImageOf(RynDataFrame* f)
 EnginePlayback::EnginePlayback()
 {
     SetName("EnginePlayback");
+    m_pattern.Open();
 }
 
 EnginePlayback::~EnginePlayback()
@@ -433,6 +434,10 @@ int EnginePlayback::Open()
         m_deviceVideoFormat = dev->GetVideoFormat();
         m_devicePixelFormat = dev->GetPixelFormat();
         const ZAVVideoFormat format(m_deviceVideoFormat);
+        m_deviceWidth = format.GetWidth();
+        m_deviceHeight = format.GetHeight();
+        const ZAVPixelFormat::Row* row = ZAVPixelFormat::FindRow(m_devicePixelFormat);
+        m_deviceFourcc = row ? row->fourcc : 0;
         m_preRollLength = PlaybackFormats::PreRollLength(format.GetHeight(), format.GetFrameRate());
     }
     m_state = 1;
@@ -493,11 +498,24 @@ int EnginePlayback::readFrameAt(RynDataFrame* frame, int64_t clipIndex)
     if (m_videoOn)
         result = clip->Read(image);
     if (result != 0) {
-        // Keep the user informed rather than silently sending black.
+        // Shown black, and counted and logged so the user can be told.
         const int64_t n = ++m_unreadable;
         Log("EnginePlayback: frame %lld could not be read (%d); %lld so far\n",
             static_cast<long long>(clipIndex), result, static_cast<long long>(n));
-        return result;
+    }
+    if (!m_videoOn || result != 0) {
+        RynDataMedia media;
+        media.SetType64(13, m_deviceWidth > 0 ? m_deviceWidth : m_width);
+        media.SetType64(14, m_deviceHeight > 0 ? m_deviceHeight : m_height);
+        media.SetType64(2, m_deviceFourcc);
+        media.SetType64(16, 1);
+        RynDataPattern black;
+        black.SetType64(1, 17);
+        image->Restamp();
+        if (m_pattern.Set(&media) != 0 || m_pattern.Set(&black) != 0 || m_pattern.Read(image) != 0)
+            return 7;
+        image->SetType64(6, clipIndex);
+        image->SetType64(12, clipIndex + m_mediaIn);
     }
     auto* blip = dynamic_cast<RynDataBlip*>(frame->FindItem("RynDataBlip", 0));
     if (blip) {

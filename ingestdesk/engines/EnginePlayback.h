@@ -16,6 +16,7 @@
 #include "media/core/RynLib.h"
 #include "media/core/data/RynDataFramework.h"
 #include "media/core/data/RynDataFrameworkStatus.h"
+#include "media/processing/image/RynImagePattern.h"
 
 #include <atomic>
 #include <cstdint>
@@ -125,6 +126,12 @@ private:
     int64_t m_interlace = 0;
     int m_deviceVideoFormat = 0;
     int m_devicePixelFormat = 0;
+    int32_t m_deviceWidth = 0;
+    int32_t m_deviceHeight = 0;
+    uint32_t m_deviceFourcc = 0;
+    // Black frames for pictures that are off or cannot be read; used by the
+    // read thread only.
+    RynImagePattern m_pattern;
 
     FrameRing m_readRing{10};
     FrameRing m_outputRing{10};

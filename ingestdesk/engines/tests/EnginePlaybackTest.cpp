@@ -38,6 +38,18 @@ public:
             auto* frame = static_cast<RynDataFrame*>(data);
             auto* image = frame->FindItem("RynDataVideoImage", 0);
             frames.push_back(image ? image->Get64(6) : -100);
+            // A black pattern carries its absolute frame in key 12 and
+            // zero colour bytes in the device's four-byte format.
+            if (image && image->Get64(12) == image->Get64(6) && image->Get64(10) >= 4) {
+                int64_t address = 0;
+                image->QueryType64(8, &address);
+                const auto* p = reinterpret_cast<const uint8_t*>(address);
+                bool black = p != nullptr;
+                for (int64_t i = 0; black && i + 3 < image->Get64(10); i += 4)
+                    black = p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 0;
+                if (black)
+                    ++blackFrames;
+            }
             inWrite = false;
             return 0;
         }
@@ -69,6 +81,7 @@ public:
     std::atomic<int64_t> dropped{0};
     std::atomic<bool> inWrite{false};
     std::atomic<bool> overlap{false};
+    std::atomic<int> blackFrames{0};
 };
 
 // A clip of 100 frames of 64x4 'BGRA'; chosen indices cannot be read.
@@ -297,19 +310,19 @@ TEST(EnginePlayback, SlowModifyNeverReordersAndCountsDrops)
         EXPECT_EQ(frames[i], (frames[i - 1] + 1) % 100) << i;
 }
 
-TEST(EnginePlayback, UnreadableFramesAreCountedAndSkipped)
+TEST(EnginePlayback, UnreadableFramesAreBlackCountedAndLogged)
 {
     Rig rig;
     rig.clip.bad = {3, 4};
     Request(rig.engine, 0, 9, 0, 10, false);
     ASSERT_EQ(rig.engine.Open(), 0);
     Command(rig.engine, 1, 0);
+    ASSERT_TRUE(WaitFor([&] { return rig.device.Frames().size() == 1; }));
     Command(rig.engine, 7, 0, 100);
     ASSERT_TRUE(WaitFor([&] { return !rig.engine.isPlaying(); }));
     EXPECT_EQ(Status(rig.engine, EnginePlayback::kStatusUnreadable), 2);
-    const std::vector<int64_t> frames = rig.device.Frames();
-    EXPECT_EQ(std::count(frames.begin(), frames.end(), 3), 0);
-    EXPECT_EQ(frames.back(), 9);
+    EXPECT_EQ(rig.device.Frames(), (std::vector<int64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(rig.device.blackFrames.load(), 2);
     RynDataFrameworkStatus clear;
     EXPECT_EQ(rig.engine.Set(&clear), 0);
     EXPECT_EQ(Status(rig.engine, EnginePlayback::kStatusUnreadable), 0);
