@@ -130,6 +130,8 @@ protected:
             for (int32_t x = 0; x < im.columns; x += 5) {
                 int rgb[3];
                 Expected(im, x, y, rgb);
+                if (x + dx < 0 || y + dy < 0 || x + dx >= width)
+                    continue;
                 const size_t at = (size_t(y + dy) * size_t(width) + size_t(x + dx)) * 4;
                 if (at + 3 >= bgra.size())
                     continue;
@@ -246,6 +248,20 @@ TEST_F(StillExport, SettingsDialogPlacesFitsAndRemembersTheChoice)
     setenv("ZAV_DIALOG_SCRIPT", "click 5003", 1);
     EXPECT_EQ(host_->Export(small, true), 0);
     EXPECT_NE(Log().find("list 5001 Progressive"), std::string::npos) << Log();
+}
+
+TEST_F(StillExport, UhdStillIsCentredAndCroppedOnTheHdOutput)
+{
+    SetStillFormat(0);
+    const Image uhd = MakeImage(kPIModeRGB, 3, 8, 3840, 2160);
+    EXPECT_EQ(host_->Export(uhd, false), 0);
+    EXPECT_EQ(host_->lastRequest.bottom, 2160);
+    const std::vector<uint8_t> out = OutputAsBgra(1920, 1080, "v210");
+    int worst = 0;
+    double mean = 0;
+    Compare(uhd, out, 1920, -960, -540, &worst, &mean);
+    EXPECT_LE(worst, 6);
+    EXPECT_LT(mean, 1.5);
 }
 
 TEST_F(StillExport, OutcomesSaidInTheDialog)
