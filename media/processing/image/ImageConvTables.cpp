@@ -26,6 +26,12 @@ void FillCoefficients(int32_t (*table)[256], const double* k)
     }
 }
 
+// The decode's clamp of a float sum to a byte (truncating).
+uint8_t Clamp8(float v)
+{
+    return v <= 0.0f ? 0 : (v >= 255.0f ? 255 : uint8_t(v));
+}
+
 }  // namespace
 
 ImageConvTables& ImageConvTablesMutable()
@@ -46,6 +52,12 @@ void ImageConvTablesFillFixed()
         t.crToG[i] = static_cast<float>(i - 128) * 0.813f;
         t.cbToG[i] = static_cast<float>(i - 128) * 0.39f;
         t.cbToB[i] = static_cast<float>(i - 128) * 2.017f;
+    }
+    for (int y = 0; y < 256; ++y) {
+        for (int c = 0; c < 256; ++c) {
+            t.yCbToB[y][c] = Clamp8(t.luma[y] + t.cbToB[c]);
+            t.yCrToR[y][c] = Clamp8(t.luma[y] + t.crToR[c]);
+        }
     }
 }
 

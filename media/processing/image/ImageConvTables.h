@@ -24,6 +24,12 @@ struct ImageConvTables {
     float crToG[256];
     float cbToG[256];
     float cbToB[256];
+
+    // The decode's blue and red bytes by (Y, Cb) and (Y, Cr): the clamped,
+    // truncated sums luma[y] + cbToB[cb] and luma[y] + crToR[cr] of the
+    // float tables, looked up rather than worked out per pixel.
+    uint8_t yCbToB[256][256];
+    uint8_t yCrToR[256][256];
 };
 
 // The tables; valid once built (the first RynImageConv::Open builds them).

@@ -19,6 +19,13 @@ using LineRoutine = void (*)(uint8_t* dst, const uint8_t* src, int count);
 void RunRows(LineRoutine fn, uint8_t* dst, int dstLineBytes, const uint8_t* src, int srcLineBytes, int count,
              int height);
 
+// The process-wide number of threads RunRows uses (1 to 8): half the
+// processors until the first image conversion module sets it. Small frames
+// run on the calling thread alone.
+int ImageThreadCountDefault();
+int ImageThreadCount();
+void ImageSetThreadCount(int threads);
+
 namespace imageroutines {
 
 // 1. Copies and byte swaps.

@@ -8,8 +8,10 @@
 #include "media/core/RynFourcc.h"
 #include "media/processing/image/ImageConvTables.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -21,13 +23,16 @@ struct YFirst {
     static constexpr int y0 = 0, cb = 1, y1 = 2, cr = 3;
 };
 
+// Clamp to 0..255, then truncate. Written as min/max so that the compiler
+// picks branch-free instructions: on real pictures the clamps are taken at
+// random and mispredicted branches cost more than the arithmetic.
 uint8_t Clamp8(float v)
 {
-    return v <= 0.0f ? 0 : (v >= 255.0f ? 255 : uint8_t(v));
+    return uint8_t(std::min(std::max(v, 0.0f), 255.0f));
 }
 uint8_t Clamp8(int v)
 {
-    return v < 0 ? 0 : (v > 255 ? 255 : uint8_t(v));
+    return uint8_t(std::min(std::max(v, 0), 255));
 }
 
 void DecodePixel(const ImageConvTables& t, uint8_t y, uint8_t cb, uint8_t cr, uint8_t* d)
@@ -39,6 +44,15 @@ void DecodePixel(const ImageConvTables& t, uint8_t y, uint8_t cb, uint8_t cr, ui
     d[3] = 255;
 }
 
+// One BGRA pixel as a little-endian word: blue and red from the (Y, chroma)
+// byte tables, green from the float tables in the same order of operations
+// as DecodePixel, so the bytes are the same.
+inline uint32_t DecodeWord(const ImageConvTables& t, uint8_t y, uint8_t cb, uint8_t cr, float crG, float cbG)
+{
+    const uint32_t g = Clamp8(t.luma[y] - crG - cbG);
+    return uint32_t(t.yCbToB[y][cb]) | (g << 8) | (uint32_t(t.yCrToR[y][cr]) << 16) | 0xFF000000u;
+}
+
 // 4:2:2 to BGRA (BT.601). An odd last pixel has no Cr of its own: it
 // takes neutral chroma rather than reading past its line.
 template <typename L>
@@ -47,8 +61,10 @@ void Ycc422ToBgraLine(uint8_t* d, const uint8_t* s, int n)
     const ImageConvTables& t = ImageConvTablesGet();
     const int pairs = n / 2;
     for (int i = 0; i < pairs; ++i, s += 4, d += 8) {
-        DecodePixel(t, s[L::y0], s[L::cb], s[L::cr], d);
-        DecodePixel(t, s[L::y1], s[L::cb], s[L::cr], d + 4);
+        const uint8_t cb = s[L::cb], cr = s[L::cr];
+        const float crG = t.crToG[cr], cbG = t.cbToG[cb];
+        const uint32_t px[2] = {DecodeWord(t, s[L::y0], cb, cr, crG, cbG), DecodeWord(t, s[L::y1], cb, cr, crG, cbG)};
+        std::memcpy(d, px, 8);
     }
     if (n & 1)
         DecodePixel(t, s[L::y0], L::cb < 2 ? s[L::cb] : 128, 128, d);
@@ -181,6 +197,26 @@ void Ycc422ToV210Line(uint8_t* d, const uint8_t* s, int n)
     }
 }
 
+// 'v210' to BGRA in one pass per line: the line goes to '2vuy' in a
+// per-thread line buffer and from there to BGRA, as the two-step
+// conversion through a zeroed frame would (bytes the 'v210' step leaves
+// unwritten, at odd widths, read as zero).
+void V210ToBgraLine(uint8_t* d, const uint8_t* s, int n)
+{
+    if (n <= 0)
+        return;
+    thread_local std::vector<uint8_t> line;
+    const size_t bytes = static_cast<size_t>(2) * static_cast<size_t>(n);
+    if (line.size() < bytes)
+        line.resize(bytes);
+    const int groups = n / 6;
+    const int rest = n - groups * 6;
+    const size_t written = static_cast<size_t>(groups) * 12 + (rest >= 2 ? static_cast<size_t>(rest / 2) * 4 : 0);
+    std::memset(line.data() + written, 0, bytes - written);
+    V210ToYcc422Line<CbFirst>(line.data(), s, n);
+    Ycc422ToBgraLine<CbFirst>(d, line.data(), n);
+}
+
 
 using SizeFn = int (*)(const uint8_t*, int, uint8_t*, int, DynlibIppSize);
 using SizeAlphaFn = int (*)(const uint8_t*, int, uint8_t*, int, DynlibIppSize, uint8_t);
@@ -294,6 +330,10 @@ void YuyvToV210(DynlibIpp*, uint8_t* d, int dl, const uint8_t* s, int sl, int w,
 
 void V210ToBgra(DynlibIpp* prims, uint8_t* d, int dl, const uint8_t* s, int sl, int w, int h)
 {
+    if (!Entry<SizeAlphaFn>(prims, DynlibIpp::kCbYCr422ToBGR_8u_C2C4R)) {
+        RunRows(V210ToBgraLine, d, dl, s, sl, w, h);
+        return;
+    }
     const int tl = 2 * w;
     ImageScratch tmp(static_cast<size_t>(tl) * static_cast<size_t>(h));
     if (!tmp.get())

@@ -1,17 +1,51 @@
 // RunRows: one contiguous band of lines per OpenMP thread, each line
 // written by exactly one thread, so no other synchronisation is needed.
+// The thread count is held process-wide here rather than only in OpenMP's
+// per-thread setting, so that conversions called from any thread (not just
+// the one that opened the first module) use at most that many threads.
 #include "media/processing/image/ImageRoutines.h"
 
 #include <omp.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstddef>
+
+namespace {
+
+std::atomic<int> gThreads{0};
+
+// Below this many units (pixels, or bytes for copies) a frame is not worth
+// waking the worker threads for.
+constexpr long long kMinParallelWork = 64 * 1024;
+
+}  // namespace
+
+int ImageThreadCountDefault()
+{
+    return std::clamp(omp_get_num_procs() / 2, 1, 8);
+}
+
+void ImageSetThreadCount(int threads)
+{
+    gThreads.store(std::clamp(threads, 1, 8), std::memory_order_relaxed);
+}
+
+int ImageThreadCount()
+{
+    const int n = gThreads.load(std::memory_order_relaxed);
+    return n > 0 ? n : ImageThreadCountDefault();
+}
 
 void RunRows(LineRoutine fn, uint8_t* dst, int dstLineBytes, const uint8_t* src, int srcLineBytes, int count,
              int height)
 {
     if (!fn || !dst || !src || height <= 0)
         return;
-#pragma omp parallel
+    int threads = ImageThreadCount();
+    if (static_cast<long long>(count) * height < kMinParallelWork || height < 2 * threads)
+        threads = 1;
+#pragma omp parallel num_threads(threads) if (threads > 1)
     {
         const int n = omp_get_num_threads();
         const int t = omp_get_thread_num();

@@ -103,7 +103,8 @@ int RynImageConv::Open()
         ImageConvTablesFillFixed();
         ImageConvTablesMarkBuilt();
     });
-    omp_set_num_threads(std::clamp(omp_get_num_procs() / 2, 1, 8));
+    ImageSetThreadCount(ImageThreadCountDefault());
+    omp_set_num_threads(ImageThreadCount());
     return result;
 }
 
