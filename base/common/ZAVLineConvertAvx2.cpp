@@ -196,6 +196,36 @@ int32_t ToRGB16Pairs(const uint16_t* line, uint16_t* bgra, int32_t width, const 
     return p;
 }
 
+int32_t PackRecordsTo10BitWords(uint8_t* records, int32_t n, int shiftB, int shiftG, int shiftR, bool bigEndian)
+{
+    const __m256i m10 = _mm256_set1_epi64x(0x3FF);
+    const __m128i sB = _mm_cvtsi32_si128(shiftB), sG = _mm_cvtsi32_si128(shiftG), sR = _mm_cvtsi32_si128(shiftR);
+    const __m256i low = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
+    const __m256i swap = _mm256_setr_epi8(3, 2, 1, 0, 7, 6, 5, 4, 11, 10, 9, 8, 15, 14, 13, 12, 3, 2, 1, 0, 7, 6, 5,
+                                          4, 11, 10, 9, 8, 15, 14, 13, 12);
+    // One record per 64-bit lane; its word ends in the lane's low half.
+    auto word = [&](__m256i x) {
+        const __m256i b = _mm256_and_si256(x, m10), g = _mm256_and_si256(_mm256_srli_epi64(x, 16), m10);
+        const __m256i r = _mm256_and_si256(_mm256_srli_epi64(x, 32), m10);
+        const __m256i w = _mm256_or_si256(_mm256_or_si256(_mm256_sll_epi64(b, sB), _mm256_sll_epi64(g, sG)),
+                                          _mm256_sll_epi64(r, sR));
+        return _mm256_permutevar8x32_epi32(w, low);
+    };
+    int32_t i = 0;
+    // Eight records (64 bytes) a step become 32 bytes at 4i: both loads
+    // precede the store, which lands on records already read.
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(records + 8 * size_t(i)));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(records + 8 * size_t(i) + 32));
+        __m256i w = _mm256_permute2x128_si256(word(a), word(b), 0x20);
+        if (bigEndian)
+            w = _mm256_shuffle_epi8(w, swap);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(records + 4 * size_t(i)), w);
+    }
+    return i;
+}
+
 int64_t PackGroups(const uint16_t* components, uint8_t* words, int64_t count)
 {
     // Component i of a group sits in 32-bit lane i / 2, half i % 2. Fields

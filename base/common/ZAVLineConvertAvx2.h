@@ -36,6 +36,11 @@ int32_t ToRGB8VideoPairs(const uint16_t* line, uint8_t* bgra, int32_t width, con
 int32_t ToRGB16Pairs(const uint16_t* line, uint16_t* bgra, int32_t width, const int32_t* k, int32_t lumaOffset,
                      int32_t chromaOffset, int32_t rangeOffset, bool floorRound, int shift);
 
+// In place: records of four 16-bit values (B, G, R, A) become 32-bit words
+// (B & 0x3FF) << shiftB | (G & 0x3FF) << shiftG | (R & 0x3FF) << shiftR,
+// byte-swapped when bigEndian; word i at byte 4i. Returns the records done.
+int32_t PackRecordsTo10BitWords(uint8_t* records, int32_t n, int shiftB, int shiftG, int shiftR, bool bigEndian);
+
 // 10-bit components to packed words, 12 components a group; returns the
 // groups done (each read only within the given component count).
 int64_t PackGroups(const uint16_t* components, uint8_t* words, int64_t count);

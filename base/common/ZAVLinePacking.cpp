@@ -77,7 +77,10 @@ void SwapYUYVAndUYVY(uint8_t* bytes, int32_t n)
 void PackRGB10ToDPX(uint8_t* records, int32_t n, bool bigEndian)
 {
     // Word i lies at or before record i, so reading ahead of writing is safe.
-    for (int32_t i = 0; i < n; ++i)
+    int32_t i = 0;
+    if (n > 0 && ZAVLineConvertAvx2::Available())
+        i = ZAVLineConvertAvx2::PackRecordsTo10BitWords(records, n, 2, 12, 22, bigEndian);
+    for (; i < n; ++i)
     {
         const uint8_t* rec = records + size_t(i) * 8;
         const uint32_t b = Load16(rec) & 0x3FF, g = Load16(rec + 2) & 0x3FF,

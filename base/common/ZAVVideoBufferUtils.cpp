@@ -291,7 +291,10 @@ void ConvertRGBAToABGR(uint8_t* pixels, int32_t width)
 void PackRGBA16ToRGB10(uint16_t* pixels, int32_t width)
 {
     uint8_t* bytes = reinterpret_cast<uint8_t*>(pixels);
-    for (int32_t x = 0; x < width; ++x)
+    int32_t x = 0;
+    if (width > 0 && ZAVLineConvertAvx2::Available())
+        x = ZAVLineConvertAvx2::PackRecordsTo10BitWords(bytes, width, 20, 10, 0, false);
+    for (; x < width; ++x)
     {
         const uint8_t* rec = bytes + 8 * size_t(x);
         const uint32_t c0 = Load16(rec) & 0x3FF, c1 = Load16(rec + 2) & 0x3FF,

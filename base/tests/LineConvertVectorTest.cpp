@@ -151,4 +151,38 @@ TEST(LineConvertVector, PackersMatchTheScalarPack)
         }
     }
 }
+// The in-place record packers (vector part, then scalar) against the
+// words computed here from the same records, odd widths included.
+TEST(LineConvertVector, RecordPackersMatchTheWordFormula)
+{
+    std::mt19937 rng(30);
+    for (int32_t n = 0; n <= 70; ++n)
+        for (int form = 0; form < 3; ++form)
+        {
+            std::vector<uint16_t> rec(4 * size_t(n));
+            for (auto& v : rec)
+                v = uint16_t(rng());
+            std::vector<uint32_t> want(static_cast<size_t>(n));
+            for (int32_t i = 0; i < n; ++i)
+            {
+                const uint32_t b = rec[4 * i] & 0x3FF, g = rec[4 * i + 1] & 0x3FF, r = rec[4 * i + 2] & 0x3FF;
+                uint32_t w = form == 2 ? (b << 20) | (g << 10) | r : (r << 22) | (g << 12) | (b << 2);
+                if (form == 1)
+                    w = (w >> 24) | ((w >> 8) & 0xFF00) | ((w << 8) & 0xFF0000) | (w << 24);
+                want[size_t(i)] = w;
+            }
+            std::vector<uint16_t> buf(rec);
+            buf.push_back(0xA5A5);
+            if (form == 2)
+                PackRGBA16ToRGB10(buf.data(), n);
+            else
+                ZAVLinePacking::PackRGB10ToDPX(reinterpret_cast<uint8_t*>(buf.data()), n, form == 1);
+            std::vector<uint32_t> got(static_cast<size_t>(n));
+            if (n > 0)
+                std::memcpy(got.data(), buf.data(), 4 * size_t(n));
+            ASSERT_EQ(got, want) << n << " " << form;
+            ASSERT_EQ(buf.back(), 0xA5A5);
+        }
+}
+
 } // namespace
