@@ -130,8 +130,9 @@ void EnginePlayback::applyRequestLocked()
     m_captionsOut = m_request.Get64(13) != 0;
     m_captionsPreview = m_request.Get64(14) != 0;
     if (RynDevice* dev = device()) {
-        if (m_deviceVideoFormat > 0 && dev->GetVideoFormat() != m_deviceVideoFormat)
-            dev->SetVideoFormat(m_deviceVideoFormat);
+        const int wanted = m_open ? clipVideoFormat() : 0;
+        if (wanted > 0 && dev->GetVideoFormat() != wanted)
+            dev->SetVideoFormat(wanted);
         dev->SetCaptionsEnabled(m_captionsOut);
     }
 }
@@ -379,6 +380,24 @@ void EnginePlayback::updateDroppedFrames()
     }
 }
 
+int EnginePlayback::clipVideoFormat()
+{
+    // Compressed-raster clips play in their full raster; 'C10h'/'C10s' hold
+    // four pictures, at half the rate above the table's 16th rate.
+    int32_t w = m_displayWidth, h = m_height;
+    ZAVTimeBase rate = m_timeBase;
+    if (static_cast<int32_t>(m_request.Get64(24)) == 2)
+        rate = ZAVTimeBase(static_cast<int32_t>(m_request.Get64(25)));
+    int64_t scale = rate.GetFrameTimeScale(), duration = rate.GetFrameDuration();
+    if (m_fourcc == RynFourcc::Code("C10h") || m_fourcc == RynFourcc::Code("C10s")) {
+        w /= 2;
+        h /= 2;
+        if (rate.GetFrameRateId() > 16)
+            duration *= 2;
+    }
+    return ZAVVideoFormat(w, h, scale, duration, static_cast<uint8_t>(m_interlace != 0), 0).GetIndex();
+}
+
 void EnginePlayback::setModifyThreadCount(int n)
 {
     m_modifyCount = static_cast<int>(Clamp(n, 0, kModifyThreads));
@@ -414,17 +433,7 @@ int EnginePlayback::Open()
         m_displayWidth = ZAVPixelFormat::QueryFullRasterWidth(m_width, m_height);
     }
     if (dev) {
-        // The device format of the clip's raster and rate; compressed-raster
-        // clips play in their full-raster format.
-        int32_t w = m_displayWidth, h = m_height;
-        int64_t rate = m_timeBase.GetFrameTimeScale(), scale = m_timeBase.GetFrameDuration();
-        if (m_fourcc == RynFourcc::Code("C10h") || m_fourcc == RynFourcc::Code("C10s")) {
-            w /= 2;
-            h /= 2;
-            if (m_timeBase.GetFrameRateId() > 16)
-                scale *= 2;
-        }
-        const int index = ZAVVideoFormat(w, h, rate, scale, static_cast<uint8_t>(m_interlace != 0), 0).GetIndex();
+        const int index = clipVideoFormat();
         dev->SetVideoFormat(index > 0 ? index : dev->GetDefaultVideoFormat());
         const int32_t current = dev->GetPixelFormat();
         const int32_t pixel = PlaybackFormats::DevicePixelFormat(m_fourcc, m_width, m_height, current,

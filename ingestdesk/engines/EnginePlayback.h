@@ -72,6 +72,8 @@ private:
     void updateDroppedFrames();
     int readFrameAt(RynDataFrame* frame, int64_t clipIndex);
     void applyRequestLocked();
+    // Device video format for the clip's raster at its own or the requested rate.
+    int clipVideoFormat();
     void startThreads();
     void joinThreads();
     void signalModify();
@@ -125,6 +127,7 @@ private:
     uint32_t m_fourcc = 0;
     int64_t m_interlace = 0;
     int m_deviceVideoFormat = 0;
+    int m_clipVideoFormat = 0;
     int m_devicePixelFormat = 0;
     int32_t m_deviceWidth = 0;
     int32_t m_deviceHeight = 0;

@@ -6,6 +6,7 @@
 
 #include "base/common/ZAVTime.h"
 #include "media/core/RynDataControl.h"
+#include "media/core/ZAVVideoFormat.h"
 #include "media/core/data/RynDataDevice.h"
 #include "media/core/data/RynDataFramework.h"
 #include "media/core/data/RynDataFrameworkStatus.h"
@@ -93,8 +94,8 @@ public:
             return 3;
         data->SetTypeTimeBase(6, ZAVTimeBase(30000, 1001));
         data->SetType64(2, 0x42475241);
-        data->SetType64(13, 64);
-        data->SetType64(14, 4);
+        data->SetType64(13, width);
+        data->SetType64(14, height);
         data->SetType64(5, 100);
         return 0;
     }
@@ -114,6 +115,8 @@ public:
         return 3;
     }
     std::set<int64_t> bad;
+    int64_t width = 64;
+    int64_t height = 4;
 };
 
 class SlowEngine : public EnginePlayback {
@@ -353,4 +356,30 @@ TEST(EnginePlayback, CloseJoinsEveryStageBeforeStoppingTheDevice)
         EXPECT_EQ(rig.device.Frames().back(), 7);
         rig.engine.Close();
     }
+}
+
+// Open picks the device format of the clip's raster and rate; a request with
+// key 24 = 2 moves the output to the rate of key 25.
+TEST(EnginePlayback, DeviceFormatFollowsClipAndRequestedRate)
+{
+    Rig rig;
+    rig.clip.width = 1920;
+    rig.clip.height = 1080;
+    ASSERT_EQ(rig.engine.Open(), 0);
+    const int own = rig.device.GetVideoFormat();
+    ZAVVideoFormat ownFormat(own);
+    EXPECT_EQ(ownFormat.GetWidth(), 1920);
+    EXPECT_EQ(ownFormat.GetHeight(), 1080);
+    EXPECT_NEAR(ownFormat.GetFrameRate(), 29.97, 0.01);
+    const int32_t id = ZAVTimeBase(25, 1).GetFrameRateId();
+    ASSERT_GT(id, 0);
+    RynDataFramework r;
+    r.SetType64(24, 2);
+    r.SetType64(25, id);
+    r.SetType64(21, 99);
+    ASSERT_EQ(rig.engine.Set(&r), 0);
+    ZAVVideoFormat other(rig.device.GetVideoFormat());
+    EXPECT_EQ(other.GetHeight(), 1080);
+    EXPECT_NEAR(other.GetFrameRate(), 25.0, 0.01);
+    rig.engine.Close();
 }
