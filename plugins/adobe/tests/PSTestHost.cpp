@@ -211,6 +211,7 @@ int16_t PSTestHost::Export(const Image& image, bool settingsEntry)
     record.handleProcs = &m_handleProcs;
     record.advanceState = provideAdvance ? AdvanceState : nullptr;
     record.sSPBasic = &m_basic;
+    record.descriptorParameters = descriptorParameters;
     Call(kPIExportSelectorPrepare, settingsEntry);
     const int16_t result = Call(kPIExportSelectorStart, settingsEntry);
     if (result == 0)

@@ -48,6 +48,7 @@ public:
     bool failAdvance = false;
     bool provideColourSuite = true;
     int32_t maxData = 1 << 30;
+    PIDescriptorParameters* descriptorParameters = nullptr;  // handed to every export
     PIExportRecord record{};
     void* hostWindow = reinterpret_cast<void*>(0x1234);
 

@@ -328,6 +328,54 @@ TEST_F(NoBoard, SelectorsResultsAndHandles)
     EXPECT_EQ(host_->liveHandles, 0) << "about makes no globals";
 }
 
+// A script's descriptor: one 'In  ' alias read at Start and written back at Finish.
+struct Script {
+    static inline PIHandle alias = nullptr, written = nullptr, made = nullptr;
+    static inline int keysLeft = 0, closes = 0;
+    static PIReadDescriptor Open(PIHandle, const uint32_t*) { keysLeft = 1; return &keysLeft; }
+    static PIOSErr Close(PIReadDescriptor) { ++closes; return kPIErrMissingParameter; }
+    static uint8_t Key(PIReadDescriptor, uint32_t* key, uint32_t* type, int32_t*)
+    {
+        if (!keysLeft--)
+            return 0;
+        *key = RynFourcc::Code("In  "), *type = RynFourcc::Code("alis");
+        return 1;
+    }
+    static PIOSErr Alias(PIReadDescriptor, PIHandle* out) { *out = alias; return 0; }
+    static PIWriteDescriptor OpenWrite() { return &keysLeft; }
+    static PIOSErr CloseWrite(PIWriteDescriptor, PIHandle* out) { *out = made; return 0; }
+    static PIOSErr PutAlias(PIWriteDescriptor, uint32_t key, PIHandle h)
+    {
+        EXPECT_EQ(key, RynFourcc::Code("In  "));
+        written = h;
+        return 0;
+    }
+};
+
+TEST_F(NoBoard, ScriptAliasIsCarriedThroughAndHandlesBalance)
+{
+    PIReadDescriptorProcs read{0, 4, Script::Open, Script::Close, Script::Key, Script::Alias};
+    PIWriteDescriptorProcs write{0, 3, Script::OpenWrite, Script::CloseWrite, Script::PutAlias};
+    PIDescriptorParameters params{0, 1, 1, 0, nullptr, &write, &read};
+    host_->descriptorParameters = &params;
+    // The host's handles: the incoming descriptor, the alias in it and the descriptor it will get back.
+    const Image im = MakeImage(kPIModeRGB, 3, 8, 8, 8);
+    EXPECT_EQ(host_->Export(im, false), 0);  // an empty descriptor first: nothing to carry
+    const int before = host_->liveHandles;
+    params.descriptor = host_->record.handleProcs->newProc(16);
+    Script::alias = host_->record.handleProcs->newProc(8);
+    Script::made = host_->record.handleProcs->newProc(4);
+    EXPECT_EQ(host_->Export(im, false), 0) << "-1715 from the reader is not an error";
+    EXPECT_EQ(Script::closes, 2);
+    EXPECT_EQ(Script::written, Script::alias) << "the alias goes back unchanged";
+    EXPECT_EQ(params.descriptor, Script::made);
+    EXPECT_EQ(params.recordInfo, 0);
+    // The old descriptor and the alias were disposed; the new descriptor is the host's.
+    EXPECT_EQ(host_->liveHandles, before + 1);
+    host_->record.handleProcs->disposeProc(params.descriptor);
+    host_->descriptorParameters = nullptr;
+}
+
 TEST_F(NoBoard, ResourcesDeclareBothMenuEntries)
 {
     void* module = dlopen(STILL_EXPORT_PLUGIN, RTLD_NOW | RTLD_NOLOAD);
