@@ -19,6 +19,7 @@
 #include "devicepanel/diagram/DiagramPane.h"
 #include "devicepanel/firmware/FirmwarePane.h"
 #include "devicepanel/info/InfoPane.h"
+#include "devicepanel/presets/PresetPane.h"
 #include "devicepanel/panes/BasePane.h"
 #include "devicepanel/panes/LutGraphPane.h"
 #include "devicepanel/state/DeviceStateReader.h"
@@ -142,6 +143,8 @@ void MainWindow::BuildPanes()
         BasePane* pane = nullptr;
         if (index == kTabFirmware)
             pane = new FirmwarePane(mPageStack, index, &mState, &mDeviceInfo, &mSettings);
+        else if (index == kTabPresets)
+            pane = new PresetPane(mPageStack, index, &mState, &mDeviceInfo, &mSettings);
         else if (index == kTabInfo)
             pane = new InfoPane(mPageStack, index, &mState, &mDeviceInfo, &mSettings);
         else

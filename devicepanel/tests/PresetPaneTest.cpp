@@ -1,0 +1,180 @@
+// Presets on the simulated board: files Python's configparser reads, a round
+// trip through the device, names confined to their folder, a vanished preset
+// that changes nothing, delete that asks first; "Erase all Prefs..." on a
+// sandboxed home removes exactly the listed folders, a planted link as a link.
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSettings>
+
+#include <fstream>
+#include <unistd.h>
+
+#include "devicepanel/info/InfoPane.h"
+#include "devicepanel/presets/PreferenceEraser.h"
+#include "devicepanel/presets/PresetPane.h"
+#include "devicepanel/tests/DpWindowTestSupport.h"
+#include "devicepanel/window/MainWindow.h"
+
+using dptest::RunCommand;
+
+namespace {
+
+class PresetTest : public dptest::WindowTest
+{
+protected:
+    PresetPane* Pane(MainWindow& window)
+    {
+        auto* pane = qobject_cast<PresetPane*>(window.pane(MainWindow::kTabPresets));
+        if (pane)
+            pane->InitUi();
+        return pane;
+    }
+};
+
+QAbstractButton* ButtonNamed(QMessageBox& box, const char* text)
+{
+    for (QAbstractButton* b : box.buttons())
+        if (b->text().remove(QLatin1Char('&')) == QLatin1String(text))
+            return b;
+    return nullptr;
+}
+
+} // namespace
+
+TEST_F(PresetTest, RoundTripThroughAFileConfigparserReads)
+{
+    MainWindow window(0);
+    PresetPane* pane = Pane(window);
+    ASSERT_NE(pane, nullptr);
+    DeviceSettings& s = window.deviceSettings();
+    ASSERT_TRUE(s.Set(kDsPassLine21, 1));
+    ASSERT_TRUE(s.Set(kDsTcUserBitsEnabled, 1));
+    ASSERT_TRUE(pane->SavePresetFile(QStringLiteral("My Preset")));
+    ASSERT_TRUE(pane->SavePresetFile(QStringLiteral("My Preset")));
+    EXPECT_EQ(pane->list()->findItems(QStringLiteral("My Preset"), Qt::MatchExactly).size(), 1);
+    const std::string file = (pane->presetFolder() + QStringLiteral("My Preset")).toStdString();
+    const std::string py = std::string(ZAV_PYTHON) +
+                           " -c \"import configparser,sys,urllib.parse as u; c=configparser.ConfigParser(); "
+                           "c.optionxform=str; c.read(sys.argv[1]); g=c['General']; "
+                           "k={u.unquote(x):v for x,v in g.items()}; "
+                           "print(len(k), k['Plass Line 21'], k['User Bits'], 'Pan Mode' in k)\" '" + file + "'";
+    EXPECT_EQ(RunCommand(py), "81 true true False\n");
+
+    ASSERT_TRUE(s.Set(kDsPassLine21, 0));
+    ASSERT_TRUE(pane->LoadPresetFile(QStringLiteral("My Preset")));
+    EXPECT_EQ(s.Get(kDsPassLine21, false), 1);
+    EXPECT_EQ(s.Get(kDsTcUserBitsEnabled, false), 1);
+
+    // A bad value is skipped, the rest applies.
+    {
+        std::ofstream out(file, std::ios::app);
+        out << "";
+    }
+    QSettings edit(QString::fromStdString(file), QSettings::IniFormat);
+    edit.setValue(QStringLiteral("User Bits"), QStringLiteral("perhaps"));
+    edit.sync();
+    ASSERT_TRUE(s.Set(kDsTcUserBitsEnabled, 0));
+    ASSERT_TRUE(s.Set(kDsPassLine21, 0));
+    ASSERT_TRUE(pane->LoadPresetFile(QStringLiteral("My Preset")));
+    EXPECT_EQ(s.Get(kDsTcUserBitsEnabled, false), 0);
+    EXPECT_EQ(s.Get(kDsPassLine21, false), 1);
+
+    // Vanished: nothing changes.
+    ASSERT_EQ(::unlink(file.c_str()), 0);
+    ASSERT_TRUE(s.Set(kDsPassLine21, 0));
+    EXPECT_FALSE(pane->LoadPresetFile(QStringLiteral("My Preset")));
+    EXPECT_EQ(s.Get(kDsPassLine21, false), 0);
+}
+
+TEST_F(PresetTest, NamesStayInTheFolderAndDeleteAsksFirst)
+{
+    for (const char* bad : {"../evil", "a/b", "a\\b", ".hidden", "", "tab\there"})
+        EXPECT_FALSE(PresetPane::IsValidPresetName(QString::fromLatin1(bad))) << bad;
+    EXPECT_TRUE(PresetPane::IsValidPresetName(QStringLiteral("Studio A (2)")));
+    MainWindow window(0);
+    PresetPane* pane = Pane(window);
+    ASSERT_NE(pane, nullptr);
+    EXPECT_FALSE(pane->SavePresetFile(QStringLiteral("../escape")));
+    EXPECT_FALSE(QFileInfo(pane->presetFolder() + QStringLiteral("../escape")).exists());
+    ASSERT_TRUE(pane->SavePresetFile(QStringLiteral("One")));
+    pane->list()->item(0)->setSelected(true);
+    pane->list()->setCurrentRow(0);
+    QString asked;
+    pane->dialogHook = [&](QMessageBox& box) {
+        asked = box.text();
+        return ButtonNamed(box, "Cancel");
+    };
+    pane->DeletePreset();
+    EXPECT_TRUE(asked.contains(QStringLiteral("One")));
+    EXPECT_EQ(pane->list()->count(), 1);
+    // A file that cannot be removed keeps its row.
+    RunCommand("chmod 500 '" + pane->presetFolder().toStdString() + "'");
+    pane->dialogHook = [&](QMessageBox& box) {
+        QAbstractButton* b = ButtonNamed(box, "Delete");
+        return b ? b : ButtonNamed(box, "OK");
+    };
+    pane->DeletePreset();
+    const bool root = ::geteuid() == 0;
+    if (!root) {
+        EXPECT_EQ(pane->list()->count(), 1);
+    }
+    RunCommand("chmod 700 '" + pane->presetFolder().toStdString() + "'");
+    if (pane->list()->item(0))
+        pane->list()->item(0)->setSelected(true);
+    pane->DeletePreset();
+    EXPECT_EQ(pane->list()->count(), 0);
+    pane->update(0);
+}
+
+TEST_F(PresetTest, EraseAllRemovesExactlyTheListedFolders)
+{
+    ::unsetenv("ZAV_USER_DATA_DIR");
+    const std::string data = mRoot + "/data";
+    RunCommand("mkdir -p '" + data + "/Zav/Device Panel/Tolvan 4 Presets' '" + data + "/Zav Stavel/x' '" + data +
+               "/Other' '" + mRoot + "/outside'");
+    RunCommand("touch '" + data + "/Zav/Device Panel/Tolvan 4 Presets/p' '" + data + "/Other/keep' '" + mRoot +
+               "/outside/keep'");
+    RunCommand("ln -s '" + mRoot + "/outside' '" + data + "/Zav/link'");
+    const PreferenceErasePlan plan = PlanPreferenceErase();
+    const QStringList expected{QString::fromStdString(data + "/Zav"), QString::fromStdString(data + "/Zav Stavel")};
+    EXPECT_EQ(plan.folders, expected);
+    EXPECT_TRUE(EraseAllPreferences(plan));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(data + "/Zav")));
+    EXPECT_FALSE(QFileInfo::exists(QString::fromStdString(data + "/Zav Stavel")));
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(data + "/Other/keep")));
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(mRoot + "/outside/keep")));
+    // Folders outside the user's data and configuration folders are refused.
+    EXPECT_FALSE(ErasePreferenceFolder(QString::fromStdString(mRoot + "/outside")));
+    EXPECT_FALSE(ErasePreferenceFolder(QString()));
+    EXPECT_FALSE(ErasePreferenceFolder(QStringLiteral("Zav")));
+    EXPECT_TRUE(QFileInfo::exists(QString::fromStdString(mRoot + "/outside/keep")));
+}
+
+TEST_F(PresetTest, InfoPaneShowsTheDeviceAndRedrawsOnlyOnChange)
+{
+    MainWindow window(0);
+    auto* info = qobject_cast<InfoPane*>(window.pane(MainWindow::kTabInfo));
+    ASSERT_NE(info, nullptr);
+    info->InitUi();
+    ASSERT_EQ(info->displayedTexts().size(), 11);
+    EXPECT_EQ(info->displayedTexts().at(0), QStringLiteral("Hardware ID:"));
+    EXPECT_TRUE(info->displayedTexts().at(1).contains(QStringLiteral("(0x10518400)")));
+    EXPECT_TRUE(info->displayedTexts().at(1).contains(QStringLiteral("S/N WT1")));
+    EXPECT_EQ(info->displayedKinds().at(1), 0);
+    const int renders = info->renderCount();
+    for (int i = 0; i < 16; ++i)
+        info->update(0);
+    EXPECT_EQ(info->renderCount(), renders); // same texts: no redraw
+    EXPECT_EQ(InfoPane::BitfileTypeName(39), QStringLiteral("Tolvan4 Main"));
+    EXPECT_EQ(InfoPane::BitfileTypeName(22), QStringLiteral("(bad bitfile type!!!)"));
+    EXPECT_EQ(InfoPane::BreakoutText(8), QStringLiteral("T3G-Box Breakout Box"));
+    if (qEnvironmentVariableIsSet("ZAV_SCREENSHOT_DIR")) {
+        const QString dir = qEnvironmentVariable("ZAV_SCREENSHOT_DIR");
+        window.SelectListItem(MainWindow::kTabInfo);
+        window.show();
+        window.grab().save(dir + QStringLiteral("/devicepanel-info.png"));
+        window.SelectListItem(MainWindow::kTabFirmware);
+        window.grab().save(dir + QStringLiteral("/devicepanel-firmware.png"));
+    }
+}
