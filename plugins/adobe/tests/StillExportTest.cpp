@@ -297,6 +297,16 @@ TEST_F(NoBoard, NoDeviceIsSaidAndTallImagesAreRefused)
     tall.rows = 4, tall.columns = 32768;
     EXPECT_EQ(host_->Export(tall, false), 0);
     EXPECT_EQ(host_->advanceCalls, 0);
+    // Indexed, duotone and multichannel images are read but not sent: no dialog opens.
+    unlink(log_.c_str());
+    for (int16_t mode : {kPIModeIndexed, kPIModeDuotone, kPIModeMultichannel}) {
+        host_->advanceCalls = 0;
+        Image other = MakeImage(mode, 3, 8, 16, 16);
+        EXPECT_EQ(host_->Export(other, true), 0);
+        EXPECT_EQ(host_->advanceCalls, 1) << mode;
+    }
+    EXPECT_EQ(Log(), "");
+    host_->advanceCalls = 0;
     // 5,461 columns of 3 planes fit the row stage; 5,462 do not.
     const Image wide = MakeImage(kPIModeRGB, 3, 8, 5462, 2);
     EXPECT_EQ(host_->Export(wide, false), 0);
