@@ -80,7 +80,9 @@ void InfoPane::BuildLayout()
     layout->addSpacing(5);
     mView = new QTextEdit(this);
     mView->setReadOnly(true);
-    mView->setStyleSheet(QStringLiteral("background: QColor(20,20,20);"));
+    // A valid colour: Qt drops an unparsable background and paints the view white,
+    // which leaves the light value texts unreadable.
+    mView->setStyleSheet(QStringLiteral("background: rgb(20,20,20);"));
     layout->addWidget(mView, 1);
     mCursor = QTextCursor(mView->document());
     mDefaultFormat = mCursor.charFormat();

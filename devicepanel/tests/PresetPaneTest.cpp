@@ -6,6 +6,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
+#include <QTextEdit>
 
 #include <fstream>
 #include <unistd.h>
@@ -169,6 +170,13 @@ TEST_F(PresetTest, InfoPaneShowsTheDeviceAndRedrawsOnlyOnChange)
     EXPECT_EQ(InfoPane::BitfileTypeName(39), QStringLiteral("Tolvan4 Main"));
     EXPECT_EQ(InfoPane::BitfileTypeName(22), QStringLiteral("(bad bitfile type!!!)"));
     EXPECT_EQ(InfoPane::BreakoutText(8), QStringLiteral("T3G-Box Breakout Box"));
+    // The view is dark under its light texts (an unparsable colour once left it white).
+    auto* view = info->findChild<QTextEdit*>();
+    ASSERT_NE(view, nullptr);
+    view->resize(300, 200);
+    const QImage shot = view->grab().toImage();
+    const QColor middle = shot.pixelColor(shot.width() / 2, shot.height() - 10);
+    EXPECT_LT(middle.lightness(), 60) << middle.name().toStdString();
     if (qEnvironmentVariableIsSet("ZAV_SCREENSHOT_DIR")) {
         const QString dir = qEnvironmentVariable("ZAV_SCREENSHOT_DIR");
         window.SelectListItem(MainWindow::kTabInfo);
