@@ -2,6 +2,7 @@
 // trip through the device, names confined to their folder, a vanished preset
 // that changes nothing, delete that asks first; "Erase all Prefs..." on a
 // sandboxed home removes exactly the listed folders, a planted link as a link.
+#include <QFile>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -86,6 +87,46 @@ TEST_F(PresetTest, RoundTripThroughAFileConfigparserReads)
     ASSERT_TRUE(s.Set(kDsPassLine21, 0));
     EXPECT_FALSE(pane->LoadPresetFile(QStringLiteral("My Preset")));
     EXPECT_EQ(s.Get(kDsPassLine21, false), 0);
+}
+
+TEST_F(PresetTest, MutatedPresetFilesNeverCrashAndOnlyFittingValuesApply)
+{
+    MainWindow window(0);
+    PresetPane* pane = Pane(window);
+    ASSERT_NE(pane, nullptr);
+    DeviceSettings& s = window.deviceSettings();
+    ASSERT_TRUE(s.Set(kDsPassLine21, 1));
+    ASSERT_TRUE(pane->SavePresetFile(QStringLiteral("Seed")));
+    QFile seedFile(pane->presetFolder() + QStringLiteral("Seed"));
+    ASSERT_TRUE(seedFile.open(QIODevice::ReadOnly));
+    const QByteArray seed = seedFile.readAll();
+    ASSERT_GT(seed.size(), 100);
+
+    // Bytes an INI reader cares about, and any byte at all.
+    const char special[] = "\n\r=[]\"\\%,;#0123456789-+x ";
+    uint32_t rng = 0x2545F491u;
+    auto next = [&rng] { rng ^= rng << 13; rng ^= rng >> 17; rng ^= rng << 5; return rng; };
+    for (int round = 0; round < 60; ++round) {
+        QByteArray bytes = seed;
+        const int edits = 1 + int(next() % 8);
+        for (int e = 0; e < edits; ++e) {
+            const int at = int(next() % uint32_t(bytes.size()));
+            const uint32_t pick = next();
+            bytes[at] = (pick & 1) ? special[pick % (sizeof special - 1)] : char(pick >> 8);
+        }
+        if (next() % 4 == 0)
+            bytes.truncate(int(next() % uint32_t(bytes.size())));
+        QFile out(pane->presetFolder() + QStringLiteral("Mutated"));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        out.write(bytes);
+        out.close();
+        pane->LoadPresetFile(QStringLiteral("Mutated"));
+        // Switches stay switches whatever the file said.
+        for (DeviceSettingId id : {kDsPassLine21, kDsTcUserBitsEnabled}) {
+            const int v = s.Get(id, false);
+            EXPECT_TRUE(v == 0 || v == 1) << "round " << round << " value " << v;
+        }
+    }
 }
 
 TEST_F(PresetTest, NamesStayInTheFolderAndDeleteAsksFirst)
