@@ -24,7 +24,6 @@ constexpr uint32_t kMaxSide = 16384;
 constexpr uint32_t kChannel0 = 196;
 constexpr uint32_t kChannelBytes = 28;
 
-uint16_t Swap16(uint16_t v) { return static_cast<uint16_t>((v >> 8) | (v << 8)); }
 } // namespace
 
 void CinRateToTimeBase(float framesPerSecond, int64_t* scale, int64_t* duration)
@@ -47,47 +46,14 @@ RynFileCin::RynFileCin() : m_header(nullptr), m_swap(false)
 
 RynFileCin::~RynFileCin() { std::free(m_header); }
 
-uint16_t RynFileCin::Field16(uint32_t offset) const
-{
-    uint16_t v = 0;
-    if (offset + 2 <= kHeaderBytes)
-        std::memcpy(&v, m_header + offset, 2);
-    return m_swap ? Swap16(v) : v;
-}
-
-uint32_t RynFileCin::Field32(uint32_t offset) const
-{
-    uint32_t v = 0;
-    if (offset + 4 <= kHeaderBytes)
-        std::memcpy(&v, m_header + offset, 4);
-    return m_swap ? __builtin_bswap32(v) : v;
-}
-
-float RynFileCin::FieldFloat(uint32_t offset) const
-{
-    const uint32_t bits = Field32(offset);
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
-
-void RynFileCin::Put32(uint32_t offset, uint32_t value)
-{
-    value = m_swap ? __builtin_bswap32(value) : value;
-    std::memcpy(m_header + offset, &value, 4);
-}
-
-void RynFileCin::PutFloat(uint32_t offset, float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    Put32(offset, bits);
-}
-
-void RynFileCin::PutText(uint32_t offset, uint32_t width, const char* text)
-{
-    std::memcpy(m_header + offset, text, strnlen(text, width));
-}
+// The header fields go through the shared byte-ordered accessor.
+StillHeaderFields RynFileCin::Fields() const { return StillHeaderFields{m_header, kHeaderBytes, m_swap}; }
+uint16_t RynFileCin::Field16(uint32_t offset) const { return Fields().Get16(offset); }
+uint32_t RynFileCin::Field32(uint32_t offset) const { return Fields().Get32(offset); }
+float RynFileCin::FieldFloat(uint32_t offset) const { return Fields().GetFloat(offset); }
+void RynFileCin::Put32(uint32_t offset, uint32_t value) { Fields().Put32(offset, value); }
+void RynFileCin::PutFloat(uint32_t offset, float value) { Fields().PutFloat(offset, value); }
+void RynFileCin::PutText(uint32_t offset, uint32_t width, const char* text) { Fields().PutText(offset, width, text); }
 
 int RynFileCin::Open()
 {

@@ -3,6 +3,8 @@
 // one of these per frame through the clip, as for DPX.
 #pragma once
 
+#include "media/formats/stills/StillHeaderFields.h"
+
 #include "media/core/file/RynFile.h"
 
 #include <cstdint>
@@ -22,6 +24,7 @@ public:
     int Close() override;
 
 private:
+    StillHeaderFields Fields() const;
     uint16_t Field16(uint32_t offset) const;
     uint32_t Field32(uint32_t offset) const;
     float FieldFloat(uint32_t offset) const;

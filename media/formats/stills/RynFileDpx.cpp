@@ -26,8 +26,6 @@ constexpr uint16_t kPackingFilledA = 1;
 // Larger rasters than any card carries are taken as a damaged header.
 constexpr uint32_t kMaxSide = 16384;
 
-uint16_t Swap16(uint16_t v) { return static_cast<uint16_t>((v >> 8) | (v << 8)); }
-uint32_t Swap32(uint32_t v) { return __builtin_bswap32(v); }
 
 // The 1000/1001 rates a float field usually stands for.
 const int64_t kDropRates[] = {24000, 30000, 48000, 60000, 120000};
@@ -62,54 +60,15 @@ RynFileDpx::RynFileDpx() : m_header(nullptr), m_swap(false), m_dataOffset(0)
 
 RynFileDpx::~RynFileDpx() { std::free(m_header); }
 
-uint16_t RynFileDpx::Field16(uint32_t offset) const
-{
-    uint16_t v = 0;
-    if (offset + 2 <= kHeaderBytes)
-        std::memcpy(&v, m_header + offset, 2);
-    return m_swap ? Swap16(v) : v;
-}
-
-uint32_t RynFileDpx::Field32(uint32_t offset) const
-{
-    uint32_t v = 0;
-    if (offset + 4 <= kHeaderBytes)
-        std::memcpy(&v, m_header + offset, 4);
-    return m_swap ? Swap32(v) : v;
-}
-
-float RynFileDpx::FieldFloat(uint32_t offset) const
-{
-    const uint32_t bits = Field32(offset);
-    float f;
-    std::memcpy(&f, &bits, 4);
-    return f;
-}
-
-void RynFileDpx::Put16(uint32_t offset, uint16_t value)
-{
-    value = m_swap ? Swap16(value) : value;
-    std::memcpy(m_header + offset, &value, 2);
-}
-
-void RynFileDpx::Put32(uint32_t offset, uint32_t value)
-{
-    value = m_swap ? Swap32(value) : value;
-    std::memcpy(m_header + offset, &value, 4);
-}
-
-void RynFileDpx::PutFloat(uint32_t offset, float value)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &value, 4);
-    Put32(offset, bits);
-}
-
-void RynFileDpx::PutText(uint32_t offset, uint32_t width, const char* text)
-{
-    const size_t n = strnlen(text, width);
-    std::memcpy(m_header + offset, text, n);
-}
+// The header fields go through the shared byte-ordered accessor.
+StillHeaderFields RynFileDpx::Fields() const { return StillHeaderFields{m_header, kHeaderBytes, m_swap}; }
+uint16_t RynFileDpx::Field16(uint32_t offset) const { return Fields().Get16(offset); }
+uint32_t RynFileDpx::Field32(uint32_t offset) const { return Fields().Get32(offset); }
+float RynFileDpx::FieldFloat(uint32_t offset) const { return Fields().GetFloat(offset); }
+void RynFileDpx::Put16(uint32_t offset, uint16_t value) { Fields().Put16(offset, value); }
+void RynFileDpx::Put32(uint32_t offset, uint32_t value) { Fields().Put32(offset, value); }
+void RynFileDpx::PutFloat(uint32_t offset, float value) { Fields().PutFloat(offset, value); }
+void RynFileDpx::PutText(uint32_t offset, uint32_t width, const char* text) { Fields().PutText(offset, width, text); }
 
 int RynFileDpx::Open()
 {

@@ -2,6 +2,8 @@
 // order. Still sequences open one of these per frame through the clip.
 #pragma once
 
+#include "media/formats/stills/StillHeaderFields.h"
+
 #include "media/core/file/RynFile.h"
 
 #include <cstdint>
@@ -25,6 +27,7 @@ public:
 
 private:
     void SelectByteOrder(bool bigEndian) { m_swap = bigEndian; }
+    StillHeaderFields Fields() const;
     uint16_t Field16(uint32_t offset) const;
     uint32_t Field32(uint32_t offset) const;
     float FieldFloat(uint32_t offset) const;
