@@ -2,7 +2,8 @@
 // from a template, delivers its messages to DialogBase::DialogProc and
 // answers the framework's few window operations. The process has one
 // current runner; ScriptedDialogRunner plays a script of user actions and is
-// chosen when ZAV_DIALOG_SCRIPT is set, for tests and headless hosts.
+// chosen when ZAV_DIALOG_SCRIPT is set, for tests and headless hosts;
+// otherwise QtDialogRunner shows real windows when a display is there.
 #pragma once
 
 #include <cstdint>
@@ -39,8 +40,8 @@ public:
     // A message box with one OK button.
     virtual void Message(void* owner, const std::string& text) = 0;
 
-    // The process's runner (the scripted one when ZAV_DIALOG_SCRIPT is set),
-    // or null when no window system is available.
+    // The process's runner (the scripted one when ZAV_DIALOG_SCRIPT is set,
+    // else the Qt one), or null when no window system is available.
     static DialogRunner* Current();
     // Replaces the current runner (not owned); null restores the default.
     static void Install(DialogRunner* runner);

@@ -4,6 +4,7 @@
 
 #include "plugins/adobe/dialogs/DialogBase.h"
 #include "plugins/adobe/dialogs/DialogTemplate.h"
+#include "plugins/adobe/dialogs/QtDialogRunner.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -37,7 +38,7 @@ DialogRunner* DialogRunner::Current()
         return g_installed;
     const char* script = std::getenv("ZAV_DIALOG_SCRIPT");
     if (!script)
-        return nullptr;
+        return QtDialogRunner::Default();
     // One scripted runner per script text, so a changed script starts afresh.
     static std::string playing;
     static ScriptedDialogRunner* runner = nullptr;

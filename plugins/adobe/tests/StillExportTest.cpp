@@ -11,6 +11,12 @@
 #include "sdk/src/CVRDCard.h"
 #include "simboard/ZAVSimBoard.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+
 #include <cmath>
 #include <dlfcn.h>
 #include <cstdio>
@@ -73,6 +79,10 @@ protected:
         log_ = dir_ + "/dialog.log";
         setenv("ZAV_DIALOG_LOG", log_.c_str(), 1);
         unsetenv("ZAV_DIALOG_SCRIPT");
+        // No display for the tests that run no script: their dialogs cannot be shown.
+        unsetenv("QT_QPA_PLATFORM");
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
         host_.reset(new PSTestHost(STILL_EXPORT_PLUGIN));
         ASSERT_TRUE(host_->Loaded()) << dlerror();
     }
@@ -405,3 +415,84 @@ TEST_F(NoBoard, ResourcesDeclareBothMenuEntries)
 }
 
 }  // namespace
+
+// Without a script the settings dialog is a real Qt window: a user's choice
+// in its list and the "Done" button reach the dialog as the scripted ones do.
+TEST_F(StillExport, QtRunnerShowsTheSettingsDialogAndRelaysTheUser)
+{
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "stillexport_tests";
+    static char* argv[] = {name, nullptr};
+    // Kept for the process's life: Qt's offscreen screen is not freed with the application.
+    static QApplication* app = new QApplication(argc, argv);
+    ASSERT_TRUE(app);
+    const Image small = MakeImage(kPIModeRGB, 3, 8, 1280, 720);
+    const std::string stored = std::string(getenv("XDG_CONFIG_HOME")) + "/Zav/stillexport8be";
+
+    struct Seen {
+        QString title, choice;
+        int items = 0;
+        bool done = false;
+    } seen;
+    // Acts inside the modal loop: picks the last choice, then presses a button.
+    auto act = [&seen](const char* button, bool choose) {
+        QTimer::singleShot(50, [&seen, button, choose] {
+            QWidget* w = QApplication::activeModalWidget();
+            if (!w)
+                return;
+            seen.title = w->windowTitle();
+            if (auto* combo = w->findChild<QComboBox*>()) {
+                seen.items = combo->count();
+                seen.choice = combo->currentText();
+                if (choose) {
+                    combo->setFocus();
+                    QTest::keyClick(combo, Qt::Key_End);
+                }
+            }
+            for (QPushButton* b : w->findChildren<QPushButton*>())
+                if (b->text() == button) {
+                    QTest::mouseClick(b, Qt::LeftButton);
+                    seen.done = true;
+                }
+        });
+    };
+
+    act("Done", true);
+    EXPECT_EQ(host_->Export(small, true), 0);
+    EXPECT_TRUE(seen.done) << "the dialog showed its buttons";
+    EXPECT_EQ(seen.title, "ZAV Export Settings");
+    EXPECT_EQ(seen.items, 4);
+    EXPECT_EQ(seen.choice, "Progressive");
+    std::ifstream first(stored);
+    std::string line;
+    std::getline(first, line);
+    EXPECT_EQ(line, "Interlace=3") << "the chosen \"Fit To Screen\" was stored";
+
+    // Closing the window (Escape) keeps the stored choice and shows it again.
+    seen = Seen();
+    QTimer::singleShot(50, [&seen] {
+        if (QWidget* w = QApplication::activeModalWidget()) {
+            if (auto* combo = w->findChild<QComboBox*>())
+                seen.choice = combo->currentText();
+            QTest::keyClick(w, Qt::Key_Escape);
+            seen.done = true;
+        }
+    });
+    EXPECT_EQ(host_->Export(small, true), 0);
+    EXPECT_TRUE(seen.done);
+    EXPECT_EQ(seen.choice, "Fit To Screen");
+    std::ifstream second(stored);
+    std::getline(second, line);
+    EXPECT_EQ(line, "Interlace=3");
+    auto board = Board(0);
+    ASSERT_TRUE(board);
+    EXPECT_EQ(board->PlayedCount(0), 0u) << "nothing sent without the Export button";
+}
+
+// Fontconfig and Qt's offscreen platform keep a few small objects until exit
+// on purpose; they are not leaks of ours.
+extern "C" const char* __lsan_default_suppressions()
+{
+    return "leak:libqoffscreen.so\nleak:libfontconfig.so\n";
+}
