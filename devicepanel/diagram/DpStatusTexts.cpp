@@ -2,9 +2,11 @@
 // time-lapse state from the capture length and interval in frames.
 #include "devicepanel/diagram/DpStatusTexts.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "devicepanel/diagram/DiagramItem.h"
+#include "devicepanel/support/DpVideoFormats.h"
 #include "sdk/src/VRDVideoFormats.h"
 
 namespace {
@@ -101,4 +103,24 @@ int DpStatusTexts::TimelapseState() const
     const long long interval = ToFrames(mState.timelapseIntervalValue, mState.timelapseIntervalUnits, rate);
     if (capture == 0) return 2;
     return capture < interval ? 1 : 3;
+}
+
+QString DpStatusTexts::FrameBufferFormatText() const
+{
+    // Numbers outside the label table clamp to its ends (117 has no label).
+    const int format = std::clamp(mState.videoFormat, 0, 117);
+    QString text = VideoFormatNames(format);
+    if (!IsRawFrameBufferFormat(mState.frameBuffer1Format)) return text;
+    if (mState.register10377 > 1) {
+        // Rate text of each frame-rate family and its doubled form (index = family).
+        static const char* const kRates[][2] = {{nullptr, nullptr}, {"60", "120"},   {"59.94", "119.88"},
+                                                {"30", "60"},       {"29.97", "59.94"}, {"25", "50"},
+                                                {"24", "48"},       {"23.98", "47.96"}, {"50", "100"}};
+        const int family = int(GetVideoFormatFrameRate(VRDVideoFormat(format)));
+        if (family >= 1 && family < int(sizeof(kRates) / sizeof(kRates[0])))
+            text.replace(QLatin1String(kRates[family][0]), QLatin1String(kRates[family][1]), Qt::CaseSensitive);
+    }
+    text.replace(QLatin1String("1080"), QLatin1String("UHD"), Qt::CaseSensitive);
+    text.replace(QLatin1String("2K"), QLatin1String("4K"), Qt::CaseSensitive);
+    return RemoveLevelSuffix(text);
 }

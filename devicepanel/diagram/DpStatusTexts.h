@@ -19,6 +19,9 @@ public:
     QString HdmiOutLabelText() const;
     QString HdmiOutColorText() const;
     QString AnalogOutTypeText() const;
+    // The primary format's label; a RAW first frame buffer shows the picture
+    // it really carries (UHD/4K, rate doubled when register 10377 is above 1).
+    QString FrameBufferFormatText() const;
     // 0 off, 1 capture shorter than the interval, 2 no capture length, 3 otherwise.
     int TimelapseState() const;
 

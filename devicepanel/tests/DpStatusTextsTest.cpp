@@ -72,6 +72,34 @@ TEST(DpStatusTexts, FixedTextsTable) {
     }
 }
 
+TEST(DpStatusTexts, FrameBufferFormatTable) {
+    // Frame-buffer formats 24 and 25 are RAW; register 10377 above 1 doubles the rate.
+    struct Case {
+        int format, frameBuffer, reg10377;
+        const char* expected;
+    } cases[] = {
+        {9, 0, 2, "1080p30"},         // not RAW: label as it is
+        {18, 1, 2, "1080p50b"},       // not RAW: level suffix stays
+        {9, 24, 2, "UHDp60"},         // 1080p30 doubled
+        {9, 25, 1, "UHDp30"},         // register not above 1: no doubling
+        {2, 24, 3, "UHDi59.94"},      // 1080i29.97
+        {13, 25, 2, "4Kp47.96"},      // 2Kp23.98
+        {23, 24, 2, "UHDp100"},       // 1080p50a: suffix removed
+        {18, 24, 0, "UHDp50"},        // 1080p50b: suffix removed without doubling
+        {5, 24, 2, "720p120"},
+        {-3, 0, 0, "No Video"},       // below the table counts as 0
+        {200, 24, 2, ""},             // above the table counts as 117, which has no label
+    };
+    for (const Case& c : cases) {
+        DeviceState s = BlankState();
+        s.videoFormat = c.format;
+        s.frameBuffer1Format = c.frameBuffer;
+        s.register10377 = c.reg10377;
+        EXPECT_EQ(DpStatusTexts(s).FrameBufferFormatText(), QString::fromLatin1(c.expected))
+            << c.format << "/" << c.frameBuffer << "/" << c.reg10377;
+    }
+}
+
 TEST(DpStatusTexts, TimelapseStateTable) {
     // units: 0 frames, 1 seconds, 2 minutes, 3 hours; format 8 is 1080p29.97.
     struct Case {
