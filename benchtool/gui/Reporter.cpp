@@ -215,6 +215,21 @@ void Reporter::setDeviceInfo(int index, const VRDDeviceInfo &info, const DeviceS
     }
 }
 
+// The disk half of a test's settings: file size, codec, drive, cache and
+// video-file lines, each ending with "<br>".
+static QString diskSettingLines(const TestConfig *c)
+{
+    QString t;
+    t += QStringLiteral("  File Size : ") + fileSizeLabel(c->diskSize) + QStringLiteral("<br>");
+    t += QStringLiteral("  Codec     : ") + QString::fromLatin1(c->codecRow().label) + QStringLiteral("<br>");
+    t += QStringLiteral("  Drive     : ") + esc(c->diskDrive) + QStringLiteral("<br>");
+    t += QStringLiteral("  Cache     : ") + (c->unbuffered ? QStringLiteral("Disabled") : QStringLiteral("Enabled")) +
+         QStringLiteral("<br>");
+    t += QStringLiteral("  Video file: ") + (c->filePerFrame ? QStringLiteral("File per frame") : QStringLiteral("Movie")) +
+         QStringLiteral("<br>");
+    return t;
+}
+
 void Reporter::setDiskTestInfo()
 {
     const TestConfig *c = TestConfig::instance();
@@ -223,13 +238,7 @@ void Reporter::setDiskTestInfo()
     QString &t = m_testSettings;
     t = QStringLiteral("<br>Disk Test<br>");
     t += QStringLiteral("  Resolution: ") + resolutionLabel(c->driveResolution) + QStringLiteral("<br>");
-    t += QStringLiteral("  File Size : ") + fileSizeLabel(c->diskSize) + QStringLiteral("<br>");
-    t += QStringLiteral("  Codec     : ") + QString::fromLatin1(c->codecRow().label) + QStringLiteral("<br>");
-    t += QStringLiteral("  Drive     : ") + esc(c->diskDrive) + QStringLiteral("<br>");
-    t += QStringLiteral("  Cache     : ") + (c->unbuffered ? QStringLiteral("Disabled") : QStringLiteral("Enabled")) +
-         QStringLiteral("<br>");
-    t += QStringLiteral("  Video file: ") + (c->filePerFrame ? QStringLiteral("File per frame") : QStringLiteral("Movie")) +
-         QStringLiteral("<br><br>");
+    t += diskSettingLines(c) + QStringLiteral("<br>");
 }
 
 void Reporter::setDeviceTestInfo(const VRDDeviceInfo &info)
@@ -252,13 +261,7 @@ void Reporter::setCombinedTestInfo(const VRDDeviceInfo &info)
     QString &t = m_testSettings;
     t = QStringLiteral("<br>Combined Disk and Device Test<br>");
     t += QStringLiteral("  Resolution: ") + resolutionLabel(c->deviceResolution) + QStringLiteral("<br>");
-    t += QStringLiteral("  File Size : ") + fileSizeLabel(c->diskSize) + QStringLiteral("<br>");
-    t += QStringLiteral("  Codec     : ") + QString::fromLatin1(c->codecRow().label) + QStringLiteral("<br>");
-    t += QStringLiteral("  Drive     : ") + esc(c->diskDrive) + QStringLiteral("<br>");
-    t += QStringLiteral("  Cache     : ") + (c->unbuffered ? QStringLiteral("Disabled") : QStringLiteral("Enabled")) +
-         QStringLiteral("<br>");
-    t += QStringLiteral("  Video file: ") + (c->filePerFrame ? QStringLiteral("File per frame") : QStringLiteral("Movie")) +
-         QStringLiteral("<br>");
+    t += diskSettingLines(c);
     t += QStringLiteral("  Pixel Fmt : ") + pixelFormatLabel(c->pixelFmt) + QStringLiteral("<br>");
     t += QStringLiteral("  Device    : ") + esc(info.name) + QStringLiteral("<br><br>");
 }
