@@ -397,9 +397,17 @@ void SimDeck::handle9Pin(const uint8_t* f, size_t n)
             mState = Transport::Record;
         ack();
         return;
+    // JOG, VAR and SHUTTLE come with one speed byte or two (coarse, fine).
+    case 0x2111:
+    case 0x2112:
+    case 0x2113:
+    case 0x2121:
+    case 0x2122:
+    case 0x2123:
     case 0x2211:
     case 0x2212:
     case 0x2213:
+    case 0x2221:
     case 0x2222:
     case 0x2223: {
         if ((c2 == 0x12 || c2 == 0x22) && !mProfile.varPlay) {
@@ -449,6 +457,8 @@ void SimDeck::handle9Pin(const uint8_t* f, size_t n)
     case 0x4011: mOutPoint = static_cast<int32_t>(mPosition); ack(); return;
     case 0x4414: mInPoint = BcdToFrames(data, mProfile.tcType); ack(); return;
     case 0x4415: mOutPoint = BcdToFrames(data, mProfile.tcType); ack(); return;
+    case 0x4416: // AUDIO IN and OUT DATA PRESET: the video points serve both
+    case 0x4417: ack(); return;
     case 0x4020: mInPoint = -1; ack(); return;
     case 0x4021: mOutPoint = -1; ack(); return;
     case 0x4015: mOutPoint = -1; ack(); return;

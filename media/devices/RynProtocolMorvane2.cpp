@@ -1,15 +1,17 @@
 // The refresh thread of the library-based deck protocol. Its state flags are
 // atomics, and Close joins the thread before it closes the library channel,
-// so the channel never goes while the thread is inside a request.
+// so the channel never goes while the thread is inside a request. Its waits
+// go through the deck library's sleep, so its cadence runs in the library's
+// (possibly virtual) time.
 #include "media/devices/RynProtocolMorvane2.h"
 
 #include "deckcontrol/Mivok.h"
 #include "deckcontrol/hbwExt.h"
+#include "deckcontrol/kqSleep.h"
 #include "media/core/RynDataControl.h"
 #include "media/core/ZAVVideoFormat.h"
 #include "media/core/data/RynDataDevice.h"
 
-#include <chrono>
 #include <cmath>
 
 RynProtocolMorvane2::RynProtocolMorvane2()
@@ -82,7 +84,7 @@ void RynProtocolMorvane2::Refresh()
         const int state = m_requested.load();
         if (state == 1) {
             m_polling = false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            kqSleepMs(1);
             continue;
         }
         if (!m_polling.load()) {
@@ -92,7 +94,7 @@ void RynProtocolMorvane2::Refresh()
             counter = 0;
             continue;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        kqSleepMs(30);
         if (m_requested.load() != 0)
             continue;
         if (GetSerialLink())
@@ -131,7 +133,7 @@ int RynProtocolMorvane2::Write(RynData* data)
         if (command == 23) {
             m_requested = 1;
             for (int i = 0; i < 250 && m_polling.load(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                kqSleepMs(1);
             return 0;
         }
     }

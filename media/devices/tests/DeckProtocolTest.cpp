@@ -1,7 +1,7 @@
 // The deck protocols end to end: the holder with the 9-pin module and with
 // the deck-control library's module, over the card's serial I/O module and
 // the simulated board's UART, to the simulated 9-pin deck.
-#include "media/devices/tests/DeviceTestSupport.h"
+#include "media/devices/tests/DeckCable.h"
 
 #include "deckcontrol/tests/SimDeck.h"
 #include "media/core/RynDataBuffer.h"
@@ -23,58 +23,7 @@
 
 namespace {
 
-class Cable {
-public:
-    Cable(ZAVSimBoard& board, simdeck::SimDeck& deck) : m_board(board), m_deck(deck), m_thread([this] { Run(); }) {}
-    ~Cable() {
-        m_stop = true;
-        m_thread.join();
-    }
-
-private:
-    void Run() {
-        uint8_t buf[256];
-        while (!m_stop) {
-            const size_t n = m_board.UartPeekTransmit(buf, sizeof buf);
-            if (n) {
-                m_board.UartConsumeTransmit(n);
-                m_deck.Receive(buf, n);
-            }
-            const size_t m = m_deck.Send(buf, sizeof buf);
-            if (m) m_board.UartReceive(buf, m);
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
-        }
-    }
-    ZAVSimBoard& m_board;
-    simdeck::SimDeck& m_deck;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
-
-class Deck : public devtest::Boards {
-protected:
-    void SetUp() override {
-        devtest::Boards::SetUp();
-        board_ = Board(0);
-        ASSERT_NE(board_, nullptr);
-        cable_.reset(new Cable(*board_, deck_));
-        RynDataSerial settings;
-        settings.SetType64(1, 0);
-        settings.SetType64(2, 115200);
-        serial_.Set(&settings);
-        ASSERT_EQ(serial_.Open(uint8_t(1)), 0);
-    }
-    void TearDown() override {
-        cable_.reset();
-        serial_.Close();
-        board_.reset();
-        devtest::Boards::TearDown();
-    }
-    std::unique_ptr<ZAVSimBoard> board_;
-    simdeck::SimDeck deck_;
-    std::unique_ptr<Cable> cable_;
-    RynIoVrdSerial serial_;
-};
+class Deck : public devtest::DeckOnUart {};
 
 bool Contains(const std::vector<std::string>& lines, const std::string& line)
 {

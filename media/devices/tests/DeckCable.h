@@ -1,0 +1,72 @@
+// The deck tests' wiring: a thread that carries bytes between the simulated
+// board's UART and the simulated 9-pin deck (the RS-422 cable), and a test
+// fixture with a board, a deck on its port and the card's serial module open.
+#pragma once
+
+#include "media/devices/tests/DeviceTestSupport.h"
+
+#include "deckcontrol/tests/SimDeck.h"
+#include "media/core/data/RynDataSerial.h"
+#include "media/devices/RynIoVrdSerial.h"
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace devtest {
+
+class Cable {
+public:
+    Cable(ZAVSimBoard& board, simdeck::SimDeck& deck) : m_board(board), m_deck(deck), m_thread([this] { Run(); }) {}
+    ~Cable() {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    void Run() {
+        uint8_t buf[256];
+        while (!m_stop) {
+            const size_t n = m_board.UartPeekTransmit(buf, sizeof buf);
+            if (n) {
+                m_board.UartConsumeTransmit(n);
+                m_deck.Receive(buf, n);
+            }
+            const size_t m = m_deck.Send(buf, sizeof buf);
+            if (m) m_board.UartReceive(buf, m);
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    }
+    ZAVSimBoard& m_board;
+    simdeck::SimDeck& m_deck;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+class DeckOnUart : public Boards {
+protected:
+    void SetUp() override {
+        Boards::SetUp();
+        board_ = Board(0);
+        ASSERT_NE(board_, nullptr);
+        cable_.reset(new Cable(*board_, deck_));
+        RynDataSerial settings;
+        settings.SetType64(1, 0);
+        settings.SetType64(2, 115200);
+        serial_.Set(&settings);
+        ASSERT_EQ(serial_.Open(uint8_t(1)), 0);
+    }
+    void TearDown() override {
+        cable_.reset();
+        serial_.Close();
+        board_.reset();
+        Boards::TearDown();
+    }
+    std::unique_ptr<ZAVSimBoard> board_;
+    simdeck::SimDeck deck_;
+    std::unique_ptr<Cable> cable_;
+    RynIoVrdSerial serial_;
+};
+
+} // namespace devtest
