@@ -130,12 +130,3 @@ void DiagramItem::paintEvent(QPaintEvent*)
     if (icons[GetState()])
         painter.drawPixmap(0, 0, CurrentPixmap());
 }
-
-QString AddSmpteRangeMark(const QString& text)
-{
-    QString out = text;
-    const int dash = out.indexOf(QLatin1Char('-'));
-    if (dash >= 0)
-        out.insert(dash, QLatin1Char('s'));
-    return out;
-}

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "devicepanel/support/DpVideoFormats.h"  // AddSmpteRangeMark
+
 class QContextMenuEvent;
 class QLabel;
 
@@ -73,6 +75,4 @@ protected:
     QPixmap CurrentPixmap() const;
 };
 
-// Marks an RGB format label as SMPTE range: "s" before its first "-".
-QString AddSmpteRangeMark(const QString& text);
 Q_DECLARE_METATYPE(DiagramItem*)

@@ -15,6 +15,15 @@
 
 class QLabel;
 
+// A status text with its item state (0 and 4 blue, 1 green, 2 red, 3 grey)
+// and, for outputs, whether the signal cannot be used as chosen.
+struct DpStatusText
+{
+    QString text;
+    int state = 0;
+    bool warn = false;
+};
+
 class DpSupport
 {
 public:
@@ -47,6 +56,26 @@ public:
     bool IsVpidStandard22(const DeviceState::Vpid& entry);
     bool CanDoSecondaryFormat() const;
     CVRDVPID& vpidDecoder() { return mVpid; }
+
+    // Diagram status texts from the snapshot and the device record.
+    QString RefInLabelText() const;
+    QString HdmiInLabelText(int input) const;
+    QString HdmiInFormatText(int input) const;
+    QString HdmiOutLabelText() const;
+    QString HdmiOutColorText() const;
+    QString AnalogOutTypeText() const;
+    QString FrameBufferFormatText() const;
+    int TimelapseState() const;
+    DpStatusText ReferenceFormatText() const;
+    DpStatusText ReferenceSourceText(int source) const;
+    DpStatusText TimecodeText() const;
+    DpStatusText SdiInFormatText(int input) const;
+    QString SdiInTransportText(int input) const;
+    DpStatusText SdiOutFormatText(int output) const;
+    QString SdiOutTransportText(int output) const;
+    DpStatusText HdmiOutFormatText() const;
+    DpStatusText AnalogOutFormatText() const;
+    DpStatusText KeyerStatusText() const;
 
     // Selection operations (each commits the settings).
     void SelectHdmiOutput(int selection);

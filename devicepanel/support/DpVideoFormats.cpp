@@ -130,3 +130,38 @@ bool IsHighRateProgressiveFormat(int format)
 }
 
 bool IsRawFrameBufferFormat(int frameBufferFormat) { return frameBufferFormat == 24 || frameBufferFormat == 25; }
+
+bool IsRGBFrameBufferFormat(int frameBufferFormat)
+{
+    return InList({2, 3, 4, 6, 7, 12, 13, 15, 16, 20, 21, 22}, frameBufferFormat);
+}
+
+bool FrameBufferFormatHasAlpha(int frameBufferFormat) { return InList({2, 3, 6, 14, 21, 22}, frameBufferFormat); }
+
+bool IsQuadFormat(int format) { return format >= 80 && format <= 109; }
+
+bool Is2KFormat(int format)
+{
+    return (format >= 13 && format <= 16) || format == 26 || format == 27 || (format >= 64 && format <= 68) ||
+           (format >= 110 && format <= 116);
+}
+
+int QuadrantVideoFormat(int format)
+{
+    // UHD quadrants are 1080 pictures, 4K quadrants 2K ones, at the same rate;
+    // 4Ksf29.97/30 and the 120 Hz formats have no quadrant format.
+    static const Pair kQuadrants[] = {{80, 6},   {81, 7},   {82, 28},  {83, 11},  {84, 12},  {85, 10},  {92, 8},
+                                      {93, 9},   {94, 2},   {95, 3},   {100, 23}, {101, 24}, {102, 25}, {86, 15},
+                                      {87, 16},  {88, 27},  {89, 13},  {90, 14},  {91, 26},  {96, 112}, {97, 113},
+                                      {106, 115}, {107, 116}, {103, 114}, {104, 111}, {105, 110}};
+    return Map(kQuadrants, format);
+}
+
+QString AddSmpteRangeMark(const QString& text)
+{
+    QString out = text;
+    const int dash = out.indexOf(QLatin1Char('-'));
+    if (dash >= 0)
+        out.insert(dash, QLatin1Char('s'));
+    return out;
+}

@@ -12,6 +12,8 @@ QString VideoFormatNames(int format);
 int VideoFormatNameCount();
 
 QString RemoveLevelSuffix(const QString& label);
+// Marks an RGB format label as SMPTE range: "s" before its first "-".
+QString AddSmpteRangeMark(const QString& text);
 QString LevelBFormatName(int format, bool isLevelB, const QString& label);
 int InterlacedPsfTwin(int format);
 int DualLinkFormatTwin(int format);
@@ -28,3 +30,10 @@ bool IsProgressivePicture(int format);
 bool IsDualLinkVideoFormat(int format);
 bool IsHighRateProgressiveFormat(int format);
 bool IsRawFrameBufferFormat(int frameBufferFormat);
+bool IsRGBFrameBufferFormat(int frameBufferFormat);
+bool FrameBufferFormatHasAlpha(int frameBufferFormat);
+// The UHD and 4K formats 80-109.
+bool IsQuadFormat(int format);
+bool Is2KFormat(int format);
+// The format of one quadrant of a quad format; other formats unchanged.
+int QuadrantVideoFormat(int format);

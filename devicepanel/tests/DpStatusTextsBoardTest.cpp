@@ -1,7 +1,7 @@
 // The diagram's status texts on the simulated board: settings go to the card
 // through the settings model, the snapshot is read back from the card, and the
 // texts must follow what the card now holds.
-#include "devicepanel/diagram/DpStatusTexts.h"
+#include "devicepanel/support/DpStatusTexts.h"
 #include "devicepanel/state/DeviceStateReader.h"
 #include "devicepanel/tests/DeviceSettingsTestSupport.h"
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <functional>
 
-#include "devicepanel/diagram/DpStatusTexts.h"
+#include "devicepanel/support/DpStatusTexts.h"
 
 namespace {
 

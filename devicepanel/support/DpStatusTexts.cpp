@@ -1,11 +1,11 @@
 // Diagram status texts: fixed texts chosen by snapshot fields, and the
 // time-lapse state from the capture length and interval in frames.
-#include "devicepanel/diagram/DpStatusTexts.h"
+#include "devicepanel/support/DpStatusTexts.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "devicepanel/diagram/DiagramItem.h"
+#include "devicepanel/support/DpVideoFormats.h"
 #include "devicepanel/support/DpVideoFormats.h"
 #include "sdk/src/VRDVideoFormats.h"
 
