@@ -1,0 +1,50 @@
+// The panes' shared builders (see PaneUi.h).
+#include "devicepanel/panes/PaneUi.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLabel>
+#include <QtDebug>
+
+#include "widgets/ZavComboBox.h"
+
+QLabel* MakePaneTitle(QWidget* parent, const QString& text, const QString& style)
+{
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(style);
+    label->setAlignment(Qt::AlignCenter);
+    return label;
+}
+
+void AddPaneItem(QComboBox* combo, const char* text, int data)
+{
+    combo->addItem(QCoreApplication::translate("QObject", text), data);
+}
+
+int PaneItemData(const QComboBox* combo, int index)
+{
+    if (!combo || index < 0 || index >= combo->count())
+        return 0;
+    return combo->itemData(index).toInt();
+}
+
+int PaneCurrentData(const QComboBox* combo, int fallback)
+{
+    if (!combo || combo->currentIndex() < 0)
+        return fallback;
+    return combo->currentData().toInt();
+}
+
+void AddPaneSeparator(QComboBox* combo)
+{
+    if (auto* zav = qobject_cast<ZavComboBox*>(combo))
+        zav->addSeparator();
+    else
+        combo->insertSeparator(combo->count());
+}
+
+void ReportConnect(const char* paneName, bool ok)
+{
+    if (!ok)
+        qDebug().noquote() << QStringLiteral("%1::ConnectUi - failed").arg(QLatin1String(paneName));
+}
