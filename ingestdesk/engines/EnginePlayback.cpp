@@ -1,5 +1,6 @@
 // Playback engine: records, commands, play clock, start/stop/hold, open and
-// close, and the read, modify and transfer stages of its frame pipeline.
+// close. The frame pipeline's stages are in EnginePlaybackPipeline.cpp, the
+// preview's in EnginePlaybackPreview.cpp.
 #include "ingestdesk/engines/EnginePlayback.h"
 
 #include "base/common/ZAVPixelFormat.h"
@@ -12,7 +13,10 @@
 #include "media/core/data/RynDataMedia.h"
 #include "media/core/data/RynDataVideoImage.h"
 #include "media/core/ZAVVideoFormat.h"
+#include "media/core/data/RynDataCodecFeatures.h"
+#include "media/core/data/RynDataFrame.h"
 #include "media/devices/RynDevice.h"
+#include "media/devices/RynDevice2Vrd.h"
 #include "ingestdesk/engines/PlaybackFormats.h"
 
 #include <algorithm>
@@ -27,16 +31,27 @@ int64_t RoundHalfAway(double v)
 {
     return static_cast<int64_t>(std::llround(v));
 }
-RynDataVideoImage* ImageOf(RynDataFrame* f)
+// Sound as the card takes it when the device cannot say: 48 kHz, 32-bit
+// integer samples, two interleaved channels.
+ZAVAudioBase FallbackAudio()
 {
-    return f ? dynamic_cast<RynDataVideoImage*>(f->FindItem("RynDataVideoImage", 0)) : nullptr;
+    return ZAVAudioBase(48000, 4, 2, 0, 0, 1);
 }
 }  // namespace
 
 EnginePlayback::EnginePlayback()
 {
     SetName("EnginePlayback");
+    m_conv2.Open();
+    m_convert.Open();
+    m_scale1.Open();
+    m_scale2.Open();
+    m_audioConv.Open();
     m_pattern.Open();
+    m_audioPattern.Open();
+    CVRDCaptionDecoder608::Create(m_decoder608);
+    CVRDCaptionDecoder708::Create(m_decoder708);
+    m_deviceAudio = FallbackAudio();
 }
 
 EnginePlayback::~EnginePlayback()
@@ -45,6 +60,13 @@ EnginePlayback::~EnginePlayback()
     // A start timer may be pending even when the engine was never opened.
     if (m_startTimer.joinable())
         m_startTimer.join();
+    m_audioPattern.Close();
+    m_pattern.Close();
+    m_audioConv.Close();
+    m_scale2.Close();
+    m_scale1.Close();
+    m_convert.Close();
+    m_conv2.Close();
 }
 
 RynDevice* EnginePlayback::device()
@@ -380,6 +402,24 @@ void EnginePlayback::updateDroppedFrames()
     }
 }
 
+ZAVAudioBase EnginePlayback::deviceAudioFormat()
+{
+    // The card module sizes a frame's sound for its channel count; the card
+    // takes the samples interleaved.
+    auto* card = dynamic_cast<RynDevice2Vrd*>(GetLib(1));
+    if (!card)
+        return FallbackAudio();
+    RynDataFrame probe;
+    auto* blip = new RynDataBlip();
+    probe.AddItem(new RynDataVideoImage(), 0);
+    probe.AddItem(blip, 0);
+    ZAVAudioBase format;
+    if (card->PrepareFrame(&probe) != 0 || blip->QueryTypeAudioBase(4, &format) != 0 || format.GetChannels() <= 0)
+        return FallbackAudio();
+    format.SetInterleaved(1);
+    return format;
+}
+
 int EnginePlayback::clipVideoFormat()
 {
     // Compressed-raster clips play in their full raster; 'C10h'/'C10s' hold
@@ -395,7 +435,9 @@ int EnginePlayback::clipVideoFormat()
         if (rate.GetFrameRateId() > 16)
             duration *= 2;
     }
-    return ZAVVideoFormat(w, h, scale, duration, static_cast<uint8_t>(m_interlace != 0), 0).GetIndex();
+    return ZAVVideoFormat(w, h, scale, duration, static_cast<uint8_t>(m_interlace != 0),
+                          static_cast<uint8_t>(m_segmented))
+        .GetIndex();
 }
 
 void EnginePlayback::setModifyThreadCount(int n)
@@ -432,7 +474,22 @@ int EnginePlayback::Open()
         m_firstRead = true;
         m_displayWidth = ZAVPixelFormat::QueryFullRasterWidth(m_width, m_height);
     }
+    m_decodable.clear();
+    if (RynLib* pack = GetLib(7)) {
+        RynDataCodecFeatures features;
+        if (pack->Query(&features) == 0) {
+            const int64_t rows = features.Get64(16);
+            for (int64_t r = 0; r < rows && r < RynDataCodecFeatures::kMaxRows; ++r) {
+                int64_t direction = 0, code = 0;
+                features.QueryType64N(9, &direction, static_cast<unsigned>(r));
+                features.QueryType64N(1, &code, static_cast<unsigned>(r));
+                if (direction == 2)
+                    m_decodable.insert(static_cast<uint32_t>(code));
+            }
+        }
+    }
     if (dev) {
+        m_segmented = dev->IsProgressiveOff();
         const int index = clipVideoFormat();
         dev->SetVideoFormat(index > 0 ? index : dev->GetDefaultVideoFormat());
         const int32_t current = dev->GetPixelFormat();
@@ -448,6 +505,7 @@ int EnginePlayback::Open()
         const ZAVPixelFormat::Row* row = ZAVPixelFormat::FindRow(m_devicePixelFormat);
         m_deviceFourcc = row ? row->fourcc : 0;
         m_preRollLength = PlaybackFormats::PreRollLength(format.GetHeight(), format.GetFrameRate());
+        m_deviceAudio = deviceAudioFormat();
     }
     m_state = 1;
     setModifyThreadCount(1);
@@ -471,256 +529,3 @@ int EnginePlayback::Close()
     return RynLib::Close();
 }
 
-void EnginePlayback::signalModify()
-{
-    for (ZAVEvent& e : m_modifyEvents)
-        e.Signal();
-}
-
-void EnginePlayback::startThreads()
-{
-    m_threads.emplace_back(&EnginePlayback::readLoop, this);
-    m_threads.emplace_back(&EnginePlayback::transferLoop, this);
-    for (int k = 0; k < kModifyThreads; ++k)
-        m_threads.emplace_back(&EnginePlayback::modifyLoop, this, k);
-}
-
-void EnginePlayback::joinThreads()
-{
-    m_readEvent.Signal();
-    m_transferEvent.Signal();
-    signalModify();
-    for (std::thread& t : m_threads)
-        t.join();
-    m_threads.clear();
-}
-
-int EnginePlayback::readFrameAt(RynDataFrame* frame, int64_t clipIndex)
-{
-    RynLib* clip = GetLib(2);
-    RynDataVideoImage* image = ImageOf(frame);
-    if (!GetLib(1) || !clip || !image)
-        return 7;
-    image->Restamp();
-    image->SetType64(6, clipIndex);
-    int result = 0;
-    if (m_videoOn)
-        result = clip->Read(image);
-    if (result != 0) {
-        // Shown black, and counted and logged so the user can be told.
-        const int64_t n = ++m_unreadable;
-        Log("EnginePlayback: frame %lld could not be read (%d); %lld so far\n",
-            static_cast<long long>(clipIndex), result, static_cast<long long>(n));
-    }
-    if (!m_videoOn || result != 0) {
-        RynDataMedia media;
-        media.SetType64(13, m_deviceWidth > 0 ? m_deviceWidth : m_width);
-        media.SetType64(14, m_deviceHeight > 0 ? m_deviceHeight : m_height);
-        media.SetType64(2, m_deviceFourcc);
-        media.SetType64(16, 1);
-        RynDataPattern black;
-        black.SetType64(1, 17);
-        image->Restamp();
-        if (m_pattern.Set(&media) != 0 || m_pattern.Set(&black) != 0 || m_pattern.Read(image) != 0)
-            return 7;
-        image->SetType64(6, clipIndex);
-        image->SetType64(12, clipIndex + m_mediaIn);
-    }
-    auto* blip = dynamic_cast<RynDataBlip*>(frame->FindItem("RynDataBlip", 0));
-    if (blip) {
-        blip->Restamp();
-        blip->SetType64(3, clipIndex);
-        if (!m_firstRead.exchange(false) && m_audioOn)
-            clip->Read(blip);
-    }
-    return 0;
-}
-
-void EnginePlayback::readLoop()
-{
-    bool single = true;
-    int64_t local = -1;
-    while (m_state != 2) {
-        bool didRead = false;
-        if (m_state != 0) {
-            local = -1;
-            m_readEvent.WaitForSignal(10);
-            continue;
-        }
-        int kind = kNoCommand;
-        int64_t target = 0;
-        {
-            ZAVAutoLock p(&m_pendingLock);
-            kind = m_pendingKind;
-            target = m_pendingPosition;
-            m_pendingKind = kNoCommand;
-            if (kind != kNoCommand) {
-                m_currentKind = kind;
-                m_currentCommandPosition = target;
-            }
-        }
-        {
-            ZAVAutoLock c(&m_clockLock);
-            if (kind == kSeek) {
-                single = true;
-                m_currentPosition = target;
-                m_playPosition = static_cast<double>(target);
-                local = target;
-            } else if (kind == kStopCmd) {
-                single = true;
-                m_playPosition = static_cast<double>(m_currentPosition);
-                local = m_currentPosition;
-            } else if (kind == kPlay) {
-                single = false;
-                if (m_currentPosition < 0)
-                    m_currentPosition = m_mediaIn;
-                m_playPosition = static_cast<double>(m_currentPosition);
-                local = m_currentPosition;
-            }
-        }
-        if (kind == kNoCommand && single) {
-            m_readEvent.WaitForSignal(10);
-            continue;
-        }
-        RynDataFrame* frame = m_readRing.acquireFree(1, single);
-        if (frame) {
-            int64_t position = single ? local : nextPlayPosition();
-            if (position < 0) {
-                m_readRing.release(frame, 1, 1, false);
-                single = true;
-            } else if (readFrameAt(frame, position - m_mediaIn) != 0) {
-                m_readRing.release(frame, 1, 1, false);
-            } else {
-                frame->SetValue5(single ? 1 : 0);
-                frame->SetValue1(m_sequence++);
-                frame->SetValue3(ZAVTime::GetSystemCounter());
-                if (single)
-                    m_readRing.flushOthers(frame, 1);
-                m_readRing.release(frame, 1, 1, true);
-                signalModify();
-                didRead = true;
-            }
-        }
-        // A single frame is read once per command; play reads on at once.
-        if (!didRead || single)
-            m_readEvent.WaitForSignal(10);
-    }
-}
-
-int EnginePlayback::ModifyFrame(RynDataFrame* frame, RynDataFrame*, RynDataFrame*)
-{
-    RynDataVideoImage* image = ImageOf(frame);
-    if (!image)
-        return 3;
-    image->SetType64(24, m_modifyCount.load());
-    // Pictures already in the device's frame-buffer format pass unchanged.
-    return 15;
-}
-
-void EnginePlayback::modifyLoop(int number)
-{
-    RynDataFrame* scratch1 = m_scratchRing.acquireFree(1 << number, false);
-    RynDataFrame* scratch2 = m_scratchRing.acquireFree(1 << number, false);
-    while (m_state != 2) {
-        bool finished = false;
-        if (m_state == 0 && number < m_modifyCount) {
-            RynDataFrame* in = nullptr;
-            RynDataFrame* out = nullptr;
-            {
-                ZAVAutoLock m(&m_modifyLock);
-                if (m_state != 2) {
-                    in = m_readRing.takeOldest(1);
-                    if (in) {
-                        out = m_outputRing.acquireFree(3, in->GetValue5() != 0);
-                        if (!out) {
-                            m_readRing.release(in, 1, 1, true);
-                            in = nullptr;
-                        }
-                    }
-                }
-            }
-            if (in && out) {
-                const bool single = in->GetValue5() != 0;
-                const int result = ModifyFrame(in, scratch1, scratch2);
-                if (result != 0 && result != 15) {
-                    m_readRing.release(in, 1, 1, false);
-                    m_outputRing.release(out, 3, 3, false);
-                } else {
-                    out->Swap(in);
-                    if (single)
-                        m_outputRing.flushUnheldOthers(out);
-                    m_outputRing.release(out, 3, 1, true);
-                    m_readRing.release(in, 1, 1, false);
-                    m_transferEvent.Signal();
-                    finished = true;
-                }
-            }
-        }
-        if (!finished)
-            m_modifyEvents[number].WaitForSignal(10);
-    }
-    m_scratchRing.release(scratch1, 1 << number, 0, false);
-    m_scratchRing.release(scratch2, 1 << number, 0, false);
-}
-
-void EnginePlayback::transferLoop()
-{
-    RynLib* dev = GetLib(1);
-    while (m_state != 2) {
-        bool handed = false;
-        if (m_state == 0) {
-            if (RynDataFrame* f = m_outputRing.takeOldest(1)) {
-                const bool single = f->GetValue5() != 0;
-                RynDataDevice d;
-                dev->Query(&d);
-                const int64_t queued = d.Get64(10), size = d.Get64(11);
-                const bool room = single ? queued < 2 : queued < size - 1;
-                if (!room) {
-                    m_outputRing.release(f, 1, 1, true);
-                    deviceCommand(21);
-                    continue;
-                }
-                m_outputRing.markReady(f, 2);
-                // Marked before the state is checked again, so a hold either
-                // sees this transfer or stops it before it starts.
-                m_transferring = true;
-                if (m_state != 0) {
-                    m_transferring = false;
-                    m_outputRing.release(f, 1, 1, true);
-                    continue;
-                }
-                const int result = dev->Write(f);
-                m_transferring = false;
-                if (result != 0) {
-                    m_outputRing.release(f, 1, 1, true);
-                    m_transferEvent.WaitForSignal(10);
-                    continue;
-                }
-                {
-                    ZAVAutoLock c(&m_clockLock);
-                    RynDataVideoImage* image = ImageOf(f);
-                    if (image)
-                        m_currentPosition = image->Get64(6) + m_mediaIn;
-                }
-                if (m_preRollCount > 0 && !single) {
-                    if (--m_preRollCount == 0)
-                        deviceCommand(28);
-                } else {
-                    updateDroppedFrames();
-                }
-                // Without a preview stage nobody else reads bit 2.
-                m_outputRing.release(f, 1, 3, false);
-                signalModify();
-                handed = true;
-                int64_t shown;
-                {
-                    ZAVAutoLock c(&m_clockLock);
-                    shown = m_currentPosition;
-                }
-                checkPlayEnd(shown);
-            }
-        }
-        if (!handed)
-            m_transferEvent.WaitForSignal(10);
-    }
-}

@@ -12,19 +12,31 @@
 #include "base/common/ZAVTimeBase.h"
 #include "base/system/ZAVEvent.h"
 #include "base/system/ZAVLock.h"
+#include "captions/CVRDCaptionDecoder608.h"
+#include "captions/CVRDCaptionDecoder708.h"
+#include "captions/VRDSharedRef.h"
 #include "ingestdesk/engines/FrameRing.h"
 #include "media/core/RynLib.h"
 #include "media/core/data/RynDataFramework.h"
 #include "media/core/data/RynDataFrameworkStatus.h"
+#include "media/core/ZAVAudioBase.h"
+#include "media/core/data/RynDataBlip.h"
+#include "media/processing/RynAudioConv.h"
+#include "media/processing/RynAudioPattern.h"
+#include "media/processing/image/RynImageConv.h"
+#include "media/processing/image/RynImageConv2.h"
 #include "media/processing/image/RynImagePattern.h"
+#include "media/processing/image/RynImageScale.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <set>
 #include <thread>
 #include <vector>
 
 class RynDevice;
+class RynDataVideoImage;
 
 class EnginePlayback : public RynLib {
 public:
@@ -54,9 +66,22 @@ public:
     int64_t currentPosition();
     bool isOpen() const { return m_open.load(); }
 
+    // Fitted preview of a picture in a canvas of that size: 'BGRA' pixels
+    // (or, with the preview off, only their description) in one of the
+    // scratch frames; the number of steps taken (1: scratch 1, 2: scratch 2,
+    // 0: none needed, negative: failed).
+    int buildPreview(RynDataFrame* frame, uint32_t fourcc, int32_t width, int32_t height, RynDataFrame* scratch1,
+                     RynDataFrame* scratch2);
+
 protected:
-    // The decode/convert step, a hook so a test can slow it down.
+    // The decode/convert step, a hook so a test can slow it down. 0 or 15
+    // when usable; the finished picture is then the frame's own (decoded and
+    // converted pictures are swapped in from the scratch frames, never copied).
     virtual int ModifyFrame(RynDataFrame* frame, RynDataFrame* scratch1, RynDataFrame* scratch2);
+    // Preview of a frame handed to the device: scratch frame 1 or 2 (the
+    // answer) holds it; 0 when the frame itself is already the preview;
+    // negative on failure.
+    int makePreview(RynDataFrame* frame, RynDataFrame* scratch1, RynDataFrame* scratch2);
 
 private:
     enum PendingKind { kNoCommand = 0, kPlay = 1, kSeek = 2, kStopCmd = 3 };
@@ -71,9 +96,18 @@ private:
     void checkPlayEnd(int64_t position);
     void updateDroppedFrames();
     int readFrameAt(RynDataFrame* frame, int64_t clipIndex);
+    int readBlackPicture(RynDataVideoImage* image, int64_t clipIndex);
+    void readSound(RynDataFrame* frame, int64_t clipIndex);
+    // Whether the picture can be played: a plain pixel format, or one the
+    // codec collection decodes.
+    bool canShow(uint32_t fourcc);
+    void feedCaptions(RynDataFrame* frame);
+    bool burnCaptions(RynDataVideoImage* image);
     void applyRequestLocked();
     // Device video format for the clip's raster at its own or the requested rate.
     int clipVideoFormat();
+    // The sound format the device takes (rate, sample size, channels).
+    ZAVAudioBase deviceAudioFormat();
     void startThreads();
     void joinThreads();
     void signalModify();
@@ -81,6 +115,8 @@ private:
     void readLoop();
     void modifyLoop(int number);
     void transferLoop();
+    void guiLoop();
+    void screenLoop();
     void startTimerLoop();
 
     RynDataFramework m_request;
@@ -132,9 +168,30 @@ private:
     int32_t m_deviceWidth = 0;
     int32_t m_deviceHeight = 0;
     uint32_t m_deviceFourcc = 0;
-    // Black frames for pictures that are off or cannot be read; used by the
-    // read thread only.
+    bool m_segmented = false;
+    ZAVAudioBase m_deviceAudio;
+    // Codecs the collection on link 7 decodes, listed at Open.
+    std::set<uint32_t> m_decodable;
+
+    // Owned processing modules, opened with the engine. The patterns, the
+    // audio converter and the clip's sound block belong to the read thread;
+    // the scalers to the GUI thread; the frame-buffer converter is
+    // stateless and shared by the modify and GUI threads.
+    RynImageConv2 m_conv2;
+    RynImageConv m_convert;
+    RynImageScale m_scale1;
+    RynImageScale m_scale2;
+    RynAudioConv m_audioConv;
     RynImagePattern m_pattern;
+    RynAudioPattern m_audioPattern;
+    RynDataBlip m_clipSound;
+
+    VRDSharedRef<CVRDCaptionDecoder608> m_decoder608;
+    VRDSharedRef<CVRDCaptionDecoder708> m_decoder708;
+    ZAVLock m_captionLock;
+    // Frames the screen lags behind the device, for the GUI thread.
+    std::atomic<int32_t> m_skipCount{0};
+    std::atomic<int64_t> m_previewsShown{0};
 
     FrameRing m_readRing{10};
     FrameRing m_outputRing{10};
@@ -152,6 +209,7 @@ private:
     ZAVEvent m_readEvent;
     ZAVEvent m_modifyEvents[kModifyThreads];
     ZAVEvent m_transferEvent;
+    ZAVEvent m_guiEvent;
     std::vector<std::thread> m_threads;
     std::thread m_startTimer;
 };

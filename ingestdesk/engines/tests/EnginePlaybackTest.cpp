@@ -6,6 +6,7 @@
 
 #include "base/common/ZAVTime.h"
 #include "media/core/RynDataControl.h"
+#include "media/core/RynDataStamp.h"
 #include "media/core/ZAVVideoFormat.h"
 #include "media/core/data/RynDataDevice.h"
 #include "media/core/data/RynDataFramework.h"
@@ -37,6 +38,7 @@ public:
             if (inWrite.exchange(true))
                 overlap = true;
             auto* frame = static_cast<RynDataFrame*>(data);
+            shown = frame->GetValue64();
             auto* image = frame->FindItem("RynDataVideoImage", 0);
             frames.push_back(image ? image->Get64(6) : -100);
             // A black pattern carries its absolute frame in key 12 and
@@ -64,6 +66,11 @@ public:
             data->SetType64(11, 8);
             return 0;
         }
+        if (data && data->IsName("RynDataStamp")) {
+            // Shows at once what it was given last.
+            data->SetType64(1, shown.load());
+            return 0;
+        }
         return RynDevice::Query(data);
     }
     std::vector<int64_t> Frames()
@@ -80,6 +87,7 @@ public:
     std::vector<int64_t> commands;
     std::vector<int64_t> frames;
     std::atomic<int64_t> dropped{0};
+    std::atomic<int64_t> shown{0};
     std::atomic<bool> inWrite{false};
     std::atomic<bool> overlap{false};
     std::atomic<int> blackFrames{0};
@@ -107,14 +115,27 @@ public:
             const int64_t index = data->Get64(6);
             if (bad.count(index))
                 return 7;
-            data->SetType64(1, 64);
-            data->SetType64(2, 4);
-            data->SetType64(5, 256);
+            data->SetType64(1, width);
+            data->SetType64(2, height);
+            data->SetType64(4, fourcc);
+            data->SetType64(5, width * 4);
+            data->SetType64(10, width * 4 * height);
+            int64_t address = 0;
+            data->QueryType64(8, &address);
+            // Every pixel names the frame: blue = index, green = index / 256.
+            auto* p = reinterpret_cast<uint8_t*>(address);
+            for (int64_t i = 0; p && i < width * height; ++i) {
+                p[4 * i] = static_cast<uint8_t>(index);
+                p[4 * i + 1] = static_cast<uint8_t>(index >> 8);
+                p[4 * i + 2] = 0x80;
+                p[4 * i + 3] = 0xFF;
+            }
             return 0;
         }
         return 3;
     }
     std::set<int64_t> bad;
+    uint32_t fourcc = 0x42475241;
     int64_t width = 64;
     int64_t height = 4;
 };

@@ -1,0 +1,377 @@
+// The playback engine's frame pipeline: the read thread fills frames from
+// the clip (black pictures and silence where the clip has none), the modify
+// threads decode and convert them to the device's frame-buffer format, and
+// the transfer thread hands them to the device whenever its queue has room.
+// Frames move between rings by swapping contents; pixels are never copied
+// for that.
+#include "ingestdesk/engines/EnginePlayback.h"
+
+#include "base/common/ZAVTime.h"
+#include "base/system/ZAVAutoLock.h"
+#include "media/core/RynDataControl.h"
+#include "media/core/RynFourcc.h"
+#include "media/core/data/RynDataAncillary.h"
+#include "media/core/data/RynDataCodecFeatures.h"
+#include "media/core/data/RynDataDevice.h"
+#include "media/core/data/RynDataMedia.h"
+#include "media/core/data/RynDataVideoImage.h"
+#include "media/core/data/RynDataWave.h"
+#include "ingestdesk/engines/PlaybackFormats.h"
+
+namespace {
+RynDataVideoImage* ImageOf(RynDataFrame* f)
+{
+    return f ? dynamic_cast<RynDataVideoImage*>(f->FindItem("RynDataVideoImage", 0)) : nullptr;
+}
+
+// A picture's rows lie inside its buffer (compressed pictures have no rows).
+bool RowsFit(RynData* image)
+{
+    int64_t bytes = 0, rowBytes = 0, rows = 0, address = 0;
+    image->QueryType64(10, &bytes);
+    image->QueryType64(5, &rowBytes);
+    image->QueryType64(2, &rows);
+    image->QueryType64(8, &address);
+    if (rowBytes < 0 || rows < 0)
+        return false;
+    return address != 0 && bytes >= rowBytes * rows;
+}
+}  // namespace
+
+void EnginePlayback::signalModify()
+{
+    for (ZAVEvent& e : m_modifyEvents)
+        e.Signal();
+}
+
+void EnginePlayback::startThreads()
+{
+    m_threads.emplace_back(&EnginePlayback::readLoop, this);
+    m_threads.emplace_back(&EnginePlayback::transferLoop, this);
+    for (int k = 0; k < kModifyThreads; ++k)
+        m_threads.emplace_back(&EnginePlayback::modifyLoop, this, k);
+    m_threads.emplace_back(&EnginePlayback::guiLoop, this);
+    m_threads.emplace_back(&EnginePlayback::screenLoop, this);
+}
+
+void EnginePlayback::joinThreads()
+{
+    m_readEvent.Signal();
+    m_transferEvent.Signal();
+    m_guiEvent.Signal();
+    signalModify();
+    for (std::thread& t : m_threads)
+        t.join();
+    m_threads.clear();
+}
+
+bool EnginePlayback::canShow(uint32_t fourcc)
+{
+    return RynFourcc(fourcc).IsVideo() || m_decodable.count(fourcc) != 0;
+}
+
+int EnginePlayback::readBlackPicture(RynDataVideoImage* image, int64_t clipIndex)
+{
+    RynDataMedia media;
+    media.SetType64(13, m_deviceWidth > 0 ? m_deviceWidth : m_width);
+    media.SetType64(14, m_deviceHeight > 0 ? m_deviceHeight : m_height);
+    media.SetType64(2, m_deviceFourcc);
+    media.SetType64(16, 1);
+    RynDataPattern black;
+    black.SetType64(1, 17);
+    image->Restamp();
+    if (m_pattern.Set(&media) != 0 || m_pattern.Set(&black) != 0 || m_pattern.Read(image) != 0)
+        return 7;
+    image->SetType64(6, clipIndex);
+    image->SetType64(12, clipIndex + m_mediaIn);
+    image->SetTypeTimeBase(9, m_timeBase);
+    return 0;
+}
+
+void EnginePlayback::readSound(RynDataFrame* frame, int64_t clipIndex)
+{
+    auto* blip = dynamic_cast<RynDataBlip*>(frame->FindItem("RynDataBlip", 0));
+    if (!blip)
+        return;
+    RynLib* clip = GetLib(2);
+    blip->Restamp();
+    blip->SetType64(3, clipIndex);
+    blip->SetTypeAudioBase(4, m_deviceAudio);
+    m_clipSound.Restamp();
+    m_clipSound.SetType64(3, clipIndex);
+    // The first frame after Open is a still for the viewer: no sound.
+    int result = 3;
+    if (!m_firstRead.exchange(false) && m_audioOn && clip)
+        result = clip->Read(&m_clipSound);
+    if (result != 0) {
+        RynDataMedia media;
+        media.SetTypeTimeBase(6, m_timeBase);
+        media.SetTypeAudioBase(7, m_deviceAudio);
+        RynDataWave silence;
+        silence.SetType64(1, 0);
+        m_clipSound.Restamp();
+        m_clipSound.SetType64(3, clipIndex);
+        m_audioPattern.Set(&media);
+        m_audioPattern.Set(&silence);
+        m_audioPattern.Read(&m_clipSound);
+    }
+    m_audioConv.Do(&m_clipSound, blip);
+    blip->SetType64(3, clipIndex);
+}
+
+int EnginePlayback::readFrameAt(RynDataFrame* frame, int64_t clipIndex)
+{
+    RynLib* clip = GetLib(2);
+    RynDataVideoImage* image = ImageOf(frame);
+    if (!GetLib(1) || !clip || !image)
+        return 7;
+    image->Restamp();
+    image->SetType64(6, clipIndex);
+    int result = 0;
+    if (m_videoOn) {
+        result = clip->Read(image);
+        if (result == 0 && !canShow(static_cast<uint32_t>(image->Get64(4))))
+            result = 14;
+    }
+    if (result != 0) {
+        // Shown black, and counted and logged so the user can be told.
+        const int64_t n = ++m_unreadable;
+        Log("EnginePlayback: frame %lld could not be read (%d); %lld so far\n",
+            static_cast<long long>(clipIndex), result, static_cast<long long>(n));
+    }
+    if (!m_videoOn || result != 0) {
+        if (readBlackPicture(image, clipIndex) != 0)
+            return 7;
+    }
+    readSound(frame, clipIndex);
+    if (m_captionsOut) {
+        if (RynData* anc = frame->FindItem("RynDataAncillary", 0)) {
+            anc->Restamp();
+            anc->SetType64(2, clipIndex);
+            clip->Read(anc);
+        }
+    }
+    return 0;
+}
+
+void EnginePlayback::readLoop()
+{
+    bool single = true;
+    int64_t local = -1;
+    while (m_state != 2) {
+        bool didRead = false;
+        if (m_state != 0) {
+            local = -1;
+            m_readEvent.WaitForSignal(10);
+            continue;
+        }
+        int kind = kNoCommand;
+        int64_t target = 0;
+        {
+            ZAVAutoLock p(&m_pendingLock);
+            kind = m_pendingKind;
+            target = m_pendingPosition;
+            m_pendingKind = kNoCommand;
+            if (kind != kNoCommand) {
+                m_currentKind = kind;
+                m_currentCommandPosition = target;
+            }
+        }
+        {
+            ZAVAutoLock c(&m_clockLock);
+            if (kind == kSeek) {
+                single = true;
+                m_currentPosition = target;
+                m_playPosition = static_cast<double>(target);
+                local = target;
+            } else if (kind == kStopCmd) {
+                single = true;
+                m_playPosition = static_cast<double>(m_currentPosition);
+                local = m_currentPosition;
+            } else if (kind == kPlay) {
+                single = false;
+                if (m_currentPosition < 0)
+                    m_currentPosition = m_mediaIn;
+                m_playPosition = static_cast<double>(m_currentPosition);
+                local = m_currentPosition;
+            }
+        }
+        if (kind == kNoCommand && single) {
+            m_readEvent.WaitForSignal(10);
+            continue;
+        }
+        RynDataFrame* frame = m_readRing.acquireFree(1, single);
+        if (frame) {
+            int64_t position = single ? local : nextPlayPosition();
+            if (position < 0) {
+                m_readRing.release(frame, 1, 1, false);
+                single = true;
+            } else if (readFrameAt(frame, position - m_mediaIn) != 0) {
+                m_readRing.release(frame, 1, 1, false);
+            } else {
+                frame->SetValue5(single ? 1 : 0);
+                frame->SetValue1(m_sequence++);
+                frame->SetValue3(ZAVTime::GetSystemCounter());
+                if (single)
+                    m_readRing.flushOthers(frame, 1);
+                m_readRing.release(frame, 1, 1, true);
+                signalModify();
+                didRead = true;
+            }
+        }
+        // A single frame is read once per command; play reads on at once.
+        if (!didRead || single)
+            m_readEvent.WaitForSignal(10);
+    }
+}
+
+int EnginePlayback::ModifyFrame(RynDataFrame* frame, RynDataFrame* scratch1, RynDataFrame* scratch2)
+{
+    RynDataVideoImage* image = ImageOf(frame);
+    if (!image)
+        return 3;
+    image->SetType64(24, m_modifyCount.load());
+    uint32_t fourcc = static_cast<uint32_t>(image->Get64(4));
+    if (!RynFourcc(fourcc).IsVideo()) {
+        RynLib* pack = GetLib(7);
+        RynDataVideoImage* decoded = ImageOf(scratch1);
+        if (!pack || !decoded)
+            return 3;
+        decoded->Restamp();
+        decoded->SetType64(4, PlaybackFormats::DecodeTarget(fourcc, m_deviceFourcc));
+        decoded->SetType64(1, image->Get64(1));
+        decoded->SetType64(2, image->Get64(2));
+        const int result = pack->Do(image, decoded);
+        if (result != 0 && result != 15)
+            return result;
+        decoded->CopyKeyFrom(image, 6);
+        decoded->CopyKeyFrom(image, 12);
+        decoded->CopyKeyFrom(image, 24);
+        if (!decoded->Get64(9))
+            decoded->CopyKeyFrom(image, 9);
+        // The decoded picture becomes the frame's own.
+        frame->SwapItemsOfType(scratch1, "RynDataVideoImage");
+        image = decoded;
+        fourcc = static_cast<uint32_t>(image->Get64(4));
+    }
+    if (fourcc == RynFourcc::Code("C10h") || fourcc == RynFourcc::Code("C10s")) {
+        // Four quarter pictures side by side in pairs of rows: one of them.
+        image->SetType64(1, image->Get64(1) / 2);
+        image->SetType64(2, image->Get64(2) / 2);
+        image->SetType64(5, image->Get64(5) * 2);
+    }
+    if (!RowsFit(image))
+        return 4;
+    if (m_deviceFourcc == 0 || fourcc == m_deviceFourcc)
+        return 15;
+    RynDataVideoImage* converted = ImageOf(scratch2);
+    if (!converted)
+        return 3;
+    converted->Restamp();
+    converted->SetType64(4, m_deviceFourcc);
+    const int result = m_convert.Do(image, converted);
+    if (result != 0)
+        return result;
+    converted->CopyKeyFrom(image, 24);
+    frame->SwapItemsOfType(scratch2, "RynDataVideoImage");
+    return 0;
+}
+
+void EnginePlayback::modifyLoop(int number)
+{
+    RynDataFrame* scratch1 = m_scratchRing.acquireFree(1 << number, false);
+    RynDataFrame* scratch2 = m_scratchRing.acquireFree(1 << number, false);
+    while (m_state != 2) {
+        bool finished = false;
+        if (m_state == 0 && number < m_modifyCount) {
+            RynDataFrame* in = nullptr;
+            RynDataFrame* out = nullptr;
+            {
+                ZAVAutoLock m(&m_modifyLock);
+                if (m_state != 2) {
+                    in = m_readRing.takeOldest(1);
+                    if (in) {
+                        out = m_outputRing.acquireFree(3, in->GetValue5() != 0);
+                        if (!out) {
+                            m_readRing.release(in, 1, 1, true);
+                            in = nullptr;
+                        }
+                    }
+                }
+            }
+            if (in && out) {
+                const bool single = in->GetValue5() != 0;
+                const int result = ModifyFrame(in, scratch1, scratch2);
+                if (result != 0 && result != 15) {
+                    m_readRing.release(in, 1, 1, false);
+                    m_outputRing.release(out, 3, 3, false);
+                } else {
+                    out->Swap(in);
+                    feedCaptions(out);
+                    if (single)
+                        m_outputRing.flushUnheldOthers(out);
+                    m_outputRing.release(out, 3, 1, true);
+                    m_readRing.release(in, 1, 1, false);
+                    m_transferEvent.Signal();
+                    m_guiEvent.Signal();
+                    finished = true;
+                }
+            }
+        }
+        if (!finished)
+            m_modifyEvents[number].WaitForSignal(10);
+    }
+    m_scratchRing.release(scratch1, 1 << number, 0, false);
+    m_scratchRing.release(scratch2, 1 << number, 0, false);
+}
+
+void EnginePlayback::transferLoop()
+{
+    RynLib* dev = GetLib(1);
+    while (m_state != 2) {
+        bool handed = false;
+        if (m_state == 0) {
+            if (RynDataFrame* f = m_outputRing.takeOldest(1)) {
+                const bool single = f->GetValue5() != 0;
+                RynDataDevice d;
+                dev->Query(&d);
+                const int64_t queued = d.Get64(10), size = d.Get64(11);
+                const bool room = single ? queued < 2 : queued < size - 1;
+                if (!room) {
+                    m_outputRing.release(f, 1, 1, true);
+                    deviceCommand(21);
+                    continue;
+                }
+                // The GUI thread may preview it from now on.
+                m_outputRing.markReady(f, 2);
+                m_guiEvent.Signal();
+                // Marked before the state is checked again, so a hold either
+                // sees this transfer or stops it before it starts.
+                m_transferring = true;
+                if (m_state != 0) {
+                    m_transferring = false;
+                    m_outputRing.release(f, 1, 1, true);
+                    continue;
+                }
+                const int result = dev->Write(f);
+                m_transferring = false;
+                if (result != 0) {
+                    m_outputRing.release(f, 1, 1, true);
+                    m_transferEvent.WaitForSignal(10);
+                    continue;
+                }
+                if (m_preRollCount > 0 && !single) {
+                    if (--m_preRollCount == 0)
+                        deviceCommand(28);
+                } else {
+                    updateDroppedFrames();
+                }
+                m_outputRing.release(f, 1, 1, false);
+                signalModify();
+                handed = true;
+            }
+        }
+        if (!handed)
+            m_transferEvent.WaitForSignal(10);
+    }
+}

@@ -1,0 +1,326 @@
+// The playback engine's preview: the GUI thread turns frames already handed
+// to the device into 32-bit pictures of the canvas's size (captions burnt
+// in when asked), and the screen thread writes to the canvas, in step with
+// the device's frame stamp, the preview of the frame the device shows. The
+// modify threads feed the caption decoders on the way.
+#include "ingestdesk/engines/EnginePlayback.h"
+
+#include "base/common/ZAVPixelFormat.h"
+#include "base/common/ZAVTime.h"
+#include "base/system/ZAVAutoLock.h"
+#include "media/core/RynDataStamp.h"
+#include "media/core/RynFourcc.h"
+#include "media/core/data/RynDataAncillary.h"
+#include "media/core/data/RynDataVideoImage.h"
+#include "media/core/data/RynDataWindow.h"
+#include "ingestdesk/engines/PlaybackFormats.h"
+
+#include <cstring>
+
+namespace {
+constexpr uint32_t kBgra = RynFourcc::Code("BGRA");
+// The caption renderer's number for a 'BGRA' frame buffer.
+constexpr uint32_t kBurnFormat = 2;
+constexpr int32_t kGuiMask = 1 << 3;   // scratch slots; modify threads use bits 0-2
+
+RynDataVideoImage* ImageOf(RynDataFrame* f)
+{
+    return f ? dynamic_cast<RynDataVideoImage*>(f->FindItem("RynDataVideoImage", 0)) : nullptr;
+}
+
+uint8_t* Pixels(RynData* image)
+{
+    int64_t address = 0;
+    image->QueryType64(8, &address);
+    return reinterpret_cast<uint8_t*>(static_cast<intptr_t>(address));
+}
+
+// A picture's rows lie inside its buffer.
+bool RowsFit(RynData* image)
+{
+    const int64_t bytes = image->Get64(10), rowBytes = image->Get64(5), rows = image->Get64(2);
+    return rowBytes >= 0 && rows >= 0 && Pixels(image) != nullptr && bytes >= rowBytes * rows;
+}
+
+// Frame number, time code, rate and the like travel with every preview.
+void CopyDescription(RynDataVideoImage* from, RynDataVideoImage* to)
+{
+    for (int key : {11, 7, 6, 12, 18, 20, 24})
+        to->CopyKeyFrom(from, key);
+    to->SetTypeTimeBase(9, from->GetTimeBase(9));
+    to->SetTypeRect(17, from->GetRect(17));
+}
+
+// Sound and captions of the frame, copied: the frame itself may still be on
+// its way to the device.
+void CopySoundAndCaptions(RynDataFrame* from, RynDataFrame* to)
+{
+    for (const char* type : {"RynDataBlip", "RynDataAncillary"}) {
+        RynData* a = from->FindItem(type, 0);
+        RynData* b = to->FindItem(type, 0);
+        if (a && b)
+            b->Copy(a, b);
+    }
+    to->SetValue1(from->GetValue64());
+    to->SetValue2(from->GetValue2());
+    to->SetValue3(from->GetValue3());
+    to->SetValue5(from->GetValue5());
+}
+
+// Direct scaling: formats the scaler can bring to the canvas size before
+// any conversion.
+bool ScalesDirectly(uint32_t fourcc)
+{
+    const RynFourcc f(fourcc);
+    if (fourcc == RynFourcc::Code("YUY2"))
+        return true;
+    const int mode = RynImageScale::LayoutMode(f);
+    return mode == 2 || mode == 3;
+}
+}  // namespace
+
+void EnginePlayback::feedCaptions(RynDataFrame* frame)
+{
+    if (!m_captionsOut || !m_captionsPreview || !m_decoder608)
+        return;
+    RynData* anc = frame->FindItem("RynDataAncillary", 0);
+    const bool present = anc && anc->Get64(7) != 0;
+    ZAVAutoLock hold(&m_captionLock);
+    if (frame->GetValue5() != 0 || !present) {
+        m_decoder608->Reset();
+        return;
+    }
+    auto* ancillary = static_cast<RynDataAncillary*>(anc);
+    CaptionData pair;
+    bool taken = false;
+    int64_t bytes = 0, address = 0;
+    anc->QueryType64(10, &bytes);
+    anc->QueryType64(9, &address);
+    if (m_decoder708 && bytes > 0 && address != 0) {
+        m_decoder708->SetSMPTE334AncData(reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(address)),
+                                         static_cast<uint32_t>(bytes));
+        bool flag = false;
+        if (m_decoder708->ParseSMPTE334AncPacket(flag)) {
+            pair = m_decoder708->Get608CaptionData();
+            taken = pair.f1_got608CaptionData || pair.f2_got608CaptionData;
+        }
+    }
+    if (!taken) {
+        pair = CaptionData();
+        ancillary->GetCaptionData(&pair);
+    }
+    m_decoder608->ProcessNew608FrameData(pair);
+}
+
+bool EnginePlayback::burnCaptions(RynDataVideoImage* image)
+{
+    // Drawn into this picture at its own size: never past its rows.
+    if (!image || static_cast<uint32_t>(image->Get64(4)) != kBgra || !RowsFit(image))
+        return false;
+    const int64_t width = image->Get64(1), height = image->Get64(2), rowBytes = image->Get64(5);
+    if (width <= 0 || height <= 0 || rowBytes < width * 4)
+        return false;
+    ZAVAutoLock hold(&m_captionLock);
+    return m_decoder608 && m_decoder608->BurnCaptions(Pixels(image), static_cast<uint32_t>(width),
+                                                      static_cast<uint32_t>(height), kBurnFormat,
+                                                      static_cast<uint32_t>(rowBytes));
+}
+
+int EnginePlayback::buildPreview(RynDataFrame* frame, uint32_t fourcc, int32_t width, int32_t height,
+                                 RynDataFrame* scratch1, RynDataFrame* scratch2)
+{
+    RynDataVideoImage* picture = ImageOf(frame);
+    RynDataVideoImage* out[2] = {ImageOf(scratch1), ImageOf(scratch2)};
+    if (!picture || !out[0] || !out[1] || width <= 0 || height <= 0)
+        return -1;
+    const int32_t pw = static_cast<int32_t>(picture->Get64(1)), ph = static_cast<int32_t>(picture->Get64(2));
+    const uint32_t format = static_cast<uint32_t>(picture->Get64(4));
+    if (pw <= 0 || ph <= 0)
+        return -1;
+    const bool convert = format != fourcc;
+    const int32_t displayWidth = ZAVPixelFormat::QueryFullRasterWidth(pw, ph);
+    const bool scale = !(width == displayWidth && height == ph);
+    int32_t tw = width, th = height;
+    if (scale) {
+        PlaybackFormats::FitPreview(displayWidth, ph, width, height, &tw, &th);
+        RynDataScale request;
+        request.SetType64(1, 1);
+        request.SetType64(2, 1);
+        request.SetType64(7, 1);
+        m_scale2.Set(&request);
+    }
+    if (!m_previewOn) {
+        // Only described: the canvas learns size and position, no pixels.
+        RynDataVideoImage* d = out[0];
+        d->Restamp();
+        d->SetType64(4, fourcc);
+        d->SetType64(1, tw);
+        d->SetType64(2, th);
+        d->SetType64(5, static_cast<int64_t>(tw) * 4);
+        d->SetType64(10, static_cast<int64_t>(tw) * th * 4);
+        CopyDescription(picture, d);
+        return 1;
+    }
+    if (!RowsFit(picture))
+        return -1;
+    const bool direct = scale && ScalesDirectly(format);
+    const bool burn = m_captionsPreview && m_captionsOut && frame->FindItem("RynDataAncillary", 0) &&
+                      frame->FindItem("RynDataAncillary", 0)->Get64(7) != 0;
+    RynDataVideoImage* last = picture;
+    int steps = 0;
+    auto next = [&]() -> RynDataVideoImage* {
+        RynDataVideoImage* d = out[steps++];
+        d->Restamp();
+        return d;
+    };
+    if (direct) {
+        RynDataVideoImage* d = next();
+        d->SetType64(1, tw);
+        d->SetType64(2, th);
+        d->SetType64(4, format);
+        if (m_scale1.Do(last, d) != 0)
+            return -1;
+        last = d;
+    }
+    if (convert) {
+        RynDataVideoImage* d = next();
+        d->SetType64(4, fourcc);
+        if (m_convert.Do(last, d) != 0)
+            return -1;
+        CopyDescription(last, d);
+        last = d;
+    }
+    if (burn) {
+        if (last == picture) {
+            // Never drawn into the frame on its way to the device: a copy.
+            RynDataVideoImage* d = next();
+            if (d->Copy(picture, d) != 0)
+                return -1;
+            last = d;
+        }
+        burnCaptions(last);
+    }
+    if (scale && !direct) {
+        if (steps >= 2)
+            return -1;
+        RynDataVideoImage* d = next();
+        d->SetType64(1, tw);
+        d->SetType64(2, th);
+        d->SetType64(4, last->Get64(4));
+        if (m_scale2.Do(last, d) != 0)
+            return -1;
+        last = d;
+    }
+    return steps;
+}
+
+int EnginePlayback::makePreview(RynDataFrame* frame, RynDataFrame* scratch1, RynDataFrame* scratch2)
+{
+    RynLib* canvas = GetLib(6);
+    RynDataVideoImage* picture = ImageOf(frame);
+    if (!picture)
+        return -1;
+    int32_t width = 0, height = 0;
+    if (canvas) {
+        RynDataWindow window;
+        if (canvas->Query(&window) == 0) {
+            width = static_cast<int32_t>(window.Get64(2));
+            height = static_cast<int32_t>(window.Get64(3));
+        }
+    }
+    int steps = 0;
+    if (width > 0 && height > 0)
+        steps = buildPreview(frame, kBgra, width, height, scratch1, scratch2);
+    if (steps < 0)
+        return steps;
+    RynDataFrame* result = steps == 2 ? scratch2 : scratch1;
+    if (steps == 0) {
+        // No canvas, or the picture is the preview already: the screen
+        // thread gets a copy (with the canvas) or only its description.
+        RynDataVideoImage* d = ImageOf(scratch1);
+        if (!d)
+            return -1;
+        d->Restamp();
+        if (canvas && width > 0 && m_previewOn && RowsFit(picture)) {
+            if (d->Copy(picture, d) != 0)
+                return -1;
+        } else {
+            d->SetType64(4, picture->Get64(4));
+            d->SetType64(1, picture->Get64(1));
+            d->SetType64(2, picture->Get64(2));
+            d->SetType64(5, picture->Get64(5));
+            CopyDescription(picture, d);
+        }
+        steps = 1;
+    }
+    CopySoundAndCaptions(frame, result);
+    return steps;
+}
+
+void EnginePlayback::guiLoop()
+{
+    RynDataFrame* scratch1 = m_scratchRing.acquireFree(kGuiMask, false);
+    RynDataFrame* scratch2 = m_scratchRing.acquireFree(kGuiMask, false);
+    while (m_state != 2) {
+        bool made = false;
+        if (m_state != 0) {
+            m_skipCount = 0;
+        } else if (RynDataFrame* f = m_outputRing.takeSkipping(2, m_skipCount.load())) {
+            RynDataFrame* s = m_screenRing.acquireFree(1, true);
+            if (!s) {
+                m_outputRing.release(f, 2, 2, true);
+            } else {
+                const int steps = makePreview(f, scratch1, scratch2);
+                m_outputRing.release(f, 2, 2, false);
+                if (steps <= 0) {
+                    m_screenRing.release(s, 1, 1, false);
+                } else {
+                    s->Swap(steps == 2 ? scratch2 : scratch1);
+                    m_screenRing.release(s, 1, 1, true);
+                    signalModify();
+                    made = true;
+                }
+            }
+        }
+        if (!made)
+            m_guiEvent.WaitForSignal(10);
+    }
+    m_scratchRing.release(scratch1, kGuiMask, 0, false);
+    m_scratchRing.release(scratch2, kGuiMask, 0, false);
+}
+
+void EnginePlayback::screenLoop()
+{
+    RynLib* dev = GetLib(1);
+    while (m_state != 2) {
+        RynDataStamp stamp;
+        if (!dev || dev->Query(&stamp) != 0) {
+            ZAVTime::Sleep(1);
+            continue;
+        }
+        const int64_t number = stamp.Get64(1);
+        RynDataFrame* f = m_screenRing.takeAtOrBelow(1, number);
+        if (!f) {
+            ZAVTime::Sleep(1);
+            continue;
+        }
+        const int64_t behind = number - f->GetValue64();
+        m_skipCount = static_cast<int32_t>(behind > 64 ? 64 : behind);
+        int64_t position = -1;
+        if (RynDataVideoImage* image = ImageOf(f)) {
+            ZAVAutoLock c(&m_clockLock);
+            position = image->Get64(6) + m_mediaIn;
+        }
+        {
+            // Without a canvas the device's frame is still the position.
+            ZAVAutoLock c(&m_clockLock);
+            m_currentPosition = position;
+        }
+        if (RynLib* canvas = GetLib(6))
+            canvas->Write(f);
+        m_previewsShown++;
+        m_screenRing.emptyUpTo(f);
+        checkPlayEnd(position);
+        m_guiEvent.Signal();
+    }
+}
