@@ -279,8 +279,9 @@ int EnginePlayback::ModifyFrame(RynDataFrame* frame, RynDataFrame* scratch1, Ryn
 
 void EnginePlayback::modifyLoop(int number)
 {
-    RynDataFrame* scratch1 = m_scratchRing.acquireFree(1 << number, false);
-    RynDataFrame* scratch2 = m_scratchRing.acquireFree(1 << number, false);
+    // Two scratch slots of its own for the thread's life.
+    RynDataFrame* scratch1 = m_scratchRing.frameAt(2 * static_cast<unsigned>(number));
+    RynDataFrame* scratch2 = m_scratchRing.frameAt(2 * static_cast<unsigned>(number) + 1);
     while (m_state != 2) {
         bool finished = false;
         if (m_state == 0 && number < m_modifyCount) {
@@ -321,8 +322,6 @@ void EnginePlayback::modifyLoop(int number)
         if (!finished)
             m_modifyEvents[number].WaitForSignal(10);
     }
-    m_scratchRing.release(scratch1, 1 << number, 0, false);
-    m_scratchRing.release(scratch2, 1 << number, 0, false);
 }
 
 void EnginePlayback::transferLoop()
@@ -342,9 +341,6 @@ void EnginePlayback::transferLoop()
                     deviceCommand(21);
                     continue;
                 }
-                // The GUI thread may preview it from now on.
-                m_outputRing.markReady(f, 2);
-                m_guiEvent.Signal();
                 // Marked before the state is checked again, so a hold either
                 // sees this transfer or stops it before it starts.
                 m_transferring = true;
@@ -360,6 +356,11 @@ void EnginePlayback::transferLoop()
                     m_transferEvent.WaitForSignal(10);
                     continue;
                 }
+                // The GUI thread may preview it from now on. Not before the
+                // write: the framework's getters note their last answer in
+                // the record, so even a reader would race with the device.
+                m_outputRing.markReady(f, 2);
+                m_guiEvent.Signal();
                 if (m_preRollCount > 0 && !single) {
                     if (--m_preRollCount == 0)
                         deviceCommand(28);

@@ -21,7 +21,6 @@ namespace {
 constexpr uint32_t kBgra = RynFourcc::Code("BGRA");
 // The caption renderer's number for a 'BGRA' frame buffer.
 constexpr uint32_t kBurnFormat = 2;
-constexpr int32_t kGuiMask = 1 << 3;   // scratch slots; modify threads use bits 0-2
 
 RynDataVideoImage* ImageOf(RynDataFrame* f)
 {
@@ -259,8 +258,9 @@ int EnginePlayback::makePreview(RynDataFrame* frame, RynDataFrame* scratch1, Ryn
 
 void EnginePlayback::guiLoop()
 {
-    RynDataFrame* scratch1 = m_scratchRing.acquireFree(kGuiMask, false);
-    RynDataFrame* scratch2 = m_scratchRing.acquireFree(kGuiMask, false);
+    // The two scratch slots after the modify threads' pairs.
+    RynDataFrame* scratch1 = m_scratchRing.frameAt(2 * kModifyThreads);
+    RynDataFrame* scratch2 = m_scratchRing.frameAt(2 * kModifyThreads + 1);
     while (m_state != 2) {
         bool made = false;
         if (m_state != 0) {
@@ -285,8 +285,6 @@ void EnginePlayback::guiLoop()
         if (!made)
             m_guiEvent.WaitForSignal(10);
     }
-    m_scratchRing.release(scratch1, kGuiMask, 0, false);
-    m_scratchRing.release(scratch2, kGuiMask, 0, false);
 }
 
 void EnginePlayback::screenLoop()

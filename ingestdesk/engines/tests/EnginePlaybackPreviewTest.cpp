@@ -1,0 +1,271 @@
+// The playback engine's preview: what reaches a recording canvas while the
+// engine plays (in step with the device, fitted to the canvas, only
+// described when the preview is off), the preview sizes of the fitting
+// rule, and CEA-608 captions burnt into the preview, inside its own rows,
+// never into the frames on their way to the device.
+#include "ingestdesk/engines/tests/PlaybackTestRig.h"
+
+#include "media/core/RynIo.h"
+
+#include <cstdlib>
+#include "media/core/data/RynDataWindow.h"
+
+using namespace playtest;
+
+namespace {
+
+struct Preview {
+    int64_t position = -1;
+    int64_t sequence = -1;
+    uint32_t fourcc = 0;
+    int64_t width = 0, height = 0, rowBytes = 0;
+    bool hasPixels = false;
+    int64_t blue = -1;        // of the first pixel
+    int64_t marked = 0;       // pixels whose red is unlike the first pixel's
+};
+
+int64_t Value(RynData* d, int key)
+{
+    int64_t v = 0;
+    d->QueryType64(key, &v);
+    return v;
+}
+
+// A canvas of a fixed size that keeps what is written to it.
+class RecordingCanvas : public RynIo {
+public:
+    int Query(RynData* data) override
+    {
+        if (data && data->IsName("RynDataWindow")) {
+            data->SetType64(2, width);
+            data->SetType64(3, height);
+            return 0;
+        }
+        return 3;
+    }
+    int Write(RynData* data) override
+    {
+        if (!data || !data->IsName("RynDataFrame"))
+            return 3;
+        auto* frame = static_cast<RynDataFrame*>(data);
+        RynData* image = frame->FindItem("RynDataVideoImage", 0);
+        Preview p;
+        p.sequence = frame->GetValue64();
+        if (image) {
+            p.position = Value(image, 6);
+            p.fourcc = static_cast<uint32_t>(Value(image, 4));
+            p.width = Value(image, 1);
+            p.height = Value(image, 2);
+            p.rowBytes = Value(image, 5);
+            const auto* px = reinterpret_cast<const uint8_t*>(Value(image, 8));
+            p.hasPixels = px != nullptr && Value(image, 10) >= p.rowBytes * p.height;
+            if (p.hasPixels && p.fourcc == RynFourcc::Code("BGRA")) {
+                p.blue = px[0];
+                // The clip's pictures are uniform: count pixels unlike the first.
+                for (int64_t y = 0; y < p.height; ++y)
+                    for (int64_t x = 0; x < p.width; ++x)
+                        p.marked += std::abs(int(px[y * p.rowBytes + 4 * x + 2]) - int(px[2])) > 8;
+            }
+        }
+        std::lock_guard<std::mutex> hold(mutex);
+        previews.push_back(p);
+        return 0;
+    }
+    std::vector<Preview> Previews()
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        return previews;
+    }
+    int64_t width = 32;
+    int64_t height = 2;
+    std::mutex mutex;
+    std::vector<Preview> previews;
+};
+
+void SetPreview(EnginePlayback& e, int64_t frames, bool preview, bool captions)
+{
+    RynDataFramework r;
+    r.SetType64(9, preview ? 1 : 0);
+    r.SetType64(13, captions ? 1 : 0);
+    r.SetType64(14, captions ? 1 : 0);
+    r.SetType64(17, 0);
+    r.SetType64(18, 0);
+    r.SetType64(19, frames - 1);
+    r.SetType64(20, 0);
+    r.SetType64(21, frames);
+    ASSERT_EQ(e.Set(&r), 0);
+}
+
+void Play(Rig& rig, int64_t frames)
+{
+    ASSERT_EQ(rig.engine.Open(), 0);
+    ASSERT_EQ(Command(rig.engine, 1, 0), 0);
+    ASSERT_TRUE(WaitFor([&] { return rig.device.Frames().size() == 1; }));
+    ASSERT_EQ(Command(rig.engine, 7, 0, 100), 0);
+    ASSERT_TRUE(WaitFor([&] { return !rig.engine.isPlaying(); }));
+    EXPECT_EQ(Status(rig.engine, 0), frames - 1);
+    rig.engine.Close();
+}
+
+RynDataFrame* NewFrame()
+{
+    auto* f = new RynDataFrame();
+    f->AddItem(new RynDataVideoImage(), 0);
+    f->AddItem(new RynDataBlip(), 0);
+    f->AddItem(new RynDataAncillary(), 0);
+    return f;
+}
+
+}  // namespace
+
+TEST(EnginePlaybackPreview, CanvasFollowsTheDeviceFittedAndInOrder)
+{
+    Rig rig;
+    RecordingCanvas canvas;
+    rig.engine.AttachLib(&canvas, 6);
+    SetPreview(rig.engine, 30, true, false);
+    Play(rig, 30);
+    const std::vector<Preview> shown = canvas.Previews();
+    ASSERT_GE(shown.size(), 2u);
+    for (size_t i = 0; i < shown.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shown[i].fourcc, RynFourcc::Code("BGRA"));
+        EXPECT_EQ(shown[i].width, 32);   // 64x4 fitted into 32x2
+        EXPECT_EQ(shown[i].height, 2);
+        EXPECT_TRUE(shown[i].hasPixels);
+        EXPECT_EQ(shown[i].blue, shown[i].position);   // the picture of that frame
+        EXPECT_EQ(shown[i].marked, 0);
+        if (i > 0) {
+            EXPECT_GT(shown[i].position, shown[i - 1].position);
+            EXPECT_GT(shown[i].sequence, shown[i - 1].sequence);
+        }
+    }
+    EXPECT_EQ(shown.back().position, 29);
+}
+
+TEST(EnginePlaybackPreview, PreviewOffOnlyDescribesThePicture)
+{
+    Rig rig;
+    RecordingCanvas canvas;
+    canvas.width = 16;
+    canvas.height = 16;
+    rig.engine.AttachLib(&canvas, 6);
+    SetPreview(rig.engine, 10, false, false);
+    Play(rig, 10);
+    const std::vector<Preview> shown = canvas.Previews();
+    ASSERT_FALSE(shown.empty());
+    for (const Preview& p : shown) {
+        EXPECT_EQ(p.fourcc, RynFourcc::Code("BGRA"));
+        EXPECT_EQ(p.width, 16);   // 64x4 keeps its aspect in 16x16
+        EXPECT_EQ(p.height, 1);
+        EXPECT_EQ(p.rowBytes, 64);
+    }
+    EXPECT_EQ(shown.back().position, 9);
+}
+
+TEST(EnginePlaybackPreview, NoCanvasStillFollowsTheDeviceToTheEnd)
+{
+    Rig rig;
+    SetPreview(rig.engine, 8, true, false);
+    Play(rig, 8);
+    EXPECT_EQ(rig.device.Frames().size(), 8u);
+}
+
+// The fitting rule through buildPreview: conversion, direct and indirect
+// scaling, and the described-only picture.
+TEST(EnginePlaybackPreview, PreviewSizesKeepTheDisplayAspect)
+{
+    struct Case {
+        const char* name;
+        uint32_t fourcc;
+        int32_t w, h, canvasW, canvasH;
+        bool preview;
+        int steps, outW, outH;
+    };
+    const Case cases[] = {
+        {"SD 2vuy: convert, then scale", RynFourcc::Code("2vuy"), 720, 486, 960, 540, true, 2, 800, 540},
+        {"1440x1080 BGRA: direct scale", RynFourcc::Code("BGRA"), 1440, 1080, 960, 720, true, 1, 960, 540},
+        {"canvas of the picture's size: convert only", RynFourcc::Code("2vuy"), 64, 8, 64, 8, true, 1, 64, 8},
+        {"already the preview", RynFourcc::Code("BGRA"), 64, 8, 64, 8, true, 0, 0, 0},
+        {"preview off", RynFourcc::Code("v210"), 1920, 1080, 960, 720, false, 1, 960, 540},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EnginePlayback engine;
+        RynDataFramework r;
+        r.SetType64(9, c.preview ? 1 : 0);
+        r.SetType64(21, 10);
+        ASSERT_EQ(engine.Set(&r), 0);
+        std::unique_ptr<RynDataFrame> frame(NewFrame()), s1(NewFrame()), s2(NewFrame());
+        RynData* image = frame->GetItem(0);
+        const int64_t row = RynFourcc(c.fourcc).GetLineBytes(static_cast<unsigned>(c.w));
+        image->SetType64(1, c.w);
+        image->SetType64(2, c.h);
+        image->SetType64(4, c.fourcc);
+        image->SetType64(5, row);
+        ASSERT_EQ(image->SetType64(10, row * c.h), 0);
+        image->SetType64(6, 42);
+        const int steps = engine.buildPreview(frame.get(), RynFourcc::Code("BGRA"), c.canvasW, c.canvasH, s1.get(),
+                                              s2.get());
+        ASSERT_EQ(steps, c.steps);
+        if (steps == 0)
+            continue;
+        RynData* out = (steps == 1 ? s1 : s2)->GetItem(0);
+        EXPECT_EQ(Value(out, 4), RynFourcc::Code("BGRA"));
+        EXPECT_EQ(Value(out, 1), c.outW);
+        EXPECT_EQ(Value(out, 2), c.outH);
+        EXPECT_EQ(Value(out, 5), c.outW * 4);
+        EXPECT_GE(Value(out, 10), int64_t(c.outW) * c.outH * 4);
+        EXPECT_EQ(Value(out, 6), 42);
+    }
+    // A picture shorter than its rows is refused before a row is touched.
+    EnginePlayback engine;
+    std::unique_ptr<RynDataFrame> frame(NewFrame()), s1(NewFrame()), s2(NewFrame());
+    RynData* image = frame->GetItem(0);
+    image->SetType64(1, 64);
+    image->SetType64(2, 8);
+    image->SetType64(4, RynFourcc::Code("BGRA"));
+    image->SetType64(5, 256);
+    image->SetType64(10, 256 * 4);
+    EXPECT_LT(engine.buildPreview(frame.get(), RynFourcc::Code("BGRA"), 32, 4, s1.get(), s2.get()), 0);
+}
+
+// Pop-on captions "HELLO" from the clip (shown at the end of caption, frame
+// 6): drawn into the preview of a picture narrower than its display width
+// (960x720 shows 1280 wide), at the size of the picture drawn into; the
+// frames for the device stay untouched.
+TEST(EnginePlaybackPreview, CaptionsAreBurntIntoThePreviewOnly)
+{
+    Rig rig;
+    rig.clip.width = 960;
+    rig.clip.height = 720;
+    const uint8_t pairs[][2] = {{0x94, 0x20}, {0x94, 0x20}, {0xC8, 0x45}, {0x4C, 0x4C},
+                                {0x4F, 0x80}, {0x94, 0x2F}, {0x94, 0x2F}};
+    for (int i = 0; i < 7; ++i)
+        rig.clip.captions[1 + i] = CaptionData(pairs[i][0], pairs[i][1]);
+    for (int i = 8; i < 16; ++i)
+        rig.clip.captions[i] = CaptionData(0x80, 0x80);
+    RecordingCanvas canvas;
+    canvas.width = 640;
+    canvas.height = 360;
+    rig.engine.AttachLib(&canvas, 6);
+    SetPreview(rig.engine, 16, true, true);
+    Play(rig, 16);
+    const std::vector<Preview> shown = canvas.Previews();
+    ASSERT_FALSE(shown.empty());
+    bool captioned = false;
+    for (const Preview& p : shown) {
+        SCOPED_TRACE(p.position);
+        EXPECT_EQ(p.width, 640);
+        EXPECT_EQ(p.height, 360);
+        if (p.position <= 5) {
+            EXPECT_EQ(p.marked, 0);   // nothing on screen before the end of caption
+        }
+        if (p.position >= 6 && p.marked > 0)
+            captioned = true;
+    }
+    EXPECT_TRUE(captioned);
+    // The device's pictures are the clip's, untouched.
+    for (const Shot& s : rig.device.Shots())
+        EXPECT_EQ(s.marked, 0) << s.index;
+}
