@@ -8,5 +8,9 @@ export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAV_TSAN=ON -DZAV_SANITIZE=OFF \
   -DZAV_GUI=OFF -DZAV_TESTS=ON >/dev/null
 cmake --build "$build" -j "${ZAV_JOBS:-$(nproc)}" --target ingestdesk_engines_tests
+# The image converters split rows over OpenMP, whose runtime is not built
+# for ThreadSanitizer and would be reported falsely: one OpenMP thread, the
+# engines' own threads are what is checked here.
+export OMP_THREAD_LIMIT=1
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
 ctest --test-dir "$build" -R '^ingestdesk_engines\.' --output-on-failure -j "${ZAV_JOBS:-$(nproc)}" --timeout 600

@@ -102,7 +102,8 @@ void Play(Rig& rig, int64_t frames)
     ASSERT_EQ(Command(rig.engine, 1, 0), 0);
     ASSERT_TRUE(WaitFor([&] { return rig.device.Frames().size() == 1; }));
     ASSERT_EQ(Command(rig.engine, 7, 0, 100), 0);
-    ASSERT_TRUE(WaitFor([&] { return !rig.engine.isPlaying(); }));
+    // Large pictures under the thread checker on a busy machine: patiently.
+    ASSERT_TRUE(WaitFor([&] { return !rig.engine.isPlaying(); }, 60000));
     EXPECT_EQ(Status(rig.engine, 0), frames - 1);
     rig.engine.Close();
 }
