@@ -57,17 +57,7 @@ VRDDeviceID Id(uint32_t id) { return VRDDeviceID(int32_t(id)); }
 
 bool DeviceCanDoFunction(uint32_t deviceId, int function)
 {
-    if (!FlagsOf(deviceId))
-        return false;
-    const VRDDeviceID id = Id(deviceId);
-    switch (function) {
-    case kFnFormatConverter: return GetNumUpDownConverters(id) > 0;
-    case kFnQuadrantOutput5: return GetNumVideoOutputs(id) >= 5 && DeviceCanDoQuadFormats(id);
-    case kFnSdiOutput5: return GetNumVideoOutputs(id) >= 5;
-    case kFnLutBanks8And9: return GetNumLUTs(id) >= 5;
-    case kFn4kQuarterOutput: return DeviceCanDoQuadFormats(id) && GetNumHDMIVideoOutputs(id) > 0;
-    default: return false;
-    }
+    return FlagsOf(deviceId) && DeviceCanDoFunction(Id(deviceId), function);
 }
 
 bool DeviceCanDoKeyer(uint32_t deviceId) { return FlagsOf(deviceId) & kKeyer; }

@@ -5,18 +5,22 @@
 // list answers false (or 0).
 #pragma once
 
+#include "sdk/src/VRDDeviceFeatures.h"
+
 #include <cstdint>
 
-// Numbered device functions this program asks about.
+// Numbered device functions this program asks about (the SDK answers them).
 enum DpDeviceFunction
 {
-    kFnFormatConverter = 36,  // a hardware format converter (a secondary format)
-    kFnQuadrantOutput5 = 59,  // a fifth output that shows a quadrant of a quad format
-    kFnSdiOutput5 = 60,       // the "SDI Output 5" setting
-    kFnLutBanks8And9 = 62,    // with 60: the user LUT's banks 8 and 9
-    kFn4kQuarterOutput = 64   // 4K quarter and 4K half-rate output selections
+    kFnFormatConverter = VRD_FUNCTION_FORMAT_CONVERTER,
+    kFnQuadrantOutput5 = VRD_FUNCTION_QUADRANT_OUTPUT5,
+    kFnSdiOutput5 = VRD_FUNCTION_SDI_OUTPUT5,
+    kFnLutBanks8And9 = VRD_FUNCTION_LUT_BANKS_8_9,
+    kFn4kQuarterOutput = VRD_FUNCTION_4K_QUARTER_OUTPUT
 };
 
+// The program keeps device IDs as the register's unsigned word; only the
+// twenty models of its table have numbered functions.
 bool DeviceCanDoFunction(uint32_t deviceId, int function);
 bool DeviceCanDoKeyer(uint32_t deviceId);
 bool DeviceCanDoColorCorrection(uint32_t deviceId);

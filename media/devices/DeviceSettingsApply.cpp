@@ -253,6 +253,10 @@ void DeviceSettings::ApplyUserLut()
     if (IsQuadCardFormat(GetVideoFormat()))
         for (uint32_t l = 4; l < 8; ++l)
             luts.push_back(l);
+    const VRDDeviceID id = VRDDeviceID(int32_t(m_deviceId));
+    if (DeviceCanDoFunction(id, VRD_FUNCTION_SDI_OUTPUT5) && DeviceCanDoFunction(id, VRD_FUNCTION_LUT_BANKS_8_9))
+        for (uint32_t l = 8; l < 10; ++l)
+            luts.push_back(l);
     for (uint32_t lut : luts) {
         m_card->SetLUTBank(lut);
         m_colorCorrection->SetLUTTables(tables[0].data(), tables[1].data(), tables[2].data());

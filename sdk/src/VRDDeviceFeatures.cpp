@@ -492,6 +492,18 @@ uint32_t GetNumUpDownConverters(VRDDeviceID id) { return Count(id, &DeviceFeatur
 uint32_t GetNumVideoInputs(VRDDeviceID id) { return Count(id, &DeviceFeatureRow::numVideoInputs); }
 uint32_t GetNumVideoOutputs(VRDDeviceID id) { return Count(id, &DeviceFeatureRow::numVideoOutputs); }
 
+bool DeviceCanDoFunction(VRDDeviceID id, int function)
+{
+    switch (function) {
+    case VRD_FUNCTION_FORMAT_CONVERTER: return GetNumUpDownConverters(id) > 0;
+    case VRD_FUNCTION_QUADRANT_OUTPUT5: return GetNumVideoOutputs(id) >= 5 && DeviceCanDoQuadFormats(id);
+    case VRD_FUNCTION_SDI_OUTPUT5: return GetNumVideoOutputs(id) >= 5;
+    case VRD_FUNCTION_LUT_BANKS_8_9: return GetNumLUTs(id) >= 5;
+    case VRD_FUNCTION_4K_QUARTER_OUTPUT: return DeviceCanDoQuadFormats(id) && GetNumHDMIVideoOutputs(id) > 0;
+    default: return false;
+    }
+}
+
 bool DeviceHas3GInputStatus(VRDDeviceID id, uint32_t input)
 {
     return input < Count(id, &DeviceFeatureRow::num3GInputStatus);

@@ -86,6 +86,18 @@ bool DeviceCanDoWidget(VRDDeviceID deviceID, VRDWidgetID widget);
 // Short widget name ("FB1", "CSC1", ...); "???" for 98 and unknown values.
 std::string WidgetIDToString(VRDWidgetID widget);
 
+// Numbered device functions (0-97).  The ones the programs ask about:
+enum VRDDeviceFunction : int32_t {
+    VRD_FUNCTION_FORMAT_CONVERTER = 36,  // a hardware format converter (a secondary format)
+    VRD_FUNCTION_QUADRANT_OUTPUT5 = 59,  // a fifth output that shows a quadrant of a quad format
+    VRD_FUNCTION_SDI_OUTPUT5 = 60,       // the "SDI Output 5" setting
+    VRD_FUNCTION_LUT_BANKS_8_9 = 62,     // with 60: the user LUT's banks 8 and 9
+    VRD_FUNCTION_4K_QUARTER_OUTPUT = 64  // 4K quarter and 4K half-rate output selections
+};
+// True when the model has the numbered function; derived from the model's
+// counts, so a function number nobody asks about (or an unknown model) is false.
+bool DeviceCanDoFunction(VRDDeviceID deviceID, int function);
+
 // Frame memory, counted in units of 8 MiB.
 uint32_t GetFrameBufferUnitSize(VRDDeviceID deviceID);
 // Bytes reserved per frame of a geometry and format.

@@ -192,3 +192,40 @@ TEST_F(Settings, StoreWithoutCardAndTextsCutToTheBuffer)
 }
 
 }  // namespace
+
+// The user LUT goes to banks 8 and 9 as well on models with a fifth output and
+// five or more LUTs (Velmar 88: LUT control 2, bank n selects bit 8 + n/2 of
+// register 376), and never on the others (Tolvan 4: banks 8/9 would set bit
+// 20 of register 68).
+TEST_F(Settings, UserLutReachesBanks8And9OnlyWhereTheModelHasThem)
+{
+    struct Case {
+        uint32_t board, deviceId, reg, mask;
+        bool expected;
+    };
+    const Case cases[] = {
+        {1, 0x10538200, 376, 1u << 12, true},
+        {0, 0x10518400, 68, 1u << 20, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.deviceId);
+        DeviceSettings store;
+        CVRDVidProc* card = new CVRDVidProc(c.board, false, 256);
+        store.OpenDevice(card, c.deviceId, int(c.board));
+        store.StoreValue("User LUT Type", 0);
+        ASSERT_TRUE(card->WriteRegister(10043, 0));
+        std::vector<ZAVSimBoard::WriteLogEntry> log;
+        ZAVSimBoard::SetWriteLog(&log);
+        store.ApplyUserLut();
+        ZAVSimBoard::SetWriteLog(nullptr);
+        int bankWrites = 0;
+        bool done = false;
+        for (const auto& e : log) {
+            if (e.reg == c.reg && e.mask == c.mask) ++bankWrites;
+            if (e.reg == 10044 && e.value == 1) done = true;
+        }
+        EXPECT_TRUE(done);
+        EXPECT_EQ(bankWrites, c.expected ? 2 : 0);
+        store.CloseDevice();
+    }
+}
