@@ -39,6 +39,8 @@ const char kHeaderStyle[] =
 UvoBrowser::UvoBrowser(QWidget *parent, Qt::WindowFlags flags)
     : QWidget(parent, flags), m_folderWatcher(new QFileSystemWatcher(this)), m_fileTestTimer(new QTimer(this))
 {
+    registerUvoEditInfo();
+    qRegisterMetaType<RynDataEdl *>("RynDataEdl*");
     m_fileTestTimer->setSingleShot(true);
     setWindowTitle(UvoBinStrings::text("browser"));
     setObjectName(QStringLiteral("browser"));

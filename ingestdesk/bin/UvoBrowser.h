@@ -7,7 +7,8 @@
 #pragma once
 
 #include "base/common/ZAVTimeBase.h"
-#include "ingestdesk/engines/UvoEditInfo.h"
+#include "ingestdesk/engines/UvoEditInfoMeta.h"
+#include "media/core/RynDataEdl.h"
 
 #include <QFileSystemWatcher>
 #include <QModelIndexList>
@@ -19,10 +20,12 @@
 
 #include <functional>
 
+// The batch-capture edit list travels through a signal.
+Q_DECLARE_METATYPE(RynDataEdl *)
+
 class QAction;
 class QLabel;
 class QTextEdit;
-class RynDataEdl;
 class UvoBrowserItem;
 class UvoBrowserModel;
 class UvoBrowserSortFilterProxyModel;

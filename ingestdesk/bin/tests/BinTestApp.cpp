@@ -76,7 +76,7 @@ QString TempFolder::path(const QString &name) const
     return name.isEmpty() ? dir.path() : dir.path() + QLatin1Char('/') + name;
 }
 
-BoxRecorder::BoxRecorder(const QString &answerText) : answer(answerText)
+BoxRecorder::BoxRecorder(const QStringList &a) : answers(a)
 {
     BinDialogs::setMessageBoxHandler([this](QMessageBox &box) -> QAbstractButton * {
         Box b;
@@ -85,6 +85,7 @@ BoxRecorder::BoxRecorder(const QString &answerText) : answer(answerText)
         b.informative = box.informativeText();
         b.detailed = box.detailedText();
         QAbstractButton *chosen = nullptr;
+        const QString answer = answers.isEmpty() ? QString() : answers.value(boxes.size(), answers.last());
         for (QAbstractButton *button : box.buttons()) {
             b.buttons.append(button->text());
             if (!answer.isEmpty() && button->text() == answer)

@@ -9,6 +9,13 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <ostream>
+
+// Readable QStrings in test failure messages.
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
 
 class UvoBrowser;
 
@@ -21,18 +28,18 @@ struct TempFolder {
     QTemporaryDir dir;
 };
 
-// Records every message box and answers it with the button whose text is
-// `answer` (none: the box is closed without a choice). Restores real boxes
-// when it goes.
+// Records every message box and answers box n with the button whose text is
+// answers[n] (the last answer for later boxes; none: the box is closed
+// without a choice). Restores real boxes when it goes.
 struct BoxRecorder {
-    explicit BoxRecorder(const QString &answer = QString());
+    explicit BoxRecorder(const QStringList &answers = {});
     ~BoxRecorder();
     struct Box {
         QString title, text, informative, detailed;
         QStringList buttons;
     };
     QList<Box> boxes;
-    QString answer;
+    QStringList answers;
 };
 
 // Answers file dialogs with fixed paths (empty: Cancel) and counts them.
