@@ -1,0 +1,184 @@
+// Stand-ins for the edit engine's tests: a deck-protocol module whose tape
+// runs on the wall clock (cue lands at once, play moves at the rate, a
+// chosen speed factor shortens the waits) and a media engine that records
+// the commands it gets and reports itself running until stopped.
+#pragma once
+
+#include "base/system/ZAVDebug.h"
+#include "media/core/RynDataControl.h"
+#include "media/core/RynLib.h"
+#include "media/core/data/RynDataEdit.h"
+#include "media/core/data/RynDataFrameworkStatus.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace edittest {
+
+struct Sent {
+    int64_t command;
+    int64_t key2, key3, key4, key8;
+};
+
+class FakeDeck : public RynLib {
+public:
+    explicit FakeDeck(double fps = 25.0, double speed = 1.0) : m_fps(fps), m_speed(speed) { SetName("FakeDeck"); }
+
+    int Write(RynData* data) override {
+        if (!data || !data->IsName("RynDataControl"))
+            return 3;
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_silent)
+            return 7;
+        const int64_t c = data->Get64(1);
+        m_sent.push_back({c, data->Get64(2), data->Get64(3), data->Get64(4), data->Get64(8)});
+        Advance();
+        if (c == 1 && !m_frozen) {
+            m_position = double(uint32_t(data->Get64(2)));
+            m_playing = false;
+        } else if (c == 7) {
+            m_playing = true;
+        } else if (c == 12) {
+            m_playing = false;
+        }
+        return 0;
+    }
+    int Read(RynData* data) override {
+        if (!data || !data->IsName("RynDataControl"))
+            return 3;
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_silent)
+            return 7;
+        Advance();
+        const int64_t c = data->Get64(1);
+        if (c == 4) {
+            data->SetType64(2, int64_t(uint32_t(m_position)));
+            data->SetType64(8, int64_t(ZAVDebug::GetMicrosecondTimestamp()));
+            ++m_positionReads;
+            return 0;
+        }
+        if (c == 6) {
+            data->SetType64(6, m_status);
+            const RynPath text(m_status ? "Device is local" : "Ok");
+            data->SetTypePath(7, &text);
+            return 0;
+        }
+        return 3;
+    }
+    int Set(RynData* data) override {
+        if (!data || !data->IsName("RynDataEdit"))
+            return 3;
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_edits.emplace_back();
+        return m_edits.back().Set(data);
+    }
+
+    std::vector<Sent> sent() {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_sent;
+    }
+    std::vector<int64_t> commands() {
+        std::vector<int64_t> out;
+        for (const Sent& s : sent())
+            out.push_back(s.command);
+        return out;
+    }
+    int64_t editKey(size_t index, int key) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return index < m_edits.size() ? m_edits[index].Get64(key) : -999;
+    }
+    size_t edits() {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_edits.size();
+    }
+    void setSilent(bool on) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_silent = on;
+    }
+    void setStatus(int code) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_status = code;
+    }
+    int positionReads() {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_positionReads;
+    }
+    // Stops the tape where it is, cues included (a deck that never reaches
+    // a cue point).
+    void setFrozen(bool on) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_frozen = on;
+    }
+
+private:
+    void Advance() {
+        const uint64_t now = ZAVDebug::GetMicrosecondTimestamp();
+        if (m_playing && !m_frozen && m_last)
+            m_position += double(now - m_last) / 1e6 * m_fps * m_speed;
+        m_last = now;
+    }
+    std::mutex m_lock;
+    double m_fps, m_speed;
+    double m_position = 0;
+    bool m_playing = false;
+    bool m_silent = false;
+    bool m_frozen = false;
+    int m_status = 0;
+    int m_positionReads = 0;
+    uint64_t m_last = 0;
+    std::vector<Sent> m_sent;
+    std::vector<RynDataEdit> m_edits;
+};
+
+class FakeEngine : public RynLib {
+public:
+    FakeEngine() { SetName("FakeEngine"); }
+    int Write(RynData* data) override {
+        if (!data || !data->IsName("RynDataControl"))
+            return 3;
+        std::lock_guard<std::mutex> hold(m_lock);
+        const int64_t c = data->Get64(1);
+        m_sent.push_back({c, data->Get64(2), data->Get64(3), data->Get64(4), data->Get64(8)});
+        if (c == 7 || c == 8 || c == 13)
+            m_running = runningFor > 0 ? 2 : 0;
+        if (c == 12)
+            m_running = 1;
+        return 0;
+    }
+    int Query(RynData* data) override {
+        if (!data || !data->IsName("RynDataFrameworkStatus"))
+            return 3;
+        std::lock_guard<std::mutex> hold(m_lock);
+        if (m_running == 2 && --runningFor <= 0)
+            m_running = 1;
+        data->SetType64(9, m_running);
+        data->SetType64(1, dropped.load());
+        return 0;
+    }
+    std::vector<Sent> sent() {
+        std::lock_guard<std::mutex> hold(m_lock);
+        return m_sent;
+    }
+    const Sent* find(int64_t command) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        for (const Sent& s : m_sent)
+            if (s.command == command) {
+                m_found = s;
+                return &m_found;
+            }
+        return nullptr;
+    }
+    // Status queries for which a started engine still reports running.
+    int runningFor = 1000000;
+    std::atomic<int64_t> dropped{0};
+
+private:
+    std::mutex m_lock;
+    int64_t m_running = 1;
+    std::vector<Sent> m_sent;
+    Sent m_found{};
+};
+
+}  // namespace edittest

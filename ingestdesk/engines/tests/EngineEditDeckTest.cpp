@@ -1,0 +1,310 @@
+// The edit engine against the simulated 9-pin deck on the simulated board's
+// RS-422 port, through the deck-protocol holder the viewer state uses:
+// capture from tape synchronised to the in point, edit to tape as the deck
+// records it, and a deck that goes silent in the middle of a line.
+#include "ingestdesk/engines/EngineEdit.h"
+#include "ingestdesk/engines/tests/EditFakes.h"
+
+#include "deckcontrol/tests/SimDeck.h"
+#include "media/core/RynMessageBox.h"
+#include "media/core/data/RynDataClip.h"
+#include "media/formats/avi/AviFileFactories.h"
+#include "media/core/data/RynDataEditStatus.h"
+#include "media/core/data/RynDataProtocolSetting.h"
+#include "media/core/data/RynDataSerial.h"
+#include "media/devices/RynControl.h"
+#include "media/devices/RynIoVrdSerial.h"
+#include "media/devices/tests/DeviceTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <thread>
+
+namespace {
+
+// Carries bytes between the board's UART and the deck.
+class Cable {
+public:
+    Cable(ZAVSimBoard& board, simdeck::SimDeck& deck) : m_board(board), m_deck(deck), m_thread([this] { Run(); }) {}
+    ~Cable() {
+        m_stop = true;
+        m_thread.join();
+    }
+
+private:
+    void Run() {
+        uint8_t buf[256];
+        while (!m_stop) {
+            const size_t n = m_board.UartPeekTransmit(buf, sizeof buf);
+            if (n) {
+                m_board.UartConsumeTransmit(n);
+                m_deck.Receive(buf, n);
+            }
+            const size_t m = m_deck.Send(buf, sizeof buf);
+            if (m)
+                m_board.UartReceive(buf, m);
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    }
+    ZAVSimBoard& m_board;
+    simdeck::SimDeck& m_deck;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// A media engine that notes where the deck was when it was told to start.
+class StartWatcher : public edittest::FakeEngine {
+public:
+    explicit StartWatcher(simdeck::SimDeck& deck) : m_deck(deck) {}
+    int Write(RynData* data) override {
+        if (data && data->IsName("RynDataControl") && (data->Get64(1) == 13 || data->Get64(1) == 8)) {
+            positionAtStart = m_deck.Position();
+            timeAtStart = int64_t(ZAVDebug::GetMicrosecondTimestamp());
+        }
+        return FakeEngine::Write(data);
+    }
+    std::atomic<int32_t> positionAtStart{-1};
+    std::atomic<int64_t> timeAtStart{0};
+
+private:
+    simdeck::SimDeck& m_deck;
+};
+
+struct Caller {
+    std::mutex lock;
+    std::condition_variable ended;
+    std::vector<int64_t> codes;
+    static int64_t Callback(int64_t code, int64_t context) {
+        auto* self = reinterpret_cast<Caller*>(context);
+        std::lock_guard<std::mutex> hold(self->lock);
+        self->codes.push_back(code);
+        self->ended.notify_all();
+        if (code == 1)
+            return 0;
+        return -1;
+    }
+    bool waitEnd(int ms) {
+        std::unique_lock<std::mutex> hold(lock);
+        return ended.wait_for(hold, std::chrono::milliseconds(ms), [this] {
+            return std::any_of(codes.begin(), codes.end(), [](int64_t c) { return c == 0 || c == 3 || c == 4; });
+        });
+    }
+};
+
+std::string StatusText(EngineEdit& engine, int line)
+{
+    RynDataEditStatus status;
+    engine.Query(&status);
+    if (line < 0)
+        return status.GetPath(0).GetUtf8();
+    RynPath text;
+    status.QueryTypePathN(2, &text, unsigned(line));
+    return text.GetUtf8();
+}
+
+class EditDeck : public devtest::Boards {
+protected:
+    void SetUp() override {
+        devtest::Boards::SetUp();
+        InstallAviFileFactories();
+        board_ = Board(0);
+        ASSERT_NE(board_, nullptr);
+        cable_.reset(new Cable(*board_, deck_));
+        RynDataSerial settings;
+        settings.SetType64(1, 0);
+        settings.SetType64(2, 115200);
+        serial_.Set(&settings);
+        ASSERT_EQ(serial_.Open(uint8_t(1)), 0);
+        ASSERT_EQ(holder_.AttachLib(&serial_, 1), 0);
+        RynDataProtocolSetting setting;
+        setting.SetTimeBase(1, ntsc_);
+        holder_.Set(&setting);
+        ASSERT_EQ(holder_.Open(), 0);
+        RynDataControl probe(1, 6);
+        int answer = -1;
+        for (int i = 0; i < 300 && (answer = holder_.Read(&probe)) != 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_EQ(answer, 0) << "the deck never came online";
+        out_ = dir_ + "/clips";
+        std::filesystem::create_directories(out_);
+        engine_.AttachLib(&holder_, 1);
+        engine_.AttachLib(&media_, 2);
+        // On a busy machine the deck library may miss an answer: the
+        // operator then retries the line, as they would at the real deck.
+        engine_.SetPromptHandler([this](uint64_t ticket, const std::string&, const std::string&) {
+            ++retries_;
+            engine_.AnswerPrompt(ticket, retries_ < 5 ? RynMessageBox::kAnswerOk : RynMessageBox::kAnswerCancel);
+        });
+    }
+    void TearDown() override {
+        engine_.Close();
+        holder_.Close();
+        cable_.reset();
+        serial_.Close();
+        board_.reset();
+        devtest::Boards::TearDown();
+    }
+    void Start(int type, const char* in, const char* out, const char* duration, int preroll) {
+        RynDataEdit edit;
+        edit.SetType64(1, preroll);
+        edit.SetType64(3, type);
+        edit.SetType64(5, ntsc_.GetFrameRateId());
+        RynPath folder(out_.c_str()), ext(".avi");
+        edit.SetTypePath(8, &folder);
+        edit.SetTypePath(9, &ext);
+        edit.SetType64(18, 1);
+        // No capture offset: the start time is then the in point itself
+        // (the record's default of five frames covers an engine's latency).
+        edit.SetTypeDouble(10, 0.0);
+        ASSERT_EQ(engine_.Set(&edit), 0);
+        RynDataEdl edl;
+        RynPath n("reel1"), i(in), o(out), d(duration);
+        edl.SetTypePathN(4, &n, 0);
+        edl.SetTypePathN(14, &i, 0);
+        edl.SetTypePathN(15, &o, 0);
+        edl.SetTypePathN(12, &d, 0);
+        edl.SetType64N(13, 1, 0);
+        ASSERT_EQ(engine_.Set(&edl), 0);
+        RynDataMedia media;
+        media.SetType64(2, int64_t(0x32767579));
+        media.SetType64(13, 64);
+        media.SetType64(14, 32);
+        media.SetTypeTimeBase(6, ntsc_);
+        ASSERT_EQ(engine_.Set(&media), 0);
+        RynDataClip use;
+        use.SetType64(2, 1);
+        use.SetType64(3, 1);
+        ASSERT_EQ(engine_.Set(&use), 0);
+        ASSERT_EQ(engine_.Open(), 0);
+        RynDataControl start(1, 32);
+        start.SetType64(11, EngineEdit::RegisterCallback(&Caller::Callback));
+        start.SetType64(12, int64_t(reinterpret_cast<intptr_t>(&caller_)));
+        ASSERT_EQ(engine_.Write(&start), 0);
+    }
+    uint32_t Frames(const char* text) { return ZAVTimeCode(text, ntsc_, false, true).GetFrame(); }
+
+    const ZAVTimeBase ntsc_{30000, 1001};
+    std::unique_ptr<ZAVSimBoard> board_;
+    simdeck::SimDeck deck_;
+    std::unique_ptr<Cable> cable_;
+    RynIoVrdSerial serial_;
+    RynControl holder_{1};
+    StartWatcher media_{deck_};
+    EngineEdit engine_;
+    Caller caller_;
+    std::string out_;
+    std::atomic<int> retries_{0};
+};
+
+}  // namespace
+
+TEST_F(EditDeck, CaptureFromTapeStartsOnTheInPoint)
+{
+    deck_.SetPosition(int32_t(Frames("00:59:00:00")));
+    Start(EngineEdit::kCaptureFromTape, "01:00:10:00", "01:00:12:00", "00:00:02:01", 3);
+    ASSERT_TRUE(caller_.waitEnd(40000)) << StatusText(engine_, -1);
+    EXPECT_EQ(caller_.codes, (std::vector<int64_t>{1, 2, 0}));
+    EXPECT_EQ(StatusText(engine_, -1), "Finished");
+    EXPECT_EQ(StatusText(engine_, 0), "Finished");
+    const edittest::Sent* start = media_.find(13);
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->key3, 61);   // 01:00:10:00 to 01:00:12:00 inclusive
+    // The start time is when the tape passes the in point: from where the
+    // deck was when the engine was told, at the deck's play speed.
+    const double frameUs = 1001000.0 / 30.0;
+    const double crossing = double(media_.timeAtStart.load()) +
+                            (double(Frames("01:00:10:00")) - double(media_.positionAtStart.load())) * frameUs;
+    EXPECT_NEAR(double(start->key8), crossing, 1.5 * frameUs);
+    EXPECT_TRUE(std::filesystem::exists(out_ + "/reel1.avi"));
+    // The deck was cued to the in point less the three seconds of preroll.
+    const std::vector<std::string> sent = deck_.Commands();
+    EXPECT_TRUE(std::any_of(sent.begin(), sent.end(),
+                            [](const std::string& l) { return l.rfind("> 24 31 00 07 00 01 5D", 0) == 0; }));
+}
+
+TEST_F(EditDeck, EditToTapeRecordsBetweenInAndOut)
+{
+    const std::string clip = out_ + "/reel1.avi";
+    const std::string make = "ffmpeg -v error -y -f lavfi -i testsrc=size=64x32:rate=30000/1001:duration=2.1 "
+                             "-c:v rawvideo -pix_fmt bgra '" + clip + "' 2>/dev/null";
+    if (std::system(make.c_str()) != 0)
+        GTEST_SKIP() << "ffmpeg is not available";
+    deck_.SetPosition(int32_t(Frames("00:59:00:00")));
+    // Watch the deck's transport: where it starts and ends its edit.
+    struct Change {
+        simdeck::Transport state;
+        int32_t position;
+    };
+    std::vector<Change> changes;
+    std::atomic<bool> watching{true};
+    std::thread watch([&] {
+        simdeck::Transport last = deck_.State();
+        while (watching) {
+            const simdeck::Transport now = deck_.State();
+            if (now != last)
+                changes.push_back({now, deck_.Position()});
+            last = now;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+    Start(EngineEdit::kInsertEdit, "01:00:10:00", "01:00:12:00", "00:00:02:01", 3);
+    const bool ended = caller_.waitEnd(40000);
+    watching = false;
+    watch.join();
+    ASSERT_TRUE(ended) << StatusText(engine_, -1);
+    EXPECT_EQ(caller_.codes, (std::vector<int64_t>{1, 2, 0}));
+    EXPECT_EQ(StatusText(engine_, -1), "Finished");
+    const std::vector<std::string> sent = deck_.Commands();
+    auto has = [&](const std::string& frame) {
+        return std::any_of(sent.begin(), sent.end(), [&](const std::string& l) { return l.rfind(frame, 0) == 0; });
+    };
+    EXPECT_TRUE(has("> 24 31 00 07 00 01 5D"));   // cue to the preroll point, 01:00:07:00
+    EXPECT_TRUE(has("> 44 14 00 10 00 01 69"));   // in entry 01:00:10:00
+    EXPECT_TRUE(has("> 44 15 01 12 00 01 6D"));   // out entry 01:00:12:01, one past the out point
+    // The deck edits from the preroll point, records over the in point and
+    // stops on the frame after the out point; then the engine stops it.
+    auto edit = std::find_if(changes.begin(), changes.end(),
+                             [](const Change& c) { return c.state == simdeck::Transport::Edit; });
+    ASSERT_NE(edit, changes.end());
+    EXPECT_LT(edit->position, int32_t(Frames("01:00:10:00")));
+    ASSERT_NE(edit + 1, changes.end());
+    EXPECT_NEAR((edit + 1)->position, int32_t(Frames("01:00:12:01")), 1);
+    EXPECT_TRUE(has("> 20 00 20"));   // the engine's stop after the line
+    const edittest::Sent* play = media_.find(8);
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(play->key3, 61);
+    EXPECT_EQ(play->key4, 100);
+}
+
+TEST_F(EditDeck, SilentDeckMidEditFailsAfterAskingTheOperator)
+{
+    std::mutex lock;
+    std::condition_variable asked;
+    uint64_t ticket = 0;
+    std::string text;
+    engine_.SetPromptHandler([&](uint64_t t, const std::string&, const std::string& question) {
+        std::lock_guard<std::mutex> hold(lock);
+        ticket = t;
+        text = question;
+        asked.notify_all();
+    });
+    deck_.SetPosition(int32_t(Frames("00:59:00:00")));
+    Start(EngineEdit::kCaptureFromTape, "01:00:10:00", "01:00:30:00", "00:00:20:01", 3);
+    for (int i = 0; i < 2000 && engine_.GetState() != EngineEdit::kStateCapturingOn; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(engine_.GetState(), EngineEdit::kStateCapturingOn);
+    deck_.SetDead(true);
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        ASSERT_TRUE(asked.wait_for(hold, std::chrono::seconds(10), [&] { return ticket != 0; }));
+    }
+    EXPECT_EQ(StatusText(engine_, 0), "Connection failure");
+    engine_.AnswerPrompt(ticket, RynMessageBox::kAnswerCancel);
+    ASSERT_TRUE(caller_.waitEnd(10000));
+    EXPECT_EQ(caller_.codes, (std::vector<int64_t>{1, 4}));
+    EXPECT_EQ(StatusText(engine_, -1), "Error Device offline");
+}
