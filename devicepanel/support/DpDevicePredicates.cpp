@@ -87,3 +87,27 @@ int DeviceHdmiKind(uint32_t deviceId)
         return 1;
     return deviceId == DEVICE_ID_ONDRA4KUFC || deviceId == DEVICE_ID_ONDRAXT ? 3 : 2;
 }
+
+bool DeviceHasFourInputBundles(uint32_t deviceId)
+{
+    switch (deviceId) {
+    case DEVICE_ID_TOLVAN3GQUAD:
+    case DEVICE_ID_VELMAR24:
+    case DEVICE_ID_TOLVAN4:
+    case DEVICE_ID_ONDRA4K:
+    case DEVICE_ID_VELMAR88:
+    case DEVICE_ID_VELMAR44: return true;
+    default: return false;
+    }
+}
+
+bool DeviceHasSmpte425Output(uint32_t deviceId)
+{
+    switch (deviceId) {
+    case DEVICE_ID_VELMAR88:
+    case DEVICE_ID_ONDRA4K:
+    case DEVICE_ID_TOLVAN4:
+    case DEVICE_ID_VELMAR44: return true;
+    default: return false;
+    }
+}

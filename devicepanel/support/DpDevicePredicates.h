@@ -30,3 +30,7 @@ bool DeviceCanDoDskOpacity(uint32_t deviceId);
 // 0 no HDMI, 1 output only, 2 input and output, 3 input and output with 3D.
 int DeviceHdmiKind(uint32_t deviceId);
 bool DeviceIsExternalBox(uint32_t deviceId);
+// Devices whose four SDI inputs (and outputs) can bundle one quad-link signal.
+bool DeviceHasFourInputBundles(uint32_t deviceId);
+// Devices with an SMPTE 425 (two-sample interleave) quad output.
+bool DeviceHasSmpte425Output(uint32_t deviceId);

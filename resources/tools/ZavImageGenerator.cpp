@@ -319,6 +319,140 @@ void meterMarks(QPainter &p, const Row &r)
     }
 }
 
+// ---- Signal-flow diagram art of the configuration program ----------------------
+// Connectors are a plate (bg, line) with the jack drawn in fg; the accent
+// colour is the signal-state lamp (none for the plain picture).
+void diagramConnector(QPainter &p, const Row &r, const QString &kind)
+{
+    plate(p, r, 6, 1);
+    const qreal cx = r.w / 2.0, cy = r.h / 2.0;
+    stroke(p, r.fg, 2);
+    if (kind == "sdi") {  // a bayonet jack: ring, pin and the two lugs
+        p.drawEllipse(QPointF(cx, cy), r.w * 0.25, r.h * 0.25);
+        p.setBrush(r.fg);
+        p.drawEllipse(QPointF(cx, cy), 2.2, 2.2);
+        p.drawLine(QPointF(cx - r.w * 0.34, cy), QPointF(cx - r.w * 0.25, cy));
+        p.drawLine(QPointF(cx + r.w * 0.25, cy), QPointF(cx + r.w * 0.34, cy));
+    } else if (kind == "hdmi") {  // the tapered plug face
+        const qreal w = r.w * 0.6, h = r.h * 0.3;
+        p.drawPolygon(QPolygonF({{cx - w / 2, cy - h / 2}, {cx + w / 2, cy - h / 2}, {cx + w / 2, cy},
+                                 {cx + w / 3, cy + h / 2}, {cx - w / 3, cy + h / 2}, {cx - w / 2, cy}}));
+        p.drawLine(QPointF(cx - w / 3, cy), QPointF(cx + w / 3, cy));
+    } else if (kind == "analog") {  // three phono jacks
+        for (int i = -1; i <= 1; ++i)
+            p.drawEllipse(QPointF(cx + i * r.w * 0.22, cy), r.w * 0.08, r.w * 0.08);
+    } else if (kind == "ref") {  // a sync pulse train
+        QPainterPath path(QPointF(r.w * 0.2, cy + 5));
+        const qreal step = r.w * 0.6 / 4;
+        for (int i = 0; i < 4; ++i) {
+            const qreal x = r.w * 0.2 + i * step;
+            path.lineTo(x + step * 0.3, cy + 5);
+            path.lineTo(x + step * 0.3, cy - 5);
+            path.lineTo(x + step * 0.7, cy - 5);
+            path.lineTo(x + step * 0.7, cy + 5);
+            path.lineTo(x + step, cy + 5);
+        }
+        p.drawPath(path);
+    }
+    if (r.accent.alpha()) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(r.accent);
+        p.drawEllipse(QPointF(r.w - 8.0, 8.0), 3, 3);
+    }
+}
+
+// A converter box; "down" and "up" add the direction arrow on its left.
+void diagramConverter(QPainter &p, const Row &r, const QString &kind)
+{
+    plate(p, r, 4, 1);
+    if (kind == "down")
+        polygon(p, r.accent, {{3.5, 10}, {8.5, 10}, {6, 16}});
+    else if (kind == "up")
+        polygon(p, r.accent, {{3.5, 16}, {8.5, 16}, {6, 10}});
+}
+
+// The small picture of a conversion, drawn on the converter at (10, 8).
+void diagramOverlay(QPainter &p, const Row &r, const QString &name)
+{
+    const qreal w = r.w, h = r.h;
+    stroke(p, r.fg, 1.2);
+    const QString stem = name.section(QLatin1Char('_'), 0, 0);
+    const bool in = name.endsWith(QLatin1String("_in"));
+    auto frame = [&](qreal x, qreal y, qreal fw, qreal fh) { p.drawRect(QRectF(x + 0.5, y + 0.5, fw, fh)); };
+    if (stem == "crossup" || stem == "crossdown" || stem == "up" || stem == "down") {
+        const bool grow = stem == "crossup" || stem == "up";
+        const qreal small = stem.startsWith(QLatin1String("cross")) ? 0.7 : 0.5;
+        // From the small picture to the big one (or back), read in signal direction.
+        const bool smallLeft = grow != !in ? true : false;
+        const qreal sw = (w / 2 - 2) * small, sh = (h - 2) * small;
+        const qreal bw = w / 2 - 2, bh = h - 2;
+        if (smallLeft) {
+            frame(0, (h - sh) / 2 - 0.5, sw, sh);
+            frame(w / 2 + 1, 0, bw - 1, bh);
+        } else {
+            frame(0, 0, bw - 1, bh);
+            frame(w - sw - 1, (h - sh) / 2 - 0.5, sw, sh);
+        }
+    } else if (stem == "letterbox" || stem == "pillarbox") {
+        frame(0, 0, w - 1.5, h - 1.5);
+        p.setPen(Qt::NoPen);
+        p.setBrush(r.fg);
+        if (stem == "letterbox") {
+            p.drawRect(QRectF(0, 0, w, h * 0.2));
+            p.drawRect(QRectF(0, h * 0.8, w, h * 0.2));
+        } else {
+            p.drawRect(QRectF(0, 0, w * 0.2, h));
+            p.drawRect(QRectF(w * 0.8, 0, w * 0.2, h));
+        }
+    } else if (stem == "hcrop" || stem == "vcrop") {
+        frame(0, 0, w - 1.5, h - 1.5);
+        QPen dash(r.fg, 1, Qt::DashLine);
+        p.setPen(dash);
+        if (stem == "hcrop") {
+            p.drawLine(QPointF(w * 0.2, 0), QPointF(w * 0.2, h));
+            p.drawLine(QPointF(w * 0.8, 0), QPointF(w * 0.8, h));
+        } else {
+            p.drawLine(QPointF(0, h * 0.25), QPointF(w, h * 0.25));
+            p.drawLine(QPointF(0, h * 0.75), QPointF(w, h * 0.75));
+        }
+    } else if (stem == "deinterlace") {
+        for (int i = 0; i < 5; ++i)
+            p.drawLine(QPointF(1, 2 + i * (h - 4) / 4.0), QPointF(i % 2 ? w * 0.45 : w - 1, 2 + i * (h - 4) / 4.0));
+    } else if (stem.startsWith(QLatin1String("quad")) || stem == "4kqtr") {
+        frame(0, 0, w - 1.5, h - 1.5);
+        p.drawLine(QPointF(w / 2, 0), QPointF(w / 2, h));
+        p.drawLine(QPointF(0, h / 2), QPointF(w, h / 2));
+        p.setPen(Qt::NoPen);
+        p.setBrush(r.accent.alpha() ? r.accent : r.fg);
+        const int q = stem == "4kqtr" ? 0 : stem.mid(4).toInt() - 1;
+        if (stem == "4kqtr")
+            p.drawRect(QRectF(w * 0.3, h * 0.3, w * 0.4, h * 0.4));
+        else
+            p.drawRect(QRectF((q % 2) * w / 2 + 1, (q / 2) * h / 2 + 1, w / 2 - 2, h / 2 - 2));
+    } else if (stem == "pulldown") {  // 2:3 cadence: two and three fields
+        for (int i = 0; i < 5; ++i)
+            bar(p, r.fg, 1 + i * (w - 2) / 5.0 + (i >= 2 ? 1.5 : 0), i >= 2 ? 2 : 5, (w - 2) / 5.0 - 2, h - (i >= 2 ? 4 : 10));
+    } else if (stem == "4k") {  // half rate: every other frame kept
+        for (int i = 0; i < 4; ++i) {
+            p.setPen(QPen(r.fg, 1.2));
+            p.setBrush(i % 2 ? Qt::NoBrush : QBrush(r.fg));
+            p.drawRect(QRectF(1 + i * (w - 2) / 4.0, 3, (w - 2) / 4.0 - 2, h - 6));
+        }
+    }
+}
+
+// The frame buffer: a tall panel holding `count` memory strips at its foot.
+void diagramFrameBuffer(QPainter &p, const Row &r, int count)
+{
+    p.setPen(QPen(r.line, 2));
+    p.setBrush(r.bg);
+    p.drawRoundedRect(inset(r, 1.5), 8, 8);
+    const qreal top = r.h - 14, left = 12, width = r.w - 24;
+    const qreal each = width / std::max(1, count);
+    for (int i = 0; i < count; ++i)
+        bar(p, r.fg, left + i * each + 1, top, each - 2, 6);
+}
+
 std::map<QString, Painter> painters()
 {
     std::map<QString, Painter> m;
@@ -437,6 +571,22 @@ bool drawRow(const Row &r, QImage &img)
         plate(p, r, 4);
         glyphSpace(p, r);
         glyph(p, name, r.fg);
+        return true;
+    }
+    if (kind == QLatin1String("dp-connector")) {
+        diagramConnector(p, r, name);
+        return true;
+    }
+    if (kind == QLatin1String("dp-converter")) {
+        diagramConverter(p, r, name);
+        return true;
+    }
+    if (kind == QLatin1String("dp-overlay")) {
+        diagramOverlay(p, r, name);
+        return true;
+    }
+    if (kind == QLatin1String("dp-framebuffer")) {
+        diagramFrameBuffer(p, r, name.toInt());
         return true;
     }
     if (kind == QLatin1String("bin") || kind == QLatin1String("bin-offline")) {
