@@ -5,6 +5,7 @@
 
 #include "devicepanel/support/DpDevicePredicates.h"
 #include "sdk/include/VRDDeviceInfo.h"
+#include "sdk/src/VRDDeviceFeatures.h"
 
 namespace
 {
@@ -108,10 +109,12 @@ PaneDeviceTraits PaneDeviceTraitsFor(const VRDDeviceInfo* info)
     t.hdmiStereo = (f & kHdmiStereo) != 0;
     t.smpte425 = (f & kSmpte425) != 0;
     t.sixteenChannelHdmiAudio = (f & kHdmiAudio16) != 0;
-    t.analogAudioInputs = info->audioChannelCountD;
-    t.aesAudioInputs = info->audioChannelCountA;
-    t.embeddedAudioInputs = info->numEmbeddedAudioInputChannels;
-    t.hdmiAudioInputs = info->numHDMIAudioInputChannels;
+    // Audio counts by model: the simulated devices' records carry no audio.
+    const VRDDeviceID model = VRDDeviceID(id);
+    t.analogAudioInputs = int(GetAudioChannelCountD(model));
+    t.aesAudioInputs = int(GetAudioChannelCountA(model));
+    t.embeddedAudioInputs = int(GetNumEmbeddedAudioInputChannels(model));
+    t.hdmiAudioInputs = int(GetNumHDMIAudioInputChannels(model));
     return t;
 }
 

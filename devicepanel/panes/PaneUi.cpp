@@ -6,6 +6,9 @@
 #include <QLabel>
 #include <QtDebug>
 
+#include "devicepanel/state/DeviceState.h"
+#include "devicepanel/support/DpVideoFormats.h"
+#include "devicepanel/support/DpWidgetSetters.h"
 #include "widgets/ZavComboBox.h"
 
 QLabel* MakePaneTitle(QWidget* parent, const QString& text, const QString& style)
@@ -47,4 +50,15 @@ void ReportConnect(const char* paneName, bool ok)
 {
     if (!ok)
         qDebug().noquote() << QStringLiteral("%1::ConnectUi - failed").arg(QLatin1String(paneName));
+}
+
+void ShowInputFormat(QLabel* label, const DeviceState* state, int index)
+{
+    if (!label || !state)
+        return;
+    if (index == 5)
+        index = 0;
+    const int format = index >= 0 && index < DeviceState::kInputFormats ? state->inputFormat[index] : 0;
+    SetTextIfChanged(label, VideoFormatNames(format));
+    label->setStyleSheet(StatusStyleSheet(format != 0 ? 0 : 3));
 }

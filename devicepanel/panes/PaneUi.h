@@ -22,3 +22,9 @@ int PaneCurrentData(const QComboBox* combo, int fallback);
 void AddPaneSeparator(QComboBox* combo);
 // Writes "<pane>::ConnectUi - failed" on the debug output when `ok` is false.
 void ReportConnect(const char* paneName, bool ok);
+
+struct DeviceState;
+
+// The format on input `index` of the snapshot (index 5, dual link, shows
+// input 0): its name, blue with a signal and grey without.
+void ShowInputFormat(QLabel* label, const DeviceState* state, int index);

@@ -24,24 +24,25 @@
 #include "devicepanel/state/DeviceStateReader.h"
 #include "devicepanel/tests/DpWindowTestSupport.h"
 #include "devicepanel/window/MainWindow.h"
+#include "widgets/ZavComboBox.h"
 
 namespace dptest {
 
 // What the main window gives a pane, without the window: settings opened on
-// board 0, its device record, the snapshot (re-read by UpdateStatus) and a
+// a board (0 unless told), its device record, the snapshot (re-read by UpdateStatus) and a
 // parent for the pages, with the driver's task mode and the output on a test pattern as after the
 // window's start. Much quicker to build than the window.
 class PaneHost
 {
 public:
-    explicit PaneHost(uint32_t deviceId)
+    explicit PaneHost(uint32_t deviceId, int board = 0)
     {
-        mSettings.OpenDevice(new CVRDVidProc(0, false, 256), deviceId, 0, 256);
+        mSettings.OpenDevice(new CVRDVidProc(uint32_t(board), false, 256), deviceId, board, 256);
         // A test pattern on the output, as the defaults the window applies at
         // start give (applying them all takes seconds).
         mSettings.SetEveryframeTaskMode(1);
         mSettings.SetDefaultVideoOutputMode(4);
-        MainWindow::FillSimulatedDeviceInfo(mInfo, deviceId, 0);
+        MainWindow::FillSimulatedDeviceInfo(mInfo, deviceId, board);
         std::memset(&mState, 0, sizeof mState);
         UpdateStatus(0);
     }
@@ -110,13 +111,13 @@ protected:
 
     // Runs `change` in a child process on its own settings object opened on
     // board 0, as another program would.
-    static bool OtherProcess(uint32_t deviceId, const std::function<void(DeviceSettings&)>& change)
+    static bool OtherProcess(uint32_t deviceId, const std::function<void(DeviceSettings&)>& change, int board = 0)
     {
         const pid_t pid = ::fork();
         if (pid == 0) {
             {
                 DeviceSettings ds;
-                ds.OpenDevice(new CVRDVidProc(0, false, 256), deviceId, 0, 256);
+                ds.OpenDevice(new CVRDVidProc(uint32_t(board), false, 256), deviceId, board, 256);
                 change(ds);
             }
             ::_exit(0);
@@ -140,7 +141,7 @@ protected:
     {
         QList<int> out;
         for (int i = 0; i < combo->count(); ++i)
-            if (combo->itemData(i).isValid())
+            if (combo->itemData(i).isValid() && combo->itemData(i) != QVariant(ZavComboBox::kSeparatorData))
                 out.append(combo->itemData(i).toInt());
         return out;
     }
