@@ -245,6 +245,11 @@ ZAVPersistence::ZAVPersistence(const char* applicationId, const char* deviceType
     mDatabasePath = GetStorageFolder(shared) + (applicationId ? applicationId : "");
 }
 
+ZAVPersistence::ZAVPersistence(const char* applicationId, bool shared)
+    : ZAVPersistence(applicationId, "", "", shared)
+{
+}
+
 ZAVPersistence::~ZAVPersistence() = default;
 
 std::string ZAVPersistence::GetStorageFolder(bool shared)
@@ -475,6 +480,17 @@ bool ZAVPersistence::DeleteStore()
     if (!FileExists(mDatabasePath))
         return false;
     return ::unlink(mDatabasePath.c_str()) == 0;
+}
+
+bool ZAVPersistence::DropTables()
+{
+    if (!FileExists(mDatabasePath))
+        return true;
+    Connection db(mDatabasePath, false);
+    if (!db.Ok() || !db.Exec(kCreateText, "create table") || !db.Exec(kCreateBlobs, "create table"))
+        return false;
+    return db.Exec("DROP TABLE persistence;", "drop table") &&
+           db.Exec("DROP TABLE persistenceBlobs;", "drop table");
 }
 
 bool ZAVPersistence::DeleteDeviceValues()

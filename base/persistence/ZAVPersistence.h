@@ -29,6 +29,9 @@ public:
 
     ZAVPersistence(const char* applicationId, const char* deviceTypeName, const char* deviceSerial,
                    bool shared);
+    // A store without device identity (empty device name and serial): the
+    // program's own values rather than one board's.
+    ZAVPersistence(const char* applicationId, bool shared);
     virtual ~ZAVPersistence();
 
     // True when a value was found and converted; the caller's value is left
@@ -50,6 +53,16 @@ public:
     // blobs, leaving other devices and programs sharing the file alone. True
     // when nothing is left of them (also when there was no file).
     bool DeleteDeviceValues();
+
+    // Drops both tables ("persistence" and "persistenceBlobs") of the file:
+    // every device's values under this application id. True when both went
+    // (also when there was no file).
+    bool DropTables();
+
+    // Stores typed values for three devices ("device 1" to "device 3") of the
+    // application id's store and reads each back; true when every value came
+    // back as written. Leaves the values in the store.
+    static bool SelfTest(const char* applicationId, bool shared);
 
     // The storage folder, created when missing, ending in '/'.
     static std::string GetStorageFolder(bool shared);

@@ -160,6 +160,16 @@ void ZAVDebug::Report(int32_t group, int32_t severity, const char* sourcePath, i
   }
 }
 
+uint32_t* ZAVDebug::GroupWords() {
+  char* section = Section();
+  return section == nullptr ? nullptr : reinterpret_cast<uint32_t*>(section + kGroupOffset);
+}
+
+int32_t ZAVDebug::RingVersion() {
+  char* section = Section();
+  return section == nullptr ? 0 : __atomic_load_n(reinterpret_cast<int32_t*>(section), __ATOMIC_ACQUIRE);
+}
+
 uint64_t ZAVDebug::GetMicrosecondTimestamp() {
   const auto c = static_cast<uint64_t>(ZAVTime::GetSystemCounter());
   const auto f = static_cast<uint64_t>(ZAVTime::GetSystemFrequency());

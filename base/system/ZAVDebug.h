@@ -42,4 +42,18 @@ class ZAVDebug {
   static void Report(int32_t group, int32_t severity, const char* sourcePath, int32_t line, const char* format, ...)
       __attribute__((format(printf, 5, 6)));
   static uint64_t GetMicrosecondTimestamp();
+
+  // The group words of the ring mapped by this process, or null when it has
+  // not opened the ring. Words are read and written with relaxed atomics.
+  static uint32_t* GroupWords();
+  // The ring's layout version word (0 when not open).
+  static int32_t RingVersion();
+
+  // Debug-state file: the non-zero group words as text, so a set of enabled
+  // groups can be kept and brought back. Both answer 2, -5 when this process
+  // has not opened the ring, -2 when the file cannot be written or read or
+  // its versions do not match.
+  static constexpr int32_t kStateFileVersion = 500;
+  static ZAVStatus SaveState(const char* path);
+  static ZAVStatus RestoreState(const char* path);
 };

@@ -424,3 +424,27 @@ TEST_F(Persistence, Folders)
     else
         ::unsetenv("HOME");
 }
+
+// The extras: a store without device identity, dropping both tables, and the
+// self-test over three devices (its rows checked with sqlite3).
+TEST_F(Persistence, StoreWithoutIdentityDropTablesAndSelfTest)
+{
+    ZAVPersistence program(kApp, false);
+    const int32_t v = 7;
+    ASSERT_TRUE(program.SetValue("Window X", &v, ZAVPersistence::kTypeInt32, 0));
+    EXPECT_EQ(Sql("SELECT dev_name || '|' || dev_num || '|' || value FROM persistence WHERE name = 'Window X';"),
+              "||7\n");
+
+    ASSERT_TRUE(ZAVPersistence::SelfTest(kApp, false));
+    EXPECT_EQ(Sql("SELECT COUNT(DISTINCT dev_name) FROM persistence WHERE name LIKE 'UnitTest%';"), "3\n");
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM persistenceBlobs WHERE name = 'UnitTestBlob';"), "3\n");
+    EXPECT_EQ(Sql("SELECT value FROM persistence WHERE name = 'UnitTestInt' AND dev_name = 'device 2';"), "1002\n");
+
+    ASSERT_TRUE(program.DropTables());
+    EXPECT_EQ(Sql("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table';"), "0\n");
+    int32_t back = 0;
+    EXPECT_FALSE(program.GetValue("Window X", &back, ZAVPersistence::kTypeInt32, 0));
+    // A store that never existed has nothing to drop.
+    ZAVPersistence other("com.zav.absent", false);
+    EXPECT_TRUE(other.DropTables());
+}
