@@ -117,6 +117,19 @@ protected:
             picture.resize(size_t(width) * size_t(height) * 4);
             return picture;
         }
+        if (std::string(code) == "R10k") {
+            // Big-endian words, R in bits 31-22, G 21-12, B 11-2, unpacked by numpy.
+            const std::string in = dir_ + "/out.r10k", out = dir_ + "/out.bgra";
+            std::ofstream(in, std::ios::binary)
+                .write(reinterpret_cast<const char*>(picture.data()), std::streamsize(size_t(width) * size_t(height) * 4));
+            const std::string cmd = std::string(ZAV_PYTHON) +
+                                    " -c \"import numpy as n,sys; w=n.fromfile(sys.argv[1],dtype='>u4'); "
+                                    "o=n.stack([(w>>4)&255,(w>>14)&255,(w>>24)&255,n.full(w.shape,255)],1); "
+                                    "o.astype(n.uint8).tofile(sys.argv[2])\" '" +
+                                    in + "' '" + out + "'";
+            EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+            return ReadFile(out);
+        }
         const std::string in = dir_ + "/out.raw", out = dir_ + "/out.bgra";
         const size_t bytes = std::string(code) == "v210" ? size_t((width + 47) / 48 * 128) * size_t(height)
                                                          : size_t(width) * 2 * size_t(height);
@@ -174,6 +187,7 @@ TEST_F(StillExport, EveryImageKindReachesTheOutputThroughExport)
     } cases[] = {
         {"rgb8 v210", 3, 8, 0, "v210", 6},  {"rgb 4 planes 2vuy", 4, 8, 2, "2vuy", 6},
         {"rgb16 BGRA", 3, 16, 3, "BGRA", 0}, {"rgb32 v210", 3, 32, 0, "v210", 6},
+        {"rgb16 R10k", 3, 16, 1, "R10k", 1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -475,6 +489,9 @@ TEST_F(StillExport, QtRunnerShowsTheSettingsDialogAndRelaysTheUser)
         if (QWidget* w = QApplication::activeModalWidget()) {
             if (auto* combo = w->findChild<QComboBox*>())
                 seen.choice = combo->currentText();
+            // For looking at: the dialog as drawn, when a folder is given.
+            if (const char* shots = getenv("ZAV_SCREENSHOT_DIR"))
+                w->grab().save(QString::fromLocal8Bit(shots) + "/stillexport-settings.png");
             QTest::keyClick(w, Qt::Key_Escape);
             seen.done = true;
         }
