@@ -62,6 +62,15 @@ public:
     int32_t IdentifyDeck();
     int32_t DeviceTypeName(char* buffer);
 
+    // The plug-in channel's named operations: the device-type query (with
+    // the forced-type log lines), a record cue by clip name (no traffic on
+    // an SR deck), and the protocol and device names by protocol kind.
+    // Text buffers hold at least 256 bytes.
+    int32_t QueryDeviceType();
+    int32_t CueRecordByName(const char* name, int32_t start, int32_t end);
+    int32_t GetProtocolName(char* text);
+    int32_t GetDeviceName(char* text);
+
     static int32_t SpeedToSony(int32_t speed);
     static int32_t SonyToSpeed(int32_t coarse, int32_t fine);
     static int32_t SpeedTable(int32_t n);
@@ -149,7 +158,7 @@ public:
     // The protocol asks for at least 10 ms before repeating a command that
     // the deck refused for a time-out or an overrun.
     enum : uint32_t { kNakRetryWaitMs = 10 };
-    enum : int32_t { kProtocolNone = 0, kProtocol9Pin = 1, kProtocolSr = 16 };
+    enum : int32_t { kProtocolNone = 0, kProtocol9Pin = 1, kProtocolOdetics = 4, kProtocolSr = 16 };
 
     // Cached deck state, for tests.
     int32_t DeviceType() const { return mDeviceType; }
@@ -250,4 +259,5 @@ public:
     int32_t mDisableSr;
     int32_t mDisableCheckDevice;
     uint8_t mSrY;
+    char mOdeticsId[32] = "Unk Odetics Dev";
 };

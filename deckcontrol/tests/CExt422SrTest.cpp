@@ -129,3 +129,86 @@ TEST(SrSerial, RepliesFromTheWireAreChecked)
     EXPECT_EQ(r.end, r.start + 250);
     EXPECT_LT(std::char_traits<char>::length(r.clipName), sizeof r.clipName);
 }
+
+TEST(PluginChannel, NamesAndRecordCueByProtocol)
+{
+    VirtualTime vt;
+    PluginBuild plugin;
+    int32_t off = 0;
+    kqConfigDword(KQ_CONFIG_PROCESS, "HBW\\External8", "DisableSonySRSerial", &off, 1);
+    {
+        DeckChannel d(srProfile(), true, 8);
+        d.channel->CExt::Close();
+        ASSERT_EQ(d.channel->Protocol(), CExt422::kProtocolSr);
+        char text[256];
+        EXPECT_EQ(d.channel->GetProtocolName(text), 0);
+        EXPECT_STREQ(text, "Ext Unknown Protocol");
+        EXPECT_EQ(d.channel->GetDeviceName(text), 0);
+        EXPECT_STREQ(text, "Unknown Protocol");
+        // An SR deck has no clip commands: the cue is only noted.
+        d.deck.ClearTranscript();
+        EXPECT_EQ(d.channel->CueRecordByName("TAKE0001", 100, 200), 0);
+        for (const std::string& l : d.deck.Transcript())
+            EXPECT_NE(l.compare(0, 4, "> A"), 0) << l;
+        EXPECT_TRUE(d.channel->mRecordSetupDone);
+        EXPECT_EQ(d.channel->QueryDeviceType(), 0);
+    }
+    {
+        DeckChannel d(Profile(), true, 9);
+        d.channel->CExt::Close();
+        ASSERT_EQ(d.channel->Protocol(), CExt422::kProtocol9Pin);
+        char text[256];
+        d.channel->GetProtocolName(text);
+        EXPECT_STREQ(text, "Ext Sony VTR 422");
+        d.channel->GetDeviceName(text);
+        char expected[64] = {};
+        d.channel->DeviceTypeName(expected);
+        EXPECT_STREQ(text, expected);
+        EXPECT_NE(std::string(text).find("Sony"), std::string::npos) << text;
+        // A 9-pin deck gets the clip's record cue on the line.
+        d.deck.ClearTranscript();
+        d.channel->CueRecordByName("TAKE0001", -1, -1);
+        bool cued = false;
+        for (const std::string& l : d.deck.Transcript())
+            cued = cued || l.compare(0, 7, "> A8 02") == 0;
+        EXPECT_TRUE(cued);
+    }
+}
+
+TEST(PluginChannel, ForcedTimeCodeTypeIsLogged)
+{
+    VirtualTime vt;
+    PluginBuild plugin;
+    struct Case {
+        int32_t forced;
+        const char* line;  // null: none of the forced-type lines
+        bool warning;
+    };
+    const Case cases[] = {
+        {4, "STATUS(vExt422): ForceTCType DF \n", false},
+        {6, nullptr, false},
+        {3, nullptr, true},
+    };
+    int number = 10;
+    for (const Case& c : cases) {
+        const std::string key = "HBW\\External" + std::to_string(number);
+        int32_t forced = c.forced;
+        kqConfigDword(KQ_CONFIG_PROCESS, key.c_str(), "ForceTCType", &forced, 1);
+        DeckChannel d(Profile(), true, number++);
+        d.channel->CExt::Close();
+        LogCapture log;
+        EXPECT_EQ(d.channel->QueryDeviceType(), 0);
+        const std::string text = log.Text();
+        if (c.line)
+            EXPECT_NE(text.find(c.line), std::string::npos) << text;
+        else
+            EXPECT_EQ(text.find("ForceTCType"), std::string::npos) << text;
+        EXPECT_EQ(text.find("VTR response not recognized, please use a ForcedTCType") != std::string::npos,
+                  c.warning)
+            << text;
+        EXPECT_NE(d.channel->TcType(), 3);
+        if (c.forced == 4) {
+            EXPECT_EQ(d.channel->TcType(), 4);
+        }
+    }
+}

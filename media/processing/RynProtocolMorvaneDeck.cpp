@@ -408,7 +408,9 @@ int RynProtocolMorvane::Read(RynData* data)
     data->SetType64(8, int64_t(m.param) * 1000);
     const int32_t position = m.position;
     int32_t local = 0;
-    if (GetValue(1000, &local) == 0 && local != 0) {
+    // The library answers -1 for a value the deck cannot give (an SR deck
+    // has no local flag): only a set flag means local.
+    if (GetValue(1000, &local) == 0 && local > 0) {
         code = 1;
         text = "Device is local";
     }

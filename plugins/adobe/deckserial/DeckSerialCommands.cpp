@@ -1,0 +1,274 @@
+// Selector 2: the host's commands carried out through the deck chain. The
+// deck's status becomes the host's mode, time code and rate (with a trace of
+// the last position in the per-user store); transport modes become the deck
+// protocol's control commands; locate cues ahead of the target and rolls
+// into it one video frame at a time.
+#include "plugins/adobe/deckserial/DeckSerial.h"
+
+#include "media/core/RynDataControl.h"
+#include "media/core/ZAVAudioBase.h"
+#include "media/core/ZAVVideoFormat.h"
+#include "media/core/data/RynDataDevice.h"
+#include "media/core/data/RynDataDeviceFeatures.h"
+#include "media/core/data/RynDataEdit.h"
+#include "media/core/data/RynDataProtocolSetting.h"
+#include "media/devices/RynDeviceFactory.h"
+#include "media/devices/RynDeviceVrd.h"
+#include "media/devices/RynProtocolMorvane2.h"
+#include "plugins/adobe/stillexport/RynSharedValue.h"
+
+#include <chrono>
+#include <cstring>
+
+namespace deckserial {
+
+namespace {
+
+// What SetNewMode sends for each mode: framework command, key 2, key 4.
+struct ModeRow {
+    int16_t command;  // 0: nothing
+    int32_t key2;
+    int32_t speed;
+};
+const ModeRow kModes[19] = {
+    {12, 0, 0},  {7, 0, 0},  {20, 0, 20},   {20, 0, 10},  {11, 0, 0},   {18, 0, 0},  {17, 0, 0},
+    {0, 0, 0},   {0, 0, 0},  {19, 1, 0},    {19, -1, 0},  {20, 0, -100}, {20, 0, -20}, {20, 0, -10},
+    {0, 0, 0},   {0, 0, 0},  {0, 0, 0},     {20, 0, 400}, {20, 0, -400},
+};
+
+int WriteControl(int64_t command, int64_t key2 = 0, int64_t key4 = 0, bool timeBase = false)
+{
+    DeckState& s = State();
+    if (!s.deckProtocol)
+        return 1;
+    RynDataControl c(1, command);
+    c.SetType64(2, key2);
+    c.SetType64(4, key4);
+    if (timeBase)
+        c.SetTimeBase(5, &s.deckTimeBase);
+    return s.deckProtocol->Write(&c);
+}
+
+ZAVTimeBase DeviceTimeBase()
+{
+    RynDataDevice current;
+    RynDeviceVrd* device = State().deckDevice;
+    if (!device || device->Query(&current) != 0)
+        return ZAVTimeBase(30000, 1001);
+    return ZAVVideoFormat(int(current.Get64(7))).GetTimeBase();
+}
+
+} // namespace
+
+int16_t ModeOfStatus(int64_t code, int64_t speed)
+{
+    if (code == 2)
+        return modeTapeOut;
+    if (code != 0)
+        return modeLocal;
+    if (speed == 0)
+        return modeStop;
+    if (speed > 0 && speed <= 15)
+        return modePlay1_10;
+    if (speed > 15 && speed <= 99)
+        return modePlay1_5;
+    if (speed == 100 || speed == 101)
+        return modePlay;
+    if (speed > 101)
+        return modeFastFwd;
+    if (speed >= -15)
+        return modePlayRev1_10;
+    if (speed >= -99)
+        return modePlayRev1_5;
+    return modeRewind;
+}
+
+int32_t GetFeatures(DeviceRec* record)
+{
+    DEVICE_PUT(record, features, uint32_t(0x2F07FFEC | 0x180000));
+    int32_t channels = 8;
+    if (RynDeviceVrd* device = State().deckDevice) {
+        RynDataDeviceFeatures features;
+        device->Query(&features);
+        ZAVAudioBase audio;
+        features.QueryTypeAudioBase(7, &audio);
+        channels = audio.GetChannels();
+    }
+    uint32_t mask = 0;
+    if (channels >= 32)
+        mask = 0xFFFFFFFFu;
+    else if (channels > 0)
+        mask = (1u << channels) - 1;
+    DEVICE_PUT(record, audioChannelMask, mask);
+    return 0;
+}
+
+int32_t ReportStatus(DeviceRec* record, const uint32_t* settings)
+{
+    DeckState& s = State();
+    RynDataControl status(1, 6);
+    status.SetTimeBase(5, &s.deckTimeBase);
+    const int r = s.deckProtocol->Read(&status);
+    const int16_t found = ModeOfStatus(status.Get64(6), status.Get64(4));
+    const int32_t count = s.statusCount++;
+    if (count > 30) {
+        s.statusCount = 0;
+        s.matchDeck = 0;
+        if (GetSetting(settings, kWordTimeBase) == 5) {
+            s.matchDeck = 1;
+            if (found == modeStop) {
+                RynDataProtocolSetting deck;
+                if (s.deckProtocol->Query(&deck) == 0) {
+                    deck.QueryTypeTimeBase(1, &s.deckTimeBase);
+                    s.dropFrame = deck.Get64(2) ? 1 : 0;
+                }
+            }
+        } else {
+            LookUpTimeBase(GetSetting(settings, kWordTimeBase), &s.deckTimeBase, &s.dropFrame);
+        }
+    }
+    int16_t drop = s.dropFrame;
+    if (s.deckTimeBase.IsCloseTo(24000, 1000) && DeviceTimeBase().IsCloseTo(24000, 1001))
+        drop = 1;
+    DEVICE_PUT(record, dropFrame, drop);
+    DEVICE_PUT(record, timerate, int16_t(s.deckTimeBase.GetFramesPerSecondDouble() + 0.5));
+    const int32_t position = int32_t(status.Get64(2));
+    DEVICE_PUT(record, timecode, position);
+    const int16_t mode = DEVICE_GET(record, mode);
+    if (mode == modeGoto) {
+        if (position == s.gotoTarget)
+            DEVICE_PUT(record, mode, int16_t(modePause));
+        else if (r != 0)
+            DEVICE_PUT(record, mode, int16_t(modeStop));
+    } else {
+        DEVICE_PUT(record, mode, found);
+    }
+    RynDataControl reading(1, 4);
+    reading.SetType64(4, 100);
+    reading.SetTimeBase(5, &s.deckTimeBase);
+    s.deckProtocol->Read(&reading);
+    RynSharedValue trace;
+    if (trace.Open("deckserial", "StatusTimeStamp")) {
+        const uint64_t ms = uint64_t(reading.Get64(8) / 1000);
+        trace.Write((ms << 32) + uint64_t(uint32_t(reading.Get64(2))));
+    }
+    trace.Close();
+    return 0;
+}
+
+int32_t SetNewMode(DeviceRec* record)
+{
+    DeckState& s = State();
+    const int16_t mode = DEVICE_GET(record, mode);
+    if (mode == modeRecord || mode == modePunchInAssemble || mode == modeInsertEdit) {
+        s.editState = InsertEditStateStart;
+        RunPrintSetup(record);
+        return 0;
+    }
+    if (mode < 0 || mode >= int16_t(sizeof kModes / sizeof kModes[0]) || kModes[mode].command == 0)
+        return 0;
+    const ModeRow& row = kModes[mode];
+    WriteControl(row.command, row.key2, row.speed);
+    if (mode == modeStop && s.editState == InsertEditStateRecordingInsertEdit) {
+        RynDataEdit reset;
+        reset.SetType64(3, 1);
+        reset.SetType64(18, 0);
+        reset.SetType64(5, s.deckTimeBase.GetFrameRateId());
+        reset.SetType64(15, -1);
+        reset.SetType64(17, 0);
+        reset.SetType64(16, -1);
+        s.deckProtocol->Set(&reset);
+        WriteControl(14);
+    }
+    return 0;
+}
+
+int32_t Locate(DeviceRec* record)
+{
+    DeckState& s = State();
+    // The target may lie before the tape's start: compare signed, never wrap.
+    int64_t target = int64_t(DEVICE_GET(record, timecode)) - int64_t(DEVICE_GET(record, preroll));
+    if (target < 0)
+        target = 0;
+    if (WriteControl(1, target, 0, true) != 0)
+        return 1;
+    bool rolling = false;
+    int last = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (;;) {
+        if (AbortRequested(record))
+            return 0;
+        // A deck that never arrives would hold the host's thread for ever.
+        if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(Times().locateLimitMs))
+            return 1;
+        if (s.deckDevice) {
+            RynDataControl frame(1, 21);
+            s.deckDevice->Write(&frame);
+        }
+        RynDataControl status(1, 6);
+        status.SetTimeBase(5, &s.deckTimeBase);
+        if (s.deckProtocol->Read(&status) != 0)
+            return 1;
+        const int64_t p = status.Get64(2);
+        ReportPosition(record, int32_t(p));
+        if (!rolling && p >= target - 5 && p <= target + 5) {
+            last = WriteControl(7);
+            if (last != 0)
+                return 1;
+            rolling = true;
+        }
+        if (rolling && p >= target + 5)
+            return last == 0 ? 0 : 1;
+    }
+}
+
+int32_t BeginInsertEdit(DeviceRec* record, const uint32_t* settings)
+{
+    DeckState& s = State();
+    if (s.editState != InsertEditStateInitial) {
+        s.editState = InsertEditStateInitial;
+        return dmExportToTapeFinished;
+    }
+    const int32_t board = GetSetting(settings, kWordBoard);
+    if (board < 0 || unsigned(board) >= RynDeviceFactory::GetDeviceCount())
+        return dmDeviceNotFound;
+    DEVICE_PUT(record, printProc, DevicePrintProc(&PrintProc));
+    s.editState = InsertEditStateStart;
+    return 0;
+}
+
+int32_t ExecuteCommand(DeviceRec* record, uint32_t* settings)
+{
+    DeckState& s = State();
+    if (!s.deckProtocol)
+        return dmDeviceNotFound;
+    switch (DEVICE_GET(record, command)) {
+    case cmdGetFeatures: return GetFeatures(record);
+    case cmdStatus: return ReportStatus(record, settings);
+    case cmdNewMode: return SetNewMode(record);
+    case cmdGoto: {
+        const int32_t target = DEVICE_GET(record, timecode);
+        if (WriteControl(1, target, 0, true) != 0) {
+            s.gotoTarget = 0;
+            return 1;
+        }
+        DEVICE_PUT(record, mode, int16_t(modeGoto));
+        s.gotoTarget = target;
+        return 0;
+    }
+    case cmdLocate: return Locate(record);
+    case cmdShuttle: return WriteControl(20, 0, 2 * int64_t(DEVICE_GET(record, mode))) == 0 ? 0 : 1;
+    case cmdEject: return WriteControl(16) == 0 ? 0 : 1;
+    case cmdInsertEdit: return BeginInsertEdit(record, settings);
+    case cmdGetDeviceDisplayName: {
+        char* name = DEVICE_GET(record, displayName);
+        if (name)
+            std::memcpy(name, "Standard VTR", 13);
+        return 0;
+    }
+    case cmdSetDropness: return 0;
+    default: return dmUnsupported;
+    }
+}
+
+} // namespace deckserial

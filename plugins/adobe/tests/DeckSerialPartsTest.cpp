@@ -1,0 +1,226 @@
+// The deck plug-in's parts on their own: the status-to-mode table, result
+// code names, time bases and settings defaults, the host-suite holder and
+// the setup dialog (scripted).
+#include "plugins/adobe/deckserial/CSweetPea.h"
+#include "plugins/adobe/deckserial/DeckSerial.h"
+#include "plugins/adobe/deckserial/DialogDevice.h"
+#include "plugins/adobe/dialogs/ScriptedDialogRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+using namespace deckserial;
+
+TEST(DeckSerialStatus, ModeOfStatusCodeAndSpeed)
+{
+    struct Case {
+        int64_t code, speed;
+        int16_t mode;
+    };
+    const Case cases[] = {
+        {0, 0, modeStop},          {0, 1, modePlay1_10},     {0, 15, modePlay1_10},   {0, 16, modePlay1_5},
+        {0, 99, modePlay1_5},      {0, 100, modePlay},       {0, 101, modePlay},      {0, 102, modeFastFwd},
+        {0, -1, modePlayRev1_10},  {0, -15, modePlayRev1_10}, {0, -16, modePlayRev1_5}, {0, -99, modePlayRev1_5},
+        {0, -100, modeRewind},     {0, -400, modeRewind},    {1, 100, modeLocal},     {2, 0, modeTapeOut},
+        {3, 0, modeLocal},         {5, 0, modeLocal},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ModeOfStatus(c.code, c.speed), c.mode) << c.code << " " << c.speed;
+}
+
+TEST(DeckSerialStatus, ReturnCodeNamesAndTimeBases)
+{
+    const std::map<int32_t, std::string> names = {
+        {0, "dmNoError"}, {1, "dmDeviceNotFound"}, {7, "dmExportToTapeFinished"}, {12, "dmHasNoOptions"},
+        {99, "dmUnknownError"}, {-100, "dmUnsupported"}, {-1, "dmGeneralError"}, {13, "___unknown return___"},
+    };
+    for (const auto& n : names) {
+        std::string text = "result: ";
+        ReturnCodeName(n.first, &text);
+        EXPECT_EQ(text, "result: " + n.second);
+    }
+    struct Row {
+        int32_t index;
+        int64_t scale, duration;
+        int drop;
+    };
+    const Row rows[] = {{0, 24000, 1000, 0}, {1, 25000, 1000, 0}, {2, 30000, 1001, 0},
+                        {3, 30000, 1001, 1}, {4, 30000, 1000, 0}, {5, 30000, 1001, 0},
+                        {6, 30000, 1001, 1}, {-1, 30000, 1001, 1}};
+    for (const Row& r : rows) {
+        ZAVTimeBase tb;
+        uint8_t drop = 9;
+        LookUpTimeBase(r.index, &tb, &drop);
+        EXPECT_TRUE(tb.IsCloseTo(r.scale, r.duration)) << r.index;
+        EXPECT_EQ(drop, r.drop) << r.index;
+    }
+    uint32_t block[128];
+    ResetPrintSettings(block);
+    const std::map<int, uint32_t> set = {{0, 512}, {1, 1},  {3, 1},  {4, 1},  {5, 1},  {6, 1},  {7, 1},
+                                         {8, 1},   {9, 1},  {10, 1}, {11, 1}, {12, 1}, {13, 2}, {17, 3}};
+    for (int i = 0; i < 128; ++i)
+        EXPECT_EQ(block[i], set.count(i) ? set.at(i) : 0u) << i;
+    ResetDeviceSettings(block);
+    EXPECT_EQ(block[0], 512u);
+    EXPECT_EQ(block[2], 0u);
+    EXPECT_EQ(block[5], 5u);
+    EXPECT_EQ(block[6], 2u);
+    uint32_t* none = nullptr;
+    EXPECT_EQ(GetSetting(none, 5), 0);
+    EXPECT_EQ(GetSetting(block, 6), 2);
+}
+
+namespace {
+
+std::set<std::string> gDenied;
+std::vector<std::string> gAcquired, gReleased;
+int gSuite;
+
+int32_t AcquireSuite(const char* name, int32_t, const void** suite)
+{
+    if (gDenied.count(name))
+        return 1;
+    gAcquired.push_back(name);
+    *suite = &gSuite;
+    return 0;
+}
+
+int32_t ReleaseSuite(const char* name, int32_t)
+{
+    gReleased.push_back(name);
+    return 0;
+}
+
+DeviceBasicSuite gBasic = {&AcquireSuite, &ReleaseSuite};
+DeviceBasicSuite* GetBasic() { return &gBasic; }
+
+} // namespace
+
+TEST(CSweetPea, AcquiresTheMaskedSuitesAndReleasesThemOnce)
+{
+    DeviceUtilityFuncs utility{};
+    utility.getBasicSuite = &GetBasic;
+    DeviceHostSuites suites{};
+    DevicePut<void*>(&suites, offsetof(DeviceHostSuites, utilityFuncs), &utility);
+    gDenied.clear();
+    gAcquired.clear();
+    gReleased.clear();
+    CSweetPea holder;
+    EXPECT_EQ(holder.InitFromSuites(&suites, 0x80200), 0);
+    EXPECT_EQ(gAcquired, (std::vector<std::string>{"MediaCore App Info Suite", "Premiere Error Suite"}));
+    for (int i = 0; i < CSweetPea::kSuiteCount; ++i)
+        EXPECT_EQ(holder.IsAcquired(i), i == 9 || i == 19) << i;
+    EXPECT_EQ(holder.GetAppInfoSuite(), &gSuite);
+    EXPECT_EQ(holder.GetErrorSuite(), &gSuite);
+    EXPECT_FALSE(holder.IsAcquired(21));
+    EXPECT_EQ(holder.Release(), 0);
+    EXPECT_EQ(gReleased.size(), 2u);
+    EXPECT_EQ(holder.Release(), 0);
+    EXPECT_EQ(gReleased.size(), 2u);
+    // Without the error suite the holder ends empty, App Info given back.
+    gDenied.insert("Premiere Error Suite");
+    gReleased.clear();
+    EXPECT_EQ(holder.InitFromSuites(&suites, 0x80200), -1);
+    EXPECT_FALSE(holder.IsAcquired(9));
+    EXPECT_EQ(gReleased, (std::vector<std::string>{"MediaCore App Info Suite"}));
+    // Optional suites may fail: row 8 is optional.
+    gDenied = {"Premiere Playmod Audio Suite"};
+    EXPECT_EQ(holder.InitFromSuites(&suites, 0x300), 0);
+    EXPECT_FALSE(holder.IsAcquired(8));
+    EXPECT_TRUE(holder.IsAcquired(9));
+    holder.Release();
+    // From the basic suite directly, failures only leave a null.
+    gDenied = {"Premiere Error Suite"};
+    EXPECT_EQ(holder.InitFromBasicSuite(&gBasic, 0x80200), 0);
+    EXPECT_TRUE(holder.IsAcquired(9));
+    EXPECT_FALSE(holder.IsAcquired(19));
+    holder.Release();
+    // From another host record whose suite interface lies 12 bytes into it.
+    uint8_t record[32] = {};
+    DevicePut<void*>(record, 12, &suites);
+    gDenied.clear();
+    EXPECT_EQ(holder.InitFromHostRecord(record, 1u << 15), 0);
+    EXPECT_TRUE(holder.IsAcquired(15));
+    holder.Release();
+    CSweetPea empty;
+    EXPECT_EQ(empty.InitFromSuites(nullptr, 0x80200), -1);
+    EXPECT_EQ(empty.Release(), 0);
+}
+
+class DialogDeviceTest : public ::testing::Test {
+protected:
+    void SetUp() override { ResetDeviceSettings(block_); }
+    void TearDown() override { DialogRunner::Install(nullptr); }
+    // Runs the dialog with a script; answers whether it ended with OK.
+    bool RunScript(DialogDevice& dialog, const std::string& script) {
+        runner_.reset(new ScriptedDialogRunner(script));
+        DialogRunner::Install(runner_.get());
+        return dialog.Run(nullptr);
+    }
+    uint32_t block_[128];
+    std::unique_ptr<ScriptedDialogRunner> runner_;
+};
+
+TEST_F(DialogDeviceTest, DefaultsListsAndOk)
+{
+    DialogDevice dialog;
+    ASSERT_TRUE(dialog.LoadSettings(block_));
+    EXPECT_EQ(dialog.GetControlValue(5001), 0);
+    EXPECT_EQ(dialog.GetControlValue(5003), 5);
+    EXPECT_EQ(dialog.GetControlValue(5005), 2);
+    EXPECT_EQ(dialog.GetControlValue(5006), 0);
+    EXPECT_EQ(dialog.GetItemCount(5003), 6);
+    EXPECT_EQ(dialog.GetItemCount(5005), 3);
+    std::string text;
+    dialog.GetItemText(5003, 5, &text);
+    EXPECT_EQ(text, "Match Deck");
+    dialog.GetItemText(5005, 2, &text);
+    EXPECT_EQ(text, "LTC + VITC");
+    dialog.GetControlText(5006, &text);
+    EXPECT_EQ(text, "Enable Embedded SDI TC");
+    EXPECT_EQ(dialog.GetControlState(9), 1);
+    EXPECT_EQ(dialog.GetControlState(-1), 1);
+    // Clicking the check box twice returns it to its first value.
+    dialog.OnCommand(5006, 0);
+    EXPECT_EQ(dialog.GetWord(4), 1u);
+    dialog.OnCommand(5006, 0);
+    EXPECT_EQ(dialog.GetWord(4), 0u);
+    // Every board can be chosen, not only the first two.
+    dialog.OnCommand(5001, 3);
+    EXPECT_EQ(dialog.GetWord(2), 3u);
+    EXPECT_EQ(dialog.OnCommand(5007, 0), 1);
+    EXPECT_EQ(dialog.OnCommand(5008, 0), 2);
+    EXPECT_EQ(dialog.OnCommand(1, 0), 0);
+    EXPECT_TRUE(RunScript(dialog, "select 5003 1; select 5005 1; click 5006; click 5007"));
+    EXPECT_EQ(dialog.StoreSettings(block_), 512);
+    EXPECT_EQ(block_[5], 1u);
+    EXPECT_EQ(block_[6], 1u);
+    EXPECT_EQ(block_[4], 1u);
+    // The window: title, nine controls, no control carries the ids 1 or 2
+    // (Enter and Escape do not close it).
+    const auto& log = runner_->Log();
+    std::string all;
+    for (const std::string& l : log) all += l + "\n";
+    EXPECT_NE(all.find("ZAV Device Control"), std::string::npos) << all;
+    EXPECT_EQ(runner_->Items().count(1), 0u);
+    EXPECT_EQ(runner_->Items().count(2), 0u);
+    EXPECT_EQ(runner_->Items().at(5003).list.size(), 6u);
+}
+
+TEST_F(DialogDeviceTest, CancelAndBrokenHeader)
+{
+    DialogDevice dialog;
+    dialog.LoadSettings(block_);
+    EXPECT_FALSE(RunScript(dialog, "select 5003 0; click 5008"));
+    // The caller's block stays as it was (the caller stores only on OK).
+    EXPECT_EQ(block_[5], 5u);
+    block_[1] = 2;
+    EXPECT_FALSE(dialog.LoadSettings(block_));
+    EXPECT_FALSE(dialog.LoadSettings(nullptr));
+    void* none = nullptr;
+    EXPECT_EQ(dialog.StoreSettings(none), 512);
+}
