@@ -230,7 +230,11 @@ int UvoBrowserModel::addPaths(UvoBrowserItem *parentItem, const QStringList &pat
             continue;
         }
         const QString id = QUuid::createUuid().toString();
-        appendItem(parentItem, new UvoBrowserItem(padded({info.filePath(), info.fileName(), id})));
+        QList<QVariant> data = padded({info.filePath(), info.fileName(), id});
+        // The row shows at once; its probe fills it in (and the status) later.
+        if (m_probeNewItems)
+            data[position(Status)] = probingStatus();
+        appendItem(parentItem, new UvoBrowserItem(data));
         if (m_probeNewItems)
             probeItem(id, info.filePath(), selectRow);
         --counter;

@@ -48,6 +48,9 @@ public:
     void setProbeNewItems(bool on) { m_probeNewItems = on; }
     bool probeNewItems() const { return m_probeNewItems; }
 
+    // The status of a file added by path until its probe reports.
+    static QString probingStatus() { return QStringLiteral("Probing"); }
+
     // The name shown for a sequence: the frame number before the extension removed.
     static QString sequenceDisplayName(const QString &name);
 
