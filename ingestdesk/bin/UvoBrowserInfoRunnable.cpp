@@ -249,8 +249,10 @@ QVariantMap UvoBrowserInfoRunnable::probe(const QString &path)
             info.insert(QLatin1String(key), QString());
     }
 
+    // A sound file has no picture to read: that is no read error.
+    const bool readError = readResult != 0 && !(hasAudio && !hasVideo);
     if (exists)
-        info.insert(QStringLiteral("status"), edlRecognised ? "Ok" : (readResult != 0 ? "Read error" : "Ok"));
+        info.insert(QStringLiteral("status"), edlRecognised ? "Ok" : (readError ? "Read error" : "Ok"));
     else
         info.insert(QStringLiteral("status"), "No file");
     info.insert(QStringLiteral("genre"), exists && genre != UVO::Unknown

@@ -229,6 +229,7 @@ TEST_F(MediaProbe, AFolderOfFramesAndMoviesFillsTheColumnsAsFfprobeReports)
     UvoBrowserItem *wav = bin.view()->itemForPath(g_root + QStringLiteral("/media/tone.wav"));
     ASSERT_TRUE(wav);
     EXPECT_EQ(wav->text(position(Genre)), QStringLiteral("Audio"));
+    EXPECT_EQ(wav->text(position(Status)), QStringLiteral("Ok"));
     EXPECT_EQ(wav->text(position(Tracks)), QStringLiteral("2A"));
     EXPECT_TRUE(wav->text(position(Size)).isEmpty());
     EXPECT_TRUE(wav->text(position(AudioFormatName)).endsWith(QStringLiteral(", 48kHz")));
