@@ -4,6 +4,7 @@
 #include "devicepanel/panes/FormatPane.h"
 #include "devicepanel/panes/HdmiPane.h"
 #include "devicepanel/panes/InputPane.h"
+#include "devicepanel/panes/LutPane.h"
 #include "devicepanel/panes/SdiOutPane.h"
 #include "devicepanel/panes/TimecodePane.h"
 #include "devicepanel/panes/VideoSetupPane.h"
@@ -17,6 +18,7 @@ BasePane* CreateSetupPane(QWidget* parent, int index, const QString& title, Devi
     case 3: return new SdiOutPane(parent, title, index, state, info, settings);
     case 4: return new HdmiPane(parent, title, index, state, info, settings);
     case 6: return new VideoSetupPane(parent, title, index, state, info, settings);
+    case 10: return new LutPane(parent, title, index, state, info, settings);
     case 11: return new TimecodePane(parent, title, index, state, info, settings);
     default: return nullptr;
     }

@@ -37,6 +37,8 @@ public:
     bool IsDeviceOpen() const;
     void SetIdentity();
     CVRDVidProc* Card() const { return mCard.get(); }
+    // The colour-correction object; null unless a device with LUTs is open.
+    CVRDColorCorrection* ColorCorrection() const { return mColorCorrection.get(); }
     uint32_t DeviceId() const { return mDeviceId; }
     int BoardIndex() const { return mBoardIndex; }
     const std::string& ApplicationId() const { return mApplicationId; }

@@ -3,6 +3,7 @@
 #include "devicepanel/panes/FormatPane.h"
 #include "devicepanel/panes/HdmiPane.h"
 #include "devicepanel/panes/InputPane.h"
+#include "devicepanel/panes/LutPane.h"
 #include "devicepanel/panes/SdiOutPane.h"
 #include "devicepanel/panes/TimecodePane.h"
 #include "devicepanel/panes/VideoSetupPane.h"
@@ -22,6 +23,7 @@ TEST_F(SetupPaneWindowTest, SetupPanesOnTheirPages)
     EXPECT_NE(qobject_cast<SdiOutPane*>(window.pane(MainWindow::kTabSdiOut)), nullptr);
     EXPECT_NE(qobject_cast<HdmiPane*>(window.pane(MainWindow::kTabHdmi)), nullptr);
     EXPECT_NE(qobject_cast<VideoSetupPane*>(window.pane(MainWindow::kTabVideoSetup)), nullptr);
+    EXPECT_NE(qobject_cast<LutPane*>(window.pane(MainWindow::kTabLut)), nullptr);
     EXPECT_NE(qobject_cast<TimecodePane*>(window.pane(MainWindow::kTabTimecode)), nullptr);
     auto* format = qobject_cast<FormatPane*>(window.pane(MainWindow::kTabFormat));
     ASSERT_NE(format, nullptr);

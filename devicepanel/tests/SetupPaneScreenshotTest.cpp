@@ -1,0 +1,48 @@
+// Pictures of the setup panes as the program draws them: with
+// ZAV_SCREENSHOT_DIR set (run under xvfb-run with the xcb platform), the
+// main window is shown on each setup page and saved as
+// devicepanel-<page>.png; without it the test only checks that every page
+// draws.
+#include <QDir>
+#include <QPixmap>
+#include <QTest>
+
+#include "devicepanel/panes/LutGraphPane.h"
+#include "devicepanel/tests/SetupPaneTestSupport.h"
+
+namespace {
+// A model that is offered every setup page.
+class SetupPaneScreenshotTest : public dptest::WindowTest
+{
+protected:
+    std::string Boards() const override { return "0x10478350 serial=SS1"; }
+};
+} // namespace
+
+TEST_F(SetupPaneScreenshotTest, EveryPageDraws)
+{
+    const QByteArray dir = qgetenv("ZAV_SCREENSHOT_DIR");
+    MainWindow window(0);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const struct
+    {
+        int page;
+        const char* name;
+    } pages[] = {{MainWindow::kTabFormat, "format"},   {MainWindow::kTabInput, "input"},
+                 {MainWindow::kTabSdiOut, "sdiout"},   {MainWindow::kTabHdmi, "hdmi"},
+                 {MainWindow::kTabVideoSetup, "videosetup"}, {MainWindow::kTabLut, "lut"},
+                 {MainWindow::kTabTimecode, "timecode"}};
+    for (const auto& p : pages) {
+        window.SelectListItem(p.page);
+        window.UpdateStatus(2);
+        QTest::qWait(150);
+        const QPixmap picture = window.grab();
+        EXPECT_FALSE(picture.isNull()) << p.name;
+        EXPECT_TRUE(window.visiblePanes().contains(p.page)) << p.name;
+        // The LUT graph takes the diagram's place on the LUT page only.
+        EXPECT_EQ(window.lutGraph()->isVisible(), p.page == MainWindow::kTabLut) << p.name;
+        if (!dir.isEmpty())
+            picture.save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("devicepanel-%1.png").arg(QLatin1String(p.name))));
+    }
+}
