@@ -1,0 +1,289 @@
+// Capture engine: its records, the start and stop commands, the status it
+// reports, and opening and closing the pipeline. The frame steps are in
+// EngineCaptureSteps.cpp, the threads in EngineCaptureThreads.cpp.
+#include "ingestdesk/engines/EngineCapture.h"
+
+#include "base/system/ZAVAutoLock.h"
+#include "captions/CVRDCaptionDecoder608.h"
+#include "media/core/RynDataControl.h"
+#include "media/core/ZAVVideoFormat.h"
+#include "media/core/data/RynDataDevice.h"
+#include "media/devices/RynDevice.h"
+#include "media/processing/RynAudioConv.h"
+#include "media/processing/RynImageAncillary.h"
+#include "media/processing/image/RynImageConv.h"
+#include "media/processing/image/RynImageConv2.h"
+#include "media/processing/image/RynImageScale.h"
+
+#include <cmath>
+
+EngineCapture::EngineCapture()
+    : m_conv2(new RynImageConv2), m_conv(new RynImageConv), m_previewScale(new RynImageScale),
+      m_fitScale(new RynImageScale), m_audioConv(new RynAudioConv), m_ancillary(new RynImageAncillary),
+      m_decoder(new CVRDCaptionDecoder608)
+{
+    SetName("EngineCapture");
+    m_conv2->Open();
+    m_conv->Open();
+    m_previewScale->Open();
+    m_fitScale->Open();
+    m_audioConv->Open();
+    m_ancillary->Open();
+    m_paused[0] = false;
+    m_paused[1] = true;
+}
+
+EngineCapture::~EngineCapture()
+{
+    Close();
+    m_ancillary->Close();
+    m_audioConv->Close();
+    m_fitScale->Close();
+    m_previewScale->Close();
+    m_conv->Close();
+    m_conv2->Close();
+}
+
+RynDevice* EngineCapture::device()
+{
+    return dynamic_cast<RynDevice*>(GetLib(1));
+}
+
+int EngineCapture::deviceCommand(int64_t command)
+{
+    RynLib* dev = GetLib(1);
+    if (!dev)
+        return 7;
+    RynDataControl c(1, command);
+    return dev->Write(&c);
+}
+
+void EngineCapture::setStatus(int key, int64_t value)
+{
+    ZAVAutoLock hold(&m_statusLock);
+    m_status.SetType64(key, value);
+}
+
+void EngineCapture::addStatus(int key, int64_t delta)
+{
+    ZAVAutoLock hold(&m_statusLock);
+    m_status.SetType64(key, m_status.Get64(key) + delta);
+}
+
+void EngineCapture::resetStatus()
+{
+    ZAVAutoLock hold(&m_statusLock);
+    m_status.Restamp();
+}
+
+bool EngineCapture::capturing()
+{
+    ZAVAutoLock hold(&m_paramLock);
+    return m_params.target != nullptr;
+}
+
+int64_t EngineCapture::lastSequence()
+{
+    ZAVAutoLock hold(&m_paramLock);
+    return m_params.lastSequence;
+}
+
+int64_t EngineCapture::previewInterval()
+{
+    int64_t code;
+    {
+        ZAVAutoLock hold(&m_paramLock);
+        code = m_params.previewRate;
+    }
+    const int64_t fps = std::max<int64_t>(m_framesPerSecond.load(), 1);
+    if (code <= 0) {
+        if (fps <= 30)
+            return 1;
+        int64_t height;
+        {
+            ZAVAutoLock media(&m_mediaLock);
+            height = m_targetMedia.Get64(14);
+        }
+        return height <= 720 ? 2 : 4;
+    }
+    if (code == 1)
+        return std::max<int64_t>(fps / 2, 1);
+    if (code == 2)
+        return fps;
+    return 0;   // none
+}
+
+int EngineCapture::Query(RynData* data)
+{
+    if (!data)
+        return 3;
+    if (data->IsName("RynDataFrameworkStatus")) {
+        ZAVAutoLock hold(&m_statusLock);
+        return m_status.Query(data);
+    }
+    if (data->IsName("RynDataFramework")) {
+        ZAVAutoLock hold(&m_paramLock);
+        return m_request.Query(data);
+    }
+    return 3;
+}
+
+int EngineCapture::Set(RynData* data)
+{
+    if (!data)
+        return 3;
+    if (data->IsName("RynDataMedia")) {
+        ZAVAutoLock hold(&m_mediaLock);
+        m_targetMedia.Set(data);
+        m_codecMedia.Set(data);
+        int result = 0;
+        if (RynDevice* dev = device()) {
+            const ZAVVideoFormat format(dev->GetVideoFormat());
+            m_framesPerSecond = std::llround(format.GetFrameRate());
+            m_targetMedia.SetType64(9, format.GetFieldMode());
+            RynDataDevice record;
+            dev->Query(&record);
+            result = ConfigureCodec(&record, &m_targetMedia, &m_codecMedia) ? 0 : 3;
+        }
+        m_paused[0] = false;
+        m_paused[1] = true;
+        m_key24 = 1;
+        return result;
+    }
+    if (data->IsName("RynDataFramework")) {
+        bool captionsOut;
+        int result;
+        {
+            ZAVAutoLock hold(&m_paramLock);
+            result = m_request.Set(data);
+            m_params.previewRate = m_request.Get64(10);
+            m_captionsOutput = m_request.Get64(13) != 0;
+            m_captionsPreview = m_request.Get64(14) != 0;
+            captionsOut = m_captionsOutput;
+        }
+        if (RynDevice* dev = device())
+            dev->SetCaptionsEnabled(captionsOut);
+        return result;
+    }
+    return 3;
+}
+
+int EngineCapture::Read(RynData*)
+{
+    return 3;
+}
+
+int EngineCapture::Write(RynData* data)
+{
+    if (!data || !data->IsName("RynDataControl"))
+        return 3;
+    switch (data->Get64(1)) {
+    case 13:
+        return start(data);
+    case 12:
+        stop();
+        return 0;
+    default:
+        return 3;
+    }
+}
+
+int EngineCapture::start(RynData* control)
+{
+    ZAVAutoLock hold(&m_paramLock);
+    RynDevice* dev = device();
+    RynLib* clip = GetLib(2);
+    if (!dev || !clip)
+        return 3;
+    RynDataMedia clipMedia;
+    const int queried = clip->Query(&clipMedia);
+    if (queried != 0)
+        return queried;
+    const int64_t length = control->Get64(3);
+    const int64_t startTime = control->Get64(8);
+    m_params.length = length > 0 ? length : kDefaultLength;
+    m_params.startTime = startTime < 0 ? 0 : startTime;
+    m_params.framesWritten = 0;
+    m_params.ancillaryCounter = 0;
+    m_params.lastSequence = 0;
+    m_params.timeCodeBase = control->Get64(2);
+    m_params.previewRate = control->Get64(13);
+    m_previewCounter = 0;
+    m_droppedBase = -1;
+    m_writeFailed = false;
+    m_picturesPerFrame = dev->GetRateMultiplier() == 2 ? 2 : 1;
+    {
+        ZAVAutoLock status(&m_statusLock);
+        m_status.Restamp();
+        m_status.SetType64(9, 2);
+    }
+    m_params.target = clip;
+    return 0;
+}
+
+void EngineCapture::stop()
+{
+    ZAVAutoLock hold(&m_paramLock);
+    m_params.target = nullptr;
+    m_params.length = 0;
+    m_params.startTime = kStoppedStartTime;
+    m_params.framesWritten = 0;
+    m_params.ancillaryCounter = 0;
+    m_params.lastSequence = 0;
+    m_params.timeCodeBase = -1;
+    m_previewCounter = 0;
+    m_droppedBase = -1;
+    m_writeFailed = false;
+    resetStatus();
+}
+
+int EngineCapture::Open()
+{
+    if (m_open)
+        return 0;
+    const int base = RynLib::Open();
+    if (base != 0)
+        return base;
+    if (!GetLib(1))
+        return 7;
+    m_runState = 0;
+    m_deviceRing.setAll(CaptureRing::kFree);
+    m_previewRing.setAll(CaptureRing::kFree);
+    m_writeRing.setAll(CaptureRing::kFree);
+    m_scratchRing.setAll(CaptureRing::kFree);
+    m_threads.emplace_back(&EngineCapture::dmaLoop, this);
+    m_threads.emplace_back(&EngineCapture::writeLoop, this);
+    for (int k = 0; k < kModifyThreads; ++k)
+        m_threads.emplace_back(&EngineCapture::modifyLoop, this, k);
+    m_threads.emplace_back(&EngineCapture::guiLoop, this);
+    deviceCommand(7);
+    setStatus(9, 3);
+    m_open = true;
+    return 0;
+}
+
+void EngineCapture::signalAll()
+{
+    m_writeEvent.Signal();
+    m_dmaEvent.Signal();
+    m_guiEvent.Signal();
+    for (ZAVEvent& e : m_modifyEvents)
+        e.Signal();
+}
+
+int EngineCapture::Close()
+{
+    if (!m_open)
+        return 0;
+    m_open = false;
+    m_runState = 1;
+    signalAll();
+    // Every thread ends before the links go: a thread still in a device
+    // read or a clip write would otherwise touch a closed module.
+    for (std::thread& t : m_threads)
+        if (t.joinable())
+            t.join();
+    m_threads.clear();
+    deviceCommand(12);
+    return RynLib::Close();
+}

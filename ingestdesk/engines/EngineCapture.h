@@ -1,0 +1,157 @@
+// Takes frames from a device input, shows them in the viewer's canvas and,
+// while a capture runs, writes them through the clip to a media file. Five
+// threads move the frames through four rings: the DMA thread reads them from
+// the device, the GUI thread previews them, a modify thread fits, converts
+// and encodes them for the file and the write thread stamps and writes them
+// in capture order. Between captures frames still flow to the preview and
+// the modify stage drops them. The engine reads no stored settings: the
+// target media, the framework request and the start command say everything.
+//
+// Links: 1 device module, 2 clip, 6 canvas, 7 codec collection.
+#pragma once
+
+#include "base/system/ZAVEvent.h"
+#include "base/system/ZAVLock.h"
+#include "ingestdesk/engines/CaptureRing.h"
+#include "media/core/RynLib.h"
+#include "media/core/data/RynDataFramework.h"
+#include "media/core/data/RynDataFrameworkStatus.h"
+#include "media/core/data/RynDataMedia.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+class CVRDCaptionDecoder608;
+class RynAudioConv;
+class RynDataDevice;
+class RynDataVideoImage;
+class RynDevice;
+class RynImageAncillary;
+class RynImageConv;
+class RynImageConv2;
+class RynImageScale;
+
+class EngineCapture : public RynLib {
+public:
+    static constexpr int kModifyThreads = 2;
+    // Status keys this engine adds for a failed write: how many writes
+    // failed, and the result of the last one. Writing stops at the first.
+    static constexpr int kStatusWriteFailures = 3;
+    static constexpr int kStatusWriteResult = 4;
+    static constexpr int64_t kDefaultLength = 4294967295LL;
+    static constexpr int64_t kStoppedStartTime = 0x7FFFFFFF00000000LL;
+
+    EngineCapture();
+    // Closes (joining every thread). A subclass overriding a frame hook must
+    // Close in its own destructor, before its part of the object goes.
+    ~EngineCapture() override;
+
+    int Query(RynData* data) override;
+    int Set(RynData* data) override;
+    int Open() override;
+    int Close() override;
+    int Read(RynData* data) override;
+    int Write(RynData* data) override;
+
+    // Frame steps (overridable so tests can slow or fail one).
+    virtual int ReadDeviceFrame(RynDataFrame* frame);
+    // which receives the frame that holds the result: 0 the input, 1 to 3 a scratch frame.
+    virtual int ModifyFrame(RynDataMedia* target, RynDataMedia* codec, RynDataFrame* frame, RynDataFrame* scratch1,
+                            RynDataFrame* scratch2, RynDataFrame* scratch3, int* which);
+    virtual int WriteFrame(RynDataFrame* frame);
+    virtual int PreviewFrame(RynDataFrame* frame, RynDataFrame* scratch1, RynDataFrame* scratch2);
+    virtual int ConvertVideo(RynDataMedia* target, RynDataFrame* current, RynDataFrame* scratch3);
+    virtual int ConvertVideoForWriter(RynDataMedia* target, RynDataMedia* codec, RynDataFrame* current,
+                                      RynDataFrame* scratch2);
+    virtual int FitPicture(RynDataMedia* target, RynDataFrame* frame, RynDataFrame* scratch1);
+    // Steps made (0 the frame's own picture, 1 scratch 1's, 2 scratch 2's), or -1.
+    virtual int BuildPreview(RynDataFrame* frame, RynDataFrame* scratch1, RynDataFrame* scratch2, uint32_t fourcc,
+                             int32_t width, int32_t height);
+    virtual int MakePreviewImage(RynDataVideoImage* picture, int32_t width, int32_t height,
+                                 RynDataVideoImage* target);
+    virtual bool ConfigureCodec(RynDataDevice* device, RynDataMedia* target, RynDataMedia* codec);
+    virtual int SendDeviceCommand();
+
+    // Diagnostics and tests.
+    bool isOpen() const { return m_open.load(); }
+    int64_t previewInterval();
+    int64_t previewCount() const { return m_previews.load(); }
+    int64_t picturesPerFrame() const { return m_picturesPerFrame.load(); }
+    int64_t lastSequence();
+
+private:
+    struct Params {
+        int64_t length = 0;
+        int64_t startTime = kStoppedStartTime;
+        int64_t framesWritten = 0;
+        int64_t ancillaryCounter = 0;
+        int64_t timeCodeBase = -1;
+        int64_t lastSequence = 0;
+        int64_t previewRate = 0;
+        RynLib* target = nullptr;
+    };
+
+    RynDevice* device();
+    int deviceCommand(int64_t command);
+    void setStatus(int key, int64_t value);
+    void addStatus(int key, int64_t delta);
+    void resetStatus();
+    bool capturing();
+    void updateDroppedFrames();
+    int start(RynData* control);
+    void stop();
+
+    void dmaLoop();
+    void guiLoop();
+    void modifyLoop(int number);
+    void writeLoop();
+    void signalAll();
+
+    RynDataFramework m_request;
+    RynDataFrameworkStatus m_status;
+    RynDataMedia m_targetMedia;
+    RynDataMedia m_codecMedia;
+
+    // Guarded by the parameters lock.
+    Params m_params;
+    bool m_writeFailed = false;
+    int64_t m_droppedBase = -1;
+
+    std::atomic<int64_t> m_sequence{0};
+    std::atomic<int64_t> m_previewCounter{0};
+    std::atomic<int64_t> m_framesPerSecond{30};
+    std::atomic<int64_t> m_picturesPerFrame{1};
+    std::atomic<int64_t> m_previews{0};
+    std::atomic<int> m_runState{1};
+    std::atomic<bool> m_open{false};
+    std::atomic<bool> m_paused[kModifyThreads];
+    std::atomic<int64_t> m_key24{1};
+    std::atomic<bool> m_captionsPreview{false};
+    std::atomic<bool> m_captionsOutput{false};
+
+    std::unique_ptr<RynImageConv2> m_conv2;
+    std::unique_ptr<RynImageConv> m_conv;
+    std::unique_ptr<RynImageScale> m_previewScale;
+    std::unique_ptr<RynImageScale> m_fitScale;
+    std::unique_ptr<RynAudioConv> m_audioConv;
+    std::unique_ptr<RynImageAncillary> m_ancillary;
+    std::unique_ptr<CVRDCaptionDecoder608> m_decoder;
+    ZAVLock m_decoderLock;
+
+    CaptureRing m_deviceRing{10};
+    CaptureRing m_previewRing{8};
+    CaptureRing m_writeRing{8};
+    CaptureRing m_scratchRing{9};
+
+    ZAVLock m_paramLock;
+    ZAVLock m_mediaLock;
+    ZAVLock m_statusLock;
+    ZAVEvent m_dmaEvent;
+    ZAVEvent m_guiEvent;
+    ZAVEvent m_writeEvent;
+    ZAVEvent m_modifyEvents[kModifyThreads];
+    std::vector<std::thread> m_threads;
+};

@@ -1,0 +1,481 @@
+// The capture engine's frame steps: reading from the device, the preview,
+// fitting a picture into the file's raster, converting it for the writer,
+// encoding, the sound in the file's format, the codec setup, and writing.
+#include "ingestdesk/engines/EngineCapture.h"
+
+#include "base/common/ZAVPixelFormat.h"
+#include "base/system/ZAVAutoLock.h"
+#include "captions/CVRDCaptionDecoder608.h"
+#include "ingestdesk/engines/PlaybackFormats.h"
+#include "media/core/RynDataControl.h"
+#include "media/core/RynFourcc.h"
+#include "media/core/ZAVVideoFormat.h"
+#include "media/core/data/RynDataAncillary.h"
+#include "media/core/data/RynDataBlip.h"
+#include "media/core/data/RynDataCodecFeatures.h"
+#include "media/core/data/RynDataDevice.h"
+#include "media/core/data/RynDataVideoImage.h"
+#include "media/core/data/RynDataWindow.h"
+#include "media/devices/RynDevice.h"
+#include "media/processing/RynAudioConv.h"
+#include "media/processing/image/RynDataScale.h"
+#include "media/processing/image/RynImageConv.h"
+#include "media/processing/image/RynImageScale.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr uint32_t kBgra = RynFourcc::Code("BGRA");
+
+RynDataVideoImage* Picture(RynDataFrame* f, unsigned n = 0)
+{
+    return f ? static_cast<RynDataVideoImage*>(f->FindItem("RynDataVideoImage", n)) : nullptr;
+}
+
+RynDataBlip* Sound(RynDataFrame* f)
+{
+    return f ? static_cast<RynDataBlip*>(f->FindItem("RynDataBlip", 0)) : nullptr;
+}
+
+uint8_t* Pixels(RynData* image)
+{
+    return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(image->Get64(8)));
+}
+
+bool PlainPixelFormat(uint32_t code)
+{
+    return code != 0 && RynFourcc(code).IsVideo();
+}
+
+uint32_t Canonical(uint32_t code)
+{
+    return RynFourcc(code).GetCanonical();
+}
+
+// A picture whose rows fit its memory: width and height set, rows at least
+// as long as the pixels need and the memory at least rows x row bytes.
+bool GeometryValid(RynDataVideoImage* p)
+{
+    if (!p)
+        return false;
+    const int64_t w = p->Get64(1), h = p->Get64(2), rowBytes = p->Get64(5), used = p->Get64(10);
+    if (w <= 0 || h <= 0 || rowBytes <= 0 || Pixels(p) == nullptr)
+        return false;
+    const RynFourcc format(p->GetUInt(4));
+    if (format.IsKnown() && format.GetLineBytes(static_cast<unsigned>(w)) > static_cast<uint64_t>(rowBytes))
+        return false;
+    return used >= rowBytes * h;
+}
+
+// The keys that say which frame a picture is and when it was taken travel
+// with it through every step, whatever the module filled in.
+void CarryFrameKeys(RynDataVideoImage* from, RynDataVideoImage* to)
+{
+    static const int kKeys[] = {6, 12, 18, 20, 25};
+    for (int key : kKeys)
+        to->SetType64(key, from->Get64(key));
+    ZAVTimeBase rate;
+    if (from->QueryTypeTimeBase(9, &rate) == 0)
+        to->SetTypeTimeBase(9, rate);
+}
+
+}  // namespace
+
+int EngineCapture::SendDeviceCommand()
+{
+    return deviceCommand(21);
+}
+
+int EngineCapture::ReadDeviceFrame(RynDataFrame* frame)
+{
+    RynDevice* dev = device();
+    if (!dev)
+        return 7;
+    const int result = dev->Read(frame);
+    if (result == 22) {
+        if (capturing()) {
+            setStatus(16, 1);
+            return 13;
+        }
+        // Between captures the engine follows the input's new format.
+        dev->SetVideoFormat(dev->GetVideoFormat());
+        dev->SetCaptionsEnabled(m_captionsOutput);
+        dev->ConfigureChannel(0);
+        deviceCommand(7);
+        m_framesPerSecond = std::llround(ZAVVideoFormat(dev->GetVideoFormat()).GetFrameRate());
+        return 22;
+    }
+    if (result != 0)
+        return result;
+    frame->SetValue4(m_sequence++);
+    return 0;
+}
+
+int EngineCapture::PreviewFrame(RynDataFrame* frame, RynDataFrame* scratch1, RynDataFrame* scratch2)
+{
+    RynLib* canvas = GetLib(6);
+    if (!canvas)
+        return 0;
+    RynDataWindow window;
+    canvas->Query(&window);
+    const int32_t width = static_cast<int32_t>(window.Get64(2));
+    const int32_t height = static_cast<int32_t>(window.Get64(3));
+    const uint32_t fourcc = static_cast<uint32_t>(window.Get64(6));
+    const int steps = BuildPreview(frame, scratch1, scratch2, fourcc, width, height);
+    if (steps < 0)
+        return 3;
+    RynDataVideoImage* made = steps == 0 ? Picture(frame) : Picture(steps == 1 ? scratch1 : scratch2);
+    RynDataFrame shown;
+    shown.AddItem(made, 1);
+    if (RynDataBlip* sound = Sound(frame))
+        shown.AddItem(sound, 1);
+    return canvas->Write(&shown);
+}
+
+int EngineCapture::MakePreviewImage(RynDataVideoImage* picture, int32_t width, int32_t height,
+                                    RynDataVideoImage* target)
+{
+    target->SetType64(4, kBgra);
+    target->SetType64(1, width);
+    target->SetType64(2, height);
+    target->SetType64(5, int64_t(width) * 4);
+    target->SetType64(10, int64_t(width) * height * 4);
+    static const int kKeys[] = {11, 7, 6, 12, 18, 20};
+    for (int key : kKeys)
+        target->SetType64(key, picture->Get64(key));
+    ZAVTimeBase rate;
+    if (picture->QueryTypeTimeBase(9, &rate) == 0)
+        target->SetTypeTimeBase(9, rate);
+    target->SetTypeRect(17, picture->GetRect(17));
+    return 0;
+}
+
+int EngineCapture::BuildPreview(RynDataFrame* frame, RynDataFrame* scratch1, RynDataFrame* scratch2,
+                                 uint32_t fourcc, int32_t width, int32_t height)
+{
+    RynDataVideoImage* picture = Picture(frame);
+    if (!GeometryValid(picture) || width <= 0 || height <= 0)
+        return -1;
+    const int32_t w = static_cast<int32_t>(picture->Get64(1)), h = static_cast<int32_t>(picture->Get64(2));
+    const bool convert = Canonical(picture->GetUInt(4)) != Canonical(fourcc);
+    int32_t displayWidth = ZAVPixelFormat::QueryFullRasterWidth(w, h);
+    if (displayWidth <= 0)
+        displayWidth = w;
+    const bool scale = !(width == displayWidth && height == h);
+    int32_t fitW = width, fitH = height;
+    if (scale)
+        PlaybackFormats::FitPreview(displayWidth, h, width, height, &fitW, &fitH);
+
+    bool previewOn;
+    {
+        ZAVAutoLock hold(&m_paramLock);
+        previewOn = m_request.Get64(9) != 0;
+    }
+    if (!previewOn) {
+        MakePreviewImage(picture, fitW, fitH, Picture(scratch1));
+        return 1;
+    }
+
+    RynDataFrame* scratch[2] = {scratch1, scratch2};
+    int steps = 0;
+    RynDataVideoImage* current = picture;
+    auto intoNext = [&](bool resize) -> bool {
+        if (steps >= 2)
+            return false;
+        RynDataVideoImage* next = Picture(scratch[steps]);
+        next->SetType64(4, fourcc);
+        int result;
+        if (resize) {
+            next->SetType64(1, fitW);
+            next->SetType64(2, fitH);
+            RynDataScale request;
+            request.SetType64(1, 1);
+            request.SetType64(2, 1);
+            request.SetType64(7, 1);
+            m_previewScale->Set(&request);
+            result = m_previewScale->Do(current, next);
+        } else {
+            result = m_conv->Do(current, next);
+        }
+        if (result != 0)
+            return false;
+        current = next;
+        ++steps;
+        return true;
+    };
+    if (convert && !intoNext(false))
+        return -1;
+
+    auto* anc = static_cast<RynDataAncillary*>(frame->FindItem("RynDataAncillary", 0));
+    if (m_captionsPreview && anc && anc->Get64(7) != 0 && current->GetUInt(4) == kBgra) {
+        // The captured picture is also written to the file: captions go into
+        // the preview's own copy, never into it.
+        bool own = current != picture || intoNext(false);
+        if (own && GeometryValid(current)) {
+            // Drawn at the copy's own size and pitch, so it stays inside it.
+            ZAVAutoLock hold(&m_decoderLock);
+            m_decoder->BurnCaptions(Pixels(current), static_cast<uint32_t>(current->Get64(1)),
+                                    static_cast<uint32_t>(current->Get64(2)), 2,
+                                    static_cast<uint32_t>(current->Get64(5)));
+        }
+    }
+    if (scale && !(current->Get64(1) == fitW && current->Get64(2) == fitH)) {
+        if (steps >= 2 || !intoNext(true))
+            return steps >= 2 ? steps : -1;
+    }
+    return steps;
+}
+
+int EngineCapture::FitPicture(RynDataMedia* target, RynDataFrame* frame, RynDataFrame* scratch1)
+{
+    const int64_t W = target->Get64(13), H = target->Get64(14), F = target->Get64(9);
+    RynDataVideoImage* picture = Picture(frame);
+    const int64_t w = picture->Get64(1), h = picture->Get64(2), f = picture->Get64(11);
+    if (W <= 0 || H <= 0)
+        return 4;
+    if (W == w && H == h && (F == f || F == 0 || f == 0))
+        return 15;
+    RynDataScale request;
+    request.SetType64(1, 1);
+    request.SetType64(2, 1);
+    request.SetType64(3, 0);
+    request.SetType64(5, 1);
+    const int64_t x = (W - w) / 2, y = (H - h) / 2;
+    request.SetTypeRect(6, RynRect(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(w + x),
+                                   static_cast<int32_t>(h + y)));
+    m_fitScale->Set(&request);
+    RynDataVideoImage* fitted = Picture(scratch1);
+    fitted->SetType64(4, picture->GetUInt(4));
+    fitted->SetType64(1, W);
+    fitted->SetType64(2, H);
+    fitted->SetType64(11, F);
+    const int result = m_fitScale->Do(picture, fitted);
+    if (result == 0)
+        CarryFrameKeys(picture, fitted);
+    return result;
+}
+
+int EngineCapture::ConvertVideoForWriter(RynDataMedia* target, RynDataMedia* codec, RynDataFrame* current,
+                                         RynDataFrame* scratch2)
+{
+    uint32_t wanted = target->GetUInt(2);
+    if (!PlainPixelFormat(wanted))
+        wanted = codec->GetUInt(2);
+    RynDataVideoImage* picture = Picture(current);
+    if (wanted == picture->GetUInt(4))
+        return 15;
+    RynDataVideoImage* converted = Picture(scratch2);
+    converted->SetType64(4, wanted);
+    const int result = m_conv->Do(picture, converted);
+    if (result == 0)
+        CarryFrameKeys(picture, converted);
+    return result;
+}
+
+int EngineCapture::ConvertVideo(RynDataMedia* target, RynDataFrame* current, RynDataFrame* scratch3)
+{
+    const uint32_t wanted = target->GetUInt(2);
+    if (PlainPixelFormat(wanted))
+        return 15;
+    RynLib* pack = GetLib(7);
+    if (!pack)
+        return 3;
+    RynDataVideoImage* picture = Picture(current);
+    RynDataVideoImage* encoded = Picture(scratch3);
+    const uint32_t profile = target->GetUInt(23);
+    encoded->SetType64(4, profile != 0 ? profile : wanted);
+    const int result = pack->Do(picture, encoded);
+    if (result == 0)
+        CarryFrameKeys(picture, encoded);
+    return result;
+}
+
+int EngineCapture::ModifyFrame(RynDataMedia* target, RynDataMedia* codec, RynDataFrame* frame,
+                               RynDataFrame* scratch1, RynDataFrame* scratch2, RynDataFrame* scratch3, int* which)
+{
+    *which = 0;
+    if (!capturing())
+        return 15;
+    // Pictures come from a device module we do not control: one whose rows
+    // do not fit its memory is dropped, never read past its end.
+    if (!GeometryValid(Picture(frame)))
+        return 4;
+    RynDataFrame* current = frame;
+    int result = FitPicture(target, frame, scratch1);
+    if (result == 0) {
+        *which = 1;
+        current = scratch1;
+        result = 15;
+    }
+    if (result == 15) {
+        result = ConvertVideoForWriter(target, codec, current, scratch2);
+        if (result == 0) {
+            *which = 2;
+            current = scratch2;
+        }
+        if (result == 0 || result == 15) {
+            Picture(current)->SetType64(24, m_key24.load());
+            result = ConvertVideo(target, current, scratch3);
+            if (result == 0) {
+                *which = 3;
+                current = scratch3;
+            } else if (result == 15) {
+                result = 0;
+            }
+        }
+    }
+    current->SetValue4(frame->GetValue4());
+    // The second picture of a two-picture frame is not fitted or converted
+    // on its own: it travels only when the frame itself is written.
+
+    RynDataBlip* sound = Sound(frame);
+    if (device() && sound) {
+        ZAVAudioBase fileFormat;
+        target->QueryTypeAudioBase(7, &fileFormat);
+        ZAVAudioBase deviceFormat;
+        sound->QueryTypeAudioBase(4, &deviceFormat);
+        if (fileFormat.GetSampleRate() != deviceFormat.GetSampleRate())
+            fileFormat.SetSampleRate(deviceFormat.GetSampleRate());
+        RynDataBlip converted;
+        converted.SetTypeAudioBase(4, fileFormat);
+        const int audio = m_audioConv->Do(sound, &converted);
+        if (audio != 0 && fileFormat.GetChannels() > 0 && result == 0)
+            result = audio;
+        RynDataBlip* into = current == frame ? sound : Sound(current);
+        if (audio == 0 && into) {
+            const int64_t bytes = converted.Get64(2);
+            // The block grows first: converted sound may be larger than the
+            // device's (more bytes per sample or channels).
+            if (into->SetType64(2, bytes) == 0 && into->Get64(2) == bytes) {
+                if (bytes > 0)
+                    std::memcpy(reinterpret_cast<void*>(static_cast<uintptr_t>(into->Get64(1))),
+                                reinterpret_cast<const void*>(static_cast<uintptr_t>(converted.Get64(1))),
+                                static_cast<size_t>(bytes));
+                into->CopyKeyFrom(sound, 3);
+                into->CopyKeyFrom(sound, 5);
+            } else if (result == 0 && fileFormat.GetChannels() > 0) {
+                result = 4;
+            }
+        }
+        if (into)
+            into->SetTypeAudioBase(4, fileFormat);
+    }
+    if (current != frame)
+        current->SwapItemsOfType(frame, "RynDataAncillary");
+    return result;
+}
+
+bool EngineCapture::ConfigureCodec(RynDataDevice* deviceRecord, RynDataMedia* target, RynDataMedia* codec)
+{
+    const ZAVPixelFormat::Row* row = ZAVPixelFormat::FindRow(static_cast<int32_t>(deviceRecord->Get64(6)));
+    const uint32_t deviceFourcc = row ? row->fourcc : 0;
+    const uint32_t wanted = target->GetUInt(2);
+    const int64_t width = target->Get64(13), height = target->Get64(14);
+    if (PlainPixelFormat(wanted)) {
+        codec->SetType64(13, width);
+        codec->SetType64(14, height);
+        const uint32_t canonical = Canonical(wanted);
+        codec->SetType64(2, canonical);
+        target->SetType64(2, canonical);
+        return true;
+    }
+    RynLib* pack = GetLib(7);
+    if (!pack)
+        return false;
+    RynDataCodecFeatures features;
+    if (pack->Query(&features) != 0)
+        return false;
+    const uint32_t sought = target->GetUInt(23) != 0 ? target->GetUInt(23) : wanted;
+    const int64_t rows = features.Get64(16);
+    int64_t chosen = -1, firstFit = -1;
+    for (int64_t i = 0; i < rows; ++i) {
+        int64_t in = 0, out = 0, ew = 0, eh = 0;
+        features.QueryType64N(1, &in, static_cast<unsigned>(i));
+        features.QueryType64N(2, &out, static_cast<unsigned>(i));
+        features.QueryType64N(3, &ew, static_cast<unsigned>(i));
+        features.QueryType64N(4, &eh, static_cast<unsigned>(i));
+        const bool fits = (ew == 0 || width == 0 || ew == width) && (eh == 0 || height == 0 || eh == height) &&
+                          static_cast<uint32_t>(out) == sought;
+        if (!fits)
+            continue;
+        if (firstFit < 0)
+            firstFit = i;
+        if (static_cast<uint32_t>(in) == deviceFourcc) {
+            chosen = i;
+            break;
+        }
+    }
+    if (chosen < 0)
+        chosen = firstFit;
+    if (chosen < 0)
+        return false;
+    auto entry = [&](int key) {
+        int64_t v = 0;
+        features.QueryType64N(key, &v, static_cast<unsigned>(chosen));
+        return v;
+    };
+    int64_t codedW = entry(3), codedH = entry(4);
+    const int64_t rasterW = entry(5), rasterH = entry(6);
+    uint32_t input = static_cast<uint32_t>(entry(1));
+    int num = 1, den = 1;
+    bool aspect = false;
+    if (codedW != 0 && rasterW != 0 && codedW != rasterW) {
+        codec->SetTypeRect(1, RynRect(0, 0, static_cast<int32_t>(codedW), static_cast<int32_t>(codedH)));
+        aspect = ZAVVideoFormat::GetPixelAspect(static_cast<int32_t>(codedW), static_cast<int32_t>(codedH), &num,
+                                                &den, 0);
+    }
+    if (!aspect)
+        num = den = 1;
+    codec->SetTypeRect(8, RynRect(0, 0, num, den));
+    if (height == rasterH && codedW != 0) {
+        const int32_t deviceWidth = ZAVVideoFormat(static_cast<int>(deviceRecord->Get64(7))).GetWidth();
+        int32_t pixelFormat = 0, scaleType = 0;
+        if (deviceWidth > 0 && codedW != deviceWidth &&
+            ZAVPixelFormat::QueryScaleType(deviceWidth, static_cast<int32_t>(codedW), &pixelFormat, &scaleType))
+            if (const ZAVPixelFormat::Row* scaled = ZAVPixelFormat::FindRow(pixelFormat))
+                input = scaled->fourcc;
+    }
+    if (codedW == 0)
+        codedW = width;
+    if (codedH == 0)
+        codedH = height;
+    codec->SetType64(13, codedW);
+    codec->SetType64(14, codedH);
+    codec->SetType64(2, input);
+    return true;
+}
+
+int EngineCapture::WriteFrame(RynDataFrame* frame)
+{
+    RynLib* clip;
+    int64_t ancillaryNumber;
+    {
+        ZAVAutoLock hold(&m_paramLock);
+        clip = m_params.target;
+        ancillaryNumber = m_params.ancillaryCounter++;
+    }
+    if (!clip)
+        return 3;
+    RynDataVideoImage* first = Picture(frame);
+    if (first && first->Get64(25) == 2) {
+        const int64_t n = first->Get64(6);
+        first->SetType64(6, 2 * n);
+        if (RynDataVideoImage* second = Picture(frame, 1))
+            second->SetType64(6, 2 * n + 1);
+    }
+    if (RynData* anc = frame->FindItem("RynDataAncillary", 0))
+        anc->SetType64(2, ancillaryNumber);
+    // Item by item: the first failure is the frame's result, where the
+    // base's frame write would answer only the last item's.
+    for (unsigned i = 0; i < frame->GetCount(); ++i) {
+        RynData* item = frame->GetItem(i);
+        if (!item)
+            continue;
+        const int result = clip->Write(item);
+        if (result != 0)
+            return result;
+    }
+    return 0;
+}

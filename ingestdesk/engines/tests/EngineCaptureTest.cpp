@@ -1,0 +1,546 @@
+// Capture engine against a scripted device module and a recording clip:
+// start and stop records, length, time-code base, start time, capture order
+// and drop counting, preview rates, fitting a smaller picture into the file's
+// raster, a format change during a capture, a failing write that ends the
+// capture, sound grown into the file's wider format, two pictures a frame,
+// and a close that joins every thread while frames are moving.
+#include "ingestdesk/engines/EngineCapture.h"
+
+#include "base/common/ZAVTime.h"
+#include "media/core/RynDataControl.h"
+#include "media/core/RynFourcc.h"
+#include "media/core/data/RynDataAncillary.h"
+#include "media/core/data/RynDataBlip.h"
+#include "media/core/data/RynDataDevice.h"
+#include "media/core/data/RynDataFramework.h"
+#include "media/core/data/RynDataFrameworkStatus.h"
+#include "media/core/data/RynDataMedia.h"
+#include "media/core/data/RynDataVideoImage.h"
+#include "media/core/data/RynDataWindow.h"
+#include "media/devices/RynDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t k2vuy = RynFourcc::Code("2vuy");
+constexpr int k1080i2997 = 17;
+
+// Hands out one frame per permit: picture w x h '2vuy' whose first byte
+// pair holds the frame number, time code = 1000 + n, capture time n x 33,367
+// us, and 2 channels of 16-bit sound (1,601 samples).
+class ScriptedDevice : public RynDevice {
+public:
+    int Read(RynData* data) override
+    {
+        if (!data || !data->IsName("RynDataFrame"))
+            return 3;
+        if (formatChange.exchange(false))
+            return 22;
+        if (permits.load() <= 0)
+            return 13;
+        --permits;
+        auto* frame = static_cast<RynDataFrame*>(data);
+        const int64_t n = produced++;
+        const unsigned pictures = twoPictures ? 2 : 1;
+        while (frame->CountItems("RynDataVideoImage") < pictures)
+            frame->AddItem(new RynDataVideoImage, 0);
+        for (unsigned k = 0; k < pictures; ++k) {
+            RynData* p = frame->FindItem("RynDataVideoImage", k);
+            p->SetType64(4, k2vuy);
+            p->SetType64(1, width);
+            p->SetType64(2, height);
+            p->SetType64(5, width * 2);
+            p->SetType64(10, width * 2 * height);
+            p->SetType64(11, 2);
+            p->SetType64(12, 1000 + n);
+            p->SetType64(18, n * 33367);
+            p->SetType64(25, pictures);
+            auto* px = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(p->Get64(8)));
+            if (px) {
+                std::memset(px, 0x80, size_t(width * 2 * height));
+                px[0] = uint8_t(n & 0xff);
+                px[1] = uint8_t((n >> 8) & 0xff);
+            }
+        }
+        RynData* blip = frame->FindItem("RynDataBlip", 0);
+        blip->SetTypeAudioBase(4, ZAVAudioBase(48000, 2, 2, 0, 0, 1));
+        blip->SetType64(2, 1601 * 4);
+        auto* s = reinterpret_cast<int16_t*>(static_cast<uintptr_t>(blip->Get64(1)));
+        for (int i = 0; s && i < 1601 * 2; ++i)
+            s[i] = int16_t(n + i);
+        if (RynData* anc = frame->FindItem("RynDataAncillary", 0))
+            anc->SetType64(7, 1);
+        return 0;
+    }
+    int Write(RynData* data) override
+    {
+        if (data && data->IsName("RynDataControl")) {
+            std::lock_guard<std::mutex> hold(mutex);
+            commands.push_back(data->Get64(1));
+            return 0;
+        }
+        return 3;
+    }
+    int Query(RynData* data) override
+    {
+        if (data && data->IsName("RynDataDevice")) {
+            data->SetType64(6, 1);
+            data->SetType64(7, k1080i2997);
+            data->SetType64(9, dropped.load());
+            return 0;
+        }
+        return RynDevice::Query(data);
+    }
+    int GetVideoFormat() override { return k1080i2997; }
+    uint32_t GetRateMultiplier() override { return twoPictures ? 2 : 1; }
+    std::vector<int64_t> Commands()
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        return commands;
+    }
+    std::atomic<int64_t> permits{0};
+    std::atomic<int64_t> produced{0};
+    std::atomic<int64_t> dropped{0};
+    std::atomic<bool> formatChange{false};
+    std::atomic<bool> twoPictures{false};
+    int64_t width = 64;
+    int64_t height = 16;
+    std::mutex mutex;
+    std::vector<int64_t> commands;
+};
+
+struct Written {
+    int64_t index;
+    int64_t timeCode;
+    int64_t counter;   // from the picture's first byte pair
+    int64_t width, height;
+    uint32_t fourcc;
+    int64_t probed;   // the byte pair at the clip's probe offset
+};
+
+// Keeps what the engine writes; write number failAt (from 0) and every later
+// one fail when failAt >= 0.
+class RecordingClip : public RynLib {
+public:
+    int Query(RynData* data) override
+    {
+        if (!data || !data->IsName("RynDataMedia"))
+            return 3;
+        return 0;
+    }
+    int Write(RynData* data) override
+    {
+        if (!data)
+            return 3;
+        std::lock_guard<std::mutex> hold(mutex);
+        if (slowMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(slowMs));
+        if (data->IsName("RynDataVideoImage")) {
+            if (failAt >= 0 && int64_t(pictures.size()) >= failAt) {
+                ++failures;
+                return 9;
+            }
+            const auto* px = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(data->Get64(8)));
+            Written w{data->Get64(6), data->Get64(12), px ? px[0] | (px[1] << 8) : -1, data->Get64(1),
+                      data->Get64(2), data->GetUInt(4), -1};
+            if (px && probe >= 0 && probe + 1 < data->Get64(10))
+                w.probed = px[probe] | (px[probe + 1] << 8);
+            pictures.push_back(w);
+            return 0;
+        }
+        if (data->IsName("RynDataBlip")) {
+            ZAVAudioBase f;
+            data->QueryTypeAudioBase(4, &f);
+            blipBytes.push_back(data->Get64(2));
+            blipFormats.push_back(f);
+            const auto* s = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(data->Get64(1)));
+            blipFirst.push_back(s && data->Get64(2) >= 4 ? s[0] | (s[1] << 8) | (s[2] << 16) | (s[3] << 24) : -1);
+            return 0;
+        }
+        if (data->IsName("RynDataAncillary")) {
+            ancillary.push_back(data->Get64(2));
+            return 0;
+        }
+        return 3;
+    }
+    std::vector<Written> Pictures()
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        return pictures;
+    }
+    std::mutex mutex;
+    std::vector<Written> pictures;
+    std::vector<int64_t> blipBytes;
+    std::vector<int64_t> blipFirst;
+    std::vector<ZAVAudioBase> blipFormats;
+    std::vector<int64_t> ancillary;
+    int64_t failAt = -1;
+    int failures = 0;
+    int slowMs = 0;
+    int64_t probe = -1;
+};
+
+// Counts what the preview draws.
+class CountingCanvas : public RynLib {
+public:
+    int Query(RynData* data) override
+    {
+        if (!data || !data->IsName("RynDataWindow"))
+            return 3;
+        data->SetType64(2, 32);
+        data->SetType64(3, 8);
+        data->SetType64(6, 0x42475241);
+        return 0;
+    }
+    int Write(RynData* data) override
+    {
+        if (data && data->IsName("RynDataFrame")) {
+            RynData* p = static_cast<RynDataFrame*>(data)->FindItem("RynDataVideoImage", 0);
+            if (p && p->Get64(1) == 32 && p->Get64(2) == 8 && p->GetUInt(4) == 0x42475241)
+                ++drawn;
+            return 0;
+        }
+        return 3;
+    }
+    std::atomic<int> drawn{0};
+};
+
+bool WaitFor(const std::function<bool()>& done, int ms = 20000)
+{
+    for (int waited = 0; waited < ms; waited += 2) {
+        if (done())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return done();
+}
+
+int64_t Status(EngineCapture& e, int key)
+{
+    RynDataFrameworkStatus s;
+    e.Query(&s);
+    return s.Get64(key);
+}
+
+class Capture : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        engine.AttachLib(&device, 1);
+        engine.AttachLib(&clip, 2);
+    }
+    void TearDown() override { engine.Close(); }
+    void SetTarget(uint32_t code, int64_t w, int64_t h, ZAVAudioBase audio = ZAVAudioBase(48000, 3, 2, 0, 0, 1))
+    {
+        RynDataMedia m;
+        m.SetType64(2, code);
+        m.SetType64(13, w);
+        m.SetType64(14, h);
+        m.SetTypeAudioBase(7, audio);
+        ASSERT_EQ(engine.Set(&m), 0);
+    }
+    int StartCapture(int64_t base, int64_t length, int64_t startTime = 0, int64_t rate = 0)
+    {
+        RynDataControl c(1, 13);
+        c.SetType64(2, base);
+        c.SetType64(3, length);
+        c.SetType64(8, startTime);
+        c.SetType64(13, rate);
+        return engine.Write(&c);
+    }
+    // Lets n frames through, one at a time, each fully read before the next.
+    void Feed(int64_t n)
+    {
+        for (int64_t i = 0; i < n; ++i) {
+            const int64_t before = device.produced.load();
+            device.permits++;
+            ASSERT_TRUE(WaitFor([&] { return device.produced.load() > before; }));
+        }
+    }
+    ScriptedDevice device;
+    RecordingClip clip;
+    EngineCapture engine;
+};
+
+TEST_F(Capture, RecordsAndCommandsWithoutLinks)
+{
+    EngineCapture lone;
+    RynDataControl startCmd(1, 13);
+    EXPECT_EQ(lone.Write(&startCmd), 3);
+    EXPECT_EQ(lone.Open(), 7);
+    RynDataVideoImage image;
+    EXPECT_EQ(lone.Read(&image), 3);
+    EXPECT_EQ(lone.Query(&image), 3);
+    EXPECT_EQ(lone.Set(&image), 3);
+    RynDataControl other(1, 99);
+    EXPECT_EQ(lone.Write(&other), 3);
+    RynDataControl stopCmd(1, 12);
+    EXPECT_EQ(lone.Write(&stopCmd), 0);
+    char name[64];
+    lone.GetName(name, sizeof name);
+    EXPECT_STREQ(name, "EngineCapture");
+    // Only the device: a start still needs the clip.
+    ScriptedDevice dev;
+    lone.AttachLib(&dev, 1);
+    EXPECT_EQ(lone.Write(&startCmd), 3);
+}
+
+TEST_F(Capture, OpenStartsTheRingAndReportsThree)
+{
+    SetTarget(k2vuy, 64, 16);
+    ASSERT_EQ(engine.Open(), 0);
+    EXPECT_EQ(engine.Open(), 0);
+    // 3 after Open; the write thread then reports 1 on every turn without a capture.
+    EXPECT_TRUE(WaitFor([&] { return Status(engine, 9) == 1; }));
+    EXPECT_EQ(device.Commands().front(), 7);
+    engine.Close();
+    EXPECT_EQ(device.Commands().back(), 12);
+    EXPECT_FALSE(engine.isOpen());
+}
+
+TEST_F(Capture, WritesEveryFrameInOrderUntilTheLength)
+{
+    SetTarget(k2vuy, 64, 16);
+    ASSERT_EQ(engine.Open(), 0);
+    Feed(3);   // between captures: previewed only, never written
+    ASSERT_EQ(StartCapture(-1, 20), 0);
+    EXPECT_EQ(Status(engine, 9), 2);
+    Feed(25);
+    ASSERT_TRUE(WaitFor([&] { return Status(engine, 8) == 20 && Status(engine, 9) == 1; }));
+    const auto pictures = clip.Pictures();
+    ASSERT_EQ(pictures.size(), 20u);
+    const int64_t first = pictures[0].counter;
+    EXPECT_GE(first, 3);
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        EXPECT_EQ(pictures[i].index, int64_t(i));
+        EXPECT_EQ(pictures[i].counter, first + int64_t(i));
+        EXPECT_EQ(pictures[i].timeCode, 1000 + first + int64_t(i)) << "input time code kept";
+    }
+    EXPECT_EQ(Status(engine, 15), 1000 + first);
+    EXPECT_EQ(Status(engine, 1), 0);
+    // Ancillary items are numbered in write order.
+    ASSERT_EQ(clip.ancillary.size(), 20u);
+    for (size_t i = 0; i < clip.ancillary.size(); ++i)
+        EXPECT_EQ(clip.ancillary[i], int64_t(i));
+    // Sound in the file's format: 24-bit, 2 channels, 1,601 samples; the
+    // block grew from the device's 16-bit samples.
+    ASSERT_EQ(clip.blipBytes.size(), 20u);
+    EXPECT_EQ(clip.blipBytes[0], 1601 * 2 * 3);
+    EXPECT_EQ(clip.blipFormats[0].GetBytesPerSample(), 3);
+    RynDataControl stopCmd(1, 12);
+    EXPECT_EQ(engine.Write(&stopCmd), 0);
+}
+
+TEST_F(Capture, TimeCodeBaseStampsFromItsValue)
+{
+    SetTarget(k2vuy, 64, 16);
+    ASSERT_EQ(engine.Open(), 0);
+    ASSERT_EQ(StartCapture(3600, 5), 0);
+    Feed(6);
+    ASSERT_TRUE(WaitFor([&] { return Status(engine, 8) == 5; }));
+    const auto pictures = clip.Pictures();
+    ASSERT_EQ(pictures.size(), 5u);
+    for (size_t i = 0; i < pictures.size(); ++i)
+        EXPECT_EQ(pictures[i].timeCode, 3600 + int64_t(i));
+    EXPECT_EQ(Status(engine, 15), 3600);
+}
+
+TEST_F(Capture, StartTimeSkipsEarlierFramesAndIndexesFromZero)
+{
+    SetTarget(k2vuy, 64, 16);
+    ASSERT_EQ(engine.Open(), 0);
+    // Frames 0..9 are before 10 x 33,367 us.
+    ASSERT_EQ(StartCapture(-1, 4, 10 * 33367), 0);
+    Feed(16);
+    ASSERT_TRUE(WaitFor([&] { return Status(engine, 8) == 4; }));
+    const auto pictures = clip.Pictures();
+    ASSERT_EQ(pictures.size(), 4u);
+    EXPECT_EQ(pictures[0].counter, 10);
+    EXPECT_EQ(pictures[0].index, 0);
+    EXPECT_EQ(pictures[3].counter, 13);
+}
+
+TEST_F(Capture, LengthZeroRunsUntilStopAndNothingIsWrittenAfter)
+{
+    SetTarget(k2vuy, 64, 16);
+    ASSERT_EQ(engine.Open(), 0);
+    ASSERT_EQ(StartCapture(-1, 0), 0);
+    Feed(8);
+    ASSERT_TRUE(WaitFor([&] { return Status(engine, 8) == 8; }));
+    EXPECT_EQ(Status(engine, 9), 4);
+    RynDataControl stopCmd(1, 12);
+    ASSERT_EQ(engine.Write(&stopCmd), 0);
+    EXPECT_EQ(Status(engine, 8), 0) << "status reset by the stop";
+    const int64_t previews = engine.previewCount();
+    Feed(5);
+    ASSERT_TRUE(WaitFor([&] { return engine.previewCount() > previews; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(clip.Pictures().size(), 8u);
+}
+
+TEST_F(Capture, DroppedFramesFromGapsAndFromTheDevice)
+{
+    SetTarget(k2vuy, 64, 16);
+    ASSERT_EQ(engine.Open(), 0);
+    ASSERT_EQ(StartCapture(-1, 0), 0);
+    Feed(3);
+    ASSERT_TRUE(WaitFor([&] { return Status(engine, 8) == 3; }));
+    EXPECT_EQ(Status(engine, 1), 0);
+    // The device reports drops while its ring is full: the difference from
+    // the first reading becomes key 1.
+    device.permits = 40;   // more than the rings hold at once
+    clip.slowMs = 5;
+    ASSERT_TRUE(WaitFor([&] { return device.produced.load() >= 43; }));
+    device.dropped = 7;
+    ASSERT_TRUE(WaitFor([&] { return Status(engine, 1) == 7; }, 5000));
+}
+
+TEST_F(Capture, PreviewRateCodes)
+{
+    CountingCanvas canvas;
+    engine.AttachLib(&canvas, 6);
+    SetTarget(k2vuy, 64, 16);
+    RynDataFramework request;
+    request.SetType64(9, 1);
+    engine.Set(&request);
+    ASSERT_EQ(engine.Open(), 0);
+    struct Case {
+        int64_t code;
+        int frames;
+        int expected;
+    } cases[] = {{0, 6, 6}, {1, 30, 2}, {2, 30, 1}, {3, 10, 0}, {7, 10, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        ASSERT_EQ(StartCapture(-1, 0, 0, c.code), 0);
+        const int before = canvas.drawn.load();
+        const int64_t written = Status(engine, 8);
+        Feed(c.frames);
+        ASSERT_TRUE(WaitFor([&] { return Status(engine, 8) == written + c.frames; }));
+        EXPECT_EQ(canvas.drawn.load() - before, c.expected);
+        RynDataControl stopCmd(1, 12);
+        engine.Write(&stopCmd);
+    }
+    // Between captures the newest frame is shown.
+    const int before = canvas.drawn.load();
+    Feed(2);
+    ASSERT_TRUE(WaitFor([&] { return canvas.drawn.load() >= before + 2; }));
+}
+
+TEST_F(Capture, SmallerPictureIsCentredInTheFileRaster)
+{
+    device.width = 16;
+    device.height = 8;
+    SetTarget(k2vuy, 32, 16);
+    // 16 x 8 in 32 x 16 lands at (8, 4): row 4, byte 16 holds its first pixel pair.
+    clip.probe = 4 * 64 + 16;
+    ASSERT_EQ(engine.Open(), 0);
+    ASSERT_EQ(StartCapture(-1, 2), 0);
+    Feed(3);
+    ASSERT_TRUE(WaitFor([&] { return Status(engine, 8) == 2; }));
+    const auto pictures = clip.Pictures();
+    ASSERT_EQ(pictures.size(), 2u);
+    EXPECT_EQ(pictures[0].width, 32);
+    EXPECT_EQ(pictures[0].height, 16);
+    EXPECT_EQ(pictures[0].fourcc, k2vuy);
+    EXPECT_EQ(pictures[1].probed, pictures[0].probed + 1) << "the frame counters, placed";
+    EXPECT_EQ(pictures[0].counter & 0xff, 0x80) << "bars around the picture, not the picture";
+}
+
+TEST_F(Capture, FileFormatOtherThanTheDevicesIsConverted)
+{
+    SetTarget(RynFourcc::Code("v210"), 64, 16);
+    ASSERT_EQ(engine.Open(), 0);
+    ASSERT_EQ(StartCapture(-1, 3), 0);
+    Feed(4);
+    ASSERT_TRUE(WaitFor([&] { return Status(engine, 8) == 3; }));
+    EXPECT_EQ(clip.Pictures()[0].fourcc, RynFourcc::Code("v210"));
+}
+
+TEST_F(Capture, ZeroWideTargetDropsEveryFrame)
+{
+    SetTarget(k2vuy, 0, 16);
+    ASSERT_EQ(engine.Open(), 0);
+    ASSERT_EQ(StartCapture(-1, 3), 0);
+    Feed(4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(clip.Pictures().size(), 0u);
+}
+
+TEST_F(Capture, FormatChangeDuringACaptureIsFlagged)
+{
+    SetTarget(k2vuy, 64, 16);
+    ASSERT_EQ(engine.Open(), 0);
+    ASSERT_EQ(StartCapture(-1, 0), 0);
+    device.formatChange = true;
+    ASSERT_TRUE(WaitFor([&] { return Status(engine, 16) == 1; }));
+    EXPECT_EQ(Status(engine, 5), 0) << "not a failed read";
+}
+
+TEST_F(Capture, FailedWriteEndsTheCaptureAndReachesTheStatus)
+{
+    clip.failAt = 5;
+    SetTarget(k2vuy, 64, 16);
+    ASSERT_EQ(engine.Open(), 0);
+    ASSERT_EQ(StartCapture(-1, 0), 0);
+    Feed(12);
+    ASSERT_TRUE(WaitFor([&] { return Status(engine, EngineCapture::kStatusWriteFailures) == 1; }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(Status(engine, 8), 5);
+    EXPECT_EQ(Status(engine, 9), 1);
+    EXPECT_EQ(Status(engine, EngineCapture::kStatusWriteResult), 9);
+    EXPECT_EQ(clip.failures, 1) << "no write after the first failure";
+    EXPECT_EQ(clip.Pictures().size(), 5u);
+    // A new start writes again.
+    clip.failAt = -1;
+    ASSERT_EQ(StartCapture(-1, 2), 0);
+    Feed(3);
+    ASSERT_TRUE(WaitFor([&] { return Status(engine, 8) == 2; }));
+}
+
+TEST_F(Capture, TwoPicturesPerFrameCarryIndexesTwoNAndTwoNPlusOne)
+{
+    device.twoPictures = true;
+    SetTarget(k2vuy, 64, 16);
+    ASSERT_EQ(engine.Open(), 0);
+    ASSERT_EQ(StartCapture(-1, 3), 0);
+    EXPECT_EQ(engine.picturesPerFrame(), 2);
+    Feed(4);
+    ASSERT_TRUE(WaitFor([&] { return Status(engine, 8) == 3; }));
+    const auto pictures = clip.Pictures();
+    ASSERT_EQ(pictures.size(), 6u);
+    for (size_t i = 0; i < pictures.size(); ++i)
+        EXPECT_EQ(pictures[i].index, int64_t(i));
+}
+
+TEST_F(Capture, CloseJoinsEveryThreadWhileFramesMove)
+{
+    clip.slowMs = 3;
+    SetTarget(k2vuy, 64, 16);
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_EQ(engine.Open(), 0);
+        ASSERT_EQ(StartCapture(-1, 0), 0);
+        device.permits = 30;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        engine.Close();
+        // Nothing touches the clip or device once Close returned.
+        const size_t written = clip.Pictures().size();
+        const int64_t produced = device.produced.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        EXPECT_EQ(clip.Pictures().size(), written);
+        EXPECT_EQ(device.produced.load(), produced);
+        device.permits = 0;
+        RynDataControl stopCmd(1, 12);
+        engine.Write(&stopCmd);
+    }
+}
+
+}  // namespace
