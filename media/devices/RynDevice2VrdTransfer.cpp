@@ -145,6 +145,9 @@ int RynDevice2Vrd::PrepareFrame(RynData* frame)
     audio.SetSampleRate(48000);
     audio.SetBytesPerSample(4);
     audio.SetChannels(int32_t(channels));
+    // The card's audio buffer holds the channels of one sample frame one
+    // after another: converters must read it as interleaved.
+    audio.SetInterleaved(1);
     for (int c = 0; c < 16; ++c) {
         audio.SetChannelEnabled(c, 1);
         audio.SetChannelPaired(c, 0);

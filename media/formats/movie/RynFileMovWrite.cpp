@@ -183,10 +183,14 @@ int RynFileMov::WriteFrame(RynDataVideoImage* image)
     int64_t address = 0, size = 0;
     image->QueryType64(8, &address);
     image->QueryType64(10, &size);
-    int status = 0;
     if (size > 0 && (!address || !WriteBytes(reinterpret_cast<void*>(static_cast<intptr_t>(address)),
-                                             static_cast<uint64_t>(size), 0, false)))
-        status = 5;
+                                             static_cast<uint64_t>(size), 0, false))) {
+        // A frame that did not reach the file (a full disk) is not indexed,
+        // and its partial bytes are given back to the index written at close,
+        // so the frames before it stay readable.
+        Seek(true, p);
+        return 5;
+    }
     t->chunkOffsets.push_back(p);
     t->sampleSizes.push_back(static_cast<uint32_t>(std::max<int64_t>(size, 0)));
     ++t->writtenCount;
@@ -207,10 +211,9 @@ int RynFileMov::WriteFrame(RynDataVideoImage* image)
             const uint8_t* d = reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(desc));
             t->rawVideoDescription.assign(d, d + descSize);
         }
-        const int tc = WriteTimecodeSample(image);
-        return status == 5 ? 5 : tc;
+        return WriteTimecodeSample(image);
     }
-    return status;
+    return 0;
 }
 
 MovTrackRecord* RynFileMov::CreateTimecodeTrack(RynDataVideoImage* image)
@@ -601,6 +604,10 @@ int RynFileMov::CloseWrite()
     if (Seek(true, e) != 0)
         return 5;
     const bool moov = WriteAtom(mov::Code("moov"), 0, nullptr, 0);
+    // Bytes of a frame that failed to write may lie past the index: cut them.
+    const uint64_t end = static_cast<uint64_t>(Tell());
+    if (moov && GetFileSize() > static_cast<int64_t>(end))
+        SetFileLength(end);
     Bytes size;
     size.u64(e);
     const bool patched = Seek(true, 8) == 0 && PutBytes(size.b);

@@ -1,0 +1,394 @@
+// Capture from the simulated board's live input at 1080i29.97 into a movie
+// ('2vuy' and 'v210') and a DPX sequence, checked by ffprobe/ffmpeg and
+// numpy, not by our own readers: codec, raster, rate, frame count, the time
+// code track's start, consecutive frame counters from the picture's bar code,
+// 16 channels of 24-bit sound at the generator's pitches, the caption track,
+// and no drops. The board runs on its stepped clock, one frame at a time, so
+// the run is exact under any load. A second test fills the file-size limit
+// (RLIMIT_FSIZE in a child process) to check that a full disk ends the
+// capture with the frames so far intact.
+#include "ingestdesk/engines/EngineCapture.h"
+
+#include "media/core/RynDataControl.h"
+#include "media/core/RynFourcc.h"
+#include "media/core/clip/RynClip.h"
+#include "media/core/data/RynDataClip.h"
+#include "media/core/data/RynDataDevice.h"
+#include "media/core/data/RynDataFile.h"
+#include "media/core/data/RynDataFrameworkStatus.h"
+#include "media/core/data/RynDataMedia.h"
+#include "media/devices/RynDevice2Vrd.h"
+#include "media/devices/RynDeviceFactory.h"
+#include "media/devices/tests/DeviceTestSupport.h"
+#include "media/formats/movie/MovieFileFactories.h"
+#include "media/formats/stills/StillFileFactories.h"
+#include "sdk/include/VRDEnums.h"
+#include "simboard/ZAVSimCaptionPacket.h"
+#include "simboard/ZAVSimPicture.h"
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <sys/resource.h>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kZoRa = 0x5A6F5261;
+constexpr int k1080i2997 = 17;
+constexpr int kFrames = 30;   // 1 s of input: order, cadence and pitch, quick under the sanitizers
+
+std::string Shell(const std::string& cmd, int* status = nullptr)
+{
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) {
+        if (status)
+            *status = -1;
+        return out;
+    }
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    const int st = pclose(p);
+    if (status)
+        *status = st;
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+bool HaveTools()
+{
+    int st = 0;
+    Shell("ffprobe -version >/dev/null 2>&1 && ffmpeg -version >/dev/null 2>&1", &st);
+    return st == 0;
+}
+
+std::string Probe(const std::string& path, const std::string& stream, const std::string& entry,
+                  const std::string& input = "")
+{
+    return Shell("ffprobe -v error " + input + " -select_streams " + stream + " -show_entries " + entry +
+               " -of default=nw=1:nk=1 '" + path + "' 2>/dev/null");
+}
+
+std::string TimeCodeText(int64_t frames, bool drop)
+{
+    int64_t f = frames;
+    if (drop) {
+        // 29.97 drop frame: two numbers dropped every minute except every tenth.
+        const int64_t d = f / 17982, m = f % 17982;
+        f += 18 * d + (m > 1 ? 2 * ((m - 2) / 1798) : 0);
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "%02lld:%02lld:%02lld%c%02lld", (long long)(f / 108000 % 24),
+                  (long long)(f / 1800 % 60), (long long)(f / 30 % 60), drop ? ';' : ':', (long long)(f % 30));
+    return text;
+}
+
+int64_t Status(EngineCapture& e, int key)
+{
+    RynDataFrameworkStatus s;
+    e.Query(&s);
+    return s.Get64(key);
+}
+
+std::string ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+struct Target {
+    const char* name;
+    const char* file;       // under the temporary folder
+    uint32_t fourcc;
+    int devicePixelFormat;  // 1 v210, 2 2vuy
+    bool movie;
+};
+
+class CaptureBoard : public devtest::Boards {
+protected:
+    void SetUp() override
+    {
+        devtest::Boards::SetUp();
+        InstallMovieFileFactories();
+        InstallStillFileFactories();
+    }
+
+    std::unique_ptr<RynDevice2Vrd> MakeDevice(int pixelFormat)
+    {
+        std::unique_ptr<RynDevice2Vrd> d(static_cast<RynDevice2Vrd*>(RynDeviceFactory::CreateDevice(0, 1)));
+        RynDataDevice record;
+        record.SetType64(1, 0);
+        record.SetType64(3, kZoRa);
+        record.SetType64(4, 2);
+        record.SetType64(5, 13);
+        record.SetType64(6, pixelFormat);
+        record.SetType64(7, k1080i2997);
+        d->Set(&record);
+        EXPECT_EQ(d->Open(uint8_t(1)), 0);
+        RynDataControl configure(1, 34);
+        EXPECT_EQ(d->Write(&configure), 0);
+        return d;
+    }
+
+    static RynDataMedia TargetMedia(const Target& t)
+    {
+        RynDataMedia m;
+        m.SetType64(2, t.fourcc);
+        m.SetType64(13, 1920);
+        m.SetType64(14, 1080);
+        m.SetTypeTimeBase(6, ZAVTimeBase(30000, 1001));
+        m.SetType64(9, 2);
+        if (t.movie) {
+            m.SetTypeAudioBase(7, ZAVAudioBase(48000, 3, 16, 0, 0, 1));
+            m.SetType64(20, 1);
+        }
+        return m;
+    }
+
+    // Runs a capture of `frames` frames (or until the engine ends it) and
+    // answers the engine's final status keys 8, 1, 15, write failures.
+    struct Result {
+        int64_t written = 0, dropped = 0, firstTimeCode = -1, failures = 0, state = 0;
+    };
+    Result Capture(const Target& t, const std::string& path, int64_t frames, int64_t extraSteps)
+    {
+        Result r;
+        auto board = Board(0);
+        if (!board || !board->SetClockControlled(true)) {
+            ADD_FAILURE() << "no board";
+            return r;
+        }
+        auto device = MakeDevice(t.devicePixelFormat);
+        RynClip clip;
+        RynDataFile file;
+        RynPath p(path.c_str());
+        file.SetTypePath(1, &p);
+        file.SetType64(2, 1);
+        clip.Set(&file);
+        RynDataClip use;
+        use.SetType64(2, 1);
+        use.SetType64(3, t.movie ? 1 : 0);
+        use.SetType64(4, t.movie ? 1 : 0);
+        clip.Set(&use);
+        RynDataMedia media = TargetMedia(t);
+        clip.Set(&media);
+        if (clip.Open() != 0) {
+            ADD_FAILURE() << "clip did not open";
+            return r;
+        }
+        {
+            EngineCapture engine;
+            engine.AttachLib(device.get(), 1);
+            engine.AttachLib(&clip, 2);
+            EXPECT_EQ(engine.Set(&media), 0);
+            EXPECT_EQ(engine.Open(), 0);
+            board->AdvanceFrames(0, 2);
+            RynDataControl start(1, 13);
+            start.SetType64(2, -1);
+            start.SetType64(3, frames);
+            EXPECT_EQ(engine.Write(&start), 0);
+            // One input frame at a time; each is read before the next comes.
+            for (int64_t step = 0; step < frames + extraSteps && Status(engine, 8) < frames; ++step) {
+                const int64_t before = Status(engine, 0);
+                board->AdvanceFrames(0, 1);
+                for (int w = 0; w < 2000 && Status(engine, 0) == before; ++w)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                if (Status(engine, EngineCapture::kStatusWriteFailures) > 0)
+                    break;
+            }
+            // Let the pipeline drain.
+            for (int w = 0; w < 20000 && Status(engine, 8) < frames &&
+                            Status(engine, EngineCapture::kStatusWriteFailures) == 0;
+                 ++w)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            r.written = Status(engine, 8);
+            r.dropped = Status(engine, 1);
+            r.firstTimeCode = Status(engine, 15);
+            r.failures = Status(engine, EngineCapture::kStatusWriteFailures);
+            r.state = Status(engine, 9);
+            RynDataControl stop(1, 12);
+            engine.Write(&stop);
+            engine.Close();
+        }
+        clip.Close();
+        device->Close();
+        return r;
+    }
+
+    // Frame counters from the bar codes of the pictures ffmpeg decodes.
+    static std::vector<int64_t> Counters(const std::string& input, const std::string& rawPath)
+    {
+        std::vector<int64_t> counters;
+        int st = 0;
+        Shell("ffmpeg -v error -y " + input + " -f rawvideo -pix_fmt rgb24 '" + rawPath + "' 2>&1", &st);
+        if (st != 0)
+            return counters;
+        const std::string raw = ReadFile(rawPath);
+        zavsim::ZAVSimRaster r{};
+        r.width = 1920;
+        r.height = 1080;
+        r.rowBytes = 1920 * 3;
+        r.pixelFormat = VRD_FBF_24BIT_RGB;
+        r.frameBytes = r.rowBytes * r.height;
+        const size_t frameBytes = r.frameBytes;
+        for (size_t at = 0; at + frameBytes <= raw.size(); at += frameBytes) {
+            uint32_t count = 0;
+            counters.push_back(ZAVSimPicture::ReadCounter(r, reinterpret_cast<const uint8_t*>(raw.data() + at),
+                                                          frameBytes, &count)
+                                   ? int64_t(count)
+                                   : -1);
+        }
+        return counters;
+    }
+};
+
+TEST_F(CaptureBoard, LiveInputToMoviesAndDpxFrameForFrame)
+{
+    if (!HaveTools())
+        GTEST_SKIP() << "no ffmpeg/ffprobe";
+    const Target targets[] = {
+        {"movie 2vuy", "cap_2vuy.mov", RynFourcc::Code("2vuy"), 2, true},
+        {"movie v210", "cap_v210.mov", RynFourcc::Code("v210"), 1, true},
+        {"dpx sequence", "cap.dpx", RynFourcc::Code("R10k"), 1, false},
+    };
+    for (const Target& t : targets) {
+        SCOPED_TRACE(t.name);
+        const std::string path = dir_ + "/" + t.file;
+        const Result r = Capture(t, path, kFrames, 40);
+        EXPECT_EQ(r.written, kFrames);
+        EXPECT_EQ(r.dropped, 0);
+        EXPECT_EQ(r.failures, 0);
+        ASSERT_GE(r.firstTimeCode, 0);
+
+        std::string input;
+        std::string probed = path;
+        if (t.movie) {
+            EXPECT_EQ(Probe(path, "v:0", "stream=codec_tag_string"), t.movie && t.fourcc == RynFourcc::Code("2vuy")
+                                                                           ? "2vuy"
+                                                                           : "v210");
+            EXPECT_EQ(Probe(path, "v:0", "stream=nb_frames"), std::to_string(kFrames));
+            EXPECT_EQ(Probe(path, "v:0", "stream=r_frame_rate"), "30000/1001");
+            const std::string tc = Probe(path, "v:0", "stream_tags=timecode");
+            EXPECT_TRUE(tc == TimeCodeText(r.firstTimeCode, true) || tc == TimeCodeText(r.firstTimeCode, false))
+                << tc << " vs first frame " << r.firstTimeCode;
+            input = "-i '" + path + "' -map 0:v:0";
+        } else {
+            const std::string first = dir_ + "/cap00000000.dpx";
+            const std::string last = dir_ + "/cap000000" + std::to_string(kFrames - 1) + ".dpx";
+            EXPECT_TRUE(std::ifstream(first).good());
+            EXPECT_TRUE(std::ifstream(last).good()) << last;
+            probed = first;
+            EXPECT_EQ(Probe(first, "v:0", "stream=codec_name"), "dpx");
+            input = "-framerate 30000/1001 -start_number 0 -i '" + dir_ + "/cap%08d.dpx'";
+            EXPECT_EQ(Shell("ls '" + dir_ + "' | grep -c '^cap[0-9]*\\.dpx$'"), std::to_string(kFrames));
+        }
+        EXPECT_EQ(Probe(probed, "v:0", "stream=width"), "1920");
+        EXPECT_EQ(Probe(probed, "v:0", "stream=height"), "1080");
+
+        const std::vector<int64_t> counters = Counters(input, dir_ + "/frames.rgb");
+        ASSERT_EQ(counters.size(), size_t(kFrames));
+        for (size_t i = 1; i < counters.size(); ++i)
+            ASSERT_EQ(counters[i], counters[i - 1] + 1) << "frame " << i;
+        std::remove((dir_ + "/frames.rgb").c_str());
+
+        if (t.movie) {
+            // Every channel's pitch, measured by numpy on ffmpeg's decode.
+            int st = 0;
+            const std::string script =
+                "import json,subprocess,sys,numpy as np\n"
+                "p=sys.argv[1]\n"
+                "info=json.loads(subprocess.check_output(['ffprobe','-v','error','-select_streams','a','-show_"
+                "entries','stream=index,channels,codec_name,bits_per_raw_sample,bits_per_sample','-of','json',p]))\n"
+                "out=[]\n"
+                "for s in info['streams']:\n"
+                "  raw=subprocess.check_output(['ffmpeg','-v','error','-i',p,'-map','0:%d'%s['index'],'-f','f32le',"
+                "'-acodec','pcm_f32le','-'])\n"
+                "  a=np.frombuffer(raw,dtype='<f4').reshape(-1,s['channels'])\n"
+                "  for c in range(s['channels']):\n"
+                "    x=a[:,c]; sp=np.abs(np.fft.rfft(x*np.hanning(len(x))))\n"
+                "    out.append(int(round(np.argmax(sp)*48000.0/len(x))))\n"
+                "print(json.dumps({'codecs':[s['codec_name'] for s in info['streams']],'pitches':out}))\n";
+            const std::string scriptPath = dir_ + "/pitch.py";
+            std::ofstream(scriptPath) << script;
+            const std::string out = Shell(std::string(ZAV_PYTHON) + " '" + scriptPath + "' '" + path + "'", &st);
+            ASSERT_EQ(st, 0) << out;
+            EXPECT_NE(out.find("pcm_s24"), std::string::npos) << out;
+            std::string expected = "\"pitches\": [";
+            for (int c = 0; c < 16; ++c)
+                expected += (c ? ", " : "") + std::to_string(500 * (c / 2 + 1));
+            expected += "]";
+            EXPECT_NE(out.find(expected), std::string::npos) << out;
+
+            // The caption track: ffmpeg demuxes its caption packets, and the
+            // field-1 byte pairs (cc_type 0 after the 0xFC marker) of
+            // consecutive frames spell the generator's text.
+            const std::string tag = Probe(path, "s:0", "stream=codec_tag_string");
+            EXPECT_TRUE(tag == "c708" || tag == "c608") << tag;
+            const std::string cc = dir_ + "/cc.bin";
+            Shell("ffmpeg -v error -y -i '" + path + "' -map 0:s:0 -c copy -f data '" + cc + "' 2>&1", &st);
+            ASSERT_EQ(st, 0);
+            const std::string bytes = ReadFile(cc);
+            std::string text;
+            for (size_t i = 0; i + 2 < bytes.size(); ++i)
+                if (uint8_t(bytes[i]) == 0xFC) {
+                    text += char(bytes[i + 1] & 0x7f);
+                    text += char(bytes[i + 2] & 0x7f);
+                    i += 2;
+                }
+            const std::string generator = ZAVSimCaptionPacket::Text();
+            // Any 8 characters of the generator's text, in order.
+            bool found = false;
+            for (size_t at = 0; !found && at + 8 <= generator.size(); ++at)
+                found = text.find(generator.substr(at, 8)) != std::string::npos;
+            EXPECT_TRUE(found) << text.substr(0, 80);
+        }
+    }
+}
+
+TEST_F(CaptureBoard, FullDiskEndsTheCaptureWithTheFramesSoFarIntact)
+{
+    if (!HaveTools())
+        GTEST_SKIP() << "no ffmpeg/ffprobe";
+    const Target t{"movie 2vuy", "full.mov", RynFourcc::Code("2vuy"), 2, true};
+    const std::string path = dir_ + "/" + t.file;
+    // The board is made here, before the child attaches to it.
+    ASSERT_NE(Board(0), nullptr);
+    // 2vuy 1920 x 1080 is 4,147,200 bytes a frame: room for about ten.
+    const int status = devtest::InChild([&] {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit limit{45u << 20, 45u << 20};
+        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+            return 90;
+        const Result r = Capture(t, path, 40, 10);
+        if (r.failures < 1)
+            return 91;
+        if (r.written < 3 || r.written >= 40)
+            return 92;
+        if (r.state != 1)
+            return 93;
+        std::ofstream(dir_ + "/written.txt") << r.written;
+        return ::testing::Test::HasFailure() ? 94 : 0;
+    });
+    ASSERT_EQ(status, 0);
+    const std::string written = ReadFile(dir_ + "/written.txt");
+    ASSERT_FALSE(written.empty());
+    // The file holds every frame the engine counted, and each one decodes.
+    EXPECT_EQ(Probe(path, "v:0", "stream=nb_frames"), written);
+    const std::vector<int64_t> counters = Counters("-i '" + path + "' -map 0:v:0", dir_ + "/full.rgb");
+    ASSERT_EQ(std::to_string(counters.size()), written);
+    for (size_t i = 1; i < counters.size(); ++i)
+        EXPECT_EQ(counters[i], counters[i - 1] + 1);
+}
+
+}  // namespace
