@@ -55,6 +55,7 @@ int EngineCapture::deviceCommand(int64_t command)
     if (!dev)
         return 7;
     RynDataControl c(1, command);
+    ZAVAutoLock hold(&m_deviceLock);
     return dev->Write(&c);
 }
 
@@ -138,6 +139,7 @@ int EngineCapture::Set(RynData* data)
         m_codecMedia.Set(data);
         int result = 0;
         if (RynDevice* dev = device()) {
+            ZAVAutoLock deviceHold(&m_deviceLock);
             const ZAVVideoFormat format(dev->GetVideoFormat());
             m_framesPerSecond = std::llround(format.GetFrameRate());
             m_targetMedia.SetType64(9, format.GetFieldMode());
@@ -161,8 +163,10 @@ int EngineCapture::Set(RynData* data)
             m_captionsPreview = m_request.Get64(14) != 0;
             captionsOut = m_captionsOutput;
         }
-        if (RynDevice* dev = device())
+        if (RynDevice* dev = device()) {
+            ZAVAutoLock deviceHold(&m_deviceLock);
             dev->SetCaptionsEnabled(captionsOut);
+        }
         return result;
     }
     return 3;
@@ -190,6 +194,12 @@ int EngineCapture::Write(RynData* data)
 
 int EngineCapture::start(RynData* control)
 {
+    // Asked before the parameters lock: the device lock comes first.
+    int64_t pictures = 1;
+    if (RynDevice* dev = device()) {
+        ZAVAutoLock deviceHold(&m_deviceLock);
+        pictures = dev->GetRateMultiplier() == 2 ? 2 : 1;
+    }
     ZAVAutoLock hold(&m_paramLock);
     RynDevice* dev = device();
     RynLib* clip = GetLib(2);
@@ -211,7 +221,7 @@ int EngineCapture::start(RynData* control)
     m_previewCounter = 0;
     m_droppedBase = -1;
     m_writeFailed = false;
-    m_picturesPerFrame = dev->GetRateMultiplier() == 2 ? 2 : 1;
+    m_picturesPerFrame = pictures;
     {
         ZAVAutoLock status(&m_statusLock);
         m_status.Restamp();

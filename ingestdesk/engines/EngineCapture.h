@@ -149,6 +149,10 @@ private:
     ZAVLock m_paramLock;
     ZAVLock m_mediaLock;
     ZAVLock m_statusLock;
+    // The device module's own record is not guarded against two threads
+    // (the DMA thread reads frames while the write thread asks for the drop
+    // count): every call into it from this engine goes under this lock.
+    ZAVLock m_deviceLock;
     ZAVEvent m_dmaEvent;
     ZAVEvent m_guiEvent;
     ZAVEvent m_writeEvent;

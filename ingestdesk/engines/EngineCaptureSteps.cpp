@@ -93,6 +93,8 @@ int EngineCapture::ReadDeviceFrame(RynDataFrame* frame)
     RynDevice* dev = device();
     if (!dev)
         return 7;
+    // Lock order: device lock, then the parameters or status lock.
+    ZAVAutoLock hold(&m_deviceLock);
     const int result = dev->Read(frame);
     if (result == 22) {
         if (capturing()) {

@@ -31,8 +31,11 @@ void EngineCapture::updateDroppedFrames()
             return;
     }
     RynDataDevice record;
-    if (dev->Query(&record) != 0)
-        return;
+    {
+        ZAVAutoLock device(&m_deviceLock);
+        if (dev->Query(&record) != 0)
+            return;
+    }
     const int64_t reading = record.Get64(9);
     ZAVAutoLock hold(&m_paramLock);
     if (!m_params.target)
