@@ -262,7 +262,16 @@ TEST_F(CaptureBoard, LiveInputToMoviesAndDpxFrameForFrame)
         {"movie v210", "cap_v210.mov", RynFourcc::Code("v210"), 1, true},
         {"dpx sequence", "cap.dpx", RynFourcc::Code("R10k"), 1, false},
     };
-    for (const Target& t : targets) {
+    // Under ThreadSanitizer one movie is enough for the engine's threads;
+    // the DPX case converts through OpenMP, whose uninstrumented worker
+    // threads the sanitizer cannot follow.
+#ifdef __SANITIZE_THREAD__
+    const size_t count = 1;
+#else
+    const size_t count = sizeof targets / sizeof targets[0];
+#endif
+    for (size_t n = 0; n < count; ++n) {
+        const Target& t = targets[n];
         SCOPED_TRACE(t.name);
         const std::string path = dir_ + "/" + t.file;
         const Result r = Capture(t, path, kFrames, 40);
