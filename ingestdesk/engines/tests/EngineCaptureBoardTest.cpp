@@ -231,13 +231,16 @@ protected:
     {
         std::vector<int64_t> counters;
         int st = 0;
-        Shell("ffmpeg -v error -y " + input + " -f rawvideo -pix_fmt rgb24 '" + rawPath + "' 2>&1", &st);
+        // Only the top 64 lines: the bar code is in the first eight.
+        Shell("ffmpeg -v error -y " + input + " -vf crop=1920:64:0:0 -f rawvideo -pix_fmt rgb24 '" + rawPath +
+                  "' 2>&1",
+              &st);
         if (st != 0)
             return counters;
         const std::string raw = ReadFile(rawPath);
         zavsim::ZAVSimRaster r{};
         r.width = 1920;
-        r.height = 1080;
+        r.height = 64;
         r.rowBytes = 1920 * 3;
         r.pixelFormat = VRD_FBF_24BIT_RGB;
         r.frameBytes = r.rowBytes * r.height;
