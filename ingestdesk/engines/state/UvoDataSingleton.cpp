@@ -5,6 +5,7 @@
 // own lock so two callers never mix their requests.
 #include "ingestdesk/engines/state/UvoDataSingleton.h"
 
+#include "ingestdesk/capture/PreferredToolkits.h"
 #include "media/core/RynFourcc.h"
 #include "media/core/RynPath.h"
 #include "media/core/RynRect.h"
@@ -122,8 +123,9 @@ int UvoDataSingleton::getFrameFromMediaAtPath(RynPath path, RynDataVideoImage* t
     request.SetType64(3, 1);
     RynClip clip;
     clip.Set(&request);
-    // The preferred decoding toolkits and caption choice come from the
-    // application's preferences once that layer configures clips.
+    // The same preferred decoding toolkits and caption choice every clip of
+    // the application gets.
+    configureClipFromPreferences(&clip);
     int result = clip.Open();
     if (result == 0)
         result = readFrame(&clip, target, frameCount, clipFlags, frameIndex, media, file, features);

@@ -34,6 +34,9 @@ public:
     void SetUp() override
     {
         qputenv("QT_QPA_PLATFORM", "offscreen");
+        // The clip preferences are read through QSettings: a folder of our own.
+        static QTemporaryDir config;
+        qputenv("XDG_CONFIG_HOME", config.path().toUtf8());
         static int argc = 1;
         static char name[] = "uvo_state_tests";
         static char* argv[] = {name, nullptr};
