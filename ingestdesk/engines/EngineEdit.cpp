@@ -133,7 +133,7 @@ int EngineEdit::Open()
     if (m_busy.load()) {
         // A thread that still waits for its start command serves this open;
         // one in the middle of an edit is not replaced.
-        return m_state.load() == kStateUndefined ? 0 : 2;
+        return m_started.load() ? 2 : 0;
     }
     if (m_thread.joinable())
         m_thread.join();   // the previous edit has ended: its thread only returns
@@ -141,9 +141,11 @@ int EngineEdit::Open()
     {
         std::lock_guard<std::mutex> hold(m_stateLock);
         m_state = kStateUndefined;
+        m_stopRequested = false;
     }
     m_callback = 0;
     m_context = 0;
+    m_started = false;
     m_closing = false;
     m_busy = true;
     m_thread = std::thread([this] { workLoop(); });
@@ -157,6 +159,7 @@ void EngineEdit::StopThread()
     {
         std::lock_guard<std::mutex> hold(m_stateLock);
         m_state = kStateFinished;
+        m_stopRequested = true;
     }
     {
         std::lock_guard<std::mutex> hold(m_waitLock);
@@ -193,7 +196,9 @@ int EngineEdit::Write(RynData* data)
         {
             std::lock_guard<std::mutex> hold(m_stateLock);
             m_state = kStateBeginEdit;
+            m_stopRequested = false;
         }
+        m_started = true;
         {
             std::lock_guard<std::mutex> hold(m_waitLock);
         }
@@ -203,6 +208,7 @@ int EngineEdit::Write(RynData* data)
     case 33: {
         std::lock_guard<std::mutex> hold(m_stateLock);
         m_state = kStateFinished;
+        m_stopRequested = true;
         return 0;
     }
     case 36: {
@@ -281,6 +287,8 @@ int EngineEdit::SetState(uint32_t state)
 {
     std::lock_guard<std::mutex> hold(m_stateLock);
     if (m_state.load() == kStateCancel)
+        return 1;
+    if (m_stopRequested && state != kStateFinished)
         return 1;
     m_state = state;
     return 0;
@@ -403,9 +411,9 @@ void EngineEdit::workLoop()
     ReportStatus(0, "Begin edit", 0);
     {
         std::unique_lock<std::mutex> hold(m_waitLock);
-        while (m_state.load() == kStateUndefined && !m_closing)
+        while (!m_started && !m_closing)
             m_wake.wait_for(hold, std::chrono::milliseconds(50));
-        if (m_closing && m_state.load() == kStateUndefined) {
+        if (!m_started) {
             m_busy = false;
             return;
         }
@@ -559,6 +567,11 @@ void EngineEdit::workLoop()
             Message("tape in: %s\n", TimecodeText(record.in.GetFrame(), rate, drop).c_str());
             Message("tape out: %s\n", TimecodeText(record.out.GetFrame(), rate, drop).c_str());
             Message("tape dur: %s\n", TimecodeText(record.duration.GetFrame(), rate, drop).c_str());
+            {
+                std::lock_guard<std::mutex> hold(m_stateLock);
+                if (!m_closing)
+                    m_stopRequested = false;
+            }
             SetState(kStateBeginEdit);
             RynDataControl pause(1, 23);
             deck->Write(&pause);

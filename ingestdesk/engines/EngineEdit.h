@@ -140,6 +140,11 @@ private:
     std::mutex m_dataLock;
     std::mutex m_stateLock;
     std::atomic<uint32_t> m_state{0};
+    // A stop (written or from Close) holds until the line has ended, so a
+    // step that was running when it came cannot move the state on again.
+    bool m_stopRequested = false;
+    // Only a start command (not a stop or cancel) begins the edit.
+    std::atomic<bool> m_started{false};
     uint32_t m_lastSeek = 0;
     int32_t m_seekRepeat = 0;
     std::atomic<int64_t> m_callback{0};

@@ -1,0 +1,891 @@
+// The viewer state's module operations, routing and the building and
+// tearing down of device node, clip, engines, edit engine and deck nodes.
+#include "ingestdesk/engines/state/UvoViewerState.h"
+
+#include "ingestdesk/capture/AppStrings.h"
+#include "ingestdesk/capture/CodecTables.h"
+#include "ingestdesk/capture/FrameworkRecordFill.h"
+#include "ingestdesk/capture/UvoCaptureSettings.h"
+#if __has_include("ingestdesk/engines/EngineCapture.h")
+#include "ingestdesk/engines/EngineCapture.h"
+#define UVO_CAPTURE_ENGINE 1
+#endif
+#include "ingestdesk/engines/EngineEdit.h"
+#include "ingestdesk/engines/EnginePlayback.h"
+#include "ingestdesk/engines/state/UvoDataSingleton.h"
+#include "media/core/RynDataControl.h"
+#include "media/core/RynMessageBox.h"
+#include "media/core/clip/RynClip.h"
+#include "media/core/data/RynDataClip.h"
+#include "media/core/data/RynDataDeviceFeatures.h"
+#include "media/core/data/RynDataFile.h"
+#include "media/core/data/RynDataProtocolSetting.h"
+#include "media/core/data/RynDataSerial.h"
+#include "media/devices/RynAutoSettings.h"
+#include "media/devices/RynControl.h"
+#include "media/devices/RynDevice.h"
+#include "media/devices/RynDeviceFactory.h"
+#include "media/devices/RynIoVrdSerial.h"
+#include "media/processing/codecs/RynPack.h"
+
+#include <QMetaObject>
+#include <QSettings>
+
+#include <cstring>
+
+namespace {
+
+const uint8_t kInitialFlags[UvoViewerState::kModeCount][26] = {
+    {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 1, 1, 1, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0},
+    {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 1, 0, 1, 1, 1, 1, 0, 1, 1, 1, 0, 0},
+    {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0},
+};
+
+// The capture engine joins the build on its own; until then capture kinds
+// get no engine and answer 3 like any missing target.
+RynLib* NewCaptureEngine()
+{
+#ifdef UVO_CAPTURE_ENGINE
+    return new EngineCapture;
+#else
+    return nullptr;
+#endif
+}
+
+constexpr uint32_t kSignature = 0x5A6F5261;   // 'ZoRa'
+
+struct Held {
+    explicit Held(ZAVLock& lock) : m_lock(lock) { m_lock.Lock(); }
+    ~Held() { m_lock.Unlock(); }
+    ZAVLock& m_lock;
+};
+
+void DetachLinks(RynLib* module)
+{
+    if (!module)
+        return;
+    for (unsigned i = 0; i < 8; ++i)
+        module->DetachLib(i);
+}
+
+}  // namespace
+
+UvoViewerState::UvoViewerState(RynLib* canvas) : m_canvas(canvas)
+{
+    SetName("UvoViewerState");
+    m_deviceRecord.SetType64(1, -1);
+    m_pack = UvoDataSingleton::instance()->pack();
+    m_autoOpen = 1;
+    // 48 kHz, two channels of 16-bit little-endian integers.
+    m_media.SetTypeAudioBase(7, ZAVAudioBase(48000, 2, 2, 0, 0, 1));
+    resetState();
+    if (m_canvas)
+        m_canvas->Open();
+    if (!m_device)
+        openDevice();
+}
+
+UvoViewerState::~UvoViewerState()
+{
+    UvoViewerState::Close();
+}
+
+bool UvoViewerState::closedCaptionPreference()
+{
+    QString key = appString(QStringLiteral("prefs_enable_closed_captioning_key"));
+    if (key.isEmpty())
+        key = QStringLiteral("prefs/enable_closed_captioning");
+    return QSettings().value(key, false).toBool();
+}
+
+void UvoViewerState::resetState()
+{
+    for (int m = 0; m < kModeCount; ++m) {
+        ModeSlot& slot = m_slots[m];
+        std::memcpy(slot.transportFlags, kInitialFlags[m], sizeof slot.transportFlags);
+        slot.markIn = slot.markOut = slot.mediaIn = 0;
+        slot.mediaOut = m == kPlayback ? 0 : kDefaultMediaOut;
+        slot.videoFourcc = 0;
+        slot.dropFrame = 0;
+        slot.timeBase = ZAVTimeBase();
+        slot.path.clear();
+        slot.perClip.clear();
+    }
+    updateModeRate();
+}
+
+void UvoViewerState::updateModeRate()
+{
+    const ZAVTimeBase& rate = m_slots[m_mode].timeBase;
+    m_modeRate = rate.GetFrameDuration() ? int(rate.GetFrameTimeScale() / rate.GetFrameDuration()) : 0;
+}
+
+// ---- plain operations -----------------------------------------------------------------------
+
+RynDevice* UvoViewerState::deviceIfReady() const
+{
+    return m_device && m_device->IsClaimed() ? m_device : nullptr;
+}
+
+QString UvoViewerState::currentClipPath() const
+{
+    return m_slots[m_mode].path;
+}
+
+bool UvoViewerState::hasCurrentClip() const
+{
+    return !currentClipPath().isEmpty();
+}
+
+void UvoViewerState::editInfoForMode(int mode, UvoEditInfo* info) const
+{
+    const ModeSlot& slot = m_slots[clampMode(mode)];
+    info->setMarkIn(slot.markIn);
+    info->setMarkOut(slot.markOut);
+    info->setMediaIn(slot.mediaIn);
+    info->setMediaOut(slot.mediaOut);
+    info->setDropFrame(slot.dropFrame != 0);
+    info->setTimeBase(slot.timeBase);
+    info->setVideoFourcc(slot.videoFourcc);
+    info->setPath(slot.path.toStdString());
+    info->setMode(clampMode(mode));
+}
+
+void UvoViewerState::storeEditInfo(int mode, const UvoEditInfo& info)
+{
+    ModeSlot& slot = m_slots[clampMode(mode)];
+    switch (info.changeKind()) {
+    case 1:
+        slot.markIn = info.markIn();
+        slot.markOut = info.markOut();
+        slot.mediaIn = info.mediaIn();
+        slot.mediaOut = info.mediaOut();
+        slot.dropFrame = info.isDropFrame() ? 1 : 0;
+        slot.timeBase = info.timeBase();
+        slot.videoFourcc = info.videoFourcc();
+        slot.path = QString::fromStdString(info.path());
+        break;
+    case 3: slot.markIn = info.markIn(); break;
+    case 4: slot.markOut = info.markOut(); break;
+    case 5: {
+        const int64_t delta = info.markIn() - slot.markIn;
+        slot.markIn = info.markIn();
+        slot.markOut += delta;
+        break;
+    }
+    case 6:
+        slot.markIn = info.markIn();
+        slot.markOut = info.markOut();
+        break;
+    case 8:
+        slot.dropFrame = info.isDropFrame() ? 1 : 0;
+        slot.timeBase = info.timeBase();
+        break;
+    default: break;
+    }
+    updateModeRate();
+}
+
+int UvoViewerState::setClipPath(const QString& path)
+{
+    m_slots[m_mode].path = path;
+    EngineDataStavel data;
+    Query(&data);
+    data.SetPath(2, RynPath(path.toStdString().c_str()));
+    return Set(&data);
+}
+
+int UvoViewerState::setDeviceIndex(int index)
+{
+    deviceIndex = index;
+    RynDataDevice record;
+    Query(&record);
+    record.SetType64(1, index);
+    record.SetType64(3, kSignature);
+    return Set(&record);
+}
+
+int UvoViewerState::setMode(int mode)
+{
+    mode = clampMode(mode);
+    EngineDataStavel data;
+    Query(&data);
+    if (mode == kPlayback) {
+        data.SetType64(1, 1);
+        data.SetType64(3, 0);
+    } else if (mode == kEditToTape) {
+        data.SetType64(1, 3);
+        data.SetType64(3, 0);
+    } else {
+        data.SetType64(1, 2);
+    }
+    data.SetPath(2, RynPath(m_slots[mode].path.toStdString().c_str()));
+    const int r = Set(&data);
+    m_mode = mode;
+    updateModeRate();
+    return r;
+}
+
+int UvoViewerState::reapplyMode()
+{
+    return setMode(m_mode);
+}
+
+void UvoViewerState::stepShuttleSpeed(int direction)
+{
+    int32_t s = shuttleSpeedValue;
+    if (direction == 1) {
+        switch (s) {
+        case 100: s = 200; break;
+        case 200: s = 400; break;
+        case 400:
+        case 800: s = 800; break;
+        case 0:
+        case -100: s = 100; break;
+        case -800: s = -400; break;
+        case -400: s = -200; break;
+        case -200: s = -100; break;
+        default: break;
+        }
+    } else {
+        switch (s) {
+        case 0:
+        case 100: s = -100; break;
+        case 200: s = 100; break;
+        case 400: s = 200; break;
+        case 800: s = 400; break;
+        case -100: s = -200; break;
+        case -200: s = -400; break;
+        case -400:
+        case -800: s = -800; break;
+        default: break;
+        }
+    }
+    shuttleSpeedValue = s < -800 ? -800 : s > 800 ? 800 : s;
+}
+
+int64_t UvoViewerState::shuttleSpeed() const
+{
+    switch (shuttleSpeedValue) {
+    case 0: case 100: case 200: case 400: case 800: case -100: case -200: case -400: case -800:
+        return shuttleSpeedValue;
+    default: return 100;
+    }
+}
+
+QString UvoViewerState::speedText() const
+{
+    switch (shuttleSpeedValue) {
+    case 0: return QStringLiteral("Stop/Pause");
+    case 200: return QStringLiteral("Play 2x");
+    case 400: return QStringLiteral("Play 4x");
+    case 800: return QStringLiteral("Play 8x");
+    case -100: return QStringLiteral("Play -1x");
+    case -200: return QStringLiteral("Play -2x");
+    case -400: return QStringLiteral("Play -4x");
+    case -800: return QStringLiteral("Play -8x");
+    default: return QStringLiteral("Play 1x");
+    }
+}
+
+// ---- module operations ----------------------------------------------------------------------
+
+int UvoViewerState::Query(RynData* data)
+{
+    if (!data)
+        return 3;
+    Held hold(m_stateLock);
+    if (data->IsName("EngineDataStavel"))
+        return m_engineData.Query(data);
+    if (data->IsName("RynDataDevice")) {
+        if (!m_device)
+            return 3;
+        m_device->Query(&m_deviceRecord);
+        return m_deviceRecord.Query(data);
+    }
+    if (data->IsName("RynDataDeviceFeatures"))
+        return m_device ? m_device->Query(data) : 3;
+    if (data->IsName("RynDataPack"))
+        return m_pack ? m_pack->Query(data) : 3;
+    if (data->IsName("RynDataWindow"))
+        return m_canvas ? m_canvas->Query(data) : 3;
+    if (data->IsName("RynDataProtocolSetting"))
+        return m_protocol ? m_protocol->Query(data) : 3;
+    if (!m_engine)
+        return 3;
+    return routeQuery(data);
+}
+
+int UvoViewerState::routeQuery(RynData* data)
+{
+    RynLib* target = m_engine;
+    if (data->IsName("RynDataClip") || data->IsName("RynDataMedia"))
+        target = m_clip;
+    else if (data->IsName("RynDataProtocolStatus"))
+        target = m_protocol;
+    else if (data->IsName("RynDataEdit") || data->IsName("RynDataEdl") || data->IsName("RynDataEditStatus"))
+        target = m_editEngine;
+    return target ? target->Query(data) : 3;
+}
+
+int UvoViewerState::Set(RynData* data)
+{
+    if (!data)
+        return 3;
+    Held hold(m_stateLock);
+    if (data->IsName("EngineDataStavel"))
+        return setEngineData(data);
+    if (data->IsName("RynDataDevice"))
+        return setDevice(data);
+    if (data->IsName("RynDataFile"))
+        return setFile(data);
+    if (data->IsName("RynDataPack"))
+        return m_pack ? m_pack->Set(data) : 3;
+    if (data->IsName("RynDataWindow"))
+        return m_canvas ? m_canvas->Set(data) : 3;
+    if (data->IsName("RynDataProtocolSetting"))
+        return m_protocol ? m_protocol->Set(data) : 3;
+    if (data->IsName("RynDataMedia"))
+        m_media.Set(data);
+    if (!m_engine)
+        return 3;
+    return routeSet(data);
+}
+
+int UvoViewerState::routeSet(RynData* data)
+{
+    if (data->IsName("RynDataClip") || data->IsName("RynDataMedia")) {
+        if (m_clip)
+            m_clip->Set(data);
+        if (m_editEngine)
+            m_editEngine->Set(data);
+        return m_engine->Set(data);
+    }
+    if (data->IsName("RynDataProtocolStatus"))
+        return m_protocol ? m_protocol->Set(data) : 3;
+    if (data->IsName("RynDataEdit") || data->IsName("RynDataEdl"))
+        return m_editEngine ? m_editEngine->Set(data) : 3;
+    return m_engine->Set(data);
+}
+
+int UvoViewerState::setEngineData(RynData* data)
+{
+    const int64_t oldKind = m_engineData.Get64(1), oldDeck = m_engineData.Get64(3);
+    const RynPath oldPath = m_engineData.GetPath(2);
+    const int copied = m_engineData.Set(data);
+    const int64_t kind = m_engineData.Get64(1), deck = m_engineData.Get64(3);
+    const RynPath path = m_engineData.GetPath(2);
+    bool rebuilt = false;
+    int r = copied;
+    if (kind != oldKind || deck != oldDeck) {
+        r = rebuildEngine(kind, deck);
+        rebuilt = true;
+    }
+    if (path != oldPath || rebuilt) {
+        r = openClipForPath(path, kind);
+        r = applyDeviceFormat();
+        if (m_engine) {
+            r = createEngine();
+            r = applyDeviceFormat();
+        }
+        return r;
+    }
+    return copied;
+}
+
+int UvoViewerState::setDevice(RynData* data)
+{
+    const int64_t oldIndex = m_deviceRecord.Get64(1), oldSig = m_deviceRecord.Get64(3),
+                  old19 = m_deviceRecord.Get64(19);
+    m_deviceRecord.Set(data);
+    if (m_deviceRecord.Get64(1) == oldIndex && m_deviceRecord.Get64(3) == oldSig &&
+        m_deviceRecord.Get64(19) == old19)
+        return 0;
+    // Close and Open take the (re-entrant) state lock themselves.
+    Close();
+    Open();
+    const int64_t kind = m_engineData.Get64(1), deck = m_engineData.Get64(3);
+    int r = rebuildEngine(kind, deck);
+    r = openClipForPath(m_engineData.GetPath(2), kind);
+    r = applyDeviceFormat();
+    if (m_engine) {
+        r = createEngine();
+        r = applyDeviceFormat();
+    }
+    return r;
+}
+
+int UvoViewerState::setFile(RynData* data)
+{
+    closeClip();
+    m_clip = new RynClip;
+    m_clip->Set(data);
+    if (data->Get64(2)) {
+        RynDataMedia media;
+        m_clip->Query(&media);
+        ZAVAudioBase audio = m_media.GetAudioBase(7);
+        media.SetTypeAudioBase(7, audio);
+        m_clip->Set(&media);
+    }
+    if (!m_autoOpen)
+        return 0;
+    RynDataClip settings;
+    m_clip->Query(&settings);
+    settings.SetType64(4, closedCaptionPreference() ? 1 : 0);
+    m_clip->Set(&settings);
+    return m_clip->Open();
+}
+
+int UvoViewerState::Open()
+{
+    Held hold(m_stateLock);
+    if (!m_canvas)
+        return 3;
+    const int r = m_canvas->Open();
+    if (!m_device)
+        return openDevice();
+    return r;
+}
+
+int UvoViewerState::Close()
+{
+    Held hold(m_stateLock);
+    const bool hadEngine = m_engine != nullptr;
+    detachAll();
+    DetachLinks(m_engine);
+    destroyEngine();
+    releaseDeckNodes();
+    if (m_device) {
+        m_device->Close();
+        delete m_device;
+        m_device = nullptr;
+    }
+    if (m_canvas)
+        m_canvas->Close();
+    return hadEngine ? 0 : 15;
+}
+
+int UvoViewerState::Read(RynData* data)
+{
+    if (!data)
+        return 3;
+    Held hold(m_stateLock);
+    if (!m_engine)
+        return 3;
+    if (data->IsName("RynDataClip") || data->IsName("RynDataMedia"))
+        return m_clip ? m_clip->Read(data) : 3;
+    if (data->IsName("RynDataControl"))
+        return m_protocol ? m_protocol->Read(data) : 3;
+    return m_engine->Read(data);
+}
+
+int UvoViewerState::Write(RynData* data)
+{
+    if (!data)
+        return 3;
+    Held hold(m_stateLock);
+    if (!m_engine)
+        return 3;
+    attachEngineLibs();
+    return routeWrite(data);
+}
+
+int UvoViewerState::forwardToDeck(RynData* data)
+{
+    if (!m_protocol)
+        return 3;
+    const int64_t command = data->Get64(1);
+    if (command < 1 || command > 20)
+        return 3;
+    switch (command) {
+    case 4: case 5: case 6: case 10: case 13: case 14: case 15: case 16: return 3;
+    default: return m_protocol->Write(data);
+    }
+}
+
+int UvoViewerState::routeWrite(RynData* data)
+{
+    const int64_t kind = m_engineData.Get64(1), deck = m_engineData.Get64(3);
+    if (data->IsName("RynDataClip") || data->IsName("RynDataMedia"))
+        return m_clip ? m_clip->Write(data) : 3;
+    if (!data->IsName("RynDataControl"))
+        return m_engine->Write(data);
+    const int64_t command = data->Get64(1);
+    if (kind == 2 && deck == 0) {
+        if (m_protocol)
+            forwardToDeck(data);
+        const int r = m_engine->Write(data);
+        if (command == 12)
+            closeClip();
+        return r;
+    }
+    if (kind == 2 && deck != 0) {
+        if (m_protocol && forwardToDeck(data) == 0) {
+            if (command == 12)
+                closeClip();
+            return 0;
+        }
+        switch (command) {
+        case 32:
+            ensureEditEngine();
+            linkEngine();
+            m_editEngine->Open();
+            return m_editEngine->Write(data);
+        case 33: {
+            const int r = m_editEngine ? m_editEngine->Write(data) : 3;
+            closeClip();
+            return r;
+        }
+        case 36:
+        case 37: return m_editEngine ? m_editEngine->Write(data) : 3;
+        case 12: return closeClip();
+        default: return 3;
+        }
+    }
+    if (kind == 3 && deck == 0) {
+        if (m_protocol && forwardToDeck(data) == 0)
+            return 0;
+        if (command == 13)
+            return 3;
+        return m_engine->Write(data);
+    }
+    if (kind == 3 && deck != 0) {
+        if (command != 26 && m_protocol && forwardToDeck(data) == 0)
+            return 0;
+        if (command == 32) {
+            ensureEditEngine();
+            linkEngine();
+            m_editEngine->Open();
+            return m_editEngine->Write(data);
+        }
+        if (command == 33)
+            return m_editEngine ? m_editEngine->Write(data) : 3;
+        if (command == 26) {
+            RynDataControl go(1, 1);
+            go.SetType64(2, data->Get64(2));
+            return m_engine->Write(&go);
+        }
+        return 3;
+    }
+    return m_engine->Write(data);
+}
+
+// ---- building and tearing down ----------------------------------------------------------------
+
+int UvoViewerState::openClipForPath(const RynPath& path, int64_t kind)
+{
+    if (!m_engine)
+        return 15;
+    RynDataFile file;
+    file.SetTypePath(1, &path);
+    file.SetType64(2, kind == 2 ? 1 : 0);
+    file.SetType64(3, kind == 2 ? 0 : 1);
+    return setFile(&file);
+}
+
+void UvoViewerState::releaseDeckNodes()
+{
+    if (m_protocol) {
+        DetachLinks(m_protocol);
+        m_protocol->Close();
+        delete m_protocol;
+        m_protocol = nullptr;
+    }
+    if (m_serial) {
+        DetachLinks(m_serial);
+        m_serial->Close();
+        delete m_serial;
+        m_serial = nullptr;
+    }
+}
+
+int UvoViewerState::openDevice()
+{
+    const int64_t index = m_deviceRecord.Get64(1);
+    const int64_t signature = m_deviceRecord.Get64(3);
+    const int64_t key19 = m_deviceRecord.Get64(19);
+    const int64_t kind = m_engineData.Get64(1), deck = m_engineData.Get64(3);
+    auto fail = [this] {
+        m_captureAvailable = 0;
+        m_playbackAvailable = 1;
+        m_editToTapeAvailable = 0;
+        releaseDeckNodes();
+        delete m_device;
+        m_device = nullptr;
+        return 7;
+    };
+    if (index < 0)
+        return fail();
+    if (!m_device) {
+        m_device = RynDeviceFactory::CreateDevice(unsigned(index), 1);
+        if (!m_device)
+            return fail();
+    }
+    RynDataDevice request;
+    request.SetType64(1, index);
+    request.SetType64(3, signature);
+    request.SetType64(4, kind == 2 || (kind == 3 && deck == 0) ? 2 : 1);
+    request.SetType64(5, 13);
+    request.SetType64(19, key19);
+    request.SetType64(18, closedCaptionPreference() ? 1 : 0);
+    UvoCaptureSettings settings;
+    if (kind == 2) {
+        readCaptureSettings(&settings);
+        request.SetType64(7, rateCodecFormatIndex(settings.videoFormatFourcc));
+        request.SetType64(21, codecRateMultiplier(settings.videoFormatFourcc));
+    }
+    m_device->Set(&request);
+    if (m_device->Open(uint8_t(1)) != 0)
+        return fail();
+    if (kind == 2)
+        m_device->SetPixelFormat(hwPixelFormatForCodec(settings.videoFormatFourcc, m_device->GetDefaultPixelFormat()));
+    RynDataDeviceFeatures features;
+    m_device->Query(&features);
+    m_deviceAudio = features.GetAudioBase(7);
+    RynDataDevice local;
+    m_device->Query(&local);
+    RynDataControl configure(1, 34);
+    m_device->Write(&configure);
+    const int copied = m_deviceRecord.Set(&local);
+    m_device->Query(&features);
+    const int64_t bits = features.Get64(6);
+    m_captureAvailable = (bits & 0x01) ? 1 : 0;
+    m_playbackAvailable = (bits & 0x02) ? 1 : 0;
+    m_editToTapeAvailable = (bits & 0x40) ? 1 : 0;
+    if (!m_protocol && m_editToTapeAvailable) {
+        m_serial = new RynIoVrdSerial;
+        RynDataSerial serial;
+        serial.SetType64(1, index);
+        serial.SetType64(2, 115200);
+        m_serial->Set(&serial);
+        m_serial->Open(uint8_t(1));
+        m_protocol = new RynControl(1);
+        m_protocol->AttachLib(m_serial, 1);
+        RynDataProtocolSetting setting;
+        fillDeckSettingsFromPreferences(&setting);
+        m_protocol->Set(&setting);
+        return m_protocol->Open();
+    }
+    return copied;
+}
+
+int UvoViewerState::rebuildEngine(int64_t kind, int64_t deck)
+{
+    closeEngineAndDevice();
+    if (!m_device)
+        openDevice();
+    int r = 0;
+    switch (kind) {
+    case 1:
+        if (deck) {
+            r = 3;
+        } else {
+            m_engine = new EnginePlayback;
+            m_autoOpen = 1;
+        }
+        break;
+    case 2:
+        m_engine = NewCaptureEngine();
+        m_autoOpen = deck ? 0 : 1;
+        r = m_engine ? 0 : 3;
+        break;
+    case 3:
+        if (deck)
+            m_engine = new EnginePlayback;
+        else
+            m_engine = NewCaptureEngine();
+        m_autoOpen = 1;
+        break;
+    default: r = 3; break;
+    }
+    if (m_device) {
+        m_device->Query(&m_deviceRecord);
+        m_deviceRecord.SetType64(4, kind == 2 ? 2 : 1);
+        m_device->Set(&m_deviceRecord);
+    }
+    return r;
+}
+
+void UvoViewerState::ensureEditEngine()
+{
+    if (m_editEngine)
+        return;
+    m_editEngine = new EngineEdit;
+    RynDataClip settings;
+    m_editEngine->Query(&settings);
+    settings.SetType64(4, closedCaptionPreference() ? 1 : 0);
+    m_editEngine->Set(&settings);
+    m_editEngine->SetPromptHandler([this](uint64_t ticket, const std::string& caption, const std::string& text) {
+        askOnGuiThread(ticket, caption, text);
+    });
+}
+
+void UvoViewerState::askOnGuiThread(uint64_t ticket, const std::string& caption, const std::string& text)
+{
+    // Runs on the edit engine's work thread: the question goes to the GUI
+    // thread, which answers it; a closed engine ignores a late answer.
+    QPointer<QObject> context(&m_guiContext);
+    QMetaObject::invokeMethod(
+        &m_guiContext,
+        [this, context, ticket, caption, text] {
+            if (!context)
+                return;
+            int answer;
+            if (m_promptHandler) {
+                answer = m_promptHandler(caption, text);
+            } else {
+                RynMessageBox box;
+                answer = box.Show(RynMessageBox::kOkCancel, caption.c_str(), text.c_str(), 0);
+            }
+            if (m_editEngine)
+                m_editEngine->AnswerPrompt(ticket, answer);
+        },
+        Qt::QueuedConnection);
+}
+
+int UvoViewerState::createEngine()
+{
+    if (!m_clip) {
+        m_clip = new RynClip;
+        if (m_autoOpen)
+            m_clip->Open();
+    }
+    const int64_t kind = m_engineData.Get64(1);
+    if (!m_engine)
+        m_engine = kind == 2 ? NewCaptureEngine() : new EnginePlayback;
+    if (!m_engine)
+        return 3;
+    linkEngine();
+    m_engineNeedsOpen = false;
+    const int r = m_engine->Open();
+    if (m_engineData.Get64(3) && !m_editEngine)
+        ensureEditEngine();
+    return r;
+}
+
+void UvoViewerState::linkEngine()
+{
+    if (m_engine && m_canvas)
+        m_engine->AttachLib(m_canvas, 6);
+    if (m_clip && m_pack)
+        m_clip->AttachLib(m_pack, 7);
+    if (m_engine && m_clip)
+        m_engine->AttachLib(m_clip, 2);
+    if (m_engine && m_pack)
+        m_engine->AttachLib(m_pack, 7);
+    if (m_engine && m_device)
+        m_engine->AttachLib(m_device, 1);
+    if (m_engineData.Get64(3) && m_editEngine) {
+        if (m_protocol)
+            m_editEngine->AttachLib(m_protocol, 1);
+        if (m_engine)
+            m_editEngine->AttachLib(m_engine, 2);
+    }
+}
+
+void UvoViewerState::attachEngineLibs()
+{
+    linkEngine();
+    if (m_engineNeedsOpen && m_engine && m_clip) {
+        m_engineNeedsOpen = false;
+        m_engine->Open();
+    }
+}
+
+int UvoViewerState::applyDeviceFormat()
+{
+    const int64_t kind = m_engineData.Get64(1), deck = m_engineData.Get64(3);
+    RynDataDevice fresh;
+    int r = 0;
+    if (kind == 2 || (kind == 3 && deck == 0)) {
+        if (!m_device)
+            return 10;
+        r = m_device->Query(&fresh);
+    } else if (kind == 1 || (kind == 3 && deck == 1)) {
+        if (!m_device || !m_clip)
+            return 10;
+        RynDataMedia media;
+        m_clip->Query(&media);
+        RynDataDevice request;
+        m_device->Query(&request);
+        RynDataDeviceFeatures features;
+        m_device->Query(&features);
+        request.SetType64(7, 0);
+        request.SetType64(6, 0);
+        RynAutoSettings chooser;
+        chooser.Set(&media);
+        chooser.Set(&features);
+        r = chooser.Do(&request, &fresh);
+    } else {
+        return 0;
+    }
+    if (m_device)
+        m_device->Set(&fresh);
+    return r;
+}
+
+int UvoViewerState::closeClip()
+{
+    if (!m_clip)
+        return 15;
+    // The clip goes only once no thread can reach it: an edit that drives
+    // the engine is ended first, then the engine is closed, which joins its
+    // own threads, and only then is the clip detached, closed and deleted.
+    // The engine opens again before the next command that needs it.
+    if (m_editEngine && m_editEngine->IsBusy())
+        m_editEngine->Close();
+    if (m_engine) {
+        m_engine->Close();
+        m_engine->DetachLib(2);
+        m_engineNeedsOpen = true;
+    }
+    m_clip->Close();
+    delete m_clip;
+    m_clip = nullptr;
+    return 0;
+}
+
+void UvoViewerState::destroyEngine()
+{
+    const int64_t kind = m_engineData.Get64(1);
+    if (m_editEngine) {
+        // Close joins the edit thread before anything it uses goes.
+        m_editEngine->Close();
+        DetachLinks(m_editEngine);
+        delete m_editEngine;
+        m_editEngine = nullptr;
+    }
+    if (m_engine) {
+        m_engine->Close();
+        m_engine->DetachLib(6);
+        delete m_engine;
+        m_engine = nullptr;
+    }
+    if (m_clip) {
+        m_clip->Close();
+        delete m_clip;
+        m_clip = nullptr;
+    }
+    if (kind == 3)
+        editToTapeRunning = 0;
+}
+
+void UvoViewerState::detachAll()
+{
+    if (m_engineData.Get64(3))
+        DetachLinks(m_editEngine);
+    DetachLinks(m_engine);
+    DetachLinks(m_clip);
+}
+
+void UvoViewerState::closeEngineAndDevice()
+{
+    detachAll();
+    DetachLinks(m_engine);
+    destroyEngine();
+    if (m_device) {
+        m_device->Close();
+        delete m_device;
+        m_device = nullptr;
+    }
+}
