@@ -130,6 +130,8 @@ int EngineEdit::Open()
     const int r = RynLib::Open();
     if (r != 0)
         return r;
+    if (m_thread.joinable() && m_thread.get_id() == std::this_thread::get_id())
+        return 2;   // from the callback on the work thread: that edit is still returning
     if (m_busy.load()) {
         // A thread that still waits for its start command serves this open;
         // one in the middle of an edit is not replaced.
@@ -438,8 +440,8 @@ void EngineEdit::workLoop()
         Message("Error: Undefined control type\n");
     if (!deck || !engine || type < kPrintToTape || type > kCaptureFromDeck) {
         ReportStatus(0, "Error: no deck, engine or edit type", 0);
-        Notify(kNoticeFailed);
         m_busy = false;
+        Notify(kNoticeFailed);
         return;
     }
     const int64_t lines = edl.Get64(2);
@@ -611,16 +613,19 @@ void EngineEdit::workLoop()
         }
         line = Notify(kNoticeLineDone);
     }
+    int64_t outcome = kNoticeFinished;
     if (cancelled) {
         ReportStatus(0, "Cancelled", 0);
-        Notify(kNoticeCancelled);
+        outcome = kNoticeCancelled;
     } else if (failed || result != 0) {
-        Notify(kNoticeFailed);
+        outcome = kNoticeFailed;
     } else {
         ReportStatus(0, "Finished", 0);
-        Notify(kNoticeFinished);
     }
+    // The edit is over before the caller hears of it, so a caller may start
+    // the next one at once; the thread only returns after the callback.
     m_busy = false;
+    Notify(outcome);
 }
 
 int EngineEdit::RunStep(int line, int type, RynLib* deck, RynLib* engine, RunRecord* run)

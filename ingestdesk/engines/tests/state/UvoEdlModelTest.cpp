@@ -7,6 +7,9 @@
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <random>
+#include <string>
+
 namespace {
 
 void SetText(RynDataEdl& edl, int key, unsigned row, const char* text)
@@ -120,4 +123,36 @@ TEST(UvoEdlModel, HeadersAndWidths)
     EXPECT_FALSE(model.headerData(0, Qt::Horizontal, Qt::ToolTipRole).isValid());
     EXPECT_EQ(UvoEdlModel::columnWidth(13), -1);
     EXPECT_EQ(UvoEdlModel::columnWidth(-1), -1);
+}
+
+TEST(UvoEdlModel, RandomListsReadWithoutFault)
+{
+    std::mt19937 rng(11);
+    for (int round = 0; round < 200; ++round) {
+        RynDataEdl edl;
+        const unsigned rows = rng() % 6;
+        for (unsigned r = 0; r < rows; ++r) {
+            for (int key : {3, 4, 7, 8, 9, 10, 11, 12, 14, 15}) {
+                std::string text;
+                const int length = int(rng() % 300);
+                for (int i = 0; i < length; ++i)
+                    text += char(rng() % 255 + 1);
+                RynPath path(text.c_str());
+                edl.SetTypePathN(key, &path, r);
+            }
+            edl.SetType64N(13, int64_t(rng()) << (rng() % 32), r);
+            edl.SetType64N(16, int64_t(rng() % 40) - 10, r);
+        }
+        UvoEdlModel model(&edl);
+        ASSERT_EQ(model.rowCount(), int(rows));
+        for (int r = -1; r <= int(rows); ++r) {
+            for (int c = -1; c <= 13; ++c) {
+                const QVariant v = model.data(model.index(r, c));
+                if (r >= 0 && r < int(rows) && c >= 0 && c < 13) {
+                    EXPECT_LE(v.toString().size(), 255);
+                }
+            }
+        }
+        model.setStatus(int(rng() % 8) - 1, QStringLiteral("Ready"));
+    }
 }

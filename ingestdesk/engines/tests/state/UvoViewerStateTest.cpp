@@ -4,6 +4,7 @@
 // an edit, and a silent deck whose question reaches the GUI thread.
 #include "ingestdesk/engines/EngineEdit.h"
 #include "ingestdesk/engines/state/UvoViewerState.h"
+#include "ingestdesk/engines/state/UvoDeckStatus.h"
 
 #include "deckcontrol/tests/SimDeck.h"
 #include "ingestdesk/engines/state/UvoDataSingleton.h"
@@ -23,6 +24,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
+#include <vector>
 #include <thread>
 
 namespace {
@@ -335,4 +338,38 @@ TEST_F(ViewerDeck, SilentDeckAsksOnTheGuiThreadAndCloseIsPrompt)
     EXPECT_LT(closing.elapsed(), 1000);
     EXPECT_EQ(state_->editEngine(), nullptr);
     EXPECT_EQ(caller_.last.load(), 3);
+}
+
+TEST_F(ViewerDeck, PollerDoublesTheDeckPositionForAFastClip)
+{
+    deck_.SetPosition(1000);
+    UvoEditInfo rate(5, 8, 0);
+    rate.setTimeBase(ZAVTimeBase(60000, 1001));
+    state_->storeEditInfo(state_->mode(), rate);
+    state_->vtrOnline = 1;
+    std::mutex lock;
+    std::vector<int64_t> offsets;
+    std::vector<int> statuses;
+    QThread thread;
+    UvoDeckStatus poller(state_.get());
+    poller.moveToThread(&thread);
+    QObject::connect(&poller, &UvoDeckStatus::started, &poller, &UvoDeckStatus::doWork);
+    QObject::connect(&poller, &UvoDeckStatus::finished, &thread, &QThread::quit, Qt::DirectConnection);
+    QObject::connect(&poller, &UvoDeckStatus::offsetUpdated, [&](int64_t offset) {
+        std::lock_guard<std::mutex> hold(lock);
+        offsets.push_back(offset);
+    });
+    QObject::connect(&poller, &UvoDeckStatus::statusUpdated, [&](QString, int status) {
+        std::lock_guard<std::mutex> hold(lock);
+        statuses.push_back(status);
+    });
+    thread.start();
+    poller.start();
+    QThread::msleep(400);
+    poller.requestStop();
+    ASSERT_TRUE(thread.wait(2000));
+    ASSERT_FALSE(offsets.empty());
+    EXPECT_EQ(offsets.back(), 2000);
+    ASSERT_FALSE(statuses.empty());
+    EXPECT_EQ(statuses.back(), 0);
 }
