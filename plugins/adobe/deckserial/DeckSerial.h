@@ -23,6 +23,16 @@ constexpr int kSettingsBytes = 2 * kBlockBytes;
 enum : int { kWordSize = 0, kWordVersion = 1, kWordBoard = 2, kWordEmbeddedTc = 4, kWordTimeBase = 5,
              kWordTcSource = 6 };
 
+// The two halves of the settings handle: arrays of little-endian words.
+struct DeviceSettingsBlock {
+    uint32_t words[kBlockBytes / 4];
+};
+struct PrintSettingsBlock {
+    uint32_t words[kBlockBytes / 4];
+};
+static_assert(sizeof(DeviceSettingsBlock) == kBlockBytes && sizeof(PrintSettingsBlock) == kBlockBytes,
+              "settings blocks");
+
 enum EditState : int32_t {
     InsertEditStateInitial = 0,
     InsertEditStateStart = 1,
@@ -79,6 +89,8 @@ void ReturnCodeName(int32_t code, std::string* text);
 int32_t EnsureSettingsHandle(DeviceRec* record);
 void ResetDeviceSettings(uint32_t* block);
 void ResetPrintSettings(uint32_t* block);
+inline void ResetDeviceSettings(DeviceSettingsBlock* block) { ResetDeviceSettings(block->words); }
+inline void ResetPrintSettings(PrintSettingsBlock* block) { ResetPrintSettings(block->words); }
 void ResetSettings(DeviceRec* record);
 int32_t Restart(DeviceRec* record, uint32_t* settings);
 int32_t RunSetup(DeviceRec* record, uint32_t* settings);

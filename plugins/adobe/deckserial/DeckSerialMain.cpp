@@ -136,9 +136,8 @@ int32_t EnsureSettingsHandle(DeviceRec* record)
     DEVICE_PUT(record, settings, handle);
     if (!handle || !*handle)
         return dmUnknownError;
-    uint32_t* words = reinterpret_cast<uint32_t*>(*handle);
-    ResetDeviceSettings(words);
-    ResetPrintSettings(words + kBlockBytes / 4);
+    ResetDeviceSettings(reinterpret_cast<DeviceSettingsBlock*>(*handle));
+    ResetPrintSettings(reinterpret_cast<PrintSettingsBlock*>(*handle + kBlockBytes));
     return 0;
 }
 
