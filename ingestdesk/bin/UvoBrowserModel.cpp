@@ -187,7 +187,32 @@ void UvoBrowserModel::appendItem(UvoBrowserItem *parentItem, UvoBrowserItem *ite
     const int row = parentItem->childCount();
     beginInsertRows(indexForItem(parentItem), row, row);
     parentItem->appendChild(item);
+    countPaths(item, +1);
     endInsertRows();
+}
+
+void UvoBrowserModel::countPaths(UvoBrowserItem *item, int delta)
+{
+    const QString path = item->text(UvoBrowserColumns::PathPosition);
+    const int count = m_pathCounts.value(path) + delta;
+    if (count > 0)
+        m_pathCounts.insert(path, count);
+    else
+        m_pathCounts.remove(path);
+    for (UvoBrowserItem *child : item->children())
+        countPaths(child, delta);
+}
+
+void UvoBrowserModel::itemPathChanged(const QString &oldPath, const QString &newPath)
+{
+    if (oldPath == newPath)
+        return;
+    const int count = m_pathCounts.value(oldPath) - 1;
+    if (count > 0)
+        m_pathCounts.insert(oldPath, count);
+    else
+        m_pathCounts.remove(oldPath);
+    m_pathCounts.insert(newPath, m_pathCounts.value(newPath) + 1);
 }
 
 int UvoBrowserModel::addItemsWithPaths(const QModelIndex &parent, const QStringList &paths, int counter,
@@ -206,7 +231,7 @@ int UvoBrowserModel::addPaths(UvoBrowserItem *parentItem, const QStringList &pat
         if (path.isEmpty())
             continue;
         const QFileInfo info(path);
-        if (findItem(m_root, PathPosition, info.filePath()))
+        if (containsPath(info.filePath()))
             continue;
         if (info.isDir()) {
             UvoBrowserItem *folder = new UvoBrowserItem(
@@ -285,7 +310,9 @@ void UvoBrowserModel::clear()
 {
     while (m_root->childCount() > 0) {
         beginRemoveRows(QModelIndex(), 0, 0);
-        delete m_root->takeChild(0);
+        UvoBrowserItem *item = m_root->takeChild(0);
+        countPaths(item, -1);
+        delete item;
         endRemoveRows();
     }
 }
@@ -301,7 +328,9 @@ QString UvoBrowserModel::removeItem(const QModelIndex &index)
         return QString();
     const QString path = item->text(UvoBrowserColumns::PathPosition);
     beginRemoveRows(indexForItem(parentItem), row, row);
-    delete parentItem->takeChild(row);
+    UvoBrowserItem *taken = parentItem->takeChild(row);
+    countPaths(taken, -1);
+    delete taken;
     endRemoveRows();
     return path;
 }

@@ -8,6 +8,7 @@
 #include "ingestdesk/bin/UvoBrowserItem.h"
 
 #include <QAbstractItemModel>
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 
@@ -45,6 +46,11 @@ public:
     // and destroys it; returns its path, or an empty text for an invalid index.
     QString removeItem(const QModelIndex &index);
 
+    // Whether any item of the tree has this path (what adding by path checks).
+    bool containsPath(const QString &path) const { return m_pathCounts.value(path) > 0; }
+    // An item's path (position 0) changed from one text to another.
+    void itemPathChanged(const QString &oldPath, const QString &newPath);
+
     void setProbeNewItems(bool on) { m_probeNewItems = on; }
     bool probeNewItems() const { return m_probeNewItems; }
 
@@ -60,8 +66,12 @@ private:
     void appendItem(UvoBrowserItem *parentItem, UvoBrowserItem *item);
     void addMaps(UvoBrowserItem *parentItem, const QVariantList &items);
     QModelIndex indexForItem(UvoBrowserItem *item) const;
+    void countPaths(UvoBrowserItem *item, int delta);
 
     QObject *m_infoReceiver;
     UvoBrowserItem *m_root;
     bool m_probeNewItems;
+    // How many items hold each path: adding thousands of files by path
+    // checks each against the whole tree, which a walk would make quadratic.
+    QHash<QString, int> m_pathCounts;
 };

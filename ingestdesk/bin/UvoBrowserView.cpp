@@ -322,8 +322,10 @@ void UvoBrowserView::refreshInfoAtPath(QString itemId, QString path, bool select
     if (path.isEmpty() || info.isEmpty())
         return;
     UvoBrowserItem *item = itemForId(itemId);
+    const QString oldPath = item ? item->text(UvoBrowserColumns::PathPosition) : QString();
     if (!applyProbeResult(item, path, info))
         return;
+    sourceModel()->itemPathChanged(oldPath, path);
     updateViewport();
     if (selectRow)
         selectItemWithPath(path);

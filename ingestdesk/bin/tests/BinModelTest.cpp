@@ -244,9 +244,18 @@ TEST(BinModel, ClearAndRemoveTakeItemsOut)
     a.insert(QStringLiteral("column_data"), QVariantList{QStringLiteral("/a")});
     b.insert(QStringLiteral("column_data"), QVariantList{QStringLiteral("/b")});
     model.addBinItems(QModelIndex(), {a, b});
+    EXPECT_TRUE(model.containsPath(QStringLiteral("/a")));
     EXPECT_EQ(model.removeItem(model.index(0, 0)), QStringLiteral("/a"));
+    EXPECT_FALSE(model.containsPath(QStringLiteral("/a")));
+    model.itemPathChanged(QStringLiteral("/b"), QStringLiteral("/c"));
+    EXPECT_FALSE(model.containsPath(QStringLiteral("/b")));
+    EXPECT_TRUE(model.containsPath(QStringLiteral("/c")));
+    // A path that left the tree can be added again.
+    model.addItemsWithPaths(QModelIndex(), {QStringLiteral("/a")}, 0, false);
+    EXPECT_EQ(model.rowCount(), 2);
     EXPECT_EQ(model.rootItem()->child(0)->text(0), QStringLiteral("/b"));
     EXPECT_TRUE(model.removeItem(QModelIndex()).isEmpty());
     model.clear();
     EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_FALSE(model.containsPath(QStringLiteral("/a")));
 }
