@@ -2,6 +2,8 @@
 // HDMI and LTC groups and the state codes, every array index bounded.
 #include "devicepanel/state/DeviceStateReader.h"
 
+#include "devicepanel/support/DpInputVideoFormat.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -39,16 +41,6 @@ uint32_t ByteSwap(uint32_t v)
     return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
 }
 
-// Input n's detected format, matched against the primary format.
-int InputVideoFormat(CVRDVidProc& card, int primary, int n)
-{
-    int detected = int(card.GetInputVideoFormat(uint32_t(n), IsProgressivePicture(primary)));
-    if (IsHighRate4kFormat(primary) && detected == 27)
-        detected = 18;
-    if (IsSameFormatOrPsfTwin(detected, primary) || InterlacedPsfTwin(detected) == primary)
-        detected = primary;
-    return detected;
-}
 } // namespace
 
 DeviceStateTraits DeviceStateTraitsFor(const VRDDeviceInfo& info)
@@ -88,6 +80,11 @@ bool ReadDeviceState(DeviceSettings& ds, const VRDDeviceInfo& info, bool simulat
 
     // Input formats: at most five entries, SDI inputs first, then HDMI, then analog.
     int slot = 0;
+    DpInputFormatContext formatContext;
+    formatContext.deviceId = uint32_t(id);
+    formatContext.primary = s.videoFormat;
+    formatContext.secondary = s.secondaryVideoFormat;
+    formatContext.converterCount = info.numUpDownConverters;
     for (int i = 0; i < sdiInputs && slot < DeviceState::kInputFormats; ++i, ++slot)
     {
         if (i < 4)
@@ -95,7 +92,7 @@ bool ReadDeviceState(DeviceSettings& ds, const VRDDeviceInfo& info, bool simulat
             s.inputIs3G[i] = ds.GetSdiInputStatusBit0(i);
             s.inputIs3Gb[i] = ds.GetSdiInputStatusBit1(i);
         }
-        s.inputFormat[slot] = ready ? InputVideoFormat(*card, s.videoFormat, i) : 0;
+        s.inputFormat[slot] = ready ? ReadInputVideoFormat(*card, formatContext, i) : 0;
         if (IsSameFormatOrPsfTwin(s.inputFormat[slot], s.videoFormat))
             s.inputFormat[slot] = s.videoFormat;
         if (IsDualLinkVideoFormat(s.videoFormat) && s.videoInput == 5 && (i % 2) == 1)

@@ -4,9 +4,11 @@
 
 #include <QLabel>
 
+#include "devicepanel/settings/DpDebugOutput.h"
 #include "devicepanel/support/DpConversionModes.h"
 #include "devicepanel/support/DpDevicePredicates.h"
 #include "devicepanel/support/DpDeviceTables.h"
+#include "devicepanel/support/DpInputVideoFormat.h"
 #include "devicepanel/support/DpVideoFormats.h"
 #include "devicepanel/support/DpWidgetSetters.h"
 #include "sdk/src/VRDVideoFormats.h"
@@ -45,6 +47,48 @@ void DpSupport::ShowPrimaryFormat(QLabel* label, bool warn) const
     const int format = mState->videoFormatCopy;
     SetTextIfChanged(label, RemoveLevelSuffix(VideoFormatNames(format)));
     label->setStyleSheet(StatusStyleSheet(warn && IsPsfVideoFormat(format) ? 2 : 0));
+}
+
+void DpSupport::ShowReferenceFormat(QLabel* label) const
+{
+    if (!label)
+        return;
+    const DpStatusText t = ReferenceFormatText();
+    SetTextIfChanged(label, t.text);
+    label->setStyleSheet(StatusStyleSheet(t.state));
+}
+
+void DpSupport::ShowInputFormat(QLabel* label, int input) const
+{
+    if (!label)
+        return;
+    const DpStatusText t = SdiInFormatText(input);
+    SetTextIfChanged(label, t.text);
+    label->setStyleSheet(StatusStyleSheet(t.state));
+}
+
+void DpSupport::loadTestPattern()
+{
+    if (!mSettings || !mSettings->IsDeviceOpen() || (mState && mState->ownerSignature != 0))
+        return;
+    const int mode = mSettings->GetDefaultVideoOutputMode(true);
+    int pattern = 0;
+    int format = 3;
+    if (mode == 2) {
+        pattern = 16;
+    } else if (mode == 4) {
+        pattern = mSettings->GetTestPatternChoice(true);
+        format = mSettings->GetTestPatternFrameBufferFormat();
+        if (pattern > mTestPatternFiles.size() + 16)
+            pattern = 8;
+        if (pattern == 16) {
+            DpDebugOutput("loadTestPattern: Can't render pattern kTestPatternCustom\n");
+            return;
+        }
+    } else {
+        return;
+    }
+    mSettings->DownloadTestPattern(0, pattern, format);
 }
 
 void DpSupport::SelectHdmiOutput(int selection)
@@ -99,12 +143,19 @@ bool DpSupport::IsConversionSupported(int from, int to) const
 
 int DpSupport::BestConvertibleFormat(int format, int target) const
 {
-    if (format == target || IsConversionSupported(format, target))
-        return format;
-    const int twin = InterlacedPsfTwin(format);
-    if (twin == target || IsConversionSupported(twin, target))
-        return twin;
-    return format;
+    return BestConvertibleFormatOn(uint32_t(CurrentDeviceId()), format, target);
+}
+
+int DpSupport::InputVideoFormat(int input) const
+{
+    if (!mSettings || !mSettings->IsDeviceOpen() || !mSettings->Card())
+        return 0;
+    DpInputFormatContext context;
+    context.deviceId = uint32_t(CurrentDeviceId());
+    context.primary = mSettings->GetVideoFormat(true);
+    context.secondary = mSettings->GetSecondaryVideoFormat(true);
+    context.converterCount = mDeviceInfo ? mDeviceInfo->numUpDownConverters : 0;
+    return ReadInputVideoFormat(*mSettings->Card(), context, input);
 }
 
 int DpSupport::PsfToProgressiveOnHdmi(int format) const

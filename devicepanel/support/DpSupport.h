@@ -48,9 +48,16 @@ public:
     // Device-dependent relations on the snapshot.
     bool IsSdIsoConversion() const;
     void ShowPrimaryFormat(QLabel* label, bool warn) const;
+    void ShowReferenceFormat(QLabel* label) const;
+    void ShowInputFormat(QLabel* label, int input) const;
+    // Puts the chosen test pattern (or the stored custom image) on output 1
+    // when the device shows a test pattern and no application owns it.
+    void loadTestPattern();
     void ShowSecondaryFormat(QLabel* label, bool warn) const;
     bool IsConversionSupported(int from, int to) const;
     int BestConvertibleFormat(int format, int target) const;
+    // The format SDI input n reports as the snapshot shows it; 0 without an open device.
+    int InputVideoFormat(int input) const;
     int PsfToProgressiveOnHdmi(int format) const;
     bool IsReferenceCompatible(int format) const;
     bool IsVpidStandard22(const DeviceState::Vpid& entry);

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "devicepanel/settings/UserLutTables.h"
+#include "devicepanel/support/DpSupport.h"
 #include "devicepanel/tests/DeviceSettingsTestSupport.h"
 #include "simboard/ZAVSimBoard.h"
 #include "simboard/ZAVSimInputSignals.h"
@@ -212,4 +213,60 @@ TEST(DownloadFrameNumber, TopFramesAndSmallBoards)
     EXPECT_EQ(DownloadFrameNumber(0x10322950, 90, 0, 8), 3);
     EXPECT_EQ(DownloadFrameNumber(0x10518400, 2, 1, 2), 0);
     EXPECT_EQ(DownloadFrameNumber(0x10518400, 2, 0, 0), 0);
+}
+
+TEST_F(DownloadTest, LoadTestPatternFollowsModeChoiceAndOwner)
+{
+    DeviceState state{};
+    VRDDeviceInfo info;
+    info.deviceID = VRDDeviceID(kModel);
+    DpSupport support;
+    support.setShared(&state, &info, mSettings.get());
+    support.testPatternFiles() << QFileInfo(QStringLiteral("/a.png")) << QFileInfo(QStringLiteral("/b.png"));
+    const int format = mSettings->GetTestPatternFrameBufferFormat();
+    const Geometry g = Dimensions(format);
+    const uint32_t bytes = g.rowBytes * g.height;
+    ASSERT_GT(bytes, 0u);
+    auto patternFrame = [&](int pattern) {
+        mSettings->DownloadTestPattern(0, pattern, format);
+        return Shown(bytes);
+    };
+    const std::vector<uint8_t> black = patternFrame(8);
+    const std::vector<uint8_t> bars = patternFrame(1);
+    ASSERT_NE(black, bars);
+    ASSERT_TRUE(mSettings->SetDefaultVideoOutputMode(4));
+    struct Case {
+        const char* name;
+        int choice;
+        uint32_t owner;
+        const std::vector<uint8_t>* before;
+        const std::vector<uint8_t>* expected;
+    } cases[] = {
+        {"chosen bars", 1, 0, &black, &bars},
+        {"owned device untouched", 1, 0x41424344, &black, &black},
+    };
+    for (const Case& c : cases) {
+        patternFrame(c.before == &black ? 8 : 1);
+        ASSERT_TRUE(mSettings->SetTestPatternChoice(c.choice));
+        state.ownerSignature = int(c.owner);
+        support.loadTestPattern();
+        EXPECT_TRUE(Shown(bytes) == *c.expected) << c.name;
+    }
+    // A choice past the custom files shows black, in the custom images' ARGB format.
+    ASSERT_TRUE(mSettings->SetTestPatternChoice(20));
+    state.ownerSignature = 0;
+    const Geometry argb = Dimensions(3);
+    support.loadTestPattern();
+    const std::vector<uint8_t> shown = Shown(argb.rowBytes * argb.height);
+    mSettings->DownloadTestPattern(0, 1, 3);
+    ASSERT_NE(Shown(argb.rowBytes * argb.height), shown);
+    mSettings->DownloadTestPattern(0, 8, 3);
+    EXPECT_TRUE(Shown(argb.rowBytes * argb.height) == shown);
+    // A mode without a test pattern downloads nothing.
+    state.ownerSignature = 0;
+    patternFrame(8);
+    ASSERT_TRUE(mSettings->SetDefaultVideoOutputMode(3));
+    ASSERT_TRUE(mSettings->SetTestPatternChoice(1));
+    support.loadTestPattern();
+    EXPECT_TRUE(Shown(bytes) == black);
 }
