@@ -14,6 +14,11 @@
 #include "sdk/include/VRDDeviceInfo.h"
 
 class QLabel;
+struct DeviceState;
+
+// The input pages' own input-format label (panes/PaneUi), which the member of
+// the same name would otherwise hide inside the panes.
+void ShowInputFormat(QLabel* label, const DeviceState* state, int index);
 
 // A status text with its item state (0 and 4 blue, 1 green, 2 red, 3 grey)
 // and, for outputs, whether the signal cannot be used as chosen.
@@ -50,6 +55,10 @@ public:
     void ShowPrimaryFormat(QLabel* label, bool warn) const;
     void ShowReferenceFormat(QLabel* label) const;
     void ShowInputFormat(QLabel* label, int input) const;
+    void ShowInputFormat(QLabel* label, const DeviceState* state, int index) const
+    {
+        ::ShowInputFormat(label, state, index);
+    }
     // Puts the chosen test pattern (or the stored custom image) on output 1
     // when the device shows a test pattern and no application owns it.
     void loadTestPattern();
