@@ -33,6 +33,15 @@ TEST_F(SetupPaneScreenshotTest, EveryPageDraws)
                  {MainWindow::kTabSdiOut, "sdiout"},   {MainWindow::kTabHdmi, "hdmi"},
                  {MainWindow::kTabVideoSetup, "videosetup"}, {MainWindow::kTabLut, "lut"},
                  {MainWindow::kTabTimecode, "timecode"}};
+    // The LUT page shows a film curve with a different gain per colour.
+    DeviceSettings& ds = window.deviceSettings();
+    ds.SetGammaMode(0);
+    ds.SetUserLutType(1);
+    ds.SetUserLutGainRed(1.6);
+    ds.SetUserLutGainGreen(1.0);
+    ds.SetUserLutGainBlue(0.6);
+    ds.DownloadUserLut(nullptr);
+    window.pane(MainWindow::kTabLut)->InitUi(); // the rows enable for the new type
     for (const auto& p : pages) {
         window.SelectListItem(p.page);
         window.UpdateStatus(2);
