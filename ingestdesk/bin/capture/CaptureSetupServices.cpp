@@ -1,21 +1,23 @@
 // Bridges to the data singleton and the viewer state.
 #include "ingestdesk/bin/capture/CaptureSetupServices.h"
 
+#include "ingestdesk/engines/state/UvoDataSingleton.h"
+
 namespace CaptureSetupServices {
 
-bool queryCodecCollection(RynData *)
+bool queryCodecCollection(RynData *data)
 {
-    return false;
+    return UvoDataSingleton::instance()->queryPack(data) == 0;
 }
 
-bool writeCodecCollection(RynData *)
+bool writeCodecCollection(RynData *data)
 {
-    return false;
+    return UvoDataSingleton::instance()->writePack(data) == 0;
 }
 
 bool isCapturing()
 {
-    return false;
+    return UvoDataSingleton::isCapturing();
 }
 
 RynDevice *viewerStateDevice(UvoViewerState *, bool)

@@ -10,6 +10,7 @@
 #include "ingestdesk/bin/capture/UvoMenuLabel.h"
 #include "ingestdesk/capture/CaptureFormatLists.h"
 #include "ingestdesk/engines/UvoEditInfo.h"
+#include "ingestdesk/engines/state/UvoDataSingleton.h"
 #include "media/core/clip/RynClip.h"
 #include "media/core/data/RynDataCodecFeatures.h"
 #include "media/core/data/RynDataMediaFeatures.h"
@@ -353,11 +354,12 @@ TEST_F(Panel, MenusMatchTheFrameworkLists)
     RynDataMediaFeatures registry;
     RynClip clip;
     ASSERT_EQ(clip.Query(&registry), 0);
-    RynDataCodecFeatures none;
+    RynDataCodecFeatures codecs;   // what the process-wide collection offers here
+    UvoDataSingleton::instance()->queryPack(&codecs);
     for (int t = 0; t < panel->fileTypeMenu()->itemCount(); ++t) {
         panel->fileTypeMenu()->setCurrentIndex(t);
         const int toolkit = panel->fileTypeMenu()->itemData(t).toMap().value("toolkit").toInt();
-        const QList<CodecMenuEntry> entries = buildCodecMenuEntries(registry, toolkit, none, CodecRaster{});
+        const QList<CodecMenuEntry> entries = buildCodecMenuEntries(registry, toolkit, codecs, CodecRaster{});
         ASSERT_EQ(panel->codecMenu()->itemCount(), entries.size());
         for (int i = 0; i < entries.size(); ++i) {
             EXPECT_EQ(panel->codecMenu()->itemText(i), entries[i].text);
