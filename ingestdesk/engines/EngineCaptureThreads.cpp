@@ -18,6 +18,31 @@ RynData* FirstImage(RynDataFrame* f)
 {
     return f->FindItem("RynDataVideoImage", 0);
 }
+
+// One time-log line (label, microseconds, the frame) for a step, when the
+// engine's performance logging is on.
+class TimeLog {
+public:
+    TimeLog(RynLib* engine, const char* label, RynData* data)
+        : m_engine(engine->GetPerformance() ? engine : nullptr), m_label(label), m_data(data),
+          m_start(m_engine ? ZAVTime::GetSystemMicroseconds() : 0)
+    {
+    }
+    ~TimeLog()
+    {
+        if (m_engine)
+            m_engine->LogPerformance(m_label, static_cast<int64_t>(ZAVTime::GetSystemMicroseconds() - m_start),
+                                     m_data);
+    }
+    TimeLog(const TimeLog&) = delete;
+    TimeLog& operator=(const TimeLog&) = delete;
+
+private:
+    RynLib* m_engine;
+    const char* m_label;
+    RynData* m_data;
+    uint64_t m_start;
+};
 }  // namespace
 
 void EngineCapture::updateDroppedFrames()
@@ -51,6 +76,7 @@ void EngineCapture::dmaLoop()
     while (m_runState != 1) {
         bool didRead = false;
         if (RynDataFrame* frame = m_deviceRing.acquireFree()) {
+            TimeLog log(this, "DoDMAThread", frame);
             const int result = ReadDeviceFrame(frame);
             if (result != 0) {
                 if (result != 13)
@@ -84,6 +110,7 @@ void EngineCapture::guiLoop()
                 m_deviceRing.markReady(frame);
             } else {
                 did = true;
+                TimeLog log(this, "DoGUIThread", frame);
                 auto* anc = static_cast<RynDataAncillary*>(frame->FindItem("RynDataAncillary", 0));
                 if (m_captionsPreview && anc && anc->Get64(7) != 0) {
                     CaptionData cc;
@@ -138,8 +165,13 @@ void EngineCapture::modifyLoop(int number)
             if (in && out) {
                 out->SetValue4(in->GetValue4());
                 m_writeRing.setSequence(out, in->GetValue4());
+                TimeLog turn(this, "DoModifyThread", in);
                 int which = 0;
-                const int result = ModifyFrame(&target, &codec, in, scratch[0], scratch[1], scratch[2], &which);
+                int result;
+                {
+                    TimeLog step(this, "ModifyFrame", in);
+                    result = ModifyFrame(&target, &codec, in, scratch[0], scratch[1], scratch[2], &which);
+                }
                 if (result != 0) {
                     m_previewRing.free(in);
                     m_writeRing.free(out);
@@ -180,6 +212,7 @@ void EngineCapture::writeLoop()
             setStatus(9, 1);
         bool tookTimed = false;
         if (RynDataFrame* frame = m_writeRing.takeReadyInOrder()) {
+            TimeLog log(this, "DoWriteThread", frame);
             RynData* picture = FirstImage(frame);
             if (!ended && picture) {
                 const int64_t t = picture->Get64(18);

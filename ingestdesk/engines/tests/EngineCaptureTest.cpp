@@ -7,6 +7,7 @@
 #include "ingestdesk/engines/EngineCapture.h"
 
 #include "base/common/ZAVTime.h"
+#include "media/core/RynDataBuffer.h"
 #include "media/core/RynDataControl.h"
 #include "media/core/RynFourcc.h"
 #include "media/core/data/RynDataAncillary.h"
@@ -212,6 +213,27 @@ public:
         return 3;
     }
     std::atomic<int> drawn{0};
+};
+
+// Keeps the time-log lines the engine's threads send.
+class LockedSink : public RynLib {
+public:
+    int Write(RynData* data) override
+    {
+        if (!data || !data->IsName("RynDataBuffer"))
+            return 3;
+        const auto* p = reinterpret_cast<const char*>(static_cast<intptr_t>(data->Get64(2)));
+        std::lock_guard<std::mutex> hold(mutex);
+        text.append(p, size_t(data->Get64(3)));
+        return 0;
+    }
+    std::string All()
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        return text;
+    }
+    std::mutex mutex;
+    std::string text;
 };
 
 bool WaitFor(const std::function<bool()>& done, int ms = 20000)
@@ -540,6 +562,23 @@ TEST_F(Capture, CloseJoinsEveryThreadWhileFramesMove)
         RynDataControl stopCmd(1, 12);
         engine.Write(&stopCmd);
     }
+}
+
+TEST_F(Capture, TimeLogNamesEveryThreadWhenPerformanceIsOn)
+{
+    LockedSink sink;
+    engine.AttachLib(&sink, 0);
+    engine.SetPerformance(true);
+    SetTarget(k2vuy, 64, 16);
+    ASSERT_EQ(engine.Open(), 0);
+    ASSERT_EQ(StartCapture(-1, 2), 0);
+    Feed(3);
+    ASSERT_TRUE(WaitFor([&] { return Status(engine, 8) == 2; }));
+    engine.Close();
+    const std::string log = sink.All();
+    for (const char* label : {"DoDMAThread", "DoGUIThread", "DoModifyThread", "ModifyFrame", "DoWriteThread"})
+        EXPECT_NE(log.find(std::string(label) + " [RynDataFrame]"), std::string::npos) << label << "\n" << log;
+    EXPECT_NE(log.find("[EngineCapture] [microsec:"), std::string::npos);
 }
 
 }  // namespace
