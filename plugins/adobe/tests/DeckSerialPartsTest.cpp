@@ -224,3 +224,45 @@ TEST_F(DialogDeviceTest, CancelAndBrokenHeader)
     void* none = nullptr;
     EXPECT_EQ(dialog.StoreSettings(none), 512);
 }
+
+#include <QApplication>
+#include <QTimer>
+#include <QWidget>
+#include <cstdlib>
+
+TEST_F(DialogDeviceTest, DrawsAsAWindow)
+{
+    // The real window system: the framework's Qt runner builds the dialog from
+    // its template; a timer takes a picture of it and closes it.
+    if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY"))
+        GTEST_SKIP() << "no display";
+    unsetenv("ZAV_DIALOG_SCRIPT");
+    static int argc = 1;
+    static char name[] = "deckserial";
+    static char* argv[] = {name, nullptr};
+    if (!QCoreApplication::instance())
+        new QApplication(argc, argv);
+    DialogRunner::Install(nullptr);
+    DialogDevice dialog;
+    dialog.LoadSettings(block_);
+    QSize size;
+    QString title;
+    const char* out = std::getenv("ZAV_TEST_OUT");
+    const std::string picture = std::string(out && *out ? out : "/tmp") + "/deckserial-setup.png";
+    QTimer::singleShot(300, [&] {
+        QWidget* w = QApplication::activeModalWidget();
+        if (!w) {
+            for (QWidget* top : QApplication::topLevelWidgets())
+                if (top->isVisible()) w = top;
+        }
+        if (!w)
+            return;
+        size = w->size();
+        title = w->windowTitle();
+        w->grab().save(QString::fromStdString(picture));
+        w->close();
+    });
+    EXPECT_FALSE(dialog.Run(nullptr));
+    EXPECT_EQ(title, QString("ZAV Device Control"));
+    EXPECT_GT(size.width(), size.height());
+}
