@@ -400,6 +400,8 @@ int EngineEdit::DeckStatus(RynLib* deck, std::string* text)
     const int r = deck->Read(&status);
     int64_t code = status.Get64(6);
     *text = status.GetPath(7).GetUtf8();
+    if (text->size() > 1024)
+        text->resize(1024);   // the operator's question shows at most this much of the deck's text
     if (r != 0 && code == 0)
         code = 3;   // an unanswered question is no ready deck
     if (code != 0 && text->empty())

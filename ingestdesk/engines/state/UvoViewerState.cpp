@@ -6,10 +6,7 @@
 #include "ingestdesk/capture/CodecTables.h"
 #include "ingestdesk/capture/FrameworkRecordFill.h"
 #include "ingestdesk/capture/UvoCaptureSettings.h"
-#if __has_include("ingestdesk/engines/EngineCapture.h")
 #include "ingestdesk/engines/EngineCapture.h"
-#define UVO_CAPTURE_ENGINE 1
-#endif
 #include "ingestdesk/engines/EngineEdit.h"
 #include "ingestdesk/engines/EnginePlayback.h"
 #include "ingestdesk/engines/state/UvoDataSingleton.h"
@@ -40,17 +37,6 @@ const uint8_t kInitialFlags[UvoViewerState::kModeCount][26] = {
     {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 1, 0, 1, 1, 1, 1, 0, 1, 1, 1, 0, 0},
     {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0},
 };
-
-// The capture engine joins the build on its own; until then capture kinds
-// get no engine and answer 3 like any missing target.
-RynLib* NewCaptureEngine()
-{
-#ifdef UVO_CAPTURE_ENGINE
-    return new EngineCapture;
-#else
-    return nullptr;
-#endif
-}
 
 constexpr uint32_t kSignature = 0x5A6F5261;   // 'ZoRa'
 
@@ -685,15 +671,14 @@ int UvoViewerState::rebuildEngine(int64_t kind, int64_t deck)
         }
         break;
     case 2:
-        m_engine = NewCaptureEngine();
+        m_engine = new EngineCapture;
         m_autoOpen = deck ? 0 : 1;
-        r = m_engine ? 0 : 3;
         break;
     case 3:
         if (deck)
             m_engine = new EnginePlayback;
         else
-            m_engine = NewCaptureEngine();
+            m_engine = new EngineCapture;
         m_autoOpen = 1;
         break;
     default: r = 3; break;
@@ -751,10 +736,12 @@ int UvoViewerState::createEngine()
             m_clip->Open();
     }
     const int64_t kind = m_engineData.Get64(1);
-    if (!m_engine)
-        m_engine = kind == 2 ? NewCaptureEngine() : new EnginePlayback;
-    if (!m_engine)
-        return 3;
+    if (!m_engine) {
+        if (kind == 2)
+            m_engine = new EngineCapture;
+        else
+            m_engine = new EnginePlayback;
+    }
     linkEngine();
     m_engineNeedsOpen = false;
     const int r = m_engine->Open();

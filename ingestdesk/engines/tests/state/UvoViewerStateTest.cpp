@@ -373,3 +373,31 @@ TEST_F(ViewerDeck, PollerDoublesTheDeckPositionForAFastClip)
     ASSERT_FALSE(statuses.empty());
     EXPECT_EQ(statuses.back(), 0);
 }
+
+TEST_F(ViewerDeck, CaptureStopTakenByTheDeckStillClosesTheClip)
+{
+    EngineDataStavel data;
+    state_->Query(&data);
+    data.SetType64(1, 2);
+    data.SetType64(3, 1);
+    state_->Set(&data);
+    ASSERT_NE(state_->engine(), nullptr);
+    EXPECT_TRUE(state_->engine()->IsName("EngineCapture"));
+    state_->setClipPath(QString::fromStdString(dir_ + "/capture.mov"));
+    RynDataClip clip;
+    ASSERT_EQ(state_->Query(&clip), 0);
+    RynDataControl probe(1, 6);
+    for (int i = 0; i < 300 && state_->Read(&probe) != 0; ++i)
+        QThread::msleep(10);
+    RynDataControl play(1, 7);
+    ASSERT_EQ(state_->Write(&play), 0);   // the deck takes it
+    for (int i = 0; i < 200 && deck_.State() != simdeck::Transport::Play; ++i)
+        QThread::msleep(10);
+    EXPECT_EQ(deck_.State(), simdeck::Transport::Play);
+    RynDataControl stop(1, 12);
+    EXPECT_EQ(state_->Write(&stop), 0);
+    for (int i = 0; i < 200 && deck_.State() != simdeck::Transport::Stop; ++i)
+        QThread::msleep(10);
+    EXPECT_EQ(deck_.State(), simdeck::Transport::Stop);
+    EXPECT_EQ(state_->Query(&clip), 3);   // the clip is gone
+}
