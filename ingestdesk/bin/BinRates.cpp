@@ -74,9 +74,9 @@ uint32_t framesFromTimecodeText(const QString &text, const ZAVTimeBase &timeBase
     if (text.isEmpty())
         return 0;
     const QByteArray narrow = text.toLatin1();
-    // Read and written the same way (frames counted singly at every rate), so
-    // a mark written into a column reads back as the same frame.
-    ZAVTimeCode tc(narrow.constData(), timeBase, dropFrame, false);
+    // Read as the probe and the base library write them: frame pairs from 48
+    // to 60 frames per second, single frames below and from 100 up.
+    ZAVTimeCode tc(narrow.constData(), timeBase, dropFrame, true);
     return tc.GetFrame();
 }
 

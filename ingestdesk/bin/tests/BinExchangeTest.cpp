@@ -138,6 +138,19 @@ TEST_F(BinExchange, HighRatesReadTheTextsAtHalfRate)
     EXPECT_FALSE(bin->itemPositions(QStringLiteral("/m/none.mov"), p));
 }
 
+TEST_F(BinExchange, FiftyFramesPerSecondColumnsReadAsTheProbeWritesThem)
+{
+    // The probe writes time code at 48 to 60 frames per second as frame pairs.
+    const QString path = QStringLiteral("/m/p50.mov");
+    bin->addBinItems(clip(path, QStringLiteral("50.00"), QStringLiteral("00:00:00:00"), QStringLiteral("00:00:01:12")));
+    UvoBrowser::Positions p;
+    ASSERT_TRUE(bin->itemPositions(path, p));
+    EXPECT_EQ(p.mediaOut, 74u);
+    EXPECT_TRUE(bin->setInPointForPath(path, 74));
+    EXPECT_EQ(bin->columnFrames(path, MarkIn), 74u);
+    EXPECT_EQ(itemOf(path)->text(position(MarkIn)), QStringLiteral("00:00:01:12"));
+}
+
 TEST_F(BinExchange, MarksFromTheViewerLandInTheMarkColumns)
 {
     const QString path = QStringLiteral("/m/b.mov");
