@@ -756,7 +756,8 @@ void UvoViewerState::linkEngine()
         m_engine->AttachLib(m_canvas, 6);
     if (m_clip && m_pack)
         m_clip->AttachLib(m_pack, 7);
-    if (m_engine && m_clip)
+    // During an edit the engine's clip is the edit engine's own.
+    if (m_engine && m_clip && !(m_editEngine && m_editEngine->IsBusy()))
         m_engine->AttachLib(m_clip, 2);
     if (m_engine && m_pack)
         m_engine->AttachLib(m_pack, 7);
@@ -815,13 +816,16 @@ int UvoViewerState::closeClip()
 {
     if (!m_clip)
         return 15;
-    // The clip goes only once no thread can reach it: an edit that drives
-    // the engine is ended first, then the engine is closed, which joins its
-    // own threads, and only then is the clip detached, closed and deleted.
-    // The engine opens again before the next command that needs it.
-    if (m_editEngine && m_editEngine->IsBusy())
-        m_editEngine->Close();
-    if (m_engine) {
+    // The clip goes only once no thread can reach it. While an edit runs, the
+    // engine works on the edit engine's own clip and this one is not attached
+    // (linkEngine leaves it out); otherwise the engine is closed, which joins
+    // its threads, before the clip is detached, closed and deleted, and it
+    // opens again before the next command that needs it.
+    const bool editRunning = m_editEngine && m_editEngine->IsBusy();
+    if (m_engine && editRunning) {
+        if (m_engine->GetLib(2) == m_clip)
+            m_engine->DetachLib(2);
+    } else if (m_engine) {
         m_engine->Close();
         m_engine->DetachLib(2);
         m_engineNeedsOpen = true;
