@@ -2,6 +2,7 @@
 #include "ingestdesk/bin/capture/CaptureSetupServices.h"
 
 #include "ingestdesk/engines/state/UvoDataSingleton.h"
+#include "ingestdesk/engines/state/UvoViewerState.h"
 
 namespace CaptureSetupServices {
 
@@ -20,9 +21,11 @@ bool isCapturing()
     return UvoDataSingleton::isCapturing();
 }
 
-RynDevice *viewerStateDevice(UvoViewerState *, bool)
+RynDevice *viewerStateDevice(UvoViewerState *state, bool readyOnly)
 {
-    return nullptr;
+    if (!state)
+        return nullptr;
+    return readyOnly ? state->deviceIfReady() : state->device();
 }
 
 }  // namespace CaptureSetupServices
