@@ -44,8 +44,16 @@ int RynFileMov::ReadFrame(RynDataVideoImage* image)
     image->SetTypeTimeBase(9, m_media.GetTimeBase(6));
     image->SetType64(20, m_media.Get64(21) != 0 ? 1 : 0);
     const uint64_t n = static_cast<uint64_t>(frame);
-    const uint64_t lineBytes = RynFourcc(t->dataFormat).GetLineBytes(t->sdWidth);
+    uint64_t lineBytes = RynFourcc(t->dataFormat).GetLineBytes(t->sdWidth);
     const uint64_t sampleSize = t->SampleSize(n);
+    // Writers align uncompressed rows (v210 to whole 48-pixel groups at any
+    // width): a sample of exactly one padded row per line is read with its
+    // own row length, never as a picture sheared by the padding.
+    if (lineBytes && t->sdHeight > 0 && sampleSize % t->sdHeight == 0) {
+        const uint64_t row = sampleSize / t->sdHeight;
+        if (row > lineBytes && row - lineBytes < 128)
+            lineBytes = row;
+    }
     // The sample must lie wholly inside the file: a truncated capture's
     // last frame is missing, not half a frame over old buffer bytes.
     if (n >= t->chunkOffsets.size() || t->chunkOffsets[n] > m_fileSize ||

@@ -97,6 +97,13 @@ TEST(RynFileMovFfmpeg, MoviesMadeByFfmpegReadFrameForFrame)
                 EXPECT_EQ(code, c.code);
                 EXPECT_EQ(image.Get64(5), 0);   // no pixel rows for a compressed frame
             }
+            // ffmpeg pads each v210 row of 320 pixels to seven 48-pixel groups.
+            if (f == 0 && c.code == RynFourcc::Code("v210")) {
+                EXPECT_EQ(image.Get64(5), 7 * 128);
+            }
+            if (f == 0 && c.code == RynFourcc::Code("2vuy")) {
+                EXPECT_EQ(image.Get64(5), 640);
+            }
         }
         EXPECT_EQ(ours.size(), video.size());
         EXPECT_TRUE(ours == video);
