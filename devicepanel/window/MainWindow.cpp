@@ -22,6 +22,7 @@
 #include "devicepanel/presets/PresetPane.h"
 #include "devicepanel/panes/BasePane.h"
 #include "devicepanel/panes/LutGraphPane.h"
+#include "devicepanel/panes/ControlPaneFactory.h"
 #include "devicepanel/panes/SetupPaneFactory.h"
 #include "devicepanel/state/DeviceStateReader.h"
 #include "devicepanel/support/DpDeviceTables.h"
@@ -148,7 +149,7 @@ void MainWindow::BuildPanes()
             pane = new PresetPane(mPageStack, index, &mState, &mDeviceInfo, &mSettings);
         else if (index == kTabInfo)
             pane = new InfoPane(mPageStack, index, &mState, &mDeviceInfo, &mSettings);
-        else if (!(pane = CreateSetupPane(mPageStack, index, QString::fromLatin1(kPaneTitles[index]), &mState, &mDeviceInfo, &mSettings)))
+        else if (!(pane = CreateSetupPane(mPageStack, index, QString::fromLatin1(kPaneTitles[index]), &mState, &mDeviceInfo, &mSettings)) && !(pane = CreateControlPane(mPageStack, index, QString::fromLatin1(kPaneTitles[index]), &mState, &mDeviceInfo, &mSettings)))
             pane = new BasePane(mPageStack, QString::fromLatin1(kPaneTitles[index]), index, &mState, &mDeviceInfo,
                                 &mSettings);
         mPageStack->addWidget(pane);
