@@ -349,21 +349,48 @@ using DiagramWindowTest = dptest::WindowTest;
 
 TEST_F(DiagramWindowTest, RoutingChangeFromAnotherProcessShowsAfterOneTick)
 {
+    // The other program is forked before the window starts its threads and
+    // waits on a pipe; it selects input 2 through the card when told to (and
+    // does nothing when the pipe closes early).
+    int go[2];
+    ASSERT_EQ(::pipe(go), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(go[1]);
+        char c = 0;
+        if (::read(go[0], &c, 1) != 1)
+            ::_exit(2);
+        CVRDCard card(0, false, 256, nullptr);
+        ::_exit(card.IsOpen() && card.SetInputVideoSelect(1) ? 0 : 1);
+    }
+    ::close(go[0]);
+    struct Release {
+        int fd;
+        pid_t pid;
+        bool sent = false;
+        int Go()
+        {
+            sent = ::write(fd, "g", 1) == 1;
+            ::close(fd);
+            int status = 0;
+            ::waitpid(pid, &status, 0);
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        }
+        ~Release()
+        {
+            if (!sent) {
+                ::close(fd);
+                ::waitpid(pid, nullptr, 0);
+            }
+        }
+    } release{go[1], child};
     MainWindow window(-1);
     window.StatusTimer();
     DiagramPane* diagram = window.diagram();
     ASSERT_GE(diagram->sdiInputs().size(), 2);
     ASSERT_NE(diagram->sdiInputs().at(0)->lineState, 3);
     ASSERT_EQ(diagram->sdiInputs().at(1)->lineState, 3);
-    // Another program selects input 2 through the card.
-    const pid_t child = ::fork();
-    if (child == 0) {
-        CVRDCard card(0, false, 256, nullptr);
-        ::_exit(card.IsOpen() && card.SetInputVideoSelect(1) ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(release.Go(), 0);
     window.StatusTimer();  // one refresh period
     EXPECT_EQ(diagram->sdiInputs().at(0)->lineState, 3);
     EXPECT_NE(diagram->sdiInputs().at(1)->lineState, 3);
