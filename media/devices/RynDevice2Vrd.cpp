@@ -522,7 +522,8 @@ int RynDevice2Vrd::WriteControl(RynData* control)
     case 28:
     case 29:
         WaitForVertical();
-        ok = m_card->RingflowPauseCode(uint32_t(m_ringCode), command == 28);
+        // The flag pauses: 11 and 29 pause the ring, 28 resumes it.
+        ok = m_card->RingflowPauseCode(uint32_t(m_ringCode), command != 28);
         break;
     case 12:
         WaitForVertical();

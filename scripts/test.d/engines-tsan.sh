@@ -13,4 +13,6 @@ cmake --build "$build" -j "${ZAV_JOBS:-$(nproc)}" --target ingestdesk_engines_te
 # engines' own threads are what is checked here.
 export OMP_THREAD_LIMIT=1
 export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
-ctest --test-dir "$build" -R '^ingestdesk_engines\.' --output-on-failure -j "${ZAV_JOBS:-$(nproc)}" --timeout 600
+# The end-to-end runs on the simulated board move 1080p frames; their threads
+# are the ones the other engine tests check, so they are left out here.
+ctest --test-dir "$build" -R '^ingestdesk_engines\.' -E 'EnginePlaybackBoard' --output-on-failure -j "${ZAV_JOBS:-$(nproc)}" --timeout 600

@@ -1,0 +1,531 @@
+// The playback engine end to end: a movie made by ffmpeg (testsrc2 1080p at
+// 30000/1001 with a 1 kHz tone, v210 or 2vuy, 24-bit PCM) read by the clip
+// module and played through the card module to a simulated board on its
+// stepped clock. The board's output history gives back every frame it put
+// out: pictures equal to ffmpeg's framemd5 of the range, in order, RP-188
+// time code from the clip's start, the sound of each frame with the 29.97
+// cadence; 2x, reverse and loop; and, with a slow modify step, repeats and
+// dropped frames counted but never a frame out of order.
+#include "ingestdesk/engines/EnginePlayback.h"
+
+#include "base/common/ZAVTime.h"
+#include "media/core/RynDataControl.h"
+#include "media/core/RynFourcc.h"
+#include "media/core/ZAVAudioBase.h"
+#include "media/core/ZAVVideoFormat.h"
+#include "media/core/clip/RynClip.h"
+#include "media/core/data/RynDataDevice.h"
+#include "media/core/data/RynDataFile.h"
+#include "media/core/data/RynDataFramework.h"
+#include "media/core/data/RynDataFrameworkStatus.h"
+#include "media/devices/RynDevice2Vrd.h"
+#include "media/devices/RynDeviceFactory.h"
+#include "media/formats/movie/MovieFileFactories.h"
+#include "sdk/src/CRP188.h"
+#include "sdk/src/VRDSimBoardModels.h"
+#include "simboard/ZAVSimBoard.h"
+#include "simboard/ZAVSimBoardRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kSignature = 0x5A6F5261;
+constexpr int kClipFrames = 24;
+
+std::string Shell(const std::string& command, int* status)
+{
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p) {
+        *status = -1;
+        return out;
+    }
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
+        out.append(buffer, n);
+    *status = pclose(p);
+    return out;
+}
+
+bool HaveFfmpeg()
+{
+    int st = 0;
+    Shell("ffmpeg -version >/dev/null 2>&1", &st);
+    return st == 0;
+}
+
+// One frame the board put out.
+struct Played {
+    bool repeat = false;
+    int64_t timeCode = -1;   // RP-188 as a frame count at 30 frames
+    std::string md5;
+    uint32_t audioBytes = 0;
+    bool sound = false;      // any non-zero sample
+};
+
+class EnginePlaybackBoard : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        static std::atomic<int> counter{0};
+        const std::string tag = std::to_string(getpid()) + "." + std::to_string(counter++);
+        setenv("ZAV_SIMBOARD_PREFIX", ("zavplaytest." + tag + ".").c_str(), 1);
+        shmPrefix_ = "zavplaytest" + tag;
+        setenv("ZAV_SHM_PREFIX", shmPrefix_.c_str(), 1);
+        setenv("ZAV_SIMBOARD_CONFIG", "Tolvan4 serial=ZT4-0001; velmar88", 1);
+        const char* base = getenv("ZAV_TEST_OUT");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/zavplaytest.XXXXXX";
+        char* made = mkdtemp(&pattern[0]);
+        ASSERT_NE(made, nullptr);
+        dir_ = made;
+        setenv("ZAV_USER_DATA_DIR", (dir_ + "/user").c_str(), 1);
+        setenv("ZAV_COMMON_DATA_DIR", (dir_ + "/common").c_str(), 1);
+        setenv("XDG_DATA_HOME", (dir_ + "/xdg").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (dir_ + "/xdgconfig").c_str(), 1);
+        VRDInstallSimBoardModels();
+        InstallMovieFileFactories();
+    }
+    void TearDown() override
+    {
+        engine_.reset();
+        clip_.reset();
+        device_.reset();
+        board_.reset();
+        ZAVSimBoardRegistry::DestroyAll();
+        unsetenv("ZAV_SIMBOARD_CONFIG");
+        if (DIR* d = opendir("/dev/shm")) {
+            while (dirent* e = readdir(d)) {
+                const std::string name = e->d_name;
+                if (name.compare(0, shmPrefix_.size() + 1, shmPrefix_ + ".") == 0)
+                    shm_unlink(("/" + name).c_str());
+            }
+            closedir(d);
+        }
+        if (!dir_.empty())
+            std::system(("rm -rf '" + dir_ + "'").c_str());
+    }
+
+    // A movie of the suite (made once per codec), and ffmpeg's md5 of each
+    // of its frames.
+    void MakeMovie(const std::string& name, const std::string& video)
+    {
+        static std::map<std::string, std::vector<std::string>> made;
+        movie_ = suiteDir_ + "/" + name + ".mov";
+        movieMd5_ = made[name];
+        if (!movieMd5_.empty())
+            return;
+        int st = 0;
+        const std::string out =
+            Shell("ffmpeg -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=30000/1001 -f lavfi "
+                  "-i sine=frequency=1000:sample_rate=48000 -t " +
+                      std::to_string(kClipFrames * 1001 / 30000.0) + " -map 0:v -map 1:a " + video +
+                      " -c:a pcm_s24le -ac 2 '" + movie_ + "' 2>&1",
+                  &st);
+        ASSERT_EQ(st, 0) << out;
+        const std::string md5 = Shell("ffmpeg -v error -i '" + movie_ + "' -map 0:v -c copy -f framemd5 - 2>&1", &st);
+        ASSERT_EQ(st, 0) << md5;
+        std::istringstream lines(md5);
+        std::string line;
+        while (std::getline(lines, line)) {
+            if (line.empty() || line[0] == '#')
+                continue;
+            std::string sum = line.substr(line.rfind(',') + 1);
+            sum.erase(0, sum.find_first_not_of(' '));
+            movieMd5_.push_back(sum);
+        }
+        ASSERT_EQ(movieMd5_.size(), static_cast<size_t>(kClipFrames));
+        made[name] = movieMd5_;
+    }
+
+    static void SetUpTestSuite()
+    {
+        const char* base = getenv("ZAV_TEST_OUT");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/zavplaymovies.XXXXXX";
+        if (char* made = mkdtemp(&pattern[0]))
+            suiteDir_ = made;
+    }
+    static void TearDownTestSuite()
+    {
+        if (!suiteDir_.empty())
+            std::system(("rm -rf '" + suiteDir_ + "'").c_str());
+    }
+
+    // Board, card module (playout, RP-188 on), clip and engine, opened.
+    void OpenAll(EnginePlayback* engine = nullptr)
+    {
+        ZAVSimBoardRegistry registry;
+        ASSERT_TRUE(registry.Attach());
+        ZAVSimBoardRegistry::Entry entry;
+        ASSERT_TRUE(registry.Find(0, &entry));
+        board_ = ZAVSimBoard::Attach(entry.id, nullptr);
+        ASSERT_TRUE(board_);
+        ASSERT_TRUE(board_->SetClockControlled(true));
+        device_.reset(static_cast<RynDevice2Vrd*>(RynDeviceFactory::CreateDevice(0, 1)));
+        ASSERT_TRUE(device_);
+        RynDataDevice record;
+        record.SetType64(1, 0);
+        record.SetType64(3, kSignature);
+        record.SetType64(4, 1);
+        record.SetType64(5, 13);   // bit 8: RP-188 time code with every frame
+        record.SetType64(7, ZAVVideoFormat(1920, 1080, 30000, 1001, 0, 0).GetIndex());
+        device_->Set(&record);
+        ASSERT_EQ(device_->Open(uint8_t(1)), 0);
+        RynDataControl configure(1, 34);
+        ASSERT_EQ(device_->Write(&configure), 0);
+        clip_ = std::make_unique<RynClip>();
+        RynDataFile file;
+        RynPath path(movie_.c_str());
+        file.SetTypePath(1, &path);
+        file.SetType64(2, 0);
+        file.SetType64(3, 1);
+        clip_->Set(&file);
+        ASSERT_EQ(clip_->Open(), 0);
+        if (!engine) {
+            engine_ = std::make_unique<EnginePlayback>();
+            engine = engine_.get();
+        }
+        engine->AttachLib(device_.get(), 1);
+        engine->AttachLib(clip_.get(), 2);
+        ASSERT_EQ(engine->Open(), 0);
+        played_ = board_->PlayedCount(0);
+    }
+
+    void Request(EnginePlayback& e, int64_t in, int64_t out, bool loop)
+    {
+        RynDataFramework r;
+        r.SetType64(9, 0);    // no canvas here
+        r.SetType64(13, 0);   // the movie has no captions
+        r.SetType64(17, loop ? 1 : 0);
+        r.SetType64(18, in);
+        r.SetType64(19, out);
+        r.SetType64(20, 0);
+        r.SetType64(21, kClipFrames);
+        ASSERT_EQ(e.Set(&r), 0);
+    }
+
+    int Command(EnginePlayback& e, int64_t command, int64_t key2 = 0, int64_t speed = 100)
+    {
+        RynDataControl c;
+        c.SetType64(1, command);
+        c.SetType64(2, key2);
+        c.SetType64(4, speed);
+        return e.Write(&c);
+    }
+
+    int64_t Status(EnginePlayback& e, int key)
+    {
+        RynDataFrameworkStatus s;
+        e.Query(&s);
+        return s.Get64(key);
+    }
+
+    int64_t Queued()
+    {
+        RynDataDevice d;
+        device_->Query(&d);
+        return d.Get64(10);
+    }
+
+    template <typename P>
+    static bool WaitFor(P pred, int ms = 30000)
+    {
+        for (int i = 0; i < ms / 2; ++i) {
+            if (pred())
+                return true;
+            ZAVTime::Sleep(2);
+        }
+        return pred();
+    }
+
+    // Steps the board's clock one frame at a time while the engine plays.
+    // Paced: only when a frame waits in the card (no underrun), or at a
+    // fixed real-time rate (a period in ms) that a slow engine cannot keep.
+    void Drive(EnginePlayback& e, int maxTicks, int periodMs = 0, int stopAfter = 0)
+    {
+        int ticks = 0;
+        while (ticks < maxTicks && e.isPlaying()) {
+            if (periodMs > 0)
+                ZAVTime::Sleep(periodMs);
+            else
+                WaitFor([&] { return Queued() >= 1 || !e.isPlaying(); });
+            if (!e.isPlaying())
+                break;
+            ASSERT_TRUE(board_->AdvanceFrames(0, 1));
+            Collect();
+            ++ticks;
+            if (stopAfter > 0 && ticks == stopAfter)
+                Command(e, 11);
+        }
+        ASSERT_FALSE(e.isPlaying()) << "play did not end in " << maxTicks << " frames";
+    }
+
+    // Reads back the frames the board put out since the last call. Called
+    // after every step of the clock: the card's frame memory of a played
+    // frame is only kept until the ring comes round to its slot again.
+    void Collect()
+    {
+        const uint64_t end = board_->PlayedCount(0);
+        std::ofstream file(dir_ + "/played.bin", std::ios::binary | std::ios::app);
+        for (uint64_t i = played_; i < end; ++i) {
+            zavsim::ZAVSimPlayedFrame info;
+            uint32_t copied = 0;
+            if (!board_->ReadPlayedFrame(0, i, &info, readPictures_ ? picture_.data() : nullptr, picture_.size(),
+                                         audio_.data(), uint32_t(audio_.size() * 4), &copied)) {
+                ADD_FAILURE() << "history entry " << i;
+                continue;
+            }
+            Played p;
+            p.repeat = info.repeat != 0;
+            p.audioBytes = copied;
+            for (uint32_t k = 0; k < copied / 4 && !p.sound; ++k)
+                p.sound = audio_[k] != 0;
+            p.timeCode = TimeCodeFrames(info.rp188[1], info.rp188[2]);
+            collected_.push_back(p);
+            if (readPictures_)
+                file.write(reinterpret_cast<const char*>(picture_.data()), std::streamsize(frameBytes_));
+        }
+        played_ = end;
+    }
+
+    // Everything read back, with the md5 of each picture by Python's
+    // hashlib (not by us); the collection starts anew.
+    std::vector<Played> Finish()
+    {
+        Collect();
+        std::vector<Played> out;
+        out.swap(collected_);
+        if (!readPictures_)
+            return out;
+        const std::string bin = dir_ + "/played.bin";
+        int st = 0;
+        const std::string md5 = Shell(std::string("python3 -c \"import hashlib,sys\nf=open(sys.argv[1],'rb')\nn=int(sys.argv[2])\n"
+                                                  "while True:\n b=f.read(n)\n if not b: break\n print(hashlib.md5(b).hexdigest())\" '") +
+                                          bin + "' " + std::to_string(frameBytes_),
+                                      &st);
+        std::istringstream lines(md5);
+        for (Played& p : out)
+            std::getline(lines, p.md5);
+        std::remove(bin.c_str());
+        return out;
+    }
+
+    // RP-188 words back to a frame count at 30 frames a second.
+    static int64_t TimeCodeFrames(uint32_t low, uint32_t high)
+    {
+        auto bcd = [](uint32_t units, uint32_t tens) { return int64_t(units) + 10 * int64_t(tens); };
+        const int64_t frames = bcd(low & 0xF, (low >> 8) & 0x3);
+        const int64_t seconds = bcd((low >> 16) & 0xF, (low >> 24) & 0x7);
+        const int64_t minutes = bcd(high & 0xF, (high >> 8) & 0x7);
+        const int64_t hours = bcd((high >> 16) & 0xF, (high >> 24) & 0x3);
+        return ((hours * 60 + minutes) * 60 + seconds) * 30 + frames;
+    }
+
+    // The frames shown (repeats left out), as clip frame numbers.
+    static std::vector<int64_t> Shown(const std::vector<Played>& played)
+    {
+        std::vector<int64_t> out;
+        for (const Played& p : played)
+            if (!p.repeat)
+                out.push_back(p.timeCode);
+        return out;
+    }
+
+    static std::string suiteDir_;
+    std::string shmPrefix_, dir_, movie_;
+    std::vector<std::string> movieMd5_;
+    uint64_t frameBytes_ = 0;
+    uint64_t played_ = 0;
+    bool readPictures_ = true;   // off where only order and timing matter
+    std::vector<Played> collected_;
+    std::vector<uint8_t> picture_ = std::vector<uint8_t>(16u << 20);
+    std::vector<int32_t> audio_ = std::vector<int32_t>(256 * 1024);
+    std::unique_ptr<ZAVSimBoard> board_;
+    std::unique_ptr<RynDevice2Vrd> device_;
+    std::unique_ptr<RynClip> clip_;
+    std::unique_ptr<EnginePlayback> engine_;
+};
+
+std::string EnginePlaybackBoard::suiteDir_;
+
+// A slow modify step, longer than a frame period.
+class SlowEngine : public EnginePlayback {
+public:
+    ~SlowEngine() override { Close(); }
+    std::atomic<int> delayMs{0};
+
+protected:
+    int ModifyFrame(RynDataFrame* f, RynDataFrame* a, RynDataFrame* b) override
+    {
+        if (delayMs > 0)
+            ZAVTime::Sleep(delayMs);
+        return EnginePlayback::ModifyFrame(f, a, b);
+    }
+};
+
+}  // namespace
+
+// The shown frames as expected; the still of the go-to (the first frame) may
+// be replaced by the start of play.
+void ExpectShown(const std::vector<int64_t>& shown, std::vector<int64_t> expect)
+{
+    if (!shown.empty() && !expect.empty() && shown.front() != expect.front())
+        expect.erase(expect.begin());
+    EXPECT_EQ(shown, expect);
+}
+
+TEST_F(EnginePlaybackBoard, RangePlaysFrameForFrameAsFfmpegHasIt)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "no ffmpeg";
+    struct Case {
+        const char* name;
+        const char* video;
+        uint64_t rowBytes;
+    };
+    const Case cases[] = {{"v210", "-c:v v210", 5120}, {"2vuy", "-c:v rawvideo -pix_fmt uyvy422 -tag:v 2vuy", 3840}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MakeMovie(c.name, c.video);
+        frameBytes_ = c.rowBytes * 1080;
+        OpenAll();
+        EnginePlayback& e = *engine_;
+        Request(e, 5, 20, false);
+        ASSERT_EQ(Command(e, 1, 5), 0);
+        ASSERT_TRUE(WaitFor([&] { return Queued() >= 1; }));
+        ASSERT_EQ(Command(e, 8, 0, 100), 0);
+        Drive(e, 60);
+        const std::vector<Played> played = Finish();
+        std::vector<int64_t> expect;
+        for (int64_t f = 5; f <= 20; ++f)
+            expect.push_back(f);
+        ExpectShown(Shown(played), expect);
+        uint64_t perSample = 0;
+        for (const Played& p : played) {
+            ASSERT_FALSE(p.repeat);
+            ASSERT_TRUE(p.timeCode >= 0 && p.timeCode < kClipFrames) << p.timeCode;
+            SCOPED_TRACE(p.timeCode);
+            // The picture as ffmpeg has it, and RP-188 counting from the clip's start.
+            EXPECT_EQ(p.md5, movieMd5_[size_t(p.timeCode)]);
+            // 1601 or 1602 samples, by the cadence counted from the clip's start.
+            ZAVAudioBase audio;
+            const uint64_t samples = audio.SamplesInFrame(p.timeCode, 30000, 1001);
+            ASSERT_TRUE(samples == 1601 || samples == 1602);
+            if (perSample == 0)
+                perSample = p.audioBytes / samples;
+            EXPECT_EQ(p.audioBytes, samples * perSample);
+            if (p.timeCode > 5) {
+                EXPECT_TRUE(p.sound);   // the tone (the still after Open is silent)
+            }
+        }
+        EXPECT_GT(perSample, 0u);
+        EXPECT_EQ(Status(e, 1), 0) << "dropped";
+        EXPECT_EQ(Status(e, 0), 20);
+        EXPECT_EQ(Status(e, EnginePlayback::kStatusUnreadable), 0);
+        e.Close();
+        engine_.reset();
+        clip_.reset();
+        device_.reset();
+    }
+}
+
+TEST_F(EnginePlaybackBoard, DoubleSpeedReverseAndLoop)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "no ffmpeg";
+    MakeMovie("v210", "-c:v v210");
+    frameBytes_ = 5120 * 1080;
+    OpenAll();
+    EnginePlayback& e = *engine_;
+    {
+        SCOPED_TRACE("2x");
+        Request(e, 0, 20, false);
+        ASSERT_EQ(Command(e, 1, 0), 0);
+        ASSERT_TRUE(WaitFor([&] { return Queued() >= 1; }));
+        ASSERT_EQ(Command(e, 8, 0, 200), 0);
+        Drive(e, 40);
+        const std::vector<Played> played = Finish();
+        std::vector<int64_t> expect;
+        for (int64_t f = 0; f <= 20; f += 2)
+            expect.push_back(f);
+        ExpectShown(Shown(played), expect);
+        for (const Played& p : played)
+            EXPECT_EQ(p.md5, movieMd5_[size_t(p.timeCode)]) << p.timeCode;
+        EXPECT_EQ(Status(e, 1), 0);
+    }
+    {
+        SCOPED_TRACE("reverse");
+        Request(e, 0, kClipFrames - 1, false);
+        ASSERT_EQ(Command(e, 1, 12), 0);
+        ASSERT_TRUE(WaitFor([&] { return Queued() >= 1 && Status(e, 0) == 12; }));
+        ASSERT_EQ(Command(e, 7, 0, -100), 0);
+        Drive(e, 40);
+        std::vector<int64_t> expect;
+        for (int64_t f = 12; f >= 0; --f)
+            expect.push_back(f);
+        ExpectShown(Shown(Finish()), expect);
+        EXPECT_EQ(Status(e, 1), 0);
+        EXPECT_EQ(Status(e, 0), 0);
+    }
+    {
+        SCOPED_TRACE("loop");
+        Request(e, 3, 7, true);
+        ASSERT_EQ(Command(e, 1, 3), 0);
+        ASSERT_TRUE(WaitFor([&] { return Queued() >= 1 && Status(e, 0) == 3; }));
+        ASSERT_EQ(Command(e, 8, 0, 100), 0);
+        Drive(e, 40, 0, 13);   // stopped by the user after 13 frames
+        const std::vector<int64_t> shown = Shown(Finish());
+        ASSERT_GE(shown.size(), 12u);
+        for (size_t i = 1; i < shown.size(); ++i) {
+            const int64_t next = shown[i - 1] == 7 ? 3 : shown[i - 1] + 1;
+            EXPECT_EQ(shown[i], next) << i;
+        }
+        EXPECT_EQ(Status(e, 1), 0);
+    }
+}
+
+// The board's clock runs on at its own pace while every modify step takes
+// longer than a frame: the card repeats frames and counts them dropped, the
+// engine reports them, and what it shows stays in order.
+TEST_F(EnginePlaybackBoard, SlowModifyCountsDropsNeverReorders)
+{
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "no ffmpeg";
+    MakeMovie("v210", "-c:v v210");
+    frameBytes_ = 5120 * 1080;
+    SlowEngine e;
+    OpenAll(&e);
+    readPictures_ = false;
+    Request(e, 0, 5, false);
+    ASSERT_EQ(Command(e, 1, 0), 0);
+    ASSERT_TRUE(WaitFor([&] { return Queued() >= 1; }));
+    e.delayMs = 300;
+    ASSERT_EQ(Command(e, 8, 0, 100), 0);
+    Drive(e, 400, 5);
+    const std::vector<Played> played = Finish();
+    const std::vector<int64_t> shown = Shown(played);
+    int repeats = 0;
+    for (const Played& p : played)
+        repeats += p.repeat ? 1 : 0;
+    EXPECT_GT(repeats, 0);
+    EXPECT_GT(Status(e, 1), 0) << "drops reported";
+    ASSERT_GE(shown.size(), 2u);
+    for (size_t i = 1; i < shown.size(); ++i)
+        EXPECT_GT(shown[i], shown[i - 1]) << i;   // never out of order
+    EXPECT_EQ(shown.back(), 5);
+    e.Close();
+}
