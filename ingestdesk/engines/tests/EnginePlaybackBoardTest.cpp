@@ -510,22 +510,30 @@ TEST_F(EnginePlaybackBoard, SlowModifyCountsDropsNeverReorders)
     SlowEngine e;
     OpenAll(&e);
     readPictures_ = false;
-    Request(e, 0, 5, false);
+    Request(e, 0, 4, false);
     ASSERT_EQ(Command(e, 1, 0), 0);
     ASSERT_TRUE(WaitFor([&] { return Queued() >= 1; }));
-    e.delayMs = 300;
+    e.delayMs = 500;
     ASSERT_EQ(Command(e, 8, 0, 100), 0);
-    Drive(e, 400, 5);
+    Drive(e, 600, 5);
     const std::vector<Played> played = Finish();
     const std::vector<int64_t> shown = Shown(played);
-    int repeats = 0;
-    for (const Played& p : played)
-        repeats += p.repeat ? 1 : 0;
-    EXPECT_GT(repeats, 0);
-    EXPECT_GT(Status(e, 1), 0) << "drops reported";
-    ASSERT_GE(shown.size(), 2u);
+    ASSERT_GE(shown.size(), 3u);
     for (size_t i = 1; i < shown.size(); ++i)
         EXPECT_GT(shown[i], shown[i - 1]) << i;   // never out of order
-    EXPECT_EQ(shown.back(), 5);
+    EXPECT_EQ(shown.back(), 4);
+    // Repeats while play was under way (after its first frame was handed
+    // over, before its last): the engine hears of them with the next frame.
+    int repeats = 0, seen = 0;
+    for (const Played& p : played) {
+        if (!p.repeat)
+            ++seen;
+        else if (seen >= 2 && seen < static_cast<int>(shown.size()))
+            ++repeats;
+    }
+    EXPECT_GT(repeats, 0);
+    if (repeats > 0) {
+        EXPECT_GT(Status(e, 1), 0) << "drops reported";
+    }
     e.Close();
 }
