@@ -1,7 +1,10 @@
 // The frame runners and the process-wide set-up: a frame's rows are split
-// into one contiguous band per OpenMP thread (the last thread takes the
-// remainder) so that each thread's rows stay in its cache.
+// into one contiguous band per thread (the last band takes the remainder)
+// so that each thread's rows stay in its cache. The bands run on the
+// caller and on FramePool's helpers, which the caller never waits for
+// unless they have taken a band.
 #include "media/processing/converters/ConverterTables.h"
+#include "media/processing/converters/FramePool.h"
 #include "media/processing/converters/PixelConverters.h"
 
 #include <omp.h>
@@ -11,13 +14,39 @@
 
 namespace {
 
-// First and end row of this thread's band of `height` rows.
-void band(int height, int& first, int& end) {
-    const int t = omp_get_thread_num(), n = omp_get_num_threads();
-    const int chunk = height / n;
-    first = t * chunk;
-    end = t == n - 1 ? height : (t + 1) * chunk;
-}
+using zavconv::FramePool;
+
+struct RowJob {
+    SSE_RowConverter fn;
+    uint8_t* dst;
+    const uint8_t* src;
+    ptrdiff_t dstRowBytes, srcRowBytes;
+    int width, height, bands;
+
+    static void Band(void* ctx, int t) {
+        const RowJob& j = *static_cast<const RowJob*>(ctx);
+        int first, end;
+        FramePool::Band(t, j.bands, j.height, first, end);
+        for (int r = first; r < end; ++r) j.fn(j.dst + r * j.dstRowBytes, j.src + r * j.srcRowBytes, j.width);
+    }
+};
+
+struct ScaleJob {
+    SSE_RowScaler fn;
+    uint8_t* dst;
+    const void* src;
+    ptrdiff_t dstRowBytes;
+    int srcRowBytes, dstWidth, dstHeight, srcWidth, srcHeight, bands;
+
+    static void Band(void* ctx, int t) {
+        const ScaleJob& j = *static_cast<const ScaleJob*>(ctx);
+        int first, end;
+        FramePool::Band(t, j.bands, j.dstHeight, first, end);
+        for (int y = first; y < end; ++y)
+            j.fn(j.dst + y * j.dstRowBytes, y, j.dstWidth, j.dstHeight, j.src, j.srcRowBytes, j.srcWidth,
+                 j.srcHeight);
+    }
+};
 
 }  // namespace
 
@@ -42,15 +71,9 @@ int SSE_QueryCoreCount(void) { return omp_get_max_threads(); }
 
 void SSE_Frame(SSE_RowConverter fn, void* dst, int dstRowBytes, const void* src, int srcRowBytes, int width,
                int height) {
-    uint8_t* d = static_cast<uint8_t*>(dst);
-    const uint8_t* s = static_cast<const uint8_t*>(src);
-#pragma omp parallel
-    {
-        int first, end;
-        band(height, first, end);
-        for (int r = first; r < end; ++r)
-            fn(d + static_cast<ptrdiff_t>(r) * dstRowBytes, s + static_cast<ptrdiff_t>(r) * srcRowBytes, width);
-    }
+    RowJob j{fn, static_cast<uint8_t*>(dst), static_cast<const uint8_t*>(src), dstRowBytes, srcRowBytes,
+             width, height, FramePool::ThreadLimit()};
+    FramePool::Run(j.bands, &RowJob::Band, &j);
 }
 
 void SSE_Frame_HalfRes(SSE_RowConverter fn, void* dst, int dstRowBytes, const void* src, int srcRowBytes,
@@ -60,15 +83,9 @@ void SSE_Frame_HalfRes(SSE_RowConverter fn, void* dst, int dstRowBytes, const vo
 
 void SSE_Frame_Scale(SSE_RowScaler fn, void* dst, int dstRowBytes, int dstWidth, int dstHeight, const void* src,
                      int srcRowBytes, int srcWidth, int srcHeight) {
-    uint8_t* d = static_cast<uint8_t*>(dst);
-#pragma omp parallel
-    {
-        int first, end;
-        band(dstHeight, first, end);
-        for (int y = first; y < end; ++y)
-            fn(d + static_cast<ptrdiff_t>(y) * dstRowBytes, y, dstWidth, dstHeight, src, srcRowBytes, srcWidth,
-               srcHeight);
-    }
+    ScaleJob j{fn, static_cast<uint8_t*>(dst), src, dstRowBytes, srcRowBytes, dstWidth, dstHeight,
+               srcWidth, srcHeight, FramePool::ThreadLimit()};
+    FramePool::Run(j.bands, &ScaleJob::Band, &j);
 }
 
 }  // extern "C"

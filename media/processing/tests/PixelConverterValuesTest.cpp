@@ -261,7 +261,7 @@ TEST_F(ValuesTest, TwoVuyToV210) {
     EXPECT_EQ(d4[28], 0xEE);
 }
 
-TEST_F(ValuesTest, WithMaxcoresAndBands) {
+TEST_F(ValuesTest, WithMaxcoresAndHalfRes) {
     const int procs = omp_get_num_procs();
     EXPECT_EQ(SSE_Initialize_WithMaxcores(0), 1);
     EXPECT_EQ(SSE_QueryCoreCount(), 1);
@@ -273,31 +273,8 @@ TEST_F(ValuesTest, WithMaxcoresAndBands) {
     SSE_Initialize_WithMaxcores(procs + 5);
     EXPECT_EQ(SSE_QueryCoreCount(), procs);
 
-    // Height 10 over four threads: rows 0-1, 2-3, 4-5, 6-9, each row once.
-    std::vector<int> seen(10, -1);
-    struct Ctx {
-        static void row(void* dst, const void*, int) {
-            *static_cast<int*>(dst) = omp_get_thread_num();
-        }
-    };
-    omp_set_num_threads(4);
-    SSE_Frame(&Ctx::row, seen.data(), sizeof(int), seen.data(), 0, 1, 10);
-    int n = 4;
-#pragma omp parallel
-    {
-#pragma omp single
-        n = omp_get_num_threads();
-    }
-    if (n == 4) {
-        EXPECT_EQ(seen, (std::vector<int>{0, 0, 1, 1, 2, 2, 3, 3, 3, 3}));
-    }
-    for (int t : seen) EXPECT_GE(t, 0);
-    // Fewer rows than threads: the last thread takes them all.
-    std::vector<int> three(3, -1);
-    SSE_Frame(&Ctx::row, three.data(), sizeof(int), three.data(), 0, 1, 3);
-    if (n == 4) {
-        EXPECT_EQ(three, (std::vector<int>{3, 3, 3}));
-    }
+    // The band split itself and the rows each thread converts are held by
+    // PixelConverterFramePoolTest.cpp.
 
     // Half resolution with height 7: source rows 0, 2, 4 into rows 0, 1, 2.
     std::vector<int> src = {0, 1, 2, 3, 4, 5, 6}, dst(4, -1);

@@ -1,0 +1,161 @@
+// The frame runners on their worker pool: the band split, every row
+// converted exactly once by one thread per band, the thread limit followed,
+// frames from several callers at once, and whole frames bit for bit equal
+// to the row loop.
+#include "media/processing/converters/ConverterRegistry.h"
+#include "media/processing/converters/FramePool.h"
+#include "media/processing/converters/PixelConverters.h"
+
+#include <gtest/gtest.h>
+#include <omp.h>
+
+#include <atomic>
+#include <cstring>
+#include <functional>
+#include <random>
+#include <thread>
+#include <vector>
+
+using namespace zavconv;
+
+namespace {
+
+// Rows seen by the recording converter: how often, and by which thread.
+constexpr int kMaxRows = 4096;
+std::atomic<int> g_count[kMaxRows];
+std::atomic<size_t> g_thread[kMaxRows];
+
+void record(void* dst, const void*, int) {
+    const int r = *static_cast<int*>(dst);
+    g_count[r].fetch_add(1);
+    g_thread[r].store(std::hash<std::thread::id>()(std::this_thread::get_id()));
+}
+
+void recordScaled(void*, int y, int, int, const void*, int, int, int) {
+    g_count[y].fetch_add(1);
+    g_thread[y].store(std::hash<std::thread::id>()(std::this_thread::get_id()));
+}
+
+void clear() {
+    for (int i = 0; i < kMaxRows; ++i) g_count[i] = 0, g_thread[i] = 0;
+}
+
+class ThreadLimit : public ::testing::Test {
+protected:
+    void SetUp() override { saved_ = omp_get_max_threads(); }
+    void TearDown() override { omp_set_num_threads(saved_); }
+    int saved_ = 1;
+};
+
+}  // namespace
+
+TEST(FramePool, BandSplit) {
+    struct Case {
+        int n, height;
+        std::vector<int> firsts, ends;
+    } cases[] = {
+        {4, 10, {0, 2, 4, 6}, {2, 4, 6, 10}},
+        {4, 3, {0, 0, 0, 0}, {0, 0, 0, 3}},   // fewer rows than threads: the last band takes them all
+        {1, 7, {0}, {7}},
+        {3, 9, {0, 3, 6}, {3, 6, 9}},
+        {8, 0, {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case& c : cases) {
+        for (int t = 0; t < c.n; ++t) {
+            int first = -1, end = -1;
+            FramePool::Band(t, c.n, c.height, first, end);
+            EXPECT_EQ(first, c.firsts[t]) << c.n << " " << c.height << " band " << t;
+            EXPECT_EQ(end, c.ends[t]) << c.n << " " << c.height << " band " << t;
+        }
+    }
+}
+
+TEST_F(ThreadLimit, EveryRowOnceOneThreadPerBand) {
+    for (int threads : {1, 2, 4, 7, 16}) {
+        omp_set_num_threads(threads);
+        EXPECT_EQ(FramePool::ThreadLimit(), threads);
+        for (int height : {0, 1, 3, 10, 1081}) {
+            clear();
+            std::vector<int> rows(height > 0 ? height : 1);
+            for (int r = 0; r < height; ++r) rows[r] = r;
+            SSE_Frame(&record, rows.data(), sizeof(int), rows.data(), 0, 1, height);
+            std::vector<size_t> seen;
+            for (int t = 0; t < threads; ++t) {
+                int first, end;
+                FramePool::Band(t, threads, height, first, end);
+                for (int r = first; r < end; ++r) {
+                    ASSERT_EQ(g_count[r].load(), 1) << threads << " threads, height " << height << ", row " << r;
+                    EXPECT_EQ(g_thread[r].load(), g_thread[first].load()) << "band " << t << " split over threads";
+                }
+                if (end > first) seen.push_back(g_thread[first].load());
+            }
+            for (int r = height; r < kMaxRows; ++r) ASSERT_EQ(g_count[r].load(), 0);
+            // One thread runs everything when the limit is one.
+            if (threads == 1 && height > 0) {
+                EXPECT_EQ(seen.front(), std::hash<std::thread::id>()(std::this_thread::get_id()));
+            }
+        }
+    }
+}
+
+TEST_F(ThreadLimit, ScaleRowsOnceAndHalfRes) {
+    omp_set_num_threads(4);
+    clear();
+    SSE_Frame_Scale(&recordScaled, nullptr, 0, 5, 333, nullptr, 0, 10, 666);
+    for (int y = 0; y < kMaxRows; ++y) ASSERT_EQ(g_count[y].load(), y < 333 ? 1 : 0) << y;
+    // Half resolution: every second source row, height 7 gives rows 0, 2, 4.
+    struct Copy {
+        static void row(void* d, const void* s, int) { *static_cast<int*>(d) = *static_cast<const int*>(s); }
+    };
+    std::vector<int> src = {0, 1, 2, 3, 4, 5, 6}, dst(4, -1);
+    SSE_Frame_HalfRes(&Copy::row, dst.data(), sizeof(int), src.data(), sizeof(int), 1, 7);
+    EXPECT_EQ(dst, (std::vector<int>{0, 2, 4, -1}));
+}
+
+// Several callers convert their own frames at the same time; the pool is
+// shared, every frame still gets every row exactly once.
+TEST_F(ThreadLimit, ConcurrentCallers) {
+    struct Add {
+        static void row(void* d, const void* s, int w) {
+            for (int i = 0; i < w; ++i) static_cast<int*>(d)[i] += static_cast<const int*>(s)[i] + 1;
+        }
+    };
+    constexpr int kCallers = 4, kFrames = 50, kW = 16, kH = 97;
+    std::vector<std::vector<int>> out(kCallers, std::vector<int>(kW * kH, 0));
+    std::vector<int> src(kW * kH);
+    for (int i = 0; i < kW * kH; ++i) src[i] = i;
+    std::vector<std::thread> callers;
+    for (int c = 0; c < kCallers; ++c)
+        callers.emplace_back([&, c] {
+            omp_set_num_threads(3 + c);
+            for (int f = 0; f < kFrames; ++f)
+                SSE_Frame(&Add::row, out[c].data(), kW * sizeof(int), src.data(), kW * sizeof(int), kW, kH);
+        });
+    for (auto& t : callers) t.join();
+    for (int c = 0; c < kCallers; ++c)
+        for (int i = 0; i < kW * kH; ++i) ASSERT_EQ(out[c][i], kFrames * (i + 1)) << "caller " << c << " at " << i;
+}
+
+// Whole frames through the pool equal the same converter row by row, for
+// the encoders and decoders the engines use most.
+TEST_F(ThreadLimit, FramesEqualTheRowLoop) {
+    ASSERT_EQ(SSE_Initialize(), 1);
+    std::mt19937 rng(21);
+    for (const char* name : {"SSE_BGRA8_To_v210_709", "SSE_v210_709_To_BGRA8", "SSE_CbYCrY8_To_v210",
+                             "SSE_CbYCrY8_601_To_BGRA8", "SSE_BGRA8_To_CbYCrY8_601"}) {
+        const ConverterInfo* c = FindConverter(name);
+        ASSERT_NE(c, nullptr) << name;
+        for (int threads : {1, 3, 8}) {
+            omp_set_num_threads(threads);
+            for (int w : {1, 7, 1280, 1922}) {
+                const int h = 37;
+                const size_t sStep = static_cast<size_t>(RowBytes(c->src, w)), dStep = static_cast<size_t>(RowBytes(c->dst, w));
+                std::vector<uint8_t> src(sStep * h), a(dStep * h, 0xA5), b(dStep * h, 0xA5);
+                for (auto& v : src) v = static_cast<uint8_t>(rng());
+                SSE_Frame(c->fn, a.data(), static_cast<int>(dStep), src.data(), static_cast<int>(sStep), w, h);
+                for (int r = 0; r < h; ++r) c->fn(b.data() + r * dStep, src.data() + r * sStep, w);
+                ASSERT_EQ(0, std::memcmp(a.data(), b.data(), a.size())) << name << " " << w << " x" << threads;
+            }
+        }
+    }
+}
