@@ -18,9 +18,9 @@ namespace zavconv {
 namespace {
 
 struct Job {
-    FramePool::BandFn fn;
+    FramePool::RowsFn fn;
     void* ctx;
-    int total;
+    int total, height, rows;
     std::atomic<int> next{0};
     std::atomic<int> done{0};
     std::mutex m;
@@ -49,11 +49,13 @@ class Pool {
     }
     int Size() const { return static_cast<int>(threads_.size()); }
 
-    void Run(int bands, int helpers, FramePool::BandFn fn, void* ctx) {
+    void Run(int runs, int rows, int height, int helpers, FramePool::RowsFn fn, void* ctx) {
         auto job = std::make_shared<Job>();
         job->fn = fn;
         job->ctx = ctx;
-        job->total = bands;
+        job->total = runs;
+        job->height = height;
+        job->rows = rows;
         {
             std::lock_guard<std::mutex> g(m_);
             job_ = job;
@@ -65,7 +67,7 @@ class Pool {
         else
             for (int i = 0; i < helpers; ++i) wake_.notify_one();
         Work(*job);
-        // A helper that took the last band is usually nearly through it:
+        // A helper that took the last run is usually nearly through it:
         // spin a little before sleeping on the condition.
         for (int i = 0; i < kSpins && job->done.load(std::memory_order_acquire) != job->total; ++i) _mm_pause();
         if (job->done.load(std::memory_order_acquire) != job->total) {
@@ -79,7 +81,8 @@ class Pool {
  private:
     static void Work(Job& job) {
         for (int b; (b = job.next.fetch_add(1)) < job.total;) {
-            job.fn(job.ctx, b);
+            const int first = b * job.rows;
+            job.fn(job.ctx, first, job.height - first < job.rows ? job.height : first + job.rows);
             if (job.done.fetch_add(1, std::memory_order_acq_rel) + 1 == job.total) {
                 std::lock_guard<std::mutex> g(job.m);
                 job.finished.notify_all();
@@ -100,7 +103,7 @@ class Pool {
                 --wanted_;
                 job = job_;
             }
-            // A late helper finds every band taken and only drops its
+            // A late helper finds every run taken and only drops its
             // reference; it never calls the function of a finished job.
             Work(*job);
         }
@@ -122,22 +125,25 @@ Pool& ThePool() {
 
 }  // namespace
 
-void FramePool::Run(int bands, BandFn fn, void* ctx) {
-    if (bands <= 0) return;
-    const int helpers = bands - 1;
-    if (helpers == 0) {
-        fn(ctx, 0);
+void FramePool::Rows(int height, RowsFn fn, void* ctx) {
+    if (height <= 0) return;
+    const int threads = ThreadLimit();
+    const int rows = RunRows(height, threads);
+    const int runs = (height + rows - 1) / rows;
+    const int helpers = (threads < runs ? threads : runs) - 1;
+    if (helpers <= 0) {
+        fn(ctx, 0, height);
         return;
     }
-    ThePool().Run(bands, helpers, fn, ctx);
+    ThePool().Run(runs, rows, height, helpers, fn, ctx);
 }
 
 int FramePool::ThreadLimit() { return omp_get_max_threads(); }
 
-void FramePool::Band(int t, int n, int height, int& first, int& end) {
-    const int chunk = height / n;
-    first = t * chunk;
-    end = t == n - 1 ? height : (t + 1) * chunk;
+int FramePool::RunRows(int height, int threads) {
+    const long runs = 8L * (threads > 0 ? threads : 1);
+    const long rows = (height + runs - 1) / runs;
+    return rows < 1 ? 1 : static_cast<int>(rows);
 }
 
 }  // namespace zavconv

@@ -1,5 +1,5 @@
-// The frame runners' worker threads. A frame is cut into bands; the caller
-// converts bands itself and waits only for bands a helper has already
+// The frame runners' worker threads. A frame is cut into runs of rows; the
+// caller converts runs itself and waits only for runs a helper has already
 // taken, never for a helper that has not started. On a busy machine a
 // helper may get no processor for milliseconds, and a fork-join team
 // (which waits for every member at its closing barrier) held every frame
@@ -11,16 +11,20 @@ namespace zavconv {
 
 class FramePool {
  public:
-    using BandFn = void (*)(void* ctx, int band);
-    // Runs fn(ctx, b) for b in [0, bands) on the caller and on up to
-    // bands - 1 helper threads; returns when every band has run.
-    static void Run(int bands, BandFn fn, void* ctx);
+    using RowsFn = void (*)(void* ctx, int first, int end);
+    // Runs fn(ctx, first, end) over runs of rows that cover [0, height)
+    // once each, on the caller and on at most ThreadLimit() - 1 helpers;
+    // returns when every row is done. The runs are a few rows each, taken
+    // in order by whichever thread is free, so a helper that starts late or
+    // loses its processor leaves its rows to the others instead of holding
+    // the frame up.
+    static void Rows(int height, RowsFn fn, void* ctx);
     // Threads a frame uses in all, the caller included: the OpenMP thread
     // limit of the calling thread (what SSE_Initialize_WithMaxcores sets).
     static int ThreadLimit();
-    // First and end row of band t of n over `height` rows: height / n rows
-    // a band, the last band also taking the remainder.
-    static void Band(int t, int n, int height, int& first, int& end);
+    // Rows of one run for a frame of `height` rows on `threads` threads:
+    // about eight runs a thread, at least one row each.
+    static int RunRows(int height, int threads);
 };
 
 }  // namespace zavconv

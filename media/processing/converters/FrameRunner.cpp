@@ -1,8 +1,7 @@
 // The frame runners and the process-wide set-up: a frame's rows are split
-// into one contiguous band per thread (the last band takes the remainder)
-// so that each thread's rows stay in its cache. The bands run on the
-// caller and on FramePool's helpers, which the caller never waits for
-// unless they have taken a band.
+// into runs of contiguous rows (about eight a thread) that the caller and
+// FramePool's helpers take in order; the caller never waits for a helper
+// unless it has taken a run.
 #include "media/processing/converters/ConverterTables.h"
 #include "media/processing/converters/FramePool.h"
 #include "media/processing/converters/PixelConverters.h"
@@ -21,12 +20,10 @@ struct RowJob {
     uint8_t* dst;
     const uint8_t* src;
     ptrdiff_t dstRowBytes, srcRowBytes;
-    int width, height, bands;
+    int width;
 
-    static void Band(void* ctx, int t) {
+    static void Rows(void* ctx, int first, int end) {
         const RowJob& j = *static_cast<const RowJob*>(ctx);
-        int first, end;
-        FramePool::Band(t, j.bands, j.height, first, end);
         for (int r = first; r < end; ++r) j.fn(j.dst + r * j.dstRowBytes, j.src + r * j.srcRowBytes, j.width);
     }
 };
@@ -36,12 +33,10 @@ struct ScaleJob {
     uint8_t* dst;
     const void* src;
     ptrdiff_t dstRowBytes;
-    int srcRowBytes, dstWidth, dstHeight, srcWidth, srcHeight, bands;
+    int srcRowBytes, dstWidth, dstHeight, srcWidth, srcHeight;
 
-    static void Band(void* ctx, int t) {
+    static void Rows(void* ctx, int first, int end) {
         const ScaleJob& j = *static_cast<const ScaleJob*>(ctx);
-        int first, end;
-        FramePool::Band(t, j.bands, j.dstHeight, first, end);
         for (int y = first; y < end; ++y)
             j.fn(j.dst + y * j.dstRowBytes, y, j.dstWidth, j.dstHeight, j.src, j.srcRowBytes, j.srcWidth,
                  j.srcHeight);
@@ -72,8 +67,8 @@ int SSE_QueryCoreCount(void) { return omp_get_max_threads(); }
 void SSE_Frame(SSE_RowConverter fn, void* dst, int dstRowBytes, const void* src, int srcRowBytes, int width,
                int height) {
     RowJob j{fn, static_cast<uint8_t*>(dst), static_cast<const uint8_t*>(src), dstRowBytes, srcRowBytes,
-             width, height, FramePool::ThreadLimit()};
-    FramePool::Run(j.bands, &RowJob::Band, &j);
+             width};
+    FramePool::Rows(height, &RowJob::Rows, &j);
 }
 
 void SSE_Frame_HalfRes(SSE_RowConverter fn, void* dst, int dstRowBytes, const void* src, int srcRowBytes,
@@ -84,8 +79,8 @@ void SSE_Frame_HalfRes(SSE_RowConverter fn, void* dst, int dstRowBytes, const vo
 void SSE_Frame_Scale(SSE_RowScaler fn, void* dst, int dstRowBytes, int dstWidth, int dstHeight, const void* src,
                      int srcRowBytes, int srcWidth, int srcHeight) {
     ScaleJob j{fn, static_cast<uint8_t*>(dst), src, dstRowBytes, srcRowBytes, dstWidth, dstHeight,
-               srcWidth, srcHeight, FramePool::ThreadLimit()};
-    FramePool::Run(j.bands, &ScaleJob::Band, &j);
+               srcWidth, srcHeight};
+    FramePool::Rows(dstHeight, &ScaleJob::Rows, &j);
 }
 
 }  // extern "C"

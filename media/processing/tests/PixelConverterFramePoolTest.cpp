@@ -1,5 +1,6 @@
-// The frame runners on their worker pool: the band split, every row
-// converted exactly once by one thread per band, the thread limit followed,
+// The frame runners on their worker pool: the split into runs of rows,
+// every row converted exactly once by one thread per run, no more threads
+// than the limit,
 // frames from several callers at once, and whole frames bit for bit equal
 // to the row loop.
 #include "media/processing/converters/ConverterRegistry.h"
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <omp.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <functional>
@@ -49,28 +51,18 @@ protected:
 
 }  // namespace
 
-TEST(FramePool, BandSplit) {
+TEST(FramePool, RunRows) {
     struct Case {
-        int n, height;
-        std::vector<int> firsts, ends;
+        int height, threads, rows;
     } cases[] = {
-        {4, 10, {0, 2, 4, 6}, {2, 4, 6, 10}},
-        {4, 3, {0, 0, 0, 0}, {0, 0, 0, 3}},   // fewer rows than threads: the last band takes them all
-        {1, 7, {0}, {7}},
-        {3, 9, {0, 3, 6}, {3, 6, 9}},
-        {8, 0, {0, 0, 0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0}},
+        {2160, 8, 34}, {1080, 8, 17}, {1080, 1, 135}, {10, 4, 1}, {3, 4, 1}, {1, 16, 1}, {64, 4, 2}, {65, 4, 3},
+        {100, 0, 13},   // a limit below one counts as one thread
     };
-    for (const Case& c : cases) {
-        for (int t = 0; t < c.n; ++t) {
-            int first = -1, end = -1;
-            FramePool::Band(t, c.n, c.height, first, end);
-            EXPECT_EQ(first, c.firsts[t]) << c.n << " " << c.height << " band " << t;
-            EXPECT_EQ(end, c.ends[t]) << c.n << " " << c.height << " band " << t;
-        }
-    }
+    for (const Case& c : cases) EXPECT_EQ(FramePool::RunRows(c.height, c.threads), c.rows) << c.height << " " << c.threads;
 }
 
-TEST_F(ThreadLimit, EveryRowOnceOneThreadPerBand) {
+TEST_F(ThreadLimit, EveryRowOnceWithinTheLimit) {
+    const size_t self = std::hash<std::thread::id>()(std::this_thread::get_id());
     for (int threads : {1, 2, 4, 7, 16}) {
         omp_set_num_threads(threads);
         EXPECT_EQ(FramePool::ThreadLimit(), threads);
@@ -79,20 +71,19 @@ TEST_F(ThreadLimit, EveryRowOnceOneThreadPerBand) {
             std::vector<int> rows(height > 0 ? height : 1);
             for (int r = 0; r < height; ++r) rows[r] = r;
             SSE_Frame(&record, rows.data(), sizeof(int), rows.data(), 0, 1, height);
+            const int run = FramePool::RunRows(height, threads);
             std::vector<size_t> seen;
-            for (int t = 0; t < threads; ++t) {
-                int first, end;
-                FramePool::Band(t, threads, height, first, end);
-                for (int r = first; r < end; ++r) {
-                    ASSERT_EQ(g_count[r].load(), 1) << threads << " threads, height " << height << ", row " << r;
-                    EXPECT_EQ(g_thread[r].load(), g_thread[first].load()) << "band " << t << " split over threads";
-                }
-                if (end > first) seen.push_back(g_thread[first].load());
+            for (int r = 0; r < height; ++r) {
+                ASSERT_EQ(g_count[r].load(), 1) << threads << " threads, height " << height << ", row " << r;
+                EXPECT_EQ(g_thread[r].load(), g_thread[r - r % run].load()) << "a run split over threads";
+                if (std::find(seen.begin(), seen.end(), g_thread[r].load()) == seen.end())
+                    seen.push_back(g_thread[r].load());
             }
             for (int r = height; r < kMaxRows; ++r) ASSERT_EQ(g_count[r].load(), 0);
-            // One thread runs everything when the limit is one.
+            EXPECT_LE(static_cast<int>(seen.size()), threads) << threads << " threads, height " << height;
+            // The limit one runs everything on the caller.
             if (threads == 1 && height > 0) {
-                EXPECT_EQ(seen.front(), std::hash<std::thread::id>()(std::this_thread::get_id()));
+                EXPECT_EQ(seen, std::vector<size_t>{self});
             }
         }
     }
