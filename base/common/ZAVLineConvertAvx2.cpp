@@ -4,6 +4,8 @@
 
 #include <immintrin.h>
 
+#include <cstring>
+
 namespace ZAVLineConvertAvx2
 {
 bool Available()
@@ -222,6 +224,53 @@ int32_t PackRecordsTo10BitWords(uint8_t* records, int32_t n, int shiftB, int shi
         if (bigEndian)
             w = _mm256_shuffle_epi8(w, swap);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(records + 4 * size_t(i)), w);
+    }
+    return i;
+}
+
+int32_t SplitLowRecords(uint8_t* records, int32_t n)
+{
+    const __m256i m10 = _mm256_set1_epi16(0x3FF), m2 = _mm256_set1_epi16(3);
+    const __m256i weights = _mm256_setr_epi16(1, 4, 16, 0, 1, 4, 16, 0, 1, 4, 16, 0, 1, 4, 16, 0);
+    int32_t i = 0;
+    // Four records (32 bytes) a step become 16 bytes at 4i, stored after the
+    // load, on bytes already read.
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m256i x = _mm256_and_si256(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(records + 8 * size_t(i))), m10);
+        const __m256i hi = _mm256_srli_epi16(x, 2);
+        // Low bits weighted in place, then summed into the record's last
+        // 16-bit lane (each at most 48, so no carry leaves its lane).
+        __m256i lo = _mm256_mullo_epi16(_mm256_and_si256(x, m2), weights);
+        lo = _mm256_add_epi64(lo, _mm256_slli_epi64(lo, 16));
+        lo = _mm256_add_epi64(lo, _mm256_slli_epi64(lo, 32));
+        const __m256i rec = _mm256_blend_epi16(hi, lo, 0x88);
+        const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(rec, rec), 0x08);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(records + 4 * size_t(i)), _mm256_castsi256_si128(bytes));
+    }
+    return i;
+}
+
+int32_t RecordsToRGB48(const uint8_t* records, uint8_t* out, int32_t n)
+{
+    const __m256i order = _mm256_setr_epi8(4, 5, 2, 3, 0, 1, 12, 13, 10, 11, 8, 9, -1, -1, -1, -1, 4, 5, 2, 3, 0, 1,
+                                           12, 13, 10, 11, 8, 9, -1, -1, -1, -1);
+    int32_t i = 0;
+    // Four records a step: each 128-bit half gives 12 bytes; both halves are
+    // stored after the load, ending at or before bytes already read.
+    for (; i + 4 <= n; i += 4)
+    {
+        const __m256i x = _mm256_shuffle_epi8(
+            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(records + 8 * size_t(i))), order);
+        const __m128i a = _mm256_castsi256_si128(x), b = _mm256_extracti128_si256(x, 1);
+        uint8_t* o = out + 6 * size_t(i);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o), a);
+        const int32_t a2 = _mm_extract_epi32(a, 2);
+        std::memcpy(o + 8, &a2, 4);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 12), b);
+        const int32_t b2 = _mm_extract_epi32(b, 2);
+        std::memcpy(o + 20, &b2, 4);
     }
     return i;
 }

@@ -41,6 +41,15 @@ int32_t ToRGB16Pairs(const uint16_t* line, uint16_t* bgra, int32_t width, const 
 // byte-swapped when bigEndian; word i at byte 4i. Returns the records done.
 int32_t PackRecordsTo10BitWords(uint8_t* records, int32_t n, int shiftB, int shiftG, int shiftR, bool bigEndian);
 
+// In place: records of four 16-bit values (B, G, R, A) become bytes
+// (B & 0x3FF) >> 2, (G & 0x3FF) >> 2, (R & 0x3FF) >> 2 and the low two bits
+// of B, G, R at bits 0-1, 2-3, 4-5; record i at byte 4i. Returns the records done.
+int32_t SplitLowRecords(uint8_t* records, int32_t n);
+
+// Records of four 16-bit values (B, G, R, A) to 16-bit R, G, B triples at
+// byte 6i; out may be at or before records (in place). Returns the records done.
+int32_t RecordsToRGB48(const uint8_t* records, uint8_t* out, int32_t n);
+
 // 10-bit components to packed words, 12 components a group; returns the
 // groups done (each read only within the given component count).
 int64_t PackGroups(const uint16_t* components, uint8_t* words, int64_t count);

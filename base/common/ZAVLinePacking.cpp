@@ -94,7 +94,10 @@ void PackRGB10ToDPX(uint8_t* records, int32_t n, bool bigEndian)
 
 void PackRGB10ToSplitLow(uint8_t* records, int32_t n)
 {
-    for (int32_t i = 0; i < n; ++i)
+    int32_t i = 0;
+    if (n > 0 && ZAVLineConvertAvx2::Available())
+        i = ZAVLineConvertAvx2::SplitLowRecords(records, n);
+    for (; i < n; ++i)
     {
         const uint8_t* rec = records + size_t(i) * 8;
         const uint32_t b = Load16(rec) & 0x3FF, g = Load16(rec + 2) & 0x3FF,
@@ -109,7 +112,12 @@ void PackRGB10ToSplitLow(uint8_t* records, int32_t n)
 
 void RGBAlpha16ToRGB48(const uint8_t* records, uint8_t* out, int32_t n)
 {
-    for (int32_t i = 0; i < n; ++i)
+    int32_t i = 0;
+    // The vector steps store after reading, so they serve separate buffers
+    // and an output at or before the records; other overlaps stay scalar.
+    if (n > 0 && ZAVLineConvertAvx2::Available() && (out <= records || out >= records + 8 * size_t(n)))
+        i = ZAVLineConvertAvx2::RecordsToRGB48(records, out, n);
+    for (; i < n; ++i)
     {
         const uint8_t* rec = records + size_t(i) * 8;
         const uint16_t b = Load16(rec), g = Load16(rec + 2), r = Load16(rec + 4);

@@ -1,7 +1,8 @@
 // The AVX2 paths of the working-line converters against their scalar loops,
 // bit for bit: every width up to 100 and the raster widths, samples in and
 // out of the 10-bit range (the loops mask them), guard bytes after the
-// output, and a dense grid of (Y, Cb, Cr) triples.
+// output, and a dense grid of (Y, Cb, Cr) triples; the record packers
+// against their formulas.
 #include "base/common/ZAVLineConvertAvx2.h"
 #include "base/common/ZAVLinePacking.h"
 #include "base/common/ZAVVideoBufferUtils.h"
@@ -183,6 +184,58 @@ TEST(LineConvertVector, RecordPackersMatchTheWordFormula)
             ASSERT_EQ(got, want) << n << " " << form;
             ASSERT_EQ(buf.back(), 0xA5A5);
         }
+}
+
+// The split-low bytes and the RGB48 triples, written out from their
+// definitions, against the packers at every width up to 100 and the raster
+// widths: separate buffers, in place, and the output a little before the
+// records; guard values after the output.
+TEST(LineConvertVector, SplitLowAndRGB48MatchTheirFormulas)
+{
+    std::mt19937 rng(31);
+    for (int32_t n : Widths())
+    {
+        std::vector<uint16_t> rec(4 * size_t(n));
+        for (auto& v : rec)
+            v = uint16_t(rng());
+        std::vector<uint8_t> split(4 * size_t(n));
+        std::vector<uint16_t> rgb(3 * size_t(n));
+        for (int32_t i = 0; i < n; ++i)
+        {
+            const uint32_t b = rec[4 * i] & 0x3FF, g = rec[4 * i + 1] & 0x3FF, r = rec[4 * i + 2] & 0x3FF;
+            split[4 * i] = uint8_t(b >> 2);
+            split[4 * i + 1] = uint8_t(g >> 2);
+            split[4 * i + 2] = uint8_t(r >> 2);
+            split[4 * i + 3] = uint8_t((b & 3) | ((g & 3) << 2) | ((r & 3) << 4));
+            rgb[3 * i] = rec[4 * i + 2];
+            rgb[3 * i + 1] = rec[4 * i + 1];
+            rgb[3 * i + 2] = rec[4 * i];
+        }
+
+        std::vector<uint16_t> buf(rec);
+        buf.push_back(0xA5A5);
+        ZAVLinePacking::PackRGB10ToSplitLow(reinterpret_cast<uint8_t*>(buf.data()), n);
+        ASSERT_EQ(0, n == 0 ? 0 : std::memcmp(buf.data(), split.data(), split.size())) << "split low, width " << n;
+        ASSERT_EQ(buf.back(), 0xA5A5);
+
+        // Separate output, in place, and the output four bytes before the records.
+        for (int place = 0; place < 3; ++place)
+        {
+            std::vector<uint16_t> area(2 + 4 * size_t(n) + 1, 0xA5A5);
+            std::vector<uint16_t> out(3 * size_t(n) + 1, 0xA5A5);
+            if (n > 0)
+                std::memcpy(area.data() + 2, rec.data(), rec.size() * 2);
+            const uint8_t* in = reinterpret_cast<const uint8_t*>(area.data() + 2);
+            uint8_t* dst = place == 0 ? reinterpret_cast<uint8_t*>(out.data())
+                                      : reinterpret_cast<uint8_t*>(area.data() + (place == 1 ? 2 : 0));
+            ZAVLinePacking::RGBAlpha16ToRGB48(in, dst, n);
+            ASSERT_EQ(0, n == 0 ? 0 : std::memcmp(dst, rgb.data(), rgb.size() * 2)) << "rgb48, width " << n << " " << place;
+            if (place == 0)
+            {
+                ASSERT_EQ(out.back(), 0xA5A5);
+            }
+        }
+    }
 }
 
 } // namespace
