@@ -7,6 +7,7 @@
 #include "ingestdesk/viewer/UvoTimeCodeEdit.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QMouseEvent>
 #include <QSignalSpy>
 
@@ -181,7 +182,8 @@ TEST_F(UvoTimeCodeEditTest, JogOutsideTheAreaWithoutPointerWarpKeepsDragging)
 {
     // The offscreen platform cannot move the pointer: the drag continues
     // from the pointer's own position.
-    ASSERT_FALSE(UvoTimeCodeEdit::canWarpPointer());
+    if (UvoTimeCodeEdit::canWarpPointer())
+        GTEST_SKIP() << "this display moves the pointer";
     edit.setText(QStringLiteral("00:00:00:00"));
     const int right = edit.jogArea().right();
     mouse(QEvent::MouseButtonPress, right - 5, Qt::LeftButton, Qt::LeftButton);
@@ -242,4 +244,26 @@ TEST_F(UvoTimeCodeEditTest, Screenshot)
     const QByteArray out = qgetenv("ZAV_TEST_OUT");
     if (!out.isEmpty())
         shot.save(QString::fromLocal8Bit(out) + QStringLiteral("/viewer-time-code-edit.png"));
+}
+
+TEST_F(UvoTimeCodeEditTest, JogOnX11SendsThePointerBack)
+{
+    // Only where the display lets a program move the pointer (run the test
+    // program under xvfb-run with QT_QPA_PLATFORM=xcb).
+    if (!UvoTimeCodeEdit::canWarpPointer())
+        GTEST_SKIP() << "the display cannot move the pointer";
+    edit.setText(QStringLiteral("00:00:00:00"));
+    const int right = edit.jogArea().right();
+    mouse(QEvent::MouseButtonPress, right - 100, Qt::LeftButton, Qt::LeftButton);
+    mouse(QEvent::MouseMove, right + 10, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(edit.text(), QStringLiteral("00:00:00:01"));
+    QApplication::processEvents();
+    EXPECT_EQ(QCursor::pos(), QPoint(right - 100, 300));
+    // The next step is measured from the press point again.
+    mouse(QEvent::MouseMove, right - 90, Qt::NoButton, Qt::LeftButton);
+    EXPECT_EQ(edit.text(), QStringLiteral("00:00:00:02"));
+    QCursor::setPos(QPoint(5, 5));
+    mouse(QEvent::MouseButtonRelease, right - 90, Qt::LeftButton, Qt::NoButton);
+    QApplication::processEvents();
+    EXPECT_EQ(QCursor::pos(), QPoint(right - 100, 300));
 }
