@@ -61,12 +61,14 @@ protected:
     VRDDeviceInfo mPaneInfo;
 };
 
-// A device with analog output, HDMI output and quad formats but no converter.
+// A device with HDMI output and quad formats. The settings' model has a
+// format converter, so the primary/secondary choice needs an analog video
+// output in the record as well.
 VRDDeviceInfo QuadInfo(VRDDeviceID id)
 {
     VRDDeviceInfo info;
     info.deviceID = id;
-    info.numAnalogVideoOutputs = 1;
+    info.numAnalogVideoOutputs = 0;
     info.numHDMIVideoOutputs = 1;
     info.quadFormats = true;
     return info;
@@ -78,6 +80,7 @@ TEST_F(AnalogOutPaneTest, SourcePopupRules)
 {
     VRDDeviceInfo converter = QuadInfo(DEVICE_ID_ONDRAEXPRESS);
     converter.numUpDownConverters = 1;
+    converter.numAnalogVideoOutputs = 1;
     VRDDeviceInfo noHdmi = QuadInfo(DEVICE_ID_ONDRAEXPRESS);
     noHdmi.numHDMIVideoOutputs = 0;
     VRDDeviceInfo noQuad = QuadInfo(DEVICE_ID_ONDRAEXPRESS);
@@ -100,8 +103,9 @@ TEST_F(AnalogOutPaneTest, SourcePopupRules)
     }
     // The TOLVAN4 offers the 4K quarter first, and neither RGB-HV nor fewer than 16 monitor channels.
     auto pane = Make(QuadInfo(DEVICE_ID_TOLVAN4));
-    if (DeviceCanDoFunction(uint32_t(DEVICE_ID_TOLVAN4), kFn4kQuarterOutput))
+    if (DeviceCanDoFunction(uint32_t(DEVICE_ID_TOLVAN4), kFn4kQuarterOutput)) {
         EXPECT_EQ(Data(pane->sourcePopup()), (std::vector<int>{3009, 3005, 3006, 3007, 3008}));
+    }
     EXPECT_EQ(Data(pane->typePopup()), (std::vector<int>{0, 1, 2, 3}));
     EXPECT_EQ(pane->audioMonitorPopup()->count(), 8);
     auto plain = Make(quad);
