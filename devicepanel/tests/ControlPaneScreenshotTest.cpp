@@ -9,34 +9,47 @@
 #include "devicepanel/tests/SetupPaneTestSupport.h"
 
 namespace {
-// A model with analog output and audio delays.
+// A model with audio delays.
 class ControlPaneScreenshotTest : public dptest::WindowTest
 {
 protected:
     std::string Boards() const override { return "0x10478350 serial=SS1"; }
 };
-} // namespace
+// A model with an analog video output and a format converter.
+class AnalogOutScreenshotTest : public ControlPaneScreenshotTest
+{
+protected:
+    std::string Boards() const override { return "0x10294700 serial=SS3"; }
+};
 
-TEST_F(ControlPaneScreenshotTest, PagesDraw)
+void ShowPages(std::initializer_list<std::pair<int, const char*>> pages, bool mustOffer)
 {
     const QByteArray dir = qgetenv("ZAV_SCREENSHOT_DIR");
     MainWindow window(0);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    const struct
-    {
-        int page;
-        const char* name;
-    } pages[] = {{MainWindow::kTabAnalogOut, "analogout"}, {MainWindow::kTabAudioSetup, "audiosetup"}};
     for (const auto& p : pages) {
-        if (!window.visiblePanes().contains(p.page))
+        if (!window.visiblePanes().contains(p.first)) {
+            EXPECT_FALSE(mustOffer) << p.second;
             continue;  // the model does not offer the page
-        window.SelectListItem(p.page);
+        }
+        window.SelectListItem(p.first);
         window.UpdateStatus(2);
         QTest::qWait(150);
         const QPixmap picture = window.grab();
-        EXPECT_FALSE(picture.isNull()) << p.name;
+        EXPECT_FALSE(picture.isNull()) << p.second;
         if (!dir.isEmpty())
-            picture.save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("devicepanel-%1.png").arg(QLatin1String(p.name))));
+            picture.save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("devicepanel-%1.png").arg(QLatin1String(p.second))));
     }
+}
+} // namespace
+
+TEST_F(AnalogOutScreenshotTest, AnalogOutPageDraws)
+{
+    ShowPages({{MainWindow::kTabAnalogOut, "analogout"}}, true);
+}
+
+TEST_F(ControlPaneScreenshotTest, AudioSetupPageDraws)
+{
+    ShowPages({{MainWindow::kTabAudioSetup, "audiosetup"}}, true);
 }
