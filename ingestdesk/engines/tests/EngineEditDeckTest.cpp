@@ -2,6 +2,7 @@
 // RS-422 port, through the deck-protocol holder the viewer state uses:
 // capture from tape synchronised to the in point, edit to tape as the deck
 // records it, and a deck that goes silent in the middle of a line.
+#include "media/devices/tests/DeckCable.h"
 #include "ingestdesk/engines/EngineEdit.h"
 #include "ingestdesk/engines/tests/EditFakes.h"
 
@@ -26,35 +27,7 @@
 
 namespace {
 
-// Carries bytes between the board's UART and the deck.
-class Cable {
-public:
-    Cable(ZAVSimBoard& board, simdeck::SimDeck& deck) : m_board(board), m_deck(deck), m_thread([this] { Run(); }) {}
-    ~Cable() {
-        m_stop = true;
-        m_thread.join();
-    }
-
-private:
-    void Run() {
-        uint8_t buf[256];
-        while (!m_stop) {
-            const size_t n = m_board.UartPeekTransmit(buf, sizeof buf);
-            if (n) {
-                m_board.UartConsumeTransmit(n);
-                m_deck.Receive(buf, n);
-            }
-            const size_t m = m_deck.Send(buf, sizeof buf);
-            if (m)
-                m_board.UartReceive(buf, m);
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
-        }
-    }
-    ZAVSimBoard& m_board;
-    simdeck::SimDeck& m_deck;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
+using devtest::Cable;
 
 // A media engine that notes where the deck was when it was told to start.
 class StartWatcher : public edittest::FakeEngine {

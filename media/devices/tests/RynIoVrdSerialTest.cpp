@@ -1,6 +1,7 @@
 // The card's RS-422 port as an I/O module: bytes go out through the board's
 // UART to the simulated 9-pin deck and its replies come back; short reads
 // report what arrived; the module closes the device module it opened.
+#include "media/devices/tests/DeckCable.h"
 #include "media/devices/tests/DeviceTestSupport.h"
 
 #include "deckcontrol/tests/SimDeck.h"
@@ -17,34 +18,7 @@
 
 namespace {
 
-// Carries bytes between the board's UART and the deck, as the cable would.
-class Cable {
-public:
-    Cable(ZAVSimBoard& board, simdeck::SimDeck& deck) : m_board(board), m_deck(deck), m_thread([this] { Run(); }) {}
-    ~Cable() {
-        m_stop = true;
-        m_thread.join();
-    }
-
-private:
-    void Run() {
-        uint8_t buf[256];
-        while (!m_stop) {
-            const size_t n = m_board.UartPeekTransmit(buf, sizeof buf);
-            if (n) {
-                m_board.UartConsumeTransmit(n);
-                m_deck.Receive(buf, n);
-            }
-            const size_t m = m_deck.Send(buf, sizeof buf);
-            if (m) m_board.UartReceive(buf, m);
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-    }
-    ZAVSimBoard& m_board;
-    simdeck::SimDeck& m_deck;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
+using devtest::Cable;
 
 class Serial : public devtest::Boards {
 protected:

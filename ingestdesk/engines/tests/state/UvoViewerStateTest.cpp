@@ -2,6 +2,7 @@
 // changes, and, on a simulated board with the simulated deck on its RS-422
 // port, the edit engine it builds: an edit to tape that runs, closing during
 // an edit, and a silent deck whose question reaches the GUI thread.
+#include "media/devices/tests/DeckCable.h"
 #include "ingestdesk/engines/EngineEdit.h"
 #include "ingestdesk/engines/state/UvoViewerState.h"
 #include "ingestdesk/engines/state/UvoDeckStatus.h"
@@ -180,34 +181,7 @@ TEST(UvoViewerState, ModesAndEngineData)
 
 namespace {
 
-class Cable {
-public:
-    Cable(ZAVSimBoard& board, simdeck::SimDeck& deck) : m_board(board), m_deck(deck), m_thread([this] { Run(); }) {}
-    ~Cable() {
-        m_stop = true;
-        m_thread.join();
-    }
-
-private:
-    void Run() {
-        uint8_t buf[256];
-        while (!m_stop) {
-            const size_t n = m_board.UartPeekTransmit(buf, sizeof buf);
-            if (n) {
-                m_board.UartConsumeTransmit(n);
-                m_deck.Receive(buf, n);
-            }
-            const size_t m = m_deck.Send(buf, sizeof buf);
-            if (m)
-                m_board.UartReceive(buf, m);
-            std::this_thread::sleep_for(std::chrono::microseconds(300));
-        }
-    }
-    ZAVSimBoard& m_board;
-    simdeck::SimDeck& m_deck;
-    std::atomic<bool> m_stop{false};
-    std::thread m_thread;
-};
+using devtest::Cable;
 
 struct Caller {
     std::atomic<int> last{-1};
