@@ -1,0 +1,526 @@
+// The transport's recording half: crash record from the device input,
+// capture from deck and edit to tape (both run by the edit engine from a
+// one-line edit list), and the callbacks the edit engine calls on its work
+// thread. The transport keeps no recording state of its own: the data
+// singleton's flags and the viewer state carry it.
+#include "ingestdesk/viewer/UvoTransport.h"
+
+#include "ingestdesk/capture/AppStrings.h"
+#include "ingestdesk/capture/CaptureNaming.h"
+#include "ingestdesk/capture/FrameworkRecordFill.h"
+#include "ingestdesk/capture/PathConversions.h"
+#include "ingestdesk/capture/PreferredToolkits.h"
+#include "ingestdesk/capture/RateConversions.h"
+#include "ingestdesk/capture/UvoCaptureSettings.h"
+#include "ingestdesk/capture/UvoPreferences.h"
+#include "ingestdesk/engines/EngineDataStavel.h"
+#include "ingestdesk/engines/EngineEdit.h"
+#include "ingestdesk/engines/state/UvoDataSingleton.h"
+#include "ingestdesk/engines/state/UvoViewerState.h"
+#include "base/common/ZAVPixelFormat.h"
+#include "base/common/ZAVTimeCode.h"
+#include "media/core/RynDataControl.h"
+#include "media/core/RynDataEdl.h"
+#include "media/core/RynFourcc.h"
+#include "media/core/ZAVVideoFormat.h"
+#include "media/core/data/RynDataClip.h"
+#include "media/core/data/RynDataDevice.h"
+#include "media/core/data/RynDataEdit.h"
+#include "media/core/data/RynDataFramework.h"
+#include "media/core/data/RynDataMedia.h"
+#include "media/core/data/RynDataProtocolSetting.h"
+#include "media/core/data/RynMetadata.h"
+
+#include <QApplication>
+#include <QDebug>
+#include <QDir>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QMutex>
+#include <QPushButton>
+#include <QSet>
+#include <QTimer>
+
+namespace {
+
+constexpr int64_t kStartCapture = 13;
+constexpr int64_t kCueForOutput = 26;
+constexpr int64_t kStartEdit = 32;
+constexpr uint32_t kAvdn = RynFourcc::Code("AVdn");
+
+// Transports that may receive an edit engine callback. The callback's
+// context is a number the engine hands back; only a live transport is called.
+QMutex &liveLock()
+{
+    static QMutex lock;
+    return lock;
+}
+QSet<quintptr> &liveTransports()
+{
+    static QSet<quintptr> set;
+    return set;
+}
+
+QString tableText(const char *key, const char *fallback)
+{
+    const QString text = appString(QLatin1String(key));
+    return text.isEmpty() ? QLatin1String(fallback) : text;
+}
+
+QString applicationTitle()
+{
+    const QString name = appString(QStringLiteral("application_name"));
+    return name.isEmpty() ? QCoreApplication::applicationName() : name;
+}
+
+void capturePathError(QWidget *parent)
+{
+    QMessageBox::critical(parent, QStringLiteral("Capture error"),
+                          tableText("error_capture_path_not_on_drive",
+                                    "The output path does not exist please check the capture settings and try "
+                                    "again."),
+                          QMessageBox::Ok);
+}
+
+std::string timecodeText(uint32_t frame, const ZAVTimeBase &rate, bool dropFrame)
+{
+    std::string text;
+    ZAVTimeCode(frame).QueryString(text, rate, dropFrame);
+    return text;
+}
+
+void setEdlText(RynDataEdl &edl, int key, const std::string &text)
+{
+    RynPath path(text.c_str());
+    edl.SetTypePathN(key, &path, 0);
+}
+
+// The deck's time base and drop-frame flag after the deck preferences have
+// been pushed to the deck protocol.
+void queryDeckTimeBase(UvoViewerState *state, ZAVTimeBase *rate, bool *dropFrame)
+{
+    RynDataDevice device;
+    state->Query(&device);
+    RynDataProtocolSetting setting;
+    fillDeckSettingsFromPreferences(&setting, &device);
+    state->Set(&setting);
+    RynDataProtocolSetting back;
+    state->Query(&back);
+    *rate = back.GetTimeBase(1);
+    *dropFrame = back.Get64(2) != 0;
+}
+
+} // namespace
+
+// ---- callbacks --------------------------------------------------------------------------------------
+
+uint32_t UvoTransport::captureCallbackKey()
+{
+    static const uint32_t key = EngineEdit::RegisterCallback(&UvoTransport::captureCallbackStatic);
+    return key;
+}
+
+uint32_t UvoTransport::editCallbackKey()
+{
+    static const uint32_t key = EngineEdit::RegisterCallback(&UvoTransport::editCallbackStatic);
+    return key;
+}
+
+void UvoTransport::registerLive(bool live)
+{
+    QMutexLocker hold(&liveLock());
+    if (live)
+        liveTransports().insert(quintptr(this));
+    else
+        liveTransports().remove(quintptr(this));
+}
+
+int64_t UvoTransport::captureCallbackStatic(int64_t msg, int64_t refcon)
+{
+    if (refcon == 0 || msg == 2)
+        return -1;
+    // Held during the call, so the transport cannot go meanwhile.
+    QMutexLocker hold(&liveLock());
+    if (!liveTransports().contains(quintptr(refcon)))
+        return -1;
+    return reinterpret_cast<UvoTransport *>(refcon)->captureCallback(msg);
+}
+
+int64_t UvoTransport::captureCallback(int64_t msg)
+{
+    if (msg == 2)
+        return -1;
+    if (msg == 0)
+        emit captureStopped();
+    return 0;
+}
+
+int64_t UvoTransport::editCallbackStatic(int64_t msg, int64_t refcon)
+{
+    if (refcon == 0 || msg == 2)
+        return -1;
+    QMutexLocker hold(&liveLock());
+    if (!liveTransports().contains(quintptr(refcon)))
+        return -1;
+    return reinterpret_cast<UvoTransport *>(refcon)->editCallback(msg);
+}
+
+int64_t UvoTransport::editCallback(int64_t msg)
+{
+    if (msg == 2)
+        return -1;
+    if (msg == 0) {
+        emit captureStopped();
+        // Back to edit-to-tape mode rebuilds the engines, the edit engine
+        // among them, whose work thread is the caller: the GUI thread does
+        // it once the edit engine has finished.
+        QMetaObject::invokeMethod(this, &UvoTransport::returnToEditToTapeMode, Qt::QueuedConnection);
+    }
+    return 0;
+}
+
+void UvoTransport::returnToEditToTapeMode()
+{
+    EngineEdit *edit = m_viewerState->editEngine();
+    if (edit && edit->IsBusy()) {
+        QTimer::singleShot(20, this, &UvoTransport::returnToEditToTapeMode);
+        return;
+    }
+    m_viewerState->setMode(UvoViewerState::kEditToTape);
+}
+
+// ---- starting ---------------------------------------------------------------------------------------
+
+void UvoTransport::crashRecord()
+{
+    EngineDataStavel data;
+    m_viewerState->Query(&data);
+    data.SetType64(3, 0);
+    m_viewerState->Set(&data);
+    record(1);
+}
+
+void UvoTransport::controlRecord()
+{
+    if (m_viewerState->mode() == UvoViewerState::kEditToTape && m_viewerState->deckOn.load()) {
+        if (m_viewerState->hasCurrentClip()) {
+            outputToTape();
+        } else {
+            QMessageBox::information(QApplication::activeWindow(), applicationTitle(),
+                                     tr("To perform an Edit-To-Tape you must double-click a clip in the Bin to "
+                                        "select it for output."),
+                                     QMessageBox::Ok);
+        }
+        return;
+    }
+    EngineDataStavel data;
+    m_viewerState->Query(&data);
+    data.SetType64(3, 1);
+    m_viewerState->Set(&data);
+    record(0);
+}
+
+bool UvoTransport::overwriteConfirmed(const QString &path)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("File Already Exists"),
+                    QStringLiteral("A following file already exists.\n\n%1\n").arg(path), QMessageBox::NoButton,
+                    this);
+    box.setInformativeText(QStringLiteral("Do you wish to overwrite this file?"));
+    box.addButton(tr("Overwrite"), QMessageBox::AcceptRole);
+    QPushButton *cancel = box.addButton(tr("Cancel"), QMessageBox::RejectRole);
+    box.setDefaultButton(cancel);
+    box.exec();
+    return box.clickedButton() != cancel && box.clickedButton() != nullptr;
+}
+
+void UvoTransport::record(int type)
+{
+    if (m_viewerState->mode() != UvoViewerState::kCapture)
+        return;
+    if (UvoDataSingleton::isCapturing()) {
+        emit requestStop(QStringLiteral("Already capturing"));
+        return;
+    }
+    RynDataFramework framework;
+    m_viewerState->Query(&framework);
+    framework.SetType64(17, 0);
+    m_viewerState->Set(&framework);
+
+    UvoCaptureSettings settings;
+    readCaptureSettings(&settings);
+    QString folder = settings.prepareCaptureFolder();
+    if (folder.isEmpty()) {
+        chooseCapturePath();
+        readCaptureSettings(&settings);
+        folder = settings.prepareCaptureFolder();
+    }
+    QString name = settings.fullClipName;
+    if (name.simplified().remove(QLatin1Char(' ')).isEmpty())
+        name = tableText("capture_default_file_name", "untitled") + QLatin1Char('.') + settings.fileExtension;
+    const QString path = QDir(folder).absoluteFilePath(name);
+    if (settings.captureFolder().isEmpty() || !QFileInfo(settings.captureFolder()).isDir()) {
+        capturePathError(this);
+        return;
+    }
+    // The capture engine truncates what it opens: nothing already there is
+    // written over without the user saying so.
+    if (settings.captureTargetExists() || QFileInfo::exists(path) ||
+        QFileInfo::exists(settings.captureFilePath())) {
+        if (!overwriteConfirmed(path))
+            return;
+    }
+
+    RynDataMedia media;
+    m_viewerState->Query(&media);
+    const RynFourcc audioCode(settings.audioFourcc);
+    ZAVAudioBase audio = settings.audioChannels;
+    audio.SetSampleRate(48000);
+    audio.SetChannels(m_viewerState->deviceAudioFormat().GetChannels());
+    audio.SetBytesPerSample(int32_t(audioCode.GetLineBytes(1)));
+    audio.SetBigEndian(audioCode.IsBigEndian() ? 1 : 0);
+    audio.SetFloat(audioCode.IsFloat() ? 1 : 0);
+    audio.SetInterleaved(1);
+    media.SetTypeAudioBase(7, audio);
+    media.SetType64(4, settings.audioFourcc);
+    media.SetType64(19, 3);
+    uint32_t videoFourcc = settings.videoFormatFourcc;
+    if (IsDnxProfileFourcc(videoFourcc)) {
+        media.SetType64(23, videoFourcc);
+        videoFourcc = kAvdn;
+    }
+    media.SetType64(2, videoFourcc);
+
+    m_viewerState->setClipPath(path);
+    EngineDataStavel data;
+    m_viewerState->Query(&data);
+    RynPath clipPath;
+    assignRynPathFromQString(m_viewerState->currentClipPath(), &clipPath);
+    data.SetTypePath(2, &clipPath);
+    m_viewerState->Set(&data);
+
+    RynDataClip clip;
+    m_viewerState->Query(&clip);
+    clip.SetType64(1, 8);
+    clip.SetType64(4, settings.closedCaptions ? 1 : 0);
+    m_viewerState->Set(&clip);
+
+    RynMetadata metadata;
+    metadata.SetField(settings.reelName.toUtf8().constData(), 4);
+    metadata.SetField(settings.takeName.toUtf8().constData(), 5);
+    metadata.SetField(settings.sceneName.toUtf8().constData(), 6);
+    media.SetTypeMetadata(11, &metadata);
+
+    int64_t width = 0, height = 0;
+    pictureSize(settings, videoFourcc, &media, &width, &height);
+    RynDataDevice device;
+    m_viewerState->Query(&device);
+    const ZAVVideoFormat format(int(device.Get64(7)));
+    media.SetType64(13, width);
+    media.SetType64(14, height);
+    media.SetTypeTimeBase(6, format.GetTimeBase());
+    int fieldMode = 0;
+    if (!ZAVVideoFormat::GetFieldModeForRaster(videoFourcc, int32_t(width), int32_t(height), &fieldMode))
+        fieldMode = 0;
+    media.SetType64(9, fieldMode);
+    m_viewerState->Set(&media);
+
+    if (type == 1)
+        recordCaptureMode(settings);
+    else
+        recordCaptureFromDeckMode(settings);
+    resetDroppedFrames();
+}
+
+void UvoTransport::pictureSize(const UvoCaptureSettings &settings, uint32_t videoFourcc, RynDataMedia *media,
+                               int64_t *width, int64_t *height)
+{
+    RynDataDevice device;
+    m_viewerState->Query(&device);
+    const ZAVVideoFormat format(int(device.Get64(7)));
+    if (RynFourcc(videoFourcc).IsKnown()) {
+        *width = format.GetWidth();
+        *height = format.GetHeight();
+        return;
+    }
+    RynRect rect;
+    int64_t x = 0, y = 0, xprime = 0, yprime = 0;
+    parseCaptureCodecFlag(settings, &rect, &x, &y, &xprime, &yprime);
+    int32_t pixelFormat = 0, scaleType = 0;
+    if (!ZAVPixelFormat::QueryScaleType(int32_t(xprime), int32_t(x), &pixelFormat, &scaleType))
+        scaleType = 0;
+    if (media) {
+        device.SetType64(19, scaleType);
+        m_viewerState->Set(&device);
+        media->SetTypeRect(8, rect);
+    }
+    *width = x ? x : format.GetWidth();
+    *height = y ? y : format.GetHeight();
+}
+
+void UvoTransport::recordCaptureMode(UvoCaptureSettings &settings)
+{
+    Q_UNUSED(settings);
+    m_viewerState->reapplyMode();
+    emit captureStarted();
+    UvoDataSingleton::setCapturing(true);
+    const bool online = m_viewerState->vtrOnline.load() != 0;
+    const int64_t start =
+        resolveTimecodeSource(m_viewerState->mode(), online) == 1 && online ? m_deckOffset.load() : -1;
+    RynDataControl control(1, kStartCapture);
+    control.SetType64(13, UvoPreferences::viewerCanvasRate());
+    control.SetType64(2, start);
+    m_viewerState->Write(&control);
+}
+
+void UvoTransport::recordCaptureFromDeckMode(UvoCaptureSettings &settings)
+{
+    m_viewerState->reapplyMode();
+    ZAVTimeBase deckRate;
+    bool deckDrop = false;
+    queryDeckTimeBase(m_viewerState, &deckRate, &deckDrop);
+    RynDataProtocolSetting protocol;
+    m_viewerState->Query(&protocol);
+    const ZAVTimeBase protocolRate = protocol.GetTimeBase(1);
+
+    const int64_t preroll = UvoPreferences::deckPrerollSeconds();
+    RynPath clip, extension;
+    assignRynPathFromQString(m_viewerState->currentClipPath(), &clip);
+    assignRynPathFromQString(settings.fileExtension, &extension);
+
+    const QByteArray inText = QByteArray(m_viewerState->timecodeTexts[0]).replace('.', ';');
+    const QByteArray outText = QByteArray(m_viewerState->timecodeTexts[1]).replace('.', ';');
+    ZAVTimeCode in, out;
+    in.Set(inText.constData(), protocolRate, deckDrop);
+    out.Set(outText.constData(), protocolRate, deckDrop);
+    const ZAVTimeCode duration = (out - in) + 1u;
+
+    RynDataEdl edl;
+    setEdlText(edl, 12, timecodeText(duration.GetFrame(), protocolRate, deckDrop));
+    setEdlText(edl, 14, timecodeText(in.GetFrame(), protocolRate, deckDrop));
+    setEdlText(edl, 15, timecodeText(out.GetFrame(), protocolRate, deckDrop));
+    RynDataMedia media;
+    m_viewerState->Query(&media);
+    edl.SetType64N(16, media.GetTimeBase(6).GetFrameRateId(), 0);
+    edl.SetTypePathN(4, &clip, 0);
+    const int64_t audioBit = settings.audioChannelCount < 8 ? 2 : settings.audioChannelCount < 16 ? 16 : 256;
+    edl.SetType64N(13, 1 + audioBit, 0);
+
+    RynDataEdit edit;
+    edit.SetType64(1, preroll);
+    edit.SetType64(2, 0);
+    edit.SetType64(3, EngineEdit::kCaptureFromTape);
+    edit.SetType64(4, 0);
+    edit.SetType64(5, deckRate.GetFrameRateId());
+    edit.SetType64(6, deckDrop ? 1 : 0);
+    edit.SetTypePath(8, &clip);
+    edit.SetTypePath(9, &extension);
+    edit.SetTypeDouble(10, UvoPreferences::deckCaptureOffset());
+    const bool online = m_viewerState->vtrOnline.load() != 0;
+    edit.SetType64(11, resolveTimecodeSource(m_viewerState->mode(), online) == 1 ? 1 : 0);
+    edit.SetType64(19, UvoPreferences::stopOnCaptureDroppedFrame() ? 1 : 0);
+
+    m_viewerState->Set(&edl);
+    m_viewerState->Set(&edit);
+
+    emit captureStarted();
+    UvoDataSingleton::setCapturing(true);
+    UvoDataSingleton::setDeckCaptureActive(true);
+    RynDataControl control(1, kStartEdit);
+    control.SetType64(11, captureCallbackKey());
+    control.SetType64(12, int64_t(quintptr(this)));
+    m_viewerState->Write(&control);
+}
+
+void UvoTransport::outputToTape()
+{
+    if (m_viewerState->editToTapeRunning == 1)
+        return;
+    EngineDataStavel data;
+    m_viewerState->Query(&data);
+    data.SetType64(1, 3);
+    data.SetType64(3, 1);
+    m_viewerState->Set(&data);
+
+    const UvoViewerState::ModeSlot &slot = m_viewerState->modeSlot(UvoViewerState::kEditToTape);
+    UvoEditInfo info;
+    info.setPath(slot.path.toStdString());
+    emit getEditInfo(info);
+
+    RynDataFramework framework;
+    m_viewerState->Query(&framework);
+    framework.SetType64(18, info.markIn());
+    framework.SetType64(19, info.markOut());
+    framework.SetType64(20, info.mediaIn());
+    framework.SetType64(21, info.mediaOut());
+    m_viewerState->Set(&framework);
+
+    RynDataControl cue(1, kCueForOutput);
+    cue.SetType64(2, info.markIn());
+    m_viewerState->Write(&cue);
+
+    const int64_t controlType = m_viewerState->editToTapeOperation == 1 ? EngineEdit::kExtractFromTape
+                                                                          : EngineEdit::kInsertEdit;
+    ZAVTimeBase deckRate;
+    bool deckDrop = false;
+    queryDeckTimeBase(m_viewerState, &deckRate, &deckDrop);
+    const int64_t preroll = UvoPreferences::deckPrerollSeconds();
+
+    int64_t tracks = m_viewerState->editToTapeVideoArm ? 1 : 0;
+    for (int channel = 1; channel <= 16; ++channel)
+        if (m_viewerState->editToTapeAudioArms[channel - 1])
+            tracks |= int64_t(1) << channel;
+
+    RynPath clip;
+    assignRynPathFromQString(m_viewerState->currentClipPath(), &clip);
+    const ZAVTimeBase sourceRate = slot.timeBase;
+    const bool sourceDrop = slot.dropFrame != 0;
+
+    const int64_t markDuration = info.markDuration();
+    const uint32_t duration = uint32_t(markDuration > 0 ? markDuration : 0);
+    const uint32_t sourceIn = 0;
+    const uint32_t sourceOut = duration ? sourceIn + duration - 1 : sourceIn;
+    RynDataEdl edl;
+    setEdlText(edl, 10, timecodeText(sourceIn, sourceRate, sourceDrop));
+    setEdlText(edl, 11, timecodeText(sourceOut, sourceRate, sourceDrop));
+    setEdlText(edl, 12, timecodeText(duration, sourceRate, sourceDrop));
+
+    ZAVTimeCode recordIn;
+    recordIn.Set(m_viewerState->timecodeTexts[0], sourceRate, deckDrop);
+    const uint32_t recordOut = duration ? recordIn.GetFrame() + duration - 1 : recordIn.GetFrame();
+    setEdlText(edl, 14, timecodeText(recordIn.GetFrame(), sourceRate, deckDrop));
+    setEdlText(edl, 15, timecodeText(recordOut, sourceRate, deckDrop));
+
+    configureClipFromPreferences(m_viewerState);
+    edl.SetTypePathN(4, &clip, 0);
+    edl.SetType64N(13, tracks, 0);
+    m_viewerState->Set(&edl);
+
+    RynDataEdit edit;
+    edit.SetType64(1, preroll);
+    edit.SetType64(4, m_viewerState->editToTapePreview ? 1 : 0);
+    edit.SetType64(3, controlType);
+    edit.SetTypePath(8, &clip);
+    edit.SetType64(19, UvoPreferences::stopOnCaptureDroppedFrame() ? 1 : 0);
+    edit.SetTypeDouble(10, UvoPreferences::deckOutputOffset());
+    edit.SetType64(5, deckRate.GetFrameRateId());
+    edit.SetType64(6, deckDrop ? 1 : 0);
+    m_viewerState->Set(&edit);
+
+    UvoDataSingleton::setDeckCaptureActive(true);
+    RynDataControl control(1, kStartEdit);
+    control.SetType64(11, editCallbackKey());
+    control.SetType64(12, int64_t(quintptr(this)));
+    m_viewerState->Write(&control);
+    m_viewerState->editToTapeRunning = 1;
+}
+
+void UvoTransport::frameGrab()
+{
+    qDebug() << "frameGrab - stub";
+}
+
+void UvoTransport::chooseCapturePath()
+{
+    // Enable once the preferences offer the chooser:
+    // UvoPreferences::chooseCapturePath();
+}
