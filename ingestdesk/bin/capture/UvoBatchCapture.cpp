@@ -652,7 +652,7 @@ void UvoBatchCapture::captureDone()
         return;
     }
     if (m_mode == 2) {
-        QMessageBox box(QMessageBox::Information, appString(QStringLiteral("application_name")),
+        QMessageBox box(QMessageBox::Information, appString(QStringLiteral("app_name")),
                         QStringLiteral("Batch capture complete"), QMessageBox::Ok, this);
         askButton(box);
     }
