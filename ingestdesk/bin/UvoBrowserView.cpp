@@ -274,9 +274,19 @@ void UvoBrowserView::removeItems(QModelIndexList &itemList)
     UvoBrowserModel *source = sourceModel();
     if (!source)
         return;
-    std::sort(itemList.begin(), itemList.end());
-    // Persistent indexes follow the rows as earlier ones go, and turn invalid
-    // when an item went with its parent.
+    // Parents before their children (index order alone compares item
+    // addresses across levels): persistent indexes follow the rows as earlier
+    // ones go, and turn invalid when an item went with its parent.
+    auto depth = [](QModelIndex index) {
+        int levels = 0;
+        for (; index.parent().isValid(); index = index.parent())
+            ++levels;
+        return levels;
+    };
+    std::sort(itemList.begin(), itemList.end(), [&](const QModelIndex &a, const QModelIndex &b) {
+        const int da = depth(a), db = depth(b);
+        return da != db ? da < db : a < b;
+    });
     QList<QPersistentModelIndex> persistent;
     for (const QModelIndex &index : itemList)
         persistent.append(QPersistentModelIndex(index));
