@@ -94,6 +94,14 @@ private:
         RynLib* target = nullptr;
     };
 
+    // Fit, conversion and encoding of the frame's first picture; which as
+    // for ModifyFrame.
+    int ModifyPicture(RynDataMedia* target, RynDataMedia* codec, RynDataFrame* frame, RynDataFrame* scratch1,
+                      RynDataFrame* scratch2, RynDataFrame* scratch3, int* which);
+    // The same steps for the second picture of a two-picture frame, into
+    // the second picture of the frame the first one's steps ended in.
+    int ModifySecondPicture(RynDataMedia* target, RynDataMedia* codec, RynDataFrame* frame,
+                            RynDataFrame* const scratch[3], int which);
     RynDevice* device();
     int deviceCommand(int64_t command);
     void setStatus(int key, int64_t value);

@@ -22,6 +22,7 @@
 #include "media/processing/image/RynImageConv.h"
 #include "media/processing/image/RynImageScale.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -294,16 +295,10 @@ int EngineCapture::ConvertVideo(RynDataMedia* target, RynDataFrame* current, Ryn
     return result;
 }
 
-int EngineCapture::ModifyFrame(RynDataMedia* target, RynDataMedia* codec, RynDataFrame* frame,
-                               RynDataFrame* scratch1, RynDataFrame* scratch2, RynDataFrame* scratch3, int* which)
+int EngineCapture::ModifyPicture(RynDataMedia* target, RynDataMedia* codec, RynDataFrame* frame,
+                                 RynDataFrame* scratch1, RynDataFrame* scratch2, RynDataFrame* scratch3, int* which)
 {
     *which = 0;
-    if (!capturing())
-        return 15;
-    // Pictures come from a device module we do not control: one whose rows
-    // do not fit its memory is dropped, never read past its end.
-    if (!GeometryValid(Picture(frame)))
-        return 4;
     RynDataFrame* current = frame;
     int result = FitPicture(target, frame, scratch1);
     if (result == 0) {
@@ -320,17 +315,66 @@ int EngineCapture::ModifyFrame(RynDataMedia* target, RynDataMedia* codec, RynDat
         if (result == 0 || result == 15) {
             Picture(current)->SetType64(24, m_key24.load());
             result = ConvertVideo(target, current, scratch3);
-            if (result == 0) {
+            if (result == 0)
                 *which = 3;
-                current = scratch3;
-            } else if (result == 15) {
+            else if (result == 15)
                 result = 0;
-            }
         }
     }
+    return result;
+}
+
+int EngineCapture::ModifySecondPicture(RynDataMedia* target, RynDataMedia* codec, RynDataFrame* frame,
+                                       RynDataFrame* const scratch[3], int which)
+{
+    RynDataVideoImage* first = Picture(frame);
+    RynDataVideoImage* second = Picture(frame, 1);
+    // Both pictures take the same steps into the same frame, so a second
+    // picture of another raster or format than the first is a bad frame.
+    if (!GeometryValid(second) || second->Get64(1) != first->Get64(1) || second->Get64(2) != first->Get64(2) ||
+        second->Get64(11) != first->Get64(11) || second->GetUInt(4) != first->GetUInt(4))
+        return 4;
+    // The steps work on a frame's first picture: each gets a frame that
+    // lends it the second picture of the frame or of a scratch frame.
+    RynDataFrame views[4];
+    views[0].AddItem(second, 1);
+    for (int k = 0; k < 3; ++k) {
+        while (scratch[k]->CountItems("RynDataVideoImage") < 2)
+            scratch[k]->AddItem(new RynDataVideoImage, 0);
+        views[k + 1].AddItem(Picture(scratch[k], 1), 1);
+    }
+    int secondWhich = 0;
+    const int result = ModifyPicture(target, codec, &views[0], &views[1], &views[2], &views[3], &secondWhich);
+    if (result != 0)
+        return result;
+    return secondWhich == which ? 0 : 4;
+}
+
+int EngineCapture::ModifyFrame(RynDataMedia* target, RynDataMedia* codec, RynDataFrame* frame,
+                               RynDataFrame* scratch1, RynDataFrame* scratch2, RynDataFrame* scratch3, int* which)
+{
+    *which = 0;
+    if (!capturing())
+        return 15;
+    // Pictures come from a device module we do not control: one whose rows
+    // do not fit its memory is dropped, never read past its end.
+    if (!GeometryValid(Picture(frame)))
+        return 4;
+    RynDataFrame* const scratch[3] = {scratch1, scratch2, scratch3};
+    int result = ModifyPicture(target, codec, frame, scratch1, scratch2, scratch3, which);
+    RynDataFrame* current = *which == 0 ? frame : scratch[*which - 1];
+    // A two-picture frame: the second picture is fitted, converted and
+    // encoded like the first, into the same frame.
+    const unsigned pictures = frame->CountItems("RynDataVideoImage");
+    if (result == 0 && pictures >= 2)
+        result = ModifySecondPicture(target, codec, frame, scratch, *which);
+    // The frame handed on carries as many pictures as the device gave: a
+    // scratch frame may still hold a second one from an earlier frame.
+    if (current != frame) {
+        while (current->CountItems("RynDataVideoImage") > std::max(pictures, 1u))
+            current->RemoveItem("RynDataVideoImage");
+    }
     current->SetValue4(frame->GetValue4());
-    // The second picture of a two-picture frame is not fitted or converted
-    // on its own: it travels only when the frame itself is written.
 
     RynDataBlip* sound = Sound(frame);
     if (device() && sound) {

@@ -6,6 +6,7 @@
 #include "media/core/RynDataControl.h"
 #include "media/core/RynMessageBox.h"
 #include "media/core/clip/RynClip.h"
+#include "media/core/data/RynDataFramework.h"
 #include "media/core/data/RynDataFile.h"
 
 #include <chrono>
@@ -409,6 +410,20 @@ int EngineEdit::DeckStatus(RynLib* deck, std::string* text)
     return int(code);
 }
 
+void EngineEdit::MarkEngineEditDriven(RynLib* engine)
+{
+    // Once per edit the engine's request gets flag 22: an edit drives it.
+    // The request is read first so the options the user interface set
+    // (preview, captions, rate) stay as they are.
+    RynDataFramework request;
+    if (engine->Query(&request) != 0) {
+        RynDataFramework defaults;
+        request.Set(&defaults);
+    }
+    request.SetType64(22, 1);
+    engine->Set(&request);
+}
+
 void EngineEdit::workLoop()
 {
     m_timeLog.Reset();
@@ -446,6 +461,7 @@ void EngineEdit::workLoop()
         Notify(kNoticeFailed);
         return;
     }
+    MarkEngineEditDriven(engine);
     const int64_t lines = edl.Get64(2);
     int64_t line = Notify(kNoticeFirstLine);
     int result = 0;

@@ -129,6 +129,7 @@ private:
     uint32_t PrerollTarget(const RunRecord& run) const;
     std::string TimecodeText(uint32_t frames, const ZAVTimeBase& rate, bool drop) const;
     void StopThread();
+    void MarkEngineEditDriven(RynLib* engine);
 
     ZAVTimeLog m_timeLog;
     RynDataEdit m_edit;

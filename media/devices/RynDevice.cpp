@@ -2,6 +2,8 @@
 // are plain keys of the module's own device record.
 #include "media/devices/RynDevice.h"
 
+#include "base/common/ZAVTime.h"
+
 RynDevice::RynDevice()
 {
     SetName("RynDevice");
@@ -58,3 +60,9 @@ uint32_t RynDevice::GetRateMultiplier() { return m_device.GetUInt(21); }
 int RynDevice::SetCaptionsEnabled(bool on) { return m_device.SetType64(18, on ? 1 : 0); }
 bool RynDevice::GetCaptionsEnabled() { return m_device.Get64(18) != 0; }
 int RynDevice::ConfigureChannel(uint8_t) { return 1; }
+
+int64_t RynDevice::FrameTimeMicroseconds(uint64_t driverTicks)
+{
+    const int64_t perMicrosecond = ZAVTime::GetSystemFrequency() / 1000000;
+    return int64_t(driverTicks / uint64_t(perMicrosecond > 0 ? perMicrosecond : 1));
+}

@@ -37,6 +37,10 @@ public:
     virtual uint32_t GetRateMultiplier();
     virtual int SetCaptionsEnabled(bool on);
     virtual bool GetCaptionsEnabled();
+    // A captured frame's time (picture key 18) in microseconds, the unit of
+    // the engines' start times, from the driver's frame stamp, which counts
+    // performance-counter ticks (CLOCK_MONOTONIC nanoseconds here).
+    static int64_t FrameTimeMicroseconds(uint64_t driverTicks);
     virtual int ConfigureChannel(uint8_t force);
 
 protected:

@@ -321,7 +321,7 @@ int RynDevice2Vrd::TransferFrame(RynData* frame, bool toCard)
         }
         image->SetType64(12, frameCount);
         image->SetType64(20, drop ? 1 : 0);
-        image->SetType64(18, int64_t(xfer.status.frameStamp.frameTime / 10));
+        image->SetType64(18, FrameTimeMicroseconds(xfer.status.frameStamp.frameTime));
         image->SetType64(10, image->Get64(5) * image->Get64(2));
         if (i == 0 && blip)
             blip->SetType64(2, xfer.status.audioTransferSize);

@@ -8,6 +8,7 @@
 #include "media/core/RynDataControl.h"
 #include "media/core/RynLib.h"
 #include "media/core/data/RynDataEdit.h"
+#include "media/core/data/RynDataFramework.h"
 #include "media/core/data/RynDataFrameworkStatus.h"
 
 #include <atomic>
@@ -75,6 +76,7 @@ public:
         return m_edits.back().Set(data);
     }
 
+    static constexpr int64_t kFrameworkSet = -22;
     std::vector<Sent> sent() {
         std::lock_guard<std::mutex> hold(m_lock);
         return m_sent;
@@ -147,7 +149,21 @@ public:
             m_running = 1;
         return 0;
     }
+    // The request record: kept, and every Set noted as a pseudo-command
+    // (-22 with key 22's value in key2, key 10's in key3) among the commands.
+    int Set(RynData* data) override {
+        if (!data || !data->IsName("RynDataFramework"))
+            return 3;
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_request.Set(data);
+        m_sent.push_back({kFrameworkSet, data->Get64(22), data->Get64(10), 0, 0});
+        return 0;
+    }
     int Query(RynData* data) override {
+        if (data && data->IsName("RynDataFramework")) {
+            std::lock_guard<std::mutex> hold(m_lock);
+            return m_request.Query(data);
+        }
         if (!data || !data->IsName("RynDataFrameworkStatus"))
             return 3;
         std::lock_guard<std::mutex> hold(m_lock);
@@ -157,6 +173,7 @@ public:
         data->SetType64(1, dropped.load());
         return 0;
     }
+    static constexpr int64_t kFrameworkSet = -22;
     std::vector<Sent> sent() {
         std::lock_guard<std::mutex> hold(m_lock);
         return m_sent;
@@ -177,6 +194,7 @@ public:
 private:
     std::mutex m_lock;
     int64_t m_running = 1;
+    RynDataFramework m_request;
     std::vector<Sent> m_sent;
     Sent m_found{};
 };

@@ -4,13 +4,15 @@
 // code track's start, consecutive frame counters from the picture's bar code,
 // 16 channels of 24-bit sound at the generator's pitches, the caption track,
 // and no drops. The board runs on its stepped clock, one frame at a time, so
-// the run is exact under any load. A second test fills the file-size limit
+// the run is exact under any load. A long case captures 600 frames of a
+// small raster, checked the same way. A further test fills the file-size limit
 // (RLIMIT_FSIZE in a child process) to check that a full disk ends the
 // capture with the frames so far intact.
 #include "ingestdesk/engines/EngineCapture.h"
 
 #include "media/core/RynDataControl.h"
 #include "media/core/RynFourcc.h"
+#include "media/core/ZAVVideoFormat.h"
 #include "media/core/clip/RynClip.h"
 #include "media/core/data/RynDataClip.h"
 #include "media/core/data/RynDataDevice.h"
@@ -41,7 +43,11 @@ namespace {
 
 constexpr uint32_t kZoRa = 0x5A6F5261;
 constexpr int k1080i2997 = 17;
-constexpr int kFrames = 30;   // 1 s of input: order, cadence and pitch, quick under the sanitizers
+constexpr int k525i2997 = 2;
+constexpr int kFrames = 30;   // 1 s of input per format case: codec, pitch, captions
+// The long run: 20 s of input at 525i29.97 (a small raster keeps the 600
+// frames quick under the sanitizers and the file at about 420 MB).
+constexpr int kLongFrames = 600;
 
 std::string Shell(const std::string& cmd, int* status = nullptr)
 {
@@ -124,7 +130,7 @@ protected:
         InstallStillFileFactories();
     }
 
-    std::unique_ptr<RynDevice2Vrd> MakeDevice(int pixelFormat)
+    std::unique_ptr<RynDevice2Vrd> MakeDevice(int pixelFormat, int videoFormat)
     {
         std::unique_ptr<RynDevice2Vrd> d(static_cast<RynDevice2Vrd*>(RynDeviceFactory::CreateDevice(0, 1)));
         RynDataDevice record;
@@ -133,7 +139,7 @@ protected:
         record.SetType64(4, 2);
         record.SetType64(5, 13);
         record.SetType64(6, pixelFormat);
-        record.SetType64(7, k1080i2997);
+        record.SetType64(7, videoFormat);
         d->Set(&record);
         EXPECT_EQ(d->Open(uint8_t(1)), 0);
         RynDataControl configure(1, 34);
@@ -141,12 +147,12 @@ protected:
         return d;
     }
 
-    static RynDataMedia TargetMedia(const Target& t)
+    static RynDataMedia TargetMedia(const Target& t, int64_t width, int64_t height)
     {
         RynDataMedia m;
         m.SetType64(2, t.fourcc);
-        m.SetType64(13, 1920);
-        m.SetType64(14, 1080);
+        m.SetType64(13, width);
+        m.SetType64(14, height);
         m.SetTypeTimeBase(6, ZAVTimeBase(30000, 1001));
         m.SetType64(9, 2);
         if (t.movie) {
@@ -161,7 +167,8 @@ protected:
     struct Result {
         int64_t written = 0, dropped = 0, firstTimeCode = -1, failures = 0, state = 0;
     };
-    Result Capture(const Target& t, const std::string& path, int64_t frames, int64_t extraSteps)
+    Result Capture(const Target& t, const std::string& path, int64_t frames, int64_t extraSteps,
+                   int videoFormat = k1080i2997)
     {
         Result r;
         auto board = Board(0);
@@ -169,7 +176,7 @@ protected:
             ADD_FAILURE() << "no board";
             return r;
         }
-        auto device = MakeDevice(t.devicePixelFormat);
+        auto device = MakeDevice(t.devicePixelFormat, videoFormat);
         RynClip clip;
         RynDataFile file;
         RynPath p(path.c_str());
@@ -181,7 +188,8 @@ protected:
         use.SetType64(3, t.movie ? 1 : 0);
         use.SetType64(4, t.movie ? 1 : 0);
         clip.Set(&use);
-        RynDataMedia media = TargetMedia(t);
+        const ZAVVideoFormat format(videoFormat);
+        RynDataMedia media = TargetMedia(t, format.GetWidth(), format.GetHeight());
         clip.Set(&media);
         if (clip.Open() != 0) {
             ADD_FAILURE() << "clip did not open";
@@ -227,21 +235,21 @@ protected:
     }
 
     // Frame counters from the bar codes of the pictures ffmpeg decodes.
-    static std::vector<int64_t> Counters(const std::string& input, const std::string& rawPath)
+    static std::vector<int64_t> Counters(const std::string& input, const std::string& rawPath, uint32_t width = 1920)
     {
         std::vector<int64_t> counters;
         int st = 0;
         // Only the top 64 lines: the bar code is in the first eight.
-        Shell("ffmpeg -v error -y " + input + " -vf crop=1920:64:0:0 -f rawvideo -pix_fmt rgb24 '" + rawPath +
-                  "' 2>&1",
+        Shell("ffmpeg -v error -y " + input + " -vf crop=" + std::to_string(width) +
+                  ":64:0:0 -f rawvideo -pix_fmt rgb24 '" + rawPath + "' 2>&1",
               &st);
         if (st != 0)
             return counters;
         const std::string raw = ReadFile(rawPath);
         zavsim::ZAVSimRaster r{};
-        r.width = 1920;
+        r.width = width;
         r.height = 64;
-        r.rowBytes = 1920 * 3;
+        r.rowBytes = width * 3;
         r.pixelFormat = VRD_FBF_24BIT_RGB;
         r.frameBytes = r.rowBytes * r.height;
         const size_t frameBytes = r.frameBytes;
@@ -366,6 +374,37 @@ TEST_F(CaptureBoard, LiveInputToMoviesAndDpxFrameForFrame)
             EXPECT_TRUE(found) << text.substr(0, 80);
         }
     }
+}
+
+TEST_F(CaptureBoard, SixHundredFramesFrameForFrame)
+{
+    if (!HaveTools())
+        GTEST_SKIP() << "no ffmpeg/ffprobe";
+#ifdef __SANITIZE_THREAD__
+    // The same threads as the short cases, for minutes under the sanitizer.
+    GTEST_SKIP() << "long run: AddressSanitizer build only";
+#endif
+    const Target t{"movie 2vuy 525i", "long.mov", RynFourcc::Code("2vuy"), 2, true};
+    const std::string path = dir_ + "/" + t.file;
+    const Result r = Capture(t, path, kLongFrames, 60, k525i2997);
+    EXPECT_EQ(r.written, kLongFrames);
+    EXPECT_EQ(r.dropped, 0);
+    EXPECT_EQ(r.failures, 0);
+    ASSERT_GE(r.firstTimeCode, 0);
+    EXPECT_EQ(Probe(path, "v:0", "stream=codec_tag_string"), "2vuy");
+    EXPECT_EQ(Probe(path, "v:0", "stream=nb_frames"), std::to_string(kLongFrames));
+    EXPECT_EQ(Probe(path, "v:0", "stream=width"), "720");
+    EXPECT_EQ(Probe(path, "v:0", "stream=height"), "486");
+    EXPECT_EQ(Probe(path, "v:0", "stream=r_frame_rate"), "30000/1001");
+    const std::string tc = Probe(path, "v:0", "stream_tags=timecode");
+    EXPECT_TRUE(tc == TimeCodeText(r.firstTimeCode, true) || tc == TimeCodeText(r.firstTimeCode, false))
+        << tc << " vs first frame " << r.firstTimeCode;
+    const std::vector<int64_t> counters = Counters("-i '" + path + "' -map 0:v:0", dir_ + "/long.rgb", 720);
+    ASSERT_EQ(counters.size(), size_t(kLongFrames));
+    ASSERT_GE(counters[0], 0);
+    for (size_t i = 1; i < counters.size(); ++i)
+        ASSERT_EQ(counters[i], counters[i - 1] + 1) << "frame " << i;
+    std::remove((dir_ + "/long.rgb").c_str());
 }
 
 TEST_F(CaptureBoard, FullDiskEndsTheCaptureWithTheFramesSoFarIntact)

@@ -36,7 +36,7 @@ constexpr uint32_t k2vuy = RynFourcc::Code("2vuy");
 constexpr int k1080i2997 = 17;
 
 // Hands out one frame per permit: picture w x h '2vuy' whose first byte
-// pair holds the frame number, time code = 1000 + n, capture time n x 33,367
+// pair holds the frame number (1000 more in a second picture), time code = 1000 + n, capture time n x 33,367
 // us, and 2 channels of 16-bit sound (1,601 samples).
 class ScriptedDevice : public RynDevice {
 public:
@@ -54,6 +54,8 @@ public:
         const unsigned pictures = twoPictures ? 2 : 1;
         while (frame->CountItems("RynDataVideoImage") < pictures)
             frame->AddItem(new RynDataVideoImage, 0);
+        while (frame->CountItems("RynDataVideoImage") > pictures)
+            frame->RemoveItem("RynDataVideoImage");
         for (unsigned k = 0; k < pictures; ++k) {
             RynData* p = frame->FindItem("RynDataVideoImage", k);
             p->SetType64(4, k2vuy);
@@ -67,9 +69,11 @@ public:
             p->SetType64(25, pictures);
             auto* px = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(p->Get64(8)));
             if (px) {
+                // The second picture's counter is 1000 above the first's.
+                const int64_t counter = n + 1000 * k;
                 std::memset(px, 0x80, size_t(width * 2 * height));
-                px[0] = uint8_t(n & 0xff);
-                px[1] = uint8_t((n >> 8) & 0xff);
+                px[0] = uint8_t(counter & 0xff);
+                px[1] = uint8_t((counter >> 8) & 0xff);
             }
         }
         RynData* blip = frame->FindItem("RynDataBlip", 0);
@@ -126,6 +130,7 @@ struct Written {
     int64_t width, height;
     uint32_t fourcc;
     int64_t probed;   // the byte pair at the clip's probe offset
+    uint32_t probed32;   // the 32-bit word there
 };
 
 // Keeps what the engine writes; write number failAt (from 0) and every later
@@ -152,9 +157,11 @@ public:
             }
             const auto* px = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(data->Get64(8)));
             Written w{data->Get64(6), data->Get64(12), px ? px[0] | (px[1] << 8) : -1, data->Get64(1),
-                      data->Get64(2), data->GetUInt(4), -1};
+                      data->Get64(2), data->GetUInt(4), -1, 0};
             if (px && probe >= 0 && probe + 1 < data->Get64(10))
                 w.probed = px[probe] | (px[probe + 1] << 8);
+            if (px && probe >= 0 && probe + 3 < data->Get64(10))
+                std::memcpy(&w.probed32, px + probe, 4);
             pictures.push_back(w);
             return 0;
         }
@@ -540,6 +547,54 @@ TEST_F(Capture, TwoPicturesPerFrameCarryIndexesTwoNAndTwoNPlusOne)
     ASSERT_EQ(pictures.size(), 6u);
     for (size_t i = 0; i < pictures.size(); ++i)
         EXPECT_EQ(pictures[i].index, int64_t(i));
+}
+
+TEST_F(Capture, BothPicturesOfATwoPictureFrameAreFittedAndConverted)
+{
+    // 20 x 8 '2vuy' pictures into a 32 x 16 'v210' file: each lands at
+    // (6, 4), the start of the second 6-pixel group of row 4, converted to
+    // 10 bits. Read back from the written bytes: Cb in bits 0-9, Y in 10-19.
+    device.twoPictures = true;
+    device.width = 20;
+    device.height = 8;
+    const uint32_t v210 = RynFourcc::Code("v210");
+    SetTarget(v210, 32, 16);
+    const int64_t rowBytes = int64_t(RynFourcc(v210).GetLineBytes(32));
+    clip.probe = 4 * rowBytes + 16;
+    ASSERT_EQ(engine.Open(), 0);
+    ASSERT_EQ(StartCapture(-1, 3), 0);
+    Feed(4);
+    ASSERT_TRUE(WaitFor([&] { return Status(engine, 8) == 3; }));
+    const auto pictures = clip.Pictures();
+    ASSERT_EQ(pictures.size(), 6u);
+    auto counter = [](uint32_t word) { return int64_t(((word & 0x3ff) >> 2) | ((((word >> 10) & 0x3ff) >> 2) << 8)); };
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(pictures[i].index, int64_t(i));
+        EXPECT_EQ(pictures[i].fourcc, v210);
+        EXPECT_EQ(pictures[i].width, 32);
+        EXPECT_EQ(pictures[i].height, 16);
+    }
+    const int64_t firstFrame = counter(pictures[0].probed32);
+    EXPECT_LT(firstFrame, 2);
+    for (size_t j = 0; j < 3; ++j) {
+        SCOPED_TRACE(j);
+        EXPECT_EQ(counter(pictures[2 * j].probed32), firstFrame + int64_t(j));
+        EXPECT_EQ(counter(pictures[2 * j + 1].probed32), firstFrame + int64_t(j) + 1000) << "the second picture, placed";
+    }
+    // A one-picture frame after them carries one picture, not a stale second.
+    engine.Close();
+    device.twoPictures = false;
+    SetTarget(v210, 32, 16);
+    ASSERT_EQ(engine.Open(), 0);
+    ASSERT_EQ(StartCapture(-1, 2), 0);
+    Feed(3);
+    ASSERT_TRUE(WaitFor([&] { return Status(engine, 8) == 2; }));
+    const auto later = clip.Pictures();
+    ASSERT_EQ(later.size(), 8u);
+    EXPECT_EQ(later[6].index, 0);
+    EXPECT_EQ(later[7].index, 1);
+    EXPECT_LT(counter(later[7].probed32), 1000);
 }
 
 TEST_F(Capture, CloseJoinsEveryThreadWhileFramesMove)

@@ -1,8 +1,16 @@
 // The edit engine against the simulated 9-pin deck on the simulated board's
 // RS-422 port, through the deck-protocol holder the viewer state uses:
-// capture from tape synchronised to the in point, edit to tape as the deck
-// records it, and a deck that goes silent in the middle of a line.
+// capture from tape synchronised to the in point (with a stand-in engine,
+// and with the real capture engine writing the board's live input to a
+// movie checked by ffprobe), edit to tape as the deck records it, and a deck
+// that goes silent in the middle of a line.
+//
+// The board runs on its real-time clock here: the deck plays on the wall
+// clock, and the start time the edit engine computes from the deck's time
+// stamps is compared with the board's frame times, which then share the
+// monotonic clock.
 #include "media/devices/tests/DeckCable.h"
+#include "ingestdesk/engines/EngineCapture.h"
 #include "ingestdesk/engines/EngineEdit.h"
 #include "ingestdesk/engines/tests/EditFakes.h"
 
@@ -13,16 +21,28 @@
 #include "media/core/data/RynDataEditStatus.h"
 #include "media/core/data/RynDataProtocolSetting.h"
 #include "media/core/data/RynDataSerial.h"
+#include "media/core/RynFourcc.h"
+#include "media/core/ZAVVideoFormat.h"
+#include "media/core/data/RynDataDevice.h"
+#include "media/core/data/RynDataFrameworkStatus.h"
 #include "media/devices/RynControl.h"
+#include "media/devices/RynDevice2Vrd.h"
+#include "media/devices/RynDeviceFactory.h"
 #include "media/devices/RynIoVrdSerial.h"
 #include "media/devices/tests/DeviceTestSupport.h"
+#include "media/formats/movie/MovieFileFactories.h"
+#include "sdk/include/VRDEnums.h"
+#include "simboard/ZAVSimPicture.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -46,6 +66,63 @@ public:
 private:
     simdeck::SimDeck& m_deck;
 };
+
+// The real capture engine, noting where the deck was when it was told to
+// start and the capture time of the first and last frames it wrote.
+class WatchedCapture : public EngineCapture {
+public:
+    explicit WatchedCapture(simdeck::SimDeck& deck) : m_deck(deck) {}
+    ~WatchedCapture() override { Close(); }
+    int Write(RynData* data) override {
+        if (data && data->IsName("RynDataControl") && data->Get64(1) == 13) {
+            positionAtStart = m_deck.Position();
+            timeAtStart = int64_t(ZAVDebug::GetMicrosecondTimestamp());
+            startTime = data->Get64(8);
+            timeCodeBase = data->Get64(2);
+            length = data->Get64(3);
+        }
+        return EngineCapture::Write(data);
+    }
+    int WriteFrame(RynDataFrame* frame) override {
+        const int result = EngineCapture::WriteFrame(frame);
+        RynData* picture = frame->FindItem("RynDataVideoImage", 0);
+        if (result == 0 && picture) {
+            if (firstFrameTime.load() < 0)
+                firstFrameTime = picture->Get64(18);
+            ++written;
+        }
+        return result;
+    }
+    std::atomic<int32_t> positionAtStart{-1};
+    std::atomic<int64_t> timeAtStart{0}, startTime{0}, timeCodeBase{0}, length{0};
+    std::atomic<int64_t> firstFrameTime{-1};
+    std::atomic<int64_t> written{0};
+
+private:
+    simdeck::SimDeck& m_deck;
+};
+
+std::string Shell(const std::string& cmd)
+{
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p)
+        return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    pclose(p);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+std::string Probe(const std::string& path, const std::string& entry)
+{
+    return Shell("ffprobe -v error -select_streams v:0 -show_entries " + entry + " -of default=nw=1:nk=1 '" + path +
+                 "' 2>/dev/null");
+}
 
 struct Caller {
     std::mutex lock;
@@ -121,18 +198,21 @@ protected:
         board_.reset();
         devtest::Boards::TearDown();
     }
-    void Start(int type, const char* in, const char* out, const char* duration, int preroll) {
+    void Start(int type, const char* in, const char* out, const char* duration, int preroll,
+               RynDataMedia* captureMedia = nullptr, const char* extension = ".avi", bool startAtIn = false) {
         RynDataEdit edit;
         edit.SetType64(1, preroll);
         edit.SetType64(3, type);
         edit.SetType64(5, ntsc_.GetFrameRateId());
-        RynPath folder(out_.c_str()), ext(".avi");
+        RynPath folder(out_.c_str()), ext(extension);
         edit.SetTypePath(8, &folder);
         edit.SetTypePath(9, &ext);
         edit.SetType64(18, 1);
         // No capture offset: the start time is then the in point itself
         // (the record's default of five frames covers an engine's latency).
         edit.SetTypeDouble(10, 0.0);
+        if (startAtIn)
+            edit.SetType64(11, 1);
         ASSERT_EQ(engine_.Set(&edit), 0);
         RynDataEdl edl;
         RynPath n("reel1"), i(in), o(out), d(duration);
@@ -147,6 +227,8 @@ protected:
         media.SetType64(13, 64);
         media.SetType64(14, 32);
         media.SetTypeTimeBase(6, ntsc_);
+        if (captureMedia)
+            media.Set(captureMedia);
         ASSERT_EQ(engine_.Set(&media), 0);
         RynDataClip use;
         use.SetType64(2, 1);
@@ -197,6 +279,115 @@ TEST_F(EditDeck, CaptureFromTapeStartsOnTheInPoint)
     const std::vector<std::string> sent = deck_.Commands();
     EXPECT_TRUE(std::any_of(sent.begin(), sent.end(),
                             [](const std::string& l) { return l.rfind("> 24 31 00 07 00 01 5D", 0) == 0; }));
+}
+
+// Capture from tape with the real capture engine: the board's live input
+// (525i29.97 '2vuy', a small raster so the real-time pipeline keeps up under
+// the sanitizers) is written to a movie from the moment the tape passes the
+// in point, stamped from the in point (the edit's start-at-in-point flag).
+TEST_F(EditDeck, CaptureFromTapeWithTheCaptureEngineStartsTheFileOnTheInPoint)
+{
+    if (Shell("ffprobe -version >/dev/null 2>&1 && ffmpeg -version >/dev/null 2>&1 && echo ok") != "ok")
+        GTEST_SKIP() << "no ffmpeg/ffprobe";
+#ifdef __SANITIZE_THREAD__
+    // Real time: under ThreadSanitizer the pipeline cannot keep pace with the
+    // board; the engines' threads are checked by the capture tests there.
+    GTEST_SKIP() << "real-time run: AddressSanitizer build only";
+#endif
+    InstallMovieFileFactories();
+    constexpr int k525i2997 = 2;
+    std::unique_ptr<RynDevice2Vrd> device(static_cast<RynDevice2Vrd*>(RynDeviceFactory::CreateDevice(0, 1)));
+    RynDataDevice record;
+    record.SetType64(1, 0);
+    record.SetType64(3, int64_t(RynFourcc::Code("ZoRa")));
+    record.SetType64(4, 2);    // capture
+    record.SetType64(5, 13);   // channel on, sound, time code
+    record.SetType64(6, 2);    // '2vuy'
+    record.SetType64(7, k525i2997);
+    device->Set(&record);
+    ASSERT_EQ(device->Open(uint8_t(1)), 0);
+    RynDataControl configure(1, 34);
+    ASSERT_EQ(device->Write(&configure), 0);
+
+    const ZAVVideoFormat format(k525i2997);
+    RynDataMedia media;
+    media.SetType64(2, int64_t(RynFourcc::Code("2vuy")));
+    media.SetType64(13, format.GetWidth());
+    media.SetType64(14, format.GetHeight());
+    media.SetTypeTimeBase(6, ntsc_);
+    media.SetType64(9, 2);
+    media.SetTypeAudioBase(7, ZAVAudioBase(48000, 3, 2, 0, 0, 1));
+    WatchedCapture capture(deck_);
+    capture.AttachLib(device.get(), 1);
+    ASSERT_EQ(capture.Set(&media), 0);
+    ASSERT_EQ(capture.Open(), 0);
+    engine_.AttachLib(&capture, 2);
+    // Whatever happens below, the edit engine lets go of the capture engine
+    // before that goes.
+    struct CloseFirst {
+        EngineEdit& edit;
+        ~CloseFirst() { edit.Close(); }
+    } closeFirst{engine_};
+
+    deck_.SetPosition(int32_t(Frames("00:59:00:00")));
+    Start(EngineEdit::kCaptureFromTape, "01:00:10:00", "01:00:12:00", "00:00:02:01", 3, &media, ".mov", true);
+    ASSERT_TRUE(caller_.waitEnd(60000)) << StatusText(engine_, -1);
+    EXPECT_EQ(caller_.codes, (std::vector<int64_t>{1, 2, 0}));
+    EXPECT_EQ(StatusText(engine_, -1), "Finished");
+    engine_.Close();
+    capture.Close();
+    device->Close();
+    EXPECT_EQ(capture.timeCodeBase.load(), int64_t(Frames("01:00:10:00")));
+    EXPECT_EQ(capture.length.load(), 61);
+    EXPECT_EQ(capture.written.load(), 61);
+
+    // The first frame written is the first the board took at or after the
+    // start time (frames come every 33,367 us), and the start time is when
+    // the tape passed the in point, within the deck's one-frame reporting
+    // step and a half.
+    const double frameUs = 1001000.0 / 30.0;
+    const double crossing = double(capture.timeAtStart.load()) +
+                            (double(Frames("01:00:10:00")) - double(capture.positionAtStart.load())) * frameUs;
+    EXPECT_NEAR(double(capture.startTime.load()), crossing, 1.5 * frameUs);
+    ASSERT_GE(capture.firstFrameTime.load(), 0);
+    EXPECT_GE(capture.firstFrameTime.load(), capture.startTime.load());
+    EXPECT_LT(double(capture.firstFrameTime.load() - capture.startTime.load()), frameUs + 1000.0);
+
+    // ffprobe: the file holds the 61 frames and its time code starts on the in point.
+    const std::string path = out_ + "/reel1.mov";
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(Probe(path, "stream=codec_tag_string"), "2vuy");
+    EXPECT_EQ(Probe(path, "stream=nb_frames"), "61");
+    EXPECT_EQ(Probe(path, "stream=width"), std::to_string(format.GetWidth()));
+    const std::string tc = Probe(path, "stream_tags=timecode");
+    EXPECT_EQ(tc, "01:00:10:00");
+    // The board's frame counters (its picture's bar code) follow one another:
+    // no frame lost between the in and out points.
+    const std::string raw = out_ + "/frames.rgb";
+    Shell("ffmpeg -v error -y -i '" + path + "' -map 0:v:0 -vf crop=" + std::to_string(format.GetWidth()) +
+          ":64:0:0 -f rawvideo -pix_fmt rgb24 '" + raw + "' 2>&1");
+    std::ifstream in(raw, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const std::string pixels = bytes.str();
+    zavsim::ZAVSimRaster r{};
+    r.width = uint32_t(format.GetWidth());
+    r.height = 64;
+    r.rowBytes = r.width * 3;
+    r.pixelFormat = VRD_FBF_24BIT_RGB;
+    r.frameBytes = r.rowBytes * r.height;
+    std::vector<int64_t> counters;
+    for (size_t at = 0; at + r.frameBytes <= pixels.size(); at += r.frameBytes) {
+        uint32_t count = 0;
+        counters.push_back(ZAVSimPicture::ReadCounter(r, reinterpret_cast<const uint8_t*>(pixels.data() + at),
+                                                      r.frameBytes, &count)
+                               ? int64_t(count)
+                               : -1);
+    }
+    ASSERT_EQ(counters.size(), 61u);
+    ASSERT_GE(counters[0], 0);
+    for (size_t i = 1; i < counters.size(); ++i)
+        ASSERT_EQ(counters[i], counters[i - 1] + 1) << "frame " << i;
 }
 
 TEST_F(EditDeck, EditToTapeRecordsBetweenInAndOut)

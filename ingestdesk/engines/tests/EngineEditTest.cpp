@@ -10,6 +10,7 @@
 #include "media/core/data/RynDataClip.h"
 #include "media/formats/avi/AviFileFactories.h"
 #include "media/core/data/RynDataEditStatus.h"
+#include "media/core/data/RynDataFramework.h"
 
 #include <gtest/gtest.h>
 
@@ -301,8 +302,30 @@ TEST_F(EditEngine, CancelEndsAsCancelledNotFinished)
     EXPECT_NE(media_.find(12), nullptr);
 }
 
+// The sequence of framework-request sets and capture starts the engine got.
+std::vector<int64_t> FrameworkSetsAndStarts(edittest::FakeEngine& media, int64_t* key22s, int64_t* previewRates)
+{
+    std::vector<int64_t> order;
+    *key22s = 0;
+    *previewRates = 0;
+    for (const edittest::Sent& s : media.sent()) {
+        if (s.command == edittest::FakeEngine::kFrameworkSet) {
+            order.push_back(s.command);
+            *key22s += s.key2;
+            *previewRates += s.key3;
+        } else if (s.command == 13) {
+            order.push_back(s.command);
+        }
+    }
+    return order;
+}
+
 TEST_F(EditEngine, TwoEditsInARowEachOnAFreshThread)
 {
+    // The engine's request as the user interface left it: preview rate 2.
+    RynDataFramework request;
+    request.SetType64(10, 2);
+    ASSERT_EQ(media_.Set(&request), 0);
     RynDataEdl edl;
     SetLine(edl, 0, "first", "01:00:10:00", "01:00:10:10", "00:00:00:11");
     Start(edl);
@@ -319,6 +342,14 @@ TEST_F(EditEngine, TwoEditsInARowEachOnAFreshThread)
     EXPECT_EQ(caller_.got(), (std::vector<int64_t>{1, 2, 0}));
     EXPECT_TRUE(std::filesystem::exists(folder_ + "/first.avi"));
     EXPECT_TRUE(std::filesystem::exists(folder_ + "/second.avi"));
+    // Each edit marked the engine's request once (flag 22), before its
+    // capture started, keeping the options it had.
+    int64_t key22s = 0, previewRates = 0;
+    const std::vector<int64_t> order = FrameworkSetsAndStarts(media_, &key22s, &previewRates);
+    const int64_t set = edittest::FakeEngine::kFrameworkSet;
+    EXPECT_EQ(order, (std::vector<int64_t>{set, set, 13, set, 13}));   // ours, then one per edit
+    EXPECT_EQ(key22s, 2);
+    EXPECT_EQ(previewRates, 6);
 }
 
 TEST_F(EditEngine, OpenReturnsAtOnceAndCloseDuringAnEditIsPrompt)

@@ -73,6 +73,7 @@ TEST_F(Transfer, CaptureDeliversTimeCodeAudioAndCaptionsFrameByFrame)
     int first = d->Read(frame.get());
     EXPECT_TRUE(first == 13 || first == 0);
     int64_t lastTc = -1;
+    int64_t lastTime = -1;
     std::vector<int64_t> samples;
     const char* text = ZAVSimCaptionPacket::Text();
     const size_t textLength = std::strlen(text);
@@ -91,6 +92,11 @@ TEST_F(Transfer, CaptureDeliversTimeCodeAudioAndCaptionsFrameByFrame)
             EXPECT_EQ(tc, lastTc + 1) << "consecutive RP-188 time code";
         }
         lastTc = tc;
+        // Frame times in microseconds: one 29.97 frame apart on the stepped clock.
+        if (lastTime >= 0) {
+            EXPECT_NEAR(double(image->Get64(18) - lastTime), 1001000.0 / 30.0, 1.0);
+        }
+        lastTime = image->Get64(18);
         EXPECT_EQ(image->Get64(1), 1920);
         EXPECT_EQ(image->Get64(2), 1080);
         EXPECT_EQ(image->Get64(11) != 0, true);
