@@ -1,0 +1,57 @@
+// Dispatch of one scripting command (see the header).
+#include "ingestdesk/shell/script/ScriptCommands.h"
+
+#include "ingestdesk/shell/script/ScriptCommandTable.h"
+#include "ingestdesk/shell/script/ScriptModalGuard.h"
+
+ScriptReply scriptCommand(ScriptHost &host, const QString &target, const QString &command,
+                          const QString &argument)
+{
+    bool targetKnown = false;
+    const ScriptCommand *row = findScriptCommand(target, command, &targetKnown);
+    if (!row) {
+        if (!targetKnown)
+            return ScriptReply::error(404, QStringLiteral("unknown target \"%1\"").arg(target));
+        return ScriptReply::error(404, QStringLiteral("unknown command \"%1\" of \"%2\"").arg(command, target));
+    }
+    ScriptArguments args;
+    QString why;
+    if (!readScriptArguments(row->argument, argument, &args, &why))
+        return ScriptReply::error(400, why);
+    ScriptModalGuard guard;
+    ScriptReply reply = row->run(host, args);
+    if (guard.dismissedAny())
+        return ScriptReply::error(409, QStringLiteral("the command needs a person to answer %1, which was closed")
+                                           .arg(guard.dismissed()));
+    return reply;
+}
+
+ScriptReply appCommand(ScriptHost &host, const QString &command, const QString &argument)
+{
+    return scriptCommand(host, QStringLiteral("app"), command, argument);
+}
+
+ScriptReply binCommand(ScriptHost &host, const QString &command, const QString &argument)
+{
+    return scriptCommand(host, QStringLiteral("bin"), command, argument);
+}
+
+ScriptReply captureCommand(ScriptHost &host, const QString &command, const QString &argument)
+{
+    return scriptCommand(host, QStringLiteral("capture"), command, argument);
+}
+
+ScriptReply logCommand(ScriptHost &host, const QString &command, const QString &argument)
+{
+    return scriptCommand(host, QStringLiteral("log"), command, argument);
+}
+
+ScriptReply prefsCommand(ScriptHost &host, const QString &command, const QString &argument)
+{
+    return scriptCommand(host, QStringLiteral("prefs"), command, argument);
+}
+
+ScriptReply viewerCommand(ScriptHost &host, const QString &command, const QString &argument)
+{
+    return scriptCommand(host, QStringLiteral("viewer"), command, argument);
+}

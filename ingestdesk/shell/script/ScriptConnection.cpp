@@ -1,0 +1,122 @@
+// One client connection of the scripting server (see the header).
+#include "ingestdesk/shell/script/ScriptConnection.h"
+
+#include "ingestdesk/shell/script/ScriptServer.h"
+
+#include <QSslSocket>
+#include <QTcpSocket>
+
+#include <sys/socket.h>
+
+namespace {
+// After the reply, how long a client may take to read it before the
+// connection is cut.
+constexpr int kLingerMs = 5000;
+} // namespace
+
+ScriptConnection::ScriptConnection(QTcpSocket *socket, const ScriptHttpRequest::Limits &limits, int timeoutMs,
+                                   ScriptServer *server)
+    : QObject(server), m_socket(socket), m_server(server), m_request(limits)
+{
+    m_socket->setParent(this);
+    connect(m_socket, &QTcpSocket::readyRead, this, &ScriptConnection::readAvailable);
+    connect(m_socket, &QTcpSocket::disconnected, this, [this] {
+        if (!m_finished) {
+            m_finished = true;
+            emit finished(this);
+        }
+    });
+    connect(m_socket, &QAbstractSocket::errorOccurred, this, [this](QAbstractSocket::SocketError error) {
+        // The peer closing after its reply is normal; everything else
+        // (a failed TLS handshake, a reset) ends the connection.
+        if (error != QAbstractSocket::RemoteHostClosedError || m_phase == Phase::Answered)
+            drop();
+    });
+    if (auto *ssl = qobject_cast<QSslSocket *>(m_socket)) {
+        connect(ssl, QOverload<const QList<QSslError> &>::of(&QSslSocket::sslErrors), this,
+                [this](const QList<QSslError> &) { drop(); });
+    }
+    m_deadline.setSingleShot(true);
+    connect(&m_deadline, &QTimer::timeout, this, &ScriptConnection::deadline);
+    m_deadline.start(timeoutMs);
+    if (m_socket->bytesAvailable() > 0)
+        QMetaObject::invokeMethod(this, &ScriptConnection::readAvailable, Qt::QueuedConnection);
+}
+
+ScriptConnection::~ScriptConnection() = default;
+
+void ScriptConnection::markWaiting()
+{
+    m_phase = Phase::Waiting;
+    m_deadline.stop();
+    m_waiting.start();
+}
+
+void ScriptConnection::readAvailable()
+{
+    char chunk[4096];
+    while (m_socket->bytesAvailable() > 0) {
+        const qint64 n = m_socket->read(chunk, sizeof(chunk));
+        if (n <= 0)
+            break;
+        if (m_phase != Phase::Reading)
+            continue;  // bytes after the request are read and dropped
+        if (m_request.feed(chunk, n) != ScriptHttpRequest::State::Incomplete) {
+            m_server->requestComplete(this);
+        }
+    }
+}
+
+void ScriptConnection::deadline()
+{
+    if (m_phase == Phase::Reading)
+        answer(ScriptReply::error(408, QStringLiteral("the request did not arrive in time")));
+    else if (m_phase == Phase::Answered)
+        drop();
+}
+
+void ScriptConnection::answer(const ScriptReply &reply)
+{
+    if (m_phase == Phase::Answered || m_finished)
+        return;
+    m_phase = Phase::Answered;
+    if (m_socket->state() != QAbstractSocket::ConnectedState) {
+        drop();
+        return;
+    }
+    m_socket->write(scriptHttpReply(reply));
+    // Closing with unread bytes from the client (a refused oversize request)
+    // would reset the connection and lose the reply: send the reply, close
+    // our direction only, and read on until the client closes or the
+    // linger time passes.
+    if (auto *ssl = qobject_cast<QSslSocket *>(m_socket))
+        connect(ssl, &QSslSocket::encryptedBytesWritten, this, &ScriptConnection::closeWhenSent);
+    else
+        connect(m_socket, &QTcpSocket::bytesWritten, this, &ScriptConnection::closeWhenSent);
+    m_socket->flush();
+    closeWhenSent();
+    m_deadline.start(kLingerMs);
+}
+
+void ScriptConnection::closeWhenSent()
+{
+    if (m_halfClosed || m_socket->bytesToWrite() > 0)
+        return;
+    if (auto *ssl = qobject_cast<QSslSocket *>(m_socket); ssl && ssl->encryptedBytesToWrite() > 0)
+        return;
+    m_halfClosed = true;
+    const qintptr fd = m_socket->socketDescriptor();
+    if (fd < 0 || ::shutdown(int(fd), SHUT_WR) != 0)
+        m_socket->disconnectFromHost();
+}
+
+void ScriptConnection::drop()
+{
+    m_phase = Phase::Answered;
+    m_deadline.stop();
+    m_socket->abort();
+    if (!m_finished) {
+        m_finished = true;
+        emit finished(this);
+    }
+}

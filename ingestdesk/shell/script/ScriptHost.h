@@ -1,0 +1,61 @@
+// What the scripting commands need of the application: the main window, the
+// preferences dialog, the device choice, the clip bin, the viewer and the
+// capture setup. The main window answers it with its own objects, so a
+// command does exactly what the user's action does; the tests answer it
+// with a recording fake.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class QWidget;
+
+class ScriptHost {
+public:
+    virtual ~ScriptHost() = default;
+
+    // The main window ("app" size and position) and the one preferences
+    // dialog, created when it does not exist yet.
+    virtual QWidget *scriptMainWindow() = 0;
+    virtual QWidget *scriptPreferencesDialog() = 0;
+
+    // Device choice: the index in use (-1 for none), how many boards exist,
+    // and the choice made as the Device menu makes it.
+    virtual int deviceIndex() = 0;
+    virtual int deviceCount() = 0;
+    virtual void selectDevice(int index) = 0;
+    // Closes the main window as the user's closing it does.
+    virtual void quit() = 0;
+    // True while a capture runs: device changes and quit are refused then.
+    virtual bool isCapturing() = 0;
+
+    // Clip bin.
+    virtual bool hasBin() = 0;
+    virtual QStringList binItems() = 0;
+    virtual void addBinFiles(const QStringList &paths) = 0;
+    virtual bool isBinVisible() = 0;
+    virtual void setBinVisible(bool visible) = 0;
+
+    // Viewer. Modes: 0 capture, 1 playback, 2 edit to tape.
+    virtual bool hasViewer() = 0;
+    virtual int viewerMode() = 0;
+    // As the main window's mode segment control does it.
+    virtual void setViewerMode(int mode) = 0;
+    virtual bool viewerSettingsVisible() = 0;
+    virtual void setViewerSettingsVisible(bool visible) = 0;
+    virtual void loadFile(const QString &path) = 0;
+    virtual QString loadedFile() = 0;
+    virtual int mediaFrameCount() = 0;
+    virtual void play() = 0;
+    virtual void pause() = 0;
+    virtual void stop() = 0;
+    virtual void gotoFrame(int frame) = 0;
+    virtual void gotoInPoint() = 0;
+    virtual void gotoOutPoint() = 0;
+    virtual void crashRecord() = 0;
+    // Hands a capture setting to the capture setup; answers its reply text.
+    virtual QString scriptSetUserParam(const QString &key, const QVariant &value) = 0;
+    // The capture folder (the capture-path preference).
+    virtual QString captureFolder() = 0;
+};

@@ -1,0 +1,93 @@
+// The scripting server: another program drives the application over HTTP,
+// one command per request ("/" target "/" command "/" argument), answered
+// with a short JSON document.
+//
+// Why one event-driven Qt server on the GUI thread, and not the C server
+// library with its worker threads: every command must run on the GUI thread
+// anyway, and a worker blocked on the GUI thread while the GUI thread stops
+// the workers is exactly how the old stop and quit hung. Here there are no
+// workers to wait for: stopping closes sockets and returns. A client holds
+// only its own socket, never a thread, so clients that send half a request
+// cannot starve the others. The Debian build of that library also crashes
+// on its first TLS connection with OpenSSL 3, while QSslSocket serves TLS
+// over the same OpenSSL; one server then serves plain HTTP and TLS alike.
+//
+// Commands never overlap: a request that becomes whole while another command
+// runs (a command may spin a nested event loop) waits in a queue, for at most
+// the settings' command wait, and is answered 503 when that passes or when
+// the server stops.
+#pragma once
+
+#include "ingestdesk/shell/script/ScriptServerSettings.h"
+
+#include <QElapsedTimer>
+#include <QList>
+#include <QPointer>
+#include <QSet>
+#include <QSslCertificate>
+#include <QSslKey>
+#include <QTcpServer>
+#include <QTimer>
+
+class ScriptConnection;
+class ScriptHost;
+
+class ScriptServer : public QTcpServer {
+    Q_OBJECT
+public:
+    explicit ScriptServer(ScriptHost *host, QObject *parent = nullptr);
+    ~ScriptServer() override;
+
+    // Listens with these settings; false with the reason when the port
+    // cannot be bound or the TLS files cannot be read.
+    bool start(const ScriptServerSettings &settings, QString *error);
+    // Refuses new requests, answers every pending one 503 and closes every
+    // connection. Never waits for anything.
+    void stop();
+
+    bool isStopping() const { return m_stopping; }
+    // True while a command runs.
+    bool isBusy() const { return m_busy; }
+    int connectionCount() const { return m_connections.size(); }
+    const ScriptServerSettings &settings() const { return m_settings; }
+
+    // From a connection whose request is whole (or refused).
+    void requestComplete(ScriptConnection *connection);
+
+signals:
+    // Every command, before it runs, with its connection.
+    void incommingCommand(void *connection, const QString &target, const QString &command,
+                          const QString &argument);
+
+protected:
+    void incomingConnection(qintptr socketDescriptor) override;
+
+private:
+    struct Pending {
+        QPointer<ScriptConnection> connection;
+        QString target, command, argument;
+    };
+
+    // Queues the command for the GUI thread's command loop.
+    void postServerCommand(ScriptConnection *connection, const QString &target, const QString &command,
+                           const QString &argument);
+    // Logs, runs the command and writes its reply.
+    void serverCommand(ScriptConnection *connection, const QString &target, const QString &command,
+                       const QString &argument);
+    void runQueue();
+    void expireQueue();
+    QString accessRefusal(ScriptConnection *connection, const QString &target, const QString &command) const;
+    bool hostMatches(const QByteArray &host) const;
+    void forget(ScriptConnection *connection);
+
+    ScriptHost *m_host;
+    ScriptServerSettings m_settings;
+    QSslCertificate m_certificate;
+    QSslKey m_key;
+    bool m_stopping = false;
+    bool m_busy = false;
+    QList<Pending> m_queue;
+    QSet<ScriptConnection *> m_connections;
+    QTimer m_queueTimer;
+    QStringList m_hostNames;  // names the Host header may carry
+};

@@ -1,0 +1,223 @@
+// The scripting server's request reader, path rule, reply texts and argument
+// readers, without sockets; and a random-mutation run of the request reader.
+#include "ScriptTestSupport.h"
+
+#include "ingestdesk/shell/script/ScriptHttpRequest.h"
+#include "ingestdesk/shell/script/ScriptReplies.h"
+#include "ingestdesk/shell/script/ScriptRequestPath.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using State = ScriptHttpRequest::State;
+
+namespace {
+
+ScriptHttpRequest feedAll(const QByteArray &bytes, ScriptHttpRequest::Limits limits = {})
+{
+    ScriptHttpRequest r(limits);
+    r.feed(bytes.constData(), bytes.size());
+    return r;
+}
+
+} // namespace
+
+TEST(ScriptRequestTest, RequestHeadsAreReadOrRefusedWithTheirStatus)
+{
+    const QByteArray big(17000, 'a');
+    struct Case {
+        QByteArray bytes;
+        State state;
+        int status;
+    } cases[] = {
+        {"GET /app/size HTTP/1.1\r\nHost: 127.0.0.1:8080\r\n\r\n", State::Complete, 0},
+        {"GET /app/size HTTP/1.0\n\n", State::Complete, 0},
+        {"POST /app/quit HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello", State::Complete, 0},
+        {"POST /app/quit HTTP/1.1\r\nContent-Length: 5\r\n\r\nhel", State::Incomplete, 0},
+        {"GET /app/size HTTP/1.1\r\nHost: x\r\n", State::Incomplete, 0},
+        {"GET /app/size HTTP/2.0\r\n\r\n", State::Failed, 505},
+        {"GET /app/size\r\n\r\n", State::Failed, 400},
+        {"GET app/size HTTP/1.1\r\n\r\n", State::Failed, 400},
+        {"GET http://x/app/size HTTP/1.1\r\n\r\n", State::Failed, 400},
+        {"GET  /app/size HTTP/1.1\r\n\r\n", State::Failed, 400},
+        {"G(T /app/size HTTP/1.1\r\n\r\n", State::Failed, 400},
+        {"GET /app/size HTTP/1.1\r\nNoColon\r\n\r\n", State::Failed, 400},
+        {"GET /app/size HTTP/1.1\r\n: novalue\r\n\r\n", State::Failed, 400},
+        {QByteArray("GET /a\0b HTTP/1.1\r\n\r\n", 21), State::Failed, 400},
+        {"GET /app/size HTTP/1.1\r\nContent-Length: 99999999\r\n\r\n", State::Failed, 413},
+        {"GET /app/size HTTP/1.1\r\nContent-Length: -1\r\n\r\n", State::Failed, 400},
+        {"GET /app/size HTTP/1.1\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n", State::Failed, 400},
+        {"GET /app/size HTTP/1.1\r\nTransfer-Encoding: chunked\r\n\r\n", State::Failed, 501},
+        {"GET /" + big + " HTTP/1.1\r\n\r\n", State::Failed, 431},
+        {"GET /app/size HTTP/1.1\r\nX: " + big, State::Failed, 431},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.bytes.left(80).toStdString());
+        const ScriptHttpRequest r = feedAll(c.bytes);
+        EXPECT_EQ(int(r.state()), int(c.state));
+        if (c.state == State::Failed) {
+            EXPECT_EQ(r.errorStatus(), c.status);
+            EXPECT_FALSE(r.errorText().isEmpty());
+        }
+    }
+}
+
+TEST(ScriptRequestTest, BytesArriveInAnyPieces)
+{
+    const QByteArray request = "GET /viewer/goto_frame/120?x=1 HTTP/1.1\r\nHost: localhost:81\r\n"
+                               "X-Zav-Token: abc\r\nContent-Length: 3\r\n\r\nxyz";
+    for (int step : {1, 2, 3, 7, 64}) {
+        ScriptHttpRequest r;
+        for (int i = 0; i < request.size(); i += step) {
+            EXPECT_EQ(r.state(), State::Incomplete) << "step " << step << " at " << i;
+            r.feed(request.constData() + i, qMin(step, request.size() - i));
+        }
+        ASSERT_EQ(r.state(), State::Complete) << "step " << step;
+        EXPECT_EQ(r.method(), QByteArray("GET"));
+        EXPECT_EQ(r.rawPath(), QByteArray("/viewer/goto_frame/120?x=1"));
+        EXPECT_EQ(r.header("host"), QByteArray("localhost:81"));
+        EXPECT_EQ(r.header("X-ZAV-TOKEN"), QByteArray("abc"));
+        bool present = true;
+        EXPECT_TRUE(r.header("Origin", &present).isEmpty());
+        EXPECT_FALSE(present);
+    }
+}
+
+TEST(ScriptRequestTest, PathsSplitByTheRequestRule)
+{
+    struct Case {
+        QByteArray raw;
+        QString target, command, argument;
+    } cases[] = {
+        {"/viewer/goto_frame/120", "viewer", "goto_frame", "120"},
+        {"/viewer/load_file/C:%3Fclips%3Fa.mov", "viewer", "load_file", "C:?clips?a.mov"},
+        {"/viewer/load_file/C:?clips?a.mov", "viewer", "load_file", "C:"},
+        {"/viewer/load_file/C:%2Fclips%2Fa.mov", "viewer", "load_file", "C:"},
+        {"/app/set_size/640x480/extra", "app", "set_size", "640x480"},
+        {"/app//size", "app", "size", ""},
+        {"/app/\\/size", "app", "size", ""},
+        {"/app/../size", "app", "size", ""},
+        {"/app/size/a+b", "app", "size", "a+b"},
+        {"/app/size/%zz%4", "app", "size", "%zz%4"},
+        {"/bin/add_files/C:%3Fa.mov<=>C:%3Fb.mov", "bin", "add_files", "C:?a.mov<=>C:?b.mov"},
+        {"/viewer/load_file/C:%3Fclips%3F%C3%A9.mov", "viewer", "load_file", QStringLiteral("C:?clips?\u00e9.mov")},
+        {"/", "", "", ""},
+        {"/log", "log", "", ""},
+        {"/APP/size", "APP", "size", ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.raw.toStdString());
+        const ScriptRequestPath p = scriptSplitRequestPath(c.raw);
+        ASSERT_TRUE(p.ok);
+        EXPECT_EQ(p.target, c.target);
+        EXPECT_EQ(p.command, c.command);
+        EXPECT_EQ(p.argument, c.argument);
+    }
+    EXPECT_FALSE(scriptSplitRequestPath("/viewer/load_file/a%00b").ok);
+    EXPECT_TRUE(scriptSplitRequestPath("/viewer/load_file/a?%00b").ok);  // in the ignored query
+}
+
+TEST(ScriptRequestTest, ReplyTextsAreExact)
+{
+    EXPECT_EQ(jsonPointReply(100, -50), QStringLiteral("{\"value\": {\"x\": 100,\"y\": -50}}"));
+    EXPECT_EQ(jsonSizeReply(1280, 800), QStringLiteral("{\"value\": {\"w\": 1280,\"h\": 800}}"));
+    EXPECT_EQ(jsonIntReply(-1), QStringLiteral("{\"value\": -1}"));
+    EXPECT_EQ(jsonBoolReply(true), QStringLiteral("{\"value\": true}"));
+    EXPECT_EQ(jsonBoolReply(false), QStringLiteral("{\"value\": false}"));
+    EXPECT_EQ(jsonStringReply(QString()), QStringLiteral("{\"value\": null}"));
+    EXPECT_EQ(jsonStringReply(QStringLiteral("C:\\a \"b\".mov")),
+              QStringLiteral("{\"value\": \"C:\\\\a \\\"b\\\".mov\"}"));
+    EXPECT_EQ(jsonStringReply(QStringLiteral("C:/clips/\u00e9.mov")),
+              QStringLiteral("{\"value\": \"C:/clips/\\u00e9.mov\"}"));
+    EXPECT_EQ(jsonValueReply({}), QStringLiteral("{\"value\": []}"));
+    EXPECT_EQ(jsonValueReply({QStringLiteral("a"), QStringLiteral("b\\")}),
+              QStringLiteral("{\"value\": [\"a\",\"b\\\\\"]}"));
+    EXPECT_EQ(scriptHttpReply({200, QString()}),
+              QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 0\r\nContent-Type: application/json\r\n\r\n"));
+    // The length counts bytes, not characters.
+    EXPECT_EQ(scriptHttpReply({404, QStringLiteral("\u00e9")}),
+              QByteArray("HTTP/1.0 404 Not Found\r\nContent-Length: 2\r\nContent-Type: application/json\r\n\r\n\xc3\xa9"));
+}
+
+TEST(ScriptRequestTest, ArgumentsAreReadStrictly)
+{
+    struct BoolCase {
+        const char *text;
+        bool value;
+    } bools[] = {{"FALSE", false}, {"false", false}, {"0", false}, {"00", false}, {"-0", false},
+                 {"no", true},     {"1", true},      {"true", true}, {"", true},  {"2", true}};
+    for (const BoolCase &c : bools)
+        EXPECT_EQ(scriptArgumentBool(QLatin1String(c.text)), c.value) << c.text;
+
+    struct IntCase {
+        const char *text;
+        bool ok;
+        int value;
+    } ints[] = {{"120", true, 120}, {"-1", true, -1}, {"+7", true, 7},  {"abc", false, 0}, {"", false, 0},
+                {"12a", false, 0},  {" 1", false, 0}, {"-", false, 0},  {"99999999999", false, 0},
+                {"0x10", false, 0}, {"2147483647", true, 2147483647}};
+    for (const IntCase &c : ints) {
+        int v = 0;
+        EXPECT_EQ(scriptArgumentInt(QLatin1String(c.text), &v), c.ok) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
+    }
+    int a = 0, b = 0;
+    EXPECT_TRUE(scriptArgumentPair(QStringLiteral("1280x720"), QLatin1Char('x'), &a, &b));
+    EXPECT_EQ(a, 1280);
+    EXPECT_EQ(b, 720);
+    EXPECT_FALSE(scriptArgumentPair(QStringLiteral("1280"), QLatin1Char('x'), &a, &b));
+    EXPECT_FALSE(scriptArgumentPair(QStringLiteral("1x2x3"), QLatin1Char('x'), &a, &b));
+    EXPECT_FALSE(scriptArgumentPair(QStringLiteral("x720"), QLatin1Char('x'), &a, &b));
+    EXPECT_EQ(scriptArgumentPath(QStringLiteral("C:?clips?a.mov")), QStringLiteral("C:/clips/a.mov"));
+}
+
+// Random mutations and truncations of real requests: the reader must end in
+// a definite state, never read past its input, and never hold more than its
+// limits (ASan and UBSan watch the rest).
+TEST(ScriptRequestTest, SurvivesRandomlyDamagedRequests)
+{
+    const QByteArray seeds[] = {
+        "GET /viewer/goto_frame/120 HTTP/1.1\r\nHost: 127.0.0.1:8080\r\nX-Zav-Token: abc\r\n\r\n",
+        "POST /bin/add_files/a%3Fb<=>c HTTP/1.0\r\nContent-Length: 4\r\nOrigin: http://x\r\n\r\nbody",
+        "GET /app/size HTTP/1.1\n\n",
+    };
+    std::mt19937 rng(4242);
+    ScriptHttpRequest::Limits limits;
+    limits.maxHeadBytes = 512;
+    limits.maxBodyBytes = 64;
+    for (int round = 0; round < 20000; ++round) {
+        QByteArray bytes = seeds[round % 3];
+        const int edits = 1 + int(rng() % 6);
+        for (int e = 0; e < edits; ++e) {
+            const int pos = int(rng() % uint32_t(bytes.size() + 1));
+            switch (rng() % 5) {
+            case 0: if (pos < bytes.size()) bytes[pos] = char(rng()); break;
+            case 1: bytes.insert(pos, char(rng())); break;
+            case 2: bytes.remove(pos, int(rng() % 8)); break;
+            case 3: bytes.truncate(pos); break;
+            case 4: bytes.insert(pos, QByteArray(int(rng() % 700), char("\r\n: %/?"[rng() % 7]))); break;
+            }
+        }
+        ScriptHttpRequest r(limits);
+        int at = 0;
+        while (at < bytes.size() && r.state() == State::Incomplete) {
+            const int n = qMin(bytes.size() - at, 1 + int(rng() % 40));
+            r.feed(bytes.constData() + at, n);
+            at += n;
+        }
+        if (r.state() == State::Failed) {
+            ASSERT_GE(r.errorStatus(), 400);
+            ASSERT_LT(r.errorStatus(), 600);
+        }
+        if (r.state() == State::Complete) {
+            ASSERT_TRUE(r.rawPath().startsWith('/'));
+            const ScriptRequestPath p = scriptSplitRequestPath(r.rawPath());
+            if (p.ok) {
+                ASSERT_FALSE(p.target.contains(QChar(0)));
+            }
+        }
+    }
+}

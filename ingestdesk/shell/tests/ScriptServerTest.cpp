@@ -1,0 +1,468 @@
+// The scripting server over real sockets: curl drives every command and the
+// replies are compared byte for byte; the refusals (Host, Origin, token),
+// malformed and oversize requests, half-sent requests, clients that leave,
+// pending requests at a stop, a busy program, toggling the server under
+// traffic, a short wrk run with the GUI thread's lag measured, and TLS.
+#include "ScriptTestSupport.h"
+
+#include "ingestdesk/shell/script/ScriptingServerControl.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QNetworkInterface>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+using namespace ScriptTest;
+
+namespace {
+
+QByteArray okReply(const QByteArray &body)
+{
+    return expectedReply(200, body);
+}
+
+// The status line and headers of an error reply, and a body that is an
+// error text.
+void expectError(const QByteArray &reply, int status)
+{
+    const int split = reply.indexOf("\r\n\r\n");
+    ASSERT_GT(split, 0) << reply.toStdString();
+    const QByteArray body = reply.mid(split + 4);
+    EXPECT_EQ(reply.left(split + 4), expectedReply(status, body).left(split + 4)) << reply.toStdString();
+    EXPECT_TRUE(body.startsWith("{\"error\": \"") && body.endsWith("\"}")) << body.toStdString();
+}
+
+// Sends raw bytes on a socket of this thread and collects the reply until the
+// server closes.
+QByteArray rawRequest(int port, const QByteArray &bytes, int timeoutMs = 5000)
+{
+    QTcpSocket socket;
+    socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(port));
+    QElapsedTimer t;
+    t.start();
+    while (socket.state() != QAbstractSocket::ConnectedState && t.elapsed() < timeoutMs)
+        spin(2);
+    socket.write(bytes);
+    QByteArray reply;
+    while (socket.state() != QAbstractSocket::UnconnectedState && t.elapsed() < timeoutMs) {
+        spin(2);
+        reply += socket.readAll();
+    }
+    return reply + socket.readAll();
+}
+
+int threadCount()
+{
+    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+class ScriptServerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ensureApplication();
+        if (!haveProgram("curl"))
+            GTEST_SKIP() << "curl is not installed";
+    }
+};
+
+} // namespace
+
+TEST_F(ScriptServerTest, EveryCommandOverCurl)
+{
+    FakeHost host;
+    host.items = QStringList{QStringLiteral("a.mov")};
+    Server s(&host);
+    ASSERT_GT(s.port, 0);
+    struct Case {
+        const char *path;
+        int status;
+        QByteArray body;  // exact for 200
+    } cases[] = {
+        {"/app/size", 200, "{\"value\": {\"w\": 1280,\"h\": 800}}"},
+        {"/app/set_size/1024x600/extra", 200, ""},
+        {"/app//size", 200, "{\"value\": {\"w\": 1024,\"h\": 600}}"},
+        {"/app/set_size/1024", 400, ""},
+        {"/app/position", 200, "{\"value\": {\"x\": 40,\"y\": 30}}"},
+        {"/app/set_position/100,50", 200, ""},
+        {"/app/position", 200, "{\"value\": {\"x\": 100,\"y\": 50}}"},
+        {"/app/device_index", 200, "{\"value\": 0}"},
+        {"/app/set_device_index/1", 200, ""},
+        {"/app/set_device_index/abc", 400, ""},
+        {"/app/set_device_index/2", 400, ""},
+        {"/app/device_index", 200, "{\"value\": 1}"},
+        {"/bin/files", 200, "{\"value\": [\"a.mov\"]}"},
+        {"/bin/add_files/C:%3Fa.mov<=>C:%3Fb.mov", 200, ""},
+        {"/bin/files", 200, "{\"value\": [\"a.mov\",\"C:/a.mov\",\"C:/b.mov\"]}"},
+        {"/bin/visible", 200, "{\"value\": true}"},
+        {"/bin/set_visible/FALSE", 200, ""},
+        {"/bin/visible", 200, "{\"value\": false}"},
+        {"/viewer/set_mode/output", 200, ""},
+        {"/viewer/mode", 200, "{\"value\": \"edit_to_tape\"}"},
+        {"/viewer/set_mode/sideways", 400, ""},
+        {"/viewer/settings_visible", 200, "{\"value\": false}"},
+        {"/viewer/set_settings_visible/1", 200, ""},
+        {"/viewer/settings_visible", 200, "{\"value\": true}"},
+        {"/viewer/loaded_file", 200, "{\"value\": null}"},
+        {"/viewer/load_file/C:%3Fclips%3F%C3%A9.mov", 200, ""},
+        {"/viewer/loaded_file", 200, "{\"value\": \"C:/clips/\\u00e9.mov\"}"},
+        {"/viewer/load_file/C:?clips?a.mov", 200, ""},
+        {"/viewer/loaded_file", 200, "{\"value\": \"C:\"}"},
+        {"/viewer/play_file/%3Fm%3Fb.mov", 200, ""},
+        {"/viewer/frames", 200, "{\"value\": 0}"},
+        {"/viewer/play", 200, ""},
+        {"/viewer/pause", 200, ""},
+        {"/viewer/stop", 200, ""},
+        {"/viewer/goto_frame/120", 200, ""},
+        {"/viewer/goto_frame/12O", 400, ""},
+        {"/viewer/goto_in_point", 200, ""},
+        {"/viewer/goto_out_point", 200, ""},
+        {"/capture/set_file_name/", 200, ""},
+        {"/capture/set_file_name/take1", 200, ""},
+        {"/capture/set_file_name/%3Fetc%3Fpasswd", 400, ""},
+        {"/capture/start_record", 200, ""},
+        {"/app/set_device_index/0", 409, ""},
+        {"/app/quit", 409, ""},
+        {"/capture/start_record", 409, ""},
+        {"/capture/stop_record", 200, ""},
+        {"/capture/stop_record", 409, ""},
+        {"/prefs/size", 200, "{\"value\": {\"w\": 600,\"h\": 400}}"},
+        {"/prefs/set_size/640x480", 200, ""},
+        {"/prefs/size", 200, "{\"value\": {\"w\": 640,\"h\": 480}}"},
+        {"/prefs/set_position/7,8", 200, ""},
+        {"/prefs/position", 200, "{\"value\": {\"x\": 7,\"y\": 8}}"},
+        {"/prefs/visible", 200, "{\"value\": false}"},
+        {"/prefs/set_visible/true", 200, ""},
+        {"/prefs/visible", 200, "{\"value\": true}"},
+        {"/log/anything", 200, ""},
+        {"/", 404, ""},
+        {"/APP/size", 404, ""},
+        {"/app/sizes", 404, ""},
+        {"/viewer/load_file/a%00b", 400, ""},
+        {"/app/quit", 200, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        const QByteArray reply = curl(s, QString::fromLatin1(c.path));
+        if (c.status == 200) {
+            EXPECT_EQ(reply, okReply(c.body));
+        } else {
+            expectError(reply, c.status);
+        }
+    }
+    EXPECT_EQ(host.calls,
+              QStringList({"selectDevice 1", "addBinFiles C:/a.mov|C:/b.mov", "setBinVisible 0", "setViewerMode 2",
+                           "setViewerSettingsVisible 1", "loadFile C:/clips/\u00e9.mov", "loadFile C:",
+                           "loadFile /m/b.mov", "play", "play", "pause", "stop", "gotoFrame 120", "gotoInPoint",
+                           "gotoOutPoint", "setViewerMode 0", "scriptSetUserParam file_name take1", "crashRecord",
+                           "stop", "quit"}));
+}
+
+TEST_F(ScriptServerTest, WebPagesAndOtherNamesAreRefused)
+{
+    FakeHost host;
+    Server s(&host);
+    const QString port = QString::number(s.port);
+    // Queries need no token; everything that changes state does.
+    EXPECT_EQ(curl(s, QStringLiteral("/app/size"), false), okReply("{\"value\": {\"w\": 1280,\"h\": 800}}"));
+    expectError(curl(s, QStringLiteral("/app/set_size/10x10"), false), 403);
+    expectError(curl(s, QStringLiteral("/app/set_size/10x10"), false, {"-H", "X-Zav-Token: wrong"}), 403);
+    expectError(curl(s, QStringLiteral("/app/set_size/10x10"), false, {"-H", "X-Zav-Token: test-token-012"}), 403);
+    EXPECT_EQ(host.mainWindow->size(), QSize(1280, 800));
+    // The Host must name this server: a rebound web-page name is refused.
+    expectError(curl(s, QStringLiteral("/app/size"), true, {"-H", "Host: evil.example:" + port}), 403);
+    expectError(curl(s, QStringLiteral("/app/size"), true, {"-H", "Host: 127.0.0.1:1"}), 403);
+    expectError(curl(s, QStringLiteral("/app/size"), true, {"-H", "Host:"}), 403);
+    EXPECT_EQ(curl(s, QStringLiteral("/app/set_size/10x10"), true, {"-H", "Host: localhost:" + port}), okReply(""));
+    // A page of another site that sends the request is refused.
+    expectError(curl(s, QStringLiteral("/app/set_size/20x20"), true, {"-H", "Origin: http://evil.example"}), 403);
+    EXPECT_EQ(host.mainWindow->size(), QSize(10, 10));
+    EXPECT_EQ(curl(s, QStringLiteral("/app/set_size/30x30"), true, {"-H", "Origin: http://127.0.0.1:" + port}),
+              okReply(""));
+    // Listening on the loopback address only.
+    for (const QHostAddress &a : QNetworkInterface::allAddresses()) {
+        if (a.protocol() != QAbstractSocket::IPv4Protocol || a.isLoopback())
+            continue;
+        int code = 0;
+        runProgram(QStringLiteral("curl"),
+                   {"-s", "--max-time", "3", QStringLiteral("http://%1:%2/app/size").arg(a.toString(), port)}, &code);
+        EXPECT_EQ(code, 7) << a.toString().toStdString();
+        break;
+    }
+}
+
+TEST_F(ScriptServerTest, MalformedAndOversizeRequestsGetClientErrors)
+{
+    FakeHost host;
+    Server s(&host);
+    const QByteArray hostLine = "Host: 127.0.0.1:" + QByteArray::number(s.port) + "\r\n";
+    expectError(rawRequest(s.port, "GET /app/size HTTP/2.0\r\n" + hostLine + "\r\n"), 505);
+    expectError(rawRequest(s.port, "GET /app/size\r\n\r\n"), 400);
+    expectError(rawRequest(s.port, "\x16\x03\x01\x02\x05\x01\r\n\r\n"), 400);
+    expectError(rawRequest(s.port, "GET /app/size HTTP/1.1\r\nX: " + QByteArray(20000, 'a') + "\r\n\r\n"), 431);
+    expectError(rawRequest(s.port, "POST /app/size HTTP/1.1\r\n" + hostLine + "Content-Length: 1000000\r\n\r\n"),
+                413);
+    // A body is read and ignored.
+    EXPECT_EQ(rawRequest(s.port, "POST /app/size HTTP/1.0\r\n" + hostLine + "Content-Length: 4\r\n\r\nbody"),
+              okReply("{\"value\": {\"w\": 1280,\"h\": 800}}"));
+    expectError(curl(s, QStringLiteral("/app/size"), true, {"-H", "X-Big: " + QString(17000, QLatin1Char('b'))}),
+                431);
+    EXPECT_EQ(s.server->connectionCount(), 0);
+}
+
+TEST_F(ScriptServerTest, HalfSentRequestsHoldOnlyTheirOwnConnection)
+{
+    FakeHost host;
+    ScriptServerSettings settings = Server::defaults();
+    settings.requestTimeoutMs = 1500;
+    Server s(&host, settings);
+    std::vector<std::unique_ptr<QTcpSocket>> idle;
+    for (int i = 0; i < 20; ++i) {
+        idle.emplace_back(new QTcpSocket);
+        idle.back()->connectToHost(QStringLiteral("127.0.0.1"), quint16(s.port));
+    }
+    spin(100);
+    for (auto &socket : idle)
+        socket->write("GET /app/size HTTP/1.1\r\nHost: 127.0");
+    spin(100);
+    QElapsedTimer t;
+    t.start();
+    EXPECT_EQ(curl(s, QStringLiteral("/app/size")), okReply("{\"value\": {\"w\": 1280,\"h\": 800}}"));
+    EXPECT_LT(t.elapsed(), 1000);
+    // At the deadline each half-sent request is answered 408 and closed.
+    spin(2500);
+    for (auto &socket : idle) {
+        const QByteArray reply = socket->readAll();
+        EXPECT_TRUE(reply.startsWith("HTTP/1.0 408 Request Timeout\r\n")) << reply.toStdString();
+        EXPECT_EQ(socket->state(), QAbstractSocket::UnconnectedState);
+    }
+    EXPECT_EQ(s.server->connectionCount(), 0);
+}
+
+TEST_F(ScriptServerTest, ClientThatLeavesBeforeItsReplyHarmsNothing)
+{
+    FakeHost host;
+    host.onPlay = [] { spin(200); };
+    Server s(&host);
+    {
+        QTcpSocket socket;
+        socket.connectToHost(QStringLiteral("127.0.0.1"), quint16(s.port));
+        socket.waitForConnected(2000);
+        socket.write("GET /viewer/play HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(s.port)
+                     + "\r\nX-Zav-Token: test-token-0123\r\n\r\n");
+        socket.waitForBytesWritten(2000);
+        spin(50);
+        socket.abort();
+    }
+    spin(400);
+    EXPECT_EQ(host.calls, QStringList{"play"});
+    EXPECT_EQ(curl(s, QStringLiteral("/app/size")), okReply("{\"value\": {\"w\": 1280,\"h\": 800}}"));
+    spin(50);
+    EXPECT_EQ(s.server->connectionCount(), 0);
+}
+
+// A command runs while more requests arrive; the server stops inside it:
+// every pending request is answered 503 and nothing waits.
+TEST_F(ScriptServerTest, StopAnswersPendingRequests503)
+{
+    FakeHost host;
+    Server s(&host);
+    std::vector<std::unique_ptr<QProcess>> clients;
+    auto startCurl = [&](const QString &path) {
+        clients.emplace_back(new QProcess);
+        clients.back()->start(QStringLiteral("curl"),
+                              {"-s", "-i", "--max-time", "10", "-H", "X-Zav-Token: test-token-0123", s.url(path)});
+    };
+    host.onPlay = [&] {
+        for (int i = 0; i < 3; ++i)
+            startCurl(QStringLiteral("/app/size"));
+        spin(800);  // the three arrive and wait for this command
+        s.server->stop();
+    };
+    startCurl(QStringLiteral("/viewer/play"));
+    QElapsedTimer t;
+    t.start();
+    while (clients.size() < 4 || std::any_of(clients.begin(), clients.end(), [](auto &p) {
+               return p->state() != QProcess::NotRunning;
+           })) {
+        spin(5);
+        ASSERT_LT(t.elapsed(), 15000) << "clients did not finish";
+    }
+    for (auto &p : clients)
+        expectError(p->readAllStandardOutput(), 503);
+    EXPECT_EQ(host.calls, QStringList{"play"});
+    // New clients are no longer served.
+    int code = 0;
+    runProgram(QStringLiteral("curl"), {"-s", "--max-time", "3", s.url(QStringLiteral("/app/size"))}, &code);
+    EXPECT_EQ(code, 7);
+}
+
+TEST_F(ScriptServerTest, RequestsWaitForABusyProgramOnlySoLong)
+{
+    FakeHost host;
+    ScriptServerSettings settings = Server::defaults();
+    settings.commandWaitMs = 300;
+    Server s(&host, settings);
+    QProcess waiting;
+    host.onPlay = [&] {
+        waiting.start(QStringLiteral("curl"), {"-s", "-i", "--max-time", "10", s.url(QStringLiteral("/app/size"))});
+        spin(1500);
+    };
+    EXPECT_EQ(curl(s, QStringLiteral("/viewer/play")), okReply(""));
+    while (waiting.state() != QProcess::NotRunning)
+        spin(5);
+    const QByteArray reply = waiting.readAllStandardOutput();
+    expectError(reply, 503);
+    EXPECT_TRUE(reply.contains("busy")) << reply.toStdString();
+}
+
+TEST_F(ScriptServerTest, TogglingUnderTrafficLeavesNothingBehind)
+{
+    FakeHost host;
+    ScriptServerSettings settings = Server::defaults();
+    ASSERT_TRUE(restartScriptingServer(&host, settings));
+    settings.port = gScriptingServer->serverPort();
+    QProcess client;
+    client.start(QStringLiteral("bash"),
+                 {"-c", QStringLiteral("for i in $(seq 400); do curl -s -m 2 -o /dev/null "
+                                       "http://127.0.0.1:%1/app/size; done")
+                            .arg(settings.port)});
+    spin(200);
+    const int threadsBefore = threadCount();
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < 50; ++i) {
+        stopScriptingServer();
+        EXPECT_EQ(gScriptingServer, nullptr);
+        spin(5);
+        ASSERT_TRUE(restartScriptingServer(&host, settings)) << i;
+        spin(15);
+    }
+    EXPECT_LT(t.elapsed(), 20000);
+    EXPECT_EQ(threadCount(), threadsBefore);
+    EXPECT_EQ(ScriptServerStatus::instance()->text(),
+              QStringLiteral("Listening on 127.0.0.1:%1").arg(settings.port));
+    client.kill();
+    client.waitForFinished(2000);
+    stopScriptingServer();
+    EXPECT_EQ(ScriptServerStatus::instance()->text(), QStringLiteral("Not running"));
+}
+
+TEST_F(ScriptServerTest, AnUnbindablePortIsReported)
+{
+    FakeHost host;
+    QTcpServer occupant;
+    ASSERT_TRUE(occupant.listen(QHostAddress::LocalHost, 0));
+    ScriptServerSettings settings = Server::defaults();
+    settings.port = occupant.serverPort();
+    QString seen;
+    QObject::connect(ScriptServerStatus::instance(), &ScriptServerStatus::changed, ScriptServerStatus::instance(),
+                     [&](const QString &text, bool) { seen = text; });
+    EXPECT_FALSE(restartScriptingServer(&host, settings));
+    EXPECT_EQ(gScriptingServer, nullptr);
+    EXPECT_TRUE(ScriptServerStatus::instance()->failed());
+    EXPECT_TRUE(seen.startsWith(QStringLiteral("Cannot listen on port %1: ").arg(settings.port))) << seen.toStdString();
+    settings.port = 70000;
+    EXPECT_FALSE(restartScriptingServer(&host, settings));
+    EXPECT_TRUE(seen.contains(QLatin1String("0 to 65535")));
+}
+
+TEST_F(ScriptServerTest, SettingsComeFromThePreferencesWithAStoredToken)
+{
+    QTemporaryDir dir;
+    QSettings settings(dir.filePath(QStringLiteral("prefs.ini")), QSettings::IniFormat);
+    const ScriptServerSettings first = ScriptServerSettings::fromSettings(settings);
+    EXPECT_EQ(first.port, 8080);
+    EXPECT_FALSE(first.allowOtherHosts);
+    EXPECT_EQ(first.token.size(), 64);
+    EXPECT_EQ(ScriptServerSettings::fromSettings(settings).token, first.token);
+    settings.setValue(QLatin1String(kScriptingPortKey), QStringLiteral("80x"));
+    settings.setValue(QLatin1String(kScriptingAllowOtherHostsKey), 1);
+    settings.setValue(QLatin1String(kScriptingTokenKey), QStringLiteral("mine"));
+    const ScriptServerSettings second = ScriptServerSettings::fromSettings(settings);
+    EXPECT_EQ(second.port, -1);
+    EXPECT_TRUE(second.allowOtherHosts);
+    EXPECT_EQ(second.token, QByteArray("mine"));
+}
+
+TEST_F(ScriptServerTest, WrkLoadLeavesTheGuiThreadResponsive)
+{
+    if (!haveProgram("wrk"))
+        GTEST_SKIP() << "wrk is not installed";
+    FakeHost host;
+    Server s(&host);
+    // Quiet the per-command debug line for the run.
+    QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    qint64 worstLag = 0;
+    QElapsedTimer tick;
+    QTimer timer;
+    timer.setInterval(10);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (tick.isValid())
+            worstLag = qMax(worstLag, tick.elapsed() - 10);
+        tick.restart();
+    });
+    timer.start();
+    int code = 0;
+    const QByteArray out = runProgram(QStringLiteral("wrk"),
+                                      {"-t2", "-c20", "-d2s", s.url(QStringLiteral("/app/size"))}, &code);
+    timer.stop();
+    qInstallMessageHandler(previous);
+    ASSERT_EQ(code, 0) << out.toStdString();
+    EXPECT_FALSE(out.contains("Socket errors")) << out.toStdString();
+    EXPECT_FALSE(out.contains("Non-2xx")) << out.toStdString();
+    const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("(\\d+) requests in")).match(QString::fromLatin1(out));
+    ASSERT_TRUE(m.hasMatch()) << out.toStdString();
+    EXPECT_GT(m.captured(1).toInt(), 100);
+    // The aim is under 50 ms; the bound leaves room for a loaded, sanitized build.
+    EXPECT_LT(worstLag, 250) << out.toStdString();
+    std::printf("wrk: %s requests in 2 s, worst GUI timer lag %lld ms\n", qPrintable(m.captured(1)),
+                static_cast<long long>(worstLag));
+}
+
+TEST_F(ScriptServerTest, TlsWithASelfSignedCertificate)
+{
+    if (!haveProgram("openssl"))
+        GTEST_SKIP() << "openssl is not installed";
+    QTemporaryDir dir;
+    const QString cert = dir.filePath(QStringLiteral("cert.pem")), key = dir.filePath(QStringLiteral("key.pem"));
+    int code = 0;
+    runProgram(QStringLiteral("openssl"),
+               {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "1", "-subj",
+                "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
+               &code);
+    ASSERT_EQ(code, 0);
+    FakeHost host;
+    ScriptServerSettings settings = Server::defaults();
+    settings.certificateFile = cert;
+    settings.keyFile = key;
+    Server s(&host, settings);
+    ASSERT_GT(s.port, 0);
+    EXPECT_EQ(curl(s, QStringLiteral("/app/size"), true, {"--cacert", cert}),
+              okReply("{\"value\": {\"w\": 1280,\"h\": 800}}"));
+    EXPECT_EQ(curl(s, QStringLiteral("/app/set_size/800x600"), true, {"--cacert", cert}), okReply(""));
+    // TLS 1.1 is refused.
+    curl(s, QStringLiteral("/app/size"), true, {"--cacert", cert, "--tlsv1.1", "--tls-max", "1.1"}, &code);
+    EXPECT_NE(code, 0);
+    // Plain HTTP to the TLS port fails cleanly, and the server goes on.
+    runProgram(QStringLiteral("curl"),
+               {"-s", "--max-time", "5", QStringLiteral("http://127.0.0.1:%1/app/size").arg(s.port)}, &code);
+    EXPECT_NE(code, 0);
+    EXPECT_NE(code, 28);  // not left hanging until the time-out
+    EXPECT_EQ(curl(s, QStringLiteral("/app/size"), true, {"--cacert", cert}),
+              okReply("{\"value\": {\"w\": 800,\"h\": 600}}"));
+    // Unreadable TLS files stop the start with a reason.
+    ScriptServer broken(&host);
+    QString why;
+    settings.keyFile = dir.filePath(QStringLiteral("missing.pem"));
+    EXPECT_FALSE(broken.start(settings, &why));
+    EXPECT_FALSE(why.isEmpty());
+}

@@ -1,0 +1,164 @@
+// Support of the scripting server's tests (see the header).
+#include "ScriptTestSupport.h"
+
+#include "ingestdesk/shell/script/ScriptReplies.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDialog>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QProcess>
+#include <QSettings>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdlib>
+
+namespace ScriptTest {
+
+void ensureApplication()
+{
+    if (QCoreApplication::instance())
+        return;
+    static QTemporaryDir settingsDir;
+    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
+                                                                   : qgetenv("QT_QPA_PLATFORM"));
+    qputenv("XDG_CONFIG_HOME", settingsDir.path().toUtf8());
+    qputenv("XDG_DATA_HOME", settingsDir.path().toUtf8());
+    qputenv("ZAV_USER_DATA_DIR", settingsDir.path().toUtf8());
+    static int argc = 1;
+    static char name[] = "ingestdesk_shell_tests";
+    static char *argv[] = {name, nullptr};
+    QCoreApplication::setOrganizationName(QStringLiteral("ZavScriptTest"));
+    QCoreApplication::setApplicationName(QStringLiteral("ScriptTest"));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
+    new QApplication(argc, argv);
+}
+
+void spin(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool haveProgram(const char *name)
+{
+    return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty();
+}
+
+QByteArray runProgram(const QString &program, const QStringList &args, int *exitCode, int timeoutMs,
+                      QByteArray *errorOutput)
+{
+    QProcess process;
+    QEventLoop loop;
+    QObject::connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop,
+                     &QEventLoop::quit);
+    QObject::connect(&process, &QProcess::errorOccurred, &loop, [&](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart)
+            loop.quit();
+    });
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    process.start(program, args);
+    if (process.state() != QProcess::NotRunning)
+        loop.exec();
+    if (process.state() != QProcess::NotRunning) {
+        process.kill();
+        process.waitForFinished(2000);
+        if (exitCode)
+            *exitCode = -999;
+    } else if (exitCode) {
+        *exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -998;
+    }
+    if (errorOutput)
+        *errorOutput = process.readAllStandardError();
+    return process.readAllStandardOutput();
+}
+
+FakeHost::FakeHost() : mainWindow(new QWidget)
+{
+    mainWindow->resize(1280, 800);
+    mainWindow->move(40, 30);
+}
+
+FakeHost::~FakeHost() = default;
+
+QWidget *FakeHost::scriptPreferencesDialog()
+{
+    if (!prefs) {
+        prefs.reset(new QDialog);
+        prefs->resize(600, 400);
+    }
+    return prefs.get();
+}
+
+void FakeHost::quit()
+{
+    calls << QStringLiteral("quit");
+    if (onQuit)
+        onQuit();
+    else
+        mainWindow->close();
+}
+
+void FakeHost::play()
+{
+    calls << QStringLiteral("play");
+    if (onPlay)
+        onPlay();
+}
+
+ScriptServerSettings Server::defaults()
+{
+    ScriptServerSettings s;
+    s.port = 0;
+    s.token = "test-token-0123";
+    return s;
+}
+
+Server::Server(ScriptHost *host, ScriptServerSettings s) : server(new ScriptServer(host)), settings(s)
+{
+    QString why;
+    if (server->start(settings, &why))
+        port = server->serverPort();
+    else
+        qWarning() << "test server did not start:" << why;
+}
+
+Server::~Server() = default;
+
+QString Server::url(const QString &path) const
+{
+    return QStringLiteral("%1://127.0.0.1:%2%3")
+        .arg(settings.usesTls() ? QStringLiteral("https") : QStringLiteral("http"))
+        .arg(port)
+        .arg(path);
+}
+
+QByteArray curl(const Server &s, const QString &path, bool withToken, const QStringList &extra, int *exitCode)
+{
+    QStringList args{QStringLiteral("-s"), QStringLiteral("-i"), QStringLiteral("--max-time"), QStringLiteral("10"),
+                     QStringLiteral("--path-as-is")};
+    if (withToken)
+        args << QStringLiteral("-H") << QStringLiteral("X-Zav-Token: ") + QString::fromLatin1(s.settings.token);
+    args << extra << s.url(path);
+    return runProgram(QStringLiteral("curl"), args, exitCode);
+}
+
+QByteArray expectedReply(int status, const QByteArray &body)
+{
+    return scriptHttpReply({status, QString::fromUtf8(body)});
+}
+
+} // namespace ScriptTest
+
+// Qt's offscreen platform plug-in and fontconfig keep a few small objects
+// until exit on purpose; they are not leaks of ours. Weak, so that another
+// list the test program carries takes precedence.
+extern "C" __attribute__((weak)) const char *__lsan_default_suppressions()
+{
+    return "leak:libqoffscreen.so\nleak:libfontconfig.so\n";
+}

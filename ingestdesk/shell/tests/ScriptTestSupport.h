@@ -1,0 +1,112 @@
+// Shared support of the scripting server's tests: the application object
+// (offscreen, settings in a private folder), a recording ScriptHost over real
+// widgets, a server on a free loopback port, and curl run while the event
+// loop keeps serving.
+#pragma once
+
+#include "ingestdesk/shell/script/ScriptHost.h"
+#include "ingestdesk/shell/script/ScriptServer.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <ostream>
+
+inline void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+inline void PrintTo(const QByteArray &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace ScriptTest {
+
+// Creates the QApplication once (offscreen) with settings in a temporary folder.
+void ensureApplication();
+
+// Runs a program to its end while the event loop serves; its standard output.
+QByteArray runProgram(const QString &program, const QStringList &args, int *exitCode = nullptr,
+                      int timeoutMs = 20000, QByteArray *errorOutput = nullptr);
+bool haveProgram(const char *name);
+// Processes events for this long.
+void spin(int ms);
+
+// A ScriptHost that records what the commands asked of it.
+class FakeHost : public ScriptHost {
+public:
+    FakeHost();
+    ~FakeHost() override;
+
+    QWidget *scriptMainWindow() override { return mainWindow.get(); }
+    QWidget *scriptPreferencesDialog() override;
+    int deviceIndex() override { return device; }
+    int deviceCount() override { return devices; }
+    void selectDevice(int index) override { device = index; calls << QStringLiteral("selectDevice %1").arg(index); }
+    void quit() override;
+    bool isCapturing() override { return capturing; }
+    bool hasBin() override { return bin; }
+    QStringList binItems() override { return items; }
+    void addBinFiles(const QStringList &paths) override { items += paths; calls << QStringLiteral("addBinFiles ") + paths.join(QLatin1Char('|')); }
+    bool isBinVisible() override { return binVisible; }
+    void setBinVisible(bool v) override { binVisible = v; calls << QStringLiteral("setBinVisible %1").arg(v); }
+    bool hasViewer() override { return viewer; }
+    int viewerMode() override { return mode; }
+    void setViewerMode(int m) override { mode = m; calls << QStringLiteral("setViewerMode %1").arg(m); }
+    bool viewerSettingsVisible() override { return settingsVisible; }
+    void setViewerSettingsVisible(bool v) override { settingsVisible = v; calls << QStringLiteral("setViewerSettingsVisible %1").arg(v); }
+    void loadFile(const QString &path) override { loaded = path; calls << QStringLiteral("loadFile ") + path; }
+    QString loadedFile() override { return loaded; }
+    int mediaFrameCount() override { return frames; }
+    void play() override;
+    void pause() override { calls << QStringLiteral("pause"); }
+    void stop() override { capturing = false; calls << QStringLiteral("stop"); }
+    void gotoFrame(int f) override { calls << QStringLiteral("gotoFrame %1").arg(f); }
+    void gotoInPoint() override { calls << QStringLiteral("gotoInPoint"); }
+    void gotoOutPoint() override { calls << QStringLiteral("gotoOutPoint"); }
+    void crashRecord() override { capturing = true; calls << QStringLiteral("crashRecord"); }
+    QString scriptSetUserParam(const QString &key, const QVariant &value) override
+    {
+        calls << QStringLiteral("scriptSetUserParam %1 %2").arg(key, value.toString());
+        return QString();
+    }
+    QString captureFolder() override { return folder; }
+
+    std::unique_ptr<QWidget> mainWindow;
+    std::unique_ptr<QWidget> prefs;
+    QStringList calls;
+    int device = 0, devices = 2, mode = 1, frames = 0;
+    bool capturing = false, bin = true, binVisible = true, viewer = true, settingsVisible = false;
+    QStringList items;
+    QString loaded, folder = QStringLiteral("/captures");
+    // Run inside play() (a command that takes a while or opens a box).
+    std::function<void()> onPlay;
+    // Run inside quit() instead of closing the window.
+    std::function<void()> onQuit;
+};
+
+// A server for a FakeHost on a free loopback port, stopped with the object.
+struct Server {
+    explicit Server(ScriptHost *host, ScriptServerSettings settings = defaults());
+    ~Server();
+    static ScriptServerSettings defaults();
+    QString url(const QString &path) const;
+    std::unique_ptr<ScriptServer> server;
+    ScriptServerSettings settings;
+    int port = 0;
+};
+
+// curl -s -i against the server; the whole reply (status line, headers,
+// body) as received, with the token header unless told otherwise.
+QByteArray curl(const Server &s, const QString &path, bool withToken = true, const QStringList &extra = {},
+                int *exitCode = nullptr);
+
+// The exact reply bytes the server writes.
+QByteArray expectedReply(int status, const QByteArray &body);
+
+} // namespace ScriptTest
