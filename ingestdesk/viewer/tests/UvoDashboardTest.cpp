@@ -165,10 +165,12 @@ TEST_F(Dashboard, DeckLabelChangesOnlyWithStatusOrModeAndNeverDuringCapture)
 TEST_F(Dashboard, DeckStatusFromAnotherThreadIsHandedOver)
 {
     // The poller's slot runs on its thread while the GUI thread ticks.
+    dash->setDeckStatus(QString(), 3);
+    dash->timerTick();
     std::atomic<bool> done{false};
     std::thread poller([&] {
         for (int i = 0; i < 2000; ++i)
-            dash->setDeckStatus(i % 2 ? QStringLiteral("Remote") : QString(), i % 4);
+            dash->setDeckStatus(i % 2 ? QStringLiteral("Local") : QString(), 1 + i % 3);
         dash->setDeckStatus(QStringLiteral("Remote"), 0);
         done = true;
     });
