@@ -7,6 +7,7 @@
 
 #include "ingestdesk/bin/UvoBrowser.h"
 #include "ingestdesk/bin/capture/UvoBatchCapture.h"
+#include "ingestdesk/engines/state/UvoViewerState.h"
 #include "ingestdesk/shell/UvoMainWindowPrivate.h"
 #include "widgets/ZavSegmentControl.h"
 
@@ -24,7 +25,7 @@
 
 void UvoMainWindow::createViewer(int deviceIndex)
 {
-    d->viewer = new UvoViewer(d->bin, d->modeControl, nullptr, Qt::WindowFlags(), deviceIndex, m_viewerMode);
+    d->viewer = new UvoViewer(nullptr, Qt::WindowFlags(), d->bin, d->modeControl, deviceIndex, m_viewerMode);
     connect(d->bin, &UvoBrowser::itemRemoved, d->viewer, &UvoViewer::itemRemovedFromBin);
     connect(d->viewer, &UvoViewer::changedClipName, d->clipName, &QLineEdit::setText);
     connect(d->viewer, &UvoViewer::changedModeTargetClip, d->bin, &UvoBrowser::matchSelection);
