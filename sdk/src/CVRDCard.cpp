@@ -212,3 +212,6 @@ bool CVRDCard::IsRegister22BitClear(uint32_t n) {
     return (v & (1u << (n == 0 ? 3 : 11))) == 0;
 }
 
+bool CVRDCard::SetStreamingApplication(uint32_t application, uint32_t process) {
+    return WriteRegister(10188, application) && WriteRegister(10187, process);
+}

@@ -209,3 +209,23 @@ TEST(CVRDCard, FrameSizeOverrideOnlyWhereTheModelHasIt) {
     uint32_t size = 0, count = 0;
     EXPECT_FALSE(old.ComputeFrameSizeAndCount(size, count));
 }
+
+TEST(CVRDCard, StreamingApplicationWritesBothRegistersInOrder) {
+    SimBoard board(DEVICE_ID_TOLVAN4);
+    RecordingCard card(0);
+    ASSERT_TRUE(card.IsOpen());
+    card.SetRaw(10188, 0x5A6F5261);
+    card.SetRaw(10187, 1234);
+    card.log.clear();
+    EXPECT_TRUE(card.SetStreamingApplication(0, 0));
+    ASSERT_EQ(card.Writes().size(), 2u);
+    EXPECT_EQ(card.Writes()[0].reg, 10188u);
+    EXPECT_EQ(card.Writes()[1].reg, 10187u);
+    EXPECT_EQ(card.Raw(10188), 0u);
+    EXPECT_EQ(card.Raw(10187), 0u);
+    // A failed first write leaves the process register alone.
+    card.SetRaw(10187, 77);
+    card.failWrite = 10188;
+    EXPECT_FALSE(card.SetStreamingApplication(1, 2));
+    EXPECT_EQ(card.Raw(10187), 77u);
+}
