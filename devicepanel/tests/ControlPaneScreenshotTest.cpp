@@ -1,4 +1,4 @@
-// Pictures of the analog output and audio setup pages: with
+// Pictures of the control, analog output and audio setup pages: with
 // ZAV_SCREENSHOT_DIR set (run under xvfb-run with the xcb platform) the main
 // window is shown on each page and saved as devicepanel-<page>.png; without
 // it the test only checks that every page draws and is offered.
@@ -52,4 +52,9 @@ TEST_F(AnalogOutScreenshotTest, AnalogOutPageDraws)
 TEST_F(ControlPaneScreenshotTest, AudioSetupPageDraws)
 {
     ShowPages({{MainWindow::kTabAudioSetup, "audiosetup"}}, true);
+}
+
+TEST_F(ControlPaneScreenshotTest, ControlPageDraws)
+{
+    ShowPages({{MainWindow::kTabControl, "control"}}, true);
 }
