@@ -24,6 +24,7 @@
 #include <QSignalBlocker>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -229,6 +230,14 @@ QDialog* QtDialogRunner::Build(DialogBase& dialog, const DialogTemplate& tmpl, v
         }
         if (kind != 0x85)
             w->setGeometry(r);
+        // Templates are measured for the narrow Windows dialog font; a check
+        // box or radio button whose text needs more room grows to the right,
+        // up to the dialog's edge, instead of cutting the text.
+        if (qobject_cast<QCheckBox*>(w) || qobject_cast<QRadioButton*>(w)) {
+            const int wanted = std::min(w->sizeHint().width(), d->width() - r.x());
+            if (wanted > r.width())
+                w->resize(wanted, r.height());
+        }
         w->setEnabled(!(itemStyle & kDisabledStyle));
         w->setVisible(itemStyle & kVisibleStyle);
         if (id != 0xFFFF)

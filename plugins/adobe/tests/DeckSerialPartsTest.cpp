@@ -226,6 +226,7 @@ TEST_F(DialogDeviceTest, CancelAndBrokenHeader)
 }
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
@@ -246,7 +247,8 @@ TEST_F(DialogDeviceTest, DrawsAsAWindow)
     DialogDevice dialog;
     dialog.LoadSettings(block_);
     QSize size;
-    QString title;
+    QString title, boxText;
+    int boxWidth = 0, boxNeeds = 1;
     const char* out = std::getenv("ZAV_TEST_OUT");
     const std::string picture = std::string(out && *out ? out : "/tmp") + "/deckserial-setup.png";
     QTimer::singleShot(300, [&] {
@@ -259,10 +261,18 @@ TEST_F(DialogDeviceTest, DrawsAsAWindow)
             return;
         size = w->size();
         title = w->windowTitle();
+        // The check box shows its whole text although the template made it narrower.
+        if (auto* box = w->findChild<QCheckBox*>()) {
+            boxText = box->text();
+            boxWidth = box->width();
+            boxNeeds = box->sizeHint().width();
+        }
         w->grab().save(QString::fromStdString(picture));
         w->close();
     });
     EXPECT_FALSE(dialog.Run(nullptr));
     EXPECT_EQ(title, QString("ZAV Device Control"));
     EXPECT_GT(size.width(), size.height());
+    EXPECT_EQ(boxText, QString("Enable Embedded SDI TC"));
+    EXPECT_GE(boxWidth, boxNeeds);
 }
