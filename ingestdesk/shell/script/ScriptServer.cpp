@@ -267,11 +267,22 @@ void ScriptServer::expireQueue()
 void ScriptServer::serverCommand(ScriptConnection *connection, const QString &target, const QString &command,
                                  const QString &argument)
 {
-    qDebug().noquote() << QStringLiteral("==COMMAND== %1/%2/%3").arg(target, command, argument);
-    emit incommingCommand(connection, target, command, argument);
     QPointer<ScriptConnection> guard(connection);
-    const ScriptReply reply = m_host ? scriptCommand(*m_host, target, command, argument)
-                                     : ScriptReply::error(503, QStringLiteral("the program is not ready"));
-    if (guard)
-        guard->answer(reply);
+    if (m_dispatcher) {
+        m_dispatcher(connection, target, command, argument);
+    } else {
+        qDebug().noquote() << QStringLiteral("==COMMAND== %1/%2/%3").arg(target, command, argument);
+        const ScriptReply reply = m_host ? scriptCommand(*m_host, target, command, argument)
+                                         : ScriptReply::error(503, QStringLiteral("the program is not ready"));
+        answer(connection, reply);
+    }
+    // A dispatcher that wrote nothing still closes the request.
+    if (guard && guard->phase() == ScriptConnection::Phase::Waiting)
+        guard->answer(ScriptReply::ok());
+}
+
+void ScriptServer::answer(void *connection, const ScriptReply &reply)
+{
+    if (connection)
+        static_cast<ScriptConnection *>(connection)->answer(reply);
 }

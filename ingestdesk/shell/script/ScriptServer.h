@@ -18,6 +18,7 @@
 // the server stops.
 #pragma once
 
+#include "ingestdesk/shell/script/ScriptReplies.h"
 #include "ingestdesk/shell/script/ScriptServerSettings.h"
 
 #include <QElapsedTimer>
@@ -28,6 +29,8 @@
 #include <QSslKey>
 #include <QTcpServer>
 #include <QTimer>
+
+#include <functional>
 
 class ScriptConnection;
 class ScriptHost;
@@ -54,10 +57,15 @@ public:
     // From a connection whose request is whole (or refused).
     void requestComplete(ScriptConnection *connection);
 
-signals:
-    // Every command, before it runs, with its connection.
-    void incommingCommand(void *connection, const QString &target, const QString &command,
-                          const QString &argument);
+    // Who runs a command and answers its connection (with answer()). By
+    // default the server logs it and runs it on its host itself; the main
+    // window puts its own command slot here.
+    using Dispatcher = std::function<void(void *connection, const QString &target, const QString &command,
+                                          const QString &argument)>;
+    void setDispatcher(Dispatcher dispatcher) { m_dispatcher = std::move(dispatcher); }
+    // Writes the reply of a dispatched command on its connection (valid only
+    // while the dispatcher runs).
+    static void answer(void *connection, const ScriptReply &reply);
 
 protected:
     void incomingConnection(qintptr socketDescriptor) override;
@@ -71,7 +79,7 @@ private:
     // Queues the command for the GUI thread's command loop.
     void postServerCommand(ScriptConnection *connection, const QString &target, const QString &command,
                            const QString &argument);
-    // Logs, runs the command and writes its reply.
+    // Hands the command to the dispatcher, or logs it, runs it and writes its reply.
     void serverCommand(ScriptConnection *connection, const QString &target, const QString &command,
                        const QString &argument);
     void runQueue();
@@ -81,6 +89,7 @@ private:
     void forget(ScriptConnection *connection);
 
     ScriptHost *m_host;
+    Dispatcher m_dispatcher;
     ScriptServerSettings m_settings;
     QSslCertificate m_certificate;
     QSslKey m_key;

@@ -20,12 +20,15 @@ void ScriptServerStatus::set(const QString &text, bool failed)
     emit changed(text, failed);
 }
 
-bool restartScriptingServer(ScriptHost *host)
+bool restartScriptingServer(ScriptHost *host, const std::function<void(void *, const QString &, const QString &,
+                                                                       const QString &)> &dispatcher)
 {
-    return restartScriptingServer(host, ScriptServerSettings::fromPreferences());
+    return restartScriptingServer(host, ScriptServerSettings::fromPreferences(), dispatcher);
 }
 
-bool restartScriptingServer(ScriptHost *host, const ScriptServerSettings &settings)
+bool restartScriptingServer(ScriptHost *host, const ScriptServerSettings &settings,
+                            const std::function<void(void *, const QString &, const QString &,
+                                                     const QString &)> &dispatcher)
 {
     if (gScriptingServer)
         stopScriptingServer();
@@ -38,6 +41,7 @@ bool restartScriptingServer(ScriptHost *host, const ScriptServerSettings &settin
         ScriptServerStatus::instance()->set(text, true);
         return false;
     }
+    server->setDispatcher(dispatcher);
     gScriptingServer = server;
     const QString text = QStringLiteral("Listening on %1:%2%3")
                              .arg(settings.allowOtherHosts ? QStringLiteral("every address")

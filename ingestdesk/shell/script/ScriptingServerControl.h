@@ -9,6 +9,8 @@
 #include <QObject>
 #include <QString>
 
+#include <functional>
+
 class ScriptHost;
 class ScriptServer;
 
@@ -17,8 +19,12 @@ extern ScriptServer *gScriptingServer;
 
 // Stops a running server and starts one with the stored preferences (or the
 // given settings). False when it could not start; the status says why.
-bool restartScriptingServer(ScriptHost *host);
-bool restartScriptingServer(ScriptHost *host, const ScriptServerSettings &settings);
+// A dispatcher, when given, runs the commands (see ScriptServer).
+bool restartScriptingServer(ScriptHost *host, const std::function<void(void *, const QString &, const QString &,
+                                                                       const QString &)> &dispatcher = {});
+bool restartScriptingServer(ScriptHost *host, const ScriptServerSettings &settings,
+                            const std::function<void(void *, const QString &, const QString &,
+                                                     const QString &)> &dispatcher = {});
 // Stops a running server (pending requests are answered 503 first).
 void stopScriptingServer();
 

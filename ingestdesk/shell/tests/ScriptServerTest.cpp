@@ -484,3 +484,25 @@ TEST_F(ScriptServerTest, TlsWithASelfSignedCertificate)
     EXPECT_FALSE(broken.start(settings, &why));
     EXPECT_FALSE(why.isEmpty());
 }
+
+// The main window runs the commands through its own slot: the server hands
+// each command over with its connection, and the slot's answer is the reply.
+TEST_F(ScriptServerTest, ADispatcherRunsTheCommands)
+{
+    FakeHost host;
+    Server s(&host);
+    QStringList seen;
+    s.server->setDispatcher([&](void *connection, const QString &target, const QString &command,
+                                const QString &argument) {
+        seen << QStringLiteral("%1/%2/%3").arg(target, command, argument);
+        if (command == QLatin1String("size"))
+            ScriptServer::answer(connection, ScriptReply::ok(jsonIntReply(7)));
+    });
+    EXPECT_EQ(curl(s, QStringLiteral("/app/size")), okReply("{\"value\": 7}"));
+    // Nothing written: the request is still closed with an empty reply.
+    EXPECT_EQ(curl(s, QStringLiteral("/log/x/y")), okReply(""));
+    // Refusals happen before any dispatch.
+    expectError(curl(s, QStringLiteral("/app/quit"), false), 403);
+    EXPECT_EQ(seen, QStringList({"app/size/", "log/x/y"}));
+    EXPECT_TRUE(host.calls.isEmpty());
+}
