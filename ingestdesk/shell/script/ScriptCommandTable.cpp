@@ -56,7 +56,7 @@ ScriptReply moveWidget(QWidget *w, const ScriptArguments &a)
 void switchToCapture(ScriptHost &h)
 {
     if (h.viewerMode() != 0)
-        h.setViewerMode(0);
+        h.setModeSegment(0);
 }
 
 // The name part of a file name given to "set_file_name": a bare name, or a

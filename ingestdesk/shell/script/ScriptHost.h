@@ -40,8 +40,11 @@ public:
     // Viewer. Modes: 0 capture, 1 playback, 2 edit to tape.
     virtual bool hasViewer() = 0;
     virtual int viewerMode() = 0;
-    // As the main window's mode segment control does it.
+    // As the main window's mode handling does it for a chosen mode.
     virtual void setViewerMode(int mode) = 0;
+    // Sets the main window's mode segment control, whose change switches
+    // the viewer.
+    virtual void setModeSegment(int segment) = 0;
     virtual bool viewerSettingsVisible() = 0;
     virtual void setViewerSettingsVisible(bool visible) = 0;
     virtual void loadFile(const QString &path) = 0;

@@ -163,16 +163,16 @@ TEST_F(ScriptCommandTest, ViewerCommands)
 TEST_F(ScriptCommandTest, CaptureCommands)
 {
     run({
-        {"capture", "start_record", "", 200, "", {"setViewerMode 0", "crashRecord"}},
+        {"capture", "start_record", "", 200, "", {"setModeSegment 0", "crashRecord"}},
         {"capture", "start_record", "", 200, "", {"crashRecord"}, [](FakeHost &h) { h.mode = 0; }},
         {"capture", "start_record", "", 409, "ERR", {}, capturing},
         {"capture", "start_record", "", 409, "ERR", {}, noViewer},
         {"capture", "stop_record", "", 200, "", {"stop"}, capturing},
         {"capture", "stop_record", "", 409, "ERR", {}},
-        {"capture", "set_file_name", "", 200, "", {"setViewerMode 0"}},
-        {"capture", "set_file_name", "take1", 200, "", {"setViewerMode 0", "scriptSetUserParam file_name take1"}},
+        {"capture", "set_file_name", "", 200, "", {"setModeSegment 0"}},
+        {"capture", "set_file_name", "take1", 200, "", {"setModeSegment 0", "scriptSetUserParam file_name take1"}},
         {"capture", "set_file_name", "?captures?take2", 200, "",
-         {"setViewerMode 0", "scriptSetUserParam file_name take2"}},
+         {"setModeSegment 0", "scriptSetUserParam file_name take2"}},
         {"capture", "set_file_name", "?captures?..?etc?passwd", 400, "ERR", {}},
         {"capture", "set_file_name", "?tmp?take3", 400, "ERR", {}},
         {"capture", "set_file_name", "sub?take4", 400, "ERR", {}},

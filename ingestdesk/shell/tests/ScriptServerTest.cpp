@@ -162,7 +162,7 @@ TEST_F(ScriptServerTest, EveryCommandOverCurl)
               QStringList({"selectDevice 1", "addBinFiles C:/a.mov|C:/b.mov", "setBinVisible 0", "setViewerMode 2",
                            "setViewerSettingsVisible 1", "loadFile C:/clips/\u00e9.mov", "loadFile C:",
                            "loadFile /m/b.mov", "play", "play", "pause", "stop", "gotoFrame 120", "gotoInPoint",
-                           "gotoOutPoint", "setViewerMode 0", "scriptSetUserParam file_name take1", "crashRecord",
+                           "gotoOutPoint", "setModeSegment 0", "scriptSetUserParam file_name take1", "crashRecord",
                            "stop", "quit"}));
 }
 

@@ -58,6 +58,7 @@ public:
     bool hasViewer() override { return viewer; }
     int viewerMode() override { return mode; }
     void setViewerMode(int m) override { mode = m; calls << QStringLiteral("setViewerMode %1").arg(m); }
+    void setModeSegment(int m) override { mode = m; calls << QStringLiteral("setModeSegment %1").arg(m); }
     bool viewerSettingsVisible() override { return settingsVisible; }
     void setViewerSettingsVisible(bool v) override { settingsVisible = v; calls << QStringLiteral("setViewerSettingsVisible %1").arg(v); }
     void loadFile(const QString &path) override { loaded = path; calls << QStringLiteral("loadFile ") + path; }
