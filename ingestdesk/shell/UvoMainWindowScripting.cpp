@@ -1,8 +1,15 @@
 // The main window's side of the scripting server: the reply helpers the
 // commands share, and the start, stop and command entry the server hooks
-// into. Until the server is part of the build these accept nothing: no port
-// is opened and a command gets no reply.
+// into. The server (script/) runs on this, the GUI, thread and hands each
+// command to serverCommand directly, so no thread ever waits for another.
 #include "ingestdesk/shell/UvoMainWindow.h"
+
+#include "ingestdesk/shell/script/ScriptCommands.h"
+#include "ingestdesk/shell/script/ScriptServer.h"
+#include "ingestdesk/shell/script/ScriptingServerControl.h"
+#include "ingestdesk/shell/script/UvoMainWindowScriptHost.h"
+
+#include <QDebug>
 
 QString UvoMainWindow::jsonBoolReply(bool value)
 {
@@ -25,16 +32,21 @@ bool UvoMainWindow::scriptArgumentBool(const QString &text)
 
 void UvoMainWindow::restartScriptingServer()
 {
+    ::restartScriptingServer(UvoMainWindowScriptHost::of(this),
+                             [this](void *conn, const QString &group, const QString &method, const QString &params) {
+                                 serverCommand(conn, group, method, params);
+                             });
+    // Said where the port is chosen, whether it worked or not.
+    attachScriptServerStatus();
 }
 
 void UvoMainWindow::stopScriptingServer()
 {
+    ::stopScriptingServer();
 }
 
 void UvoMainWindow::serverCommand(void *conn, QString group, QString method, QString params)
 {
-    Q_UNUSED(conn);
-    Q_UNUSED(group);
-    Q_UNUSED(method);
-    Q_UNUSED(params);
+    qDebug().noquote() << QStringLiteral("==COMMAND== %1/%2/%3").arg(group, method, params);
+    ScriptServer::answer(conn, scriptCommand(*UvoMainWindowScriptHost::of(this), group, method, params));
 }

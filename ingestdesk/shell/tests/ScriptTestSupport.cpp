@@ -2,6 +2,7 @@
 #include "ScriptTestSupport.h"
 
 #include "ingestdesk/shell/script/ScriptReplies.h"
+#include "ShellTestApp.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -21,21 +22,8 @@ namespace ScriptTest {
 
 void ensureApplication()
 {
-    if (QCoreApplication::instance())
-        return;
-    static QTemporaryDir settingsDir;
-    qputenv("QT_QPA_PLATFORM", qgetenv("QT_QPA_PLATFORM").isEmpty() ? QByteArray("offscreen")
-                                                                   : qgetenv("QT_QPA_PLATFORM"));
-    qputenv("XDG_CONFIG_HOME", settingsDir.path().toUtf8());
-    qputenv("XDG_DATA_HOME", settingsDir.path().toUtf8());
-    qputenv("ZAV_USER_DATA_DIR", settingsDir.path().toUtf8());
-    static int argc = 1;
-    static char name[] = "ingestdesk_shell_tests";
-    static char *argv[] = {name, nullptr};
-    QCoreApplication::setOrganizationName(QStringLiteral("ZavScriptTest"));
-    QCoreApplication::setApplicationName(QStringLiteral("ScriptTest"));
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, settingsDir.path());
-    new QApplication(argc, argv);
+    // One application for the whole test program, made as the shell's tests make it.
+    ShellTest::ensureApp();
 }
 
 void spin(int ms)
@@ -119,8 +107,13 @@ ScriptServerSettings Server::defaults()
     return s;
 }
 
-Server::Server(ScriptHost *host, ScriptServerSettings s) : server(new ScriptServer(host)), settings(s)
+Server::Server(ScriptHost *host, ScriptServerSettings s, bool start) : settings(s)
 {
+    if (!start) {
+        port = s.port;
+        return;
+    }
+    server.reset(new ScriptServer(host));
     QString why;
     if (server->start(settings, &why))
         port = server->serverPort();
@@ -155,10 +148,3 @@ QByteArray expectedReply(int status, const QByteArray &body)
 
 } // namespace ScriptTest
 
-// Qt's offscreen platform plug-in and fontconfig keep a few small objects
-// until exit on purpose; they are not leaks of ours. Weak, so that another
-// list the test program carries takes precedence.
-extern "C" __attribute__((weak)) const char *__lsan_default_suppressions()
-{
-    return "leak:libqoffscreen.so\nleak:libfontconfig.so\n";
-}

@@ -93,7 +93,9 @@ public:
 
 // A server for a FakeHost on a free loopback port, stopped with the object.
 struct Server {
-    explicit Server(ScriptHost *host, ScriptServerSettings settings = defaults());
+    // With start false: only an address and a token for curl (a server of
+    // the program under test answers).
+    explicit Server(ScriptHost *host, ScriptServerSettings settings = defaults(), bool start = true);
     ~Server();
     static ScriptServerSettings defaults();
     QString url(const QString &path) const;

@@ -1,0 +1,216 @@
+// The main window's answers to the scripting commands (see the header).
+#include "ingestdesk/shell/script/UvoMainWindowScriptHost.h"
+
+#include "ingestdesk/bin/UvoBrowser.h"
+#include "ingestdesk/capture/UvoPreferences.h"
+#include "ingestdesk/engines/state/UvoDataSingleton.h"
+#include "ingestdesk/shell/UvoMainWindow.h"
+#include "ingestdesk/shell/script/ScriptingServerControl.h"
+#include "media/devices/RynDeviceFactory.h"
+#include "widgets/ZavSegmentControl.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QLayout>
+#include <QPointer>
+
+#include <type_traits>
+
+#if __has_include("ingestdesk/viewer/UvoViewer.h")
+#include "ingestdesk/viewer/UvoViewer.h"
+#define ZAV_SCRIPT_HAVE_VIEWER 1
+#else
+#define ZAV_SCRIPT_HAVE_VIEWER 0
+#endif
+
+#if __has_include("ingestdesk/capture/preferences/UvoPreferencesUi.h")
+#include "ingestdesk/capture/preferences/UvoPreferencesUi.h"
+#endif
+
+namespace {
+
+// The preferences dialog where this build has one (it is made on first use,
+// without a parent, as the commands expect).
+template <typename P, typename = void>
+struct HasDialog : std::false_type {};
+template <typename P>
+struct HasDialog<P, std::void_t<decltype(static_cast<QWidget *>(P::instance(nullptr)))>> : std::true_type {};
+
+template <typename P>
+QWidget *preferencesDialog()
+{
+    if constexpr (HasDialog<P>::value)
+        return P::instance(nullptr);
+    else
+        return nullptr;
+}
+
+template <typename P, typename = void>
+struct HasScriptingPage : std::false_type {};
+template <typename P>
+struct HasScriptingPage<P, std::void_t<decltype(static_cast<QWidget *>(P::instance(nullptr)->ui()->scriptingPage))>>
+    : std::true_type {};
+
+template <typename P>
+QWidget *scriptingPage()
+{
+    if constexpr (HasScriptingPage<P>::value)
+        return P::instance(nullptr)->ui()->scriptingPage;
+    else
+        return nullptr;
+}
+
+} // namespace
+
+UvoMainWindowScriptHost *UvoMainWindowScriptHost::of(UvoMainWindow *window)
+{
+    auto *host = window->findChild<UvoMainWindowScriptHost *>(QString(), Qt::FindDirectChildrenOnly);
+    return host ? host : new UvoMainWindowScriptHost(window);
+}
+
+UvoMainWindowScriptHost::UvoMainWindowScriptHost(UvoMainWindow *window) : QObject(window), m_window(window) {}
+
+QWidget *UvoMainWindowScriptHost::scriptMainWindow()
+{
+    return m_window;
+}
+
+QWidget *UvoMainWindowScriptHost::scriptPreferencesDialog()
+{
+    return preferencesDialog<UvoPreferences>();
+}
+
+int UvoMainWindowScriptHost::deviceIndex()
+{
+    return m_window->deviceIndex();
+}
+
+int UvoMainWindowScriptHost::deviceCount()
+{
+    return int(RynDeviceFactory::GetDeviceCount());
+}
+
+void UvoMainWindowScriptHost::selectDevice(int index)
+{
+    // As if the user had picked that device from the Device menu.
+    QAction action(UvoMainWindow::deviceDisplayName(index), nullptr);
+    action.setData(index);
+    m_window->selectDeviceAction(&action);
+}
+
+void UvoMainWindowScriptHost::quit()
+{
+    m_window->close();
+}
+
+bool UvoMainWindowScriptHost::isCapturing()
+{
+    return UvoDataSingleton::isCapturing();
+}
+
+bool UvoMainWindowScriptHost::hasBin()
+{
+    return m_window->bin() != nullptr;
+}
+
+QStringList UvoMainWindowScriptHost::binItems()
+{
+    return m_window->bin() ? m_window->bin()->binItems() : QStringList();
+}
+
+void UvoMainWindowScriptHost::addBinFiles(const QStringList &paths)
+{
+    if (m_window->bin())
+        m_window->bin()->addItemsWithPaths(&paths);
+}
+
+bool UvoMainWindowScriptHost::isBinVisible()
+{
+    return m_window->isBinVisible();
+}
+
+void UvoMainWindowScriptHost::setBinVisible(bool visible)
+{
+    m_window->setBinVisible(visible);
+}
+
+void UvoMainWindowScriptHost::setViewerMode(int mode)
+{
+    // The window's own reaction to a mode chosen on its segment control.
+    QMetaObject::invokeMethod(m_window, "viewerModeSegmentChanged", Qt::DirectConnection, Q_ARG(int, mode));
+}
+
+void UvoMainWindowScriptHost::setModeSegment(int segment)
+{
+    if (ZavSegmentControl *control = m_window->modeControl())
+        control->setCurrentSegment(segment);
+    else
+        setViewerMode(segment);
+}
+
+void UvoMainWindowScriptHost::setViewerSettingsVisible(bool visible)
+{
+    emit m_window->setViewerSettingsVisible(visible);
+}
+
+QString UvoMainWindowScriptHost::captureFolder()
+{
+    return UvoPreferences::capturePath();
+}
+
+#if ZAV_SCRIPT_HAVE_VIEWER
+bool UvoMainWindowScriptHost::hasViewer() { return m_window->viewer() != nullptr; }
+int UvoMainWindowScriptHost::viewerMode() { return hasViewer() ? m_window->viewer()->mode() : m_window->viewerMode(); }
+bool UvoMainWindowScriptHost::viewerSettingsVisible() { return hasViewer() && m_window->viewer()->viewerSettingsVisible(); }
+void UvoMainWindowScriptHost::loadFile(const QString &path) { if (hasViewer()) m_window->viewer()->loadFile(path); }
+QString UvoMainWindowScriptHost::loadedFile() { return hasViewer() ? m_window->viewer()->loadedFile() : QString(); }
+int UvoMainWindowScriptHost::mediaFrameCount() { return hasViewer() ? int(m_window->viewer()->mediaFrameCount()) : 0; }
+void UvoMainWindowScriptHost::play() { if (hasViewer()) m_window->viewer()->play(); }
+void UvoMainWindowScriptHost::pause() { if (hasViewer()) m_window->viewer()->pause(); }
+void UvoMainWindowScriptHost::stop() { if (hasViewer()) m_window->viewer()->stop(QString()); }
+void UvoMainWindowScriptHost::gotoFrame(int frame) { if (hasViewer()) m_window->viewer()->gotoFrame(frame); }
+void UvoMainWindowScriptHost::gotoInPoint() { if (hasViewer()) m_window->viewer()->gotoInPoint(); }
+void UvoMainWindowScriptHost::gotoOutPoint() { if (hasViewer()) m_window->viewer()->gotoOutPoint(); }
+void UvoMainWindowScriptHost::crashRecord() { if (hasViewer()) m_window->viewer()->crashRecord(); }
+QString UvoMainWindowScriptHost::scriptSetUserParam(const QString &key, const QVariant &value)
+{
+    return hasViewer() ? m_window->viewer()->scriptSetUserParam(key, value.toString()) : QString();
+}
+#else
+// A build without the viewer window: the viewer commands find no viewer.
+bool UvoMainWindowScriptHost::hasViewer() { return false; }
+int UvoMainWindowScriptHost::viewerMode() { return m_window->viewerMode(); }
+bool UvoMainWindowScriptHost::viewerSettingsVisible() { return false; }
+void UvoMainWindowScriptHost::loadFile(const QString &) {}
+QString UvoMainWindowScriptHost::loadedFile() { return QString(); }
+int UvoMainWindowScriptHost::mediaFrameCount() { return 0; }
+void UvoMainWindowScriptHost::play() {}
+void UvoMainWindowScriptHost::pause() {}
+void UvoMainWindowScriptHost::stop() {}
+void UvoMainWindowScriptHost::gotoFrame(int) {}
+void UvoMainWindowScriptHost::gotoInPoint() {}
+void UvoMainWindowScriptHost::gotoOutPoint() {}
+void UvoMainWindowScriptHost::crashRecord() {}
+QString UvoMainWindowScriptHost::scriptSetUserParam(const QString &, const QVariant &) { return QString(); }
+#endif
+
+void attachScriptServerStatus()
+{
+    QWidget *page = scriptingPage<UvoPreferences>();
+    if (!page || !page->layout() || page->findChild<QLabel *>(QStringLiteral("scriptServerStatus")))
+        return;
+    auto *label = new QLabel(page);
+    label->setObjectName(QStringLiteral("scriptServerStatus"));
+    label->setContentsMargins(26, 5, 0, 0);
+    label->setWordWrap(true);
+    auto show = [label](const QString &text, bool failed) {
+        label->setText(QStringLiteral("Scripting server: %1").arg(text));
+        label->setStyleSheet(failed ? QStringLiteral("color: rgb(230,80,60)") : QString());
+    };
+    show(ScriptServerStatus::instance()->text(), ScriptServerStatus::instance()->failed());
+    QObject::connect(ScriptServerStatus::instance(), &ScriptServerStatus::changed, label, show);
+    if (auto *box = qobject_cast<QBoxLayout *>(page->layout()))
+        box->insertWidget(box->count() - 1 >= 0 ? box->count() - 1 : 0, label);
+    else
+        page->layout()->addWidget(label);
+}

@@ -1,0 +1,129 @@
+// The scripting server on the real main window: started and stopped by the
+// scripting preference change, commands driven with curl against the window,
+// its bin and its device menu, the port that cannot be bound reported, and
+// the server gone with the window.
+#include "ScriptTestSupport.h"
+#include "ShellTestApp.h"
+
+#include "ingestdesk/shell/UvoMainWindow.h"
+#include "ingestdesk/shell/script/ScriptServerSettings.h"
+#include "ingestdesk/shell/script/ScriptingServerControl.h"
+
+#include <QSettings>
+#include <QTcpServer>
+
+#include <memory>
+
+using namespace ScriptTest;
+
+namespace {
+
+class ScriptMainWindowTest : public ShellTest::TwoBoards {
+protected:
+    void SetUp() override
+    {
+        ShellTest::TwoBoards::SetUp();
+        if (!haveProgram("curl"))
+            GTEST_SKIP() << "curl is not installed";
+    }
+
+    // Stores the scripting preferences for a free port; the server settings
+    // the window will start with.
+    Server *enableScripting(bool enabled, int port = -1)
+    {
+        if (port < 0) {
+            QTcpServer probe;
+            probe.listen(QHostAddress::LocalHost, 0);
+            port = probe.serverPort();
+        }
+        QSettings settings;
+        settings.setValue(QStringLiteral("prefs/scripting_enable_key"), enabled ? 1 : 0);
+        settings.setValue(QLatin1String(kScriptingPortKey), QString::number(port));
+        settings.setValue(QLatin1String(kScriptingTokenKey), QStringLiteral("window-token"));
+        settings.sync();
+        ScriptServerSettings address;
+        address.port = port;
+        address.token = "window-token";
+        client.reset(new Server(nullptr, address, false));
+        return client.get();
+    }
+
+    std::unique_ptr<Server> client;  // only its address and token are used
+};
+
+QByteArray ok(const QByteArray &body)
+{
+    return expectedReply(200, body);
+}
+
+} // namespace
+
+TEST_F(ScriptMainWindowTest, PreferenceChangeStartsTheServerAndCommandsReachTheWindow)
+{
+    auto w = std::make_unique<UvoMainWindow>(nullptr);
+    Server *s = enableScripting(true);
+    w->preferenceChanged(0, 1);
+    ASSERT_NE(gScriptingServer, nullptr);
+    EXPECT_EQ(int(gScriptingServer->serverPort()), s->port);
+
+    w->resize(1280, 800);
+    EXPECT_EQ(curl(*s, QStringLiteral("/app/size")), ok("{\"value\": {\"w\": 1280,\"h\": 800}}"));
+    EXPECT_EQ(curl(*s, QStringLiteral("/app/set_size/1100x700")), ok(""));
+    EXPECT_EQ(w->size(), QSize(1100, 700));
+    EXPECT_EQ(curl(*s, QStringLiteral("/app/set_position/60,70")), ok(""));
+    EXPECT_EQ(curl(*s, QStringLiteral("/app/position")),
+              ok(QStringLiteral("{\"value\": {\"x\": %1,\"y\": %2}}").arg(w->x()).arg(w->y()).toUtf8()));
+    EXPECT_EQ(w->pos(), QPoint(60, 70));
+
+    // The device menu's own handling: the title names the chosen board.
+    EXPECT_EQ(curl(*s, QStringLiteral("/app/device_index")), ok("{\"value\": 0}"));
+    EXPECT_EQ(curl(*s, QStringLiteral("/app/set_device_index/1")), ok(""));
+    EXPECT_EQ(w->deviceIndex(), 1);
+    EXPECT_TRUE(w->windowTitle().startsWith(UvoMainWindow::deviceDisplayName(1)));
+    EXPECT_TRUE(curl(*s, QStringLiteral("/app/set_device_index/2")).startsWith("HTTP/1.0 400 Bad Request\r\n"));
+    EXPECT_TRUE(curl(*s, QStringLiteral("/app/set_device_index/abc")).startsWith("HTTP/1.0 400 Bad Request\r\n"));
+    EXPECT_EQ(w->deviceIndex(), 1);
+
+    EXPECT_EQ(curl(*s, QStringLiteral("/bin/files")), ok("{\"value\": []}"));
+    EXPECT_EQ(curl(*s, QStringLiteral("/bin/visible")), ok("{\"value\": true}"));
+    EXPECT_EQ(curl(*s, QStringLiteral("/bin/set_visible/FALSE")), ok(""));
+    EXPECT_FALSE(w->isBinVisible());
+    EXPECT_EQ(curl(*s, QStringLiteral("/bin/visible")), ok("{\"value\": false}"));
+    EXPECT_EQ(curl(*s, QStringLiteral("/bin/set_visible/no")), ok(""));
+    EXPECT_TRUE(w->isBinVisible());
+
+    // Without the token nothing changes.
+    EXPECT_TRUE(curl(*s, QStringLiteral("/app/set_size/10x10"), false).startsWith("HTTP/1.0 403 Forbidden\r\n"));
+    EXPECT_EQ(w->size(), QSize(1100, 700));
+
+    // Quit closes the window as the user's closing does, and still answers.
+    w->show();
+    EXPECT_EQ(curl(*s, QStringLiteral("/app/quit")), ok(""));
+    EXPECT_FALSE(w->isVisible());
+
+    // Switching scripting off stops the server; the window's end stops it too.
+    enableScripting(false, s->port);
+    w->preferenceChanged(0, 0);
+    EXPECT_EQ(gScriptingServer, nullptr);
+    int code = 0;
+    runProgram(QStringLiteral("curl"), {"-s", "--max-time", "3", client->url(QStringLiteral("/app/size"))}, &code);
+    EXPECT_EQ(code, 7);
+    enableScripting(true);
+    w->preferenceChanged(0, 1);
+    EXPECT_NE(gScriptingServer, nullptr);
+    w.reset();
+    EXPECT_EQ(gScriptingServer, nullptr);
+}
+
+TEST_F(ScriptMainWindowTest, AnUnbindablePortLeavesTheWindowWithoutServerAndSaysWhy)
+{
+    QTcpServer occupant;
+    ASSERT_TRUE(occupant.listen(QHostAddress::LocalHost, 0));
+    auto w = std::make_unique<UvoMainWindow>(nullptr);
+    enableScripting(true, occupant.serverPort());
+    w->preferenceChanged(0, 1);
+    EXPECT_EQ(gScriptingServer, nullptr);
+    EXPECT_TRUE(ScriptServerStatus::instance()->failed());
+    EXPECT_TRUE(ScriptServerStatus::instance()->text().startsWith(
+        QStringLiteral("Cannot listen on port %1").arg(occupant.serverPort())));
+}
