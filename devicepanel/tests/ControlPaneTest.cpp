@@ -250,6 +250,19 @@ TEST_F(ControlPaneTest, TestPatternOutputKeepsAGeneratedChoice)
     const std::vector<uint8_t> black = frame();
     ASSERT_FALSE(bars.empty());
     EXPECT_NE(bars, black);
+    // Mode 2 (offered by no item) puts black in the 8-bit ARGB format on the output.
+    pane->ApplyDefaultOutput(2);
+    EXPECT_EQ(Reg(10272), 2u);
+    EXPECT_EQ(Stored("Default Video Output Mode"), "2");
+    VRDFrameBufferFormat format = VRDFrameBufferFormat(0);
+    ASSERT_TRUE(mHost->deviceSettings().Card()->GetFrameBufferFormat(0, format));
+    EXPECT_EQ(int(format), 3);
+    const std::vector<uint8_t> argb = frame();
+    ASSERT_GE(argb.size(), size_t(1920) * 1080 * 4);
+    // Black of the board's default SMPTE-range RGB.
+    EXPECT_EQ(argb[(size_t(540) * 1920 + 960) * 4 + 1], 16);
+    EXPECT_EQ(argb[(size_t(540) * 1920 + 960) * 4 + 2], 16);
+    EXPECT_EQ(argb[(size_t(540) * 1920 + 960) * 4 + 3], 16);
 }
 
 TEST_F(ControlPaneTest, CustomImageFromImageMagickReachesFrameMemory)

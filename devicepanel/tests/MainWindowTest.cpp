@@ -4,6 +4,7 @@
 // the status, simulation mode, per-device windows and the refused close.
 #include <QListWidget>
 #include <QSettings>
+#include <QTest>
 
 #include <unistd.h>
 
@@ -245,4 +246,25 @@ TEST_F(MainWindowTest, CloseRefusedWhileControlsAreDisabled)
     EXPECT_TRUE(window.isVisible());
     window.EnableControls();
     EXPECT_TRUE(window.close());
+}
+
+TEST_F(TwoBoardWindowTest, DeviceComboSitsAboveTheDiagram)
+{
+    // With several devices the chooser is shown at the top left of the
+    // diagram and stays the topmost widget there, also after the LUT graph
+    // took the diagram's place and gave it back.
+    MainWindow window(-1);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ZavComboBox* combo = window.deviceCombo();
+    ASSERT_EQ(combo->count(), 2);
+    for (int pane : {int(MainWindow::kTabControl), int(MainWindow::kTabLut), int(MainWindow::kTabControl)}) {
+        window.SelectListItem(pane);
+        window.UpdateStatus(2);
+        EXPECT_TRUE(combo->isVisible()) << pane;
+        EXPECT_EQ(combo->geometry(), QRect(106, 3, 160, 22)) << pane;
+        QWidget* top = window.childAt(combo->geometry().center());
+        EXPECT_TRUE(top == combo || combo->isAncestorOf(top)) << pane;
+        EXPECT_EQ(combo->currentText(), combo->itemText(window.currentDeviceIndex())) << pane;
+    }
 }
