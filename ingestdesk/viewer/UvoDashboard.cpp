@@ -255,12 +255,16 @@ void UvoDashboard::timerTick()
         status = m_deckStatus;
     }
     const int mode = m_viewerState ? m_viewerState->mode() : 0;
-    if (status != m_shownStatus || mode != m_shownMode) {
+    // The text's presence decides between LOCAL and REMOTE as much as the
+    // status does: a tick before the poller's first report (status 0, no
+    // text) must not keep a deck in remote shown as LOCAL.
+    const bool hasText = !text.isEmpty();
+    if (status != m_shownStatus || mode != m_shownMode || hasText != m_shownHasText) {
         uint8_t online = 1, deckOn = 0;
         if (status == 3) {
             setDeckLabel(QStringLiteral("OFFLINE"), QString::fromLatin1(kIconDisabled));
             online = 0;
-        } else if (status != 0 || text.isEmpty()) {
+        } else if (status != 0 || !hasText) {
             setDeckLabel(QStringLiteral("LOCAL"), QString::fromLatin1(kIconLocal));
         } else {
             setDeckLabel(QStringLiteral("REMOTE"), QString::fromLatin1(kIconRemote));
@@ -273,6 +277,7 @@ void UvoDashboard::timerTick()
         }
         m_shownStatus = status;
         m_shownMode = mode;
+        m_shownHasText = hasText;
     }
     const bool deckOn = m_viewerState && m_viewerState->deckOn.load() != 0;
     const bool online = m_viewerState && m_viewerState->vtrOnline.load() != 0;

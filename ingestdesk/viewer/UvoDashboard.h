@@ -104,5 +104,6 @@ private:
     int32_t m_deckStatus = 0;
     int32_t m_shownStatus = -1;
     int32_t m_shownMode = -1;
+    bool m_shownHasText = false;
     QTimer *m_tickTimer;
 };

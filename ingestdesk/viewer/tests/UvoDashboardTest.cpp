@@ -1,7 +1,9 @@
 // The dashboard: the deck label and deck bytes from the poller's report, the
 // fields' bounds and values for each edit-info change, typed entries turned
 // into edit-info changes, stop requests and focus hand-back, the published
-// rates in edit to tape, and random typing into every field in every mode.
+// rates in edit to tape, random typing into every field in every mode, and,
+// on a simulated board with a simulated deck, the deck poller's reports and
+// a typed time code that cues the deck.
 #include "ViewerTestApp.h"
 #include "ViewerWidgetsTestApp.h"
 
@@ -10,9 +12,14 @@
 #include "ingestdesk/engines/state/UvoViewerState.h"
 #include "ingestdesk/viewer/UvoDashboard.h"
 #include "ingestdesk/viewer/UvoTimeCodeEdit.h"
+#include "base/common/ZAVTimeCode.h"
+#include "ingestdesk/engines/state/UvoDeckStatus.h"
 #include "media/core/data/RynDataFramework.h"
+#include "media/devices/tests/DeckCable.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
 #include <QLabel>
 #include <QSettings>
 #include <QSignalSpy>
@@ -23,6 +30,7 @@
 
 #include <memory>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -160,6 +168,20 @@ TEST_F(Dashboard, DeckLabelChangesOnlyWithStatusOrModeAndNeverDuringCapture)
     dash->setDeckStatus(QStringLiteral("Offline"), 3);
     dash->timerTick();
     EXPECT_EQ(dash->deckLabel()->text(), QStringLiteral("OFFLINE"));
+}
+
+TEST_F(Dashboard, TextArrivingWithTheSameStatusBringsRemote)
+{
+    dash->timerTick();   // before any report: status 0, no text
+    EXPECT_EQ(dash->deckLabel()->text(), QStringLiteral("LOCAL"));
+    EXPECT_EQ(state->deckOn.load(), 0);
+    dash->setDeckStatus(QStringLiteral("Ok"), 0);
+    dash->timerTick();
+    EXPECT_EQ(dash->deckLabel()->text(), QStringLiteral("REMOTE"));
+    EXPECT_EQ(state->deckOn.load(), 1);
+    dash->setDeckStatus(QString(), 0);
+    dash->timerTick();
+    EXPECT_EQ(dash->deckLabel()->text(), QStringLiteral("LOCAL"));
 }
 
 TEST_F(Dashboard, DeckStatusFromAnotherThreadIsHandedOver)
@@ -523,11 +545,158 @@ TEST_F(Dashboard, Screenshot)
     ViewerWidgetsTest::ensureApp();
     state->setMode(1);
     dash->updateEditInfo(clipInfo(1));
-    dash->updateEditInfo(UvoEditInfo(2, 7, 160, 0));
+    UvoEditInfo position(2, 7, 160, 0);
+    position.setTimeBase(ZAVTimeBase(25, 1));
+    position.setDropFrame(false);
+    dash->updateEditInfo(position);
     dash->setDeckStatus(QStringLiteral("Remote"), 0);
     dash->timerTick();
     dash->resize(720, 70);
     const QImage image = ViewerWidgetsTest::grab(dash.get());
     EXPECT_FALSE(image.isNull());
     EXPECT_TRUE(image.save(ViewerTest::outputFolder() + QStringLiteral("/dashboard.png")));
+}
+
+// ---- over a simulated board with a simulated deck on its RS-422 port -----------------------------
+
+namespace {
+
+class DashboardOnBoard : public devtest::Boards
+{
+protected:
+    void SetUp() override
+    {
+        ViewerTest::ensureApp();
+        devtest::Boards::SetUp();
+        board = Board(0);
+        ASSERT_NE(board, nullptr);
+        cable.reset(new devtest::Cable(*board, deck));
+        state.reset(new UvoViewerState(nullptr));
+        state->setDeviceIndex(0);
+        ASSERT_NE(state->device(), nullptr);
+        state->setMode(0);
+        ASSERT_NE(state->engine(), nullptr);
+        dash.reset(new UvoDashboard(nullptr, state.get()));
+        dash->tickTimer()->stop();
+    }
+    void TearDown() override
+    {
+        stopPoller();
+        dash.reset();
+        state.reset();
+        cable.reset();
+        board.reset();
+        devtest::Boards::TearDown();
+    }
+    // The deck poller on its own thread, wired to the dashboard as the
+    // viewer wires it (a direct connection: the slot runs on that thread).
+    void startPoller()
+    {
+        poller.reset(new UvoDeckStatus(state.get()));
+        poller->moveToThread(&pollerThread);
+        QObject::connect(poller.get(), &UvoDeckStatus::started, poller.get(), &UvoDeckStatus::doWork);
+        QObject::connect(poller.get(), &UvoDeckStatus::finished, &pollerThread, &QThread::quit,
+                         Qt::DirectConnection);
+        QObject::connect(poller.get(), &UvoDeckStatus::statusUpdated, dash.get(), &UvoDashboard::setDeckStatus,
+                         Qt::DirectConnection);
+        pollerThread.start();
+        poller->start();
+    }
+    void stopPoller()
+    {
+        if (!poller)
+            return;
+        poller->requestStop();
+        pollerThread.wait();
+        poller.reset();
+    }
+    // Ticks the dashboard until the deck label reads text.
+    bool tickUntil(const QString &text, int ms = 15000)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < ms) {
+            dash->timerTick();
+            if (dash->deckLabel()->text() == text)
+                return true;
+            QThread::msleep(20);
+        }
+        return false;
+    }
+    bool deckReaches(int32_t frames, int ms = 15000)
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < ms) {
+            if (deck.Position() == frames)
+                return true;
+            QThread::msleep(20);
+        }
+        return false;
+    }
+    void typeIntoCurrentAndReturn(const QString &text)
+    {
+        dash->show();
+        dash->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(dash.get()));
+        dash->currentField()->setFocus(Qt::OtherFocusReason);
+        ASSERT_EQ(dash->focusWidget(), dash->currentField());
+        dash->currentField()->setText(text);
+        QTest::keyClick(dash->currentField(), Qt::Key_Return);
+    }
+
+    std::unique_ptr<ZAVSimBoard> board;
+    simdeck::SimDeck deck;
+    std::unique_ptr<devtest::Cable> cable;
+    std::unique_ptr<UvoViewerState> state;
+    std::unique_ptr<UvoDashboard> dash;
+    QThread pollerThread;
+    std::unique_ptr<UvoDeckStatus> poller;
+};
+
+} // namespace
+
+TEST_F(DashboardOnBoard, DeckInRemoteAsThePollerReportsIt)
+{
+    // A tick before the poller's first report shows LOCAL (status 0, no
+    // text); the report that follows still brings REMOTE.
+    dash->timerTick();
+    EXPECT_EQ(dash->deckLabel()->text(), QStringLiteral("LOCAL"));
+    startPoller();
+    ASSERT_TRUE(tickUntil(QStringLiteral("REMOTE"))) << dash->deckLabel()->text().toStdString();
+    EXPECT_EQ(state->deckOn.load(), 1);
+    EXPECT_EQ(state->vtrOnline.load(), 1);
+    stopPoller();
+    // A deck that stops answering goes offline once the poller says so.
+    deck.SetDead(true);
+    startPoller();
+    EXPECT_TRUE(tickUntil(QStringLiteral("OFFLINE"), 30000)) << dash->deckLabel()->text().toStdString();
+    EXPECT_EQ(state->vtrOnline.load(), 0);
+    EXPECT_EQ(state->deckOn.load(), 0);
+}
+
+TEST_F(DashboardOnBoard, TypedTimeCodeCuesTheDeckInCapture)
+{
+    ASSERT_EQ(state->mode(), 0);
+    startPoller();
+    ASSERT_TRUE(tickUntil(QStringLiteral("REMOTE")));
+    ZAVTimeBase rate;
+    bool dropFrame = false, unknown = true;
+    UvoDashboard::queryDeckTimeBase(state.get(), &rate, &dropFrame, &unknown);
+    EXPECT_GT(rate.GetFramesPerSecond(), 20.0f);
+    typeIntoCurrentAndReturn(QStringLiteral("00:01:10:00"));
+    const int32_t expected = int32_t(ZAVTimeCode("00:01:10:00", rate, dropFrame, false).GetFrame());
+    EXPECT_GT(expected, 0);
+    EXPECT_TRUE(deckReaches(expected)) << deck.Position() << " wanted " << expected;
+    EXPECT_EQ(dash->focusWidget(), nullptr);
+
+    // A clip at twice a 30-frame deck's rate counts deck frames as two.
+    if (int(rate.GetFramesPerSecond()) <= 30) {
+        state->modeSlot(0).timeBase = ZAVTimeBase(60000, 1001);
+        dash->currentField()->setTimeBase(ZAVTimeBase(60, 1));
+        dash->currentField()->setText(QStringLiteral("00:00:20:00"));
+        dash->currentTimecodeEdit(dash->currentField()->text());
+        EXPECT_TRUE(deckReaches(600)) << deck.Position();
+        EXPECT_STREQ(state->timecodeTexts[3], "00:00:20:00");
+    }
 }
