@@ -11,6 +11,7 @@
 
 #include <QSettings>
 #include <QTcpServer>
+#include <QTemporaryDir>
 
 #include <memory>
 
@@ -113,6 +114,50 @@ TEST_F(ScriptMainWindowTest, PreferenceChangeStartsTheServerAndCommandsReachTheW
     EXPECT_NE(gScriptingServer, nullptr);
     w.reset();
     EXPECT_EQ(gScriptingServer, nullptr);
+}
+
+// The viewer's words reach the window's viewer (in builds that have one).
+TEST_F(ScriptMainWindowTest, ViewerWordsReachTheViewer)
+{
+    auto w = std::make_unique<UvoMainWindow>(nullptr);
+    if (!w->viewer())
+        GTEST_SKIP() << "this build has no viewer window";
+    if (!haveProgram("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg is not installed";
+    QTemporaryDir media;
+    const QString clip = media.filePath(QStringLiteral("clip.mov"));
+    int code = 0;
+    runProgram(QStringLiteral("ffmpeg"),
+               {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=640x360:rate=25", "-frames:v", "20", "-c:v", "v210",
+                "-pix_fmt", "yuv422p10le", clip},
+               &code);
+    ASSERT_EQ(code, 0);
+    Server *s = enableScripting(true);
+    w->preferenceChanged(0, 1);
+    ASSERT_NE(gScriptingServer, nullptr);
+
+    EXPECT_EQ(curl(*s, QStringLiteral("/viewer/set_mode/capture")), ok(""));
+    EXPECT_EQ(curl(*s, QStringLiteral("/viewer/mode")), ok("{\"value\": \"capture\"}"));
+    EXPECT_EQ(curl(*s, QStringLiteral("/viewer/set_mode/playback")), ok(""));
+    EXPECT_EQ(curl(*s, QStringLiteral("/viewer/mode")), ok("{\"value\": \"playback\"}"));
+    EXPECT_EQ(curl(*s, QStringLiteral("/viewer/loaded_file")), ok("{\"value\": null}"));
+    const QString scripted = QString(clip).replace(QLatin1Char('/'), QStringLiteral("%3F"));
+    EXPECT_EQ(curl(*s, QStringLiteral("/viewer/load_file/") + scripted), ok(""));
+    EXPECT_EQ(curl(*s, QStringLiteral("/viewer/loaded_file")),
+              ok(QStringLiteral("{\"value\": \"%1\"}").arg(clip).toUtf8()));
+    EXPECT_EQ(curl(*s, QStringLiteral("/viewer/frames")), ok("{\"value\": 20}"));
+    EXPECT_EQ(curl(*s, QStringLiteral("/viewer/goto_frame/5")), ok(""));
+    EXPECT_EQ(curl(*s, QStringLiteral("/viewer/goto_in_point")), ok(""));
+    EXPECT_EQ(curl(*s, QStringLiteral("/viewer/goto_out_point")), ok(""));
+    EXPECT_EQ(curl(*s, QStringLiteral("/viewer/set_settings_visible/0")), ok(""));
+    EXPECT_EQ(curl(*s, QStringLiteral("/viewer/settings_visible")), ok("{\"value\": false}"));
+    EXPECT_EQ(curl(*s, QStringLiteral("/viewer/set_settings_visible/1")), ok(""));
+    EXPECT_EQ(curl(*s, QStringLiteral("/viewer/settings_visible")), ok("{\"value\": true}"));
+    // A file name outside the capture folder is refused before anything changes.
+    EXPECT_TRUE(curl(*s, QStringLiteral("/capture/set_file_name/%3Fetc%3Fpasswd")).startsWith("HTTP/1.0 400 "));
+    EXPECT_EQ(curl(*s, QStringLiteral("/viewer/mode")), ok("{\"value\": \"playback\"}"));
+    EXPECT_EQ(curl(*s, QStringLiteral("/capture/set_file_name/")), ok(""));
+    EXPECT_EQ(curl(*s, QStringLiteral("/viewer/mode")), ok("{\"value\": \"capture\"}"));
 }
 
 TEST_F(ScriptMainWindowTest, AnUnbindablePortLeavesTheWindowWithoutServerAndSaysWhy)
