@@ -1,235 +1,149 @@
-// Preference getters over QSettings. The deck tables are data rows; the
-// per-frame flags keep their value for a third of a second so the engines'
-// threads do not reopen the settings store on every frame.
+// The preferences dialog's frame: the one instance, the pane list beside the
+// page stack, pane switching and the two entry points other windows use
+// (the capture-folder chooser and moving a widget after its key was written
+// elsewhere). The panes are built in preferences/UvoPreferencesPages.cpp.
 #include "ingestdesk/capture/UvoPreferences.h"
 
-#include "base/common/ZAVTimeBase.h"
-#include "ingestdesk/capture/AppStrings.h"
-#include "media/core/RynFourcc.h"
+#include "ingestdesk/capture/preferences/PreferenceCatalogue.h"
+#include "ingestdesk/capture/preferences/PreferencePanes.h"
+#include "ingestdesk/capture/preferences/UvoPreferencesUi.h"
+#include "widgets/ZavCheckBox.h"
+#include "widgets/ZavComboBox.h"
 
-#include <QElapsedTimer>
-#include <QMutex>
-#include <QMutexLocker>
-#include <QSettings>
-#include <QStringList>
+#include <QDebug>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QStackedLayout>
+#include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
-QVariant stored(const char* stringKey, const QVariant& fallback)
-{
-    QSettings settings;
-    return settings.value(appString(QString::fromLatin1(stringKey)), fallback);
-}
-
-int storedInt(const char* stringKey, int fallback)
-{
-    bool ok = false;
-    const int v = stored(stringKey, fallback).toInt(&ok);
-    return ok ? v : 0;
-}
-
-bool storedFlag(const char* stringKey, bool fallback)
-{
-    return storedInt(stringKey, fallback ? 1 : 0) != 0;
-}
-
-// A value read again at most every 333 ms.
-class CachedInt {
-public:
-    CachedInt(const char* key, int fallback) : m_key(key), m_fallback(fallback) {}
-    int value()
-    {
-        QMutexLocker lock(&m_mutex);
-        if (!m_timer.isValid() || m_timer.elapsed() >= 333) {
-            m_value = storedInt(m_key, m_fallback);
-            m_timer.start();
-        }
-        return m_value;
-    }
-    void drop()
-    {
-        QMutexLocker lock(&m_mutex);
-        m_timer.invalidate();
-    }
-
-private:
-    const char* m_key;
-    int m_fallback;
-    int m_value = 0;
-    QElapsedTimer m_timer;
-    QMutex m_mutex;
-};
-
-CachedInt& stopPlayback()
-{
-    static CachedInt c("prefs_stop_on_playback_dropped_frame_key", 0);
-    return c;
-}
-CachedInt& stopCapture()
-{
-    static CachedInt c("prefs_stop_on_capture_dropped_frame_key", 0);
-    return c;
-}
-CachedInt& timecodeSource()
-{
-    static CachedInt c("prefs_viewer_timecode_source", 0);
-    return c;
-}
-
-struct DeckTimebaseRow {
-    int64_t scale;
-    int64_t duration;
-    int rateId;
-    bool dropFrame;
-};
-
-// Rows of the "Timebase" choice; the last is "Match Deck".
-const DeckTimebaseRow kDeckTimebases[] = {
-    {24000, 1001, 7, false}, {24000, 1000, 8, false}, {25000, 1000, 9, false},  {30000, 1001, 10, false},
-    {30000, 1001, 10, true}, {30000, 1000, 11, false}, {30000, 1001, 0, false},
-};
-constexpr int kDeckTimebaseRows = 7;
-constexpr int kDefaultDeckTimebaseRow = 6;
-
-const DeckTimebaseRow* deckTimebaseRow()
-{
-    const int row = storedInt("prefs_deck_timebase", kDefaultDeckTimebaseRow);
-    return row >= 0 && row < kDeckTimebaseRows ? &kDeckTimebases[row] : nullptr;
-}
+// Cleared by the dialog's destructor, so a caller after the main window has
+// gone makes a new dialog instead of reaching a deleted one.
+UvoPreferences* gInstance = nullptr;
 
 }  // namespace
 
-QString UvoPreferences::groupedKey(const QString& group, const QString& key)
+UvoPreferences* UvoPreferences::instance(QWidget* parent)
 {
-    if (group.isEmpty())
-        return key;
-    QString g = group;
-    g.remove(QLatin1Char(' '));
-    return QStringLiteral("%1/%2").arg(g, key);
+    if (!gInstance)
+        new UvoPreferences(parent);   // the constructor registers itself
+    return gInstance;
 }
 
-bool UvoPreferences::holdDeviceInBackground() { return storedFlag("prefs_hold_device_in_background_key", false); }
-bool UvoPreferences::enableClosedCaptioning() { return storedFlag("prefs_enable_closed_captioning_key", false); }
-bool UvoPreferences::loadClipIntoBinAfterCapture()
+void UvoPreferences::chooseCapturePath()
 {
-    return storedInt("prefs_load_clip_into_bin_after_capture_key", 0) == 2;
-}
-bool UvoPreferences::loadClipIntoViewerAfterCapture()
-{
-    return storedFlag("prefs_load_clip_into_viewer_after_capture_key", false);
-}
-bool UvoPreferences::stopOnCaptureDroppedFrame() { return stopCapture().value() != 0; }
-bool UvoPreferences::stopOnPlaybackDroppedFrame() { return stopPlayback().value() != 0; }
-bool UvoPreferences::viewerDrawDesktop() { return storedFlag("prefs_viewer_draw_desktop", true); }
-bool UvoPreferences::viewerDrawDesktopCC() { return storedFlag("prefs_viewer_draw_desktop_cc", true); }
-int UvoPreferences::viewerTimecodeSource() { return timecodeSource().value(); }
-int UvoPreferences::viewerCanvasRate() { return storedInt("prefs_viewer_canvas_rate", 0); }
-
-QString UvoPreferences::capturePath() { return stored("prefs_capture_path_key", QString()).toString(); }
-QString UvoPreferences::importPath() { return stored("prefs_import_path_key", QString()).toString(); }
-
-int UvoPreferences::deckPrerollSeconds() { return storedInt("prefs_deck_preroll_sec", 3); }
-double UvoPreferences::deckCaptureOffset() { return stored("prefs_deck_capture_offset", 0.0).toDouble(); }
-double UvoPreferences::deckOutputOffset() { return stored("prefs_deck_output_offset", 0.0).toDouble(); }
-
-int UvoPreferences::deckTimebase(ZAVTimeBase* timeBase)
-{
-    const DeckTimebaseRow* row = deckTimebaseRow();
-    if (row && timeBase)
-        timeBase->SetFrameTime(row->scale, row->duration);
-    return deckRateCode();
+    if (gInstance)
+        gInstance->chooseCapturePathClicked();
 }
 
-int UvoPreferences::deckRateCode()
+void UvoPreferences::updateGuiFromPreference(int which)
 {
-    const DeckTimebaseRow* row = deckTimebaseRow();
-    return row ? row->rateId : 0;
+    if (!gInstance || !gInstance->m_ui)
+        return;
+    UvoPreferencesUi* ui = gInstance->m_ui;
+    // Moving the widget runs its own slot when the state changes, which
+    // stores the value again and makes the usual announcement.
+    switch (which) {
+    case 1:
+        ui->drawDesktop->setCheckState(viewerDrawDesktop() ? Qt::Checked : Qt::Unchecked);
+        break;
+    case 2:
+        ui->drawDesktopCC->setCheckState(viewerDrawDesktopCC() ? Qt::Checked : Qt::Unchecked);
+        break;
+    case 3:
+        ui->previewRate->setCurrentIndex(viewerCanvasRate());
+        break;
+    default:
+        qDebug() << "updateGuiFromPreference - type not supported";
+        break;
+    }
 }
 
-bool UvoPreferences::deckTimebaseIsDropFrame()
+UvoPreferences::UvoPreferences(QWidget* parent) : QDialog(parent), m_ui(new UvoPreferencesUi)
 {
-    const DeckTimebaseRow* row = deckTimebaseRow();
-    return row && row->dropFrame;
+    // Registered before the panes are built: the scripting pane's start-up
+    // announcement may reach a main window that asks for the dialog.
+    gInstance = this;
+    setWindowFlags(Qt::Tool | Qt::CustomizeWindowHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(tr("Preferences"));
+    setObjectName(QStringLiteral("preferences"));
+    setMinimumSize(600, 480);
+    resize(833, 500);
+
+    auto* outer = new QHBoxLayout;
+    outer->setContentsMargins(5, 5, 5, 5);
+
+    m_ui->paneList = new QListWidget(this);
+    m_ui->paneList->setMinimumWidth(140);
+    m_ui->paneList->setMaximumWidth(140);
+    m_ui->pageStack = new QStackedLayout;
+
+    m_ui->paneHeader = new QLabel(this);
+    m_ui->paneHeader->setObjectName(QStringLiteral("preferencePaneHeaderText"));
+
+    auto* line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setStyleSheet(QStringLiteral("color: rgba(%1,%2,%3,%4);").arg(55).arg(60).arg(64).arg(255));
+
+    auto* right = new QVBoxLayout;
+    right->setContentsMargins(0, 0, 0, 0);
+    right->addWidget(m_ui->paneHeader);
+    right->addWidget(line);
+    right->addLayout(m_ui->pageStack, 1);
+    outer->addWidget(m_ui->paneList);
+    outer->addLayout(right);
+
+    buildGeneralPane();
+    buildViewerPane();
+    buildSerialPane();
+    buildScriptingPane();
+
+    for (const PreferencePaneRow& pane : PreferencePanes::kRows) {
+        auto* item = new QListWidgetItem(QString::fromLatin1(pane.name), m_ui->paneList);
+        item->setData(Qt::UserRole, pane.id);
+    }
+    setLayout(outer);
+    connect(m_ui->paneList, &QListWidget::currentRowChanged, this, &UvoPreferences::preferencePaneChanged);
+
+    const int lastPane = PreferenceCatalogue::readInt(PreferenceId::LastPane);
+    const int row = std::clamp(lastPane, 0, PreferencePanes::kCount - 1);
+    // The list's signal shows the page; call the slot directly only when the
+    // list already stands on that row and would not signal.
+    if (m_ui->paneList->currentRow() == row)
+        preferencePaneChanged(row);
+    else
+        m_ui->paneList->setCurrentRow(row);
 }
 
-int UvoPreferences::deckTimecodeType()
+UvoPreferences::~UvoPreferences()
 {
-    const int row = storedInt("prefs_deck_timecode_type", 0);
-    return row >= 0 && row <= 2 ? row : 0;
+    if (gInstance == this)
+        gInstance = nullptr;
+    // The widgets are destroyed after this body, and some signal while they
+    // go (the pane list's row change): none of that may reach this dialog.
+    for (QObject* child : findChildren<QObject*>())
+        child->disconnect(this);
+    delete m_ui;
+    m_ui = nullptr;
 }
 
-int UvoPreferences::deckTimecodeSource()
+bool UvoPreferences::close()
 {
-    const int row = storedInt("prefs_deck_timecode_source", 0);
-    return row >= 0 && row <= 1 ? row : 0;
-}
-
-bool UvoPreferences::playbackOverrideBottomToTop(int* value)
-{
-    const int v = storedInt("prefs_playback_override_bottom_to_top", -1);
-    if (v == -1)
-        return false;
-    if (value)
-        *value = v;
+    hide();
     return true;
 }
 
-bool UvoPreferences::playbackOverrideInterlace(int* value)
+void UvoPreferences::preferencePaneChanged(int row)
 {
-    const int v = storedInt("prefs_playback_override_interlace", -1);
-    if (v == -1)
-        return false;
-    if (value)
-        *value = v;
-    return true;
-}
-
-bool UvoPreferences::playbackOverrideTimebase(int64_t* scale, int64_t* duration)
-{
-    const QStringList parts = stored("prefs_playback_override_timebase", QString()).toString().split(QLatin1Char('/'));
-    if (parts.size() != 2)
-        return false;
-    bool okScale = false, okDuration = false;
-    const qlonglong s = parts[0].trimmed().toLongLong(&okScale);
-    const qlonglong d = parts[1].trimmed().toLongLong(&okDuration);
-    if (!okScale || !okDuration || s <= 0 || d <= 0)
-        return false;
-    if (scale)
-        *scale = s;
-    if (duration)
-        *duration = d;
-    return true;
-}
-
-bool UvoPreferences::playbackOverrideAspect(int* x, int* y)
-{
-    const QStringList parts = stored("prefs_playback_override_aspect", QString()).toString().split(QLatin1Char(':'));
-    if (parts.size() != 2)
-        return false;
-    bool okX = false, okY = false;
-    const int ax = parts[0].trimmed().toInt(&okX);
-    const int ay = parts[1].trimmed().toInt(&okY);
-    if (!okX || !okY || ax <= 0 || ay <= 0)
-        return false;
-    if (x)
-        *x = ax;
-    if (y)
-        *y = ay;
-    return true;
-}
-
-QString UvoPreferences::preferredCodecFor(uint32_t fourcc)
-{
-    char text[8] = {};
-    RynFourcc::ToText(fourcc, text, sizeof text);
-    QSettings settings;
-    return settings.value(QStringLiteral("prefs/preferred_codec_for_%1").arg(QString::fromLatin1(text)), QString())
-        .toString();
-}
-
-void UvoPreferences::dropCaches()
-{
-    stopPlayback().drop();
-    stopCapture().drop();
-    timecodeSource().drop();
+    if (row < 0 || row >= PreferencePanes::kCount)
+        return;
+    if (QListWidgetItem* item = m_ui->paneList->item(row))
+        m_ui->paneHeader->setText(item->text());
+    m_ui->pageStack->setCurrentIndex(row);
+    PreferenceCatalogue::write(PreferenceId::LastPane, row);
 }
