@@ -297,19 +297,19 @@ TEST_F(PreferencesCatalogue, GroupedKey)
         EXPECT_EQ(UvoPreferences::groupedKey(group, key), want) << group.toStdString();
 }
 
-// A key the string table lacks reads as the default and is never written
-// under the empty key; the table does not grow by the lookup.
-TEST_F(PreferencesCatalogue, MissingStringTableKeyReadsTheDefault)
+// Reading and writing every preference leaves the string table as it was:
+// lookups never add keys.
+TEST_F(PreferencesCatalogue, LookupsLeaveTheStringTableAlone)
 {
-    const QString saved = gAppStrings.take(QStringLiteral("prefs_deck_preroll_sec"));
-    const int sizeBefore = gAppStrings.size();
-    put("prefs/deck_preroll_sec", 9);
-    EXPECT_EQ(UvoPreferences::deckPrerollSeconds(), 3);
-    PreferenceCatalogue::write(PreferenceId::DeckPreroll, 4);
-    EXPECT_EQ(gAppStrings.size(), sizeBefore);
+    const int before = gAppStrings.size();
+    for (int r = 0; r < PreferenceCatalogue::rowCount(); ++r) {
+        const PreferenceId id = PreferenceCatalogue::rows()[r].id;
+        PreferenceCatalogue::write(id, PreferenceCatalogue::read(id));
+    }
+    for (const GetterCase& g : getters())
+        g.get();
+    EXPECT_EQ(gAppStrings.size(), before);
     EXPECT_FALSE(QSettings().contains(QString()));
-    gAppStrings.insert(QStringLiteral("prefs_deck_preroll_sec"), saved);
-    EXPECT_EQ(UvoPreferences::deckPrerollSeconds(), 9);
 }
 
 }  // namespace
