@@ -177,6 +177,7 @@ TEST_F(ControlPaneTest, ListsFollowTheDevice)
 TEST_F(ControlPaneTest, ControlsWriteDeviceAndStore)
 {
     ControlPane* pane = MakePane();
+    pane->InitUi(); // a second device change connects nothing twice: one write and one Refresh per action
     QSignalSpy refresh(pane, &BasePane::Refresh);
     struct Case
     {
