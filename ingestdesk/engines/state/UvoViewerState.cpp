@@ -513,9 +513,7 @@ int UvoViewerState::routeWrite(RynData* data)
         }
         switch (command) {
         case 32:
-            ensureEditEngine();
-            linkEngine();
-            m_editEngine->Open();
+            startEditEngine();
             return m_editEngine->Write(data);
         case 33: {
             const int r = m_editEngine ? m_editEngine->Write(data) : 3;
@@ -539,9 +537,7 @@ int UvoViewerState::routeWrite(RynData* data)
         if (command != 26 && m_protocol && forwardToDeck(data) == 0)
             return 0;
         if (command == 32) {
-            ensureEditEngine();
-            linkEngine();
-            m_editEngine->Open();
+            startEditEngine();
             return m_editEngine->Write(data);
         }
         if (command == 33)
@@ -769,6 +765,26 @@ void UvoViewerState::linkEngine()
         if (m_engine)
             m_editEngine->AttachLib(m_engine, 2);
     }
+}
+
+void UvoViewerState::startEditEngine()
+{
+    ensureEditEngine();
+    linkEngine();
+    // An engine closed with the viewer's clip (closeClip) opens again here:
+    // the edit drives it, and a closed engine would take the start command
+    // and write nothing (the files of a second batch run came out empty).
+    if (m_engineNeedsOpen && m_engine) {
+        m_engineNeedsOpen = false;
+        // The engine's close stopped the card's ring: set the channel up again
+        // so that the engine's start finds a ring to start.
+        if (m_device) {
+            RynDataControl configure(1, 34);
+            m_device->Write(&configure);
+        }
+        m_engine->Open();
+    }
+    m_editEngine->Open();
 }
 
 void UvoViewerState::attachEngineLibs()

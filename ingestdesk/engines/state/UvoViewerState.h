@@ -135,6 +135,8 @@ private:
     int openDevice();
     int rebuildEngine(int64_t kind, int64_t deck);
     int createEngine();
+    // Builds, links and opens the edit engine (and the engine it drives).
+    void startEditEngine();
     void linkEngine();
     void attachEngineLibs();
     int applyDeviceFormat();

@@ -1,0 +1,350 @@
+// Batch capture through the real stack: the viewer state with its capture
+// and edit engines, the card on the simulated board and the simulated 9-pin
+// deck on the board's RS-422 port. Five clips from two tapes with the tape
+// prompt between them, each checked by ffprobe (frame count and time-code
+// track) and by the board's frame counters in the pictures; the overwrite
+// question; a cancel that removes only the file this run was writing; and a
+// deck that goes silent, whose error ends the batch with its message.
+//
+// The board runs on its real-time clock, as the deck does (see the edit
+// engine's deck tests), at 525i29.97 so the pipeline keeps pace under the
+// sanitizers. The board's generated input carries the board's own time
+// code, not the tape's, so a file's time-code track is checked to be there;
+// the start on the in point itself is checked by the edit engine's deck
+// test, where the engine stamps the in point and the frame times are seen.
+#include "CaptureQtSupport.h"
+
+#include "deckcontrol/tests/SimDeck.h"
+#include "ingestdesk/bin/capture/UvoBatchCapture.h"
+#include "ingestdesk/bin/capture/UvoBatchTableView.h"
+#include "ingestdesk/engines/EngineDataStavel.h"
+#include "ingestdesk/engines/EngineEdit.h"
+#include "ingestdesk/engines/state/UvoDataSingleton.h"
+#include "ingestdesk/engines/state/UvoEdlModel.h"
+#include "ingestdesk/engines/state/UvoViewerState.h"
+#include "media/core/RynDataControl.h"
+#include "media/core/RynDataEdl.h"
+#include "media/core/RynMessageBox.h"
+#include "media/core/data/RynDataDevice.h"
+#include "media/devices/RynDevice.h"
+#include "media/devices/ZAVVideoFormatVrd.h"
+#include "media/devices/tests/DeckCable.h"
+#include "media/devices/tests/DeviceTestSupport.h"
+#include "sdk/include/VRDEnums.h"
+#include "simboard/ZAVSimPicture.h"
+#include "widgets/ZavPushButton.h"
+
+#include <QAbstractButton>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSignalSpy>
+#include <QTest>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace capturetest;
+
+namespace {
+
+constexpr int k525i2997 = 2;
+
+std::string Shell(const std::string &cmd)
+{
+    std::string out;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p)
+        return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    pclose(p);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+std::string Probe(const QString &path, const std::string &entry)
+{
+    return Shell("ffprobe -v error -select_streams v:0 -show_entries " + entry + " -of default=nw=1:nk=1 '" +
+                 path.toStdString() + "' 2>/dev/null");
+}
+
+// The board's frame counters in the pictures of a movie (bar code, top lines).
+std::vector<int64_t> Counters(const QString &movie, const std::string &rawPath, uint32_t width)
+{
+    Shell("ffmpeg -v error -y -i '" + movie.toStdString() + "' -map 0:v:0 -vf crop=" + std::to_string(width) +
+          ":64:0:0 -f rawvideo -pix_fmt rgb24 '" + rawPath + "' 2>&1");
+    std::ifstream in(rawPath, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    const std::string pixels = bytes.str();
+    std::remove(rawPath.c_str());
+    zavsim::ZAVSimRaster r{};
+    r.width = width;
+    r.height = 64;
+    r.rowBytes = width * 3;
+    r.pixelFormat = VRD_FBF_24BIT_RGB;
+    r.frameBytes = r.rowBytes * r.height;
+    std::vector<int64_t> counters;
+    for (size_t at = 0; at + r.frameBytes <= pixels.size(); at += r.frameBytes) {
+        uint32_t count = 0;
+        counters.push_back(
+            ZAVSimPicture::ReadCounter(r, reinterpret_cast<const uint8_t *>(pixels.data() + at), r.frameBytes, &count)
+                ? int64_t(count)
+                : -1);
+    }
+    return counters;
+}
+
+// Frame count of a 30-frame time-code text ("hh:mm:ss:ff", or with ";"
+// for drop frame); -1 when it is not one.
+int64_t TimeCodeFrames(const std::string &text)
+{
+    unsigned h = 0, m = 0, s = 0, f = 0;
+    char sep = 0;
+    if (std::sscanf(text.c_str(), "%u:%u:%u%c%u", &h, &m, &s, &sep, &f) != 5 || (sep != ':' && sep != ';'))
+        return -1;
+    int64_t frames = ((int64_t(h) * 60 + m) * 60 + s) * 30 + f;
+    if (sep == ';') {
+        const int64_t minutes = int64_t(h) * 60 + m;
+        frames -= 2 * (minutes - minutes / 10);
+    }
+    return frames;
+}
+
+struct Box {
+    QString title, text, informative;
+};
+
+class BatchDeck : public devtest::Boards {
+protected:
+    void SetUp() override
+    {
+        freshSettings();
+        devtest::Boards::SetUp();
+        if (Shell("ffprobe -version >/dev/null 2>&1 && ffmpeg -version >/dev/null 2>&1 && echo ok") != "ok")
+            GTEST_SKIP() << "no ffmpeg/ffprobe";
+        folder_ = QString::fromStdString(dir_) + QStringLiteral("/clips/");
+        ASSERT_TRUE(QDir().mkpath(folder_));
+        put(QStringLiteral("prefs/capture_path"), folder_);
+        put(QStringLiteral("prefs/deck_preroll_sec"), 2);
+        board_ = Board(0);
+        ASSERT_NE(board_, nullptr);
+        // The card's default video format (the one the batch sizes its files by).
+        ASSERT_TRUE(board_->WriteRegister(10273, uint32_t(ZAVVideoFormatVrd::CardFormat(k525i2997)), 0xFFFFFFFFu, 0));
+        cable_.reset(new devtest::Cable(*board_, deck_));
+        state_.reset(new UvoViewerState(nullptr));
+        state_->setDeviceIndex(0);
+        ASSERT_NE(state_->device(), nullptr);
+        ASSERT_TRUE(state_->editToTapeAvailable());
+        // The viewer in capture mode with the deck, the card at 525i29.97.
+        EngineDataStavel data;
+        state_->Query(&data);
+        data.SetType64(1, 2);
+        data.SetType64(3, 1);
+        state_->Set(&data);
+        ASSERT_NE(state_->engine(), nullptr);
+        ASSERT_TRUE(state_->engine()->IsName("EngineCapture"));
+        RynDevice *device = state_->device();
+        ASSERT_NE(device, nullptr);
+        RynDataDevice record;
+        device->Query(&record);
+        record.SetType64(7, k525i2997);
+        device->Set(&record);
+        device->SetVideoFormat(k525i2997);
+        ASSERT_EQ(device->ConfigureChannel(1), 0);
+        ASSERT_EQ(device->GetVideoFormat(), k525i2997);
+        RynDataControl probe(1, 6);
+        int answer = -1;
+        for (int i = 0; i < 300 && (answer = state_->Read(&probe)) != 0; ++i)
+            QThread::msleep(10);
+        ASSERT_EQ(answer, 0) << "the deck never came online";
+        deck_.SetPosition(int32_t(ZAVTimeCode("01:00:00:00", ntsc_, false, true).GetFrame()));
+        // The deck's operator questions: answered as the test says.
+        state_->setPromptHandler([this](const std::string &, const std::string &text) {
+            deckQuestions_.push_back(text);
+            return int(RynMessageBox::kAnswerCancel);
+        });
+        UvoBatchCapture::setMessageBoxHandler([this](QMessageBox &box) -> QAbstractButton * {
+            boxes_ << Box{box.windowTitle(), box.text(), box.informativeText()};
+            const QString answer = answers_.isEmpty() ? QString() : answers_.value(boxes_.size() - 1, answers_.last());
+            for (QAbstractButton *button : box.buttons())
+                if (button->text() == answer)
+                    return button;
+            return nullptr;
+        });
+    }
+    void TearDown() override
+    {
+        UvoBatchCapture::setMessageBoxHandler(nullptr);
+        state_.reset();
+        cable_.reset();
+        board_.reset();
+        UvoDataSingleton::setCapturing(false);
+        UvoDataSingleton::setDeckCaptureActive(false);
+        devtest::Boards::TearDown();
+    }
+    // The viewer's part when the dialog asks for capture mode: it is in
+    // capture mode already (set up above), so only the request is noted.
+    void connectCaptureMode(UvoBatchCapture &dialog)
+    {
+        QObject::connect(&dialog, &UvoBatchCapture::requestCaptureMode, [this] { ++captureModeRequests_; });
+    }
+    // Rows r = 0..n-1: in 01:00:10:00 + 4 s x r, one second long (31 frames,
+    // in and out inclusive), tapes as given.
+    RynDataEdl *clips(const std::vector<const char *> &tapes)
+    {
+        auto *edl = new RynDataEdl;
+        for (unsigned r = 0; r < tapes.size(); ++r) {
+            const RynPath name(QStringLiteral("clip%1").arg(r + 1).toUtf8().constData());
+            const RynPath tape(tapes[r]);
+            const RynPath in(QStringLiteral("01:00:%1:00").arg(10 + 4 * r, 2, 10, QLatin1Char('0')).toUtf8().constData());
+            const RynPath out(QStringLiteral("01:00:%1:00").arg(11 + 4 * r, 2, 10, QLatin1Char('0')).toUtf8().constData());
+            const RynPath duration("00:00:01:01");
+            edl->SetTypePathN(4, &name, r);
+            edl->SetTypePathN(9, &tape, r);
+            edl->SetTypePathN(14, &in, r);
+            edl->SetTypePathN(15, &out, r);
+            edl->SetTypePathN(12, &duration, r);
+            edl->SetType64N(13, 1, r);
+        }
+        return edl;
+    }
+    QString clip(int n) const { return folder_ + QStringLiteral("clip%1.mov").arg(n); }
+    static bool waitIdle(UvoBatchCapture &d, int ms)
+    {
+        return QTest::qWaitFor([&] { return d.mode() == 0; }, ms);
+    }
+    // A captured line: 31 frames by ffprobe, consecutive board counters (no
+    // frame lost) and a time-code track.
+    void checkClip(int n)
+    {
+        SCOPED_TRACE(n);
+        const QString path = clip(n);
+        ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+        EXPECT_EQ(Probe(path, "stream=codec_tag_string"), "2vuy");
+        EXPECT_EQ(Probe(path, "stream=nb_frames"), "31");
+        EXPECT_EQ(Probe(path, "stream=width"), "720");
+        const std::vector<int64_t> counters = Counters(path, dir_ + "/frames.rgb", 720);
+        ASSERT_EQ(counters.size(), 31u);
+        ASSERT_GE(counters[0], 0);
+        for (size_t i = 1; i < counters.size(); ++i)
+            ASSERT_EQ(counters[i], counters[i - 1] + 1) << "frame " << i;
+        EXPECT_GE(TimeCodeFrames(Probe(path, "stream_tags=timecode")), 0);
+    }
+
+    const ZAVTimeBase ntsc_{30000, 1001};
+    QString folder_;
+    std::unique_ptr<ZAVSimBoard> board_;
+    simdeck::SimDeck deck_;
+    std::unique_ptr<devtest::Cable> cable_;
+    std::unique_ptr<UvoViewerState> state_;
+    QList<Box> boxes_;
+    QStringList answers_;   // button text per box; the last repeats
+    std::vector<std::string> deckQuestions_;
+    int captureModeRequests_ = 0;
+};
+
+TEST_F(BatchDeck, FiveClipsFromTwoTapesEachAFullLineFromTheDeck)
+{
+    answers_ = QStringList{"Continue", "OK"};
+    UvoBatchCapture dialog(clips({"TAPE_A", "TAPE_B", "TAPE_A", "TAPE_B", "TAPE_B"}), nullptr, state_.get());
+    connectCaptureMode(dialog);
+    QSignalSpy bin(&dialog, &UvoBatchCapture::addItemToBin);
+    dialog.captureTape();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return bin.count() == 5 && dialog.mode() == 0; }, 120000))
+        << bin.count() << " clips; " << dialog.statusLabel()->text().toStdString();
+    ASSERT_EQ(boxes_.size(), 2);
+    EXPECT_EQ(boxes_[0].title, QStringLiteral("Go To Next Tape"));
+    EXPECT_EQ(boxes_[0].informative, QStringLiteral("Please insert next tape \"TAPE_B\" and press \"Continue\""));
+    EXPECT_EQ(boxes_[1].text, QStringLiteral("Batch capture complete"));
+    QStringList order;
+    for (const QList<QVariant> &call : bin)
+        order << call.at(0).toMap().value("name").toString();
+    EXPECT_EQ(order, (QStringList{"clip1", "clip3", "clip2", "clip4", "clip5"}));
+    for (int n = 1; n <= 5; ++n) {
+        checkClip(n);
+        EXPECT_EQ(dialog.model()->index(n - 1, 1).data().toString(), QStringLiteral("Finished"));
+    }
+    EXPECT_TRUE(deckQuestions_.empty());
+    EXPECT_EQ(captureModeRequests_, 2);   // once per tape
+    EXPECT_FALSE(UvoDataSingleton::isDeckCaptureActive());
+}
+
+TEST_F(BatchDeck, OverwriteIsAskedAndCancelRemovesOnlyThisRunsPartialFile)
+{
+    // An earlier take of clip 1: kept when the operator says Cancel.
+    QFile old(clip(1));
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("keep me");
+    old.close();
+    answers_ = QStringList{"Cancel"};
+    UvoBatchCapture dialog(clips({"TAPE_A", "TAPE_B", "TAPE_A"}), nullptr, state_.get());
+    connectCaptureMode(dialog);
+    dialog.captureTape();
+    ASSERT_EQ(boxes_.size(), 1);
+    EXPECT_TRUE(boxes_[0].informative.contains(QStringLiteral("clip1.mov")));
+    EXPECT_EQ(dialog.mode(), 0);
+    {
+        QFile f(clip(1));
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), QByteArray("keep me"));
+    }
+
+    // Overwrite: the first line is captured again; the second line of the
+    // tape is cancelled while it captures, and only its file goes.
+    QFile foreign(clip(2));   // another tape's file, not this run's
+    ASSERT_TRUE(foreign.open(QIODevice::WriteOnly));
+    foreign.write("earlier");
+    foreign.close();
+    answers_ = QStringList{"Overwrite"};
+    boxes_.clear();
+    dialog.table()->selectRow(0);
+    dialog.captureTape();
+    EngineEdit *edit = state_->editEngine();
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QFileInfo::exists(clip(3)) && edit->GetState() == EngineEdit::kStateCapturingOn; }, 60000))
+        << dialog.statusLabel()->text().toStdString();
+    QTest::mouseClick(dialog.cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(waitIdle(dialog, 20000));
+    checkClip(1);
+    EXPECT_FALSE(QFileInfo::exists(clip(3)));
+    QFile f(clip(2));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("earlier"));
+    EXPECT_EQ(dialog.model()->index(0, 1).data().toString(), QStringLiteral("Finished"));
+    EXPECT_EQ(dialog.model()->index(2, 1).data().toString(), QStringLiteral("Cancelled"));
+}
+
+TEST_F(BatchDeck, ASilentDeckEndsTheBatchWithItsMessage)
+{
+    answers_ = QStringList{"OK"};
+    UvoBatchCapture dialog(clips({"TAPE_A", "TAPE_A"}), nullptr, state_.get());
+    connectCaptureMode(dialog);
+    deck_.SetDead(true);
+    dialog.captureTape();
+    ASSERT_TRUE(waitIdle(dialog, 30000));
+    ASSERT_FALSE(deckQuestions_.empty()) << "the operator was asked about the deck";
+    ASSERT_EQ(boxes_.size(), 1);
+    EXPECT_TRUE(boxes_[0].text.contains(QStringLiteral("Device offline"))) << boxes_[0].text.toStdString();
+    EXPECT_TRUE(dialog.statusLabel()->text().contains(QStringLiteral("Device offline")))
+        << dialog.statusLabel()->text().toStdString();
+    EXPECT_FALSE(QFileInfo::exists(clip(1)));
+    EXPECT_TRUE(dialog.captureTapeButton()->isEnabled());
+    EXPECT_FALSE(UvoDataSingleton::isDeckCaptureActive());
+}
+
+}  // namespace
