@@ -1,0 +1,164 @@
+// The viewer window of ingestdesk: the video screen, transport, dashboard
+// and mode settings around one viewer state (the only road to the engines),
+// the deck-status poller on its own thread and a 100 ms tick. It switches
+// modes, loads clips, routes edit-info changes between its widgets, the bin
+// and the viewer state, and ends every stop in the user interface.
+//
+// Everything runs on the GUI thread except the deck poller, whose two
+// signals are connected directly: the transport and the dashboard store
+// what they get under their own locks and read it on their GUI-thread ticks.
+// The lock order (viewer state, then the screen's window lock, then its
+// canvas lock) is written down in UvoVideoScreen.h.
+#pragma once
+
+#include "ingestdesk/engines/UvoEditInfoMeta.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+#include <QWidget>
+
+#include <cstdint>
+#include <functional>
+
+class QSplitter;
+class RynData;
+class QThread;
+class QTimer;
+class UvoBrowser;
+class UvoDashboard;
+class UvoDeckStatus;
+class UvoModeSettings;
+class UvoTransport;
+class UvoVideoScreen;
+class UvoViewerState;
+class ZavSegmentControl;
+
+class UvoViewer : public QWidget
+{
+    Q_OBJECT
+public:
+    // How a stop's message box is shown: (title, text). The default runs a
+    // modal critical box with one OK button; tests script the answer.
+    using MessageHandler = std::function<void(const QString &title, const QString &text)>;
+
+    UvoViewer(QWidget *parent, Qt::WindowFlags flags, UvoBrowser *bin, ZavSegmentControl *modeSwitch,
+              int deviceIndex, int mode);
+    ~UvoViewer() override;
+
+    // Operations of the application shell and its scripting words.
+    int mode() const;
+    void setMode(int mode);
+    void loadFile(const QString &path);
+    QString loadedFile() const;
+    int mediaFrameCount() const;
+    QString scriptSetUserParam(const QString &name, const QString &value);
+    void activateForBinClip();
+    void releaseDevice(int index);
+    void changeDeviceTo(int index);
+
+    // Clips and their remembered positions.
+    void loadClipPath(const QString &path);
+    void saveClipOffset(const QString &path, int mode, int frame);
+    int savedClipOffset(const QString &path, int mode, int defaultValue) const;
+    void fillDeckValues(int mode, UvoEditInfo &info, bool withFrame);
+
+    // Parts, for the shell and tests.
+    UvoVideoScreen *screen() const { return m_screen; }
+    UvoTransport *transport() const { return m_transport; }
+    UvoDashboard *dashboard() const { return m_dashboard; }
+    UvoModeSettings *modeSettings() const { return m_modeSettings; }
+    UvoViewerState *viewerState() const { return m_viewerState; }
+    QSplitter *splitter() const { return m_splitter; }
+    QTimer *tickTimer() const { return m_tickTimer; }
+    bool editPositionValid() const { return m_editPositionValid; }
+    bool isKeyHeld(int key) const { return m_heldKeys.value(key, false); }
+    void setMessageHandler(MessageHandler handler) { m_messageHandler = std::move(handler); }
+
+signals:
+    void changedClipName(QString newClipName);
+    void changedModeTargetClip(QString targetClipPath);
+    void newLoggedClip(QVariantMap map);
+
+public slots:
+    void setPreviewRate(int rate);
+    void enableCC(bool enable);
+    void enableDesktopDisplay(bool enable);
+    void enableDesktopDisplayCC(bool enable);
+    void updateSplitterSize(QList<int> sizes);
+    void setViewerSettingsVisible(bool value);
+    bool viewerSettingsVisible() const;
+    void play();
+    void pause();
+    void crashRecord();
+    void gotoInPoint();
+    void gotoOutPoint();
+    void gotoFrame(int frame);
+    void stop(QString reason);
+    void itemRemovedFromBin(QString path);
+    void changedEditInfo(UvoEditInfo info);
+    void updateEditInfo(UvoEditInfo info);
+    void loadEditInfo(UvoEditInfo &info);
+    void handleLoggedClip(QVariantMap map);
+    void setFocusToViewer();
+    void captureStarted();
+    void captureStopped();
+    void timerTick();
+
+protected:
+    // The tick's reads and write-backs of the engine's status records
+    // (framework status, edit status); tests script them.
+    virtual int queryEngineStatus(RynData *status);
+    virtual int setEngineStatus(RynData *status);
+
+    void keyPressEvent(QKeyEvent *event) override;
+    void keyReleaseEvent(QKeyEvent *event) override;
+
+private:
+    void buildLayout();
+    void connectParts();
+    void enableModeSegments();
+    void setFrameworkFlag(int key, int64_t value);
+    void tellViews(const UvoEditInfo &info);
+    void changedEditInfoCapture(UvoEditInfo &e);
+    void changedEditInfoPlayback(UvoEditInfo &e, const UvoEditInfo &info);
+    void changedEditInfoEditToTape(UvoEditInfo &e, const UvoEditInfo &info);
+    bool deckTimecodeWanted(int mode, bool flag) const;
+    void runDeckTimeBaseQuery();
+    void showStopMessage(const QString &title, const QString &text);
+    // Tick steps.
+    void tickEditToTapeWithDeck(bool deck);
+    void tickPlayback(int mode, int64_t engineState);
+    void tickOutputDroppedFrames();
+    void tickCapture(bool deck);
+    void showStatusNotice();
+    void resetStatusKey(int key);
+    void restoreScaledRaster();
+
+    UvoBrowser *m_bin;
+    ZavSegmentControl *m_modeSwitch;
+    QSplitter *m_splitter = nullptr;
+    UvoVideoScreen *m_screen = nullptr;
+    UvoTransport *m_transport = nullptr;
+    UvoDashboard *m_dashboard = nullptr;
+    UvoDeckStatus *m_deckPoller = nullptr;
+    UvoModeSettings *m_modeSettings = nullptr;
+    bool m_editPositionValid = false;
+    UvoViewerState *m_viewerState = nullptr;
+    QHash<int, bool> m_heldKeys;
+    QThread *m_pollerThread = nullptr;
+    QTimer *m_tickTimer = nullptr;
+
+    // The last status record the tick read, kept between its steps.
+    int64_t m_statusDropped = 0;
+    int64_t m_statusFormatChanges = 0;
+    int64_t m_statusFramesWritten = 0;
+    int64_t m_statusEngineState = 0;
+    int64_t m_statusWriteFailures = 0;
+    int64_t m_statusWriteResult = 0;
+    // Frames the playback engine could not read and showed black, since the
+    // clip started playing; shown beside the dropped-frame notice.
+    int64_t m_unreadableFrames = 0;
+    MessageHandler m_messageHandler;
+};

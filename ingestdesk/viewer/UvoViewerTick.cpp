@@ -1,0 +1,313 @@
+// The viewer's 100 ms tick and its stop: the tick polls the engine and the
+// edit engine through the viewer state and turns what it finds into the
+// status strip, the dropped-frame notice, the captured length, the tape
+// position, and a stop with a message when an error or dropped frames call
+// for it. stop() is where every stop in the user interface ends.
+//
+// Beyond the dropped-frame and format-change stops, a capture whose writes
+// fail is stopped with a message saying so (the engine has already ended
+// writing; without this the capture would only seem to run on), a stop
+// asked for with an "error:" reason during a capture (the capture setup's
+// "ran out of disk space") shows that reason, and frames the player showed
+// black because they could not be read are counted in the status strip.
+#include "ingestdesk/viewer/UvoViewer.h"
+
+#include "base/common/ZAVPixelFormat.h"
+#include "base/system/ZAVFileIO.h"
+#include "ingestdesk/bin/capture/UvoCaptureSetup.h"
+#include "ingestdesk/capture/AppStrings.h"
+#include "ingestdesk/capture/CaptureNaming.h"
+#include "ingestdesk/capture/UvoCaptureSettings.h"
+#include "ingestdesk/capture/UvoPreferences.h"
+#include "ingestdesk/engines/EngineCapture.h"
+#include "ingestdesk/engines/EngineDataStavel.h"
+#include "ingestdesk/engines/EnginePlayback.h"
+#include "ingestdesk/engines/state/UvoDataSingleton.h"
+#include "ingestdesk/engines/state/UvoViewerState.h"
+#include "ingestdesk/viewer/UvoDashboard.h"
+#include "ingestdesk/viewer/UvoModeSettings.h"
+#include "ingestdesk/viewer/UvoTransport.h"
+#include "ingestdesk/viewer/UvoVideoScreen.h"
+#include "media/core/RynDataControl.h"
+#include "media/core/RynPath.h"
+#include "media/core/RynRect.h"
+#include "media/core/data/RynDataClip.h"
+#include "media/core/data/RynDataDevice.h"
+#include "media/core/data/RynDataEditStatus.h"
+#include "media/core/data/RynDataFrameworkStatus.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace {
+
+const QString kCaptureError = QStringLiteral("Capture Error");
+const QString kPlaybackError = QStringLiteral("Playback Error");
+// What a stop reason starts with when it reports a failure the user must see.
+const QString kErrorPrefix = QStringLiteral("error:");
+
+QString appText(const char *key, const char *fallback)
+{
+    const QString text = appString(QString::fromLatin1(key));
+    return text.isEmpty() ? QString::fromLatin1(fallback) : text;
+}
+
+} // namespace
+
+void UvoViewer::showStopMessage(const QString &title, const QString &text)
+{
+    if (m_messageHandler) {
+        m_messageHandler(title, text);
+        return;
+    }
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, this);
+    box.exec();
+}
+
+int UvoViewer::queryEngineStatus(RynData *status)
+{
+    return m_viewerState->Query(status);
+}
+
+int UvoViewer::setEngineStatus(RynData *status)
+{
+    return m_viewerState->Set(status);
+}
+
+void UvoViewer::resetStatusKey(int key)
+{
+    RynDataFrameworkStatus status;
+    queryEngineStatus(&status);
+    status.SetType64(key, 0);
+    setEngineStatus(&status);
+}
+
+void UvoViewer::timerTick()
+{
+    UvoViewerState *vs = m_viewerState;
+    const int m = vs->mode();
+    const bool deck = m_dashboard && vs->deckOn.load() != 0;
+
+    RynDataFrameworkStatus status;
+    queryEngineStatus(&status);
+    m_statusDropped = status.Get64(1);
+    m_statusFormatChanges = status.Get64(16);
+    m_statusFramesWritten = status.Get64(8);
+    const int64_t engineState = status.Get64(9);
+    m_statusEngineState = engineState;
+    // Key 3 is the engine's own: the player's unreadable frames, the
+    // recorder's failed writes (with the last result in key 4).
+    m_unreadableFrames = m == UvoViewerState::kCapture ? 0 : status.Get64(EnginePlayback::kStatusUnreadable);
+    m_statusWriteFailures = m == UvoViewerState::kCapture ? status.Get64(EngineCapture::kStatusWriteFailures) : 0;
+    m_statusWriteResult = m == UvoViewerState::kCapture ? status.Get64(EngineCapture::kStatusWriteResult) : 0;
+    vs->droppedFrames = m_statusDropped;
+    vs->formatChanged = m_statusFormatChanges;
+
+    if (m == UvoViewerState::kEditToTape && deck) {
+        tickEditToTapeWithDeck(deck);
+        tickOutputDroppedFrames();
+    } else if (m == UvoViewerState::kPlayback || m == UvoViewerState::kEditToTape) {
+        tickPlayback(m, engineState);
+        tickOutputDroppedFrames();
+    } else {
+        tickCapture(deck);
+    }
+    m_dashboard->setTimecodeDisplay(UvoPreferences::viewerTimecodeSource());
+}
+
+void UvoViewer::tickEditToTapeWithDeck(bool deck)
+{
+    (void)deck;
+    UvoViewerState *vs = m_viewerState;
+    RynDataEditStatus editStatus;
+    queryEngineStatus(&editStatus);
+    const QString text = QString::fromStdString(editStatus.GetPath(0).GetUtf8());
+    const int64_t position = editStatus.Get64(3);
+    if (position == -1) {
+        m_editPositionValid = false;
+    } else {
+        m_editPositionValid = true;
+        UvoEditInfo info(5, 7, position, 0);
+        info.setCurrentFrame(position);
+        info.setTimeBase(m_dashboard->currentTimecodeTimeBase());
+        changedEditInfo(info);
+    }
+    if (text == tr("Batch capture finished")) {
+        EngineDataStavel data;
+        vs->Query(&data);
+        if (data.Get64(3) == 1) {
+            data.SetType64(3, 0);
+            vs->Set(&data);
+        }
+        UvoDataSingleton::setDeckCaptureActive(false);
+    }
+    m_modeSettings->setStatusStrip(false, QString(),
+                                   UvoDataSingleton::isDeckCaptureActive() ? text : QString(""), QString());
+}
+
+void UvoViewer::tickPlayback(int m, int64_t engineState)
+{
+    UvoViewerState *vs = m_viewerState;
+    UvoDataSingleton::setCapturing(false);
+    vs->engineState = static_cast<int32_t>(engineState);
+    if (m == UvoViewerState::kPlayback) {
+        if (engineState == 1 || engineState == 5)
+            vs->shuttleSpeedValue = 0;
+        m_modeSettings->setStatusStrip(true, vs->speedText(), QString(""), QString());
+    } else {
+        m_modeSettings->setStatusStrip(false, QString(), QString(""), QString());
+    }
+}
+
+void UvoViewer::showStatusNotice()
+{
+    QStringList parts;
+    if (m_statusDropped > 0)
+        parts << QStringLiteral("<font color=red>Dropped frames: %1</font>").arg(m_statusDropped);
+    if (m_unreadableFrames > 0)
+        parts << QStringLiteral("<font color=red>Unreadable frames shown black: %1</font>").arg(m_unreadableFrames);
+    m_modeSettings->setStatusMessage(parts.isEmpty() ? QStringLiteral(" ") : parts.join(QStringLiteral("&nbsp;&nbsp;")));
+}
+
+void UvoViewer::tickOutputDroppedFrames()
+{
+    UvoViewerState *vs = m_viewerState;
+    const int64_t n = vs->droppedFrames;
+    if (n > 0 && UvoPreferences::stopOnPlaybackDroppedFrame()) {
+        stop(QString());
+        resetStatusKey(1);
+        vs->droppedFrames = 0;
+        m_statusDropped = 0;
+        showStatusNotice();
+        showStopMessage(kPlaybackError, appText("error_output_dropped_frames", "Dropped frames detected."));
+        return;
+    }
+    showStatusNotice();
+}
+
+void UvoViewer::tickCapture(bool deck)
+{
+    UvoViewerState *vs = m_viewerState;
+    const bool wasCapturing = UvoDataSingleton::isCapturing();
+    // A failed write has already ended the recording (the engine reports it
+    // as standing still): stop and say why before the state below is read.
+    if (wasCapturing && m_statusWriteFailures > 0) {
+        const QString path = vs->currentClipPath();
+        stop(QString());
+        resetStatusKey(EngineCapture::kStatusWriteFailures);
+        QString text = QStringLiteral("Writing the captured file failed (error %1), stopping capture.")
+                           .arg(m_statusWriteResult);
+        double freeGiB = 0, totalGiB = 0;
+        const QString folder = QFileInfo(path).absolutePath();
+        if (!path.isEmpty() &&
+            ZAVFileIO::QueryDiskSpace(QFile::encodeName(folder).constData(), &freeGiB, &totalGiB, 3) &&
+            freeGiB < 0.01)
+            text += QStringLiteral("\n\nThe disk is full at %1.").arg(folder);
+        showStopMessage(kCaptureError, text);
+        return;
+    }
+    if (deck) {
+        RynDataEditStatus editStatus;
+        queryEngineStatus(&editStatus);
+        const QString text = QString::fromStdString(editStatus.GetPath(0).GetUtf8());
+        if (UvoDataSingleton::isCapturing())
+            m_modeSettings->setStatusStrip(false, QString(""), text, QString());
+        else
+            m_modeSettings->setStatusStrip(false, QString(""), QString(""), QString());
+    } else {
+        const int64_t state = m_statusEngineState;
+        vs->engineState = static_cast<int32_t>(state);
+        UvoDataSingleton::setCapturing(state == 2 || state == 4);
+        m_modeSettings->setStatusStrip(false, QString(""), QString(""), QString());
+    }
+    if (UvoDataSingleton::isCapturing()) {
+        const int64_t n = vs->droppedFrames;
+        if (n > 0) {
+            if (UvoPreferences::stopOnCaptureDroppedFrame()) {
+                stop(QString());
+                resetStatusKey(1);
+                vs->droppedFrames = 0;
+                showStopMessage(kCaptureError,
+                                appText("error_capture_dropped_frames", "Dropped frames, stopping capture."));
+            } else {
+                m_modeSettings->setStatusMessage(
+                    QStringLiteral("<font color=red>Dropped frames: %1</font>").arg(n));
+            }
+        } else if (vs->formatChanged != 0) {
+            stop(QString());
+            resetStatusKey(16);
+            vs->formatChanged = 0;
+            showStopMessage(kCaptureError, appText("error_capture_format_changed",
+                                                   "Change of video format detected, stopping capture."));
+        } else {
+            m_modeSettings->setStatusMessage(QStringLiteral(" "));
+        }
+    }
+    m_transport->showFrame(0, true);
+    if (UvoDataSingleton::isCapturing())
+        m_dashboard->showCapturedLength(UvoPreferences::viewerTimecodeSource(), m_statusFramesWritten);
+}
+
+void UvoViewer::stop(QString reason)
+{
+    UvoViewerState *vs = m_viewerState;
+    const bool w = UvoDataSingleton::isCapturing();
+    const bool d = vs->deckOn.load() != 0;
+    RynDataClip clip;
+    vs->Query(&clip);
+    RynDataControl command(1, d ? 33 : 12);
+    vs->Write(&command);
+    UvoDataSingleton::setCapturing(false);
+    UvoDataSingleton::setDeckCaptureActive(false);
+    m_modeSettings->setCaptureRunning(false);
+
+    if (w) {
+        QString path = QString::fromStdString(clip.GetPath(5).GetUtf8());
+        if (path.isEmpty())
+            path = vs->currentClipPath();
+        vs->setClipPath(QString());
+        const bool intoViewer = UvoPreferences::loadClipIntoViewerAfterCapture();
+        if (intoViewer)
+            loadFile(path);
+        if (UvoPreferences::loadClipIntoBinAfterCapture()) {
+            QVariantMap map;
+            m_transport->fillLoggedClipInfo(map);
+            emit newLoggedClip(map);
+            m_modeSettings->bumpTakeCount();
+            if (!intoViewer && !d)
+                m_dashboard->resetTimecodeFields(false);
+        }
+    }
+    restoreScaledRaster();
+    m_screen->update();
+
+    // A capture stopped for a reason the user must know (no disk space)
+    // says so, after the stop has been issued like the tick's messages.
+    if (w && reason.startsWith(kErrorPrefix)) {
+        QString why = reason.mid(kErrorPrefix.size()).trimmed();
+        if (!why.isEmpty())
+            why[0] = why[0].toUpper();
+        showStopMessage(kCaptureError, QStringLiteral("%1, stopping capture.").arg(why));
+    }
+}
+
+void UvoViewer::restoreScaledRaster()
+{
+    RynDataDevice device;
+    if (m_viewerState->Query(&device) != 0 || device.Get64(19) == 0)
+        return;
+    UvoCaptureSettings settings;
+    UvoCaptureSetup::readCaptureSettings(&settings);
+    RynRect aspect;
+    int64_t x = 0, y = 0, xPrime = 0, yPrime = 0;
+    parseCaptureCodecFlag(settings, &aspect, &x, &y, &xPrime, &yPrime);
+    int32_t pixelFormat = 0, scaleType = 0;
+    // For a pair that is not a known scaled raster the pixel format stays.
+    if (ZAVPixelFormat::QueryScaleType(static_cast<int32_t>(xPrime), static_cast<int32_t>(x), &pixelFormat,
+                                       &scaleType))
+        device.SetType64(6, pixelFormat);
+    device.SetType64(19, 0);
+    m_viewerState->Set(&device);
+}

@@ -1,0 +1,257 @@
+// The viewer's modes, clips and edit info over a simulated board: the start
+// mode by the device's abilities, switching modes, remembered clip
+// positions, files loaded by path (movies made by ffmpeg), clips removed
+// from the bin, and the edit-info rules of playback and edit to tape.
+#include "UvoViewerTestRig.h"
+
+#include "ingestdesk/engines/EngineDataStavel.h"
+#include "ingestdesk/viewer/UvoTransport.h"
+#include "media/core/data/RynDataMedia.h"
+
+#include <QPushButton>
+#include <QSignalSpy>
+
+using namespace ViewerRigSupport;
+
+namespace {
+
+class ViewerNoDevice : public ViewerRig
+{
+};
+
+class ViewerPlaybackOnly : public ViewerRig
+{
+protected:
+    std::string boardConfig() const override { return "plinq"; }
+};
+
+std::string enginePath(UvoViewerState *state)
+{
+    EngineDataStavel data;
+    state->Query(&data);
+    return data.GetPath(2).GetUtf8();
+}
+
+} // namespace
+
+TEST_F(ViewerNoDevice, CaptureRequestedWithoutADeviceStartsInPlayback)
+{
+    build(0);
+    EXPECT_EQ(viewer->mode(), 1);
+    EXPECT_FALSE(modeSwitch->segmentButton(0)->isEnabled());
+    EXPECT_TRUE(modeSwitch->segmentButton(1)->isEnabled());
+    EXPECT_FALSE(modeSwitch->segmentButton(2)->isEnabled());
+    EXPECT_EQ(modeSwitch->currentSegment(), 1);
+    EXPECT_EQ(viewer->objectName(), QStringLiteral("viewer"));
+    EXPECT_EQ(viewer->minimumSize(), QSize(600, 600));
+    EXPECT_EQ(viewer->focusPolicy(), Qt::StrongFocus);
+    EXPECT_TRUE(viewer->acceptDrops());
+    EXPECT_EQ(viewer->tickTimer()->interval(), 100);
+    EXPECT_TRUE(viewer->tickTimer()->isActive());
+}
+
+TEST_F(ViewerPlaybackOnly, ABoardWithoutCaptureStartsInPlaybackWithCaptureDisabled)
+{
+    build(0);
+    ASSERT_NE(state()->device(), nullptr);
+    EXPECT_FALSE(state()->captureAvailable());
+    EXPECT_EQ(viewer->mode(), 1);
+    EXPECT_FALSE(modeSwitch->segmentButton(0)->isEnabled());
+    EXPECT_TRUE(modeSwitch->segmentButton(1)->isEnabled());
+    // A mode the device does not offer is ignored.
+    viewer->setMode(0);
+    EXPECT_EQ(viewer->mode(), 1);
+}
+
+TEST_F(ViewerTolvan, StartsInTheRequestedModeAndSwitches)
+{
+    struct Case {
+        int requested;
+        int expected;
+    } cases[] = {{0, 0}, {1, 1}, {2, 2}};
+    for (const Case &c : cases) {
+        delete viewer;
+        viewer = nullptr;
+        build(c.requested);
+        EXPECT_EQ(viewer->mode(), c.expected) << c.requested;
+        EXPECT_EQ(modeSwitch->currentSegment(), c.expected);
+        for (int s = 0; s < 3; ++s)
+            EXPECT_TRUE(modeSwitch->segmentButton(s)->isEnabled()) << s;
+    }
+}
+
+TEST_F(ViewerTolvan, SwitchingToCaptureClearsTheCaptureClipAndName)
+{
+    build(1);
+    QSignalSpy names(viewer, &UvoViewer::changedClipName);
+    QSignalSpy targets(viewer, &UvoViewer::changedModeTargetClip);
+    state()->modeSlot(0).path = QStringLiteral("/nowhere/left-over.mov");
+    viewer->setMode(0);
+    EXPECT_EQ(state()->modeSlot(0).path, QString());
+    ASSERT_EQ(names.count(), 1);
+    EXPECT_EQ(names.at(0).at(0).toString(), QString());
+    EXPECT_EQ(targets.count(), 0);
+    // Into edit to tape: its (empty) clip is the new target.
+    viewer->setMode(2);
+    ASSERT_EQ(targets.count(), 1);
+    EXPECT_EQ(targets.at(0).at(0).toString(), QString());
+}
+
+TEST_F(ViewerTolvan, SetModeToTheCurrentModeNeitherStopsNorSavesAnOffset)
+{
+    const std::string clip = dir_ + "/same.mov";
+    if (!makeMovie(clip, 30))
+        GTEST_SKIP() << "ffmpeg is not available";
+    build(1);
+    viewer->loadClipPath(QString::fromStdString(clip));
+    QSignalSpy names(viewer, &UvoViewer::changedClipName);
+    UvoDataSingleton::setCapturing(true);   // a stop would clear it
+    viewer->setMode(1);
+    EXPECT_TRUE(UvoDataSingleton::isCapturing());
+    EXPECT_TRUE(state()->modeSlot(1).perClip.isEmpty());
+    // The mode is re-applied: the change-kind-2 edit info reloads the clip.
+    ASSERT_EQ(names.count(), 1);
+    EXPECT_EQ(names.at(0).at(0).toString(), QStringLiteral("same.mov"));
+    EXPECT_EQ(modeSwitch->currentSegment(), 1);
+    UvoDataSingleton::setCapturing(false);
+    // Another mode does stop, and leaves the offset of the clip it leaves.
+    viewer->setMode(0);
+    EXPECT_TRUE(state()->modeSlot(1).perClip.contains(QString::fromStdString(clip)));
+}
+
+TEST_F(ViewerTolvan, ClipOffsetsAreRememberedPerClip)
+{
+    build(1);
+    const QString a = QStringLiteral("/clips/a.mov"), b = QStringLiteral("/clips/b.mov");
+    EXPECT_EQ(viewer->savedClipOffset(a, 1, 17), 17);
+    viewer->saveClipOffset(a, 1, 120);
+    viewer->saveClipOffset(QString(), 1, 5);   // nothing for an empty path
+    EXPECT_EQ(viewer->savedClipOffset(a, 1, 17), 120);
+    EXPECT_EQ(viewer->savedClipOffset(a, 2, 17), 17);   // per mode
+    EXPECT_EQ(state()->modeSlot(1).perClip.size(), 1);
+    state()->modeSlot(1).perClip[b].insert(QStringLiteral("other"), 3);
+    EXPECT_EQ(viewer->savedClipOffset(b, 1, 17), 0);   // the name is missing
+    viewer->saveClipOffset(b, 1, 9);
+    EXPECT_EQ(state()->modeSlot(1).perClip.value(b).size(), 1);   // replaced whole
+}
+
+TEST_F(ViewerTolvan, AClipPlayedToAFrameResumesThere)
+{
+    const std::string a = dir_ + "/a.mov", b = dir_ + "/b.mov";
+    if (!makeMovie(a, 150) || !makeMovie(b, 40))
+        GTEST_SKIP() << "ffmpeg is not available";
+    build(1);
+    viewer->loadFile(QString::fromStdString(a));
+    viewer->loadClipPath(QString::fromStdString(a));
+    EXPECT_EQ(viewer->mediaFrameCount(), 150);
+    viewer->transport()->gotoFrame(120);
+    settle();
+    ASSERT_EQ(viewer->transport()->currentFrame(), 120);
+    // b has never been seen: it starts at its mark in.
+    state()->modeSlot(1).markIn = 7;
+    viewer->loadClipPath(QString::fromStdString(b));
+    settle();
+    EXPECT_EQ(viewer->savedClipOffset(QString::fromStdString(a), 1, -1), 120);
+    EXPECT_EQ(viewer->transport()->currentFrame(), 7);
+    viewer->loadClipPath(QString::fromStdString(a));
+    settle();
+    EXPECT_EQ(viewer->transport()->currentFrame(), 120);
+    EXPECT_EQ(viewer->loadedFile(), QString::fromStdString(a));
+}
+
+TEST_F(ViewerTolvan, LoadFileFillsThePlaybackSlotAndSwitchesOnlyFromCapture)
+{
+    const std::string a = dir_ + "/first.mov", b = dir_ + "/second.mov";
+    if (!makeMovie(a, 30) || !makeMovie(b, 45))
+        GTEST_SKIP() << "ffmpeg is not available";
+    build(0);
+    QSignalSpy names(viewer, &UvoViewer::changedClipName);
+    viewer->loadFile(QString::fromStdString(a));
+    EXPECT_EQ(viewer->mode(), 1);
+    const UvoViewerState::ModeSlot &slot = state()->modeSlot(1);
+    EXPECT_EQ(slot.path, QString::fromStdString(a));
+    EXPECT_EQ(slot.mediaIn, 0);
+    EXPECT_EQ(slot.markIn, 0);
+    EXPECT_EQ(slot.mediaOut, 29);
+    EXPECT_EQ(slot.markOut, 29);
+    EXPECT_EQ(slot.timeBase.GetFrameRateId(), 10);   // 29.97
+    EXPECT_EQ(viewer->savedClipOffset(QString::fromStdString(a), 1, -1), 0);
+    EXPECT_EQ(enginePath(state()), a);
+    EXPECT_EQ(viewer->mediaFrameCount(), 30);
+    ASSERT_FALSE(names.isEmpty());
+    EXPECT_EQ(names.last().at(0).toString(), QStringLiteral("first.mov"));
+
+    // Already in playback: only the slot changes; the engine keeps its clip.
+    viewer->loadFile(QString::fromStdString(b));
+    EXPECT_EQ(slot.path, QString::fromStdString(b));
+    EXPECT_EQ(slot.mediaOut, 44);
+    EXPECT_EQ(enginePath(state()), a);
+
+    // A file that cannot be opened changes nothing.
+    viewer->loadFile(QString::fromStdString(dir_ + "/missing.mov"));
+    EXPECT_EQ(slot.path, QString::fromStdString(b));
+}
+
+TEST_F(ViewerTolvan, RemovingTheCurrentClipFromTheBinDropsIt)
+{
+    const std::string a = dir_ + "/gone.mov";
+    if (!makeMovie(a, 30))
+        GTEST_SKIP() << "ffmpeg is not available";
+    build(1);
+    viewer->loadFile(QString::fromStdString(a));
+    viewer->loadClipPath(QString::fromStdString(a));
+    ASSERT_EQ(viewer->loadedFile(), QString::fromStdString(a));
+    // Another path changes nothing.
+    viewer->itemRemovedFromBin(QStringLiteral("/elsewhere/other.mov"));
+    EXPECT_EQ(viewer->loadedFile(), QString::fromStdString(a));
+    // In capture mode nothing happens either.
+    viewer->setMode(0);
+    viewer->itemRemovedFromBin(QString::fromStdString(a));
+    EXPECT_EQ(state()->modeSlot(1).path, QString::fromStdString(a));
+    viewer->setMode(1);
+    ASSERT_EQ(viewer->loadedFile(), QString::fromStdString(a));
+    viewer->itemRemovedFromBin(QString::fromStdString(a));
+    EXPECT_EQ(viewer->loadedFile(), QString());
+    EXPECT_EQ(state()->modeSlot(1).path, QString());
+    EXPECT_EQ(state()->modeSlot(1).markOut, 0);
+}
+
+TEST_F(ViewerTolvan, EditToTapeTakesTapePositionsFromOneSourceAtATime)
+{
+    build(2);
+    ASSERT_EQ(viewer->mode(), 2);
+    ASSERT_FALSE(viewer->editPositionValid());
+    const ZAVTimeBase fast(60000, 1001);
+    struct Case {
+        int source;
+        bool applied;
+    } cases[] = {{5, false}, {4, true}};
+    for (const Case &c : cases) {
+        state()->modeSlot(2).timeBase = ZAVTimeBase(30000, 1001);
+        UvoEditInfo info(c.source, 7, 0);
+        info.setCurrentFrame(100);
+        info.setTimeBase(fast);
+        viewer->changedEditInfo(info);
+        EXPECT_EQ(!(state()->modeSlot(2).timeBase != fast), c.applied) << "source " << c.source;
+    }
+}
+
+TEST_F(ViewerTolvan, MarksInPlaybackKeepTheEditToTapeDuration)
+{
+    build(1);
+    const QString path = QStringLiteral("/clips/shared.mov");
+    UvoEditInfo clip(3, 1, UVO::AudioVideo, 3, path.toStdString(), 0, 299, 10, 109, false,
+                     ZAVTimeBase(30000, 1001));
+    viewer->changedEditInfo(clip);
+    EXPECT_EQ(state()->modeSlot(1).path, path);
+    // The edit-to-tape slot followed the new clip with its duration.
+    EXPECT_EQ(state()->modeSlot(2).path, path);
+    EXPECT_EQ(state()->modeSlot(2).markOut - state()->modeSlot(2).markIn, 99);
+    state()->modeSlot(2).markIn = 1000;
+    state()->modeSlot(2).markOut = 1099;
+    UvoEditInfo mark(2, 4, int64_t(59), int64_t(0));
+    mark.setMarkOut(59);
+    viewer->changedEditInfo(mark);
+    EXPECT_EQ(state()->modeSlot(1).markOut, 59);
+    EXPECT_EQ(state()->modeSlot(2).markOut, 1000 + (59 - 10));
+}

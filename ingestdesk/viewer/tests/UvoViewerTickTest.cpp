@@ -1,0 +1,278 @@
+// The viewer's tick and stop: a viewer whose engine status records are
+// scripted walks the tick's paths (dropped frames with and without the stop
+// preferences, format changes, failed writes, engine states, unreadable
+// frames, the end of a batch capture) and the stop's reasons; message boxes
+// are answered by the rig and counted.
+#include "UvoViewerTestRig.h"
+
+#include "ingestdesk/capture/UvoPreferences.h"
+#include "ingestdesk/engines/EngineDataStavel.h"
+#include "media/core/RynPath.h"
+#include "media/core/data/RynDataEditStatus.h"
+#include "media/core/data/RynDataFrameworkStatus.h"
+
+#include <QSettings>
+#include <QSignalSpy>
+
+#include <map>
+#include <vector>
+
+using namespace ViewerRigSupport;
+
+namespace {
+
+// A viewer whose tick reads scripted status keys and records write-backs.
+class ScriptedViewer : public UvoViewer
+{
+public:
+    using UvoViewer::UvoViewer;
+
+    std::map<int, int64_t> status;
+    std::string editText;
+    int64_t editPosition = -1;
+    std::vector<std::map<int, int64_t>> written;
+
+protected:
+    int queryEngineStatus(RynData *data) override
+    {
+        if (data->IsName("RynDataFrameworkStatus")) {
+            for (const auto &kv : status)
+                data->SetType64(kv.first, kv.second);
+            return 0;
+        }
+        if (data->IsName("RynDataEditStatus")) {
+            static_cast<RynDataEditStatus *>(data)->SetMessage(0, RynPath(editText.c_str()));
+            data->SetType64(3, editPosition);
+            return 0;
+        }
+        return UvoViewer::queryEngineStatus(data);
+    }
+    int setEngineStatus(RynData *data) override
+    {
+        if (data->IsName("RynDataFrameworkStatus")) {
+            std::map<int, int64_t> keys;
+            for (int key : {1, 3, 16})
+                keys[key] = data->Get64(key);
+            written.push_back(keys);
+            for (auto &kv : status)
+                kv.second = data->Get64(kv.first);
+            return 0;
+        }
+        return UvoViewer::setEngineStatus(data);
+    }
+};
+
+void setPreference(const char *key, int value)
+{
+    QSettings().setValue(QString::fromLatin1(key), value);
+    UvoPreferences::dropCaches();
+}
+
+} // namespace
+
+class ViewerTick : public ViewerTolvan
+{
+protected:
+    ScriptedViewer *make(int mode)
+    {
+        ScriptedViewer *v = build<ScriptedViewer>(mode);
+        v->tickTimer()->stop();   // ticks are driven by hand
+        return v;
+    }
+    QString notice() const
+    {
+        for (const QString &text : labelTexts(viewer->modeSettings()))
+            if (text.contains(QStringLiteral("frames")))
+                return text;
+        return QString();
+    }
+};
+
+TEST_F(ViewerTick, DroppedFramesDuringPlaybackByPreference)
+{
+    struct Case {
+        int stopPreference;
+        int messages;
+        bool noticeShown;
+    } cases[] = {{0, 0, true}, {2, 1, false}};
+    for (const Case &c : cases) {
+        delete viewer;
+        viewer = nullptr;
+        messages.clear();
+        setPreference("prefs/stop_on_playback_dropped_frame", c.stopPreference);
+        ScriptedViewer *v = make(1);
+        v->status = {{1, 3}, {9, 4}};
+        v->timerTick();
+        v->timerTick();   // the key was reset: reported once
+        ASSERT_EQ(messages.size(), c.messages) << c.stopPreference;
+        if (c.messages) {
+            EXPECT_EQ(messages[0].first, QStringLiteral("Playback Error"));
+            EXPECT_EQ(messages[0].second, QStringLiteral("Dropped frames detected."));
+            ASSERT_FALSE(v->written.empty());
+            EXPECT_EQ(v->written[0][1], 0);
+            EXPECT_EQ(state()->droppedFrames, 0);
+        } else {
+            EXPECT_TRUE(v->written.empty());
+            EXPECT_EQ(state()->droppedFrames, 3);
+        }
+        EXPECT_EQ(notice().contains(QStringLiteral("Dropped frames: 3")), c.noticeShown) << notice().toStdString();
+    }
+}
+
+TEST_F(ViewerTick, UnreadableFramesAreCountedInTheStatusStrip)
+{
+    ScriptedViewer *v = make(1);
+    v->status = {{3, 4}, {9, 4}};
+    v->timerTick();
+    EXPECT_TRUE(notice().contains(QStringLiteral("4"))) << notice().toStdString();
+    EXPECT_TRUE(notice().contains(QStringLiteral("black"))) << notice().toStdString();
+    v->status = {{9, 4}};
+    v->timerTick();
+    EXPECT_EQ(notice(), QString());
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(ViewerTick, EngineStandingStillResetsTheShuttleSpeed)
+{
+    ScriptedViewer *v = make(1);
+    struct Case {
+        int64_t engineState;
+        int32_t speedAfter;
+    } cases[] = {{4, 200}, {5, 0}, {1, 0}};
+    for (const Case &c : cases) {
+        state()->shuttleSpeedValue = 200;
+        v->status = {{9, c.engineState}};
+        v->timerTick();
+        EXPECT_EQ(state()->shuttleSpeedValue, c.speedAfter) << c.engineState;
+        EXPECT_EQ(state()->engineState, c.engineState);
+    }
+    EXPECT_TRUE(anyLabelContains(viewer->modeSettings(), QStringLiteral("Stop/Pause")));
+}
+
+TEST_F(ViewerTick, CaptureStopsFollowTheAlgorithmsPrecedence)
+{
+    // Dropped frames come before a format change (the algorithm's order);
+    // without the stop preference the dropped frames are only shown.
+    struct Case {
+        int stopPreference;
+        int64_t dropped;
+        int64_t formatChanges;
+        const char *message;
+        bool stillCapturing;
+    } cases[] = {
+        {2, 2, 1, "Dropped frames, stopping capture.", false},
+        {0, 2, 1, nullptr, true},
+        {0, 0, 1, "Change of video format detected, stopping capture.", false},
+        {2, 0, 0, nullptr, true},
+    };
+    for (const Case &c : cases) {
+        delete viewer;
+        viewer = nullptr;
+        messages.clear();
+        setPreference("prefs/stop_on_capture_dropped_frame", c.stopPreference);
+        ScriptedViewer *v = make(0);
+        ASSERT_EQ(v->mode(), 0);
+        v->status = {{1, c.dropped}, {16, c.formatChanges}, {9, 4}, {8, 12}};
+        v->timerTick();
+        if (c.message)
+            v->status[9] = 1;   // the stopped engine stands still
+        v->timerTick();
+        if (c.message) {
+            ASSERT_EQ(messages.size(), 1) << c.message;
+            EXPECT_EQ(messages[0].first, QStringLiteral("Capture Error"));
+            EXPECT_EQ(messages[0].second, QString::fromLatin1(c.message));
+        } else {
+            EXPECT_TRUE(messages.isEmpty());
+        }
+        EXPECT_EQ(UvoDataSingleton::isCapturing(), c.stillCapturing) << c.dropped << " " << c.formatChanges;
+    }
+}
+
+TEST_F(ViewerTick, AnEngineStateOtherThanCapturingClearsTheFlag)
+{
+    ScriptedViewer *v = make(0);
+    UvoDataSingleton::setCapturing(true);
+    v->status = {{9, 3}, {1, 5}, {16, 1}};
+    v->timerTick();
+    EXPECT_FALSE(UvoDataSingleton::isCapturing());
+    v->timerTick();
+    EXPECT_TRUE(messages.isEmpty());
+}
+
+TEST_F(ViewerTick, AFailedWriteStopsTheCaptureWithAMessage)
+{
+    ScriptedViewer *v = make(0);
+    UvoDataSingleton::setCapturing(true);
+    // The engine reports the failed write and stands still (state 1).
+    v->status = {{9, 1}, {3, 1}, {4, 7}, {8, 40}};
+    v->timerTick();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].first, QStringLiteral("Capture Error"));
+    EXPECT_TRUE(messages[0].second.contains(QStringLiteral("Writing the captured file failed")))
+        << messages[0].second.toStdString();
+    EXPECT_FALSE(UvoDataSingleton::isCapturing());
+    v->timerTick();
+    EXPECT_EQ(messages.size(), 1);
+}
+
+TEST_F(ViewerTick, AStopForLackOfDiskSpaceDuringACaptureSaysWhy)
+{
+    ScriptedViewer *v = make(0);
+    const QString reason = QStringLiteral("error:ran out of disk space (0.2 GB free at /cap, at least 1.0 GB needed)");
+    v->stop(reason);   // not capturing: nothing to tell
+    EXPECT_TRUE(messages.isEmpty());
+    UvoDataSingleton::setCapturing(true);
+    v->stop(reason);
+    EXPECT_FALSE(UvoDataSingleton::isCapturing());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].first, QStringLiteral("Capture Error"));
+    EXPECT_EQ(messages[0].second, QStringLiteral("Ran out of disk space (0.2 GB free at /cap, at least 1.0 GB "
+                                                 "needed), stopping capture."));
+    // An ordinary reason is accepted and not used.
+    UvoDataSingleton::setCapturing(true);
+    v->stop(QStringLiteral("Already capturing"));
+    EXPECT_EQ(messages.size(), 1);
+}
+
+TEST_F(ViewerTick, BatchCaptureFinishedClearsTheDeckFlagsOnce)
+{
+    ScriptedViewer *v = make(2);
+    ASSERT_EQ(v->mode(), 2);
+    state()->deckOn = 1;
+    EngineDataStavel data;
+    state()->Query(&data);
+    data.SetType64(3, 1);
+    state()->Set(&data);
+    UvoDataSingleton::setDeckCaptureActive(true);
+    v->editText = "Batch capture finished";
+    v->editPosition = 240;
+    v->timerTick();
+    EXPECT_TRUE(v->editPositionValid());
+    EXPECT_FALSE(UvoDataSingleton::isDeckCaptureActive());
+    state()->Query(&data);
+    EXPECT_EQ(data.Get64(3), 0);
+    v->editPosition = -1;
+    v->timerTick();
+    EXPECT_FALSE(v->editPositionValid());
+    state()->deckOn = 0;
+}
+
+TEST_F(ViewerTick, EscapeDuringACaptureLoadsTheClipAndLogsIt)
+{
+    const std::string movie = dir_ + "/take.mov";
+    if (!makeMovie(movie, 20))
+        GTEST_SKIP() << "ffmpeg is not available";
+    setPreference("prefs/load_clip_into_viewer_after_capture", 2);
+    setPreference("prefs/load_clip_into_bin_after_capture", 2);
+    ScriptedViewer *v = make(0);
+    QSignalSpy logged(v, &UvoViewer::newLoggedClip);
+    // The file the capture wrote (no capture clip is open in this test).
+    state()->modeSlot(0).path = QString::fromStdString(movie);
+    UvoDataSingleton::setCapturing(true);
+    v->stop(QString());
+    EXPECT_FALSE(UvoDataSingleton::isCapturing());
+    EXPECT_EQ(v->mode(), 1);
+    EXPECT_EQ(state()->modeSlot(1).path, QString::fromStdString(movie));
+    EXPECT_EQ(state()->modeSlot(0).path, QString());
+    EXPECT_EQ(logged.count(), 1);
+}
