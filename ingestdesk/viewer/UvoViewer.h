@@ -121,6 +121,7 @@ private:
     void enableModeSegments();
     void setFrameworkFlag(int key, int64_t value);
     void tellViews(const UvoEditInfo &info);
+    void rememberClipBeingLeft(int mode, const UvoEditInfo &incoming);
     void changedEditInfoCapture(UvoEditInfo &e);
     void changedEditInfoPlayback(UvoEditInfo &e, const UvoEditInfo &info);
     void changedEditInfoEditToTape(UvoEditInfo &e, const UvoEditInfo &info);

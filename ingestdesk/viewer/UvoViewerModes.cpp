@@ -200,6 +200,16 @@ void UvoViewer::fillDeckValues(int mode, UvoEditInfo &info, bool withFrame)
     }
 }
 
+// A new clip's info replaces the mode's path before the clip is loaded, so
+// loadClipPath no longer sees the clip being left: its position is kept
+// here, or coming back to it would start at its mark in.
+void UvoViewer::rememberClipBeingLeft(int mode, const UvoEditInfo &incoming)
+{
+    const QString leaving = m_viewerState->modeSlot(mode).path;
+    if (mode == m_viewerState->mode() && leaving != QString::fromStdString(incoming.path()))
+        saveClipOffset(leaving, mode, m_transport->currentFrame());
+}
+
 void UvoViewer::tellViews(const UvoEditInfo &info)
 {
     m_dashboard->updateEditInfo(info);
@@ -258,6 +268,7 @@ void UvoViewer::changedEditInfoPlayback(UvoEditInfo &e, const UvoEditInfo &info)
     UvoViewerState *vs = m_viewerState;
     const int kind = e.changeKind();
     if (kind == kKindNewClip) {
+        rememberClipBeingLeft(UvoViewerState::kPlayback, e);
         e.setMode(UvoViewerState::kPlayback);
         vs->storeEditInfo(UvoViewerState::kPlayback, e);
         tellViews(e);
@@ -302,6 +313,7 @@ void UvoViewer::changedEditInfoEditToTape(UvoEditInfo &e, const UvoEditInfo &inf
     UvoViewerState *vs = m_viewerState;
     const int kind = e.changeKind();
     if (kind == kKindNewClip) {
+        rememberClipBeingLeft(UvoViewerState::kEditToTape, info);
         vs->editInfoForMode(UvoViewerState::kEditToTape, &e);
         e.setMarkDuration(info.markDuration());
         e.setPath(info.path());

@@ -36,6 +36,20 @@ inline void settle(int rounds = 5)
         QCoreApplication::processEvents();
 }
 
+// Runs events until the condition holds or the limit passes.
+template <typename F>
+bool waitFor(F condition, int limitMs = 15000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!condition()) {
+        if (clock.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
 // Every label text under a widget, for the status strip's texts.
 inline QStringList labelTexts(QWidget *root)
 {
