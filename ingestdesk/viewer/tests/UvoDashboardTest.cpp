@@ -3,7 +3,7 @@
 // into edit-info changes, stop requests and focus hand-back, the published
 // rates in edit to tape, random typing into every field in every mode, and,
 // on a simulated board with a simulated deck, the deck poller's reports and
-// a typed time code that cues the deck.
+// typed time codes that cue the deck or move the playback clip.
 #include "ViewerTestApp.h"
 #include "ViewerWidgetsTestApp.h"
 
@@ -15,7 +15,9 @@
 #include "base/common/ZAVTimeCode.h"
 #include "ingestdesk/engines/state/UvoDeckStatus.h"
 #include "media/core/data/RynDataFramework.h"
+#include "media/core/data/RynDataFrameworkStatus.h"
 #include "media/devices/tests/DeckCable.h"
+#include "media/formats/avi/AviFileFactories.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -699,4 +701,38 @@ TEST_F(DashboardOnBoard, TypedTimeCodeCuesTheDeckInCapture)
         EXPECT_TRUE(deckReaches(600)) << deck.Position();
         EXPECT_STREQ(state->timecodeTexts[3], "00:00:20:00");
     }
+}
+
+TEST_F(DashboardOnBoard, TypedTimeCodeMovesThePlaybackClip)
+{
+    InstallAviFileFactories();
+    const std::string clip = dir_ + "/typed.avi";
+    const std::string make = "ffmpeg -v error -y -f lavfi -i testsrc=size=64x32:rate=25:duration=2 "
+                             "-c:v rawvideo -pix_fmt bgra '" + clip + "' 2>/dev/null";
+    if (std::system(make.c_str()) != 0)
+        GTEST_SKIP() << "ffmpeg is not available";
+    state->setMode(1);
+    ASSERT_EQ(state->setClipPath(QString::fromStdString(clip)), 0);
+    ASSERT_NE(state->engine(), nullptr);
+    dash->updateEditInfo(UvoEditInfo(5, 1, UVO::Video, 1, clip, 0, 49, 0, 49, false, ZAVTimeBase(25, 1)));
+    RynDataFramework request;
+    ASSERT_EQ(state->Query(&request), 0);
+    EXPECT_EQ(request.Get64(21), 49);
+    QSignalSpy stops(dash.get(), &UvoDashboard::requestStop);
+    typeIntoCurrentAndReturn(QStringLiteral("00:00:01:12"));
+    EXPECT_EQ(stops.size(), 1);
+    // The engine reports where it goes (status key 0: the position).
+    QElapsedTimer waited;
+    waited.start();
+    int64_t position = -1;
+    while (waited.elapsed() < 15000) {
+        RynDataFrameworkStatus status;
+        state->Query(&status);
+        position = status.Get64(0);
+        if (position == 37)
+            break;
+        board->AdvanceFrames(0, 1);
+        QThread::msleep(20);
+    }
+    EXPECT_EQ(position, 37);
 }
