@@ -275,6 +275,37 @@ int32_t RecordsToRGB48(const uint8_t* records, uint8_t* out, int32_t n)
     return i;
 }
 
+int32_t PackRecordPairsTo12Bit(uint8_t* records, int32_t n)
+{
+    // Per 128-bit half (one pair): R0 G0 B0 R1 G1 B1 as 16-bit lanes, cut to
+    // 12 bits, then joined two by two into 24-bit fields (lo + hi * 4096,
+    // both below 4096 so the signed multiply-add is exact), then the three
+    // low bytes of each field side by side.
+    const __m256i order = _mm256_setr_epi8(4, 5, 2, 3, 0, 1, 12, 13, 10, 11, 8, 9, -1, -1, -1, -1, 4, 5, 2, 3, 0, 1,
+                                           12, 13, 10, 11, 8, 9, -1, -1, -1, -1);
+    const __m256i join = _mm256_setr_epi16(1, 4096, 1, 4096, 1, 4096, 0, 0, 1, 4096, 1, 4096, 1, 4096, 0, 0);
+    const __m256i squeeze = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, -1, -1, -1, -1, -1, -1, -1, 0, 1, 2, 4, 5,
+                                             6, 8, 9, 10, -1, -1, -1, -1, -1, -1, -1);
+    auto pack = [&](const uint8_t* in) {
+        const __m256i x = _mm256_shuffle_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(in)), order);
+        return _mm256_shuffle_epi8(_mm256_madd_epi16(_mm256_srli_epi16(x, 4), join), squeeze);
+    };
+    int32_t i = 0;
+    // Four pairs (64 bytes) a step, all loaded before the first store. Each
+    // 16-byte store at 9j ends at or before byte 16j + 16, so it touches only
+    // bytes of pairs already read; the next store covers its spare 7 bytes.
+    for (; i + 8 <= n; i += 8)
+    {
+        const __m256i a = pack(records + 8 * size_t(i)), b = pack(records + 8 * size_t(i) + 32);
+        uint8_t* o = records + 9 * size_t(i / 2);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o), _mm256_castsi256_si128(a));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 9), _mm256_extracti128_si256(a, 1));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 18), _mm256_castsi256_si128(b));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 27), _mm256_extracti128_si256(b, 1));
+    }
+    return i;
+}
+
 int64_t PackGroups(const uint16_t* components, uint8_t* words, int64_t count)
 {
     // Component i of a group sits in 32-bit lane i / 2, half i % 2. Fields

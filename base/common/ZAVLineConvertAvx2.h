@@ -50,6 +50,12 @@ int32_t SplitLowRecords(uint8_t* records, int32_t n);
 // byte 6i; out may be at or before records (in place). Returns the records done.
 int32_t RecordsToRGB48(const uint8_t* records, uint8_t* out, int32_t n);
 
+// In place: pairs of records of four 16-bit values (B, G, R, A) become
+// 9 bytes each, the top 12 bits of R, G, B of both pixels packed
+// little-endian in that order; pair j at byte 9j. Returns the records done
+// (always even: a trailing single record is left to the caller).
+int32_t PackRecordPairsTo12Bit(uint8_t* records, int32_t n);
+
 // 10-bit components to packed words, 12 components a group; returns the
 // groups done (each read only within the given component count).
 int64_t PackGroups(const uint16_t* components, uint8_t* words, int64_t count);

@@ -308,7 +308,10 @@ void PackRGBA16ToRGB12(uint16_t* pixels, int32_t width)
     // Two pixels (16 bytes) become 9 bytes; a trailing single pixel 5 bytes
     // (its 36 bits, the last nibble zero). The output never overtakes the input.
     uint8_t* bytes = reinterpret_cast<uint8_t*>(pixels);
-    for (int32_t x = 0; x < width; x += 2)
+    int32_t x = 0;
+    if (width > 0 && ZAVLineConvertAvx2::Available())
+        x = ZAVLineConvertAvx2::PackRecordPairsTo12Bit(bytes, width);
+    for (; x < width; x += 2)
     {
         const uint8_t* rec = bytes + 8 * size_t(x);
         uint32_t v[6] = {};

@@ -238,4 +238,57 @@ TEST(LineConvertVector, SplitLowAndRGB48MatchTheirFormulas)
     }
 }
 
+
+// 12-bit RGB: pairs of records to 9 bytes, written here bit by bit (R, G, B
+// of each pixel, 12 bits each, least significant bit first), a trailing
+// single pixel to 5 bytes with its last nibble zero.
+std::vector<uint8_t> PackedRGB12(const std::vector<uint16_t>& rec, int32_t n)
+{
+    std::vector<uint8_t> out(size_t(n) / 2 * 9 + (n % 2 ? 5 : 0), 0);
+    size_t bit = 0;
+    for (int32_t i = 0; i < n; ++i)
+    {
+        for (int c : {2, 1, 0})
+        {
+            const uint32_t v = rec[4 * size_t(i) + size_t(c)] >> 4;
+            for (int b = 0; b < 12; ++b, ++bit)
+                if (v & (1u << b))
+                    out[bit / 8] |= uint8_t(1u << (bit % 8));
+        }
+        if (i % 2 == 1)
+            bit = size_t(i + 1) / 2 * 72;
+    }
+    return out;
+}
+
+TEST(LineConvertVector, RGB12PairsMatchTheBitLayout)
+{
+    std::mt19937 rng(47);
+    for (int32_t n : Widths())
+    {
+        std::vector<uint16_t> rec(4 * size_t(n));
+        for (auto& v : rec)
+            v = uint16_t(rng());
+        const std::vector<uint8_t> want = PackedRGB12(rec, n);
+
+        // Through the line packer (vector part when available, scalar tail).
+        std::vector<uint16_t> buf(rec);
+        buf.push_back(0xA5A5);
+        PackRGBA16ToRGB12(buf.data(), n);
+        ASSERT_EQ(0, n == 0 ? 0 : std::memcmp(buf.data(), want.data(), want.size())) << "width " << n;
+        ASSERT_EQ(buf.back(), 0xA5A5) << "width " << n;
+
+        // The kernel alone: whole pairs only, and exactly the bytes of the pairs it did.
+        if (ZAVLineConvertAvx2::Available())
+        {
+            std::vector<uint16_t> k(rec);
+            const int32_t done = ZAVLineConvertAvx2::PackRecordPairsTo12Bit(reinterpret_cast<uint8_t*>(k.data()), n);
+            ASSERT_EQ(0, done % 2);
+            ASSERT_LE(done, n);
+            ASSERT_GE(done, n - 7);
+            ASSERT_EQ(0, done == 0 ? 0 : std::memcmp(k.data(), want.data(), size_t(done) / 2 * 9)) << "width " << n;
+        }
+    }
+}
+
 } // namespace
