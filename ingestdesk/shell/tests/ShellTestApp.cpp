@@ -51,7 +51,10 @@ void ensureApp()
     static int argc = 1;
     static char name[] = "ingestdesk_shell_tests";
     static char *argv[] = {name, nullptr};
-    app = new QApplication(argc, argv);
+    // Another suite of this program may have made the application already.
+    app = qobject_cast<QApplication *>(QCoreApplication::instance());
+    if (!app)
+        app = new QApplication(argc, argv);
     // The program's own order: the table first, then the identity.
     initAppStrings();
     QCoreApplication::setOrganizationName(gAppStrings["company_name"]);
