@@ -73,8 +73,8 @@ public:
 
     // State the workspace file and the scripting commands read and set.
     int deviceIndex() const { return m_deviceIndex; }
-    // The viewer's mode (the remembered one while there is no viewer).
-    int viewerMode() const { return viewerCurrentMode(); }
+    // The viewer mode the window starts the viewer in (from the workspace).
+    int viewerMode() const { return m_viewerMode; }
     void setViewerMode(int mode) { m_viewerMode = mode; }
     int binWidth() const { return m_binWidth; }
     void setBinWidth(int width) { m_binWidth = width; }
@@ -132,9 +132,9 @@ private:
     void replaceBatchDialog(UvoBatchCapture *dialog);
     void openHelpFile(const QString &fileName);
 
-    // The viewer's side, in one file so the window builds without a viewer.
+    // The viewer's side (UvoMainWindowViewer.cpp).
     void createViewer(int deviceIndex);
-    // The viewer as a widget, or the stand-in shown while there is none.
+    // The viewer as a widget.
     QWidget *viewerWidget() const;
     int viewerCurrentMode() const;
     void setViewerCurrentMode(int mode);

@@ -9,6 +9,8 @@
 #include "ingestdesk/capture/UvoPreferences.h"
 #include "ingestdesk/engines/state/UvoDataSingleton.h"
 #include "ingestdesk/shell/UvoMainWindow.h"
+#include "ingestdesk/shell/UvoWorkspace.h"
+#include "ingestdesk/viewer/UvoViewer.h"
 #include "widgets/ZavMenu.h"
 #include "widgets/ZavSegmentControl.h"
 
@@ -64,8 +66,7 @@ TEST_F(ShellFixture, WithoutWorkspaceTheWindowHasItsDefaultSizeAndSplit)
     EXPECT_EQ(w->size(), QSize(1065, 833));
     EXPECT_EQ(w->binWidth(), 200);
     EXPECT_EQ(w->viewerWidth(), 1000);
-    // The bin keeps its width; the viewer panel takes what the window has.
-    EXPECT_EQ(w->splitter()->sizes().value(0), 200);
+    // Shown, the bin keeps its width; the viewer panel takes what the window has.
     w->show();
     EXPECT_EQ(w->splitter()->sizes().value(0), 200);
     EXPECT_GT(w->splitter()->sizes().value(1), 200);
@@ -446,4 +447,31 @@ TEST(MainWindowReplies, JsonRepliesAndScriptBooleans)
     };
     for (const auto &c : cases)
         EXPECT_EQ(UvoMainWindow::scriptArgumentBool(QString::fromLatin1(c.text)), c.value) << c.text;
+}
+
+// With a board that offers capture and playback the viewer starts in
+// playback; Ctrl+1 and Ctrl+2 (and the segments) switch it, the segment of
+// the current mode changes nothing, and the workspace records the mode.
+TEST_F(ShellFixture, ModeShortcutsAndSegmentsSwitchTheViewer)
+{
+    auto w = makeWindow();
+    ASSERT_NE(w->viewer(), nullptr);
+    w->viewer()->setMessageHandler([](const QString &, const QString &) {});
+    EXPECT_EQ(w->viewer()->mode(), 1);
+    EXPECT_EQ(w->modeControl()->currentSegment(), 1);
+    QMenu *view = menuNamed(*w, gAppStrings["menu_view"]);
+    view->actions()[4]->trigger();  // Ctrl+1
+    EXPECT_EQ(w->viewer()->mode(), 0);
+    EXPECT_EQ(w->modeControl()->currentSegment(), 0);
+    EXPECT_EQ(workspaceMap(w.get()).value(QStringLiteral("viewer_mode")).toInt(), 0);
+    view->actions()[5]->trigger();  // Ctrl+2
+    EXPECT_EQ(w->viewer()->mode(), 1);
+    w->modeControl()->setCurrentSegment(0);
+    EXPECT_EQ(w->viewer()->mode(), 0);
+    w->modeControl()->setCurrentSegment(0);
+    EXPECT_EQ(w->viewer()->mode(), 0);
+    // The settings panel follows the View menu's toggle.
+    const bool shown = w->viewer()->viewerSettingsVisible();
+    view->actions()[1]->trigger();
+    EXPECT_NE(w->viewer()->viewerSettingsVisible(), shown);
 }

@@ -69,13 +69,17 @@ TEST_F(ShellFixture, WorkspacePathIsTheStorageFolderNameAndExtension)
 // window comes back with the same size, place and split.
 TEST_F(ShellFixture, WorkspaceRoundTripsThroughClose)
 {
+    QSize size;
+    QPoint place;
     {
         auto w = std::make_unique<UvoMainWindow>(nullptr);
         w->show();
-        // Inside the offscreen desktop (800 x 600), so it is kept where it is.
         w->resize(700, 500);
         w->move(40, 30);
         w->splitter()->setSizes({260, 600});
+        // The viewer may hold the window to a larger minimum.
+        size = w->size();
+        place = w->pos();
         w->close();
     }
     const QString path = UvoMainWindow::workspacePath();
@@ -99,10 +103,10 @@ TEST_F(ShellFixture, WorkspaceRoundTripsThroughClose)
     EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
     const QStringList fields = QString::fromUtf8(python.readAllStandardOutput()).split(QLatin1Char(' '));
     ASSERT_EQ(fields.size(), 8);
-    EXPECT_EQ(fields[0], QStringLiteral("700"));
-    EXPECT_EQ(fields[1], QStringLiteral("500"));
-    EXPECT_EQ(fields[2], QStringLiteral("40"));
-    EXPECT_EQ(fields[3], QStringLiteral("30"));
+    EXPECT_EQ(fields[0].toInt(), size.width());
+    EXPECT_EQ(fields[1].toInt(), size.height());
+    EXPECT_EQ(fields[2].toInt(), place.x());
+    EXPECT_EQ(fields[3].toInt(), place.y());
     const int bin = fields[4].toInt(), viewer = fields[5].toInt();
     EXPECT_GT(bin, 0);
     EXPECT_GT(viewer, bin);
@@ -110,8 +114,12 @@ TEST_F(ShellFixture, WorkspaceRoundTripsThroughClose)
     EXPECT_EQ(fields[7].trimmed(), QStringLiteral("0"));
 
     auto again = std::make_unique<UvoMainWindow>(nullptr);
-    EXPECT_EQ(again->size(), QSize(700, 500));
-    EXPECT_EQ(again->pos(), QPoint(40, 30));
+    EXPECT_EQ(again->size(), size);
+    // Kept where it was when it fits the desktop (800 x 600 offscreen), else centred.
+    if (QGuiApplication::primaryScreen()->availableGeometry().contains(QRect(place, size)))
+        EXPECT_EQ(again->pos(), place);
+    else
+        EXPECT_LE((again->frameGeometry().center() - desktopCentre()).manhattanLength(), 2);
     EXPECT_EQ(again->binWidth(), bin);
     EXPECT_EQ(again->viewerWidth(), viewer);
     again->show();
@@ -147,6 +155,8 @@ TEST_F(ShellFixture, RestoreAppliesEachMemberByItsRule)
         {"bin hidden", R"({"bin_width":0})", {1065, 833}, true, {}, 0, 0, 1000},
     };
     auto w = std::make_unique<UvoMainWindow>(nullptr);
+    // The sizes in the table are smaller than the viewer's own minimum.
+    w->setMinimumSize(1, 1);
     for (const RestoreCase &c : cases) {
         w->setBinWidth(200);
         w->setViewerWidth(1000);
