@@ -6,6 +6,8 @@
 
 #include "ingestdesk/capture/AppStrings.h"
 #include "ingestdesk/capture/UvoPreferences.h"
+#include "ingestdesk/engines/state/UvoDataSingleton.h"
+#include "media/processing/codecs/RynPack.h"
 
 #include <QSettings>
 #include <QWidget>
@@ -24,6 +26,11 @@ template <typename P, typename = void>
 struct HasCodecApply : std::false_type {};
 template <typename P>
 struct HasCodecApply<P, std::void_t<decltype(P::applyPreferredCodecs())>> : std::true_type {};
+
+template <typename P, typename = void>
+struct HasPackNode : std::false_type {};
+template <typename P>
+struct HasPackNode<P, std::void_t<decltype(P::setCodecPackNode(nullptr))>> : std::true_type {};
 
 template <typename P, typename = void>
 struct HasScriptingGetters : std::false_type {};
@@ -46,9 +53,12 @@ QWidget *dialog(QWidget *parent)
     }
 }
 
+// The choices go to the shared codec collection of the data singleton.
 template <typename P>
 void applyCodecs()
 {
+    if constexpr (HasPackNode<P>::value)
+        P::setCodecPackNode(UvoDataSingleton::instance()->pack());
     if constexpr (HasCodecApply<P>::value)
         P::applyPreferredCodecs();
 }
