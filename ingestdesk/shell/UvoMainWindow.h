@@ -88,6 +88,8 @@ public:
     QLineEdit *clipNameField() const;
     ZavMenu *deviceMenu() const;
     UvoBatchCapture *batchDialog() const;
+    // The viewer's own mode, for the workspace file; -1 without a viewer.
+    int viewerModeForWorkspace() const;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -132,9 +134,9 @@ private:
     void replaceBatchDialog(UvoBatchCapture *dialog);
     void openHelpFile(const QString &fileName);
 
-    // The viewer's side (UvoMainWindowViewer.cpp).
+    // The viewer's side, in one file so the window builds without a viewer.
     void createViewer(int deviceIndex);
-    // The viewer as a widget.
+    // The viewer as a widget, or the stand-in shown while there is none.
     QWidget *viewerWidget() const;
     int viewerCurrentMode() const;
     void setViewerCurrentMode(int mode);

@@ -10,7 +10,6 @@
 #include "ingestdesk/json/Json.h"
 #include "ingestdesk/shell/UvoMainWindow.h"
 #include "ingestdesk/shell/UvoPreferencesLink.h"
-#include "ingestdesk/viewer/UvoViewer.h"
 
 #include <QDebug>
 #include <QDir>
@@ -93,7 +92,7 @@ QVariantMap workspaceMap(UvoMainWindow *window)
     map.insert(QStringLiteral("w"), window->width());
     map.insert(QStringLiteral("h"), window->height());
     if (window->viewer())
-        map.insert(QStringLiteral("viewer_mode"), window->viewer()->mode());
+        map.insert(QStringLiteral("viewer_mode"), window->viewerModeForWorkspace());
     map.insert(QStringLiteral("logger_visible"), 0);
     map.insert(QStringLiteral("prefs_visible"), UvoPreferencesLink::isVisible() ? 1 : 0);
     const QList<int> sizes = window->splitter() ? window->splitter()->sizes() : QList<int>();

@@ -10,7 +10,9 @@
 #include "ingestdesk/engines/state/UvoDataSingleton.h"
 #include "ingestdesk/shell/UvoMainWindow.h"
 #include "ingestdesk/shell/UvoWorkspace.h"
+#if ZAV_SHELL_HAS_VIEWER
 #include "ingestdesk/viewer/UvoViewer.h"
+#endif
 #include "widgets/ZavMenu.h"
 #include "widgets/ZavSegmentControl.h"
 
@@ -454,6 +456,9 @@ TEST(MainWindowReplies, JsonRepliesAndScriptBooleans)
 // the current mode changes nothing, and the workspace records the mode.
 TEST_F(ShellFixture, ModeShortcutsAndSegmentsSwitchTheViewer)
 {
+#if !ZAV_SHELL_HAS_VIEWER
+    GTEST_SKIP() << "the build has no viewer window";
+#else
     auto w = makeWindow();
     ASSERT_NE(w->viewer(), nullptr);
     w->viewer()->setMessageHandler([](const QString &, const QString &) {});
@@ -474,4 +479,5 @@ TEST_F(ShellFixture, ModeShortcutsAndSegmentsSwitchTheViewer)
     const bool shown = w->viewer()->viewerSettingsVisible();
     view->actions()[1]->trigger();
     EXPECT_NE(w->viewer()->viewerSettingsVisible(), shown);
+#endif
 }
