@@ -11,6 +11,7 @@
 #include "ingestdesk/bin/capture/WidgetPlacement.h"
 #include "ingestdesk/capture/AppStrings.h"
 #include "ingestdesk/engines/state/UvoDataSingleton.h"
+#include "ingestdesk/shell/ShellMediaFormats.h"
 #include "ingestdesk/shell/UvoMainWindowPrivate.h"
 #include "ingestdesk/shell/UvoPreferencesLink.h"
 #include "ingestdesk/shell/UvoWorkspace.h"
@@ -55,6 +56,8 @@ UvoMainWindow::UvoMainWindow(QSplashScreen *splash, QWidget *parent)
     : QMainWindow(parent)
 {
     ZAVDebug::Open();
+    // Clips opened by the bin and viewer need the file formats registered.
+    installMediaFileFormats();
 
     // Shift held at start offers to forget every stored setting; the user is
     // asked first, since nothing can bring them back.

@@ -1,84 +1,28 @@
-// The main window's calls into the preferences dialog. The dialog class also
-// carries the static getters the lower layers read; where a build of it has
-// no dialog yet, these calls fall back to reading the stored values and the
-// window runs without a preferences box.
+// The main window's calls into the preferences dialog: the dialog is one per
+// process and goes with its parent, so its visibility is read through a
+// guarded pointer instead of asking for the dialog (which would build one).
 #include "ingestdesk/shell/UvoPreferencesLink.h"
 
-#include "ingestdesk/capture/AppStrings.h"
 #include "ingestdesk/capture/UvoPreferences.h"
 #include "ingestdesk/engines/state/UvoDataSingleton.h"
 #include "media/processing/codecs/RynPack.h"
 
-#include <QSettings>
+#include <QPointer>
 #include <QWidget>
-
-#include <type_traits>
 
 namespace {
 
-template <typename P, typename = void>
-struct HasDialog : std::false_type {};
-template <typename P>
-struct HasDialog<P, std::void_t<decltype(P::instance(static_cast<QWidget *>(nullptr))->setVisible(false))>>
-    : std::true_type {};
+QPointer<QWidget> &dialogSeen()
+{
+    static QPointer<QWidget> dialog;
+    return dialog;
+}
 
-template <typename P, typename = void>
-struct HasCodecApply : std::false_type {};
-template <typename P>
-struct HasCodecApply<P, std::void_t<decltype(P::applyPreferredCodecs())>> : std::true_type {};
-
-template <typename P, typename = void>
-struct HasPackNode : std::false_type {};
-template <typename P>
-struct HasPackNode<P, std::void_t<decltype(P::setCodecPackNode(nullptr))>> : std::true_type {};
-
-template <typename P, typename = void>
-struct HasScriptingGetters : std::false_type {};
-template <typename P>
-struct HasScriptingGetters<P, std::void_t<decltype(P::scriptingEnabled()), decltype(P::scriptingPort())>>
-    : std::true_type {};
-
-// Set once the dialog exists, so that asking whether it is shown never builds it.
-bool gDialogBuilt = false;
-
-template <typename P>
 QWidget *dialog(QWidget *parent)
 {
-    if constexpr (HasDialog<P>::value) {
-        gDialogBuilt = true;
-        return P::instance(parent);
-    } else {
-        (void)parent;
-        return nullptr;
-    }
-}
-
-// The choices go to the shared codec collection of the data singleton.
-template <typename P>
-void applyCodecs()
-{
-    if constexpr (HasPackNode<P>::value)
-        P::setCodecPackNode(UvoDataSingleton::instance()->pack());
-    if constexpr (HasCodecApply<P>::value)
-        P::applyPreferredCodecs();
-}
-
-template <typename P>
-bool enabled()
-{
-    if constexpr (HasScriptingGetters<P>::value)
-        return P::scriptingEnabled();
-    else
-        return QSettings().value(gAppStrings["prefs_scripting_enable_key"], 0).toInt() != 0;
-}
-
-template <typename P>
-int port()
-{
-    if constexpr (HasScriptingGetters<P>::value)
-        return P::scriptingPort();
-    else
-        return QSettings().value(gAppStrings["prefs_scripting_port_key"], QStringLiteral("8080")).toString().toInt();
+    UvoPreferences *box = UvoPreferences::instance(parent);
+    dialogSeen() = box;
+    return box;
 }
 
 } // namespace
@@ -87,37 +31,34 @@ namespace UvoPreferencesLink {
 
 void applyPreferredCodecs()
 {
-    applyCodecs<UvoPreferences>();
+    // The choices go to the shared codec collection of the data singleton.
+    UvoPreferences::setCodecPackNode(UvoDataSingleton::instance()->pack());
+    UvoPreferences::applyPreferredCodecs();
 }
 
 void createHidden(QWidget *mainWindow)
 {
-    if (QWidget *box = dialog<UvoPreferences>(mainWindow))
-        box->setVisible(false);
+    dialog(mainWindow)->setVisible(false);
 }
 
 void show(QWidget *mainWindow)
 {
-    if (QWidget *box = dialog<UvoPreferences>(mainWindow))
-        box->show();
+    dialog(mainWindow)->show();
 }
 
 bool isVisible()
 {
-    if (!gDialogBuilt)
-        return false;
-    QWidget *box = dialog<UvoPreferences>(nullptr);
-    return box && box->isVisible();
+    return dialogSeen() && dialogSeen()->isVisible();
 }
 
 bool scriptingEnabled()
 {
-    return enabled<UvoPreferences>();
+    return UvoPreferences::scriptingEnabled();
 }
 
 int scriptingPort()
 {
-    return port<UvoPreferences>();
+    return UvoPreferences::scriptingPort();
 }
 
 } // namespace UvoPreferencesLink

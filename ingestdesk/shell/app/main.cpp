@@ -5,6 +5,7 @@
 #include "base/system/ZAVLog.h"
 #include "ingestdesk/capture/AppStrings.h"
 #include "ingestdesk/engines/state/UvoDataSingleton.h"
+#include "ingestdesk/shell/ShellMediaFormats.h"
 #include "ingestdesk/shell/ShellResources.h"
 #include "ingestdesk/shell/UvoMainWindow.h"
 #include "widgets/ZavApplication.h"
@@ -33,6 +34,7 @@ int main(int argc, char **argv)
     splash->showMessage(QObject::tr("Loaded codecs ..."), 0x85, Qt::white);
     QCoreApplication::processEvents(QEventLoop::AllEvents);
 
+    installMediaFileFormats();
     UvoDataSingleton::instance();
 
     auto window = std::make_unique<UvoMainWindow>(splash.get());

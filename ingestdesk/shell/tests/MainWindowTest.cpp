@@ -17,6 +17,7 @@
 #include "widgets/ZavSegmentControl.h"
 
 #include <QAction>
+#include <QDialog>
 #include <QApplication>
 #include <QDir>
 #include <QEvent>
@@ -480,4 +481,20 @@ TEST_F(ShellFixture, ModeShortcutsAndSegmentsSwitchTheViewer)
     view->actions()[1]->trigger();
     EXPECT_NE(w->viewer()->viewerSettingsVisible(), shown);
 #endif
+}
+
+// File > Preferences shows the one dialog (built hidden at start, a child of
+// the window), and the workspace records that it is open.
+TEST_F(ShellFixture, PreferencesOpenFromTheMenuAndAreRecorded)
+{
+    auto w = makeWindow();
+    QDialog *box = w->findChild<QDialog *>();
+    ASSERT_NE(box, nullptr);
+    EXPECT_FALSE(box->isVisible());
+    EXPECT_EQ(workspaceMap(w.get()).value(QStringLiteral("prefs_visible")).toInt(), 0);
+    QMenu *file = menuNamed(*w, gAppStrings["menu_file"]);
+    file->actions()[10]->trigger();
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(workspaceMap(w.get()).value(QStringLiteral("prefs_visible")).toInt(), 1);
+    box->hide();
 }
