@@ -8,7 +8,9 @@
 #include "ingestdesk/shell/UvoMainWindow.h"
 #include "ingestdesk/shell/script/ScriptServerSettings.h"
 #include "ingestdesk/shell/script/ScriptingServerControl.h"
+#include "ingestdesk/shell/script/UvoMainWindowScriptHost.h"
 
+#include <QLabel>
 #include <QSettings>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -171,4 +173,17 @@ TEST_F(ScriptMainWindowTest, AnUnbindablePortLeavesTheWindowWithoutServerAndSays
     EXPECT_TRUE(ScriptServerStatus::instance()->failed());
     EXPECT_TRUE(ScriptServerStatus::instance()->text().startsWith(
         QStringLiteral("Cannot listen on port %1").arg(occupant.serverPort())));
+    // Said on the preferences dialog's scripting page, where the port is chosen.
+    if (QWidget *dialog = UvoMainWindowScriptHost::of(w.get())->scriptPreferencesDialog()) {
+        auto *label = dialog->findChild<QLabel *>(QStringLiteral("scriptServerStatus"));
+        ASSERT_NE(label, nullptr);
+        EXPECT_TRUE(label->text().contains(QStringLiteral("Cannot listen on port %1").arg(occupant.serverPort())))
+            << label->text().toStdString();
+        // A port that works afterwards replaces the text.
+        occupant.close();
+        w->preferenceChanged(0, 1);
+        ASSERT_NE(gScriptingServer, nullptr);
+        EXPECT_TRUE(label->text().contains(QStringLiteral("Listening on 127.0.0.1:%1").arg(gScriptingServer->serverPort())))
+            << label->text().toStdString();
+    }
 }
