@@ -81,9 +81,15 @@ call /capture/start_record >/dev/null
 echo "capture-demo: recording $seconds s of the live input as \"$name\""
 sleep "$seconds"
 call /capture/stop_record >/dev/null
-sleep 2
-file="$(ls -t "$work/captures"/* 2>/dev/null | head -1 || true)"
+# The movie's index is written when the capture closes the file.
+file=""
+for _ in $(seq 60); do
+  file="$(ls -t "$work/captures"/* 2>/dev/null | head -1 || true)"
+  if [[ -n "$file" ]] && ffprobe -v quiet "$file" 2>/dev/null; then break; fi
+  sleep 0.5
+done
 [[ -n "$file" && -f "$file" ]] || { echo "capture-demo: no file was captured" >&2; tail -20 "$log" >&2; exit 1; }
+ffprobe -v quiet "$file" || { echo "capture-demo: $file is not a finished movie ($(stat -c %s "$file") bytes)" >&2; exit 1; }
 echo "capture-demo: captured $file"
 ffprobe -v error -select_streams v:0 -count_frames \
   -show_entries stream=codec_name,codec_tag_string,width,height,r_frame_rate,nb_read_frames:stream_tags=timecode \

@@ -119,21 +119,13 @@ TEST_F(ScriptMainWindowTest, PreferenceChangeStartsTheServerAndCommandsReachTheW
 }
 
 // The viewer's words reach the window's viewer (in builds that have one).
+// Loading clips is left to the program test: this test application installs
+// no file parsers.
 TEST_F(ScriptMainWindowTest, ViewerWordsReachTheViewer)
 {
     auto w = std::make_unique<UvoMainWindow>(nullptr);
     if (!w->viewer())
         GTEST_SKIP() << "this build has no viewer window";
-    if (!haveProgram("ffmpeg"))
-        GTEST_SKIP() << "ffmpeg is not installed";
-    QTemporaryDir media;
-    const QString clip = media.filePath(QStringLiteral("clip.mov"));
-    int code = 0;
-    runProgram(QStringLiteral("ffmpeg"),
-               {"-v", "error", "-f", "lavfi", "-i", "testsrc=size=640x360:rate=25", "-frames:v", "20", "-c:v", "v210",
-                "-pix_fmt", "yuv422p10le", clip},
-               &code);
-    ASSERT_EQ(code, 0);
     Server *s = enableScripting(true);
     w->preferenceChanged(0, 1);
     ASSERT_NE(gScriptingServer, nullptr);
@@ -143,11 +135,7 @@ TEST_F(ScriptMainWindowTest, ViewerWordsReachTheViewer)
     EXPECT_EQ(curl(*s, QStringLiteral("/viewer/set_mode/playback")), ok(""));
     EXPECT_EQ(curl(*s, QStringLiteral("/viewer/mode")), ok("{\"value\": \"playback\"}"));
     EXPECT_EQ(curl(*s, QStringLiteral("/viewer/loaded_file")), ok("{\"value\": null}"));
-    const QString scripted = QString(clip).replace(QLatin1Char('/'), QStringLiteral("%3F"));
-    EXPECT_EQ(curl(*s, QStringLiteral("/viewer/load_file/") + scripted), ok(""));
-    EXPECT_EQ(curl(*s, QStringLiteral("/viewer/loaded_file")),
-              ok(QStringLiteral("{\"value\": \"%1\"}").arg(clip).toUtf8()));
-    EXPECT_EQ(curl(*s, QStringLiteral("/viewer/frames")), ok("{\"value\": 20}"));
+    EXPECT_EQ(curl(*s, QStringLiteral("/viewer/frames")), ok("{\"value\": 0}"));
     EXPECT_EQ(curl(*s, QStringLiteral("/viewer/goto_frame/5")), ok(""));
     EXPECT_EQ(curl(*s, QStringLiteral("/viewer/goto_in_point")), ok(""));
     EXPECT_EQ(curl(*s, QStringLiteral("/viewer/goto_out_point")), ok(""));
