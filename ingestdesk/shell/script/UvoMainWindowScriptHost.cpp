@@ -16,16 +16,8 @@
 
 #include <type_traits>
 
-#if __has_include("ingestdesk/viewer/UvoViewer.h")
-#include "ingestdesk/viewer/UvoViewer.h"
-#define ZAV_SCRIPT_HAVE_VIEWER 1
-#else
-#define ZAV_SCRIPT_HAVE_VIEWER 0
-#endif
-
-#if __has_include("ingestdesk/capture/preferences/UvoPreferencesUi.h")
 #include "ingestdesk/capture/preferences/UvoPreferencesUi.h"
-#endif
+#include "ingestdesk/viewer/UvoViewer.h"
 
 namespace {
 
@@ -158,7 +150,6 @@ QString UvoMainWindowScriptHost::captureFolder()
     return UvoPreferences::capturePath();
 }
 
-#if ZAV_SCRIPT_HAVE_VIEWER
 bool UvoMainWindowScriptHost::hasViewer() { return m_window->viewer() != nullptr; }
 int UvoMainWindowScriptHost::viewerMode() { return hasViewer() ? m_window->viewer()->mode() : m_window->viewerMode(); }
 bool UvoMainWindowScriptHost::viewerSettingsVisible() { return hasViewer() && m_window->viewer()->viewerSettingsVisible(); }
@@ -176,23 +167,6 @@ QString UvoMainWindowScriptHost::scriptSetUserParam(const QString &key, const QV
 {
     return hasViewer() ? m_window->viewer()->scriptSetUserParam(key, value.toString()) : QString();
 }
-#else
-// A build without the viewer window: the viewer commands find no viewer.
-bool UvoMainWindowScriptHost::hasViewer() { return false; }
-int UvoMainWindowScriptHost::viewerMode() { return m_window->viewerMode(); }
-bool UvoMainWindowScriptHost::viewerSettingsVisible() { return false; }
-void UvoMainWindowScriptHost::loadFile(const QString &) {}
-QString UvoMainWindowScriptHost::loadedFile() { return QString(); }
-int UvoMainWindowScriptHost::mediaFrameCount() { return 0; }
-void UvoMainWindowScriptHost::play() {}
-void UvoMainWindowScriptHost::pause() {}
-void UvoMainWindowScriptHost::stop() {}
-void UvoMainWindowScriptHost::gotoFrame(int) {}
-void UvoMainWindowScriptHost::gotoInPoint() {}
-void UvoMainWindowScriptHost::gotoOutPoint() {}
-void UvoMainWindowScriptHost::crashRecord() {}
-QString UvoMainWindowScriptHost::scriptSetUserParam(const QString &, const QVariant &) { return QString(); }
-#endif
 
 void attachScriptServerStatus()
 {
