@@ -268,3 +268,22 @@ TEST_F(ViewerTolvan, MarksInPlaybackKeepTheEditToTapeDuration)
     EXPECT_EQ(state()->modeSlot(1).markOut, 59);
     EXPECT_EQ(state()->modeSlot(2).markOut, 1000 + (59 - 10));
 }
+
+TEST_F(ViewerTolvan, ADeviceChangeFollowsTheNewDevicesAbilitiesAndKeepsTheMode)
+{
+    build(1);
+    ASSERT_EQ(state()->deviceIndex, 0);
+    viewer->releaseDevice(0);
+    EXPECT_EQ(state()->deviceIndex, -1);
+    EXPECT_EQ(state()->device(), nullptr);
+    viewer->changeDeviceTo(-1);
+    EXPECT_FALSE(modeSwitch->segmentButton(0)->isEnabled());
+    EXPECT_FALSE(modeSwitch->segmentButton(2)->isEnabled());
+    EXPECT_EQ(viewer->mode(), 1);
+    viewer->changeDeviceTo(0);
+    EXPECT_EQ(state()->deviceIndex, 0);
+    EXPECT_NE(state()->device(), nullptr);
+    EXPECT_TRUE(modeSwitch->segmentButton(0)->isEnabled());
+    EXPECT_TRUE(modeSwitch->segmentButton(2)->isEnabled());
+    EXPECT_EQ(viewer->mode(), 1);
+}
