@@ -383,8 +383,12 @@ void UvoTransport::recordCaptureFromDeckMode(UvoCaptureSettings &settings)
     const ZAVTimeBase protocolRate = protocol.GetTimeBase(1);
 
     const int64_t preroll = UvoPreferences::deckPrerollSeconds();
-    RynPath clip, extension;
-    assignRynPathFromQString(m_viewerState->currentClipPath(), &clip);
+    // The edit engine writes the line's name into the request's folder: the
+    // clip's folder and file name, so that the file is the clip path itself.
+    const QFileInfo clipInfo(m_viewerState->currentClipPath());
+    RynPath clipFolder, clipName, extension;
+    assignRynPathFromQString(clipInfo.absolutePath(), &clipFolder);
+    assignRynPathFromQString(clipInfo.fileName(), &clipName);
     assignRynPathFromQString(settings.fileExtension, &extension);
 
     const QByteArray inText = QByteArray(m_viewerState->timecodeTexts[0]).replace('.', ';');
@@ -401,7 +405,7 @@ void UvoTransport::recordCaptureFromDeckMode(UvoCaptureSettings &settings)
     RynDataMedia media;
     m_viewerState->Query(&media);
     edl.SetType64N(16, media.GetTimeBase(6).GetFrameRateId(), 0);
-    edl.SetTypePathN(4, &clip, 0);
+    edl.SetTypePathN(4, &clipName, 0);
     const int64_t audioBit = settings.audioChannelCount < 8 ? 2 : settings.audioChannelCount < 16 ? 16 : 256;
     edl.SetType64N(13, 1 + audioBit, 0);
 
@@ -412,7 +416,7 @@ void UvoTransport::recordCaptureFromDeckMode(UvoCaptureSettings &settings)
     edit.SetType64(4, 0);
     edit.SetType64(5, deckRate.GetFrameRateId());
     edit.SetType64(6, deckDrop ? 1 : 0);
-    edit.SetTypePath(8, &clip);
+    edit.SetTypePath(8, &clipFolder);
     edit.SetTypePath(9, &extension);
     edit.SetTypeDouble(10, UvoPreferences::deckCaptureOffset());
     const bool online = m_viewerState->vtrOnline.load() != 0;

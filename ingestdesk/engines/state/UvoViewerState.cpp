@@ -740,7 +740,7 @@ int UvoViewerState::createEngine()
     }
     linkEngine();
     m_engineNeedsOpen = false;
-    const int r = m_engine->Open();
+    const int r = openEngine();
     if (m_engineData.Get64(3) && !m_editEngine)
         ensureEditEngine();
     return r;
@@ -792,8 +792,20 @@ void UvoViewerState::attachEngineLibs()
     linkEngine();
     if (m_engineNeedsOpen && m_engine && m_clip) {
         m_engineNeedsOpen = false;
-        m_engine->Open();
+        openEngine();
     }
+}
+
+int UvoViewerState::openEngine()
+{
+    // Closing the engine for a new clip stopped the card's ring; the ring is
+    // configured again before the engine starts it (a configured ring stays
+    // as it is).
+    if (m_device) {
+        RynDataControl configure(1, 34);
+        m_device->Write(&configure);
+    }
+    return m_engine->Open();
 }
 
 int UvoViewerState::applyDeviceFormat()

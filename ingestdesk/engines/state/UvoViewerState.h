@@ -137,6 +137,7 @@ private:
     int createEngine();
     // Builds, links and opens the edit engine (and the engine it drives).
     void startEditEngine();
+    int openEngine();
     void linkEngine();
     void attachEngineLibs();
     int applyDeviceFormat();

@@ -179,12 +179,12 @@ TEST_F(UvoTransportRecordingTest, DeckCaptureSendsOneLineFromTheDashboardTexts)
         EXPECT_EQ(state->edlTexts[14], QByteArray(row.in).replace('.', ':').toStdString());
         EXPECT_EQ(state->edlTexts[15], QByteArray(row.out).replace('.', ':').toStdString());
         EXPECT_EQ(state->edlTexts[12], row.duration);
-        EXPECT_EQ(state->edlTexts[4], file(QStringLiteral("reel.mov")).toStdString());
+        EXPECT_EQ(state->edlTexts[4], "reel.mov");
         EXPECT_EQ(state->edlTracks, 1 + 256);   // video and 16 audio channels
         EXPECT_EQ(state->editKeys[3], 4);
         EXPECT_EQ(state->editKeys[1], 3);
         EXPECT_EQ(state->editKeys[5], ZAVTimeBase(30000, 1001).GetFrameRateId());
-        EXPECT_EQ(state->editClip, file(QStringLiteral("reel.mov")).toStdString());
+        EXPECT_EQ(state->editClip, QDir(folder.path()).absolutePath().toStdString());
         EXPECT_EQ(state->editExtension, "mov");
         EXPECT_TRUE(UvoDataSingleton::isDeckCaptureActive());
         ASSERT_FALSE(state->written.empty());

@@ -4,6 +4,7 @@
 // stored setting, the per-mode enabling and pages, and the record blink.
 #include "TransportSpyState.h"
 #include "ViewerTestApp.h"
+#include "ViewerWidgetsTestApp.h"
 
 #include "ingestdesk/engines/UvoEditInfoMeta.h"
 #include "ingestdesk/engines/state/UvoDataSingleton.h"
@@ -519,4 +520,43 @@ TEST_F(UvoTransportTest, ScrubPausesAndResumesAtTheSameSpeed)
     state->written.clear();
     emit timeline->sliderReleased();
     EXPECT_TRUE(state->written.empty());
+}
+
+TEST_F(UvoTransportTest, DrawsEachMode)
+{
+    // Shown as the viewer shows it, on the slate style, in each mode.
+    const struct {
+        int mode;
+        bool deckOn;
+        const char *file;
+    } rows[] = {{0, true, "ingestdesk-transport-capture.png"},
+                {1, false, "ingestdesk-transport-playback.png"},
+                {2, true, "ingestdesk-transport-edit-to-tape.png"}};
+    transport->resize(900, 78);
+    for (const auto &row : rows) {
+        state->setMode(row.mode);
+        state->deviceIndex = 0;
+        // The tick applies the deck state again from the viewer state.
+        state->deckOn = row.deckOn ? 1 : 0;
+        state->vtrOnline = row.deckOn ? 1 : 0;
+        if (row.mode == 1) {
+            loadPlaybackClip();
+            timeline->setMarks(300, 900);
+            timeline->setValue(600);
+        }
+        transport->applyModeControls(row.mode);
+        transport->updateTransportBasedOnDeckMode(row.mode, row.deckOn, row.deckOn);
+        transport->show();
+        QCoreApplication::processEvents();
+        const QImage shot = ViewerWidgetsTest::grab(transport.get());
+        ASSERT_FALSE(shot.isNull());
+        EXPECT_EQ(shot.width(), 900);
+        EXPECT_TRUE(shot.save(ViewerTest::outputFolder() + QLatin1Char('/') + QLatin1String(row.file)));
+        // The timeline is on its page only in playback; the shuttle page otherwise.
+        auto *shuttle = transport->findChild<UvoShuttleControl *>();
+        EXPECT_EQ(timeline->isVisible(), row.mode == 1) << row.mode;
+        EXPECT_EQ(shuttle->isVisible(), row.mode != 1) << row.mode;
+        EXPECT_EQ(shuttle->isEnabled(), row.mode == 1 || row.deckOn) << row.mode;
+        EXPECT_EQ(button("playPauseButton")->isEnabled(), row.mode == 1 || row.deckOn) << row.mode;
+    }
 }

@@ -1,0 +1,303 @@
+// The transport through the real viewer state and engines on a simulated
+// board run on its stepped clock: a crash record of the board's input that
+// ffprobe reads back frame for frame, and a clip made by ffmpeg moved by
+// play, pause, steps, the shuttle ladder, scrubbing, go-to, cueing, the
+// marks and looping.
+#include "TransportTestSupport.h"
+#include "ViewerTestApp.h"
+
+#include "media/devices/tests/DeviceTestSupport.h"
+
+#include "base/common/ZAVTime.h"
+#include "ingestdesk/engines/UvoEditInfoMeta.h"
+#include "ingestdesk/engines/state/UvoDataSingleton.h"
+#include "ingestdesk/engines/state/UvoViewerState.h"
+#include "ingestdesk/viewer/UvoFrameSlider.h"
+#include "ingestdesk/viewer/UvoTransport.h"
+#include "media/core/RynDataControl.h"
+#include "media/core/data/RynDataDevice.h"
+#include "media/core/data/RynDataFrameworkStatus.h"
+#include "media/formats/movie/MovieFileFactories.h"
+#include "widgets/ZavPushButton.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+using TransportTest::setCaptureSetting;
+
+namespace {
+
+std::string Shell(const std::string &command, int *status = nullptr)
+{
+    std::string out;
+    if (FILE *p = popen(command.c_str(), "r")) {
+        char buf[256];
+        while (size_t n = fread(buf, 1, sizeof buf, p))
+            out.append(buf, n);
+        const int st = pclose(p);
+        if (status)
+            *status = st;
+    }
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+bool HaveTools()
+{
+    int st = 0;
+    Shell("ffprobe -version >/dev/null 2>&1 && ffmpeg -version >/dev/null 2>&1", &st);
+    return st == 0;
+}
+
+template <typename P>
+bool WaitFor(P pred, int ms = 10000)
+{
+    for (int i = 0; i < ms / 2; ++i) {
+        if (pred())
+            return true;
+        QCoreApplication::processEvents();
+        ZAVTime::Sleep(2);
+    }
+    return pred();
+}
+
+class TransportBoard : public devtest::Boards
+{
+protected:
+    void SetUp() override
+    {
+        ViewerTest::ensureApp();
+        devtest::Boards::SetUp();
+        UvoDataSingleton::setCapturing(false);
+        InstallMovieFileFactories();
+        board_ = Board(0);
+        ASSERT_NE(board_, nullptr);
+        ASSERT_TRUE(board_->SetClockControlled(true));
+        QSettings().setValue(QStringLiteral("prefs/capture_path"), QString::fromStdString(dir_));
+        state_ = std::make_unique<UvoViewerState>(nullptr);
+        state_->setDeviceIndex(0);
+        ASSERT_NE(state_->device(), nullptr);
+        transport_ = std::make_unique<UvoTransport>(nullptr, state_.get());
+    }
+    void TearDown() override
+    {
+        transport_.reset();
+        state_.reset();
+        board_.reset();
+        UvoDataSingleton::setCapturing(false);
+        devtest::Boards::TearDown();
+    }
+    int64_t Status(int key)
+    {
+        RynDataFrameworkStatus status;
+        state_->Query(&status);
+        return status.Get64(key);
+    }
+    int64_t Queued()
+    {
+        RynDataDevice device;
+        state_->Query(&device);
+        return device.Get64(10);
+    }
+
+    std::unique_ptr<ZAVSimBoard> board_;
+    std::unique_ptr<UvoViewerState> state_;
+    std::unique_ptr<UvoTransport> transport_;
+};
+
+} // namespace
+
+TEST_F(TransportBoard, CrashRecordOfTheInputReadsBackFrameForFrame)
+{
+    if (!HaveTools())
+        GTEST_SKIP() << "no ffmpeg/ffprobe";
+    state_->setMode(0);
+    setCaptureSetting("full_clip_name", QStringLiteral("crash.mov"));
+    QSignalSpy started(transport_.get(), &UvoTransport::captureStarted);
+    ZavPushButton *record = transport_->findChild<ZavPushButton *>(QStringLiteral("recordButton"));
+    ASSERT_NE(record, nullptr);
+    record->setEnabled(true);
+    record->click();
+    ASSERT_EQ(started.size(), 1);
+    EXPECT_TRUE(UvoDataSingleton::isCapturing());
+    const std::string path = dir_ + "/crash.mov";
+    EXPECT_EQ(state_->currentClipPath().toStdString(), path);
+    constexpr int64_t kFrames = 24;
+    // One input frame at a time; each is read before the next comes.
+    for (int step = 0; step < 3 * kFrames && Status(8) < kFrames; ++step) {
+        const int64_t before = Status(0);
+        ASSERT_TRUE(board_->AdvanceFrames(0, 1));
+        WaitFor([&] { return Status(0) != before; }, 2000);
+    }
+    ASSERT_TRUE(WaitFor([&] { return Status(8) >= kFrames; }));
+    // The clock stands still: let the frames already read reach the file.
+    int64_t written = Status(8);
+    for (int calm = 0; calm < 25;) {
+        ZAVTime::Sleep(20);
+        const int64_t now = Status(8);
+        calm = now == written ? calm + 1 : 0;
+        written = now;
+    }
+    RynDataControl stop(1, 12);
+    state_->Write(&stop);
+    const std::string counted = Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+                                      "stream=nb_read_frames -of default=nw=1:nk=1 '" + path + "' 2>&1");
+    EXPECT_EQ(counted, std::to_string(written));
+    EXPECT_GE(written, kFrames);
+}
+
+namespace {
+
+// A file clip in the playback mode of the same viewer state.
+class TransportPlayback : public TransportBoard
+{
+protected:
+    static constexpr int kClipFrames = 40;
+
+    void SetUp() override
+    {
+        TransportBoard::SetUp();
+        if (!HaveTools())
+            GTEST_SKIP() << "no ffmpeg";
+        movie_ = dir_ + "/clip.mov";
+        int st = 0;
+        const std::string out =
+            Shell("ffmpeg -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=30000/1001 -frames:v " +
+                      std::to_string(kClipFrames) + " -c:v rawvideo -pix_fmt uyvy422 -tag:v 2vuy '" + movie_ +
+                      "' 2>&1",
+                  &st);
+        ASSERT_EQ(st, 0) << out;
+        state_->setMode(1);
+        const UvoEditInfo clip(5, 1, UVO::Video, 1, movie_, 0, kClipFrames - 1, 0, kClipFrames - 1, false,
+                               ZAVTimeBase(30000, 1001));
+        state_->storeEditInfo(1, clip);
+        state_->setClipPath(QString::fromStdString(movie_));
+        // What the viewer does with the transport's mark changes.
+        QObject::connect(transport_.get(), &UvoTransport::setEditInfo, transport_.get(), [this](UvoEditInfo info) {
+            state_->storeEditInfo(1, info);
+            transport_->pushFrameworkSettings();
+        });
+        transport_->updateEditInfo(clip);
+        transport_->applyModeControls(1);
+        transport_->pushFrameworkSettings();
+    }
+    int64_t Position() { return Status(0); }
+    // One frame of the board's clock, once the card has a frame to show.
+    void Tick(int frames = 1)
+    {
+        for (int i = 0; i < frames; ++i) {
+            // Paced by the engine: a tick only once the card has a frame.
+            WaitFor([&] { return Queued() >= 1; }, 2000);
+            board_->AdvanceFrames(0, 1);
+            QCoreApplication::processEvents();
+        }
+    }
+    // Steps the clock until the engine shows the frame.
+    bool ShowsFrame(int64_t frame)
+    {
+        for (int i = 0; i < 60; ++i) {
+            if (WaitFor([&] { return Position() == frame; }, 100))
+                return true;
+            Tick();
+        }
+        return false;
+    }
+    std::vector<int64_t> Positions(int ticks)
+    {
+        std::vector<int64_t> seen;
+        for (int i = 0; i < ticks; ++i) {
+            Tick();
+            WaitFor([&] { return Queued() >= 1 || !transport_->isPlaying(); }, 300);
+            seen.push_back(Position());
+        }
+        return seen;
+    }
+
+    std::string movie_;
+};
+
+} // namespace
+
+TEST_F(TransportPlayback, PlayPauseStepShuttleScrubGoToCueMarksAndLoop)
+{
+    transport_->gotoFrame(10);
+    ASSERT_TRUE(ShowsFrame(10));
+    transport_->stepFrame(1);
+    EXPECT_TRUE(ShowsFrame(11));
+    transport_->stepBack();
+    EXPECT_TRUE(ShowsFrame(10));
+
+    transport_->play();
+    ASSERT_TRUE(WaitFor([&] { return transport_->isPlaying(); }, 2000));
+    std::vector<int64_t> seen = Positions(8);
+    EXPECT_GE(seen.back(), seen.front() + 4);
+    for (size_t i = 1; i < seen.size(); ++i)
+        EXPECT_GE(seen[i], seen[i - 1]) << i;
+    transport_->pause();
+    ASSERT_TRUE(WaitFor([&] { return !transport_->isPlaying(); }, 2000));
+    const int64_t paused = Position();
+    Tick(3);
+    EXPECT_EQ(Position(), paused);
+
+    // Shuttle ladder: forward plays at 1x, a second press at 2x.
+    transport_->gotoFrame(2);
+    ASSERT_TRUE(ShowsFrame(2));
+    transport_->forward();
+    ASSERT_TRUE(WaitFor([&] { return transport_->isPlaying(); }, 2000));
+    EXPECT_EQ(state_->shuttleSpeedValue, 100);
+    transport_->forward();
+    EXPECT_EQ(state_->shuttleSpeedValue, 200);
+    Tick(4);
+    EXPECT_TRUE(transport_->isPlaying());
+    // Back while playing forward steps down the ladder.
+    transport_->back();
+    EXPECT_EQ(state_->shuttleSpeedValue, 100);
+
+    // Scrub: pressing the timeline pauses, dragging goes to frames,
+    // releasing plays on.
+    auto *timeline = transport_->findChild<UvoFrameSlider *>();
+    ASSERT_NE(timeline, nullptr);
+    emit timeline->sliderPressed();
+    ASSERT_TRUE(WaitFor([&] { return !transport_->isPlaying(); }, 2000));
+    emit timeline->jumpedToFrame(5);
+    EXPECT_TRUE(ShowsFrame(5));
+    emit timeline->sliderReleased();
+    EXPECT_TRUE(WaitFor([&] { return transport_->isPlaying(); }, 2000));
+    transport_->pause();
+    ASSERT_TRUE(WaitFor([&] { return !transport_->isPlaying(); }, 2000));
+
+    // Marks from the playhead, then the go-to-in button cues the clip there.
+    timeline->setValue(20);
+    transport_->markOutPoint();
+    timeline->setValue(16);
+    transport_->markInPoint();
+    EXPECT_EQ(state_->modeSlot(1).markIn, 16);
+    EXPECT_EQ(state_->modeSlot(1).markOut, 20);
+    transport_->gotoFrame(30);
+    ASSERT_TRUE(ShowsFrame(30));
+    ZavPushButton *gotoIn = transport_->findChild<ZavPushButton *>(QStringLiteral("inpointButton"));
+    ASSERT_NE(gotoIn, nullptr);
+    gotoIn->setEnabled(true);
+    gotoIn->click();
+    EXPECT_TRUE(ShowsFrame(16));
+
+    // Loop: play stays within the marks and goes on past the out mark.
+    transport_->loop(true, true);
+    EXPECT_TRUE(transport_->isLoopActive());
+    transport_->play();
+    ASSERT_TRUE(WaitFor([&] { return transport_->isPlaying(); }, 2000));
+    Tick(2);
+    seen = Positions(14);
+    for (size_t i = 0; i < seen.size(); ++i) {
+        EXPECT_GE(seen[i], 16) << i;
+        EXPECT_LE(seen[i], 20) << i;
+    }
+    // Five marked frames in fourteen ticks: without the loop play would have ended.
+    EXPECT_TRUE(transport_->isPlaying());
+    transport_->pause();
+}
