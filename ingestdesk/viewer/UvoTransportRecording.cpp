@@ -5,9 +5,10 @@
 // singleton's flags and the viewer state carry it.
 #include "ingestdesk/viewer/UvoTransport.h"
 
+#include "ingestdesk/viewer/UvoDashboard.h"
+
 #include "ingestdesk/capture/AppStrings.h"
 #include "ingestdesk/capture/CaptureNaming.h"
-#include "ingestdesk/capture/FrameworkRecordFill.h"
 #include "ingestdesk/capture/PathConversions.h"
 #include "ingestdesk/capture/PreferredToolkits.h"
 #include "ingestdesk/capture/RateConversions.h"
@@ -93,21 +94,6 @@ void setEdlText(RynDataEdl &edl, int key, const std::string &text)
 {
     RynPath path(text.c_str());
     edl.SetTypePathN(key, &path, 0);
-}
-
-// The deck's time base and drop-frame flag after the deck preferences have
-// been pushed to the deck protocol.
-void queryDeckTimeBase(UvoViewerState *state, ZAVTimeBase *rate, bool *dropFrame)
-{
-    RynDataDevice device;
-    state->Query(&device);
-    RynDataProtocolSetting setting;
-    fillDeckSettingsFromPreferences(&setting, &device);
-    state->Set(&setting);
-    RynDataProtocolSetting back;
-    state->Query(&back);
-    *rate = back.GetTimeBase(1);
-    *dropFrame = back.Get64(2) != 0;
 }
 
 } // namespace
@@ -376,8 +362,8 @@ void UvoTransport::recordCaptureFromDeckMode(UvoCaptureSettings &settings)
 {
     m_viewerState->reapplyMode();
     ZAVTimeBase deckRate;
-    bool deckDrop = false;
-    queryDeckTimeBase(m_viewerState, &deckRate, &deckDrop);
+    bool deckDrop = false, rateNotKnown = false;
+    UvoDashboard::queryDeckTimeBase(m_viewerState, &deckRate, &deckDrop, &rateNotKnown);
     RynDataProtocolSetting protocol;
     m_viewerState->Query(&protocol);
     const ZAVTimeBase protocolRate = protocol.GetTimeBase(1);
@@ -465,8 +451,8 @@ void UvoTransport::outputToTape()
     const int64_t controlType = m_viewerState->editToTapeOperation == 1 ? EngineEdit::kExtractFromTape
                                                                           : EngineEdit::kInsertEdit;
     ZAVTimeBase deckRate;
-    bool deckDrop = false;
-    queryDeckTimeBase(m_viewerState, &deckRate, &deckDrop);
+    bool deckDrop = false, rateNotKnown = false;
+    UvoDashboard::queryDeckTimeBase(m_viewerState, &deckRate, &deckDrop, &rateNotKnown);
     const int64_t preroll = UvoPreferences::deckPrerollSeconds();
 
     int64_t tracks = m_viewerState->editToTapeVideoArm ? 1 : 0;
