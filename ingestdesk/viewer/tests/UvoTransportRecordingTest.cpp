@@ -8,6 +8,8 @@
 #include "TransportTestSupport.h"
 #include "ViewerTestApp.h"
 
+#include "ingestdesk/bin/UvoBrowser.h"
+#include "ingestdesk/bin/UvoBrowserModel.h"
 #include "ingestdesk/engines/EngineDataStavel.h"
 #include "ingestdesk/engines/UvoEditInfoMeta.h"
 #include "ingestdesk/engines/state/UvoDataSingleton.h"
@@ -358,4 +360,18 @@ TEST_F(UvoTransportRecordingTest, LoggingAsksBeforeAnExistingFile)
     QSettings().setValue(QStringLiteral("prefs/capture_path"), QString());
     QMetaObject::invokeMethod(transport.get(), "logClip");
     EXPECT_EQ(logged.size(), 1);
+}
+
+TEST_F(UvoTransportRecordingTest, LoggedClipFillsTheBin)
+{
+    setCaptureSetting("full_clip_name", QStringLiteral("B007.mov"));
+    setCaptureSetting("reel_name", QStringLiteral("B"));
+    UvoBrowser bin;
+    bin.model()->setProbeNewItems(false);
+    QObject::connect(transport.get(), &UvoTransport::newLoggedClip, &bin, &UvoBrowser::handleLoggedClip);
+    QMetaObject::invokeMethod(transport.get(), "logClip");
+    const QString path = file(QStringLiteral("B007.mov"));
+    const QModelIndex row = bin.model()->findIndex(bin.model()->rootItem(), 0, path);
+    ASSERT_TRUE(row.isValid()) << path.toStdString();
+    EXPECT_EQ(bin.model()->rowCount(), 1);
 }
