@@ -230,35 +230,60 @@ struct Avx2Decode2vuy {
     }
 };
 
+// Where each of the 24 pixels of a four-group step finds its samples: for
+// vector j (pixels 8j..8j+7), the word within an eight-word window and the
+// shift of the 10-bit field. Y, Cb and Cr of the pixel's own pair come from
+// the window at word 4j; the chroma of the next pair (for odd pixels) from
+// the window at word 0, 4 and 12, which holds it for every lane.
+struct V210Lanes {
+    int32_t word[3][5][8], shift[3][5][8];
+};
+constexpr V210Lanes makeV210Lanes() {
+    V210Lanes t{};
+    const int nextBase[3] = {0, 4, 12};
+    for (int j = 0; j < 3; ++j)
+        for (int l = 0; l < 8; ++l) {
+            const int q = 8 * j + l, r = q % 6, even = r & ~1, next = (q | 1) + 1;
+            // Field numbers within a group: Cb0 Y0 Cr0 Y1 Cb2 Y2 Cr2 Y3 Cb4 Y4 Cr4 Y5.
+            const int group[5] = {q / 6, q / 6, q / 6, next / 6, next / 6};
+            const int field[5] = {2 * r + 1, 2 * even, 2 * even + 2, 2 * (next % 6), 2 * (next % 6) + 2};
+            for (int c = 0; c < 5; ++c) {
+                t.word[j][c][l] = 4 * group[c] + field[c] / 3 - (c < 3 ? 4 * j : nextBase[j]);
+                t.shift[j][c][l] = 10 * (field[c] % 3);
+            }
+        }
+    return t;
+}
+constexpr V210Lanes kV210Lanes = makeV210Lanes();
+
 template <class Out, class M>
 struct Avx2DecodeV210 {
     static void run(void* dst, const void* src, int width) {
         const uint8_t* s = static_cast<const uint8_t*>(src);
         uint8_t* d = static_cast<uint8_t*>(dst);
         const int groups = (width + 5) / 6;
-        // Four groups a step (24 pixels); the group after them gives the
-        // last odd pixel's chroma.
-        alignas(32) int32_t yv[24], cbv[24], crv[24];
+        const __m256i m10 = _mm256_set1_epi32(1023);
+        auto sample = [&](__m256i window, int j, int c) {
+            const __m256i w = _mm256_permutevar8x32_epi32(
+                window, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kV210Lanes.word[j][c])));
+            return _mm256_and_si256(
+                _mm256_srlv_epi32(w, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kV210Lanes.shift[j][c]))),
+                m10);
+        };
         int g = 0;
+        // Four groups a step (24 pixels); the group after them gives the
+        // last odd pixel's chroma and must exist.
         for (; g + 5 <= groups && 6 * (g + 4) <= width; g += 4) {
-            for (int j = 0; j < 4; ++j) {
-                int v[12];
-                unpackGroup<V210Words>(s + 16 * (g + j), v);
-                const uint32_t next = ld32(s + 16 * (g + j + 1));
-                const int cbN = next & 1023, crN = (next >> 20) & 1023;
-                int32_t* Y = yv + 6 * j;
-                int32_t* Cb = cbv + 6 * j;
-                int32_t* Cr = crv + 6 * j;
-                Y[0] = v[1], Y[1] = v[3], Y[2] = v[5], Y[3] = v[7], Y[4] = v[9], Y[5] = v[11];
-                Cb[0] = v[0], Cb[1] = (v[0] + v[4]) >> 1, Cb[2] = v[4], Cb[3] = (v[4] + v[8]) >> 1, Cb[4] = v[8],
-                Cb[5] = (v[8] + cbN) >> 1;
-                Cr[0] = v[2], Cr[1] = (v[2] + v[6]) >> 1, Cr[2] = v[6], Cr[3] = (v[6] + v[10]) >> 1, Cr[4] = v[10],
-                Cr[5] = (v[10] + crN) >> 1;
-            }
+            const uint8_t* p = s + 16 * g;
             for (int j = 0; j < 3; ++j) {
-                const __m256i y = _mm256_load_si256(reinterpret_cast<const __m256i*>(yv + 8 * j));
-                const __m256i cb = _mm256_load_si256(reinterpret_cast<const __m256i*>(cbv + 8 * j));
-                const __m256i cr = _mm256_load_si256(reinterpret_cast<const __m256i*>(crv + 8 * j));
+                const __m256i own = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16 * j));
+                const __m256i nextWin =
+                    j == 2 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 48)) : own;
+                const __m256i y = sample(own, j, 0);
+                const __m256i cbA = sample(own, j, 1), crA = sample(own, j, 2);
+                const __m256i cbN = sample(nextWin, j, 3), crN = sample(nextWin, j, 4);
+                const __m256i cb = _mm256_blend_epi32(cbA, _mm256_srli_epi32(_mm256_add_epi32(cbA, cbN), 1), 0xAA);
+                const __m256i cr = _mm256_blend_epi32(crA, _mm256_srli_epi32(_mm256_add_epi32(crA, crN), 1), 0xAA);
                 _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * (6 * g + 8 * j)),
                                     rgb8<typename Avx2OutOf<Out>::type, true>(y, cb, cr, M::kDec10));
             }
