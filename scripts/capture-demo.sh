@@ -49,7 +49,8 @@ cleanup() {
     kill "$pid" 2>/dev/null || true
     wait "$pid" 2>/dev/null || true
   fi
-  "$build/simboard/simboardctl" remove all >/dev/null 2>&1 || true
+  # Only this run's own shared-memory objects (its private prefixes).
+  rm -f /dev/shm/"$ZAV_SIMBOARD_PREFIX"* /dev/shm/"$ZAV_SHM_PREFIX".*
 }
 trap cleanup EXIT
 
