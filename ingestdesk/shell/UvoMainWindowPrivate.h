@@ -18,8 +18,6 @@ struct UvoMainWindow::Private {
     ZavSegmentControl *modeControl = nullptr;
     QLineEdit *clipName = nullptr;
     ZavMenu *deviceMenu = nullptr;
-    // Stands where the viewer goes when the build has none.
-    QWidget *viewerPlaceholder = nullptr;
     // The no-device notice is shown once until a real device is chosen again.
     bool noDeviceNoticeShown = false;
     // The bin's width before it was hidden (1 when it never was shown).

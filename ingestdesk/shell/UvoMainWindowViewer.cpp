@@ -1,8 +1,6 @@
 // The main window's side of the viewer: creating it on the chosen device and
 // mode, wiring it to the bin and the clip-name field, and handing it device
-// changes, bin clips and preference changes. Kept in one file so that the
-// window also builds, with an empty panel in the viewer's place, where the
-// viewer library offers no viewer window (ZAV_SHELL_HAS_VIEWER unset).
+// changes, bin clips and preference changes, in one file.
 #include "ingestdesk/shell/UvoMainWindow.h"
 
 #include "ingestdesk/bin/UvoBrowser.h"
@@ -13,7 +11,6 @@
 #include <QLineEdit>
 #include <QWidget>
 
-#if ZAV_SHELL_HAS_VIEWER
 #include "ingestdesk/engines/state/UvoViewerState.h"
 #include "ingestdesk/viewer/UvoViewer.h"
 
@@ -96,42 +93,3 @@ UvoBatchCapture *UvoMainWindow::makeBatchCapture(const QString *path, RynDataEdl
     return path ? new UvoBatchCapture(*path, this, state) : new UvoBatchCapture(edl, this, state);
 }
 
-#else
-
-void UvoMainWindow::createViewer(int)
-{
-    d->viewerPlaceholder = new QWidget;
-    d->viewerPlaceholder->setObjectName(QStringLiteral("viewerPlaceholder"));
-    d->viewerPlaceholder->setMinimumSize(320, 180);
-}
-
-QWidget *UvoMainWindow::viewerWidget() const
-{
-    return d->viewerPlaceholder;
-}
-
-int UvoMainWindow::viewerCurrentMode() const
-{
-    return m_viewerMode;
-}
-
-void UvoMainWindow::setViewerCurrentMode(int) {}
-bool UvoMainWindow::viewerSettingsShown() const { return false; }
-void UvoMainWindow::viewerTakeBinClip(const UvoEditInfo &) {}
-void UvoMainWindow::viewerChangeDevice(int) {}
-void UvoMainWindow::viewerReleaseDevice() {}
-void UvoMainWindow::viewerPreference(int, int) {}
-int UvoMainWindow::viewerModeForWorkspace() const { return -1; }
-
-void UvoMainWindow::deleteViewer()
-{
-    delete d->viewerPlaceholder;
-    d->viewerPlaceholder = nullptr;
-}
-
-UvoBatchCapture *UvoMainWindow::makeBatchCapture(const QString *path, RynDataEdl *edl)
-{
-    return path ? new UvoBatchCapture(*path, this, nullptr) : new UvoBatchCapture(edl, this, nullptr);
-}
-
-#endif

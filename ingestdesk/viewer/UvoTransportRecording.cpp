@@ -511,6 +511,5 @@ void UvoTransport::frameGrab()
 
 void UvoTransport::chooseCapturePath()
 {
-    // Enable once the preferences offer the chooser:
-    // UvoPreferences::chooseCapturePath();
+    UvoPreferences::chooseCapturePath();
 }

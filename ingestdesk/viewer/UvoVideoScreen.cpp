@@ -379,14 +379,20 @@ void UvoVideoScreen::handleCanvasMenuChoice(int data)
             signal = Rate;
         }
     }
+    // The preferences dialog, when it exists, moves its control to the
+    // stored value; outside the window lock, since its announcement can come
+    // back to this screen.
     switch (signal) {
     case Display:
+        UvoPreferences::updateGuiFromPreference(1);
         emit canvasDisplayChanged(value);
         break;
     case Captions:
+        UvoPreferences::updateGuiFromPreference(2);
         emit canvasDisplayCCChanged(value);
         break;
     case Rate:
+        UvoPreferences::updateGuiFromPreference(3);
         emit canvasRateChanged(value);
         break;
     case None:

@@ -10,9 +10,7 @@
 #include "ingestdesk/engines/state/UvoDataSingleton.h"
 #include "ingestdesk/shell/UvoMainWindow.h"
 #include "ingestdesk/shell/UvoWorkspace.h"
-#if ZAV_SHELL_HAS_VIEWER
 #include "ingestdesk/viewer/UvoViewer.h"
-#endif
 #include "widgets/ZavMenu.h"
 #include "widgets/ZavSegmentControl.h"
 
@@ -457,9 +455,6 @@ TEST(MainWindowReplies, JsonRepliesAndScriptBooleans)
 // the current mode changes nothing, and the workspace records the mode.
 TEST_F(ShellFixture, ModeShortcutsAndSegmentsSwitchTheViewer)
 {
-#if !ZAV_SHELL_HAS_VIEWER
-    GTEST_SKIP() << "the build has no viewer window";
-#else
     auto w = makeWindow();
     ASSERT_NE(w->viewer(), nullptr);
     w->viewer()->setMessageHandler([](const QString &, const QString &) {});
@@ -480,7 +475,6 @@ TEST_F(ShellFixture, ModeShortcutsAndSegmentsSwitchTheViewer)
     const bool shown = w->viewer()->viewerSettingsVisible();
     view->actions()[1]->trigger();
     EXPECT_NE(w->viewer()->viewerSettingsVisible(), shown);
-#endif
 }
 
 // File > Preferences shows the one dialog (built hidden at start, a child of
