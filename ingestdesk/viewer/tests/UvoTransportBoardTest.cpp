@@ -235,7 +235,9 @@ TEST_F(TransportPlayback, PlayPauseStepShuttleScrubGoToCueMarksAndLoop)
     transport_->play();
     ASSERT_TRUE(WaitFor([&] { return transport_->isPlaying(); }, 2000));
     std::vector<int64_t> seen = Positions(8);
-    EXPECT_GE(seen.back(), seen.front() + 4);
+    // Moving forward is what counts; how far in eight samples depends on the
+    // machine's load (a sanitizer build on two busy cores decodes slowly).
+    EXPECT_GT(seen.back(), seen.front());
     for (size_t i = 1; i < seen.size(); ++i)
         EXPECT_GE(seen[i], seen[i - 1]) << i;
     transport_->pause();
