@@ -1,12 +1,9 @@
-// Registers the shell's resource file once; see ShellResources.h.
+// Makes the program's images reachable; see ShellResources.h.
 #include "ingestdesk/shell/ShellResources.h"
 
-#include <QtGlobal>
-
-#include <mutex>
+#include "widgets/ZavStyle.h"
 
 void initShellResources()
 {
-    static std::once_flag once;
-    std::call_once(once, [] { Q_INIT_RESOURCE(ingestdesk); });
+    ZavStyle::initResources();
 }

@@ -1,6 +1,6 @@
-// Makes the program's own images (splash, about-box icon) reachable: they
-// travel inside the static shell library, which the linker would otherwise
-// leave out since no code names them.
+// Makes the program's own images (splash, about-box icon) reachable: like
+// every generated image they travel in the widget set's resources, inside a
+// static library the linker would otherwise leave out since no code names them.
 #pragma once
 
 void initShellResources();
