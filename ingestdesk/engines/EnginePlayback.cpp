@@ -491,7 +491,12 @@ int EnginePlayback::Open()
     if (dev) {
         m_segmented = dev->IsProgressiveOff();
         const int index = clipVideoFormat();
-        dev->SetVideoFormat(index > 0 ? index : dev->GetDefaultVideoFormat());
+        // A card with no default format (register never set, as on a fresh
+        // simulated board) keeps the format it runs: programming index 0
+        // would leave it with none, and a later capture of 1x1 pictures.
+        const int wanted = index > 0 ? index : dev->GetDefaultVideoFormat();
+        if (wanted > 0)
+            dev->SetVideoFormat(wanted);
         const int32_t current = dev->GetPixelFormat();
         const int32_t pixel = PlaybackFormats::DevicePixelFormat(m_fourcc, m_width, m_height, current,
                                                                  ZAVPixelFormat(current).GetBitDepth());

@@ -20,6 +20,7 @@
 #include "media/core/data/RynDataFrameworkStatus.h"
 #include "media/devices/RynDevice2Vrd.h"
 #include "media/devices/RynDeviceFactory.h"
+#include "media/devices/ZAVVideoFormatVrd.h"
 #include "media/formats/movie/MovieFileFactories.h"
 #include "sdk/src/CRP188.h"
 #include "sdk/src/VRDSimBoardModels.h"
@@ -536,4 +537,55 @@ TEST_F(EnginePlaybackBoard, SlowModifyCountsDropsNeverReorders)
         EXPECT_GT(Status(e, 1), 0) << "drops reported";
     }
     e.Close();
+}
+
+// Opened before any clip, the engine sets the card to its default format; a
+// card whose default was never set keeps the format it runs, where index 0
+// would leave it with no format at all (later captures of 1x1 pictures).
+TEST_F(EnginePlaybackBoard, WithoutAClipTheCardTakesItsDefaultFormatOnlyWhenOneIsSet)
+{
+    ZAVSimBoardRegistry registry;
+    ASSERT_TRUE(registry.Attach());
+    ZAVSimBoardRegistry::Entry entry;
+    ASSERT_TRUE(registry.Find(0, &entry));
+    board_ = ZAVSimBoard::Attach(entry.id, nullptr);
+    ASSERT_TRUE(board_);
+    const int running = ZAVVideoFormat(1920, 1080, 30000, 1001, 0, 0).GetIndex();
+    const int fallback = ZAVVideoFormat(1280, 720, 60000, 1001, 0, 0).GetIndex();
+    ASSERT_GT(running, 0);
+    ASSERT_GT(fallback, 0);
+    ASSERT_NE(running, fallback);
+    const struct {
+        uint32_t defaultRegister;
+        int expected;
+    } rows[] = {{0, running}, {uint32_t(ZAVVideoFormatVrd::CardFormat(fallback)), fallback}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.defaultRegister);
+        ASSERT_TRUE(board_->WriteRegister(10273, row.defaultRegister, 0xFFFFFFFFu, 0));
+        device_.reset(static_cast<RynDevice2Vrd*>(RynDeviceFactory::CreateDevice(0, 1)));
+        ASSERT_TRUE(device_);
+        RynDataDevice record;
+        record.SetType64(1, 0);
+        record.SetType64(3, kSignature);
+        record.SetType64(4, 1);
+        record.SetType64(5, 13);
+        record.SetType64(7, running);
+        device_->Set(&record);
+        ASSERT_EQ(device_->Open(uint8_t(1)), 0);
+        RynDataControl configure(1, 34);
+        ASSERT_EQ(device_->Write(&configure), 0);
+        ASSERT_EQ(device_->GetVideoFormat(), running);
+        ASSERT_EQ(device_->GetDefaultVideoFormat(), row.defaultRegister ? fallback : 0);
+        // The viewer's state attaches its clip module before any file.
+        clip_ = std::make_unique<RynClip>();
+        engine_ = std::make_unique<EnginePlayback>();
+        engine_->AttachLib(device_.get(), 1);
+        engine_->AttachLib(clip_.get(), 2);
+        engine_->Open();
+        EXPECT_EQ(device_->GetVideoFormat(), row.expected);
+        engine_->Close();
+        engine_.reset();
+        clip_.reset();
+        device_.reset();
+    }
 }
