@@ -1,7 +1,6 @@
 #include "imageprims/FixedResampler.h"
 
 #include "imageprims/PrimCommon.h"
-#include "imageprims/RowPool.h"
 
 #include <algorithm>
 #include <atomic>
@@ -19,15 +18,15 @@ constexpr int kRowChunk = 8;
 constexpr long kPixelsPerThread = 1L << 17;
 
 // Runs row(scratch, y) for every output row, in chunks of rows spread over
-// the row pool for large outputs. Each chunk builds its own scratch; when
+// the work pool for large outputs. Each chunk builds its own scratch; when
 // memory runs out the chunk is skipped and the call answers false.
 template <typename Scratch, typename Make, typename Row>
 bool overRows(int outH, long outPixels, Make make, Row row) {
   std::atomic<bool> ok{true};
   const long want = outPixels / kPixelsPerThread;
-  const int threads = static_cast<int>(std::min<long>(want, RowPool::threadLimit()));
+  const int threads = static_cast<int>(std::min<long>(want, threadLimit()));
   const int chunks = (outH + kRowChunk - 1) / kRowChunk;
-  RowPool::run(chunks, threads - 1, [&](int c) {
+  ZAVWorkPool::Run(chunks, threads - 1, [&](int c) {
     try {
       Scratch s = make();
       const int y1 = std::min(outH, (c + 1) * kRowChunk);
@@ -129,7 +128,7 @@ bool FixedResampler::runPixels(const RowKernels& kern, const uint8_t* src, int s
   // An exact reduction by two in x, inside the source, and in y on a row
   // whose two weights are halves: the two passes reduce to one 2 x 2 mean.
   const int px0 = fx.first() + (outW > 0 ? fx.start()[0] : 0) - fx.padLeft();
-  const bool boxX = bpp == 4 && fx.halving() && px0 >= fx.first() && px0 + 2 * outW - 1 <= fx.last();
+  const bool boxX = (bpp == 4 || (bpp == 3 && nch == 3)) && fx.halving() && px0 >= fx.first() && px0 + 2 * outW - 1 <= fx.last();
   const BoxLayout& box = nch == 4 ? kBoxPixels4 : kBoxPixels3of4;
   struct Scratch {
     std::vector<int16_t> ext;
@@ -145,9 +144,10 @@ bool FixedResampler::runPixels(const RowKernels& kern, const uint8_t* src, int s
       },
       [&](Scratch& s, int y) {
         if (boxX && halves(fy, y)) {
-          kern.box2x2(rowAt(src, srcStep, fy.index(y, 0)) + static_cast<size_t>(px0) * 4,
-                      rowAt(src, srcStep, fy.index(y, 1)) + static_cast<size_t>(px0) * 4, outW, box,
-                      rowAt(dst, dstStep, y));
+          const uint8_t* r0 = rowAt(src, srcStep, fy.index(y, 0)) + static_cast<size_t>(px0) * bpp;
+          const uint8_t* r1 = rowAt(src, srcStep, fy.index(y, 1)) + static_cast<size_t>(px0) * bpp;
+          if (bpp == 4) kern.box2x2(r0, r1, outW, box, rowAt(dst, dstStep, y));
+          else kern.box2x2Px3(r0, r1, outW, rowAt(dst, dstStep, y));
           return;
         }
         for (int k = 0; k < fy.taps(); ++k)

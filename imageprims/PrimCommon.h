@@ -1,11 +1,13 @@
 // Helpers shared by the primitives: argument checks in one order (pointers,
 // then sizes, then steps), rounding and saturation, and the row loop that
-// spreads large images over the row pool's threads.
+// spreads large images over the shared work pool's threads.
 #ifndef IMAGEPRIMS_PRIMCOMMON_H
 #define IMAGEPRIMS_PRIMCOMMON_H
 
 #include "imageprims/ImagePrims.h"
-#include "imageprims/RowPool.h"
+#include "base/common/ZAVWorkPool.h"
+
+#include <omp.h>
 
 #include <cmath>
 #include <cstddef>
@@ -13,12 +15,16 @@
 
 namespace imp {
 
+// Threads a call may use in all, the caller included: the OpenMP thread
+// limit of the calling thread (OMP_NUM_THREADS, omp_set_num_threads).
+inline int threadLimit() { return omp_get_max_threads(); }
+
 // Rows are split over threads only when an image is large enough for the
 // threads to pay for their start.
 constexpr long kParallelPixels = 1 << 16;
 
 // Runs body(y0, y1) over bands of rows that cover [0, rows); spread over
-// the row pool for large images, in bands of about kParallelPixels / 8
+// the work pool for large images, in bands of about kParallelPixels / 8
 // pixels.
 template <typename Body>
 inline void forBands(int rows, long pixelsPerRow, Body body) {
@@ -31,8 +37,9 @@ inline void forBands(int rows, long pixelsPerRow, Body body) {
   const int chunk = static_cast<int>(perChunk < 1 ? 1 : perChunk);
   const int chunks = (rows + chunk - 1) / chunk;
   const long want = total / (kParallelPixels / 2);
-  const int threads = static_cast<int>(want < RowPool::threadLimit() ? want : RowPool::threadLimit());
-  RowPool::run(chunks, threads - 1, [&](int c) {
+  const int limit = threadLimit();
+  const int threads = static_cast<int>(want < limit ? want : limit);
+  ZAVWorkPool::Run(chunks, threads - 1, [&](int c) {
     const int y1 = (c + 1) * chunk < rows ? (c + 1) * chunk : rows;
     body(c * chunk, y1);
   });

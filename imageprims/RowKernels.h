@@ -82,6 +82,9 @@ struct RowKernels {
   void (*evens)(const int16_t* src, int n, int16_t* dst);
   // dst[2 i] = a[i], dst[2 i + 1] = b[i] for i < n.
   void (*zip)(const uint8_t* a, const uint8_t* b, int n, uint8_t* dst);
+  // Exact 2 x 2 reduction of 3-byte pixels: byte c of output pixel i is
+  //   (r0[6i + c] + r0[6i + 3 + c] + r1[6i + c] + r1[6i + 3 + c] + 2) >> 2.
+  void (*box2x2Px3)(const uint8_t* r0, const uint8_t* r1, int pixels, uint8_t* dst);
 };
 
 // The scalar reference.

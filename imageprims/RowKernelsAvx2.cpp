@@ -420,6 +420,38 @@ void box2x2Avx2(const uint8_t* r0, const uint8_t* r1, int groups, const BoxLayou
                  dst + 4 * static_cast<size_t>(g));
 }
 
+// Eight 3-byte output pixels a step. Each lane holds two output pixels'
+// twelve source bytes, shuffled so that the bytes to add stand side by
+// side; the sums of both rows are packed and the 6 valid bytes of each
+// 8-byte half gathered into 24 contiguous ones.
+void box2x2Px3Avx2(const uint8_t* r0, const uint8_t* r1, int pixels, uint8_t* dst) {
+  const __m256i shuf = dup(_mm_setr_epi8(0, 3, 1, 4, 2, 5, 6, 9, 7, 10, 8, 11, -128, -128, -128, -128));
+  const __m256i ones = _mm256_set1_epi8(1), two = _mm256_set1_epi16(2);
+  const __m256i squeeze = dup(_mm_setr_epi8(0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, -128, -128, -128, -128));
+  auto sums = [&](const uint8_t* a, const uint8_t* b) {
+    const __m256i s = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_shuffle_epi8(loadLanes(a, a + 12), shuf), ones),
+                                       _mm256_maddubs_epi16(_mm256_shuffle_epi8(loadLanes(b, b + 12), shuf), ones));
+    return _mm256_srli_epi16(_mm256_add_epi16(s, two), 2);
+  };
+  int i = 0;
+  // A step reads 52 source bytes from 6i and writes 28 bytes from 3i (the
+  // last 4 rewritten by the next step or the row end): both stay inside
+  // the row while ten pixels remain.
+  for (; i + 10 <= pixels; i += 8) {
+    const uint8_t* a = r0 + 6 * static_cast<size_t>(i);
+    const uint8_t* b = r1 + 6 * static_cast<size_t>(i);
+    // Quadwords in order: pixels 0-1, 4-5 | 2-3, 6-7; then 0-1, 2-3 | 4-5, 6-7.
+    const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(sums(a, b), sums(a + 24, b + 24)), 0xD8);
+    const __m256i out = _mm256_shuffle_epi8(packed, squeeze);
+    uint8_t* d = dst + 3 * static_cast<size_t>(i);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(out));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 12), _mm256_extracti128_si256(out, 1));
+  }
+  if (i < pixels)
+    ref().box2x2Px3(r0 + 6 * static_cast<size_t>(i), r1 + 6 * static_cast<size_t>(i), pixels - i,
+                    dst + 3 * static_cast<size_t>(i));
+}
+
 // ---- packed 4:2:2 to B, G, R, alpha ----------------------------------------
 
 // Each coefficient c of 17 or 18 bits is split into hi * 65536 + lo with lo
@@ -526,7 +558,8 @@ void zipAvx2(const uint8_t* a, const uint8_t* b, int n, uint8_t* dst) {
 }
 
 RowKernels g_avx2{swapAvx2,   to422Avx2,   verticalAvx2, horizontalAvx2,
-                  box2x2Avx2, from422Avx2, evensAvx2,    zipAvx2};
+                  box2x2Avx2, from422Avx2, evensAvx2,    zipAvx2,
+                  box2x2Px3Avx2};
 
 }  // namespace
 

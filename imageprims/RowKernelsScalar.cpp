@@ -86,6 +86,11 @@ void box2x2Scalar(const uint8_t* r0, const uint8_t* r1, int groups, const BoxLay
       if (L.a[i] >= 0) dst[i] = static_cast<uint8_t>((r0[L.a[i]] + r0[L.b[i]] + r1[L.a[i]] + r1[L.b[i]] + 2) >> 2);
 }
 
+void box2x2Px3Scalar(const uint8_t* r0, const uint8_t* r1, int pixels, uint8_t* dst) {
+  for (int i = 0; i < pixels; ++i, r0 += 6, r1 += 6, dst += 3)
+    for (int c = 0; c < 3; ++c) dst[c] = static_cast<uint8_t>((r0[c] + r0[c + 3] + r1[c] + r1[c + 3] + 2) >> 2);
+}
+
 void from422Scalar(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, int pairs, int rows, bool cbFirst,
                    uint8_t alpha, const YccMatrix& m) {
   constexpr int sh = YccMatrix::kShift;
@@ -129,7 +134,8 @@ void zipScalar(const uint8_t* a, const uint8_t* b, int n, uint8_t* dst) {
 
 const RowKernels& scalarKernels() {
   static const RowKernels k{swapScalar,   to422Scalar,    verticalScalar, horizontalScalar,
-                            box2x2Scalar, from422Scalar, evensScalar,    zipScalar};
+                            box2x2Scalar, from422Scalar, evensScalar,    zipScalar,
+                            box2x2Px3Scalar};
   return k;
 }
 

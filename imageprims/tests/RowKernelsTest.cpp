@@ -1,19 +1,16 @@
 // The AVX2 row kernels against the scalar reference, bit for bit, over
 // random rows of every length around the vector step (so that the vector
 // loop, its row-end hand-over and rows too short for it all run); the
-// fixed-point resampler against the float one (within one level); and the
-// row pool running every chunk exactly once.
+// fixed-point resampler against the float one (within one level).
 #include "imageprims/FixedResampler.h"
 #include "imageprims/ImagePrims.h"
 #include "imageprims/ResampleAxis.h"
 #include "imageprims/Resampler.h"
 #include "imageprims/RowKernels.h"
-#include "imageprims/RowPool.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cstdlib>
 #include <random>
 #include <vector>
@@ -190,6 +187,23 @@ TEST_F(VectorKernels, Box2x2MatchesScalar) {
     }
 }
 
+TEST_F(VectorKernels, Box2x2Of3BytePixelsMatchesScalar) {
+  // Every width around the vector step, from none to a few steps; the
+  // buffers are exactly the row so that an overrun shows under ASan.
+  for (int pixels = 0; pixels < 60; ++pixels) {
+    const auto r0 = randomBytes(rng_, 6 * static_cast<size_t>(pixels));
+    const auto r1 = randomBytes(rng_, 6 * static_cast<size_t>(pixels));
+    std::vector<uint8_t> a(3 * static_cast<size_t>(pixels), 1), b(a.size(), 2);
+    ref_.box2x2Px3(r0.data(), r1.data(), pixels, a.data());
+    vec_->box2x2Px3(r0.data(), r1.data(), pixels, b.data());
+    ASSERT_EQ(a, b) << pixels << " pixels";
+    for (size_t i = 0; i < a.size(); ++i) {
+      const size_t p = i / 3, c = i % 3;
+      ASSERT_EQ(a[i], (r0[6 * p + c] + r0[6 * p + 3 + c] + r1[6 * p + c] + r1[6 * p + 3 + c] + 2) >> 2) << i;
+    }
+  }
+}
+
 TEST_F(VectorKernels, EvensAndZipMatchScalar) {
   for (int n = 0; n < 80; ++n) {
     std::vector<int16_t> src(2 * static_cast<size_t>(n));
@@ -204,6 +218,38 @@ TEST_F(VectorKernels, EvensAndZipMatchScalar) {
     vec_->zip(x.data(), y.data(), n, zb.data());
     ASSERT_EQ(za, zb) << n;
   }
+}
+
+// An exact reduction by two of 3- and 4-byte pixels (the one-pass 2 x 2
+// mean) gives exactly the rounded mean of each 2 x 2 block, on odd sizes
+// too (whose last column or row no block takes).
+TEST(FixedResampler, ExactHalvesAreTheRoundedBlockMean) {
+  std::mt19937 rng(73);
+  struct Case {
+    int sw, sh;
+  } cases[] = {{2, 2}, {3, 5}, {17, 4}, {40, 9}, {101, 6}, {64, 64}};
+  for (const Case& c : cases)
+    for (int bpp : {3, 4})
+      for (int interp : {impInterLinear, impInterSuper}) {
+        std::vector<uint8_t> src(static_cast<size_t>(c.sw) * c.sh * bpp);
+        for (auto& v : src) v = static_cast<uint8_t>(rng());
+        const int ow = c.sw / 2, oh = c.sh / 2;
+        const imp::ResampleAxis ax(interp, 0.5, 0, 0, c.sw - 1, 0, ow), ay(interp, 0.5, 0, 0, c.sh - 1, 0, oh);
+        for (const imp::RowKernels* k : {&imp::scalarKernels(), &imp::activeKernels()}) {
+          std::vector<uint8_t> got(static_cast<size_t>(ow) * oh * bpp, 7);
+          ASSERT_TRUE(imp::FixedResampler::runPixels(*k, src.data(), c.sw * bpp, bpp, bpp, got.data(), ow * bpp, ax,
+                                                     ay, ow, oh));
+          for (int y = 0; y < oh; ++y)
+            for (int x = 0; x < ow; ++x)
+              for (int ch = 0; ch < bpp; ++ch) {
+                auto at = [&](int sx, int sy) { return src[(static_cast<size_t>(sy) * c.sw + sx) * bpp + ch]; };
+                const int want = (at(2 * x, 2 * y) + at(2 * x + 1, 2 * y) + at(2 * x, 2 * y + 1) +
+                                  at(2 * x + 1, 2 * y + 1) + 2) >> 2;
+                ASSERT_EQ(got[(static_cast<size_t>(y) * ow + x) * bpp + ch], want)
+                    << c.sw << "x" << c.sh << " bpp " << bpp << " interp " << interp << " at " << x << "," << y;
+              }
+        }
+      }
 }
 
 // The fixed-point resampler within one level of the float one, over random
@@ -278,15 +324,6 @@ TEST(FixedResampler, Packed422WithinOneLevelOfTheFloatPath) {
       for (size_t i = 0; i < got.size(); ++i)
         ASSERT_LE(std::abs(got[i] - want[i]), 1) << "round " << round << " byte " << i;
     }
-  }
-}
-
-TEST(RowPool, RunsEveryChunkOnce) {
-  for (int chunks : {1, 2, 7, 300}) {
-    std::vector<std::atomic<int>> hits(static_cast<size_t>(chunks));
-    for (auto& h : hits) h = 0;
-    imp::RowPool::run(chunks, 7, [&](int c) { ++hits[static_cast<size_t>(c)]; });
-    for (int c = 0; c < chunks; ++c) ASSERT_EQ(hits[static_cast<size_t>(c)].load(), 1) << chunks << " chunks";
   }
 }
 

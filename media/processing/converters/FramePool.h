@@ -1,9 +1,9 @@
-// The frame runners' worker threads. A frame is cut into runs of rows; the
-// caller converts runs itself and waits only for runs a helper has already
-// taken, never for a helper that has not started. On a busy machine a
-// helper may get no processor for milliseconds, and a fork-join team
-// (which waits for every member at its closing barrier) held every frame
-// up that long.
+// The frame runners' split of a frame into runs of rows on the shared work
+// pool (base/common/ZAVWorkPool.h): the caller converts runs itself and
+// waits only for runs a helper has already taken, never for a helper that
+// has not started. On a busy machine a helper may get no processor for
+// milliseconds, and a fork-join team (which waits for every member at its
+// closing barrier) held every frame up that long.
 #ifndef MEDIA_PROCESSING_CONVERTERS_FRAMEPOOL_H
 #define MEDIA_PROCESSING_CONVERTERS_FRAMEPOOL_H
 
