@@ -160,6 +160,75 @@ bool FixedResampler::runPixels(const RowKernels& kern, const uint8_t* src, int s
       });
 }
 
+bool FixedResampler::linear422(const RowKernels& kern, const uint8_t* src, int srcStep, int x0, int x1,
+                               uint8_t* dst, int dstStep, const FixedAxis& fl, const FixedAxis& fc,
+                               const FixedAxis& fy, int boxFrom, int outW, int outH) {
+  const int pairsOut = outW / 2;
+  // Absolute first source pixel of output pixel x's luma taps, and first
+  // source pair of output pair q's chroma taps.
+  auto lumaAt = [&](int x) { return fl.start()[x] - fl.padLeft() + fl.first(); };
+  auto chromaAt = [&](int q) { return fc.start()[q] - fc.padLeft() + fc.first(); };
+  // The packed row spans whole pairs [e0, e1] that hold every tap.
+  int low = x0, high = x1;
+  for (int x = 0; x < 2 * pairsOut; ++x) low = std::min(low, lumaAt(x)), high = std::max(high, lumaAt(x) + 1);
+  for (int q = 0; q < pairsOut; ++q)
+    low = std::min(low, 2 * chromaAt(q)), high = std::max(high, 2 * chromaAt(q) + 3);
+  const int e0 = low & ~1, e1 = high | 1, r0 = e0 / 2, r1 = e1 / 2;
+  std::vector<int32_t> at(static_cast<size_t>(pairsOut) * 4, 0);
+  std::vector<int16_t> w(static_cast<size_t>(pairsOut) * 8);
+  for (int q = 0; q < pairsOut; ++q) {
+    int32_t* a = &at[4 * static_cast<size_t>(q)];
+    int16_t* wq = &w[8 * static_cast<size_t>(q)];
+    a[0] = 2 * (lumaAt(2 * q) - e0);
+    a[1] = 4 * (chromaAt(q) - r0) + 1;
+    a[2] = 2 * (lumaAt(2 * q + 1) - e0);
+    for (int k = 0; k < 2; ++k) {
+      wq[k] = fl.weights()[4 * static_cast<size_t>(q) + k];
+      wq[2 + k] = wq[6 + k] = fc.weights()[2 * static_cast<size_t>(q) + k];
+      wq[4 + k] = fl.weights()[4 * static_cast<size_t>(q) + 2 + k];
+    }
+  }
+  const Linear422Spec spec{pairsOut, at.data(), w.data()};
+  const size_t extElems = 2 * static_cast<size_t>(e1 - e0 + 1) + 16;
+  const int rowElems = (x1 - x0 + 1) * 2;
+  struct Scratch {
+    std::vector<int16_t> ext;
+    std::vector<const uint8_t*> rows;
+  };
+  return overRows<Scratch>(
+      outH, static_cast<long>(outW) * outH,
+      [&] {
+        Scratch s;
+        s.ext.resize(extElems);
+        s.rows.resize(static_cast<size_t>(fy.taps()));
+        return s;
+      },
+      [&](Scratch& s, int y) {
+        if (boxFrom >= 0 && halves(fy, y)) {
+          kern.box2x2(rowAt(src, srcStep, fy.index(y, 0)) + static_cast<size_t>(boxFrom) * 2,
+                      rowAt(src, srcStep, fy.index(y, 1)) + static_cast<size_t>(boxFrom) * 2, pairsOut, kBox422,
+                      rowAt(dst, dstStep, y));
+          return;
+        }
+        for (int k = 0; k < fy.taps(); ++k)
+          s.rows[k] = rowAt(src, srcStep, fy.index(y, k)) + static_cast<size_t>(x0) * 2;
+        int16_t* e = s.ext.data();
+        kern.vertical(s.rows.data(), fy.weights() + static_cast<size_t>(y) * fy.taps(), fy.taps(), rowElems,
+                      e + 2 * (x0 - e0));
+        // Outside the used pixels and pairs the taps read the edge values,
+        // as the clamped source positions do.
+        const int16_t yl = e[2 * (fl.first() - e0)], yr = e[2 * (fl.last() - e0)];
+        for (int p = e0; p < fl.first(); ++p) e[2 * (p - e0)] = yl;
+        for (int p = fl.last() + 1; p <= e1; ++p) e[2 * (p - e0)] = yr;
+        for (int c = 1; c <= 3; c += 2) {
+          const int16_t cl = e[4 * (fc.first() - r0) + c], cr = e[4 * (fc.last() - r0) + c];
+          for (int r = r0; r < fc.first(); ++r) e[4 * (r - r0) + c] = cl;
+          for (int r = fc.last() + 1; r <= r1; ++r) e[4 * (r - r0) + c] = cr;
+        }
+        kern.linear422(e, spec, rowAt(dst, dstStep, y));
+      });
+}
+
 bool FixedResampler::run422(const RowKernels& kern, const uint8_t* src, int srcStep, int x0, int x1, uint8_t* dst,
                             int dstStep, const ResampleAxis& axLuma, const ResampleAxis& axChroma,
                             const ResampleAxis& ay, int outW, int outH) {
@@ -175,6 +244,8 @@ bool FixedResampler::run422(const RowKernels& kern, const uint8_t* src, int srcS
   const int pair0 = fc.first() + (pairsOut > 0 ? fc.start()[0] : 0) - fc.padLeft();
   const bool boxX = fl.halving() && fc.halving() && px0 % 2 == 0 && 2 * pair0 == px0 && px0 >= fl.first() &&
                     px0 + 2 * outW - 1 <= fl.last() && pair0 >= fc.first() && pair0 + 2 * pairsOut - 1 <= fc.last();
+  if (fl.taps() == 2 && fc.taps() == 2 && pairsOut > 0)
+    return linear422(kern, src, srcStep, x0, x1, dst, dstStep, fl, fc, fy, boxX ? px0 : -1, outW, outH);
   struct Scratch {
     std::vector<int16_t> mid, luma, chroma;
     std::vector<uint8_t> outLuma, outChroma;

@@ -60,6 +60,14 @@ class FixedResampler {
   static bool run422(const RowKernels& k, const uint8_t* src, int srcStep, int x0, int x1, uint8_t* dst, int dstStep,
                      const ResampleAxis& axLuma, const ResampleAxis& axChroma, const ResampleAxis& ay, int outW,
                      int outH);
+
+ private:
+  // run422 when luma and chroma both have two taps: one horizontal pass
+  // over the packed row. boxFrom: first source pixel of the one-pass 2 x 2
+  // mean for rows that halve exactly, or -1.
+  static bool linear422(const RowKernels& k, const uint8_t* src, int srcStep, int x0, int x1, uint8_t* dst,
+                        int dstStep, const FixedAxis& fl, const FixedAxis& fc, const FixedAxis& fy, int boxFrom,
+                        int outW, int outH);
 };
 
 }  // namespace imp

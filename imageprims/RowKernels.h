@@ -55,6 +55,22 @@ constexpr BoxLayout kBoxPixels4{{0, 1, 2, 3}, {4, 5, 6, 7}};      // 4-byte pixe
 constexpr BoxLayout kBoxPixels3of4{{0, 1, 2, -1}, {4, 5, 6, -1}};  // the same, alpha kept
 constexpr BoxLayout kBox422{{0, 1, 4, 3}, {2, 5, 6, 7}};           // Y0 Cb Y1 Cr pairs
 
+// One horizontal pass of two taps over a packed 4:2:2 row of 16-bit values
+// (Y0 Cb Y1 Cr, luma at even elements, pair r's Cb and Cr at 4r + 1 and
+// 4r + 3 from the row's first pair), straight into packed output. Pair q
+// has at[4q] = element of Y0's first tap, at[4q + 1] = of Cb's first tap,
+// at[4q + 2] = of Y1's first tap, and eight weights w[8q..]: Y0, Cb, Y1,
+// Cr, two each. Output pair q, channel i (Y0, Cb, Y1, Cr):
+//   sum over k < 2 of w[8q + 2i + k] * row[e + k * d]
+// with e the channel's first tap (Cr: Cb's + 2) and d = 2 for luma, 4 for
+// chroma, rounded off the 20 fraction bits and saturated. The row holds
+// 16 spare elements after the last one read.
+struct Linear422Spec {
+  int pairs;
+  const int32_t* at;
+  const int16_t* w;
+};
+
 struct RowKernels {
   // rows of 3/4-byte pixels to 3/4-byte pixels; src and dst may be the
   // same rows when the pixel sizes are. Several rows a call, so that the
@@ -85,6 +101,7 @@ struct RowKernels {
   // Exact 2 x 2 reduction of 3-byte pixels: byte c of output pixel i is
   //   (r0[6i + c] + r0[6i + 3 + c] + r1[6i + c] + r1[6i + 3 + c] + 2) >> 2.
   void (*box2x2Px3)(const uint8_t* r0, const uint8_t* r1, int pixels, uint8_t* dst);
+  void (*linear422)(const int16_t* row, const Linear422Spec& spec, uint8_t* dst);
 };
 
 // The scalar reference.

@@ -452,6 +452,45 @@ void box2x2Px3Avx2(const uint8_t* r0, const uint8_t* r1, int pixels, uint8_t* ds
                     dst + 3 * static_cast<size_t>(i));
 }
 
+// Two output pairs a 256-bit step, one per lane: three 16-byte loads (from
+// Y0's, Y1's and the chroma's first tap) shuffled into the lane's four
+// words, each word the two values of one channel's taps, then one
+// multiply-add with the pair's weights.
+void linear422Avx2(const int16_t* row, const Linear422Spec& spec, uint8_t* dst) {
+  constexpr int shift = kWeightBits + kMidBits;
+  const __m256i mY0 = dup(_mm_setr_epi8(0, 1, 4, 5, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128, -128,
+                                        -128));
+  const __m256i mY1 = dup(_mm_setr_epi8(-128, -128, -128, -128, -128, -128, -128, -128, 0, 1, 4, 5, -128, -128, -128,
+                                        -128));
+  const __m256i mC = dup(_mm_setr_epi8(-128, -128, -128, -128, 0, 1, 8, 9, -128, -128, -128, -128, 4, 5, 12, 13));
+  const __m256i round = _mm256_set1_epi32(1 << (shift - 1));
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  const uint8_t* base = reinterpret_cast<const uint8_t*>(row);
+  const int32_t* at = spec.at;
+  // Pairs q and q + 1 in the two lanes.
+  auto two = [&](int q) {
+    const int32_t* a = at + 4 * static_cast<size_t>(q);
+    const __m256i y0 = loadLanes(base + 2 * static_cast<size_t>(a[0]), base + 2 * static_cast<size_t>(a[4]));
+    const __m256i c = loadLanes(base + 2 * static_cast<size_t>(a[1]), base + 2 * static_cast<size_t>(a[5]));
+    const __m256i y1 = loadLanes(base + 2 * static_cast<size_t>(a[2]), base + 2 * static_cast<size_t>(a[6]));
+    const __m256i v = _mm256_or_si256(_mm256_or_si256(_mm256_shuffle_epi8(y0, mY0), _mm256_shuffle_epi8(y1, mY1)),
+                                      _mm256_shuffle_epi8(c, mC));
+    const __m256i acc = _mm256_madd_epi16(v, load256(spec.w + 8 * static_cast<size_t>(q)));
+    return _mm256_srai_epi32(_mm256_add_epi32(acc, round), shift);
+  };
+  int q = 0;
+  for (; q + 4 <= spec.pairs; q += 4) {
+    // Lane 0: pairs q and q + 2, lane 1: q + 1 and q + 3.
+    const __m256i t = _mm256_packs_epi32(two(q), two(q + 2));
+    const __m256i b = _mm256_permutevar8x32_epi32(_mm256_packus_epi16(t, t), order);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 4 * static_cast<size_t>(q)), _mm256_castsi256_si128(b));
+  }
+  if (q < spec.pairs) {
+    Linear422Spec rest{spec.pairs - q, spec.at + 4 * static_cast<size_t>(q), spec.w + 8 * static_cast<size_t>(q)};
+    ref().linear422(row, rest, dst + 4 * static_cast<size_t>(q));
+  }
+}
+
 // ---- packed 4:2:2 to B, G, R, alpha ----------------------------------------
 
 // Each coefficient c of 17 or 18 bits is split into hi * 65536 + lo with lo
@@ -559,7 +598,7 @@ void zipAvx2(const uint8_t* a, const uint8_t* b, int n, uint8_t* dst) {
 
 RowKernels g_avx2{swapAvx2,   to422Avx2,   verticalAvx2, horizontalAvx2,
                   box2x2Avx2, from422Avx2, evensAvx2,    zipAvx2,
-                  box2x2Px3Avx2};
+                  box2x2Px3Avx2, linear422Avx2};
 
 }  // namespace
 

@@ -91,6 +91,20 @@ void box2x2Px3Scalar(const uint8_t* r0, const uint8_t* r1, int pixels, uint8_t* 
     for (int c = 0; c < 3; ++c) dst[c] = static_cast<uint8_t>((r0[c] + r0[c + 3] + r1[c] + r1[c + 3] + 2) >> 2);
 }
 
+void linear422Scalar(const int16_t* row, const Linear422Spec& spec, uint8_t* dst) {
+  constexpr int shift = kWeightBits + kMidBits;
+  for (int q = 0; q < spec.pairs; ++q, dst += 4) {
+    const int32_t* at = spec.at + 4 * static_cast<size_t>(q);
+    const int16_t* w = spec.w + 8 * static_cast<size_t>(q);
+    const int32_t first[4] = {at[0], at[1], at[2], at[1] + 2};
+    for (int i = 0; i < 4; ++i) {
+      const int d = i % 2 ? 4 : 2;
+      const int acc = w[2 * i] * row[first[i]] + w[2 * i + 1] * row[first[i] + d];
+      dst[i] = satInt8((acc + (1 << (shift - 1))) >> shift);
+    }
+  }
+}
+
 void from422Scalar(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, int pairs, int rows, bool cbFirst,
                    uint8_t alpha, const YccMatrix& m) {
   constexpr int sh = YccMatrix::kShift;
@@ -135,7 +149,7 @@ void zipScalar(const uint8_t* a, const uint8_t* b, int n, uint8_t* dst) {
 const RowKernels& scalarKernels() {
   static const RowKernels k{swapScalar,   to422Scalar,    verticalScalar, horizontalScalar,
                             box2x2Scalar, from422Scalar, evensScalar,    zipScalar,
-                            box2x2Px3Scalar};
+                            box2x2Px3Scalar, linear422Scalar};
   return k;
 }
 

@@ -204,6 +204,30 @@ TEST_F(VectorKernels, Box2x2Of3BytePixelsMatchesScalar) {
   }
 }
 
+TEST_F(VectorKernels, Linear422MatchesScalar) {
+  // Taps anywhere in a row with the 16 spare elements the kernel may read;
+  // values of the intermediate rows' range, weights of either sign so that
+  // both ends saturate.
+  constexpr int kElems = 96;
+  for (int pairs = 0; pairs < 40; ++pairs) {
+    std::vector<int16_t> row(kElems + 16);
+    for (auto& v : row) v = static_cast<int16_t>(rng_() % (255 * 64 + 1));
+    std::vector<int32_t> at(4 * static_cast<size_t>(pairs), 0);
+    std::vector<int16_t> w(8 * static_cast<size_t>(pairs));
+    for (int q = 0; q < pairs; ++q) {
+      at[4 * q] = static_cast<int32_t>(rng_() % (kElems - 2));
+      at[4 * q + 1] = static_cast<int32_t>(rng_() % (kElems - 6));
+      at[4 * q + 2] = static_cast<int32_t>(rng_() % (kElems - 2));
+    }
+    for (auto& v : w) v = static_cast<int16_t>(static_cast<int>(rng_() % 40000) - 20000);
+    const imp::Linear422Spec spec{pairs, at.data(), w.data()};
+    std::vector<uint8_t> a(4 * static_cast<size_t>(pairs), 1), b(a.size(), 2);
+    ref_.linear422(row.data(), spec, a.data());
+    vec_->linear422(row.data(), spec, b.data());
+    ASSERT_EQ(a, b) << pairs << " pairs";
+  }
+}
+
 TEST_F(VectorKernels, EvensAndZipMatchScalar) {
   for (int n = 0; n < 80; ++n) {
     std::vector<int16_t> src(2 * static_cast<size_t>(n));
@@ -250,6 +274,50 @@ TEST(FixedResampler, ExactHalvesAreTheRoundedBlockMean) {
               }
         }
       }
+}
+
+// The 4:2:2 resize with two taps (one horizontal pass over the packed row)
+// gives bit for bit what the planar resize gives for the luma plane and for
+// the plane of chroma pairs on the same axes, edges and clamping included.
+TEST(FixedResampler, Linear422EqualsThePlanarPath) {
+  std::mt19937 rng(74);
+  for (int round = 0; round < 40; ++round) {
+    const int sw = 2 * (1 + static_cast<int>(rng() % 60)), sh = 1 + static_cast<int>(rng() % 20);
+    const int ow = 2 * (1 + static_cast<int>(rng() % 70)), oh = 1 + static_cast<int>(rng() % 20);
+    const double fx = 0.2 + (rng() % 300) / 100.0, fy = 0.2 + (rng() % 300) / 100.0;
+    const double shx = static_cast<double>(rng() % 9) - 4.0, shy = static_cast<double>(rng() % 5) - 2.0;
+    const int interp = round % 4 == 3 ? impInterSuper : impInterLinear;
+    const double ffx = interp == impInterSuper ? 0.5 + (rng() % 50) / 100.0 : fx;
+    const double ffy = interp == impInterSuper ? 0.5 + (rng() % 50) / 100.0 : fy;
+    // Pixels [x0, x1] of a wider source row: whole pairs.
+    const int x0 = 2 * static_cast<int>(rng() % 3), x1 = x0 + sw - 1, stride = (x1 + 5) * 2;
+    std::vector<uint8_t> src(static_cast<size_t>(stride) * sh);
+    for (auto& v : src) v = static_cast<uint8_t>(rng());
+    const imp::ResampleAxis axY(interp, ffx, shx, x0, x1, 0, ow), axC(interp, ffx, shx / 2, x0 / 2, x1 / 2, 0, ow / 2);
+    const imp::ResampleAxis ay(interp, ffy, shy, 0, sh - 1, 0, oh);
+    if (imp::FixedAxis(axY, ow).taps() != 2 || imp::FixedAxis(axC, ow / 2).taps() != 2) continue;
+    // The planes: luma (1 byte a pixel) and chroma pairs (Cb Cr, 2 bytes).
+    std::vector<uint8_t> luma(static_cast<size_t>(stride / 2) * sh), chroma(static_cast<size_t>(stride / 2) * sh);
+    for (int y = 0; y < sh; ++y)
+      for (int p = 0; p < stride / 2; ++p) {
+        luma[static_cast<size_t>(y) * (stride / 2) + p] = src[static_cast<size_t>(y) * stride + 2 * p];
+        chroma[static_cast<size_t>(y) * (stride / 2) + p] = src[static_cast<size_t>(y) * stride + 2 * p + 1];
+      }
+    std::vector<uint8_t> wantY(static_cast<size_t>(ow) * oh), wantC(static_cast<size_t>(ow) * oh);
+    for (const imp::RowKernels* k : {&imp::scalarKernels(), &imp::activeKernels()}) {
+      ASSERT_TRUE(imp::FixedResampler::runPixels(*k, luma.data(), stride / 2, 1, 1, wantY.data(), ow, axY, ay, ow, oh));
+      ASSERT_TRUE(imp::FixedResampler::runPixels(*k, chroma.data(), stride / 2, 2, 2, wantC.data(), ow, axC, ay,
+                                                 ow / 2, oh));
+      std::vector<uint8_t> got(static_cast<size_t>(ow) * oh * 2, 7);
+      ASSERT_TRUE(imp::FixedResampler::run422(*k, src.data(), stride, x0, x1, got.data(), ow * 2, axY, axC, ay, ow, oh));
+      for (int y = 0; y < oh; ++y)
+        for (int x = 0; x < ow; ++x) {
+          const size_t o = static_cast<size_t>(y) * ow + x;
+          ASSERT_EQ(got[2 * o], wantY[o]) << "round " << round << " luma " << x << "," << y;
+          ASSERT_EQ(got[2 * o + 1], wantC[o]) << "round " << round << " chroma " << x << "," << y;
+        }
+    }
+  }
 }
 
 // The fixed-point resampler within one level of the float one, over random
