@@ -70,10 +70,8 @@ AnalogOutPane::AnalogOutPane(QWidget* parent, const QString& title, int index, D
                              VRDDeviceInfo* info, DeviceSettings* settings)
     : BasePane(parent, title, index, state, info, settings)
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(15, 0, 15, 15);
-    outer->setSpacing(5);
-    outer->addWidget(MakePaneTitle(this, QStringLiteral("Analog Output"), QStringLiteral("font: 16px;")));
+    QLabel* heading = MakePaneTitle(this, QStringLiteral("Analog Output"), QStringLiteral("font: 16px;"));
+    QVBoxLayout* outer = MakePaneColumn(this, heading, 5);
     mGroup = new QGroupBox(QStringLiteral("Analog Output"), this);
     mGroup->setContentsMargins(5, 0, 5, 0);
     auto* inner = new QVBoxLayout(mGroup);

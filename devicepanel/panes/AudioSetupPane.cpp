@@ -62,10 +62,8 @@ AudioSetupPane::AudioSetupPane(QWidget* parent, const QString& title, int index,
                                VRDDeviceInfo* info, DeviceSettings* settings)
     : BasePane(parent, title, index, state, info, settings)
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(15, 0, 15, 15);
-    outer->setSpacing(5);
-    outer->addWidget(MakePaneTitle(this, QStringLiteral("Audio Setup"), QStringLiteral("font: 16px;")));
+    QLabel* heading = MakePaneTitle(this, QStringLiteral("Audio Setup"), QStringLiteral("font: 16px;"));
+    QVBoxLayout* outer = MakePaneColumn(this, heading, 5);
 
     auto* setup = new QGroupBox(QStringLiteral("Audio Setup"), this);
     auto* grid = new QGridLayout(setup);

@@ -49,11 +49,8 @@ ControlPane::ControlPane(QWidget* parent, const QString& title, int index, Devic
                          DeviceSettings* settings)
     : BasePane(parent, title, index, state, info, settings)
 {
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(15, 0, 15, 15);
-    outer->setSpacing(5);
     mHeading = MakePaneTitle(this, QStringLiteral("Control"), QStringLiteral("font: 16px;"));
-    outer->addWidget(mHeading);
+    QVBoxLayout* outer = MakePaneColumn(this, mHeading, 5);
 
     auto* output = new QGroupBox(QStringLiteral("Default Output"), this);
     auto* outputGrid = new QGridLayout(output);

@@ -77,7 +77,7 @@ private:
 
 FormatPane::FormatPane(QWidget* parent, const QString& title, int index, DeviceState* state, VRDDeviceInfo* info,
                        DeviceSettings* settings)
-    : BasePane(parent, title, index, state, info, settings)
+    : SplitMessagePane(parent, title, index, state, info, settings)
 {
     SetupUi();
     move(0, 0);
@@ -88,11 +88,8 @@ FormatPane::~FormatPane() = default;
 void FormatPane::SetupUi()
 {
     setWindowTitle(Tr("ZAV Pane"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(15, 0, 15, 15);
-    outer->setSpacing(0);
     mTitle = MakePaneTitle(this, QString(), QStringLiteral("font: 16px;"));
-    outer->addWidget(mTitle);
+    QVBoxLayout* outer = MakePaneColumn(this, mTitle, 0);
 
     mPrimaryGroup = new QGroupBox(this);
     auto* grid = new QGridLayout(mPrimaryGroup);
@@ -288,11 +285,6 @@ void FormatPane::UpdateStatus(int)
         text = QCoreApplication::translate(
             "QObject", PaneDeviceTraitsFor(deviceInfo()).dualLink ? "Link B Enabled" : "Requires dual link");
     SetTextIfChanged(mMessage, text);
-}
-
-void FormatPane::message(DpMessage type, uint64_t value)
-{
-    Message(int(type), uint32_t(value), uint32_t(value >> 32));
 }
 
 void FormatPane::Message(int type, uint32_t low, uint32_t)

@@ -5,7 +5,7 @@
 // applied formats are announced to the other panes with message 11.
 #pragma once
 
-#include "devicepanel/panes/BasePane.h"
+#include "devicepanel/panes/SplitMessagePane.h"
 
 class QCheckBox;
 class QComboBox;
@@ -14,7 +14,7 @@ class QLabel;
 class ZavCheckBox;
 class ZavComboBox;
 
-class FormatPane : public BasePane
+class FormatPane : public SplitMessagePane
 {
     Q_OBJECT
 public:
@@ -24,10 +24,8 @@ public:
 
     void InitUi() override;
     void ConnectUi() override;
-    void update(int reason) override { UpdateStatus(reason); }
-    void message(DpMessage type, uint64_t value) override;
-    void UpdateStatus(int reason);
-    void Message(int type, uint32_t low, uint32_t high);
+    void UpdateStatus(int reason) override;
+    void Message(int type, uint32_t low, uint32_t high) override;
 
     void ApplyPrimaryFormat(int format);
     void ApplySecondaryFormat(int format);

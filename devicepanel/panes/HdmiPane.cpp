@@ -65,7 +65,7 @@ ZavComboBox* MakeList(QWidget* parent, int fixedWidth, int maxWidth)
 
 HdmiPane::HdmiPane(QWidget* parent, const QString& title, int index, DeviceState* state, VRDDeviceInfo* info,
                    DeviceSettings* settings)
-    : BasePane(parent, title, index, state, info, settings)
+    : SplitMessagePane(parent, title, index, state, info, settings)
 {
     SetupUi();
 }
@@ -75,11 +75,8 @@ HdmiPane::~HdmiPane() = default;
 void HdmiPane::SetupUi()
 {
     setWindowTitle(Tr("ZAV Pane"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(15, 0, 15, 15);
-    outer->setSpacing(5);
     mTitle = MakePaneTitle(this, QString(), QStringLiteral("font: 16px"));
-    outer->addWidget(mTitle);
+    QVBoxLayout* outer = MakePaneColumn(this, mTitle, 5);
 
     mOutputGroup = new QGroupBox(this);
     auto* rows = new QVBoxLayout(mOutputGroup);
@@ -259,11 +256,6 @@ void HdmiPane::UpdateStatus(int)
         SelectComboItemByData(mInAudio, s->hdmiInputChannelCount * 1000 + s->hdmiInputChannels);
         ShowInputFormat(mInFormat, s, GetIndexForInputVideoType(t.deviceId, 300));
     }
-}
-
-void HdmiPane::message(DpMessage type, uint64_t value)
-{
-    Message(int(type), uint32_t(value), uint32_t(value >> 32));
 }
 
 void HdmiPane::Message(int type, uint32_t low, uint32_t)

@@ -52,7 +52,7 @@ constexpr MapItem kMapHigh[] = {{"9-10 to 1-2", 0}, {"11-12 to 1-2", 3}, {"13-14
 
 InputPane::InputPane(QWidget* parent, const QString& title, int index, DeviceState* state, VRDDeviceInfo* info,
                      DeviceSettings* settings)
-    : BasePane(parent, title, index, state, info, settings)
+    : SplitMessagePane(parent, title, index, state, info, settings)
 {
     SetupUi();
     move(0, 0);
@@ -63,11 +63,8 @@ InputPane::~InputPane() = default;
 void InputPane::SetupUi()
 {
     setWindowTitle(Tr("ZAV Pane"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(15, 0, 15, 15);
-    outer->setSpacing(5);
     mTitle = MakePaneTitle(this, QString(), QStringLiteral("font: 16px;"));
-    outer->addWidget(mTitle);
+    QVBoxLayout* outer = MakePaneColumn(this, mTitle, 5);
 
     mVideoGroup = new QGroupBox(this);
     mVideoLayout = new QVBoxLayout(mVideoGroup);
@@ -370,11 +367,6 @@ void InputPane::UpdateStatus(int)
         mBreakout = kind;
         FillAudioList();
     }
-}
-
-void InputPane::message(DpMessage type, uint64_t value)
-{
-    Message(int(type), uint32_t(value), uint32_t(value >> 32));
 }
 
 void InputPane::Message(int type, uint32_t low, uint32_t high)

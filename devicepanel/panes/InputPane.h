@@ -4,14 +4,14 @@
 // mapped to channels 1-2. Answers the diagram's input messages 14 to 17.
 #pragma once
 
-#include "devicepanel/panes/BasePane.h"
+#include "devicepanel/panes/SplitMessagePane.h"
 
 class QGroupBox;
 class QLabel;
 class QVBoxLayout;
 class ZavComboBox;
 
-class InputPane : public BasePane
+class InputPane : public SplitMessagePane
 {
     Q_OBJECT
 public:
@@ -21,10 +21,8 @@ public:
 
     void InitUi() override;
     void ConnectUi() override;
-    void update(int reason) override { UpdateStatus(reason); }
-    void message(DpMessage type, uint64_t value) override;
-    void UpdateStatus(int reason);
-    void Message(int type, uint32_t low, uint32_t high);
+    void UpdateStatus(int reason) override;
+    void Message(int type, uint32_t low, uint32_t high) override;
 
     void ApplyAudioInput(int input);
 

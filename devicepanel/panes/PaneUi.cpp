@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QVBoxLayout>
 #include <QtDebug>
 
 #include "devicepanel/state/DeviceState.h"
@@ -17,6 +18,15 @@ QLabel* MakePaneTitle(QWidget* parent, const QString& text, const QString& style
     label->setStyleSheet(style);
     label->setAlignment(Qt::AlignCenter);
     return label;
+}
+
+QVBoxLayout* MakePaneColumn(QWidget* pane, QLabel* title, int spacing)
+{
+    auto* column = new QVBoxLayout(pane);
+    column->setContentsMargins(15, 0, 15, 15);
+    column->setSpacing(spacing);
+    column->addWidget(title);
+    return column;
 }
 
 void AddPaneItem(QComboBox* combo, const char* text, int data)

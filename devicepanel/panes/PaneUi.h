@@ -8,10 +8,14 @@
 
 class QComboBox;
 class QLabel;
+class QVBoxLayout;
 class QWidget;
 
 // A centred title label with the pane's title style.
 QLabel* MakePaneTitle(QWidget* parent, const QString& text, const QString& style);
+// The pane's outer column with the margins every pane uses, `spacing`
+// between rows and `title` as its first row.
+QVBoxLayout* MakePaneColumn(QWidget* pane, QLabel* title, int spacing);
 // Appends an item whose text is translated in the "QObject" context.
 void AddPaneItem(QComboBox* combo, const char* text, int data);
 // The user data of item `index` as an integer (0 when it carries none).

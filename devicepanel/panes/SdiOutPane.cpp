@@ -32,7 +32,7 @@ ZavComboBox* MakeList(QWidget* parent)
 
 SdiOutPane::SdiOutPane(QWidget* parent, const QString& title, int index, DeviceState* state, VRDDeviceInfo* info,
                        DeviceSettings* settings)
-    : BasePane(parent, title, index, state, info, settings)
+    : SplitMessagePane(parent, title, index, state, info, settings)
 {
     SetupUi();
 }
@@ -42,11 +42,8 @@ SdiOutPane::~SdiOutPane() = default;
 void SdiOutPane::SetupUi()
 {
     setWindowTitle(Tr("ZAV Pane"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(15, 0, 15, 15);
-    outer->setSpacing(5);
     mTitle = MakePaneTitle(this, QString(), QStringLiteral("font: 16px;"));
-    outer->addWidget(mTitle);
+    QVBoxLayout* outer = MakePaneColumn(this, mTitle, 5);
 
     mGroup1 = new QGroupBox(this);
     auto* grid = new QGridLayout(mGroup1);
@@ -228,11 +225,6 @@ void SdiOutPane::SetTransport(int value)
     // takes the first one's source.
     if (value == 3)
         ds->SetSdiOutput(1, ds->GetSdiOutput(0, true));
-}
-
-void SdiOutPane::message(DpMessage type, uint64_t value)
-{
-    Message(int(type), uint32_t(value), uint32_t(value >> 32));
 }
 
 void SdiOutPane::Message(int type, uint32_t low, uint32_t)

@@ -4,13 +4,13 @@
 // 4K picture is spread over the SDI outputs.
 #pragma once
 
-#include "devicepanel/panes/BasePane.h"
+#include "devicepanel/panes/SplitMessagePane.h"
 
 class QGroupBox;
 class QLabel;
 class ZavComboBox;
 
-class SdiOutPane : public BasePane
+class SdiOutPane : public SplitMessagePane
 {
     Q_OBJECT
 public:
@@ -20,10 +20,8 @@ public:
 
     void InitUi() override;
     void ConnectUi() override;
-    void update(int reason) override { UpdateStatus(reason); }
-    void message(DpMessage type, uint64_t value) override;
-    void UpdateStatus(int reason);
-    void Message(int type, uint32_t low, uint32_t high);
+    void UpdateStatus(int reason) override;
+    void Message(int type, uint32_t low, uint32_t high) override;
 
     ZavComboBox* output1List() const { return mOut1; }
     ZavComboBox* output2List() const { return mOut2; }

@@ -54,11 +54,8 @@ TimecodePane::~TimecodePane() = default;
 void TimecodePane::SetupUi()
 {
     setWindowTitle(QStringLiteral("ZAV Pane"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(15, 0, 15, 15);
-    outer->setSpacing(5);
     mTitle = MakePaneTitle(this, QString(), QStringLiteral("font: 16px;"));
-    outer->addWidget(mTitle);
+    QVBoxLayout* outer = MakePaneColumn(this, mTitle, 5);
 
     mInputGroup = new QGroupBox(this);
     auto* in = new QVBoxLayout(mInputGroup);

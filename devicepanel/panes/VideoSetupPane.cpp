@@ -32,11 +32,8 @@ VideoSetupPane::~VideoSetupPane() = default;
 void VideoSetupPane::SetupUi()
 {
     setWindowTitle(Tr("ZAV Pane"));
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(15, 0, 15, 15);
-    outer->setSpacing(5);
     mTitle = MakePaneTitle(this, QString(), QStringLiteral("font: 16px;"));
-    outer->addWidget(mTitle);
+    QVBoxLayout* outer = MakePaneColumn(this, mTitle, 5);
     mGroup = new QGroupBox(this);
     auto* grid = new QGridLayout(mGroup);
     mBlackLabel = new QLabel(mGroup);

@@ -8,40 +8,20 @@
 #include <QLabel>
 #include <QSignalSpy>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "devicepanel/panes/AnalogOutPane.h"
 #include "devicepanel/support/DpDevicePredicates.h"
-#include "devicepanel/tests/DeviceSettingsTestSupport.h"
-#include "sdk/src/CVRDDeviceScanner.h"
+#include "devicepanel/tests/ControlSidePaneTestSupport.h"
 #include "widgets/ZavComboBox.h"
 
 namespace {
 
-class AnalogOutPaneTest : public dptest::SettingsTest
+class AnalogOutPaneTest : public dptest::ControlSidePaneTest
 {
 protected:
-    void SetUp() override
-    {
-        SettingsTest::SetUp();
-        mSettings = Open(0);
-        ASSERT_TRUE(mSettings->LoadAndApply());
-        mInfo.deviceID = VRDDeviceID(kModel);
-        CVRDDeviceScanner features(false, 256);
-        features.SetVideoFeatures(mInfo);
-    }
     std::unique_ptr<AnalogOutPane> Make(const VRDDeviceInfo& info)
     {
         mPaneInfo = info;
-        std::unique_ptr<AnalogOutPane> pane(
-            new AnalogOutPane(nullptr, QStringLiteral("Analog Out"), 5, &mState, &mPaneInfo, mSettings.get()));
-        pane->InitUi();
-        return pane;
-    }
-    std::string Stored(const char* key)
-    {
-        return Sql(UserDb(), std::string("SELECT value FROM persistence WHERE name = '") + key + "'");
+        return MakePane<AnalogOutPane>("Analog Out", 5, &mPaneInfo);
     }
     static std::vector<int> Data(const QComboBox* combo)
     {
@@ -55,9 +35,6 @@ protected:
         const int row = combo->findData(value);
         return row >= 0 && (combo->model()->flags(combo->model()->index(row, 0)) & Qt::ItemIsEnabled);
     }
-    std::unique_ptr<DeviceSettings> mSettings;
-    DeviceState mState{};
-    VRDDeviceInfo mInfo;
     VRDDeviceInfo mPaneInfo;
 };
 
@@ -225,15 +202,7 @@ TEST_F(AnalogOutPaneTest, Broadcasts)
 TEST_F(AnalogOutPaneTest, ChangeFromAnotherProcessShows)
 {
     auto pane = Make(QuadInfo(DEVICE_ID_TOLVAN4));
-    const pid_t child = ::fork();
-    if (child == 0) {
-        DeviceSettings other;
-        other.OpenDevice(new CVRDVidProc(0, false, 256), kModel, 0, 256);
-        ::_exit(other.SetAnalogAudioMonitorOut(6) ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(OtherProcess([](DeviceSettings& other) { return other.SetAnalogAudioMonitorOut(6); }));
     pane->update(0);
     EXPECT_EQ(pane->audioMonitorPopup()->currentData().toInt(), 6);
     EXPECT_EQ(pane->audioMonitorPopup()->currentText(), QStringLiteral("Ch 13-14"));

@@ -11,42 +11,29 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "devicepanel/panes/AudioSetupPane.h"
-#include "devicepanel/tests/DeviceSettingsTestSupport.h"
+#include "devicepanel/tests/ControlSidePaneTestSupport.h"
 #include "devicepanel/widgets/ZAVSlider2.h"
 #include "widgets/ZavCheckBox.h"
 #include "widgets/ZavComboBox.h"
 
 namespace {
 
-class AudioSetupPaneTest : public dptest::SettingsTest
+class AudioSetupPaneTest : public dptest::ControlSidePaneTest
 {
 protected:
     void SetUp() override
     {
-        SettingsTest::SetUp();
-        mSettings = Open(0);
-        ASSERT_TRUE(mSettings->LoadAndApply());
+        ControlSidePaneTest::SetUp();
         mPane = Make(VRDDeviceID(kModel));  // a model with delay control
     }
+    // A pane on a record naming only the model, as the level and delay rules read it.
     std::unique_ptr<AudioSetupPane> Make(VRDDeviceID id)
     {
+        mInfo = VRDDeviceInfo();
         mInfo.deviceID = id;
-        std::unique_ptr<AudioSetupPane> pane(
-            new AudioSetupPane(nullptr, QStringLiteral("Audio Setup"), 7, &mState, &mInfo, mSettings.get()));
-        pane->InitUi();
-        return pane;
+        return MakePane<AudioSetupPane>("Audio Setup", 7, &mInfo);
     }
-    std::string Stored(const char* key)
-    {
-        return Sql(UserDb(), std::string("SELECT value FROM persistence WHERE name = '") + key + "'");
-    }
-    std::unique_ptr<DeviceSettings> mSettings;
-    DeviceState mState{};
-    VRDDeviceInfo mInfo;
     std::unique_ptr<AudioSetupPane> mPane;
 };
 
@@ -91,17 +78,9 @@ TEST_F(AudioSetupPaneTest, ControlsWriteDeviceAndStore)
 
 TEST_F(AudioSetupPaneTest, UpdateShowsTheDeviceAndWritesNothingBack)
 {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        DeviceSettings other;
-        other.OpenDevice(new CVRDVidProc(0, false, 256), kModel, 0, 256);
-        const bool ok = other.SetAudioGainDisable(true) && other.SetAudioInputDelay(15) &&
-                        other.SetAudioOutputDelay(60);
-        ::_exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(OtherProcess([](DeviceSettings& other) {
+        return other.SetAudioGainDisable(true) && other.SetAudioInputDelay(15) && other.SetAudioOutputDelay(60);
+    }));
     mState.analogAudioLevel = 2;
     QSignalSpy refresh(mPane.get(), &BasePane::Refresh);
     mPane->update(0);

@@ -10,38 +10,21 @@
 #include <QSignalSpy>
 #include <QSpinBox>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "devicepanel/panes/ConversionPane.h"
-#include "devicepanel/tests/DeviceSettingsTestSupport.h"
-#include "sdk/src/CVRDDeviceScanner.h"
+#include "devicepanel/tests/ControlSidePaneTestSupport.h"
 #include "widgets/ZavComboBox.h"
 
 namespace {
 
-class ConversionPaneTest : public dptest::SettingsTest
+class ConversionPaneTest : public dptest::ControlSidePaneTest
 {
 protected:
     void SetUp() override
     {
-        SettingsTest::SetUp();
-        mSettings = Open(0);
-        ASSERT_TRUE(mSettings->LoadAndApply());
-        mInfo.deviceID = VRDDeviceID(kModel);
-        CVRDDeviceScanner features(false, 256);
-        features.SetVideoFeatures(mInfo);
-        mPane.reset(new ConversionPane(nullptr, QStringLiteral("Conversion"), 8, &mState, &mInfo, mSettings.get()));
-        mPane->InitUi();
+        ControlSidePaneTest::SetUp();
+        mPane = MakePane<ConversionPane>("Conversion", 8, &mInfo);
         mState.gammaMode = 1;
     }
-    std::string Stored(const char* key)
-    {
-        return Sql(UserDb(), std::string("SELECT value FROM persistence WHERE name = '") + key + "'");
-    }
-    std::unique_ptr<DeviceSettings> mSettings;
-    DeviceState mState{};
-    VRDDeviceInfo mInfo;
     std::unique_ptr<ConversionPane> mPane;
 };
 
@@ -82,17 +65,10 @@ TEST_F(ConversionPaneTest, ControlsWriteDeviceAndStore)
 
 TEST_F(ConversionPaneTest, OtherProcessAndCustomLut)
 {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        DeviceSettings other;
-        other.OpenDevice(new CVRDVidProc(0, false, 256), kModel, 0, 256);
-        const bool ok = other.SetPulldownPattern(1) && other.SetReversePulldownOffset(4) &&
-                        other.SetVideoOutPauseMode(1) && other.SetGammaModeUi(4) && other.SetGammaMode(0);
-        ::_exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(OtherProcess([](DeviceSettings& other) {
+        return other.SetPulldownPattern(1) && other.SetReversePulldownOffset(4) && other.SetVideoOutPauseMode(1) &&
+               other.SetGammaModeUi(4) && other.SetGammaMode(0);
+    }));
     mState.gammaMode = 0;  // a custom LUT is in use
     mPane->update(0);
     EXPECT_EQ(mPane->patternPopup()->currentData().toInt(), 1);

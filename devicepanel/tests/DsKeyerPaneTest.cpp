@@ -9,15 +9,11 @@
 #include <QRadioButton>
 #include <QSettings>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "devicepanel/panes/DpFileChooser.h"
 #include "devicepanel/panes/DsKeyerMatte.h"
 #include "devicepanel/panes/DsKeyerPane.h"
-#include "devicepanel/tests/DeviceSettingsTestSupport.h"
+#include "devicepanel/tests/ControlSidePaneTestSupport.h"
 #include "devicepanel/widgets/ZavSlider.h"
-#include "sdk/src/CVRDDeviceScanner.h"
 #include "simboard/ZAVSimBoard.h"
 #include "simboard/ZAVSimInputSignals.h"
 #include "widgets/ZavCheckBox.h"
@@ -46,19 +42,13 @@ TEST(DsKeyerMatte, ColourWordsBothWays)
 
 namespace {
 
-class KeyerPaneTest : public dptest::SettingsTest
+class KeyerPaneTest : public dptest::ControlSidePaneTest
 {
 protected:
     void SetUp() override
     {
-        SettingsTest::SetUp();
-        mSettings = Open(0);
-        ASSERT_TRUE(mSettings->LoadAndApply());
-        mInfo.deviceID = VRDDeviceID(kModel);
-        CVRDDeviceScanner features(false, 256);
-        features.SetVideoFeatures(mInfo);
-        mPane.reset(new DsKeyerPane(nullptr, QStringLiteral("DS Keyer"), 9, &mState, &mInfo, mSettings.get()));
-        mPane->InitUi();
+        ControlSidePaneTest::SetUp();
+        mPane = MakePane<DsKeyerPane>("DS Keyer", 9, &mInfo);
         mState.defaultVideoOutputMode = 4;
         mState.videoFormat = 2;
         mState.frameBuffer1Format = 2;
@@ -68,22 +58,8 @@ protected:
     {
         SetDpFileChooser(nullptr);
         mPane.reset();
-        SettingsTest::TearDown();
+        ControlSidePaneTest::TearDown();
     }
-    int Register(uint32_t reg)
-    {
-        uint32_t v = 0;
-        EXPECT_TRUE(mSettings->Card()->ReadRegister(reg, v));
-        return int(v);
-    }
-    // The stored value of a key in the per-user store, as sqlite3 prints it.
-    std::string Stored(const char* key)
-    {
-        return Sql(UserDb(), std::string("SELECT value FROM persistence WHERE name = '") + key + "'");
-    }
-    std::unique_ptr<DeviceSettings> mSettings;
-    DeviceState mState{};
-    VRDDeviceInfo mInfo;
     std::unique_ptr<DsKeyerPane> mPane;
 };
 
@@ -153,17 +129,10 @@ TEST_F(KeyerPaneTest, ControlsWriteDeviceAndStore)
 
 TEST_F(KeyerPaneTest, ChangesFromAnotherProcessShowAtTheNextUpdate)
 {
-    const pid_t child = ::fork();
-    if (child == 0) {
-        DeviceSettings other;
-        other.OpenDevice(new CVRDVidProc(0, false, 256), kModel, 0, 256);
-        const bool ok = other.SetDskForegroundFade(65536) && other.SetMatteColor(int(0x200DBE00)) &&
-                        other.SetDskAudioMode(1) && other.SetDskForegroundMode(1);
-        ::_exit(ok ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(OtherProcess([](DeviceSettings& other) {
+        return other.SetDskForegroundFade(65536) && other.SetMatteColor(int(0x200DBE00)) && other.SetDskAudioMode(1) &&
+               other.SetDskForegroundMode(1);
+    }));
     mState.dskMode = 1;
     mPane->update(0);
     EXPECT_EQ(mPane->opacitySlider()->value(), 0);
