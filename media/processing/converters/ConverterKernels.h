@@ -5,9 +5,10 @@
 // kernel files, each of which wraps it in an anonymous namespace so that
 // the two compilations (different instruction sets) never merge.
 //
-// Rounding follows the converters' contract: YCbCr results round to nearest
-// with ties to even (the processor's default mode), 10-bit decodes and
-// float quantisation truncate.
+// Rounding follows the converters' contract: float YCbCr results round to
+// nearest with ties to even (the processor's default mode), 10-bit decodes
+// and float quantisation truncate. The 8-bit '2vuy' encodes and decodes are
+// 16-bit fixed point (see ConverterTables.h), ties rounding up.
 
 #include "media/processing/converters/ConverterTables.h"
 
@@ -136,6 +137,8 @@ struct M601 {
     static constexpr const zavconv::EncodeCoefs& kEnc = zavconv::kEncode601;
     static constexpr const zavconv::DecodeCoefs& kDec8 = zavconv::kDecode601_8;
     static constexpr const zavconv::DecodeCoefs& kDec10 = zavconv::kDecode601_10;
+    static constexpr const zavconv::EncodeFixed& kEncFixed = zavconv::kEncodeFixed601;
+    static constexpr const zavconv::DecodeFixed& kDecFixed = zavconv::kDecodeFixed601;
 };
 struct M709 {
     static const zavconv::EncodeTableSet<256>& enc8() { return zavconv::Encode8Tables709; }
@@ -145,7 +148,38 @@ struct M709 {
     static constexpr const zavconv::EncodeCoefs& kEnc = zavconv::kEncode709;
     static constexpr const zavconv::DecodeCoefs& kDec8 = zavconv::kDecode709_8;
     static constexpr const zavconv::DecodeCoefs& kDec10 = zavconv::kDecode709_10;
+    static constexpr const zavconv::EncodeFixed& kEncFixed = zavconv::kEncodeFixed709;
+    static constexpr const zavconv::DecodeFixed& kDecFixed = zavconv::kDecodeFixed709;
 };
+
+// ---- 16-bit fixed point (the '2vuy' conversions) -------------------------
+// The scalar forms of the vector instructions: a rounding high multiply
+// (pmulhrsw) and a saturating add (paddsw).
+
+inline int mulhrs16(int a, int k) { return (a * k + 0x4000) >> 15; }
+inline int adds16(int a, int b) {
+    const int v = a + b;
+    return v < -32768 ? -32768 : v > 32767 ? 32767 : v;
+}
+// A decode sum with 6 fraction bits to a code 0-255.
+inline int decodeFixedOut(int v) {
+    v = adds16(v, 32) >> 6;
+    return v < 0 ? 0 : v > 255 ? 255 : v;
+}
+// (B, G, R) of one pixel from 8-bit codes.
+inline void decodePixelFixed(const zavconv::DecodeFixed& k, int y, int cb, int cr, int* bgr) {
+    const int yq = mulhrs16((y - 16) * 128, k.y), c = (cb - 128) * 256, d = (cr - 128) * 256;
+    bgr[0] = decodeFixedOut(adds16(yq, mulhrs16(c, k.b)));
+    bgr[1] = decodeFixedOut(adds16(adds16(yq, mulhrs16(c, k.gFromCb)), mulhrs16(d, k.gFromCr)));
+    bgr[2] = decodeFixedOut(adds16(yq, mulhrs16(d, k.r)));
+}
+// One Y, Cb or Cr (row 0, 1, 2 of the matrix) of 8-bit R, G, B.
+inline int encodeFixed(const zavconv::EncodeFixed& k, int row, int r, int g, int b) {
+    const int acc = mulhrs16(r << 7, k.k[row][0]) + mulhrs16(g << 7, k.k[row][1]) + mulhrs16(b << 7, k.k[row][2]) +
+                    (row == 0 ? 16 << 7 : 128 << 7) + 64;
+    const int v = acc >> 7, hi = row == 0 ? 235 : 240;
+    return v < 16 ? 16 : v > hi ? hi : v;
+}
 
 // ---- RGB to YCbCr 4:2:2 ------------------------------------------------
 
@@ -175,16 +209,15 @@ struct Encode2vuy {
     static void run(void* dst, const void* src, int width) {
         const uint8_t* s = static_cast<const uint8_t*>(src);
         uint8_t* d = static_cast<uint8_t*>(dst);
-        const auto& t = M::enc8();
+        const zavconv::EncodeFixed& f = M::kEncFixed;
         for (int k = 0; k < width / 2; ++k) {
-            int r0, g0, b0, r1, g1, b1, o[4];
+            int r0, g0, b0, r1, g1, b1;
             In::idx(s + 2 * k * In::kBytes, false, r0, g0, b0);
             In::idx(s + (2 * k + 1) * In::kBytes, false, r1, g1, b1);
-            encodePair(t, false, r0, g0, b0, r1, g1, b1, o);
-            d[4 * k + 0] = static_cast<uint8_t>(o[zavconv::kEncCb]);
-            d[4 * k + 1] = static_cast<uint8_t>(o[zavconv::kEncY0]);
-            d[4 * k + 2] = static_cast<uint8_t>(o[zavconv::kEncCr]);
-            d[4 * k + 3] = static_cast<uint8_t>(o[zavconv::kEncY1]);
+            d[4 * k + 0] = static_cast<uint8_t>(encodeFixed(f, 1, r0, g0, b0));
+            d[4 * k + 1] = static_cast<uint8_t>(encodeFixed(f, 0, r0, g0, b0));
+            d[4 * k + 2] = static_cast<uint8_t>(encodeFixed(f, 2, r0, g0, b0));
+            d[4 * k + 3] = static_cast<uint8_t>(encodeFixed(f, 0, r1, g1, b1));
         }
     }
 };
@@ -275,13 +308,16 @@ struct Decode2vuy {
     static void run(void* dst, const void* src, int width) {
         const uint8_t* s = static_cast<const uint8_t*>(src);
         uint8_t* d = static_cast<uint8_t*>(dst);
-        const auto& t = M::dec8();
+        const zavconv::DecodeFixed& f = M::kDecFixed;
         const int pairs = width / 2;
         for (int k = 0; k < pairs; ++k) {
             const uint8_t* p = s + 4 * k;
             const uint8_t* n = k + 1 < pairs ? p + 4 : p;  // the last pair is its own neighbour
-            decodeStore<Out>(d + 8 * k, t, p[1], p[0], p[2], false);
-            decodeStore<Out>(d + 8 * k + 4, t, p[3], (p[0] + n[0]) >> 1, (p[2] + n[2]) >> 1, false);
+            int c[3];
+            decodePixelFixed(f, p[1], p[0], p[2], c);
+            Out::store(d + 8 * k, 255, c[2], c[1], c[0]);
+            decodePixelFixed(f, p[3], (p[0] + n[0]) >> 1, (p[2] + n[2]) >> 1, c);
+            Out::store(d + 8 * k + 4, 255, c[2], c[1], c[0]);
         }
     }
 };

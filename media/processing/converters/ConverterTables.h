@@ -4,7 +4,8 @@
 // outputs. The coefficients are float constants and each entry is one float
 // product (this folder is compiled without contraction or fast-math), so
 // the vector kernels, which multiply the same constants instead of reading
-// the tables, get bit-identical values.
+// the tables, get bit-identical values. The 8-bit '2vuy' conversions use
+// the fixed-point coefficients below, derived from the same constants.
 #pragma once
 
 #include <cstdint>
@@ -48,6 +49,41 @@ constexpr DecodeCoefs kDecode601_10{1.1643828f, 0.25f, kDecode601_8.b, kDecode60
                                     kDecode601_8.r};
 constexpr DecodeCoefs kDecode709_10{1.1643828f, 0.25f, kDecode709_8.b, kDecode709_8.gFromCb, kDecode709_8.gFromCr,
                                     kDecode709_8.r};
+
+// The 8-bit '2vuy' conversions work in fixed point on 16-bit lanes (16
+// pixels a vector, where the float form fits only 8): each product is a
+// rounding high multiply of a sample shifted up and a coefficient with as
+// many fraction bits as the lane holds. Decode: (Y - 16) << 7 times the luma
+// factor in 2^-14 units and (C - 128) << 8 times a chroma factor in 2^-13
+// units, both giving 6 fraction bits; the sums saturate (only values far
+// outside 0-255 do, which clamp the same), add one half, shift right by 6
+// and clamp. Encode: each 8-bit R, G, B << 7 times a factor in 2^-15 units
+// gives 7 fraction bits; the offset and one half are added, shifted right
+// by 7 and clamped. Every result is within one code of the float tables'
+// (checked over every triple by the tests); ties round up, not to even.
+struct DecodeFixed {
+    int16_t y, b, gFromCb, gFromCr, r;
+};
+struct EncodeFixed {
+    int16_t k[3][3];  // rows Y, Cb, Cr; columns R, G, B
+};
+constexpr int16_t FixedCoef(float v, int bits) {
+    const double x = static_cast<double>(v) * static_cast<double>(1 << bits);
+    return static_cast<int16_t>(x < 0 ? -static_cast<int>(-x + 0.5) : static_cast<int>(x + 0.5));
+}
+constexpr DecodeFixed MakeDecodeFixed(const DecodeCoefs& k) {
+    return DecodeFixed{FixedCoef(k.y, 14), FixedCoef(k.b, 13), FixedCoef(k.gFromCb, 13), FixedCoef(k.gFromCr, 13),
+                       FixedCoef(k.r, 13)};
+}
+constexpr EncodeFixed MakeEncodeFixed(const EncodeCoefs& k) {
+    return EncodeFixed{{{FixedCoef(k.yR, 15), FixedCoef(k.yG, 15), FixedCoef(k.yB, 15)},
+                        {FixedCoef(k.cbR, 15), FixedCoef(k.cbG, 15), FixedCoef(k.cbB, 15)},
+                        {FixedCoef(k.crR, 15), FixedCoef(k.crG, 15), FixedCoef(k.crB, 15)}}};
+}
+constexpr DecodeFixed kDecodeFixed601 = MakeDecodeFixed(kDecode601_8);
+constexpr DecodeFixed kDecodeFixed709 = MakeDecodeFixed(kDecode709_8);
+constexpr EncodeFixed kEncodeFixed601 = MakeEncodeFixed(kEncode601);
+constexpr EncodeFixed kEncodeFixed709 = MakeEncodeFixed(kEncode709);
 
 template <int N>
 struct EncodeTableSet {

@@ -1,10 +1,11 @@
 // AVX2 kernels of the converters the engines run on every frame (8-bit RGB
 // to '2vuy' and 'v210', '2vuy' and 'v210' to 8-bit RGB, '2vuy' to 'v210').
 // This file alone is built with -mavx2, and its table is used only after
-// the processor reports AVX2. The YCbCr kernels compute the very float
-// products and sums that the reference reads from the lookup tables, in
-// the same order and without contraction, so the results match it bit for
-// bit; the remaining converters are the reference templates compiled for
+// the processor reports AVX2. The 'v210' YCbCr kernels compute the very
+// float products and sums that the reference reads from the lookup tables,
+// in the same order and without contraction, and the '2vuy' ones the same
+// 16-bit fixed-point steps as the reference, so the results match it bit
+// for bit; the remaining converters are the reference templates compiled for
 // AVX2 (the compiler vectorises what it can). Row ends go to the
 // reference templates.
 #include "media/processing/converters/ConverterDispatch.h"
@@ -88,6 +89,27 @@ inline __m256i interleaveHigh(__m256i y, __m256i cb, __m256i cr, int s) {
     return _mm256_or_si256(c, _mm256_sll_epi32(y, _mm_cvtsi32_si128(s)));
 }
 
+// 16-bit fixed point: one R, G or B byte of sixteen pixels (in the lane
+// order of packus over two eight-pixel loads: pixels 0-3, 8-11 | 4-7,
+// 12-15), shifted up by 7 as the scalar form does.
+template <int P>
+inline __m256i channel7(__m256i v0, __m256i v1) {
+    const __m256i a = _mm256_srli_epi32(_mm256_slli_epi32(v0, 24 - 8 * P), 24);
+    const __m256i b = _mm256_srli_epi32(_mm256_slli_epi32(v1, 24 - 8 * P), 24);
+    return _mm256_slli_epi16(_mm256_packus_epi32(a, b), 7);
+}
+// Row `row` of the fixed-point matrix: the three rounded products, the
+// offset and one half, shifted down and clamped.
+inline __m256i encodeRow(const zavconv::EncodeFixed& k, int row, __m256i r, __m256i g, __m256i b) {
+    const __m256i acc = _mm256_add_epi16(
+        _mm256_add_epi16(_mm256_mulhrs_epi16(r, _mm256_set1_epi16(k.k[row][0])),
+                         _mm256_mulhrs_epi16(g, _mm256_set1_epi16(k.k[row][1]))),
+        _mm256_add_epi16(_mm256_mulhrs_epi16(b, _mm256_set1_epi16(k.k[row][2])),
+                         _mm256_set1_epi16(static_cast<int16_t>((row == 0 ? 16 << 7 : 128 << 7) + 64))));
+    const __m256i v = _mm256_srai_epi16(acc, 7);
+    return _mm256_min_epi16(_mm256_max_epi16(v, _mm256_set1_epi16(16)), _mm256_set1_epi16(row == 0 ? 235 : 240));
+}
+
 template <class In, class M>
 struct Avx2Encode2vuy;
 template <int R, int G, int B, class M>
@@ -95,11 +117,19 @@ struct Avx2Encode2vuy<Rgb8Layout<R, G, B>, M> {
     static void run(void* dst, const void* src, int width) {
         const uint8_t* s = static_cast<const uint8_t*>(src);
         uint8_t* d = static_cast<uint8_t*>(dst);
+        const zavconv::EncodeFixed& k = M::kEncFixed;
         int i = 0;
+        // Sixteen pixels a step. Cb and Cr are computed for every lane and
+        // taken from the even ones: the odd lane of a pair gets Cr of the
+        // even lane, the even lane its own Cb, each with Y in the high byte.
         for (; i + 16 <= width; i += 16) {
-            __m256i y0, y1, cb, cr;
-            ycc16<R, G, B, false>(s + 4 * i, M::kEnc, y0, y1, cb, cr);
-            const __m256i w = _mm256_packus_epi32(interleave(y0, cb, cr, 8), interleaveHigh(y1, cb, cr, 8));
+            const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i));
+            const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i + 32));
+            const __m256i r = channel7<R>(v0, v1), g = channel7<G>(v0, v1), b = channel7<B>(v0, v1);
+            const __m256i y = encodeRow(k, 0, r, g, b);
+            const __m256i cb = encodeRow(k, 1, r, g, b), cr = encodeRow(k, 2, r, g, b);
+            const __m256i c = _mm256_blend_epi16(cb, _mm256_slli_epi32(cr, 16), 0xAA);
+            const __m256i w = _mm256_or_si256(c, _mm256_slli_epi16(y, 8));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 2 * i), _mm256_permute4x64_epi64(w, 0xD8));
         }
         Encode2vuy<Rgb8Layout<R, G, B>, M>::run(d + 2 * i, s + 4 * i, width - i);
@@ -202,31 +232,61 @@ struct Avx2OutOf<Rgba8OutLayout<A, R, G, B>> {
     using type = Avx2Out<A, R, G, B>;
 };
 
+// 16-bit fixed point: a decode sum with 6 fraction bits to codes 0-255.
+inline __m256i decodeOut(__m256i v) {
+    const __m256i q = _mm256_srai_epi16(_mm256_adds_epi16(v, _mm256_set1_epi16(32)), 6);
+    return _mm256_min_epi16(_mm256_max_epi16(q, _mm256_setzero_si256()), _mm256_set1_epi16(255));
+}
+
+// The channel that the output layout puts at byte `pos` (alpha is 255).
+template <int A, int R, int G, int B>
+inline __m256i atByte(int pos, __m256i r, __m256i g, __m256i b) {
+    return pos == R ? r : pos == G ? g : pos == B ? b : _mm256_set1_epi16(255);
+}
+
 template <class Out, class M>
-struct Avx2Decode2vuy {
+struct Avx2Decode2vuy;
+template <int A, int R, int G, int B, class M>
+struct Avx2Decode2vuy<Rgba8OutLayout<A, R, G, B>, M> {
     static void run(void* dst, const void* src, int width) {
         const uint8_t* s = static_cast<const uint8_t*>(src);
         uint8_t* d = static_cast<uint8_t*>(dst);
+        const zavconv::DecodeFixed& k = M::kDecFixed;
         const int pairs = width / 2;
-        const __m128i ySel = _mm_setr_epi8(1, 3, 5, 7, 9, 11, 13, 15, -1, -1, -1, -1, -1, -1, -1, -1);
-        const __m128i cbSel = _mm_setr_epi8(0, 0, 4, 4, 8, 8, 12, 12, -1, -1, -1, -1, -1, -1, -1, -1);
-        const __m128i crSel = _mm_setr_epi8(2, 2, 6, 6, 10, 10, 14, 14, -1, -1, -1, -1, -1, -1, -1, -1);
-        int k = 0;
-        // Four pairs a step; the pair after them gives the last odd pixel's chroma.
-        for (; k + 5 <= pairs; k += 4) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * k));
-            const __m128i n = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * k + 4));
-            const __m256i y = _mm256_cvtepu8_epi32(_mm_shuffle_epi8(v, ySel));
-            const __m256i cbA = _mm256_cvtepu8_epi32(_mm_shuffle_epi8(v, cbSel));
-            const __m256i crA = _mm256_cvtepu8_epi32(_mm_shuffle_epi8(v, crSel));
-            const __m256i cbN = _mm256_cvtepu8_epi32(_mm_shuffle_epi8(n, cbSel));
-            const __m256i crN = _mm256_cvtepu8_epi32(_mm_shuffle_epi8(n, crSel));
-            const __m256i cb = _mm256_blend_epi32(cbA, _mm256_srli_epi32(_mm256_add_epi32(cbA, cbN), 1), 0xAA);
-            const __m256i cr = _mm256_blend_epi32(crA, _mm256_srli_epi32(_mm256_add_epi32(crA, crN), 1), 0xAA);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 8 * k),
-                                rgb8<typename Avx2OutOf<Out>::type, false>(y, cb, cr, M::kDec8));
+        const __m256i lowByte = _mm256_set1_epi16(0xFF), c128 = _mm256_set1_epi16(128);
+        int p = 0;
+        // Eight pairs (sixteen pixels) a step; the pair after them gives
+        // the last odd pixel's chroma and must exist.
+        for (; p + 9 <= pairs; p += 8) {
+            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * p));
+            const __m256i n = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * p + 4));
+            const __m256i y = _mm256_srli_epi16(v, 8);
+            // Lanes Cb Cr of each pair, and the pair means with the next one.
+            const __m256i c = _mm256_and_si256(v, lowByte);
+            const __m256i m = _mm256_srli_epi16(_mm256_add_epi16(c, _mm256_and_si256(n, lowByte)), 1);
+            const __m256i cb = _mm256_blend_epi16(c, _mm256_slli_epi32(m, 16), 0xAA);
+            const __m256i cr = _mm256_blend_epi16(_mm256_srli_epi32(c, 16), m, 0xAA);
+            const __m256i yq =
+                _mm256_mulhrs_epi16(_mm256_slli_epi16(_mm256_sub_epi16(y, _mm256_set1_epi16(16)), 7),
+                                    _mm256_set1_epi16(k.y));
+            const __m256i cbs = _mm256_slli_epi16(_mm256_sub_epi16(cb, c128), 8);
+            const __m256i crs = _mm256_slli_epi16(_mm256_sub_epi16(cr, c128), 8);
+            const __m256i bv = decodeOut(_mm256_adds_epi16(yq, _mm256_mulhrs_epi16(cbs, _mm256_set1_epi16(k.b))));
+            const __m256i gv = decodeOut(
+                _mm256_adds_epi16(_mm256_adds_epi16(yq, _mm256_mulhrs_epi16(cbs, _mm256_set1_epi16(k.gFromCb))),
+                                  _mm256_mulhrs_epi16(crs, _mm256_set1_epi16(k.gFromCr))));
+            const __m256i rv = decodeOut(_mm256_adds_epi16(yq, _mm256_mulhrs_epi16(crs, _mm256_set1_epi16(k.r))));
+            // Bytes 0-1 and 2-3 of each pixel as 16-bit lanes, interleaved
+            // to pixels 0-3, 8-11 (lo) and 4-7, 12-15 (hi).
+            const __m256i w01 = _mm256_or_si256(atByte<A, R, G, B>(0, rv, gv, bv),
+                                                _mm256_slli_epi16(atByte<A, R, G, B>(1, rv, gv, bv), 8));
+            const __m256i w23 = _mm256_or_si256(atByte<A, R, G, B>(2, rv, gv, bv),
+                                                _mm256_slli_epi16(atByte<A, R, G, B>(3, rv, gv, bv), 8));
+            const __m256i lo = _mm256_unpacklo_epi16(w01, w23), hi = _mm256_unpackhi_epi16(w01, w23);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 8 * p), _mm256_permute2x128_si256(lo, hi, 0x20));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 8 * p + 32), _mm256_permute2x128_si256(lo, hi, 0x31));
         }
-        Decode2vuy<Out, M>::run(d + 8 * k, s + 4 * k, 2 * (pairs - k));
+        Decode2vuy<Rgba8OutLayout<A, R, G, B>, M>::run(d + 8 * p, s + 4 * p, 2 * (pairs - p));
     }
 };
 

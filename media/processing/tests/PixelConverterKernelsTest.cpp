@@ -112,24 +112,27 @@ TEST_F(KernelsTest, TwoVuyDecodeOverEveryTriple) {
 }
 
 // Every RGB triple as the even pixel (which gives Y0, Cb and Cr) and as
-// the odd one (Y1).
+// the odd one (Y1): the row of every (G, B) runs from pixel 0 and from
+// pixel 1.
 TEST_F(KernelsTest, RgbEncodeOverEveryTriple) {
     for (int id : {k_SSE_BGRA8_To_CbYCrY8_601, k_SSE_BGRA8_To_CbYCrY8_709, k_SSE_BGRA8_To_v210_601,
                    k_SSE_BGRA8_To_v210_709}) {
         int n = 0;
         const ConverterInfo& c = AllConverters(n)[id];
         const int w = 65536;
-        std::vector<uint8_t> src(4 * w);
+        std::vector<uint8_t> src(4 * (w + 1));
         std::vector<uint8_t> ref(RowBytes(c.dst, w)), got(ref.size());
         for (int r = 0; r < 256; ++r) {
-            for (int i = 0; i < w; ++i) {
+            for (int i = 0; i <= w; ++i) {
                 uint8_t* p = src.data() + 4 * i;
                 p[0] = static_cast<uint8_t>(i), p[1] = static_cast<uint8_t>(i >> 8), p[2] = static_cast<uint8_t>(r);
                 p[3] = static_cast<uint8_t>(i * 7);
             }
-            kReferenceKernels[id](ref.data(), src.data(), w);
-            vec_[id](got.data(), src.data(), w);
-            ASSERT_EQ(ref, got) << c.name << " R " << r;
+            for (int shift = 0; shift < 2; ++shift) {
+                kReferenceKernels[id](ref.data(), src.data() + 4 * shift, w);
+                vec_[id](got.data(), src.data() + 4 * shift, w);
+                ASSERT_EQ(ref, got) << c.name << " R " << r << " from pixel " << shift;
+            }
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -102,12 +103,12 @@ TEST(RawTest, BilinearScaler) {
     EXPECT_EQ(same, pic);
 }
 
-// The generic 4:2:2 decode with the caller's tables reproduces the 2vuy
-// BT.601 decoder.
+// The generic 4:2:2 decode with the caller's tables (float sums) comes within one code of the 2vuy
+// BT.601 decoder (16-bit fixed point).
 const float* gY;
 const float* gCb;
 const float* gCr;
-TEST(RawTest, GenericDecodeMatchesTheTwoVuyDecoder) {
+TEST(RawTest, GenericDecodeWithinOneCodeOfTheTwoVuyDecoder) {
     ASSERT_EQ(SSE_Initialize(), 1);
     // The generic form reads its tables through the callback; give it a
     // private copy built like the BT.601 decode tables.
@@ -137,7 +138,10 @@ TEST(RawTest, GenericDecodeMatchesTheTwoVuyDecoder) {
     Bytes a(4 * 1000), b(4 * 1000);
     SSE_CbYCrY8_601_To_BGRA8(a.data(), src.data(), 1000);
     SSE_422_8_To_444_T(b.data(), src.data(), 1000, &Cb::tables, &Cb::unpack, &Cb::pack, 4, 4);
-    EXPECT_EQ(a, b);
+    // The 2vuy decoder works in 16-bit fixed point, the generic form sums
+    // the float tables: within one code, alpha alike.
+    ASSERT_EQ(a.size(), b.size());
+    for (size_t i = 0; i < a.size(); ++i) ASSERT_LE(std::abs(a[i] - b[i]), i % 4 == 3 ? 0 : 1) << i;
 }
 
 }  // namespace

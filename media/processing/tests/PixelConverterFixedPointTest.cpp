@@ -1,0 +1,135 @@
+// The 16-bit fixed-point '2vuy' conversions against the float tables they
+// replace: over every (Y, Cb, Cr) triple for the decoders and every (R, G,
+// B) triple for the encoders, each result is within one code of the float
+// result (the tables' sums, limited and rounded to nearest even), and all
+// but a small share are equal. The vector kernels are checked against the
+// fixed-point reference bit for bit in PixelConverterKernelsTest.
+#include "media/processing/converters/ConverterDispatch.h"
+#include "media/processing/converters/ConverterTables.h"
+#include "media/processing/converters/PixelConverters.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <vector>
+
+using namespace zavconv;
+
+namespace {
+
+int roundEven(float v) { return static_cast<int>(std::nearbyint(v)); }
+
+// One channel of the float decode: Y + Cb + Cr entries, limited, rounded.
+int floatDecode(const DecodeTableSet<256>& t, int lane, int y, int cb, int cr) {
+    float v = t.Y[y].v[lane] + t.Cb[cb].v[lane] + t.Cr[cr].v[lane];
+    v = v < 255.0f ? v : 255.0f;
+    v = v > 0.0f ? v : 0.0f;
+    return roundEven(v);
+}
+
+// One component of the float encode: the R, G, B entries of the even
+// pixel summed in order, offset, limited, rounded.
+int floatEncode(const EncodeTableSet<256>& t, int lane, int r, int g, int b) {
+    const bool luma = lane == kEncY0;
+    float v = ((t.R0[r].v[lane] + t.G0[g].v[lane]) + t.B0[b].v[lane]) + (luma ? 16.0f : 128.0f);
+    v = v > 16.0f ? v : 16.0f;
+    v = v < (luma ? 235.0f : 240.0f) ? v : (luma ? 235.0f : 240.0f);
+    return roundEven(v);
+}
+
+struct Tally {
+    long long values = 0, differ = 0;
+    int worst = 0;
+    void add(int got, int want) {
+        ++values;
+        const int d = std::abs(got - want);
+        if (d) ++differ;
+        if (d > worst) worst = d;
+    }
+};
+
+class FixedPointTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(SSE_Initialize(), 1); }
+};
+
+// Rows of 256 pairs with one (Cb, Cr): the even pixel of pair i has Y = i
+// and the pair's own chroma (the odd ones, between equal neighbours, too).
+TEST_F(FixedPointTest, TwoVuyDecodeWithinOneCodeOfTheFloatTables) {
+    const struct {
+        int id;
+        const DecodeTableSet<256>& t;
+    } cases[] = {{k_SSE_CbYCrY8_601_To_BGRA8, Decode8Tables}, {k_SSE_CbYCrY8_709_To_BGRA8, Decode8Tables709}};
+    for (const auto& c : cases) {
+        std::vector<uint8_t> src(256 * 4), out(512 * 4);
+        Tally tally;
+        for (int cb = 0; cb < 256; ++cb)
+            for (int cr = 0; cr < 256; ++cr) {
+                for (int y = 0; y < 256; ++y) {
+                    uint8_t* p = src.data() + 4 * y;
+                    p[0] = static_cast<uint8_t>(cb), p[1] = static_cast<uint8_t>(y);
+                    p[2] = static_cast<uint8_t>(cr), p[3] = static_cast<uint8_t>(y);
+                }
+                kReferenceKernels[c.id](out.data(), src.data(), 512);
+                for (int y = 0; y < 256; ++y)
+                    for (int half = 0; half < 2; ++half) {
+                        const uint8_t* q = out.data() + 8 * y + 4 * half;
+                        tally.add(q[0], floatDecode(c.t, kDecB, y, cb, cr));
+                        tally.add(q[1], floatDecode(c.t, kDecG, y, cb, cr));
+                        tally.add(q[2], floatDecode(c.t, kDecR, y, cb, cr));
+                        ASSERT_EQ(q[3], 255);
+                    }
+            }
+        EXPECT_LE(tally.worst, 1) << c.id;
+        // About 0.5% differ (near the float results' rounding ties).
+        EXPECT_LT(tally.differ * 100, tally.values) << c.id << ": " << tally.differ << " of " << tally.values;
+    }
+}
+
+// Rows of 65536 pixels with one R and every (G, B); run once from pixel 0
+// and once from pixel 1, so every triple is an even pixel (Y0, Cb, Cr)
+// once and an odd one (Y1) once.
+TEST_F(FixedPointTest, TwoVuyEncodeWithinOneCodeOfTheFloatTables) {
+    const struct {
+        int id;
+        const EncodeTableSet<256>& t;
+    } cases[] = {{k_SSE_BGRA8_To_CbYCrY8_601, Encode8Tables601}, {k_SSE_BGRA8_To_CbYCrY8_709, Encode8Tables709}};
+    const int n = 65536;
+    for (const auto& c : cases) {
+        std::vector<uint8_t> src(4 * (n + 1)), out(2 * n);
+        Tally tally;
+        for (int r = 0; r < 256; ++r) {
+            for (int i = 0; i <= n; ++i) {
+                uint8_t* p = src.data() + 4 * i;
+                p[0] = static_cast<uint8_t>(i), p[1] = static_cast<uint8_t>(i >> 8), p[2] = static_cast<uint8_t>(r);
+                p[3] = 0;
+            }
+            for (int shift = 0; shift < 2; ++shift) {
+                kReferenceKernels[c.id](out.data(), src.data() + 4 * shift, n);
+                for (int k = 0; k < n / 2; ++k) {
+                    const int e = (2 * k + shift) & 0xFFFF, o = (2 * k + 1 + shift) & 0xFFFF;
+                    const uint8_t* q = out.data() + 4 * k;
+                    tally.add(q[0], floatEncode(c.t, kEncCb, r, e >> 8, e & 255));
+                    tally.add(q[1], floatEncode(c.t, kEncY0, r, e >> 8, e & 255));
+                    tally.add(q[2], floatEncode(c.t, kEncCr, r, e >> 8, e & 255));
+                    tally.add(q[3], floatEncode(c.t, kEncY0, r, o >> 8, o & 255));
+                }
+            }
+        }
+        EXPECT_LE(tally.worst, 1) << c.id;
+        EXPECT_LT(tally.differ * 100, tally.values) << c.id << ": " << tally.differ << " of " << tally.values;
+    }
+}
+
+// The fixed-point coefficients are the float ones rounded to their units.
+TEST_F(FixedPointTest, Coefficients) {
+    EXPECT_EQ(kDecodeFixed601.y, 19077);   // 1.1643835 x 2^14
+    EXPECT_EQ(kDecodeFixed601.b, 16525);   // 2.0172 x 2^13
+    EXPECT_EQ(kDecodeFixed709.r, 14686);   // 1.7927 x 2^13
+    EXPECT_EQ(kDecodeFixed709.gFromCb, -1747);
+    EXPECT_EQ(kEncodeFixed601.k[0][1], 16519);   // 0.5041294 x 2^15
+    EXPECT_EQ(kEncodeFixed709.k[2][1], -13073);  // -0.39894119 x 2^15
+}
+
+}  // namespace
