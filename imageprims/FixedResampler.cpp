@@ -114,7 +114,7 @@ bool FixedResampler::runPixels(const RowKernels& kern, const uint8_t* src, int s
       uint8_t* __restrict d = rowAt(dst, dstStep, y);
       const int w = outW;
       if (bpp == 4 && nch == 4) {
-        for (int x = 0; x < w; ++x) std::memcpy(d + 4 * x, s + 4 * static_cast<size_t>(xs[x]), 4);
+        kern.pick4(s, xs, w, d);
       } else if (bpp == 3) {
         for (int x = 0; x < w; ++x) std::memcpy(d + 3 * x, s + 3 * static_cast<size_t>(xs[x]), 3);
       } else {

@@ -102,6 +102,8 @@ struct RowKernels {
   //   (r0[6i + c] + r0[6i + 3 + c] + r1[6i + c] + r1[6i + 3 + c] + 2) >> 2.
   void (*box2x2Px3)(const uint8_t* r0, const uint8_t* r1, int pixels, uint8_t* dst);
   void (*linear422)(const int16_t* row, const Linear422Spec& spec, uint8_t* dst);
+  // Nearest neighbour of 4-byte pixels: dst pixel i = src pixel at[i], i < n.
+  void (*pick4)(const uint8_t* src, const int32_t* at, int n, uint8_t* dst);
 };
 
 // The scalar reference.

@@ -51,6 +51,32 @@ void swapFixed(const uint8_t* srcBase, int srcStep, uint8_t* dstBase, int dstSte
     const uint8_t* src = rowAt(srcBase, srcStep, y);
     uint8_t* dst = rowAt(dstBase, dstStep, y);
     int x = 0;
+    if (Db == 3) {
+      // Thirty-two pixels a step into three whole 32-byte stores: each
+      // group's 24 bytes are moved to their place with one dword
+      // permutation per store half, then blended.
+      const __m256i toA = _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 0, 1), toB = _mm256_setr_epi32(2, 4, 5, 6, 0, 0, 0, 0);
+      const __m256i toC = _mm256_setr_epi32(0, 0, 0, 0, 0, 1, 2, 4), toD = _mm256_setr_epi32(5, 6, 0, 0, 0, 0, 0, 0);
+      const __m256i toE = _mm256_setr_epi32(0, 0, 0, 1, 2, 4, 5, 6);
+      for (; x <= stop - 24; x += 32) {
+        const uint8_t* s = src + static_cast<size_t>(x) * Sb;
+        __m256i u[4];
+        for (int i = 0; i < 4; ++i) {
+          const uint8_t* g = s + 8 * Sb * i;
+          u[i] = _mm256_or_si256(_mm256_shuffle_epi8(Sb == 4 ? load256(g) : loadLanes(g, g + 4 * Sb), shuf), fillV);
+        }
+        uint8_t* d = dst + static_cast<size_t>(x) * 3;
+        const __m256i o0 = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(u[0], pack3),
+                                              _mm256_permutevar8x32_epi32(u[1], toA), 0xC0);
+        const __m256i o1 = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(u[1], toB),
+                                              _mm256_permutevar8x32_epi32(u[2], toC), 0xF0);
+        const __m256i o2 = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(u[2], toD),
+                                              _mm256_permutevar8x32_epi32(u[3], toE), 0xFC);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), o0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32), o1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 64), o2);
+      }
+    }
     for (; x <= stop; x += 8) {
       const uint8_t* s = src + static_cast<size_t>(x) * Sb;
       uint8_t* d = dst + static_cast<size_t>(x) * Db;
@@ -491,6 +517,19 @@ void linear422Avx2(const int16_t* row, const Linear422Spec& spec, uint8_t* dst) 
   }
 }
 
+// Eight pixels a step, one gather of their 32-bit words.
+void pick4Avx2(const uint8_t* src, const int32_t* at, int n, uint8_t* dst) {
+  const int* base = reinterpret_cast<const int*>(src);
+  int i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m256i a = _mm256_i32gather_epi32(base, load256(at + i), 4);
+    const __m256i b = _mm256_i32gather_epi32(base, load256(at + i + 8), 4);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * static_cast<size_t>(i)), a);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * static_cast<size_t>(i) + 32), b);
+  }
+  if (i < n) ref().pick4(src, at + i, n - i, dst + 4 * static_cast<size_t>(i));
+}
+
 // ---- packed 4:2:2 to B, G, R, alpha ----------------------------------------
 
 // Each coefficient c of 17 or 18 bits is split into hi * 65536 + lo with lo
@@ -598,7 +637,7 @@ void zipAvx2(const uint8_t* a, const uint8_t* b, int n, uint8_t* dst) {
 
 RowKernels g_avx2{swapAvx2,   to422Avx2,   verticalAvx2, horizontalAvx2,
                   box2x2Avx2, from422Avx2, evensAvx2,    zipAvx2,
-                  box2x2Px3Avx2, linear422Avx2};
+                  box2x2Px3Avx2, linear422Avx2, pick4Avx2};
 
 }  // namespace
 

@@ -3,6 +3,8 @@
 #include "imageprims/PrimCommon.h"
 #include "imageprims/RowKernels.h"
 
+#include <cstring>
+
 namespace imp {
 
 namespace {
@@ -105,6 +107,10 @@ void linear422Scalar(const int16_t* row, const Linear422Spec& spec, uint8_t* dst
   }
 }
 
+void pick4Scalar(const uint8_t* src, const int32_t* at, int n, uint8_t* dst) {
+  for (int i = 0; i < n; ++i) std::memcpy(dst + 4 * static_cast<size_t>(i), src + 4 * static_cast<size_t>(at[i]), 4);
+}
+
 void from422Scalar(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, int pairs, int rows, bool cbFirst,
                    uint8_t alpha, const YccMatrix& m) {
   constexpr int sh = YccMatrix::kShift;
@@ -149,7 +155,7 @@ void zipScalar(const uint8_t* a, const uint8_t* b, int n, uint8_t* dst) {
 const RowKernels& scalarKernels() {
   static const RowKernels k{swapScalar,   to422Scalar,    verticalScalar, horizontalScalar,
                             box2x2Scalar, from422Scalar, evensScalar,    zipScalar,
-                            box2x2Px3Scalar, linear422Scalar};
+                            box2x2Px3Scalar, linear422Scalar, pick4Scalar};
   return k;
 }
 

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -225,6 +226,22 @@ TEST_F(VectorKernels, Linear422MatchesScalar) {
     ref_.linear422(row.data(), spec, a.data());
     vec_->linear422(row.data(), spec, b.data());
     ASSERT_EQ(a, b) << pairs << " pairs";
+  }
+}
+
+TEST_F(VectorKernels, Pick4MatchesScalar) {
+  for (int n = 0; n < 60; ++n) {
+    const int srcPixels = 1 + static_cast<int>(rng_() % 50);
+    const auto src = randomBytes(rng_, 4 * static_cast<size_t>(srcPixels));
+    std::vector<int32_t> at(static_cast<size_t>(n));
+    // Rising like a resize's positions, and the last source pixel, whose
+    // word ends the buffer.
+    for (int i = 0; i < n; ++i) at[i] = i % 7 == 6 ? srcPixels - 1 : static_cast<int32_t>(rng_() % srcPixels);
+    std::vector<uint8_t> a(4 * static_cast<size_t>(n), 1), b(a.size(), 2);
+    ref_.pick4(src.data(), at.data(), n, a.data());
+    vec_->pick4(src.data(), at.data(), n, b.data());
+    ASSERT_EQ(a, b) << n << " pixels";
+    for (int i = 0; i < n; ++i) ASSERT_EQ(0, std::memcmp(&a[4 * i], &src[4 * static_cast<size_t>(at[i])], 4));
   }
 }
 
