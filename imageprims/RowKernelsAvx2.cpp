@@ -146,7 +146,6 @@ void to422Fixed(const uint8_t* srcBase, int srcStep, uint8_t* dstBase, int dstSt
   const __m256i kCr = _mm256_unpacklo_epi32(pair16(m.crb, m.crg), pair16(m.crr, 0));
   const __m256i yOff = _mm256_set1_epi32((16 << sh) + (1 << (sh - 1)));
   const __m256i cOff = _mm256_set1_epi32((128 << (sh + 1)) + (1 << sh));
-  const __m256i zero = _mm256_setzero_si256(), max8 = _mm256_set1_epi32(255);
   // Per lane: luma of the first group's four pixels, then the second's,
   // then Cb0 Cb1 Cr0 Cr1 of each group's two pairs.
   const __m256i order = CbFirst ? dup(_mm_setr_epi8(8, 0, 10, 1, 9, 2, 11, 3, 12, 4, 14, 5, 13, 6, 15, 7))
@@ -162,8 +161,9 @@ void to422Fixed(const uint8_t* srcBase, int srcStep, uint8_t* dstBase, int dstSt
     const __m256i sb = _mm256_add_epi16(b, _mm256_bsrli_epi128(b, 8));
     const __m256i sums = _mm256_unpacklo_epi64(sa, sb);
     c = _mm256_hadd_epi32(_mm256_madd_epi16(sums, kCb), _mm256_madd_epi16(sums, kCr));
+    // No clamp here: the signed 32-to-16 and unsigned 16-to-8 packs that
+    // follow saturate to exactly 0..255.
     c = _mm256_srai_epi32(_mm256_add_epi32(c, cOff), sh + 1);
-    c = _mm256_min_epi32(_mm256_max_epi32(c, zero), max8);
   };
   // Reads reach 16 bytes past pixel 12 of the sixteen.
   const long srcBytes = static_cast<long>(pairs) * 2 * Sb;
