@@ -6,6 +6,7 @@
 #include "base/system/ZAVMemory.h"
 #include "media/core/RynDataControl.h"
 #include "media/core/RynDataStamp.h"
+#include "media/devices/RynDeviceVrdCommon.h"
 #include "media/devices/ZAVPixelFormatVrd.h"
 #include "media/devices/ZAVVideoFormatVrd.h"
 #include "sdk/src/CVRDDeviceScanner.h"
@@ -203,48 +204,7 @@ int RynDevice2Vrd::Query(RynData* data)
 
 int RynDevice2Vrd::QueryDeviceInfo(CVRDVidProc* card)
 {
-    CVRDDeviceScanner scanner(true, 256);
-    VRDDeviceInfo info;
-    const int64_t board = m_device.Get64(1);
-    if (board < 0 || !scanner.GetDeviceInfo(uint32_t(board), info))
-        return 3;
-    const VRDDeviceID id = card ? card->GetDeviceID() : info.deviceID;
-    m_features.Init();
-    m_features.SetName(1, RynPath(info.name.c_str()));
-    unsigned n = 0;
-    for (int f = 1; f <= 110; ++f)
-        if (DeviceCanDoVideoFormat(id, VRDVideoFormat(f)))
-            m_features.SetType64N(5, ZAVVideoFormatVrd::FrameworkIndex(f), n++);
-    n = 0;
-    for (int f = 0; f <= 25; ++f)
-        if (DeviceCanDoFrameBufferFormat(id, VRDFrameBufferFormat(f)))
-            m_features.SetType64N(3, ZAVPixelFormatVrd::PixelFormatId(f), n++);
-    int64_t bits = 0;
-    if (DeviceHasFeatureFlag08(id))
-        bits |= 0x08 | 0x10;
-    if (DeviceCanDoQuadFormats(id))
-        bits |= 0x20;
-    if (DeviceHasSerialPort(id, 0))
-        bits |= 0x40;
-    if (DeviceCanDoPlayback(id))
-        bits |= 0x02;
-    if (DeviceCanDoCapture(id))
-        bits |= 0x01;
-    if (DeviceHasFeatureFlag80(id))
-        bits |= 0x80;
-    if (DeviceHasFeatureFlag100(id))
-        bits |= 0x100;
-    if (DeviceCanDoFrameBufferFormat(id, VRDFrameBufferFormat(24)))
-        bits |= 0x200;
-    if (DeviceHasFeatureFlag400(id))
-        bits |= 0x400;
-    m_features.SetType64(6, bits);
-    ZAVAudioBase audio;
-    audio.SetSampleRate(48000);
-    audio.SetBytesPerSample(4);
-    audio.SetChannels(std::min<uint32_t>(GetMaxAudioChannels(id), 16));
-    m_features.SetTypeAudioBase(7, audio);
-    return 0;
+    return FillVrdDeviceFeatures(m_features, m_device.Get64(1), card, true);
 }
 
 // ---- Formats and modes -------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "media/core/data/RynDataAncillary.h"
 #include "media/core/data/RynDataFrame.h"
 #include "media/core/data/RynDataVideoImage.h"
+#include "media/devices/RynDeviceVrdCommon.h"
 #include "media/devices/ZAVPixelFormatVrd.h"
 #include "media/devices/ZAVVideoFormatVrd.h"
 #include "sdk/include/VRDRingflowTransferMsg.h"
@@ -113,38 +114,12 @@ int RynDevice2Vrd::PrepareFrame(RynData* frame)
     const int pixel = ZAVPixelFormatVrd::PixelFormatId(int(cardFb));
     const int index = ZAVVideoFormatVrd::FrameworkIndex(int(cardFormat));
     const ZAVVideoFormat format(index);
-    int32_t width = format.GetWidth();
-    const int32_t height = format.GetHeight();
-    const int32_t reduced = int32_t(m_device.Get64(19));
-    if (reduced == 1 || reduced == 2 || reduced == 4) {
-        int32_t out = width;
-        if (ZAVPixelFormat::ConvertWidth(reduced, width, &out))
-            width = out;
-    }
-    RynFourcc fourcc;
-    fourcc.SetFromPixelCode(pixel);
-    const int64_t rowBytes = fourcc.GetLineBytes(unsigned(width > 0 ? width : 0));
-    int storedW = width, storedH = height, num = 1, den = 1;
-    ZAVVideoFormat::GetStoredRaster(width, height, &storedW, &storedH);
-    ZAVVideoFormat::GetPixelAspect(storedW, storedH, &num, &den, 0);
-    if (reduced == 1 || reduced == 2 || reduced == 4) {
-        int32_t h = num, v = den;
-        if (ZAVPixelFormat::ConvertAspect(reduced, num, den, &h, &v)) {
-            num = h;
-            den = v;
-        }
-    }
-    // A negative component goes into the origin and counts as 0.
-    const RynRect aspect(num < 0 ? num : 0, den < 0 ? den : 0, num < 0 ? 0 : num, den < 0 ? 0 : den);
-    const ZAVTimeBase timeBase = format.GetTimeBase();
+    const VrdImageRaster raster = VrdRasterFor(format, pixel, int32_t(m_device.Get64(19)));
     uint32_t channels = 0;
     m_card->GetNumberAudioChannels(channels, 0);
     if (channels > 16)
         channels = 16;
-    ZAVAudioBase audio;
-    audio.SetSampleRate(48000);
-    audio.SetBytesPerSample(4);
-    audio.SetChannels(int32_t(channels));
+    ZAVAudioBase audio = VrdAudioBase(channels);
     // The card's audio buffer holds the channels of one sample frame one
     // after another: converters must read it as interleaved.
     audio.SetInterleaved(1);
@@ -154,7 +129,7 @@ int RynDevice2Vrd::PrepareFrame(RynData* frame)
     }
     int64_t bufferBytes;
     if (pixel == 31 || pixel == 32)
-        bufferBytes = rowBytes * height;
+        bufferBytes = raster.rowBytes * raster.height;
     else
         bufferBytes = GetAlignedFrameBytes(cardFormat, cardFb, m_vancMode != 0, false);
     bool prepared = false;
@@ -163,35 +138,21 @@ int RynDevice2Vrd::PrepareFrame(RynData* frame)
         if (IsItem(item, "RynDataVideoImage")) {
             const int64_t number = item->Get64(6);
             item->Restamp();
-            item->SetType64(1, width);
-            item->SetType64(2, height);
-            item->SetType64(4, int64_t(fourcc.GetCode()));
-            item->SetType64(5, rowBytes);
+            item->SetType64(1, raster.width);
+            item->SetType64(2, raster.height);
+            item->SetType64(4, int64_t(raster.fourcc.GetCode()));
+            item->SetType64(5, raster.rowBytes);
             item->SetType64(6, number);
             item->SetType64(7, 0);
-            item->SetTypeTimeBase(9, timeBase);
+            item->SetTypeTimeBase(9, raster.timeBase);
             item->SetType64(25, GetRateMultiplier());
             item->SetType64(10, bufferBytes);
             item->SetType64(11, format.GetFieldMode());
-            item->SetTypeRect(17, aspect);
+            item->SetTypeRect(17, raster.aspect);
             item->SetType64(19, 0);
             prepared = true;
         } else if (IsItem(item, "RynDataBlip")) {
-            const int64_t n = item->Get64(3);
-            const int64_t scale = timeBase.GetFrameTimeScale();
-            const int64_t duration = timeBase.GetFrameDuration();
-            int64_t samples = 0;
-            if (scale > 0 && n >= 0) {
-                const auto at = [&](int64_t k) {
-                    return int64_t(std::floor(double(k) * double(duration) * 48000.0 / double(scale)));
-                };
-                samples = at(n + 1) - at(n);
-            }
-            item->Restamp();
-            item->SetType64(3, n);
-            item->SetType64(2, 2 * int64_t(channels) * 4 * samples);
-            item->SetTypeTimeBase(5, timeBase);
-            item->SetTypeAudioBase(4, audio);
+            PrepareVrdBlip(item, raster.timeBase, audio, channels);
             prepared = true;
         }
     }

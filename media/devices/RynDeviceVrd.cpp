@@ -16,6 +16,7 @@
 #include "media/core/data/RynDataFrame.h"
 #include "media/core/data/RynDataVideoImage.h"
 #include "media/devices/CVRDCardComponent.h"
+#include "media/devices/RynDeviceVrdCommon.h"
 #include "media/devices/ZAVPixelFormatVrd.h"
 #include "media/devices/ZAVVideoFormatVrd.h"
 #include "sdk/include/VRDRingflowTransferMsg.h"
@@ -181,46 +182,7 @@ int RynDeviceVrd::Close()
 
 int RynDeviceVrd::QueryDeviceInfo(CVRDCard* card)
 {
-    CVRDDeviceScanner scanner(true, 256);
-    VRDDeviceInfo info;
-    const int64_t board = m_device.Get64(1);
-    if (board < 0 || !scanner.GetDeviceInfo(uint32_t(board), info))
-        return 3;
-    const VRDDeviceID id = card ? card->GetDeviceID() : info.deviceID;
-    m_features.Init();
-    m_features.SetName(1, RynPath(info.name.c_str()));
-    unsigned n = 0;
-    for (int f = 1; f <= 110; ++f)
-        if (DeviceCanDoVideoFormat(id, VRDVideoFormat(f)))
-            m_features.SetType64N(5, ZAVVideoFormatVrd::FrameworkIndex(f), n++);
-    n = 0;
-    for (int f = 0; f <= 25; ++f)
-        if (DeviceCanDoFrameBufferFormat(id, VRDFrameBufferFormat(f)))
-            m_features.SetType64N(3, ZAVPixelFormatVrd::PixelFormatId(f), n++);
-    int64_t bits = 0;
-    if (DeviceHasFeatureFlag08(id))
-        bits |= 0x18;
-    if (DeviceCanDoQuadFormats(id))
-        bits |= 0x20;
-    if (DeviceHasSerialPort(id, 0))
-        bits |= 0x40;
-    if (DeviceCanDoPlayback(id))
-        bits |= 0x02;
-    if (DeviceCanDoCapture(id))
-        bits |= 0x01;
-    if (DeviceHasFeatureFlag80(id))
-        bits |= 0x80;
-    if (DeviceHasFeatureFlag100(id))
-        bits |= 0x100;
-    if (DeviceHasFeatureFlag400(id))
-        bits |= 0x400;
-    m_features.SetType64(6, bits);
-    ZAVAudioBase audio;
-    audio.SetSampleRate(48000);
-    audio.SetBytesPerSample(4);
-    audio.SetChannels(int32_t(std::min<uint32_t>(GetMaxAudioChannels(id), 16)));
-    m_features.SetTypeAudioBase(7, audio);
-    return 0;
+    return FillVrdDeviceFeatures(m_features, m_device.Get64(1), card, false);
 }
 
 int RynDeviceVrd::Query(RynData* data)
@@ -461,38 +423,13 @@ int RynDeviceVrd::PrepareFrame(RynData* frame)
     card.GetVideoFormat(cardFormat, 0);
     const int pixel = ZAVPixelFormatVrd::PixelFormatId(int(cardFb));
     const ZAVVideoFormat format(ZAVVideoFormatVrd::FrameworkIndex(int(cardFormat)));
-    int32_t width = format.GetWidth();
-    int32_t height = format.GetHeight();
-    const int32_t reduced = int32_t(m_device.Get64(19));
-    if (reduced == 1 || reduced == 2 || reduced == 4) {
-        int32_t out = width;
-        if (ZAVPixelFormat::ConvertWidth(reduced, width, &out))
-            width = out;
-    }
+    const VrdImageRaster raster = VrdRasterFor(format, pixel, int32_t(m_device.Get64(19)));
     const bool vanc = (flags & 0x20) != 0;
-    const int32_t vancLines = vanc ? (height == 720 ? 20 : 32) : 0;
-    RynFourcc fourcc;
-    fourcc.SetFromPixelCode(pixel);
-    const int64_t rowBytes = fourcc.GetLineBytes(unsigned(width > 0 ? width : 0));
-    int storedW = width, storedH = height, num = 1, den = 1;
-    ZAVVideoFormat::GetStoredRaster(width, height, &storedW, &storedH);
-    ZAVVideoFormat::GetPixelAspect(storedW, storedH, &num, &den, 0);
-    if (reduced == 1 || reduced == 2 || reduced == 4) {
-        int32_t h = num, v = den;
-        if (ZAVPixelFormat::ConvertAspect(reduced, num, den, &h, &v)) {
-            num = h;
-            den = v;
-        }
-    }
-    const RynRect aspect(num < 0 ? num : 0, den < 0 ? den : 0, num < 0 ? 0 : num, den < 0 ? 0 : den);
-    const ZAVTimeBase timeBase = format.GetTimeBase();
+    const int32_t vancLines = vanc ? (raster.height == 720 ? 20 : 32) : 0;
     uint32_t channels = 0;
     card.GetNumberAudioChannels(channels, 0);
     channels = std::min<uint32_t>(channels, 16);
-    ZAVAudioBase audio;
-    audio.SetSampleRate(48000);
-    audio.SetBytesPerSample(4);
-    audio.SetChannels(int32_t(channels));
+    const ZAVAudioBase audio = VrdAudioBase(channels);
     const int64_t bufferBytes = GetAlignedFrameBytes(cardFormat, cardFb, vanc, false);
     bool prepared = false;
     for (unsigned i = 0; i < count; ++i) {
@@ -500,33 +437,20 @@ int RynDeviceVrd::PrepareFrame(RynData* frame)
         if (IsItem(item, "RynDataVideoImage")) {
             const int64_t number = item->Get64(6);
             item->Restamp();
-            item->SetType64(1, width);
-            item->SetType64(2, height + vancLines);
-            item->SetType64(4, int64_t(fourcc.GetCode()));
-            item->SetType64(5, rowBytes);
+            item->SetType64(1, raster.width);
+            item->SetType64(2, raster.height + vancLines);
+            item->SetType64(4, int64_t(raster.fourcc.GetCode()));
+            item->SetType64(5, raster.rowBytes);
             item->SetType64(6, number);
             item->SetType64(7, 0);
-            item->SetTypeTimeBase(9, timeBase);
+            item->SetTypeTimeBase(9, raster.timeBase);
             item->SetType64(10, bufferBytes);
             item->SetType64(11, format.GetFieldMode());
-            item->SetTypeRect(17, aspect);
+            item->SetTypeRect(17, raster.aspect);
             item->SetType64(19, vancLines);
             prepared = true;
         } else if (IsItem(item, "RynDataBlip")) {
-            const int64_t n = item->Get64(3);
-            const int64_t scale = timeBase.GetFrameTimeScale(), duration = timeBase.GetFrameDuration();
-            int64_t samples = 0;
-            if (scale > 0 && n >= 0) {
-                const auto at = [&](int64_t k) {
-                    return int64_t(std::floor(double(k) * double(duration) * 48000.0 / double(scale)));
-                };
-                samples = at(n + 1) - at(n);
-            }
-            item->Restamp();
-            item->SetType64(3, n);
-            item->SetType64(2, 2 * int64_t(channels) * 4 * samples);
-            item->SetTypeTimeBase(5, timeBase);
-            item->SetTypeAudioBase(4, audio);
+            PrepareVrdBlip(item, raster.timeBase, audio, channels);
             prepared = true;
         }
     }
