@@ -10,22 +10,9 @@
 namespace {
 const char kHeaderMagic[4] = {'z', 'a', 'v', 'h'};
 const char kDataMagic[4] = {'z', 'a', 'v', 'd'};
-
-template <typename T>
-void Put(uint8_t* header, size_t at, T value)
-{
-    memcpy(header + at, &value, sizeof value);
-}
-template <typename T>
-T Get(const uint8_t* header, size_t at)
-{
-    T value;
-    memcpy(&value, header + at, sizeof value);
-    return value;
-}
 } // namespace
 
-RynFileRawA::RynFileRawA() : m_nextFrame(0), m_dataStart(0)
+RynFileRawA::RynFileRawA() : RynFileRaw(kHeaderMagic, kDataMagic), m_nextFrame(0)
 {
     SetName("RynFileRawA");
     AddExtension("zava", "Raw Audio File", 11, nullptr);
@@ -39,30 +26,6 @@ RynFileRawA::RynFileRawA() : m_nextFrame(0), m_dataStart(0)
 
 RynFileRawA::~RynFileRawA() = default;
 
-int RynFileRawA::Open()
-{
-    int status = RynFile::Open();
-    if (status != 0)
-        return status;
-    if (m_open)
-        return 2;
-    int result = 0;
-    if (m_file.GetBool(2))
-        result = OpenWrite();
-    if (result == 0 && m_file.GetBool(3))
-        result = OpenRead();
-    if (result == 0)
-        m_open = 1;
-    return result;
-}
-
-int RynFileRawA::Close()
-{
-    RynLib::Close();
-    m_open = 0;
-    return 0;
-}
-
 int RynFileRawA::OpenWrite()
 {
     if (Seek(true, 0) != 0)
@@ -74,19 +37,13 @@ int RynFileRawA::OpenWrite()
     int64_t startCode = 0;
     m_media.QueryType64(10, &startCode);
     uint8_t header[kHeaderSize] = {};
-    memcpy(header, kHeaderMagic, 4);
-    Put<uint64_t>(header, 4, kHeaderSize);
-    Put<int64_t>(header, 12, timeBase.GetFrameTimeScale());
-    Put<int64_t>(header, 20, timeBase.GetFrameDuration());
-    Put<int64_t>(header, 28, static_cast<int64_t>(static_cast<int32_t>(startCode)));
+    PutHeaderStart(header, timeBase, startCode);
     Put<int32_t>(header, 36, format.GetSampleRate());
     Put<int32_t>(header, 40, format.GetChannels());
     Put<int32_t>(header, 44, format.GetBigEndian());
     Put<int32_t>(header, 48, format.GetBytesPerSample());
     Put<int32_t>(header, 52, format.GetFloat());
-    uint8_t chunk[12] = {};
-    memcpy(chunk, kDataMagic, 4);
-    if (!WriteBytes(header, sizeof header, 0, false) || !WriteBytes(chunk, sizeof chunk, 0, false))
+    if (!WriteHeader(header))
         return 5;
     m_dataStart = static_cast<int64_t>(kDataStart);
     m_nextFrame = 0;
@@ -95,19 +52,11 @@ int RynFileRawA::OpenWrite()
 
 int RynFileRawA::OpenRead()
 {
-    char magic[4];
-    uint64_t headerSize = 0;
-    if (Seek(true, 0) != 0 || !ReadBytes(magic, 4, 0) || !ReadBytes(&headerSize, 8, 0))
-        return 5;
-    if (memcmp(magic, kHeaderMagic, 4) != 0 || headerSize < kHeaderSize)
-        return 18;
     uint8_t header[kHeaderSize];
-    uint64_t dataSize = 0;
-    if (Seek(true, 0) != 0 || !ReadBytes(header, sizeof header, 0) || Seek(true, headerSize) != 0 ||
-        !ReadBytes(magic, 4, 0) || !ReadBytes(&dataSize, 8, 0))
-        return 5;
-    if (dataSize != 0 || memcmp(magic, kDataMagic, 4) != 0)
-        return 18;
+    uint64_t headerSize = 0;
+    const int status = ReadHeader(header, &headerSize);
+    if (status != 0)
+        return status;
     const int32_t channels = Get<int32_t>(header, 40);
     const int32_t bytesPerSample = Get<int32_t>(header, 48);
     // Byte positions come from channels x sample width, so a count the

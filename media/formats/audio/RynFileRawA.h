@@ -4,26 +4,18 @@
 // any sample format (big-endian and floating point too) beside a video file
 // and gives frame-by-frame random access in both directions.
 #pragma once
-#include "media/core/file/RynFile.h"
+#include "media/formats/rawvideo/RynFileRaw.h"
 #include <cstdint>
 
-class RynFileRawA : public RynFile {
+class RynFileRawA : public RynFileRaw {
 public:
-    static constexpr uint32_t kHeaderSize = 1024;
-    // Header bytes plus the 12-byte "zavd" chunk header of a written file.
-    static constexpr uint64_t kDataStart = 1036;
-
     RynFileRawA();
     ~RynFileRawA() override;
 
-    int Open() override;
-    int Close() override;
     int OpenRead() override;
     int OpenWrite() override;
     int Read(RynData* data) override;
     int Write(RynData* data) override;
-
-    int64_t DataStart() const { return m_dataStart; }
 
 private:
     // Byte position of frame n's first sample; false when it cannot be
@@ -31,5 +23,4 @@ private:
     bool FramePosition(int64_t frame, uint64_t* position);
 
     uint32_t m_nextFrame;
-    int64_t m_dataStart;
 };

@@ -1,6 +1,10 @@
 // Bounded cursor and time-code helpers of the caption side files.
 #include "media/formats/captions/CaptionText.h"
 #include "base/common/ZAVTimeCode.h"
+#include "media/core/data/RynDataMedia.h"
+#include "media/core/file/RynFile.h"
+
+#include <new>
 
 bool CaptionCursor::TakeTwoDigits(uint32_t* value)
 {
@@ -63,4 +67,27 @@ std::string CaptionTimeCodeText(int64_t frame, const ZAVTimeBase& tb, bool drop)
     std::string text;
     ZAVTimeCode(static_cast<uint32_t>(frame < 0 ? 0 : frame)).QueryString(text, tb, drop);
     return text;
+}
+
+ZAVTimeBase MediaCaptionTimeBase(RynDataMedia& media)
+{
+    ZAVTimeBase tb;
+    if (media.QueryTypeTimeBase(6, &tb) != 0)
+        tb = ZAVTimeBase(0, 0);
+    return CaptionTimeBase(tb);
+}
+
+int ReadWholeCaptionFile(RynFile& file, std::vector<uint8_t>* text, int64_t maxBytes)
+{
+    const int64_t size = file.GetFileSize();
+    if (size < 0 || size > maxBytes)
+        return 4;
+    try {
+        text->assign(static_cast<size_t>(size), 0);
+    } catch (const std::bad_alloc&) {
+        return 4;
+    }
+    if (size > 0 && (file.Seek(true, 0) != 0 || !file.ReadBytes(text->data(), static_cast<uint64_t>(size), 0)))
+        return 5;
+    return 0;
 }

@@ -1,12 +1,17 @@
 // Small helpers shared by the caption side-file readers and writers: a
 // bounded cursor over a whole-file buffer (every read checks the end, so a
 // cut or hostile file can only fail the parse, never read past it), the
-// time-code text of a frame count and the choice of drop frame.
+// whole-file read that fills it, the media's time base, the time-code text
+// of a frame count and the choice of drop frame.
 #pragma once
 #include "base/common/ZAVTimeBase.h"
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
+
+class RynDataMedia;
+class RynFile;
 
 class CaptionCursor {
 public:
@@ -52,6 +57,13 @@ int HexDigitValue(int c, bool upperOnly);
 // The time base to use for a media description's key-6 value: a usable
 // one as it is, else 30000/1001 (the caption files' home rate).
 ZAVTimeBase CaptionTimeBase(const ZAVTimeBase& media);
+
+// CaptionTimeBase of the media description's key 6 (none there reads as unusable).
+ZAVTimeBase MediaCaptionTimeBase(RynDataMedia& media);
+
+// Reads the whole of `file` into `text`: 0, 4 when it is larger than
+// `maxBytes` or the memory is refused, 5 when the bytes cannot be read.
+int ReadWholeCaptionFile(RynFile& file, std::vector<uint8_t>* text, int64_t maxBytes);
 
 // True when the time base is not a whole number of frames per second.
 bool IsDropFrameBase(const ZAVTimeBase& tb);

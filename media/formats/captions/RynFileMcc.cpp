@@ -8,7 +8,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <new>
 
 namespace {
 
@@ -82,12 +81,8 @@ int RynFileMcc::Open()
         result = OpenWrite();
     if (result == 0 && m_file.GetBool(3)) {
         result = OpenRead();
-        if (result == 0) {
-            ZAVTimeBase tb;
-            if (m_media.QueryTypeTimeBase(6, &tb) != 0)
-                tb = ZAVTimeBase(0, 0);
-            result = ParseText(m_text.data(), m_text.size(), CaptionTimeBase(tb));
-        }
+        if (result == 0)
+            result = ParseText(m_text.data(), m_text.size(), MediaCaptionTimeBase(m_media));
         m_text.clear();
         m_text.shrink_to_fit();
     }
@@ -109,10 +104,7 @@ int RynFileMcc::OpenWrite()
     if (!strftime(when, sizeof when, "Creation Date=%A, %B %d\nCreation Time=%H:%M:%S\n", &local))
         return 5;
     head += when;
-    ZAVTimeBase tb;
-    if (m_media.QueryTypeTimeBase(6, &tb) != 0)
-        tb = ZAVTimeBase(0, 0);
-    const int id = CaptionTimeBase(tb).GetFrameRateId();
+    const int id = MediaCaptionTimeBase(m_media).GetFrameRateId();
     const char* rate = "30DF";
     for (const RateLine& r : kRateLines)
         if (r.id == id)
@@ -123,17 +115,7 @@ int RynFileMcc::OpenWrite()
 
 int RynFileMcc::OpenRead()
 {
-    const int64_t size = GetFileSize();
-    if (size < 0 || size > kMaxFileBytes)
-        return 4;
-    try {
-        m_text.assign(static_cast<size_t>(size), 0);
-    } catch (const std::bad_alloc&) {
-        return 4;
-    }
-    if (size > 0 && (Seek(true, 0) != 0 || !ReadBytes(m_text.data(), static_cast<uint64_t>(size), 0)))
-        return 5;
-    return 0;
+    return ReadWholeCaptionFile(*this, &m_text, kMaxFileBytes);
 }
 
 std::string RynFileMcc::EncodePacket(const uint8_t* b, size_t n)
@@ -200,10 +182,7 @@ int RynFileMcc::Write(RynData* data)
         EncodePacket(reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(address)), static_cast<size_t>(length));
     if (packet.empty())
         return 5;
-    ZAVTimeBase tb;
-    if (m_media.QueryTypeTimeBase(6, &tb) != 0)
-        tb = ZAVTimeBase(0, 0);
-    tb = CaptionTimeBase(tb);
+    const ZAVTimeBase tb = MediaCaptionTimeBase(m_media);
     std::string line = CaptionTimeCodeText(index + origin, tb, IsDropFrameBase(tb));
     for (char& c : line)
         if (c == ';')

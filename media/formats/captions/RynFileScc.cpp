@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <new>
 
 namespace {
 const char kHeader[] = "Scenarist_SCC V1.0";
@@ -22,10 +21,7 @@ RynFileScc::~RynFileScc() = default;
 
 ZAVTimeBase RynFileScc::MediaTimeBase()
 {
-    ZAVTimeBase tb;
-    if (m_media.QueryTypeTimeBase(6, &tb) != 0)
-        tb = ZAVTimeBase(0, 0);
-    return CaptionTimeBase(tb);
+    return MediaCaptionTimeBase(m_media);
 }
 
 int RynFileScc::Open()
@@ -55,17 +51,7 @@ int RynFileScc::OpenWrite()
 
 int RynFileScc::OpenRead()
 {
-    const int64_t size = GetFileSize();
-    if (size < 0 || size > kMaxFileBytes)
-        return 4;
-    try {
-        m_text.assign(static_cast<size_t>(size), 0);
-    } catch (const std::bad_alloc&) {
-        return 4;
-    }
-    if (size > 0 && (Seek(true, 0) != 0 || !ReadBytes(m_text.data(), static_cast<uint64_t>(size), 0)))
-        return 5;
-    return 0;
+    return ReadWholeCaptionFile(*this, &m_text, kMaxFileBytes);
 }
 
 int RynFileScc::ParseText(const uint8_t* data, size_t size, const ZAVTimeBase& timeBase)

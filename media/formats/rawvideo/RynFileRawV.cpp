@@ -13,19 +13,6 @@ const char kDataMagic[4] = {'z', 'y', 'v', 'd'};
 // Frames begin at or after this offset in no file any file system holds.
 constexpr unsigned __int128 kMaxPosition = static_cast<unsigned __int128>(INT64_MAX);
 
-template <typename T>
-void Put(uint8_t* header, size_t at, T value)
-{
-    memcpy(header + at, &value, sizeof value);
-}
-template <typename T>
-T Get(const uint8_t* header, size_t at)
-{
-    T value;
-    memcpy(&value, header + at, sizeof value);
-    return value;
-}
-
 // Four-character codes are kept first character most significant; the
 // file holds the characters in reading order.
 void PutCode(uint8_t* at, uint32_t code)
@@ -41,7 +28,7 @@ uint32_t GetCode(const uint8_t* at)
 }
 } // namespace
 
-RynFileRawV::RynFileRawV() : m_dataStart(0)
+RynFileRawV::RynFileRawV() : RynFileRaw(kHeaderMagic, kDataMagic)
 {
     SetName("RynFileRawV");
     AddExtension("zavv", "Raw Video File", 0x17, nullptr);
@@ -56,30 +43,6 @@ RynFileRawV::~RynFileRawV()
 {
     if (m_open)
         Close();
-}
-
-int RynFileRawV::Open()
-{
-    int status = RynFile::Open();
-    if (status != 0)
-        return status;
-    if (m_open)
-        return 2;
-    int result = 0;
-    if (m_file.GetBool(2))
-        result = OpenWrite();
-    if (result == 0 && m_file.GetBool(3))
-        result = OpenRead();
-    if (result == 0)
-        m_open = 1;
-    return result;
-}
-
-int RynFileRawV::Close()
-{
-    RynLib::Close();
-    m_open = 0;
-    return 0;
 }
 
 uint64_t RynFileRawV::FrameBytes()
@@ -124,11 +87,7 @@ int RynFileRawV::OpenWrite()
     RynRect aspect;
     m_media.QueryTypeRect(8, &aspect);
     uint8_t header[kHeaderSize] = {};
-    memcpy(header, kHeaderMagic, 4);
-    Put<uint64_t>(header, 4, kHeaderSize);
-    Put<int64_t>(header, 12, timeBase.GetFrameTimeScale());
-    Put<int64_t>(header, 20, timeBase.GetFrameDuration());
-    Put<int64_t>(header, 28, static_cast<int64_t>(static_cast<int32_t>(startCode)));
+    PutHeaderStart(header, timeBase, startCode);
     PutCode(header + 36, static_cast<uint32_t>(code));
     Put<uint32_t>(header, 40, static_cast<uint32_t>(width));
     Put<uint32_t>(header, 44, static_cast<uint32_t>(height));
@@ -136,9 +95,7 @@ int RynFileRawV::OpenWrite()
     Put<uint32_t>(header, 52, static_cast<uint32_t>(std::llabs(int64_t(aspect.right) - aspect.left)));
     Put<uint32_t>(header, 56, static_cast<uint32_t>(std::llabs(int64_t(aspect.bottom) - aspect.top)));
     Put<uint32_t>(header, 60, static_cast<uint32_t>(fieldMode));
-    uint8_t chunk[12] = {};
-    memcpy(chunk, kDataMagic, 4);
-    if (!WriteBytes(header, sizeof header, 0, false) || !WriteBytes(chunk, sizeof chunk, 0, false))
+    if (!WriteHeader(header))
         return 5;
     m_dataStart = static_cast<int64_t>(kDataStart);
     return 0;
@@ -146,22 +103,11 @@ int RynFileRawV::OpenWrite()
 
 int RynFileRawV::OpenRead()
 {
-    char magic[4];
-    uint64_t headerSize = 0;
-    if (Seek(true, 0) != 0 || !ReadBytes(magic, 4, 0) || !ReadBytes(&headerSize, 8, 0))
-        return 5;
-    if (memcmp(magic, kHeaderMagic, 4) != 0 || static_cast<uint32_t>(headerSize) < kHeaderSize)
-        return 18;
     uint8_t header[kHeaderSize];
-    uint64_t dataLength = 0;
-    if (Seek(true, 0) != 0 || !ReadBytes(header, sizeof header, 0) || Seek(true, headerSize) != 0 ||
-        !ReadBytes(magic, 4, 0) || !ReadBytes(&dataLength, 8, 0))
-        return 5;
-    if (memcmp(magic, kDataMagic, 4) != 0 || dataLength != 0)
-        return 18;
-    // A header size past any real file would wrap the frame positions.
-    if (headerSize > static_cast<uint64_t>(INT64_MAX) - 12)
-        return 18;
+    uint64_t headerSize = 0;
+    const int status = ReadHeader(header, &headerSize);
+    if (status != 0)
+        return status;
     m_dataStart = static_cast<int64_t>(headerSize + 12);
 
     const uint32_t width = Get<uint32_t>(header, 40);

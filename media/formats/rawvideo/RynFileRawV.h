@@ -4,26 +4,18 @@
 // frame is one seek away, so a file is usable at every moment of a capture
 // (its frame count comes from its length).
 #pragma once
-#include "media/core/file/RynFile.h"
+#include "media/formats/rawvideo/RynFileRaw.h"
 #include <cstdint>
 
-class RynFileRawV : public RynFile {
+class RynFileRawV : public RynFileRaw {
 public:
-    static constexpr uint32_t kHeaderSize = 1024;
-    // Header plus the 12-byte "zyvd" chunk header of a written file.
-    static constexpr uint64_t kDataStart = 1036;
-
     RynFileRawV();
     ~RynFileRawV() override;
 
-    int Open() override;
-    int Close() override;
     int OpenRead() override;
     int OpenWrite() override;
     int Read(RynData* data) override;
     int Write(RynData* data) override;
-
-    int64_t DataStart() const { return m_dataStart; }
 
 private:
     // Bytes of one stored frame: media height x media line bytes.
@@ -31,6 +23,4 @@ private:
     // File position of frame n; false for a negative frame or one whose
     // position no file can have.
     bool FramePosition(int64_t frame, uint64_t* position);
-
-    int64_t m_dataStart;
 };

@@ -35,7 +35,7 @@ void CinRateToTimeBase(float framesPerSecond, int64_t* scale, int64_t* duration)
     }
 }
 
-RynFileCin::RynFileCin() : m_header(nullptr), m_swap(false)
+RynFileCin::RynFileCin() : RynFileStill(kHeaderBytes), m_swap(false)
 {
     SetName("RynFileCin");
     AddExtension("cin", "CIN File", 0x83, nullptr);
@@ -44,7 +44,7 @@ RynFileCin::RynFileCin() : m_header(nullptr), m_swap(false)
     AddFourcc(true, "cin", kR10k);
 }
 
-RynFileCin::~RynFileCin() { std::free(m_header); }
+RynFileCin::~RynFileCin() = default;
 
 // The header fields go through the shared byte-ordered accessor.
 StillHeaderFields RynFileCin::Fields() const { return StillHeaderFields{m_header, kHeaderBytes, m_swap}; }
@@ -54,28 +54,6 @@ float RynFileCin::FieldFloat(uint32_t offset) const { return Fields().GetFloat(o
 void RynFileCin::Put32(uint32_t offset, uint32_t value) { Fields().Put32(offset, value); }
 void RynFileCin::PutFloat(uint32_t offset, float value) { Fields().PutFloat(offset, value); }
 void RynFileCin::PutText(uint32_t offset, uint32_t width, const char* text) { Fields().PutText(offset, width, text); }
-
-int RynFileCin::Open()
-{
-    int status = RynFile::Open();
-    if (status != 0)
-        return status;
-    if (m_open)
-        return 2;
-    if (!m_header) {
-        m_header = static_cast<uint8_t*>(std::calloc(1, kHeaderBytes));
-        if (!m_header)
-            return 5;
-    }
-    int result = 0;
-    if (m_file.GetBool(2))
-        result = OpenWrite();
-    else if (m_file.GetBool(3))
-        result = OpenRead();
-    if (result == 0)
-        m_open = 1;
-    return result;
-}
 
 int RynFileCin::OpenWrite() { return Seek(true, 0) == 0 ? 0 : 5; }
 
@@ -189,22 +167,7 @@ int RynFileCin::Write(RynData* data)
 
     if (!WriteBytes(m_header, kHeaderBytes, 0, false))
         return 5;
-    int64_t address = 0, used = 0;
-    data->QueryType64(8, &address);
-    data->QueryType64(10, &used);
-    if (address == 0 || used <= 0)
-        return 3;
-    // A short buffer would make us write memory that is not the image.
-    if (static_cast<uint64_t>(pitch) < lineBytes ||
-        static_cast<uint64_t>(used) < static_cast<uint64_t>(pitch) * (height - 1) + lineBytes)
-        return 3;
-    uint8_t* source = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address));
-    if (lineBytes == static_cast<uint64_t>(pitch))
-        return WriteBytes(source, imageBytes, 0, false) ? 0 : 5;
-    for (int64_t line = 0; line < height; ++line)
-        if (!WriteBytes(source + line * pitch, lineBytes, 0, false))
-            return 5;
-    return 0;
+    return WriteImageLines(data, lineBytes, height, pitch);
 }
 
 int RynFileCin::Read(RynData* data)
@@ -245,15 +208,4 @@ int RynFileCin::Read(RynData* data)
     return ReadBytes(reinterpret_cast<void*>(static_cast<uintptr_t>(address)), static_cast<uint64_t>(imageBytes), 0)
                ? 0
                : 5;
-}
-
-int RynFileCin::Close()
-{
-    if (!m_open)
-        return 1;
-    Message("Close: %s\n", m_typeName);
-    m_open = 0;
-    std::free(m_header);
-    m_header = nullptr;
-    return 0;
 }

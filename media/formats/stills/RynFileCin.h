@@ -5,23 +5,21 @@
 
 #include "media/formats/stills/StillHeaderFields.h"
 
-#include "media/core/file/RynFile.h"
+#include "media/formats/stills/RynFileStill.h"
 
 #include <cstdint>
 
-class RynFileCin : public RynFile {
+class RynFileCin : public RynFileStill {
 public:
     static constexpr uint32_t kHeaderBytes = 2048;
 
     RynFileCin();
     ~RynFileCin() override;
 
-    int Open() override;
     int OpenRead() override;
     int OpenWrite() override;
     int Read(RynData* data) override;
     int Write(RynData* data) override;
-    int Close() override;
 
 private:
     StillHeaderFields Fields() const;
@@ -32,7 +30,6 @@ private:
     void PutFloat(uint32_t offset, float value);
     void PutText(uint32_t offset, uint32_t width, const char* text);
 
-    uint8_t* m_header;
     bool m_swap;   // the file's numbers are big-endian
 };
 

@@ -156,7 +156,7 @@ bool IsNtscDropRate(int64_t numerator, int64_t denominator)
 
 const uint8_t* RynFileDng::Template() { return TheTemplate().bytes; }
 
-RynFileDng::RynFileDng() : m_header(nullptr), m_stripByteCount(0), m_stripOffset(0)
+RynFileDng::RynFileDng() : RynFileStill(kHeaderBytes), m_stripByteCount(0), m_stripOffset(0)
 {
     SetName("RynFileDng");
     AddExtension("dng", "Pelor DNG File", 0x83, nullptr);
@@ -164,29 +164,7 @@ RynFileDng::RynFileDng() : m_header(nullptr), m_stripByteCount(0), m_stripOffset
     AddFourccs(true, "dng", kWriterCodes, static_cast<int>(sizeof kWriterCodes / sizeof kWriterCodes[0]));
 }
 
-RynFileDng::~RynFileDng() { std::free(m_header); }
-
-int RynFileDng::Open()
-{
-    int status = RynFile::Open();
-    if (status != 0)
-        return status;
-    if (m_open)
-        return 2;
-    if (!m_header) {
-        m_header = static_cast<uint8_t*>(std::aligned_alloc(kHeaderBytes, kHeaderBytes));
-        if (m_header)
-            std::memset(m_header, 0, kHeaderBytes);
-    }
-    int result = 0;
-    if (m_file.GetBool(2))
-        result = OpenWrite();
-    else if (m_file.GetBool(3))
-        result = OpenRead();
-    if (result == 0)
-        m_open = 1;
-    return result;
-}
+RynFileDng::~RynFileDng() = default;
 
 int RynFileDng::OpenWrite()
 {
@@ -452,15 +430,4 @@ int RynFileDng::Read(RynData* data)
     if (Seek(true, m_stripOffset) != 0)
         return 3;
     return ReadBytes(reinterpret_cast<void*>(static_cast<uintptr_t>(address)), static_cast<uint64_t>(size), 0) ? 0 : 3;
-}
-
-int RynFileDng::Close()
-{
-    if (!m_open)
-        return 1;
-    Message("Close: %s\n", m_typeName);
-    m_open = 0;
-    std::free(m_header);
-    m_header = nullptr;
-    return 0;
 }

@@ -6,11 +6,11 @@
 #pragma once
 
 #include "media/core/DngTiffCursor.h"
-#include "media/core/file/RynFile.h"
+#include "media/formats/stills/RynFileStill.h"
 
 #include <cstdint>
 
-class RynFileDng : public RynFile {
+class RynFileDng : public RynFileStill {
 public:
     static constexpr uint32_t kHeaderBytes = 4096;
     static constexpr uint32_t kTemplateBytes = 680;
@@ -32,12 +32,10 @@ public:
     RynFileDng();
     ~RynFileDng() override;
 
-    int Open() override;
     int OpenRead() override;
     int OpenWrite() override;
     int Read(RynData* data) override;
     int Write(RynData* data) override;
-    int Close() override;
 
     // Patches the header for a framework raster of width x height (a sensor
     // raster of twice each) and writes header and samples; 0, or 5 when a
@@ -51,7 +49,6 @@ public:
     static const uint8_t* Template();
 
 private:
-    uint8_t* m_header;
     uint64_t m_stripByteCount;
     uint64_t m_stripOffset;
 };

@@ -50,7 +50,7 @@ bool DpxRateToTimeBase(float framesPerSecond, int64_t* scale, int64_t* duration)
     return true;
 }
 
-RynFileDpx::RynFileDpx() : m_header(nullptr), m_swap(false), m_dataOffset(0)
+RynFileDpx::RynFileDpx() : RynFileStill(kHeaderBytes), m_swap(false), m_dataOffset(0)
 {
     SetName("RynFileDpx");
     AddExtension("dpx", "DPX File", 0x83, nullptr);
@@ -58,7 +58,7 @@ RynFileDpx::RynFileDpx() : m_header(nullptr), m_swap(false), m_dataOffset(0)
     AddFourcc(true, "dpx", kR10k);
 }
 
-RynFileDpx::~RynFileDpx() { std::free(m_header); }
+RynFileDpx::~RynFileDpx() = default;
 
 // The header fields go through the shared byte-ordered accessor.
 StillHeaderFields RynFileDpx::Fields() const { return StillHeaderFields{m_header, kHeaderBytes, m_swap}; }
@@ -69,29 +69,6 @@ void RynFileDpx::Put16(uint32_t offset, uint16_t value) { Fields().Put16(offset,
 void RynFileDpx::Put32(uint32_t offset, uint32_t value) { Fields().Put32(offset, value); }
 void RynFileDpx::PutFloat(uint32_t offset, float value) { Fields().PutFloat(offset, value); }
 void RynFileDpx::PutText(uint32_t offset, uint32_t width, const char* text) { Fields().PutText(offset, width, text); }
-
-int RynFileDpx::Open()
-{
-    int status = RynFile::Open();
-    if (status != 0)
-        return status;
-    if (m_open)
-        return 2;
-    if (!m_header) {
-        m_header = static_cast<uint8_t*>(std::aligned_alloc(kHeaderBytes, kHeaderBytes));
-        if (!m_header)
-            return 5;
-        std::memset(m_header, 0, kHeaderBytes);
-    }
-    int result = 0;
-    if (m_file.GetBool(2))
-        result = OpenWrite();
-    else if (m_file.GetBool(3))
-        result = OpenRead();
-    if (result == 0)
-        m_open = 1;
-    return result;
-}
 
 int RynFileDpx::OpenWrite() { return Seek(true, 0) == 0 ? 0 : 5; }
 
@@ -269,22 +246,7 @@ int RynFileDpx::Write(RynData* data)
 
     if (!WriteBytes(m_header, kHeaderBytes, 0, false))
         return 5;
-    int64_t address = 0, used = 0;
-    data->QueryType64(8, &address);
-    data->QueryType64(10, &used);
-    if (address == 0 || used <= 0)
-        return 3;
-    // A short buffer would make us write memory that is not the image.
-    if (static_cast<uint64_t>(pitch) < lineBytes ||
-        static_cast<uint64_t>(used) < static_cast<uint64_t>(pitch) * (height - 1) + lineBytes)
-        return 3;
-    uint8_t* source = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address));
-    if (lineBytes == static_cast<uint64_t>(pitch))
-        return WriteBytes(source, imageBytes, 0, false) ? 0 : 5;
-    for (int64_t line = 0; line < height; ++line)
-        if (!WriteBytes(source + line * pitch, lineBytes, 0, false))
-            return 5;
-    return 0;
+    return WriteImageLines(data, lineBytes, height, pitch);
 }
 
 int RynFileDpx::Read(RynData* data)
@@ -333,15 +295,4 @@ int RynFileDpx::Read(RynData* data)
     return ReadBytes(reinterpret_cast<void*>(static_cast<uintptr_t>(address)), static_cast<uint64_t>(imageBytes), 0)
                ? 0
                : 3;
-}
-
-int RynFileDpx::Close()
-{
-    if (!m_open)
-        return 1;
-    Message("Close: %s\n", m_typeName);
-    m_open = 0;
-    std::free(m_header);
-    m_header = nullptr;
-    return 0;
 }

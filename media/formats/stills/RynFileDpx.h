@@ -4,11 +4,11 @@
 
 #include "media/formats/stills/StillHeaderFields.h"
 
-#include "media/core/file/RynFile.h"
+#include "media/formats/stills/RynFileStill.h"
 
 #include <cstdint>
 
-class RynFileDpx : public RynFile {
+class RynFileDpx : public RynFileStill {
 public:
     static constexpr uint32_t kHeaderBytes = 4096;
     // The generic file and image headers; the film and television headers
@@ -18,12 +18,10 @@ public:
     RynFileDpx();
     ~RynFileDpx() override;
 
-    int Open() override;
     int OpenRead() override;
     int OpenWrite() override;
     int Read(RynData* data) override;
     int Write(RynData* data) override;
-    int Close() override;
 
 private:
     void SelectByteOrder(bool bigEndian) { m_swap = bigEndian; }
@@ -36,7 +34,6 @@ private:
     void PutFloat(uint32_t offset, float value);
     void PutText(uint32_t offset, uint32_t width, const char* text);
 
-    uint8_t* m_header;
     bool m_swap;
     uint32_t m_dataOffset;
 };

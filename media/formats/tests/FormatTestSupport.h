@@ -1,8 +1,10 @@
 // Helpers of the format tests: a private temporary folder, whole-file
-// reads and writes, opening a file module on a real file through the file
-// I/O module, and running a command line (ffmpeg) with its output.
+// reads and writes, repeatable pseudo-random bytes, opening a file module on
+// a real file through the file I/O module (and a reader holding both), and
+// running a command line (ffmpeg) with its output.
 #pragma once
 #include "media/core/data/RynDataFile.h"
+#include "media/core/data/RynDataMedia.h"
 #include "media/core/file/RynIoFile.h"
 #include "media/core/RynLib.h"
 #include "media/core/RynPath.h"
@@ -13,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -75,6 +78,39 @@ inline void Attach(RynLib& module, RynIoFile& io, const std::string& path, bool 
     module.AttachLib(&io, 1);
     RynDataFile f = FileData(path, write, !write);
     module.Set(&f);
+}
+
+// A file module of class M opened for reading on `path` through the file
+// I/O module; `open` is its Open() answer, -1 when the file did not open.
+template <class M>
+struct ModuleReader {
+    std::unique_ptr<RynIoFile> io;
+    M module;
+    int open = -1;
+    explicit ModuleReader(const std::string& path)
+    {
+        io = OpenIo(path, false);
+        if (!io)
+            return;
+        Attach(module, *io, path, false);
+        open = module.Open();
+    }
+    RynDataMedia Media()
+    {
+        RynDataMedia m;
+        module.Query(&m);
+        return m;
+    }
+};
+
+// n pseudo-random bytes, the same for the same seed.
+inline std::string Pattern(size_t n, uint32_t seed)
+{
+    std::mt19937 rng(seed);
+    std::string s(n, '\0');
+    for (auto& c : s)
+        c = static_cast<char>(rng() & 0xFF);
+    return s;
 }
 
 // Runs a shell command; its standard output, and the exit status.

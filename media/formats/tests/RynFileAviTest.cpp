@@ -30,17 +30,10 @@
 
 namespace {
 
+using fmttest::Pattern;
 using fmttest::ReadAll;
 using fmttest::WriteAll;
 
-std::string Pattern(size_t n, uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    std::string s(n, '\0');
-    for (auto& c : s)
-        c = static_cast<char>(rng() & 0xFF);
-    return s;
-}
 
 std::string Trim(std::string s)
 {
@@ -189,24 +182,9 @@ Written WriteAvi(const std::string& path, const AviSpec& spec, int count, FrameF
     return w;
 }
 
-struct AviReader {
-    std::unique_ptr<RynIoFile> io;
-    RynFileAvi avi;
-    int open = -1;
-    explicit AviReader(const std::string& path)
-    {
-        io = fmttest::OpenIo(path, false);
-        if (!io)
-            return;
-        fmttest::Attach(avi, *io, path, false);
-        open = avi.Open();
-    }
-    RynDataMedia Media()
-    {
-        RynDataMedia m;
-        avi.Query(&m);
-        return m;
-    }
+struct AviReader : fmttest::ModuleReader<RynFileAvi> {
+    using ModuleReader::ModuleReader;
+    RynFileAvi& avi = module;
     // The frame's stored bytes (the index entry's size), or "<status>".
     std::string Frame(int64_t n, size_t size, RynDataVideoImage* keep = nullptr)
     {

@@ -16,17 +16,10 @@
 
 namespace {
 
+using fmttest::Pattern;
 using fmttest::ReadAll;
 using fmttest::WriteAll;
 
-std::string Pattern(size_t n, uint32_t seed)
-{
-    std::mt19937 rng(seed);
-    std::string s(n, '\0');
-    for (auto& c : s)
-        c = static_cast<char>(rng() & 0xFF);
-    return s;
-}
 
 RynDataMedia Media(uint32_t code, int width, int height)
 {
@@ -53,24 +46,9 @@ int WriteFrame(RynFileRawV& file, int64_t n, const std::string& bytes)
     return file.Write(&image);
 }
 
-struct RawReader {
-    std::unique_ptr<RynIoFile> io;
-    RynFileRawV file;
-    int open = -1;
-    explicit RawReader(const std::string& path)
-    {
-        io = fmttest::OpenIo(path, false);
-        if (!io)
-            return;
-        fmttest::Attach(file, *io, path, false);
-        open = file.Open();
-    }
-    RynDataMedia Media()
-    {
-        RynDataMedia m;
-        file.Query(&m);
-        return m;
-    }
+struct RawReader : fmttest::ModuleReader<RynFileRawV> {
+    using ModuleReader::ModuleReader;
+    RynFileRawV& file = module;
     // The frame's bytes, or "<status>".
     std::string Frame(int64_t n, RynDataVideoImage* keep = nullptr)
     {

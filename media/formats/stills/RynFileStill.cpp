@@ -1,0 +1,63 @@
+// Header buffer, open, close and line writing of the still-image modules.
+#include "media/formats/stills/RynFileStill.h"
+
+#include <cstdlib>
+#include <cstring>
+
+RynFileStill::RynFileStill(uint32_t headerBytes) : m_headerBytes(headerBytes) {}
+
+RynFileStill::~RynFileStill() { std::free(m_header); }
+
+int RynFileStill::Open()
+{
+    int status = RynFile::Open();
+    if (status != 0)
+        return status;
+    if (m_open)
+        return 2;
+    if (!m_header) {
+        m_header = static_cast<uint8_t*>(std::aligned_alloc(m_headerBytes, m_headerBytes));
+        if (!m_header)
+            return 5;
+        std::memset(m_header, 0, m_headerBytes);
+    }
+    int result = 0;
+    if (m_file.GetBool(2))
+        result = OpenWrite();
+    else if (m_file.GetBool(3))
+        result = OpenRead();
+    if (result == 0)
+        m_open = 1;
+    return result;
+}
+
+int RynFileStill::Close()
+{
+    if (!m_open)
+        return 1;
+    Message("Close: %s\n", m_typeName);
+    m_open = 0;
+    std::free(m_header);
+    m_header = nullptr;
+    return 0;
+}
+
+int RynFileStill::WriteImageLines(RynData* image, uint64_t lineBytes, int64_t height, int64_t pitch)
+{
+    int64_t address = 0, used = 0;
+    image->QueryType64(8, &address);
+    image->QueryType64(10, &used);
+    if (address == 0 || used <= 0)
+        return 3;
+    // A short buffer would make us write memory that is not the image.
+    if (static_cast<uint64_t>(pitch) < lineBytes ||
+        static_cast<uint64_t>(used) < static_cast<uint64_t>(pitch) * (height - 1) + lineBytes)
+        return 3;
+    uint8_t* source = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address));
+    if (lineBytes == static_cast<uint64_t>(pitch))
+        return WriteBytes(source, lineBytes * static_cast<uint64_t>(height), 0, false) ? 0 : 5;
+    for (int64_t line = 0; line < height; ++line)
+        if (!WriteBytes(source + line * pitch, lineBytes, 0, false))
+            return 5;
+    return 0;
+}
