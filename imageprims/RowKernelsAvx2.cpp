@@ -517,15 +517,30 @@ void linear422Avx2(const int16_t* row, const Linear422Spec& spec, uint8_t* dst) 
   }
 }
 
-// Eight pixels a step, one gather of their 32-bit words.
+// Eight pixels a step. Where their positions lie in the sixteen words
+// ending at the last one (any reduction down to half, and enlargements)
+// two plain loads and two word permutations pick them; elsewhere one
+// gather does. The window never starts before the row's first pixel nor
+// ends after the step's last one.
 void pick4Avx2(const uint8_t* src, const int32_t* at, int n, uint8_t* dst) {
   const int* base = reinterpret_cast<const int*>(src);
+  const __m256i zero = _mm256_setzero_si256(), seven = _mm256_set1_epi32(7), fifteen = _mm256_set1_epi32(15);
   int i = 0;
-  for (; i + 16 <= n; i += 16) {
-    const __m256i a = _mm256_i32gather_epi32(base, load256(at + i), 4);
-    const __m256i b = _mm256_i32gather_epi32(base, load256(at + i + 8), 4);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * static_cast<size_t>(i)), a);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * static_cast<size_t>(i) + 32), b);
+  for (; i + 8 <= n; i += 8) {
+    const __m256i idx = load256(at + i);
+    const int lo = at[i + 7] - 15;
+    const __m256i d = _mm256_sub_epi32(idx, _mm256_set1_epi32(lo));
+    const __m256i outside = _mm256_or_si256(_mm256_cmpgt_epi32(zero, d), _mm256_cmpgt_epi32(d, fifteen));
+    __m256i out;
+    if (lo >= 0 && _mm256_testz_si256(outside, outside)) {
+      // Word d of the window: the permutations use its low three bits.
+      const __m256i a = _mm256_permutevar8x32_epi32(load256(base + lo), d);
+      const __m256i b = _mm256_permutevar8x32_epi32(load256(base + lo + 8), d);
+      out = _mm256_blendv_epi8(a, b, _mm256_cmpgt_epi32(d, seven));
+    } else {
+      out = _mm256_i32gather_epi32(base, idx, 4);
+    }
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 4 * static_cast<size_t>(i)), out);
   }
   if (i < n) ref().pick4(src, at + i, n - i, dst + 4 * static_cast<size_t>(i));
 }

@@ -245,6 +245,23 @@ TEST_F(VectorKernels, Pick4MatchesScalar) {
   }
 }
 
+// Positions of resizes by a table of ratios (the windowed path and, near
+// the row start or for larger steps, the gathers), from row ends of exact
+// size so that a read past the row shows under ASan.
+TEST_F(VectorKernels, Pick4OnResizePositionsMatchesScalar) {
+  for (double step : {0.3, 0.5, 1.0, 1.5, 1.875, 2.0, 2.5, 3.0})
+    for (int n : {1, 7, 8, 9, 17, 40, 83}) {
+      const int srcPixels = static_cast<int>((n - 1) * step) + 1;
+      const auto src = randomBytes(rng_, 4 * static_cast<size_t>(srcPixels));
+      std::vector<int32_t> at(static_cast<size_t>(n));
+      for (int i = 0; i < n; ++i) at[i] = std::min(srcPixels - 1, static_cast<int>(i * step));
+      std::vector<uint8_t> a(4 * static_cast<size_t>(n), 1), b(a.size(), 2);
+      ref_.pick4(src.data(), at.data(), n, a.data());
+      vec_->pick4(src.data(), at.data(), n, b.data());
+      ASSERT_EQ(a, b) << "step " << step << ", " << n << " pixels";
+    }
+}
+
 TEST_F(VectorKernels, EvensAndZipMatchScalar) {
   for (int n = 0; n < 80; ++n) {
     std::vector<int16_t> src(2 * static_cast<size_t>(n));
