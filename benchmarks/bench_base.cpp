@@ -1,10 +1,12 @@
 // Throughput of the line converters (a whole frame of lines per iteration) and
 // of the test-pattern renderer, at 1920x1080 and 3840x2160.
+#include "base/common/ZAVLinePacking.h"
 #include "base/common/ZAVTestPatternGen.h"
 #include "base/common/ZAVVideoBufferUtils.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <vector>
 
 namespace
@@ -100,6 +102,63 @@ void BM_RGBA8Line(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(out.size()) * height);
 }
 
+// The packing steps after the 16-bit RGBA line, a frame of 16-bit B, G,
+// R, A records per iteration (restored untimed, as most pack in place),
+// beside memcpy of the same record bytes.
+enum Packer
+{
+    kDpxLittle,
+    kDpxBig,
+    kRGB10,
+    kRGB12,
+    kSplitLow,
+    kRGB48,
+    kMemcpy
+};
+void BM_RecordPacker(benchmark::State& state)
+{
+    const int packer = int(state.range(0));
+    const int32_t width = int32_t(state.range(1)), height = int32_t(state.range(2));
+    const size_t rowBytes = 8 * size_t(width), frameBytes = rowBytes * size_t(height);
+    std::vector<uint8_t> pristine(frameBytes), frame(frameBytes), out(frameBytes);
+    for (size_t i = 0; i < frameBytes; i += 2)
+    {
+        const uint16_t v = uint16_t((i * 37) & 0xFFFF);
+        std::memcpy(pristine.data() + i, &v, 2);
+    }
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        std::memcpy(frame.data(), pristine.data(), frameBytes);
+        state.ResumeTiming();
+        for (int32_t y = 0; y < height; ++y)
+        {
+            uint8_t* row = frame.data() + rowBytes * size_t(y);
+            switch (packer)
+            {
+            case kDpxLittle: ZAVLinePacking::PackRGB10ToDPX(row, width, false); break;
+            case kDpxBig: ZAVLinePacking::PackRGB10ToDPX(row, width, true); break;
+            case kRGB10: PackRGBA16ToRGB10(reinterpret_cast<uint16_t*>(row), width); break;
+            case kRGB12: PackRGBA16ToRGB12(reinterpret_cast<uint16_t*>(row), width); break;
+            case kSplitLow: ZAVLinePacking::PackRGB10ToSplitLow(row, width); break;
+            case kRGB48: ZAVLinePacking::RGBAlpha16ToRGB48(row, out.data() + rowBytes * size_t(y), width); break;
+            default: std::memcpy(out.data() + rowBytes * size_t(y), row, rowBytes); break;
+            }
+        }
+        benchmark::DoNotOptimize(frame.data());
+        benchmark::DoNotOptimize(out.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(frameBytes));
+}
+
+void PackerArgs(benchmark::internal::Benchmark* b)
+{
+    for (int packer = kDpxLittle; packer <= kMemcpy; ++packer)
+        for (auto raster : {std::pair<int, int>{1920, 1080}, {3840, 2160}})
+            b->Args({packer, raster.first, raster.second});
+}
+
 void ConverterArgs(benchmark::internal::Benchmark* b)
 {
     for (int format : {1, 2, 3, 4, 5, 6, 7, 8, 9, 13, 14, 16, 17, 21, 24, 26})
@@ -121,6 +180,8 @@ BENCHMARK(BM_LineConverter)->Apply(ConverterArgs)->ArgNames({"format", "width", 
 BENCHMARK(BM_RGBA8Line)
     ->Args({1, 1920, 1080})->Args({0, 1920, 1080})->Args({1, 3840, 2160})->Args({0, 3840, 2160})
     ->ArgNames({"vector", "width", "height"})->Unit(benchmark::kMillisecond);
+// packer: 0 DPX LE, 1 DPX BE, 2 RGB10, 3 RGB12, 4 split-low, 5 RGB48, 6 memcpy.
+BENCHMARK(BM_RecordPacker)->Apply(PackerArgs)->ArgNames({"packer", "width", "height"})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Unpack10BitWords)->Args({1920, 1080})->Args({3840, 2160})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Resample1920To2048)->Arg(1080)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TestPattern)->Apply(PatternArgs)->ArgNames({"pattern", "format", "width", "height"})->Unit(benchmark::kMillisecond);

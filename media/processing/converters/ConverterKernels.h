@@ -163,12 +163,12 @@ inline int adds16(int a, int b) {
 }
 // A decode sum with 6 fraction bits to a code 0-255.
 inline int decodeFixedOut(int v) {
-    v = adds16(v, 32) >> 6;
+    v >>= 6;
     return v < 0 ? 0 : v > 255 ? 255 : v;
 }
 // (B, G, R) of one pixel from 8-bit codes.
 inline void decodePixelFixed(const zavconv::DecodeFixed& k, int y, int cb, int cr, int* bgr) {
-    const int yq = mulhrs16((y - 16) * 128, k.y), c = (cb - 128) * 256, d = (cr - 128) * 256;
+    const int yq = mulhrs16(y * 128, k.y) + k.yOffset, c = (cb - 128) * 256, d = (cr - 128) * 256;
     bgr[0] = decodeFixedOut(adds16(yq, mulhrs16(c, k.b)));
     bgr[1] = decodeFixedOut(adds16(adds16(yq, mulhrs16(c, k.gFromCb)), mulhrs16(d, k.gFromCr)));
     bgr[2] = decodeFixedOut(adds16(yq, mulhrs16(d, k.r)));

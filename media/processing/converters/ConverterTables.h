@@ -53,16 +53,17 @@ constexpr DecodeCoefs kDecode709_10{1.1643828f, 0.25f, kDecode709_8.b, kDecode70
 // The 8-bit '2vuy' conversions work in fixed point on 16-bit lanes (16
 // pixels a vector, where the float form fits only 8): each product is a
 // rounding high multiply of a sample shifted up and a coefficient with as
-// many fraction bits as the lane holds. Decode: (Y - 16) << 7 times the luma
-// factor in 2^-14 units and (C - 128) << 8 times a chroma factor in 2^-13
-// units, both giving 6 fraction bits; the sums saturate (only values far
-// outside 0-255 do, which clamp the same), add one half, shift right by 6
-// and clamp. Encode: each 8-bit R, G, B << 7 times a factor in 2^-15 units
+// many fraction bits as the lane holds. Decode: Y << 7 times the luma
+// factor in 2^-14 units plus one constant (one half, less the same product
+// for Y = 16) and (C - 128) << 8 times a chroma factor in 2^-13 units, all
+// with 6 fraction bits; the sums saturate (only values far outside 0-255
+// do, which clamp the same), shift right by 6 and clamp. Encode: each 8-bit R, G, B << 7 times a factor in 2^-15 units
 // gives 7 fraction bits; the offset and one half are added, shifted right
 // by 7 and clamped. Every result is within one code of the float tables'
 // (checked over every triple by the tests); ties round up, not to even.
 struct DecodeFixed {
     int16_t y, b, gFromCb, gFromCr, r;
+    int16_t yOffset;  // 32 less the luma product of Y = 16
 };
 struct EncodeFixed {
     int16_t k[3][3];  // rows Y, Cb, Cr; columns R, G, B
@@ -72,8 +73,12 @@ constexpr int16_t FixedCoef(float v, int bits) {
     return static_cast<int16_t>(x < 0 ? -static_cast<int>(-x + 0.5) : static_cast<int>(x + 0.5));
 }
 constexpr DecodeFixed MakeDecodeFixed(const DecodeCoefs& k) {
-    return DecodeFixed{FixedCoef(k.y, 14), FixedCoef(k.b, 13), FixedCoef(k.gFromCb, 13), FixedCoef(k.gFromCr, 13),
-                       FixedCoef(k.r, 13)};
+    return DecodeFixed{FixedCoef(k.y, 14),
+                       FixedCoef(k.b, 13),
+                       FixedCoef(k.gFromCb, 13),
+                       FixedCoef(k.gFromCr, 13),
+                       FixedCoef(k.r, 13),
+                       static_cast<int16_t>(32 - ((16 * 128 * FixedCoef(k.y, 14) + 0x4000) >> 15))};
 }
 constexpr EncodeFixed MakeEncodeFixed(const EncodeCoefs& k) {
     return EncodeFixed{{{FixedCoef(k.yR, 15), FixedCoef(k.yG, 15), FixedCoef(k.yB, 15)},

@@ -232,16 +232,48 @@ struct Avx2OutOf<Rgba8OutLayout<A, R, G, B>> {
     using type = Avx2Out<A, R, G, B>;
 };
 
-// 16-bit fixed point: a decode sum with 6 fraction bits to codes 0-255.
-inline __m256i decodeOut(__m256i v) {
-    const __m256i q = _mm256_srai_epi16(_mm256_adds_epi16(v, _mm256_set1_epi16(32)), 6);
-    return _mm256_min_epi16(_mm256_max_epi16(q, _mm256_setzero_si256()), _mm256_set1_epi16(255));
-}
-
 // The channel that the output layout puts at byte `pos` (alpha is 255).
 template <int A, int R, int G, int B>
 inline __m256i atByte(int pos, __m256i r, __m256i g, __m256i b) {
     return pos == R ? r : pos == G ? g : pos == B ? b : _mm256_set1_epi16(255);
+}
+
+// Sixteen pixels from eight 2vuy pairs (v) and the eight pairs one later
+// (n, whose chroma the odd pixels mean with their own).
+template <int A, int R, int G, int B>
+inline void decode2vuy16(const zavconv::DecodeFixed& k, __m256i v, __m256i n, uint8_t* d) {
+    const __m256i lowByte = _mm256_set1_epi16(0xFF), c128 = _mm256_set1_epi16(128);
+    const __m256i low16 = _mm256_set1_epi32(0xFFFF), high16 = _mm256_set1_epi32(static_cast<int>(0xFFFF0000u));
+    // Lanes Cb Cr of each pair, and the pair means with the next one:
+    // even pixels take their own, odd pixels the means.
+    const __m256i c = _mm256_and_si256(v, lowByte);
+    const __m256i m = _mm256_srli_epi16(_mm256_add_epi16(c, _mm256_and_si256(n, lowByte)), 1);
+    const __m256i cb = _mm256_or_si256(_mm256_and_si256(c, low16), _mm256_slli_epi32(m, 16));
+    const __m256i cr = _mm256_or_si256(_mm256_srli_epi32(c, 16), _mm256_and_si256(m, high16));
+    // Y << 7 straight from the high bytes.
+    const __m256i yq = _mm256_add_epi16(
+        _mm256_mulhrs_epi16(_mm256_and_si256(_mm256_srli_epi16(v, 1), _mm256_set1_epi16(0x7F80)), _mm256_set1_epi16(k.y)),
+        _mm256_set1_epi16(k.yOffset));
+    const __m256i cbs = _mm256_slli_epi16(_mm256_sub_epi16(cb, c128), 8);
+    const __m256i crs = _mm256_slli_epi16(_mm256_sub_epi16(cr, c128), 8);
+    const __m256i bv = _mm256_srai_epi16(_mm256_adds_epi16(yq, _mm256_mulhrs_epi16(cbs, _mm256_set1_epi16(k.b))), 6);
+    const __m256i gv = _mm256_srai_epi16(
+        _mm256_adds_epi16(_mm256_adds_epi16(yq, _mm256_mulhrs_epi16(cbs, _mm256_set1_epi16(k.gFromCb))),
+                          _mm256_mulhrs_epi16(crs, _mm256_set1_epi16(k.gFromCr))),
+        6);
+    const __m256i rv = _mm256_srai_epi16(_mm256_adds_epi16(yq, _mm256_mulhrs_epi16(crs, _mm256_set1_epi16(k.r))), 6);
+    // Clamped to bytes by packus: bytes 0 and 2 of each pixel in one
+    // vector, bytes 1 and 3 in the other (pixels 0-7, 8-15 per half),
+    // interleaved to byte pairs, then to whole pixels 0-3, 8-11 (lo) and
+    // 4-7, 12-15 (hi), stored a half at a time.
+    const __m256i p02 = _mm256_packus_epi16(atByte<A, R, G, B>(0, rv, gv, bv), atByte<A, R, G, B>(2, rv, gv, bv));
+    const __m256i p13 = _mm256_packus_epi16(atByte<A, R, G, B>(1, rv, gv, bv), atByte<A, R, G, B>(3, rv, gv, bv));
+    const __m256i w01 = _mm256_unpacklo_epi8(p02, p13), w23 = _mm256_unpackhi_epi8(p02, p13);
+    const __m256i lo = _mm256_unpacklo_epi16(w01, w23), hi = _mm256_unpackhi_epi16(w01, w23);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(lo));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm256_castsi256_si128(hi));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), _mm256_extracti128_si256(lo, 1));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 48), _mm256_extracti128_si256(hi, 1));
 }
 
 template <class Out, class M>
@@ -251,40 +283,19 @@ struct Avx2Decode2vuy<Rgba8OutLayout<A, R, G, B>, M> {
     static void run(void* dst, const void* src, int width) {
         const uint8_t* s = static_cast<const uint8_t*>(src);
         uint8_t* d = static_cast<uint8_t*>(dst);
-        const zavconv::DecodeFixed& k = M::kDecFixed;
         const int pairs = width / 2;
-        const __m256i lowByte = _mm256_set1_epi16(0xFF), c128 = _mm256_set1_epi16(128);
         int p = 0;
-        // Eight pairs (sixteen pixels) a step; the pair after them gives
-        // the last odd pixel's chroma and must exist.
-        for (; p + 9 <= pairs; p += 8) {
+        // Eight pairs (sixteen pixels) a step while the pair after them
+        // exists; a last step of exactly eight pairs makes its last pair
+        // its own neighbour, as the row end does.
+        for (; p + 9 <= pairs; p += 8)
+            decode2vuy16<A, R, G, B>(M::kDecFixed, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * p)),
+                                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * p + 4)), d + 8 * p);
+        if (p + 8 == pairs) {
             const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * p));
-            const __m256i n = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * p + 4));
-            const __m256i y = _mm256_srli_epi16(v, 8);
-            // Lanes Cb Cr of each pair, and the pair means with the next one.
-            const __m256i c = _mm256_and_si256(v, lowByte);
-            const __m256i m = _mm256_srli_epi16(_mm256_add_epi16(c, _mm256_and_si256(n, lowByte)), 1);
-            const __m256i cb = _mm256_blend_epi16(c, _mm256_slli_epi32(m, 16), 0xAA);
-            const __m256i cr = _mm256_blend_epi16(_mm256_srli_epi32(c, 16), m, 0xAA);
-            const __m256i yq =
-                _mm256_mulhrs_epi16(_mm256_slli_epi16(_mm256_sub_epi16(y, _mm256_set1_epi16(16)), 7),
-                                    _mm256_set1_epi16(k.y));
-            const __m256i cbs = _mm256_slli_epi16(_mm256_sub_epi16(cb, c128), 8);
-            const __m256i crs = _mm256_slli_epi16(_mm256_sub_epi16(cr, c128), 8);
-            const __m256i bv = decodeOut(_mm256_adds_epi16(yq, _mm256_mulhrs_epi16(cbs, _mm256_set1_epi16(k.b))));
-            const __m256i gv = decodeOut(
-                _mm256_adds_epi16(_mm256_adds_epi16(yq, _mm256_mulhrs_epi16(cbs, _mm256_set1_epi16(k.gFromCb))),
-                                  _mm256_mulhrs_epi16(crs, _mm256_set1_epi16(k.gFromCr))));
-            const __m256i rv = decodeOut(_mm256_adds_epi16(yq, _mm256_mulhrs_epi16(crs, _mm256_set1_epi16(k.r))));
-            // Bytes 0-1 and 2-3 of each pixel as 16-bit lanes, interleaved
-            // to pixels 0-3, 8-11 (lo) and 4-7, 12-15 (hi).
-            const __m256i w01 = _mm256_or_si256(atByte<A, R, G, B>(0, rv, gv, bv),
-                                                _mm256_slli_epi16(atByte<A, R, G, B>(1, rv, gv, bv), 8));
-            const __m256i w23 = _mm256_or_si256(atByte<A, R, G, B>(2, rv, gv, bv),
-                                                _mm256_slli_epi16(atByte<A, R, G, B>(3, rv, gv, bv), 8));
-            const __m256i lo = _mm256_unpacklo_epi16(w01, w23), hi = _mm256_unpackhi_epi16(w01, w23);
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 8 * p), _mm256_permute2x128_si256(lo, hi, 0x20));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 8 * p + 32), _mm256_permute2x128_si256(lo, hi, 0x31));
+            decode2vuy16<A, R, G, B>(M::kDecFixed, v,
+                                     _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7)), d + 8 * p);
+            p += 8;
         }
         Decode2vuy<Rgba8OutLayout<A, R, G, B>, M>::run(d + 8 * p, s + 4 * p, 2 * (pairs - p));
     }
