@@ -7,8 +7,9 @@
 //
 // Rounding follows the converters' contract: float YCbCr results round to
 // nearest with ties to even (the processor's default mode), 10-bit decodes
-// and float quantisation truncate. The 8-bit '2vuy' encodes and decodes are
-// 16-bit fixed point (see ConverterTables.h), ties rounding up.
+// and float quantisation truncate. The 8-bit '2vuy' encodes and decodes and
+// the 10-bit decodes to 8-bit RGB are 16-bit fixed point (see
+// ConverterTables.h), the 8-bit ones with ties rounding up.
 
 #include "media/processing/converters/ConverterTables.h"
 
@@ -139,6 +140,7 @@ struct M601 {
     static constexpr const zavconv::DecodeCoefs& kDec10 = zavconv::kDecode601_10;
     static constexpr const zavconv::EncodeFixed& kEncFixed = zavconv::kEncodeFixed601;
     static constexpr const zavconv::DecodeFixed& kDecFixed = zavconv::kDecodeFixed601;
+    static constexpr const zavconv::DecodeFixed& kDecFixed10 = zavconv::kDecodeFixed601_10;
 };
 struct M709 {
     static const zavconv::EncodeTableSet<256>& enc8() { return zavconv::Encode8Tables709; }
@@ -150,6 +152,7 @@ struct M709 {
     static constexpr const zavconv::DecodeCoefs& kDec10 = zavconv::kDecode709_10;
     static constexpr const zavconv::EncodeFixed& kEncFixed = zavconv::kEncodeFixed709;
     static constexpr const zavconv::DecodeFixed& kDecFixed = zavconv::kDecodeFixed709;
+    static constexpr const zavconv::DecodeFixed& kDecFixed10 = zavconv::kDecodeFixed709_10;
 };
 
 // ---- 16-bit fixed point (the '2vuy' conversions) -------------------------
@@ -169,6 +172,18 @@ inline int decodeFixedOut(int v) {
 // (B, G, R) of one pixel from 8-bit codes.
 inline void decodePixelFixed(const zavconv::DecodeFixed& k, int y, int cb, int cr, int* bgr) {
     const int yq = mulhrs16(y * 128, k.y) + k.yOffset, c = (cb - 128) * 256, d = (cr - 128) * 256;
+    bgr[0] = decodeFixedOut(adds16(yq, mulhrs16(c, k.b)));
+    bgr[1] = decodeFixedOut(adds16(adds16(yq, mulhrs16(c, k.gFromCb)), mulhrs16(d, k.gFromCr)));
+    bgr[2] = decodeFixedOut(adds16(yq, mulhrs16(d, k.r)));
+}
+// (B, G, R) of one pixel from 10-bit codes, limited to 64-940 (Y) and
+// 64-960 (Cb, Cr) first: the same factors, samples shifted up by 5 and 6
+// (so each product keeps 6 fraction bits), truncated.
+inline void decodePixelFixed10(const zavconv::DecodeFixed& k, int y, int cb, int cr, int* bgr) {
+    y = y < 64 ? 64 : y > 940 ? 940 : y;
+    cb = cb < 64 ? 64 : cb > 960 ? 960 : cb;
+    cr = cr < 64 ? 64 : cr > 960 ? 960 : cr;
+    const int yq = mulhrs16(y * 32, k.y) + k.yOffset - 32, c = (cb - 512) * 64, d = (cr - 512) * 64;
     bgr[0] = decodeFixedOut(adds16(yq, mulhrs16(c, k.b)));
     bgr[1] = decodeFixedOut(adds16(adds16(yq, mulhrs16(c, k.gFromCb)), mulhrs16(d, k.gFromCr)));
     bgr[2] = decodeFixedOut(adds16(yq, mulhrs16(d, k.r)));
@@ -285,24 +300,6 @@ using Argb8Out = Rgba8OutLayout<0, 1, 2, 3>;
 using Bgra8Out = Rgba8OutLayout<3, 2, 1, 0>;
 using Rgba8Out = Rgba8OutLayout<3, 0, 1, 2>;
 
-// Y + Cb + Cr entries, at most 255, alpha 255, others at least 0, then to
-// integers by rounding or truncation. out = (A, B, G, R).
-inline void decodePixel(const Lanes& y, const Lanes& cb, const Lanes& cr, bool truncate, int* out) {
-    for (int i = 0; i < 4; ++i) {
-        float v = y.v[i] + cb.v[i] + cr.v[i];
-        v = v < 255.0f ? v : 255.0f;
-        v = i == 0 ? 255.0f : (v > 0.0f ? v : 0.0f);
-        out[i] = truncate ? static_cast<int>(v) : roundEven(v);
-    }
-}
-
-template <class Out, class Set>
-inline void decodeStore(uint8_t* q, const Set& t, int y, int cb, int cr, bool truncate) {
-    int o[4];
-    decodePixel(t.Y[y], t.Cb[cb], t.Cr[cr], truncate, o);
-    Out::store(q, o[0], o[3], o[2], o[1]);
-}
-
 template <class Out, class M>
 struct Decode2vuy {
     static void run(void* dst, const void* src, int width) {
@@ -348,7 +345,7 @@ struct DecodeV210 {
     static void run(void* dst, const void* src, int width) {
         const uint8_t* s = static_cast<const uint8_t*>(src);
         uint8_t* d = static_cast<uint8_t*>(dst);
-        const auto& t = M::dec10();
+        const zavconv::DecodeFixed& f = M::kDecFixed10;
         const int groups = (width + 5) / 6;
         const int outPixels = Half ? width / 2 : width;
         for (int g = 0; g < groups; ++g) {
@@ -366,7 +363,9 @@ struct DecodeV210 {
             for (int i = 0; i < 6; i += Half ? 2 : 1) {
                 const int o = Half ? 3 * g + i / 2 : 6 * g + i;
                 if (o >= outPixels) break;
-                decodeStore<Out>(d + 4 * o, t, px[i][0], px[i][1], px[i][2], true);
+                int c[3];
+                decodePixelFixed10(f, px[i][0], px[i][1], px[i][2], c);
+                Out::store(d + 4 * o, 255, c[2], c[1], c[0]);
             }
         }
     }

@@ -87,6 +87,10 @@ constexpr EncodeFixed MakeEncodeFixed(const EncodeCoefs& k) {
 }
 constexpr DecodeFixed kDecodeFixed601 = MakeDecodeFixed(kDecode601_8);
 constexpr DecodeFixed kDecodeFixed709 = MakeDecodeFixed(kDecode709_8);
+// The 10-bit decodes to 8-bit RGB use the same factors on samples shifted up
+// by 5 (Y) and 6 (C), whose quarter scale the shifts absorb; they truncate.
+constexpr DecodeFixed kDecodeFixed601_10 = MakeDecodeFixed(kDecode601_10);
+constexpr DecodeFixed kDecodeFixed709_10 = MakeDecodeFixed(kDecode709_10);
 constexpr EncodeFixed kEncodeFixed601 = MakeEncodeFixed(kEncode601);
 constexpr EncodeFixed kEncodeFixed709 = MakeEncodeFixed(kEncode709);
 

@@ -1,11 +1,11 @@
 // AVX2 kernels of the converters the engines run on every frame (8-bit RGB
 // to '2vuy' and 'v210', '2vuy' and 'v210' to 8-bit RGB, '2vuy' to 'v210').
 // This file alone is built with -mavx2, and its table is used only after
-// the processor reports AVX2. The 'v210' YCbCr kernels compute the very
+// the processor reports AVX2. The RGB to 'v210' kernels compute the very
 // float products and sums that the reference reads from the lookup tables,
-// in the same order and without contraction, and the '2vuy' ones the same
-// 16-bit fixed-point steps as the reference, so the results match it bit
-// for bit; the remaining converters are the reference templates compiled for
+// in the same order and without contraction, and the '2vuy' kernels and
+// the 'v210' decoders the same 16-bit fixed-point steps as the reference,
+// so the results match it bit for bit; the remaining converters are the reference templates compiled for
 // AVX2 (the compiler vectorises what it can). Row ends go to the
 // reference templates.
 #include "media/processing/converters/ConverterDispatch.h"
@@ -19,7 +19,6 @@
 namespace {
 #include "media/processing/converters/ConverterKernels.h"
 
-using zavconv::DecodeCoefs;
 using zavconv::EncodeCoefs;
 
 inline __m256 mul(__m256 a, __m256 b) { return _mm256_mul_ps(a, b); }
@@ -183,55 +182,6 @@ struct Avx2EncodeV210<Rgb8Layout<R, G, B>, M> {
 
 // ---- YCbCr to 8-bit RGB ------------------------------------------------
 
-// Eight pixels from their Y, Cb and Cr codes: the decode-table entries
-// computed in place, summed Y + Cb + Cr, limited and converted.
-template <class Out, bool Ten>
-inline __m256i rgb8(__m256i yi, __m256i cbi, __m256i cri, const DecodeCoefs& k) {
-    if (Ten) {
-        yi = _mm256_min_epi32(_mm256_max_epi32(yi, _mm256_set1_epi32(64)), _mm256_set1_epi32(940));
-        cbi = _mm256_min_epi32(_mm256_max_epi32(cbi, _mm256_set1_epi32(64)), _mm256_set1_epi32(960));
-        cri = _mm256_min_epi32(_mm256_max_epi32(cri, _mm256_set1_epi32(64)), _mm256_set1_epi32(960));
-    }
-    // The tables' products and sums, less the exact steps (times 1 for 8-bit
-    // codes, plus the zero lanes: only a zero's sign could change, and the
-    // clamp below turns -0 into 0 as the reference's does).
-    __m256 y = _mm256_cvtepi32_ps(_mm256_sub_epi32(yi, _mm256_set1_epi32(Ten ? 64 : 16)));
-    __m256 cb = _mm256_cvtepi32_ps(_mm256_sub_epi32(cbi, _mm256_set1_epi32(Ten ? 512 : 128)));
-    __m256 cr = _mm256_cvtepi32_ps(_mm256_sub_epi32(cri, _mm256_set1_epi32(Ten ? 512 : 128)));
-    if (Ten) {
-        y = mul(y, splat(k.chromaScale));
-        cb = mul(cb, splat(k.chromaScale));
-        cr = mul(cr, splat(k.chromaScale));
-    }
-    y = mul(y, splat(k.y));
-    const __m256 zero = _mm256_setzero_ps(), top = splat(255.0f);
-    __m256 b = add(y, mul(splat(k.b), cb));
-    __m256 g = add(add(y, mul(splat(k.gFromCb), cb)), mul(splat(k.gFromCr), cr));
-    __m256 r = add(y, mul(splat(k.r), cr));
-    b = _mm256_max_ps(_mm256_min_ps(b, top), zero);
-    g = _mm256_max_ps(_mm256_min_ps(g, top), zero);
-    r = _mm256_max_ps(_mm256_min_ps(r, top), zero);
-    const __m256i bi = Ten ? _mm256_cvttps_epi32(b) : _mm256_cvtps_epi32(b);
-    const __m256i gi = Ten ? _mm256_cvttps_epi32(g) : _mm256_cvtps_epi32(g);
-    const __m256i ri = Ten ? _mm256_cvttps_epi32(r) : _mm256_cvtps_epi32(r);
-    return Out::pack(ri, gi, bi);
-}
-
-template <int A, int R, int G, int B>
-struct Avx2Out {
-    static __m256i pack(__m256i r, __m256i g, __m256i b) {
-        const __m256i a = _mm256_set1_epi32(static_cast<int>(0xFFu << (8 * A)));
-        return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(r, 8 * R), _mm256_slli_epi32(g, 8 * G)),
-                               _mm256_or_si256(_mm256_slli_epi32(b, 8 * B), a));
-    }
-};
-template <class Out>
-struct Avx2OutOf;
-template <int A, int R, int G, int B>
-struct Avx2OutOf<Rgba8OutLayout<A, R, G, B>> {
-    using type = Avx2Out<A, R, G, B>;
-};
-
 // The channel that the output layout puts at byte `pos` (alpha is 255).
 template <int A, int R, int G, int B>
 inline __m256i atByte(int pos, __m256i r, __m256i g, __m256i b) {
@@ -274,6 +224,35 @@ inline void decode2vuy16(const zavconv::DecodeFixed& k, __m256i v, __m256i n, ui
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm256_castsi256_si128(hi));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), _mm256_extracti128_si256(lo, 1));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 48), _mm256_extracti128_si256(hi, 1));
+}
+
+// Sixteen pixels from the 32-bit Y, Cb, Cr lanes of two eight-pixel
+// vectors a and b: limited, packed to 16-bit lanes (a0-3, b0-3 | a4-7,
+// b4-7), the fixed-point sums truncated, and whole pixels unpacked back to
+// a's eight (lo) and b's eight (hi). Only lo is stored when db is null.
+template <int A, int R, int G, int B>
+inline void decodeV210x16(const zavconv::DecodeFixed& k, __m256i ya, __m256i cba, __m256i cra, __m256i yb,
+                          __m256i cbb, __m256i crb, uint8_t* da, uint8_t* db) {
+    const __m256i c512 = _mm256_set1_epi16(512);
+    const __m256i lo64 = _mm256_set1_epi16(64), yHi = _mm256_set1_epi16(940), cHi = _mm256_set1_epi16(960);
+    const __m256i y = _mm256_min_epi16(_mm256_max_epi16(_mm256_packus_epi32(ya, yb), lo64), yHi);
+    const __m256i cb = _mm256_min_epi16(_mm256_max_epi16(_mm256_packus_epi32(cba, cbb), lo64), cHi);
+    const __m256i cr = _mm256_min_epi16(_mm256_max_epi16(_mm256_packus_epi32(cra, crb), lo64), cHi);
+    const __m256i yq = _mm256_add_epi16(_mm256_mulhrs_epi16(_mm256_slli_epi16(y, 5), _mm256_set1_epi16(k.y)),
+                                        _mm256_set1_epi16(static_cast<int16_t>(k.yOffset - 32)));
+    const __m256i cbs = _mm256_slli_epi16(_mm256_sub_epi16(cb, c512), 6);
+    const __m256i crs = _mm256_slli_epi16(_mm256_sub_epi16(cr, c512), 6);
+    const __m256i bv = _mm256_srai_epi16(_mm256_adds_epi16(yq, _mm256_mulhrs_epi16(cbs, _mm256_set1_epi16(k.b))), 6);
+    const __m256i gv = _mm256_srai_epi16(
+        _mm256_adds_epi16(_mm256_adds_epi16(yq, _mm256_mulhrs_epi16(cbs, _mm256_set1_epi16(k.gFromCb))),
+                          _mm256_mulhrs_epi16(crs, _mm256_set1_epi16(k.gFromCr))),
+        6);
+    const __m256i rv = _mm256_srai_epi16(_mm256_adds_epi16(yq, _mm256_mulhrs_epi16(crs, _mm256_set1_epi16(k.r))), 6);
+    const __m256i p02 = _mm256_packus_epi16(atByte<A, R, G, B>(0, rv, gv, bv), atByte<A, R, G, B>(2, rv, gv, bv));
+    const __m256i p13 = _mm256_packus_epi16(atByte<A, R, G, B>(1, rv, gv, bv), atByte<A, R, G, B>(3, rv, gv, bv));
+    const __m256i w01 = _mm256_unpacklo_epi8(p02, p13), w23 = _mm256_unpackhi_epi8(p02, p13);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(da), _mm256_unpacklo_epi16(w01, w23));
+    if (db) _mm256_storeu_si256(reinterpret_cast<__m256i*>(db), _mm256_unpackhi_epi16(w01, w23));
 }
 
 template <class Out, class M>
@@ -328,7 +307,9 @@ constexpr V210Lanes makeV210Lanes() {
 constexpr V210Lanes kV210Lanes = makeV210Lanes();
 
 template <class Out, class M>
-struct Avx2DecodeV210 {
+struct Avx2DecodeV210;
+template <int A, int R, int G, int B, class M>
+struct Avx2DecodeV210<Rgba8OutLayout<A, R, G, B>, M> {
     static void run(void* dst, const void* src, int width) {
         const uint8_t* s = static_cast<const uint8_t*>(src);
         uint8_t* d = static_cast<uint8_t*>(dst);
@@ -341,25 +322,36 @@ struct Avx2DecodeV210 {
                 _mm256_srlv_epi32(w, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kV210Lanes.shift[j][c]))),
                 m10);
         };
+        // Y, Cb, Cr of pixels 8j..8j+7 of the four groups at p.
+        auto pixels = [&](const uint8_t* p, int j, __m256i& y, __m256i& cb, __m256i& cr) {
+            const __m256i own = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16 * j));
+            const __m256i nextWin = j == 2 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 48)) : own;
+            y = sample(own, j, 0);
+            const __m256i cbA = sample(own, j, 1), crA = sample(own, j, 2);
+            const __m256i cbN = sample(nextWin, j, 3), crN = sample(nextWin, j, 4);
+            cb = _mm256_blend_epi32(cbA, _mm256_srli_epi32(_mm256_add_epi32(cbA, cbN), 1), 0xAA);
+            cr = _mm256_blend_epi32(crA, _mm256_srli_epi32(_mm256_add_epi32(crA, crN), 1), 0xAA);
+        };
+        const zavconv::DecodeFixed& k = M::kDecFixed10;
         int g = 0;
-        // Four groups a step (24 pixels); the group after them gives the
-        // last odd pixel's chroma and must exist.
-        for (; g + 5 <= groups && 6 * (g + 4) <= width; g += 4) {
-            const uint8_t* p = s + 16 * g;
-            for (int j = 0; j < 3; ++j) {
-                const __m256i own = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16 * j));
-                const __m256i nextWin =
-                    j == 2 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 48)) : own;
-                const __m256i y = sample(own, j, 0);
-                const __m256i cbA = sample(own, j, 1), crA = sample(own, j, 2);
-                const __m256i cbN = sample(nextWin, j, 3), crN = sample(nextWin, j, 4);
-                const __m256i cb = _mm256_blend_epi32(cbA, _mm256_srli_epi32(_mm256_add_epi32(cbA, cbN), 1), 0xAA);
-                const __m256i cr = _mm256_blend_epi32(crA, _mm256_srli_epi32(_mm256_add_epi32(crA, crN), 1), 0xAA);
-                _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 4 * (6 * g + 8 * j)),
-                                    rgb8<typename Avx2OutOf<Out>::type, true>(y, cb, cr, M::kDec10));
-            }
+        // Eight groups (48 pixels, six eight-pixel vectors taken two at a
+        // time) a step, then four (the third vector alone); the group after
+        // a step gives its last odd pixel's chroma and must exist.
+        for (; g + 9 <= groups && 6 * (g + 8) <= width; g += 8) {
+            __m256i y[6], cb[6], cr[6];
+            for (int j = 0; j < 6; ++j) pixels(s + 16 * g + 64 * (j / 3), j % 3, y[j], cb[j], cr[j]);
+            for (int j = 0; j < 6; j += 2)
+                decodeV210x16<A, R, G, B>(k, y[j], cb[j], cr[j], y[j + 1], cb[j + 1], cr[j + 1], d + 4 * (6 * g + 8 * j),
+                                          d + 4 * (6 * g + 8 * j + 8));
         }
-        DecodeV210<Out, M, V210Words, false>::run(d + 24 * g, s + 16 * g, width - 6 * g);
+        if (g + 5 <= groups && 6 * (g + 4) <= width) {
+            __m256i y[3], cb[3], cr[3];
+            for (int j = 0; j < 3; ++j) pixels(s + 16 * g, j, y[j], cb[j], cr[j]);
+            decodeV210x16<A, R, G, B>(k, y[0], cb[0], cr[0], y[1], cb[1], cr[1], d + 4 * (6 * g), d + 4 * (6 * g + 8));
+            decodeV210x16<A, R, G, B>(k, y[2], cb[2], cr[2], y[2], cb[2], cr[2], d + 4 * (6 * g + 16), nullptr);
+            g += 4;
+        }
+        DecodeV210<Rgba8OutLayout<A, R, G, B>, M, V210Words, false>::run(d + 24 * g, s + 16 * g, width - 6 * g);
     }
 };
 

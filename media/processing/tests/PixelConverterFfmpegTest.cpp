@@ -166,8 +166,9 @@ TEST_F(FfmpegTest, RgbToYCbCrWithinOneCodeOfSwscale) {
     }
 }
 
-// v210 written by ffmpeg from 10-bit planes decodes to what the decode
-// tables give for those planes' samples.
+// v210 written by ffmpeg from 10-bit planes decodes to within one code of
+// what the decode tables give for those planes' samples (the decoders are
+// 16-bit fixed point), nearly all exactly.
 TEST_F(FfmpegTest, DecodesFfmpegMadeV210) {
     const int w = 1920, h = 3;
     std::mt19937 rng(5);
@@ -183,6 +184,7 @@ TEST_F(FfmpegTest, DecodesFfmpegMadeV210) {
     Bytes ours(4 * w * h);
     SSE_Frame(SSE_v210_709_To_BGRA8, ours.data(), 4 * w, v210.data(), v210Stride(w), w, h);
     const auto& t = Decode10Tables709;
+    int differ = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             const int k = y * (w / 2) + x / 2;
@@ -198,10 +200,12 @@ TEST_F(FfmpegTest, DecodesFfmpegMadeV210) {
                 v = v > 0.0f ? v : 0.0f;
                 const int want = static_cast<int>(v);
                 const int at = 4 * (y * w + x) + (lane == kDecB ? 0 : lane == kDecG ? 1 : 2);
-                ASSERT_EQ(ours[at], want) << x << "," << y;
+                ASSERT_LE(std::abs(ours[at] - want), 1) << x << "," << y;
+                differ += ours[at] != want;
             }
             ASSERT_EQ(ours[4 * (y * w + x) + 3], 255);
         }
+    EXPECT_LT(differ * 100, 3 * w * h);
 }
 
 }  // namespace

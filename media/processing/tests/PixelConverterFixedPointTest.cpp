@@ -1,31 +1,40 @@
-// The 16-bit fixed-point '2vuy' conversions against the float tables they
-// replace: over every (Y, Cb, Cr) triple for the decoders and every (R, G,
-// B) triple for the encoders, each result is within one code of the float
-// result (the tables' sums, limited and rounded to nearest even), and all
-// but a small share are equal. The vector kernels are checked against the
-// fixed-point reference bit for bit in PixelConverterKernelsTest.
+// The 16-bit fixed-point conversions against the float tables they
+// replace: over every (Y, Cb, Cr) triple for the '2vuy' decoders and every
+// (R, G, B) triple for the encoders, each result is within one code of the
+// float result (the tables' sums, limited and rounded to nearest even), and
+// all but a small share are equal. The 'v210' decoders (truncating) over
+// every (Y, Cb) and (Y, Cr) pair for blue and red, and for green through
+// the largest error of each of its three terms. The vector kernels are
+// checked against the fixed-point reference bit for bit in
+// PixelConverterKernelsTest.
 #include "media/processing/converters/ConverterDispatch.h"
 #include "media/processing/converters/ConverterTables.h"
 #include "media/processing/converters/PixelConverters.h"
 
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <vector>
 
 using namespace zavconv;
 
 namespace {
+#include "media/processing/converters/ConverterKernels.h"
 
-int roundEven(float v) { return static_cast<int>(std::nearbyint(v)); }
+int roundNearestEven(float v) { return static_cast<int>(std::nearbyint(v)); }
 
 // One channel of the float decode: Y + Cb + Cr entries, limited, rounded.
 int floatDecode(const DecodeTableSet<256>& t, int lane, int y, int cb, int cr) {
     float v = t.Y[y].v[lane] + t.Cb[cb].v[lane] + t.Cr[cr].v[lane];
     v = v < 255.0f ? v : 255.0f;
     v = v > 0.0f ? v : 0.0f;
-    return roundEven(v);
+    return roundNearestEven(v);
 }
 
 // One component of the float encode: the R, G, B entries of the even
@@ -35,7 +44,7 @@ int floatEncode(const EncodeTableSet<256>& t, int lane, int r, int g, int b) {
     float v = ((t.R0[r].v[lane] + t.G0[g].v[lane]) + t.B0[b].v[lane]) + (luma ? 16.0f : 128.0f);
     v = v > 16.0f ? v : 16.0f;
     v = v < (luma ? 235.0f : 240.0f) ? v : (luma ? 235.0f : 240.0f);
-    return roundEven(v);
+    return roundNearestEven(v);
 }
 
 struct Tally {
@@ -119,6 +128,70 @@ TEST_F(FixedPointTest, TwoVuyEncodeWithinOneCodeOfTheFloatTables) {
         }
         EXPECT_LE(tally.worst, 1) << c.id;
         EXPECT_LT(tally.differ * 100, tally.values) << c.id << ": " << tally.differ << " of " << tally.values;
+    }
+}
+
+// One channel of the float 10-bit decode: the entries' sum, limited,
+// truncated.
+int floatDecode10(const DecodeTableSet<1024>& t, int lane, int y, int cb, int cr) {
+    float v = t.Y[y].v[lane] + t.Cb[cb].v[lane] + t.Cr[cr].v[lane];
+    v = v < 255.0f ? v : 255.0f;
+    v = v > 0.0f ? v : 0.0f;
+    return static_cast<int>(v);
+}
+
+TEST_F(FixedPointTest, V210DecodeWithinOneCodeOfTheFloatTables) {
+    const struct {
+        const DecodeFixed& f;
+        const DecodeTableSet<1024>& t;
+    } cases[] = {{kDecodeFixed601_10, Decode10Tables601}, {kDecodeFixed709_10, Decode10Tables709}};
+    for (const auto& c : cases) {
+        // Blue depends on (Y, Cb) alone, red on (Y, Cr): every pair.
+        Tally blue, red;
+        for (int y = 0; y < 1024; ++y)
+            for (int v = 0; v < 1024; ++v) {
+                int a[3], b[3];
+                decodePixelFixed10(c.f, y, v, 512, a);
+                decodePixelFixed10(c.f, y, 512, v, b);
+                blue.add(a[0], floatDecode10(c.t, kDecB, y, v, 512));
+                red.add(b[2], floatDecode10(c.t, kDecR, y, 512, v));
+            }
+        EXPECT_LE(blue.worst, 1);
+        EXPECT_LE(red.worst, 1);
+        EXPECT_LT(blue.differ * 100, blue.values);
+        EXPECT_LT(red.differ * 100, red.values);
+        // Green: the fixed-point sum over 64 is off the exact sum of the
+        // three float entries by at most the sum of each term's largest
+        // error, and the float sum off that by two roundings (below 2^-14
+        // for sums under 512). Below one in all, the truncated results
+        // differ by at most one code for every triple.
+        double eY = 0, eCb = 0, eCr = 0;
+        int maxY = 0, maxC = 0;
+        for (int v = 64; v <= 960; ++v) {
+            if (v <= 940) {
+                const int yq = mulhrs16(v * 32, c.f.y) + c.f.yOffset - 32;
+                eY = std::max(eY, std::fabs(yq / 64.0 - c.t.Y[v].v[kDecG]));
+                maxY = std::max(maxY, std::abs(yq));
+            }
+            const int gb = mulhrs16((v - 512) * 64, c.f.gFromCb), gr = mulhrs16((v - 512) * 64, c.f.gFromCr);
+            eCb = std::max(eCb, std::fabs(gb / 64.0 - c.t.Cb[v].v[kDecG]));
+            eCr = std::max(eCr, std::fabs(gr / 64.0 - c.t.Cr[v].v[kDecG]));
+            maxC = std::max(maxC, std::abs(gb) + std::abs(gr));
+        }
+        EXPECT_LT(eY + eCb + eCr + 1.0 / 16384, 1.0);
+        EXPECT_LT(maxY + maxC, 32767) << "the green sums never saturate";
+        // And a million random triples agree the same way.
+        std::mt19937 rng(21);
+        Tally green;
+        for (int i = 0; i < 1000000; ++i) {
+            const int y = static_cast<int>(rng() & 1023), cb = static_cast<int>(rng() & 1023),
+                      cr = static_cast<int>(rng() & 1023);
+            int g[3];
+            decodePixelFixed10(c.f, y, cb, cr, g);
+            green.add(g[1], floatDecode10(c.t, kDecG, y, cb, cr));
+        }
+        EXPECT_LE(green.worst, 1);
+        EXPECT_LT(green.differ * 100, green.values);
     }
 }
 

@@ -142,7 +142,8 @@ TEST_F(ValuesTest, Decode) {
     int g[12];
     for (int i = 0; i < 12; ++i) g[i] = i % 2 ? 940 : 512;
     SSE_v210_709_To_BGRA8(px.data(), v210Group(g).data(), 6);
-    for (int i = 0; i < 6; ++i) EXPECT_EQ(Bytes(px.begin() + 4 * i, px.begin() + 4 * i + 4), (Bytes{254, 254, 254, 255}));
+    // Video white is full white (the float sums gave 254.9998, truncated to 254).
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(Bytes(px.begin() + 4 * i, px.begin() + 4 * i + 4), (Bytes{255, 255, 255, 255}));
     for (int i = 0; i < 12; ++i) g[i] = i % 2 ? 500 : (i % 4 == 2 ? 960 : 512);
     SSE_v210_709_To_RGBA8(px.data(), v210Group(g).data(), 6);
     EXPECT_EQ(Bytes(px.begin(), px.begin() + 4), (Bytes{255, 67, 126, 255}));
