@@ -162,36 +162,30 @@ void UvoAudioChannelGroup::range(UvoAudioMeter *m, int *first, int *last) const
     *last = qMin(*last, m_meters.size() - 1);
 }
 
-void UvoAudioChannelGroup::setPressedOver(int first, int last, bool on)
+void UvoAudioChannelGroup::setOver(int first, int last, void (UvoAudioSwitch::*set)(bool), bool on)
 {
     for (int i = first; i <= last; ++i) {
-        m_meters[i]->setPressedHighlight(on);
-        if (!on)
-            m_meters[i]->setHoverHighlight(false);
-        if (UvoAudioMeterPair *p = pair(i / 2)) {
-            p->setPressedHighlight(on);
-            if (!on)
-                p->setHoverHighlight(false);
-        }
+        (m_meters[i]->*set)(on);
+        if (UvoAudioMeterPair *p = pair(i / 2))
+            (p->*set)(on);
     }
+}
+
+void UvoAudioChannelGroup::setPressedOver(int first, int last, bool on)
+{
+    setOver(first, last, &UvoAudioSwitch::setPressedHighlight, on);
+    if (!on)
+        setOver(first, last, &UvoAudioSwitch::setHoverHighlight, false);
 }
 
 void UvoAudioChannelGroup::setHoverOver(int first, int last, bool on)
 {
-    for (int i = first; i <= last; ++i) {
-        m_meters[i]->setHoverHighlight(on);
-        if (UvoAudioMeterPair *p = pair(i / 2))
-            p->setHoverHighlight(on);
-    }
+    setOver(first, last, &UvoAudioSwitch::setHoverHighlight, on);
 }
 
 void UvoAudioChannelGroup::setOnOver(int first, int last, bool on)
 {
-    for (int i = first; i <= last; ++i) {
-        m_meters[i]->setMeterOn(on);
-        if (UvoAudioMeterPair *p = pair(i / 2))
-            p->setMeterOn(on);
-    }
+    setOver(first, last, &UvoAudioSwitch::setMeterOn, on);
 }
 
 void UvoAudioChannelGroup::clearHighlights()
@@ -264,34 +258,28 @@ void UvoAudioChannelGroup::meterUp(bool inside)
     emit channelsChanged();
 }
 
-void UvoAudioChannelGroup::pairDown(bool)
+void UvoAudioChannelGroup::setPairOver(UvoAudioMeterPair *p, void (UvoAudioSwitch::*set)(bool), bool on)
 {
-    auto *p = qobject_cast<UvoAudioMeterPair *>(sender());
-    if (!p)
-        return;
     const int k = p->pairIndex();
     for (int i : {2 * k, 2 * k + 1}) {
         if (UvoAudioMeter *m = meter(i)) {
-            m->setPairHighlight(true);
-            m->setPressedHighlight(true);
+            m->setPairHighlight(on);
+            (m->*set)(on);
         }
     }
-    p->setPressedHighlight(true);
+    (p->*set)(on);
+}
+
+void UvoAudioChannelGroup::pairDown(bool)
+{
+    if (auto *p = qobject_cast<UvoAudioMeterPair *>(sender()))
+        setPairOver(p, &UvoAudioSwitch::setPressedHighlight, true);
 }
 
 void UvoAudioChannelGroup::pairMouseMoved(bool inside)
 {
-    auto *p = qobject_cast<UvoAudioMeterPair *>(sender());
-    if (!p)
-        return;
-    const int k = p->pairIndex();
-    for (int i : {2 * k, 2 * k + 1}) {
-        if (UvoAudioMeter *m = meter(i)) {
-            m->setPairHighlight(inside);
-            m->setHoverHighlight(inside);
-        }
-    }
-    p->setHoverHighlight(inside);
+    if (auto *p = qobject_cast<UvoAudioMeterPair *>(sender()))
+        setPairOver(p, &UvoAudioSwitch::setHoverHighlight, inside);
 }
 
 void UvoAudioChannelGroup::pairUp(bool)

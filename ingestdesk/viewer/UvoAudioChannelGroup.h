@@ -11,6 +11,7 @@ class QLabel;
 class QTimer;
 class UvoAudioMeter;
 class UvoAudioMeterPair;
+class UvoAudioSwitch;
 
 class UvoAudioChannelGroup : public QWidget
 {
@@ -59,6 +60,10 @@ private:
     Range rangeKind(UvoAudioMeter *m) const;
     // First and last channel a click on m acts on.
     void range(UvoAudioMeter *m, int *first, int *last) const;
+    // Calls `set` with `on` on the meters first to last and their pair controls.
+    void setOver(int first, int last, void (UvoAudioSwitch::*set)(bool), bool on);
+    // Calls `set` with `on` on pair control p and its two meters, marking them as a pair.
+    void setPairOver(UvoAudioMeterPair *p, void (UvoAudioSwitch::*set)(bool), bool on);
     void setPressedOver(int first, int last, bool on);
     void setHoverOver(int first, int last, bool on);
     void setOnOver(int first, int last, bool on);

@@ -63,7 +63,7 @@ int UvoAudioMeter::litHeight(float scaleValue)
 }
 
 UvoAudioMeter::UvoAudioMeter(int channel, QWidget *parent)
-    : QWidget(parent),
+    : UvoAudioSwitch(parent),
       m_channel(channel),
       m_label(QString::number(channel + 1)),
       m_lastDecay(now()),
@@ -74,7 +74,6 @@ UvoAudioMeter::UvoAudioMeter(int channel, QWidget *parent)
       m_disabledOff(QStringLiteral(":/resources/media/audiometers-disabled-off.png")),
       m_offline(QStringLiteral(":/resources/media/audiometers-offline.png"))
 {
-    setMouseTracking(true);
 }
 
 void UvoAudioMeter::setLevel(float dB)
@@ -144,27 +143,9 @@ void UvoAudioMeter::setOnline(bool online)
     update();
 }
 
-void UvoAudioMeter::setMeterOn(bool on)
-{
-    m_on = on;
-    update();
-}
-
 void UvoAudioMeter::setPaired(bool paired)
 {
     m_paired = paired;
-    update();
-}
-
-void UvoAudioMeter::setPressedHighlight(bool on)
-{
-    m_pressed = on;
-    update();
-}
-
-void UvoAudioMeter::setHoverHighlight(bool on)
-{
-    m_hover = on;
     update();
 }
 
@@ -177,44 +158,21 @@ void UvoAudioMeter::setPairHighlight(bool on)
 void UvoAudioMeter::mousePressEvent(QMouseEvent *event)
 {
     m_modifiers = event->modifiers();
-    m_inside = true;
-    emit mouseDown(m_on);
-    update();
+    UvoAudioSwitch::mousePressEvent(event);
 }
 
-void UvoAudioMeter::mouseMoveEvent(QMouseEvent *event)
+void UvoAudioMeter::mouseReleaseEvent(QMouseEvent *event)
 {
-    bool inside = rect().contains(event->pos());
-    if (inside != m_inside) {
-        m_inside = inside;
-        emit mouseMove(inside);
-    }
-    update();
-}
-
-void UvoAudioMeter::leaveEvent(QEvent *)
-{
-    if (m_inside) {
-        m_inside = false;
-        emit mouseMove(false);
-        update();
-    }
-}
-
-void UvoAudioMeter::mouseReleaseEvent(QMouseEvent *)
-{
-    emit mouseUp(m_inside);
-    m_inside = false;
+    UvoAudioSwitch::mouseReleaseEvent(event);
     m_modifiers = Qt::NoModifier;
-    update();
 }
 
 void UvoAudioMeter::paintEvent(QPaintEvent *event)
 {
     QPainter p(this);
     const QRect exposed = event->rect();
-    if (m_online && (m_pressed || m_hover)) {
-        QColor fill = m_pressed ? QColor(74, 74, 74) : QColor(54, 54, 54);
+    if (m_online && (hasPressedHighlight() || hasHoverHighlight())) {
+        QColor fill = hasPressedHighlight() ? QColor(74, 74, 74) : QColor(54, 54, 54);
         QRect area = rect();
         if (m_pairHighlight)
             area.setTop(height() - 14);
@@ -224,8 +182,8 @@ void UvoAudioMeter::paintEvent(QPaintEvent *event)
     const int x = (width() - m_barWidth) / 2;
     const int imageHeight = m_enabledOn.height();
     if (m_online) {
-        const QPixmap &lit = m_on ? m_enabledOn : m_disabledOn;
-        const QPixmap &unlit = m_on ? m_enabledOff : m_disabledOff;
+        const QPixmap &lit = isMeterOn() ? m_enabledOn : m_disabledOn;
+        const QPixmap &unlit = isMeterOn() ? m_enabledOff : m_disabledOff;
         const int l = litHeight(m_displayed - m_minimum);
         if (imageHeight - l > 0)
             p.drawPixmap(x, kBarTop, unlit, 0, 0, unlit.width(), imageHeight - l);
@@ -250,9 +208,9 @@ void UvoAudioMeter::paintEvent(QPaintEvent *event)
             m_labelHeight = QFontMetrics(f).height();
         QRect labelRect(0, imageHeight + 5, width(), m_labelHeight);
         if (exposed.intersects(labelRect)) {
-            QColor c = m_pressed ? QColor(255, 215, 8)
-                       : (m_hover || m_pairHighlight) ? QColor(221, 186, 7)
-                       : m_on ? QColor(206, 206, 206)
+            QColor c = hasPressedHighlight() ? QColor(255, 215, 8)
+                       : (hasHoverHighlight() || m_pairHighlight) ? QColor(221, 186, 7)
+                       : isMeterOn() ? QColor(206, 206, 206)
                               : QColor(98, 98, 98);
             p.setPen(c);
             p.drawText(labelRect, Qt::AlignCenter, m_label);

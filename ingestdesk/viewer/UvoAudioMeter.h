@@ -4,11 +4,12 @@
 #pragma once
 
 #include <QPixmap>
-#include <QWidget>
 
 #include <cstdint>
 
-class UvoAudioMeter : public QWidget
+#include "ingestdesk/viewer/UvoAudioSwitch.h"
+
+class UvoAudioMeter : public UvoAudioSwitch
 {
     Q_OBJECT
 
@@ -20,18 +21,12 @@ public:
 
     void setLevel(float dB);
     void setOnline(bool online);
-    void setMeterOn(bool on);
     void setPaired(bool paired);
-    void setPressedHighlight(bool on);
-    void setHoverHighlight(bool on);
     void setPairHighlight(bool on);
-    bool isMeterOn() const { return m_on; }
     bool isPaired() const { return m_paired; }
 
     int channel() const { return m_channel; }
     bool isOnline() const { return m_online; }
-    bool hasPressedHighlight() const { return m_pressed; }
-    bool hasHoverHighlight() const { return m_hover; }
     bool hasPairHighlight() const { return m_pairHighlight; }
     Qt::KeyboardModifiers pressModifiers() const { return m_modifiers; }
     float level() const { return m_level; }
@@ -50,16 +45,10 @@ public:
 public slots:
     void decayTimeout();
 
-signals:
-    void mouseDown(bool enabled);
-    void mouseUp(bool inside);
-    void mouseMove(bool inside);
-
 protected:
+    // The switch's reports, with the press's modifiers kept until the release.
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
-    void mouseMoveEvent(QMouseEvent *event) override;
-    void leaveEvent(QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
@@ -79,12 +68,8 @@ private:
     int m_barWidth = 7;
     int m_labelHeight = -1;
     bool m_online = true;
-    bool m_on = false;
     bool m_paired = true;
-    bool m_pressed = false;
-    bool m_hover = false;
     bool m_pairHighlight = false;
-    bool m_inside = false;
     Qt::KeyboardModifiers m_modifiers = Qt::NoModifier;
     int64_t m_lastDecay;
     int64_t m_lastPeakReset;
