@@ -20,7 +20,6 @@ constexpr uint32_t kR10g = RynFourcc::Code("R10g");
 constexpr uint32_t kr10g = RynFourcc::Code("r10g");
 constexpr uint8_t kMagic[4] = {0x80, 0x2A, 0x5F, 0xD7};
 constexpr uint8_t kMagicSwapped[4] = {0xD7, 0x5F, 0x2A, 0x80};
-constexpr uint32_t kMaxSide = 16384;
 constexpr uint32_t kChannel0 = 196;
 constexpr uint32_t kChannelBytes = 28;
 
@@ -121,15 +120,11 @@ int RynFileCin::Write(RynData* data)
     std::snprintf(date, sizeof date, "%.4d:%.2d:%.2d", (utc.tm_year + 1900) % 10000, utc.tm_mon + 1, utc.tm_mday);
     std::snprintf(clock, sizeof clock, "%.2d:%.2d:%.2dUTC", utc.tm_hour, utc.tm_min, utc.tm_sec);
 
-    int64_t width = 0, height = 0, pitch = 0;
-    data->QueryType64(1, &width);
-    data->QueryType64(2, &height);
-    data->QueryType64(5, &pitch);
-    if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
+    ImageRaster raster;
+    if (!ReadImageRaster(data, code, &raster))
         return 3;
-    const RynFourcc fourcc(static_cast<uint32_t>(code));
-    const uint64_t lineBytes = fourcc.GetLineBytes(static_cast<unsigned>(width));
-    const uint64_t imageBytes = lineBytes * static_cast<uint64_t>(height);
+    const int64_t width = raster.width, height = raster.height, pitch = raster.pitch;
+    const uint64_t lineBytes = raster.lineBytes, imageBytes = raster.imageBytes;
     ZAVTimeBase timeBase;
     if (m_media.QueryTypeTimeBase(6, &timeBase) != 0)
         timeBase.SetToDefault();
@@ -174,10 +169,7 @@ int RynFileCin::Read(RynData* data)
 {
     if (!data || !data->IsName("RynDataVideoImage") || !m_open || !m_header)
         return 3;
-    int64_t frame = 0;
-    data->QueryType64(6, &frame);
-    data->Restamp();
-    data->SetType64(6, frame);
+    RestampImage(data);
 
     int64_t width = 0, height = 0, lineBytes = 0, code = 0, fieldMode = 0;
     m_media.QueryType64(13, &width);

@@ -393,10 +393,7 @@ int RynFileDng::Read(RynData* data)
 {
     if (!data || !data->IsName("RynDataVideoImage") || !m_open)
         return 3;
-    int64_t frame = 0;
-    data->QueryType64(6, &frame);
-    data->Restamp();
-    data->SetType64(6, frame);
+    const int64_t frame = RestampImage(data);
     int64_t fieldMode = 0, lineBytes = 0, code = 0, width = 0, height = 0, start = 0, drop = 0, perTimeCode = 1;
     m_media.QueryType64(9, &fieldMode);
     m_media.QueryType64(3, &lineBytes);

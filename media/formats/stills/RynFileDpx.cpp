@@ -24,7 +24,6 @@ constexpr uint8_t kDescriptorRgb = 50;
 constexpr uint8_t kBitSize = 10;
 constexpr uint16_t kPackingFilledA = 1;
 // Larger rasters than any card carries are taken as a damaged header.
-constexpr uint32_t kMaxSide = 16384;
 
 
 // The 1000/1001 rates a float field usually stands for.
@@ -180,15 +179,12 @@ int RynFileDpx::Write(RynData* data)
         return 5;
     SelectByteOrder(bigEndian);
 
-    int64_t width = 0, height = 0, pitch = 0;
-    data->QueryType64(1, &width);
-    data->QueryType64(2, &height);
-    data->QueryType64(5, &pitch);
-    if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide)
+    ImageRaster raster;
+    if (!ReadImageRaster(data, code, &raster))
         return 3;
+    const int64_t width = raster.width, height = raster.height, pitch = raster.pitch;
+    const uint64_t lineBytes = raster.lineBytes, imageBytes = raster.imageBytes;
     const RynFourcc fourcc(static_cast<uint32_t>(code));
-    const uint64_t lineBytes = fourcc.GetLineBytes(static_cast<unsigned>(width));
-    const uint64_t imageBytes = lineBytes * static_cast<uint64_t>(height);
 
     RynMetadata metadata;
     m_media.QueryTypeMetadata(11, &metadata);
@@ -253,10 +249,7 @@ int RynFileDpx::Read(RynData* data)
 {
     if (!data || !data->IsName("RynDataVideoImage") || !m_open || !m_header)
         return 3;
-    int64_t frame = 0;
-    data->QueryType64(6, &frame);
-    data->Restamp();
-    data->SetType64(6, frame);
+    const int64_t frame = RestampImage(data);
 
     int64_t width = 0, height = 0, lineBytes = 0, code = 0, fieldMode = 0, startCode = 0;
     m_media.QueryType64(13, &width);

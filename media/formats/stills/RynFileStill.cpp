@@ -1,6 +1,8 @@
 // Header buffer, open, close and line writing of the still-image modules.
 #include "media/formats/stills/RynFileStill.h"
 
+#include "media/core/RynFourcc.h"
+
 #include <cstdlib>
 #include <cstring>
 
@@ -60,4 +62,25 @@ int RynFileStill::WriteImageLines(RynData* image, uint64_t lineBytes, int64_t he
         if (!WriteBytes(source + line * pitch, lineBytes, 0, false))
             return 5;
     return 0;
+}
+
+bool RynFileStill::ReadImageRaster(RynData* image, int64_t code, ImageRaster* raster)
+{
+    image->QueryType64(1, &raster->width);
+    image->QueryType64(2, &raster->height);
+    image->QueryType64(5, &raster->pitch);
+    if (raster->width < 1 || raster->height < 1 || raster->width > kMaxSide || raster->height > kMaxSide)
+        return false;
+    raster->lineBytes = RynFourcc(static_cast<uint32_t>(code)).GetLineBytes(static_cast<unsigned>(raster->width));
+    raster->imageBytes = raster->lineBytes * static_cast<uint64_t>(raster->height);
+    return true;
+}
+
+int64_t RynFileStill::RestampImage(RynData* image)
+{
+    int64_t frame = 0;
+    image->QueryType64(6, &frame);
+    image->Restamp();
+    image->SetType64(6, frame);
+    return frame;
 }

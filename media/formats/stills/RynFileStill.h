@@ -16,8 +16,24 @@ public:
     int Close() override;
 
 protected:
+    // The largest width or height the modules take.
+    static constexpr uint32_t kMaxSide = 16384;
+
+    // The raster an image item brings for writing.
+    struct ImageRaster {
+        int64_t width = 0, height = 0, pitch = 0;
+        uint64_t lineBytes = 0, imageBytes = 0;  // in the item's pixel code
+    };
+
     // headerBytes: the size of the header buffer, a power of two.
     explicit RynFileStill(uint32_t headerBytes);
+
+    // Reads the raster of `image` in pixel code `code`: false when its
+    // width or height lies outside 1..kMaxSide.
+    static bool ReadImageRaster(RynData* image, int64_t code, ImageRaster* raster);
+    // Restamps an image item for a read, keeping its frame number (key 6),
+    // which it returns.
+    static int64_t RestampImage(RynData* image);
 
     // Writes `height` lines of `lineBytes` from image item `image` (address
     // key 8, bytes key 10), `pitch` bytes apart: 3 for a missing or short
