@@ -219,6 +219,7 @@ TEST(RynFileRawA, HeaderChecks)
         {"data size set", Header(1024, "zavd", 16) + samples, 18},
         {"wrong data id", Header(1024, "data") + samples, 18},
         {"small header", Header(1024).replace(4, 1, "\x01") + samples, 18},
+        {"header size past 4 GiB", Header(1024).replace(8, 1, "\x01") + samples, 5},
         {"wrong magic", "RIFF" + Header(1024).substr(4) + samples, 18},
         {"truncated", Header(1024).substr(0, 600), 5},
     };

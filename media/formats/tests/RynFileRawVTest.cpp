@@ -206,10 +206,12 @@ TEST_F(RawVideo, CutFileLargerHeaderAndRejectedHeaders)
         std::string bytes;
         int status;
     };
-    const uint64_t small = 1000, one = 1;
+    const uint64_t small = 1000, one = 1, past4GiB = uint64_t(1) << 32;
     const Case cases[] = {
         {"header tag", 0, "zavh", 18},
         {"header size below 1024", 4, std::string(reinterpret_cast<const char*>(&small), 8), 18},
+        // The size is a 64-bit field: 4 GiB is no small header but nothing is there.
+        {"header size past 4 GiB", 4, std::string(reinterpret_cast<const char*>(&past4GiB), 8), 5},
         {"data tag", 1024, "zavd", 18},
         {"data length not 0", 1028, std::string(reinterpret_cast<const char*>(&one), 8), 18},
     };
