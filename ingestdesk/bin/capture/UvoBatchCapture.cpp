@@ -10,6 +10,7 @@
 #include "ingestdesk/capture/FrameworkRecordFill.h"
 #include "ingestdesk/capture/PathConversions.h"
 #include "ingestdesk/capture/PreferredToolkits.h"
+#include "ingestdesk/capture/RateConversions.h"
 #include "ingestdesk/capture/UvoCaptureSettings.h"
 #include "ingestdesk/capture/UvoPreferences.h"
 #include "ingestdesk/engines/EngineDataStavel.h"
@@ -53,6 +54,7 @@
 namespace {
 
 constexpr int kTapeColumn = 2;
+constexpr int kCaptureMode = 0;   // the viewer's capture mode
 constexpr int kStartCommand = 32;
 constexpr int kStopCommand = 33;
 constexpr int kCancelCommand = 36;
@@ -482,6 +484,10 @@ void UvoBatchCapture::startCapture()
     m_edit->SetTypePath(8, &folder);
     m_edit->SetTypePath(9, &extension);
     configureClipFromPreferences(m_viewerState);
+    // A capture from tape is a capture under deck control: as for the
+    // transport's capture from the deck, each file starts on its line's in
+    // point's time code unless the preferences take the card's own.
+    m_edit->SetType64(11, resolveTimecodeSource(kCaptureMode, true) == 1 ? 1 : 0);
     m_edit->SetType64(19, UvoPreferences::stopOnCaptureDroppedFrame() ? 1 : 0);
     m_edit->SetTypeDouble(10, UvoPreferences::deckCaptureOffset());
 

@@ -8,10 +8,9 @@
 //
 // The board runs on its real-time clock, as the deck does (see the edit
 // engine's deck tests), at 525i29.97 so the pipeline keeps pace under the
-// sanitizers. The board's generated input carries the board's own time
-// code, not the tape's, so a file's time-code track is checked to be there;
-// the start on the in point itself is checked by the edit engine's deck
-// test, where the engine stamps the in point and the frame times are seen.
+// sanitizers. The batch asks the edit engine to stamp each file with its
+// line's in point (the deck's time code), so every file's time-code track
+// starts on that line's in point.
 #include "CaptureQtSupport.h"
 
 #include "deckcontrol/tests/SimDeck.h"
@@ -108,22 +107,6 @@ std::vector<int64_t> Counters(const QString &movie, const std::string &rawPath, 
     return counters;
 }
 
-// Frame count of a 30-frame time-code text ("hh:mm:ss:ff", or with ";"
-// for drop frame); -1 when it is not one.
-int64_t TimeCodeFrames(const std::string &text)
-{
-    unsigned h = 0, m = 0, s = 0, f = 0;
-    char sep = 0;
-    if (std::sscanf(text.c_str(), "%u:%u:%u%c%u", &h, &m, &s, &sep, &f) != 5 || (sep != ':' && sep != ';'))
-        return -1;
-    int64_t frames = ((int64_t(h) * 60 + m) * 60 + s) * 30 + f;
-    if (sep == ';') {
-        const int64_t minutes = int64_t(h) * 60 + m;
-        frames -= 2 * (minutes - minutes / 10);
-    }
-    return frames;
-}
-
 struct Box {
     QString title, text, informative;
 };
@@ -202,16 +185,24 @@ protected:
     {
         QObject::connect(&dialog, &UvoBatchCapture::requestCaptureMode, [this] { ++captureModeRequests_; });
     }
-    // Rows r = 0..n-1: in 01:00:10:00 + 4 s x r, one second long (31 frames,
-    // in and out inclusive), tapes as given.
+    // Row r's in point: 01:00:10:00 + 4 s x r.
+    static std::string inPoint(unsigned r) { return inOrOut(r, 10); }
+    static std::string inOrOut(unsigned r, int second)
+    {
+        char text[16];
+        std::snprintf(text, sizeof text, "01:00:%02u:00", unsigned(second) + 4 * r);
+        return text;
+    }
+    // Rows r = 0..n-1: in as above, one second long (31 frames, in and out
+    // inclusive), tapes as given.
     RynDataEdl *clips(const std::vector<const char *> &tapes)
     {
         auto *edl = new RynDataEdl;
         for (unsigned r = 0; r < tapes.size(); ++r) {
             const RynPath name(QStringLiteral("clip%1").arg(r + 1).toUtf8().constData());
             const RynPath tape(tapes[r]);
-            const RynPath in(QStringLiteral("01:00:%1:00").arg(10 + 4 * r, 2, 10, QLatin1Char('0')).toUtf8().constData());
-            const RynPath out(QStringLiteral("01:00:%1:00").arg(11 + 4 * r, 2, 10, QLatin1Char('0')).toUtf8().constData());
+            const RynPath in(inPoint(r).c_str());
+            const RynPath out(inOrOut(r, 11).c_str());
             const RynPath duration("00:00:01:01");
             edl->SetTypePathN(4, &name, r);
             edl->SetTypePathN(9, &tape, r);
@@ -227,8 +218,9 @@ protected:
     {
         return QTest::qWaitFor([&] { return d.mode() == 0; }, ms);
     }
-    // A captured line: 31 frames by ffprobe, consecutive board counters (no
-    // frame lost) and a time-code track.
+    // A captured line (row n - 1 of the list): 31 frames by ffprobe,
+    // consecutive board counters (no frame lost) and a time code that starts
+    // on the row's in point.
     void checkClip(int n)
     {
         SCOPED_TRACE(n);
@@ -242,7 +234,7 @@ protected:
         ASSERT_GE(counters[0], 0);
         for (size_t i = 1; i < counters.size(); ++i)
             ASSERT_EQ(counters[i], counters[i - 1] + 1) << "frame " << i;
-        EXPECT_GE(TimeCodeFrames(Probe(path, "stream_tags=timecode")), 0);
+        EXPECT_EQ(Probe(path, "stream_tags=timecode"), inPoint(n - 1));
     }
 
     const ZAVTimeBase ntsc_{30000, 1001};

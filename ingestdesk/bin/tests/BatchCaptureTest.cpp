@@ -94,6 +94,7 @@ public:
             m_folder = QString::fromStdString(folder.GetUtf8());
             m_ext = QString::fromStdString(ext.GetUtf8());
             m_editType = data->Get64(3);
+            m_startAtIn = data->Get64(11);
         }
         return 0;
     }
@@ -116,6 +117,7 @@ public:
         return 0;
     }
     int64_t editType() const { return m_editType; }
+    int64_t startAtIn() const { return m_startAtIn; }
     void join()
     {
         if (m_thread.joinable())
@@ -188,6 +190,7 @@ private:
     QString m_main;
     QString m_folder, m_ext;
     int64_t m_editType = 0;
+    int64_t m_startAtIn = -1;
     std::thread m_thread;
 };
 
@@ -298,6 +301,28 @@ TEST_F(Batch, FiveClipsFromTwoTapesWithTheTapePrompt)
     EXPECT_FALSE(dialog.cancelButton()->isEnabled());
     EXPECT_FALSE(UvoDataSingleton::isDeckCaptureActive());
     EXPECT_FALSE(UvoDataSingleton::isCapturing());
+}
+
+// The edit engine stamps each file with its line's in point when the edit
+// asks for it: the deck's time code by default, the card's own when the
+// preferences choose the device panel's setting.
+TEST_F(Batch, FilesStartOnTheInPointsTimeCodeUnlessTheCardsIsChosen)
+{
+    const struct {
+        QVariant source;
+        int64_t startAtIn;
+    } cases[] = {{QVariant(), 1}, {0, 1}, {1, 0}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.source.toString().toStdString());
+        if (c.source.isValid())
+            put("prefs/deck_timecode_source", c.source);
+        UvoBatchCapture dialog(fiveClips(), nullptr, &state);
+        dialog.captureClip();
+        ASSERT_TRUE(waitIdle(dialog));
+        state.join();
+        EXPECT_EQ(state.startAtIn(), c.startAtIn);
+        QFile::remove(dir.path() + QStringLiteral("/clip1.mov"));
+    }
 }
 
 TEST_F(Batch, CancelKeepsFinishedFilesAndRemovesOnlyThePartialOne)
