@@ -149,11 +149,10 @@ protected:
         device->SetVideoFormat(k525i2997);
         ASSERT_EQ(device->ConfigureChannel(1), 0);
         ASSERT_EQ(device->GetVideoFormat(), k525i2997);
+        // Ready: the status read answers and the deck's status is 0.
         RynDataControl probe(1, 6);
-        int answer = -1;
-        for (int i = 0; i < 300 && (answer = state_->Read(&probe)) != 0; ++i)
-            QThread::msleep(10);
-        ASSERT_EQ(answer, 0) << "the deck never came online";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state_->Read(&probe) == 0 && probe.Get64(6) == 0; }, 20000))
+            << "the deck never came online";
         deck_.SetPosition(int32_t(ZAVTimeCode("01:00:00:00", ntsc_, false, true).GetFrame()));
         // The deck's operator questions: answered as the test says.
         state_->setPromptHandler([this](const std::string &, const std::string &text) {
@@ -327,6 +326,19 @@ TEST_F(BatchDeck, ASilentDeckEndsTheBatchWithItsMessage)
     UvoBatchCapture dialog(clips({"TAPE_A", "TAPE_A"}), nullptr, state_.get());
     connectCaptureMode(dialog);
     deck_.SetDead(true);
+    // An answer already on its way when the deck fell silent can still pass
+    // for a status on a loaded machine, and the first line would begin (and
+    // create its file) before the deck is found gone: wait until a status
+    // read sees the silence, twice running (a late answer is gone by then).
+    RynDataControl probe(1, 6);
+    int silent = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            silent = state_->Read(&probe) != 0 || probe.Get64(6) != 0 ? silent + 1 : 0;
+            return silent >= 2;
+        },
+        20000))
+        << "the deck still answers";
     dialog.captureTape();
     ASSERT_TRUE(waitIdle(dialog, 30000));
     ASSERT_FALSE(deckQuestions_.empty()) << "the operator was asked about the deck";
