@@ -9,7 +9,7 @@
 #include "ingestdesk/capture/UvoPreferences.h"
 #include "ingestdesk/engines/state/UvoDataSingleton.h"
 #include "ingestdesk/engines/state/UvoViewerState.h"
-#include "ingestdesk/viewer/UvoTimeCodeEdit.h"
+#include "widgets/UvoTimeCodeEdit.h"
 #include "media/core/RynDataControl.h"
 #include "media/core/data/RynDataDevice.h"
 #include "media/core/data/RynDataFramework.h"

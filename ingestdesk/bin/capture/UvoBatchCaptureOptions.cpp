@@ -2,8 +2,8 @@
 // Clip Settings" box.
 #include "ingestdesk/bin/capture/UvoBatchCaptureOptions.h"
 
-#include "ingestdesk/bin/capture/CaptureTimeCodeField.h"
 #include "ingestdesk/capture/AppStrings.h"
+#include "widgets/UvoTimeCodeEdit.h"
 #include "widgets/ZavCheckBox.h"
 #include "widgets/ZavComboBox.h"
 #include "widgets/ZavPushButton.h"
@@ -49,7 +49,7 @@ UvoBatchCaptureOptions::UvoBatchCaptureOptions(QWidget *parent, const ZAVTimeBas
     QLabel *blank = new QLabel(QStringLiteral(" "), this);
     blank->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     m_addHandles = new ZavCheckBox(QStringLiteral("Add Handles"), this);
-    m_handle = new CaptureTimeCodeField(this);
+    m_handle = new UvoTimeCodeEdit(this);
     m_handle->setText(appString(QStringLiteral("empty_nondropframe")));
     m_handle->setAlignment(Qt::AlignCenter);
     m_handle->resize(100, 20);
@@ -85,7 +85,11 @@ bool UvoBatchCaptureOptions::captureAll() const
 
 int64_t UvoBatchCaptureOptions::handleFrames() const
 {
-    return m_addHandles->isChecked() ? m_handle->frames() : 0;
+    if (!m_addHandles->isChecked())
+        return 0;
+    // What the field shows, read as the field reads an entry: a click on
+    // Continue need not have ended the editing first.
+    return m_handle->clampFrame(m_handle->framesFromText(m_handle->normalisedTimeCode(m_handle->text())));
 }
 
 bool UvoBatchCaptureOptions::useLoggedClipSettings() const

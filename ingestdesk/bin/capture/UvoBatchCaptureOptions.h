@@ -7,7 +7,7 @@
 
 #include <QDialog>
 
-class CaptureTimeCodeField;
+class UvoTimeCodeEdit;
 class ZavCheckBox;
 class ZavComboBox;
 
@@ -25,7 +25,7 @@ public:
 
     ZavComboBox *captureChoice() const { return m_choice; }
     ZavCheckBox *addHandlesBox() const { return m_addHandles; }
-    CaptureTimeCodeField *handleField() const { return m_handle; }
+    UvoTimeCodeEdit *handleField() const { return m_handle; }
 
 public slots:
     void handlleButton();
@@ -36,5 +36,5 @@ private:
     ZavComboBox *m_choice = nullptr;
     ZavCheckBox *m_useLogged = nullptr;
     ZavCheckBox *m_addHandles = nullptr;
-    CaptureTimeCodeField *m_handle = nullptr;
+    UvoTimeCodeEdit *m_handle = nullptr;
 };

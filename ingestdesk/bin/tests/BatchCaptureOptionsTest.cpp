@@ -1,9 +1,9 @@
-// The batch capture options dialog: its answers, the handle field's state
-// with Add Handles, and the two buttons.
+// The batch capture options dialog: its answers, the handle field (the
+// shared time-code field) with Add Handles, and the two buttons.
 #include "CaptureQtSupport.h"
 
-#include "ingestdesk/bin/capture/CaptureTimeCodeField.h"
 #include "ingestdesk/bin/capture/UvoBatchCaptureOptions.h"
+#include "widgets/UvoTimeCodeEdit.h"
 #include "widgets/ZavCheckBox.h"
 #include "widgets/ZavComboBox.h"
 #include "widgets/ZavPushButton.h"
@@ -52,13 +52,33 @@ TEST(BatchCaptureOptions, AnswersAndHandles)
     EXPECT_FALSE(dialog.captureAll());
 }
 
-TEST(BatchCaptureOptions, DropFrameHandles)
+// Typed handles are read as the time-code field reads any entry: loose
+// forms at the dialog's time base; nothing can be typed while Add Handles
+// is off.
+TEST(BatchCaptureOptions, TypedHandlesAtTheDialogsTimeBase)
 {
     app();
-    UvoBatchCaptureOptions dialog(nullptr, ZAVTimeBase(30000, 1001));
-    dialog.addHandlesBox()->setChecked(true);
-    dialog.handleField()->setText(QStringLiteral("00:01:00;02"));
-    EXPECT_EQ(dialog.handleFrames(), 1800);
+    const struct {
+        int rate;
+        const char *typed;
+        int64_t frames;
+    } cases[] = {
+        {25, "00000200", 50}, {25, "0:0:2:0", 50}, {25, "1.2.3.4", (62 * 60 + 3) * 25 + 4}, {30, "00:01:00:00", 1800},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.typed);
+        UvoBatchCaptureOptions dialog(nullptr, ZAVTimeBase(c.rate * 1000, c.rate == 30 ? 1001 : 1000));
+        EXPECT_EQ(dialog.handleField()->timeBase().GetFrameRateId(),
+                  ZAVTimeBase(c.rate * 1000, c.rate == 30 ? 1001 : 1000).GetFrameRateId());
+        dialog.handleField()->selectAll();
+        QTest::keyClicks(dialog.handleField(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(dialog.handleField()->text(), QStringLiteral("00:00:00:00"));   // read-only
+        dialog.addHandlesBox()->setChecked(true);
+        dialog.handleField()->selectAll();
+        QTest::keyClicks(dialog.handleField(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(dialog.handleField()->text(), QString::fromLatin1(c.typed));
+        EXPECT_EQ(dialog.handleFrames(), c.frames);
+    }
 }
 
 TEST(BatchCaptureOptions, ButtonsAcceptOrReject)

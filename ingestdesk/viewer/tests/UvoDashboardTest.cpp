@@ -11,7 +11,7 @@
 #include "ingestdesk/engines/state/UvoDataSingleton.h"
 #include "ingestdesk/engines/state/UvoViewerState.h"
 #include "ingestdesk/viewer/UvoDashboard.h"
-#include "ingestdesk/viewer/UvoTimeCodeEdit.h"
+#include "widgets/UvoTimeCodeEdit.h"
 #include "base/common/ZAVTimeCode.h"
 #include "ingestdesk/engines/state/UvoDeckStatus.h"
 #include "media/core/data/RynDataFramework.h"

@@ -1,13 +1,12 @@
 // Time-code entry: normalisation of typed entries (checked against the base
 // library's own parser), frame-count entries and limits, silent refresh,
 // mouse jogging at the 25-hour and zero edges, and random entries.
-#include "ViewerWidgetsTestApp.h"
-
 #include "base/common/ZAVTimeCode.h"
-#include "ingestdesk/viewer/UvoTimeCodeEdit.h"
+#include "widgets/UvoTimeCodeEdit.h"
 
 #include <QApplication>
 #include <QCursor>
+#include <QImage>
 #include <QMouseEvent>
 #include <QSignalSpy>
 
@@ -17,12 +16,8 @@
 
 namespace {
 
-// Base that makes the application before the fixture's widgets exist.
-struct AppFirst {
-    AppFirst() { ViewerWidgetsTest::ensureApp(); }
-};
-
-class UvoTimeCodeEditTest : public ::testing::Test, private AppFirst
+// The test program's environment makes the application before any fixture.
+class UvoTimeCodeEditTest : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -239,11 +234,11 @@ TEST_F(UvoTimeCodeEditTest, Screenshot)
     edit.setFrameValue(111694);
     edit.refreshText(true);
     edit.show();
-    const QImage shot = ViewerWidgetsTest::grab(&edit);
+    const QImage shot = edit.grab().toImage().convertToFormat(QImage::Format_RGB32);
     EXPECT_EQ(shot.width(), 120);
     const QByteArray out = qgetenv("ZAV_TEST_OUT");
     if (!out.isEmpty())
-        shot.save(QString::fromLocal8Bit(out) + QStringLiteral("/viewer-time-code-edit.png"));
+        shot.save(QString::fromLocal8Bit(out) + QStringLiteral("/time-code-edit.png"));
 }
 
 TEST_F(UvoTimeCodeEditTest, JogOnX11SendsThePointerBack)

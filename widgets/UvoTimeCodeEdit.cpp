@@ -1,7 +1,7 @@
 // Time-code and frame-count entry: text forms, loose-entry normalisation,
 // limits, and mouse jogging (the pointer is sent back to where the drag began
 // when the display lets a program move it, so a drag can go on indefinitely).
-#include "ingestdesk/viewer/UvoTimeCodeEdit.h"
+#include "widgets/UvoTimeCodeEdit.h"
 
 #include "base/common/ZAVTimeCode.h"
 
