@@ -13,7 +13,6 @@
 // starts on that line's in point.
 #include "CaptureQtSupport.h"
 
-#include "deckcontrol/tests/SimDeck.h"
 #include "ingestdesk/bin/capture/UvoBatchCapture.h"
 #include "ingestdesk/bin/capture/UvoBatchTableView.h"
 #include "ingestdesk/engines/EngineDataStavel.h"
@@ -21,16 +20,13 @@
 #include "ingestdesk/engines/state/UvoDataSingleton.h"
 #include "ingestdesk/engines/state/UvoEdlModel.h"
 #include "ingestdesk/engines/state/UvoViewerState.h"
-#include "media/core/RynDataControl.h"
+#include "ingestdesk/engines/tests/DeckRig.h"
 #include "media/core/RynDataEdl.h"
 #include "media/core/RynMessageBox.h"
 #include "media/core/data/RynDataDevice.h"
 #include "media/devices/RynDevice.h"
 #include "media/devices/ZAVVideoFormatVrd.h"
-#include "media/devices/tests/DeckCable.h"
 #include "media/devices/tests/DeviceTestSupport.h"
-#include "sdk/include/VRDEnums.h"
-#include "simboard/ZAVSimPicture.h"
 #include "widgets/ZavPushButton.h"
 
 #include <QAbstractButton>
@@ -41,14 +37,10 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -57,55 +49,6 @@ using namespace capturetest;
 namespace {
 
 constexpr int k525i2997 = 2;
-
-std::string Shell(const std::string &cmd)
-{
-    std::string out;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-        out.pop_back();
-    return out;
-}
-
-std::string Probe(const QString &path, const std::string &entry)
-{
-    return Shell("ffprobe -v error -select_streams v:0 -show_entries " + entry + " -of default=nw=1:nk=1 '" +
-                 path.toStdString() + "' 2>/dev/null");
-}
-
-// The board's frame counters in the pictures of a movie (bar code, top lines).
-std::vector<int64_t> Counters(const QString &movie, const std::string &rawPath, uint32_t width)
-{
-    Shell("ffmpeg -v error -y -i '" + movie.toStdString() + "' -map 0:v:0 -vf crop=" + std::to_string(width) +
-          ":64:0:0 -f rawvideo -pix_fmt rgb24 '" + rawPath + "' 2>&1");
-    std::ifstream in(rawPath, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    const std::string pixels = bytes.str();
-    std::remove(rawPath.c_str());
-    zavsim::ZAVSimRaster r{};
-    r.width = width;
-    r.height = 64;
-    r.rowBytes = width * 3;
-    r.pixelFormat = VRD_FBF_24BIT_RGB;
-    r.frameBytes = r.rowBytes * r.height;
-    std::vector<int64_t> counters;
-    for (size_t at = 0; at + r.frameBytes <= pixels.size(); at += r.frameBytes) {
-        uint32_t count = 0;
-        counters.push_back(
-            ZAVSimPicture::ReadCounter(r, reinterpret_cast<const uint8_t *>(pixels.data() + at), r.frameBytes, &count)
-                ? int64_t(count)
-                : -1);
-    }
-    return counters;
-}
 
 struct Box {
     QString title, text, informative;
@@ -117,17 +60,17 @@ protected:
     {
         freshSettings();
         devtest::Boards::SetUp();
-        if (Shell("ffprobe -version >/dev/null 2>&1 && ffmpeg -version >/dev/null 2>&1 && echo ok") != "ok")
+        if (!decktest::HaveFfmpeg())
             GTEST_SKIP() << "no ffmpeg/ffprobe";
         folder_ = QString::fromStdString(dir_) + QStringLiteral("/clips/");
         ASSERT_TRUE(QDir().mkpath(folder_));
         put(QStringLiteral("prefs/capture_path"), folder_);
         put(QStringLiteral("prefs/deck_preroll_sec"), 2);
-        board_ = Board(0);
-        ASSERT_NE(board_, nullptr);
+        std::unique_ptr<ZAVSimBoard> board = Board(0);
+        ASSERT_NE(board, nullptr);
         // The card's default video format (the one the batch sizes its files by).
-        ASSERT_TRUE(board_->WriteRegister(10273, uint32_t(ZAVVideoFormatVrd::CardFormat(k525i2997)), 0xFFFFFFFFu, 0));
-        cable_.reset(new devtest::Cable(*board_, deck_));
+        ASSERT_TRUE(board->WriteRegister(10273, uint32_t(ZAVVideoFormatVrd::CardFormat(k525i2997)), 0xFFFFFFFFu, 0));
+        rig_.reset(new decktest::DeckRig(std::move(board)));
         state_.reset(new UvoViewerState(nullptr));
         state_->setDeviceIndex(0);
         ASSERT_NE(state_->device(), nullptr);
@@ -149,11 +92,8 @@ protected:
         device->SetVideoFormat(k525i2997);
         ASSERT_EQ(device->ConfigureChannel(1), 0);
         ASSERT_EQ(device->GetVideoFormat(), k525i2997);
-        // Ready: the status read answers and the deck's status is 0.
-        RynDataControl probe(1, 6);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return state_->Read(&probe) == 0 && probe.Get64(6) == 0; }, 20000))
-            << "the deck never came online";
-        deck_.SetPosition(int32_t(ZAVTimeCode("01:00:00:00", ntsc_, false, true).GetFrame()));
+        ASSERT_TRUE(decktest::WaitDeckReady(*state_, 20000)) << "the deck never came online";
+        deck().SetPosition(int32_t(ZAVTimeCode("01:00:00:00", ntsc_, false, true).GetFrame()));
         // The deck's operator questions: answered as the test says.
         state_->setPromptHandler([this](const std::string &, const std::string &text) {
             deckQuestions_.push_back(text);
@@ -172,8 +112,7 @@ protected:
     {
         UvoBatchCapture::setMessageBoxHandler(nullptr);
         state_.reset();
-        cable_.reset();
-        board_.reset();
+        rig_.reset();
         UvoDataSingleton::setCapturing(false);
         UvoDataSingleton::setDeckCaptureActive(false);
         devtest::Boards::TearDown();
@@ -225,22 +164,23 @@ protected:
         SCOPED_TRACE(n);
         const QString path = clip(n);
         ASSERT_TRUE(QFileInfo::exists(path)) << path.toStdString();
-        EXPECT_EQ(Probe(path, "stream=codec_tag_string"), "2vuy");
-        EXPECT_EQ(Probe(path, "stream=nb_frames"), "31");
-        EXPECT_EQ(Probe(path, "stream=width"), "720");
-        const std::vector<int64_t> counters = Counters(path, dir_ + "/frames.rgb", 720);
+        const std::string movie = path.toStdString();
+        EXPECT_EQ(decktest::ProbeVideo(movie, "stream=codec_tag_string"), "2vuy");
+        EXPECT_EQ(decktest::ProbeVideo(movie, "stream=nb_frames"), "31");
+        EXPECT_EQ(decktest::ProbeVideo(movie, "stream=width"), "720");
+        const std::vector<int64_t> counters = decktest::BoardCounters(movie, dir_ + "/frames.rgb", 720);
         ASSERT_EQ(counters.size(), 31u);
         ASSERT_GE(counters[0], 0);
         for (size_t i = 1; i < counters.size(); ++i)
             ASSERT_EQ(counters[i], counters[i - 1] + 1) << "frame " << i;
-        EXPECT_EQ(Probe(path, "stream_tags=timecode"), inPoint(n - 1));
+        EXPECT_EQ(decktest::ProbeVideo(movie, "stream_tags=timecode"), inPoint(n - 1));
     }
 
     const ZAVTimeBase ntsc_{30000, 1001};
     QString folder_;
-    std::unique_ptr<ZAVSimBoard> board_;
-    simdeck::SimDeck deck_;
-    std::unique_ptr<devtest::Cable> cable_;
+    simdeck::SimDeck &deck() { return rig_->deck(); }
+
+    std::unique_ptr<decktest::DeckRig> rig_;
     std::unique_ptr<UvoViewerState> state_;
     QList<Box> boxes_;
     QStringList answers_;   // button text per box; the last repeats
@@ -325,20 +265,12 @@ TEST_F(BatchDeck, ASilentDeckEndsTheBatchWithItsMessage)
     answers_ = QStringList{"OK"};
     UvoBatchCapture dialog(clips({"TAPE_A", "TAPE_A"}), nullptr, state_.get());
     connectCaptureMode(dialog);
-    deck_.SetDead(true);
+    deck().SetDead(true);
     // An answer already on its way when the deck fell silent can still pass
     // for a status on a loaded machine, and the first line would begin (and
     // create its file) before the deck is found gone: wait until a status
-    // read sees the silence, twice running (a late answer is gone by then).
-    RynDataControl probe(1, 6);
-    int silent = 0;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            silent = state_->Read(&probe) != 0 || probe.Get64(6) != 0 ? silent + 1 : 0;
-            return silent >= 2;
-        },
-        20000))
-        << "the deck still answers";
+    // read sees the silence.
+    ASSERT_TRUE(decktest::WaitDeckSilent(*state_, 20000)) << "the deck still answers";
     dialog.captureTape();
     ASSERT_TRUE(waitIdle(dialog, 30000));
     ASSERT_FALSE(deckQuestions_.empty()) << "the operator was asked about the deck";

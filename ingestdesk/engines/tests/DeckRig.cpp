@@ -1,0 +1,146 @@
+// The deck tests' common rig: cabling, opening the protocol, waiting on the
+// deck's status, and the ffmpeg checks of captured movies.
+#include "ingestdesk/engines/tests/DeckRig.h"
+
+#include "media/core/RynDataControl.h"
+#include "media/core/data/RynDataProtocolSetting.h"
+#include "media/core/data/RynDataSerial.h"
+#include "sdk/include/VRDEnums.h"
+#include "simboard/ZAVSimPicture.h"
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+namespace decktest {
+
+DeckRig::DeckRig(std::unique_ptr<ZAVSimBoard> board)
+    : m_board(std::move(board)), m_cable(new devtest::Cable(*m_board, m_deck))
+{
+}
+
+DeckRig::~DeckRig()
+{
+    m_cable.reset();
+    m_board.reset();
+}
+
+bool DeckProtocol::open(const ZAVTimeBase& timeBase, int readyWithinMs)
+{
+    RynDataSerial settings;
+    settings.SetType64(1, 0);
+    settings.SetType64(2, 115200);
+    m_serial.Set(&settings);
+    if (m_serial.Open(uint8_t(1)) != 0)
+        return false;
+    m_serialOpen = true;
+    if (m_holder.AttachLib(&m_serial, 1) != 0)
+        return false;
+    RynDataProtocolSetting setting;
+    setting.SetTimeBase(1, timeBase);
+    m_holder.Set(&setting);
+    if (m_holder.Open() != 0 || !WaitDeckReady(m_holder, readyWithinMs)) {
+        close();
+        return false;
+    }
+    return true;
+}
+
+void DeckProtocol::close()
+{
+    m_holder.Close();
+    if (m_serialOpen)
+        m_serial.Close();
+    m_serialOpen = false;
+}
+
+namespace {
+
+// Polls the deck's status every 10 ms until `done` says so or `ms` pass.
+template <typename Done>
+bool PollStatus(RynLib& protocol, int ms, Done done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        RynDataControl probe(1, 6);
+        const int answer = protocol.Read(&probe);
+        if (done(answer == 0 && probe.Get64(6) == 0))
+            return true;
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+}  // namespace
+
+bool WaitDeckReady(RynLib& protocol, int ms)
+{
+    return PollStatus(protocol, ms, [](bool ready) { return ready; });
+}
+
+bool WaitDeckSilent(RynLib& protocol, int ms)
+{
+    int silent = 0;
+    return PollStatus(protocol, ms, [&](bool ready) {
+        silent = ready ? 0 : silent + 1;
+        return silent >= 2;
+    });
+}
+
+std::string Shell(const std::string& command)
+{
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        return out;
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, n);
+    pclose(p);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+bool HaveFfmpeg()
+{
+    return Shell("ffprobe -version >/dev/null 2>&1 && ffmpeg -version >/dev/null 2>&1 && echo ok") == "ok";
+}
+
+std::string ProbeVideo(const std::string& movie, const std::string& entry)
+{
+    return Shell("ffprobe -v error -select_streams v:0 -show_entries " + entry + " -of default=nw=1:nk=1 '" + movie +
+                 "' 2>/dev/null");
+}
+
+std::vector<int64_t> BoardCounters(const std::string& movie, const std::string& scratch, uint32_t width)
+{
+    Shell("ffmpeg -v error -y -i '" + movie + "' -map 0:v:0 -vf crop=" + std::to_string(width) +
+          ":64:0:0 -f rawvideo -pix_fmt rgb24 '" + scratch + "' 2>&1");
+    std::ifstream in(scratch, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    in.close();
+    std::remove(scratch.c_str());
+    const std::string pixels = bytes.str();
+    zavsim::ZAVSimRaster r{};
+    r.width = width;
+    r.height = 64;
+    r.rowBytes = width * 3;
+    r.pixelFormat = VRD_FBF_24BIT_RGB;
+    r.frameBytes = r.rowBytes * r.height;
+    std::vector<int64_t> counters;
+    for (size_t at = 0; at + r.frameBytes <= pixels.size(); at += r.frameBytes) {
+        uint32_t count = 0;
+        const bool read =
+            ZAVSimPicture::ReadCounter(r, reinterpret_cast<const uint8_t*>(pixels.data() + at), r.frameBytes, &count);
+        counters.push_back(read ? int64_t(count) : -1);
+    }
+    return counters;
+}
+
+}  // namespace decktest

@@ -1,0 +1,79 @@
+// The deck tests' common rig, shared by the edit engine's and the batch
+// capture's test programs: the simulated 9-pin deck cabled to board 0's
+// RS-422 port, the card's serial module and deck-protocol holder when a test
+// drives the protocol itself, waits for the deck to answer or fall silent,
+// and the ffmpeg checks of what was captured (ffprobe entries and the
+// board's frame counters in the pictures).
+#pragma once
+
+#include "media/devices/tests/DeckCable.h"
+
+#include "base/common/ZAVTimeBase.h"
+#include "deckcontrol/tests/SimDeck.h"
+#include "media/devices/RynControl.h"
+#include "media/devices/RynIoVrdSerial.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class RynLib;
+
+namespace decktest {
+
+// A board with the simulated deck on its RS-422 port. The cable goes before
+// the board it reads.
+class DeckRig {
+public:
+    explicit DeckRig(std::unique_ptr<ZAVSimBoard> board);
+    ~DeckRig();
+    DeckRig(const DeckRig&) = delete;
+    DeckRig& operator=(const DeckRig&) = delete;
+
+    ZAVSimBoard& board() { return *m_board; }
+    simdeck::SimDeck& deck() { return m_deck; }
+
+private:
+    std::unique_ptr<ZAVSimBoard> m_board;
+    simdeck::SimDeck m_deck;
+    std::unique_ptr<devtest::Cable> m_cable;
+};
+
+// The card's serial module and the deck-protocol holder on it, as the viewer
+// state builds them, for tests that give the protocol to an engine directly.
+class DeckProtocol {
+public:
+    ~DeckProtocol() { close(); }
+    // Opens the port (115200 baud), the protocol at the time base, and waits
+    // for the deck; false (with the protocol closed) when it never answers.
+    bool open(const ZAVTimeBase& timeBase, int readyWithinMs = 20000);
+    void close();
+    RynControl& holder() { return m_holder; }
+
+private:
+    RynIoVrdSerial m_serial;
+    RynControl m_holder{1};
+    bool m_serialOpen = false;
+};
+
+// Reads the deck's status (command 6) through `protocol` until it answers
+// ready (status 0); false after `ms`.
+bool WaitDeckReady(RynLib& protocol, int ms);
+// Reads the status until two reads running find no deck (a late answer to
+// an earlier command is gone by the second); false after `ms`.
+bool WaitDeckSilent(RynLib& protocol, int ms);
+
+// Runs a shell command and gives its output without trailing line ends.
+std::string Shell(const std::string& command);
+// Whether ffmpeg and ffprobe can be run here.
+bool HaveFfmpeg();
+// One entry of a movie's first video stream by ffprobe, e.g.
+// "stream=nb_frames" or "stream_tags=timecode".
+std::string ProbeVideo(const std::string& movie, const std::string& entry);
+// The board's frame counter (its bar code in the top 64 lines) of every
+// picture of a movie `width` pixels wide; -1 where none can be read.
+// `scratch` is a file the raw pictures pass through.
+std::vector<int64_t> BoardCounters(const std::string& movie, const std::string& scratch, uint32_t width);
+
+}  // namespace decktest
