@@ -233,18 +233,23 @@ int EngineCapture::start(RynData* control)
 
 void EngineCapture::stop()
 {
-    ZAVAutoLock hold(&m_paramLock);
-    m_params.target = nullptr;
-    m_params.length = 0;
-    m_params.startTime = kStoppedStartTime;
-    m_params.framesWritten = 0;
-    m_params.ancillaryCounter = 0;
-    m_params.lastSequence = 0;
-    m_params.timeCodeBase = -1;
-    m_previewCounter = 0;
-    m_droppedBase = -1;
-    m_writeFailed = false;
-    resetStatus();
+    {
+        ZAVAutoLock hold(&m_paramLock);
+        m_params.target = nullptr;
+        m_params.length = 0;
+        m_params.startTime = kStoppedStartTime;
+        m_params.framesWritten = 0;
+        m_params.ancillaryCounter = 0;
+        m_params.lastSequence = 0;
+        m_params.timeCodeBase = -1;
+        m_previewCounter = 0;
+        m_droppedBase = -1;
+        m_writeFailed = false;
+        resetStatus();
+    }
+    // A frame already on its way to the old target ends before the caller
+    // closes that clip (the edit engine closes it right after the stop).
+    ZAVAutoLock writing(&m_targetLock);
 }
 
 int EngineCapture::Open()

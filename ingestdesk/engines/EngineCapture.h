@@ -155,6 +155,9 @@ private:
     CaptureRing m_scratchRing{9};
 
     ZAVLock m_paramLock;
+    // Held while a frame goes to the target clip: a stop waits on it, so
+    // the caller may close that clip as soon as the stop returns.
+    ZAVLock m_targetLock;
     ZAVLock m_mediaLock;
     ZAVLock m_statusLock;
     // The device module's own record is not guarded against two threads

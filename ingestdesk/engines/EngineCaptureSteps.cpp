@@ -495,6 +495,7 @@ bool EngineCapture::ConfigureCodec(RynDataDevice* deviceRecord, RynDataMedia* ta
 
 int EngineCapture::WriteFrame(RynDataFrame* frame)
 {
+    ZAVAutoLock writing(&m_targetLock);
     RynLib* clip;
     int64_t ancillaryNumber;
     {

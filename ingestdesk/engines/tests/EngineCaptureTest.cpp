@@ -147,6 +147,11 @@ public:
     {
         if (!data)
             return 3;
+        struct InWrite {
+            std::atomic<int>& count;
+            explicit InWrite(std::atomic<int>& c) : count(c) { ++count; }
+            ~InWrite() { --count; }
+        } inWrite(writing);
         std::lock_guard<std::mutex> hold(mutex);
         if (slowMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(slowMs.load()));
@@ -194,6 +199,7 @@ public:
     std::atomic<int64_t> failAt{-1};
     std::atomic<int> failures{0};
     std::atomic<int> slowMs{0};
+    std::atomic<int> writing{0};   // calls of Write under way
     std::atomic<int64_t> probe{-1};
 };
 
@@ -413,6 +419,22 @@ TEST_F(Capture, LengthZeroRunsUntilStopAndNothingIsWrittenAfter)
     ASSERT_TRUE(WaitFor([&] { return engine.previewCount() > previews; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(clip.Pictures().size(), 8u);
+}
+
+// The edit engine closes a line's clip as soon as its stop returns: a frame
+// on its way to that clip must have reached it by then.
+TEST_F(Capture, StopReturnsOnlyOnceTheFrameOnItsWayHasBeenWritten)
+{
+    SetTarget(k2vuy, 64, 16);
+    ASSERT_EQ(engine.Open(), 0);
+    ASSERT_EQ(StartCapture(-1, 0), 0);
+    clip.slowMs = 300;
+    device.permits++;
+    ASSERT_TRUE(WaitFor([&] { return clip.writing.load() > 0; }));
+    RynDataControl stopCmd(1, 12);
+    ASSERT_EQ(engine.Write(&stopCmd), 0);
+    EXPECT_EQ(clip.writing.load(), 0) << "the stop returned while the clip was being written";
+    clip.slowMs = 0;
 }
 
 TEST_F(Capture, DroppedFramesFromGapsAndFromTheDevice)
