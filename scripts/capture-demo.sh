@@ -1,24 +1,35 @@
 #!/usr/bin/env bash
 # The main job on a machine without a person at it: builds the optimised
-# tree, starts ingestdesk on a simulated board (under Xvfb when there is no
-# display), captures SECONDS (default 10) of the board's live input to a movie
-# through the scripting server on loopback, and prints what ffprobe reports
-# of the file and where it is. Where there is a display the program keeps
-# running afterwards; without one it is told to quit.
+# tree, starts ingestdesk on a simulated board (under its own Xvfb when there
+# is no display), captures SECONDS (default 10) of the board's live input to
+# a movie through the scripting server on loopback, and prints what ffprobe
+# reports of the file and where it is. Where there is a display the program
+# keeps running afterwards; without one it is told to quit, and every way
+# out (an error, Ctrl-C, the overall time limit) stops the program and the
+# Xvfb this script started. scripts/run.sh calls it when there is no display.
 #   usage: bash scripts/capture-demo.sh [SECONDS]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZAV_BUILD_DIR:-$root/build/release}"
 seconds="${1:-10}"
-[[ "$seconds" =~ ^[0-9]+$ ]] || { echo "capture-demo: SECONDS must be a whole number" >&2; exit 2; }
-export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZAV_TESTS=OFF >/dev/null
-cmake --build "$build" -j "${ZAV_JOBS:-$(nproc)}" --target ingestdesk >/dev/null
-program="$build/ingestdesk/shell/ingestdesk"
-[[ -x "$program" ]] || { echo "capture-demo: ingestdesk is not built" >&2; exit 1; }
+[[ "$seconds" =~ ^[0-9]+$ && "$seconds" -ge 1 && "$seconds" -le 3600 ]] ||
+  { echo "capture-demo: SECONDS must be a whole number from 1 to 3600" >&2; exit 2; }
+say() { echo "capture-demo: $*"; }
+fail() { echo "capture-demo: $*" >&2; exit 1; }
 
-# A private home for this run: settings, data, the capture folder and the
-# simulated board, so nothing of the user's own is touched.
+if [[ -z "${ZAV_DEMO_BUILT:-}" ]]; then
+  export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZAV_TESTS=OFF >/dev/null
+  cmake --build "$build" -j "${ZAV_JOBS:-$(nproc)}" --target ingestdesk >/dev/null
+fi
+program="$build/ingestdesk/shell/ingestdesk"
+[[ -x "$program" ]] || fail "ingestdesk is not built"
+for tool in curl ffprobe python3; do
+  command -v "$tool" >/dev/null || fail "$tool is needed (scripts/setup.sh installs it)"
+done
+
+# A private home for this run: settings, data, the capture folder, the bin
+# file and the simulated board, so nothing of the user's own is touched.
 work="$(mktemp -d "${TMPDIR:-/tmp}/zav-capture-demo.XXXXXX")"
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime"
 export ZAV_USER_DATA_DIR="$work/user" ZAV_COMMON_DATA_DIR="$work/common"
@@ -27,81 +38,131 @@ mkdir -p "$XDG_CONFIG_HOME/Zav" "$XDG_RUNTIME_DIR" "$work/captures" "$work/flash
 chmod 700 "$XDG_RUNTIME_DIR"
 port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
 token="$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
+# Nobody watches this capture: a frame the machine cannot keep up with is
+# counted, not a reason to stop. The bin is saved to its own file on quit
+# instead of asking where.
+echo "[]" > "$work/session.uvbin"
 cat > "$XDG_CONFIG_HOME/Zav/Stavel.conf" <<CONF
 [prefs]
 scripting_enable_key=1
 scripting_port_key=$port
 scripting_token=$token
 capture_path=$work/captures/
+stop_on_capture_dropped_frame=0
+last_bin_file=$work/session.uvbin
 CONF
+
+pid="" xvfb="" watchdog="" keep=0
+cleanup() {
+  trap - EXIT INT TERM
+  [[ -n "$watchdog" ]] && kill "$watchdog" 2>/dev/null || true
+  if [[ "$keep" == 0 && -n "$pid" ]] && kill -0 "$pid" 2>/dev/null; then
+    kill "$pid" 2>/dev/null || true
+    for _ in $(seq 40); do kill -0 "$pid" 2>/dev/null || break; sleep 0.25; done
+    kill -9 "$pid" 2>/dev/null || true
+  fi
+  [[ -n "$pid" && "$keep" == 0 ]] && wait "$pid" 2>/dev/null || true
+  if [[ -n "$xvfb" ]]; then
+    kill "$xvfb" 2>/dev/null || true
+    wait "$xvfb" 2>/dev/null || true
+  fi
+  # Only this run's own shared-memory objects (its private prefixes).
+  if [[ "$keep" == 0 ]]; then
+    rm -f /dev/shm/"$ZAV_SIMBOARD_PREFIX"* /dev/shm/"$ZAV_SHM_PREFIX".*
+  fi
+}
+trap cleanup EXIT
+trap 'say "interrupted"; exit 130' INT
+trap 'say "stopped (time limit or signal)"; exit 124' TERM
+# The whole run is bounded: start-up, the capture and the file check.
+limit=$((seconds + ${ZAV_DEMO_STARTUP_LIMIT:-240}))
+( sleep "$limit" && kill -TERM $$ ) 2>/dev/null &
+watchdog=$!
 
 log="$work/ingestdesk.log"
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   headless=1
-  xvfb-run -a -s "-screen 0 1600x1000x24" "$program" >"$log" 2>&1 &
+  command -v Xvfb >/dev/null || fail "Xvfb is needed without a display (scripts/setup.sh installs it)"
+  # Xvfb picks a free display itself and says which on a pipe.
+  displayfile="$work/display"
+  Xvfb -displayfd 4 -screen 0 1600x1000x24 -nolisten tcp 4>"$displayfile" >"$work/xvfb.log" 2>&1 &
+  xvfb=$!
+  for _ in $(seq 100); do [[ -s "$displayfile" ]] && break; kill -0 "$xvfb" 2>/dev/null || break; sleep 0.1; done
+  [[ -s "$displayfile" ]] || fail "Xvfb did not start: $(tail -3 "$work/xvfb.log")"
+  export DISPLAY=":$(head -1 "$displayfile")"
+  say "no display: ingestdesk runs on Xvfb $DISPLAY"
 else
   headless=0
-  "$program" >"$log" 2>&1 &
 fi
+"$program" >"$log" 2>&1 &
 pid=$!
-cleanup() {
-  if [[ "$headless" == 1 ]] && kill -0 "$pid" 2>/dev/null; then
-    kill "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  fi
-  # Only this run's own shared-memory objects (its private prefixes).
-  rm -f /dev/shm/"$ZAV_SIMBOARD_PREFIX"* /dev/shm/"$ZAV_SHM_PREFIX".*
-}
-trap cleanup EXIT
 
 base="http://127.0.0.1:$port"
 call() {  # call PATH: prints the body, fails on an error status
   local out status
-  out="$(curl -s --max-time 20 -H "X-Zav-Token: $token" -w '\n%{http_code}' "$base$1")"
+  out="$(curl -s --max-time 30 -H "X-Zav-Token: $token" -w '\n%{http_code}' "$base$1")" || true
   status="${out##*$'\n'}"
   out="${out%$'\n'*}"
   if [[ "$status" != 200 ]]; then
-    echo "capture-demo: $1 answered $status $out" >&2
+    echo "capture-demo: $1 answered ${status:-nothing} $out" >&2
     return 1
   fi
   printf '%s' "$out"
 }
 
-echo "capture-demo: starting ingestdesk (log: $log)"
+say "starting ingestdesk (log: $log)"
 up=0
-for _ in $(seq 120); do
+for _ in $(seq 240); do
   if curl -s --max-time 2 -o /dev/null "$base/app/size"; then up=1; break; fi
-  kill -0 "$pid" 2>/dev/null || { echo "capture-demo: ingestdesk ended early:" >&2; tail -20 "$log" >&2; exit 1; }
+  kill -0 "$pid" 2>/dev/null || { tail -20 "$log" >&2; fail "ingestdesk ended early"; }
   sleep 0.5
 done
-[[ "$up" == 1 ]] || { echo "capture-demo: the scripting server did not answer on $base" >&2; tail -20 "$log" >&2; exit 1; }
-echo "capture-demo: scripting server on $base, window $(call /app/size)"
+[[ "$up" == 1 ]] || { tail -20 "$log" >&2; fail "the scripting server did not answer on $base"; }
+say "scripting server on $base, window $(call /app/size)"
 name="demo_$(date +%H%M%S)"
-call "/capture/set_file_name/$name" >/dev/null
-call /capture/start_record >/dev/null
-echo "capture-demo: recording $seconds s of the live input as \"$name\""
+call "/capture/set_file_name/$name" >/dev/null || fail "the clip name was refused"
+call /capture/start_record >/dev/null || { tail -20 "$log" >&2; fail "the recording did not start"; }
+started=$EPOCHREALTIME
+say "recording $seconds s of the live input as \"$name\""
 sleep "$seconds"
-call /capture/stop_record >/dev/null
+elapsed="$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')"
+call /capture/stop_record >/dev/null || { tail -20 "$log" >&2; fail "the recording stopped before it was asked to"; }
+
 # The movie's index is written when the capture closes the file.
 file=""
-for _ in $(seq 60); do
-  file="$(ls -t "$work/captures"/* 2>/dev/null | head -1 || true)"
+for _ in $(seq 120); do
+  file="$(ls -t "$work/captures"/*.mov 2>/dev/null | head -1 || true)"
   if [[ -n "$file" ]] && ffprobe -v quiet "$file" 2>/dev/null; then break; fi
   sleep 0.5
 done
-[[ -n "$file" && -f "$file" ]] || { echo "capture-demo: no file was captured" >&2; tail -20 "$log" >&2; exit 1; }
-ffprobe -v quiet "$file" || { echo "capture-demo: $file is not a finished movie ($(stat -c %s "$file") bytes)" >&2; exit 1; }
-echo "capture-demo: captured $file"
-ffprobe -v error -select_streams v:0 -count_frames \
-  -show_entries stream=codec_name,codec_tag_string,width,height,r_frame_rate,nb_read_frames:stream_tags=timecode \
-  -of default=noprint_wrappers=1 "$file"
-ffprobe -v error -show_entries format_tags=timecode:stream_tags=timecode -of default=noprint_wrappers=1 "$file" \
-  | sort -u | sed 's/^/time code start: /'
+[[ -n "$file" && -f "$file" ]] || { tail -20 "$log" >&2; fail "no file was captured"; }
+ffprobe -v quiet "$file" || fail "$file is not a finished movie ($(stat -c %s "$file") bytes)"
+probe() { ffprobe -v error "$@" -of default=noprint_wrappers=1:nokey=1 "$file" | head -1; }
+codec="$(probe -select_streams v:0 -show_entries stream=codec_name)"
+tag="$(probe -select_streams v:0 -show_entries stream=codec_tag_string)"
+width="$(probe -select_streams v:0 -show_entries stream=width)"
+height="$(probe -select_streams v:0 -show_entries stream=height)"
+rate="$(probe -select_streams v:0 -show_entries stream=r_frame_rate)"
+frames="$(probe -select_streams v:0 -count_frames -show_entries stream=nb_read_frames)"
+timecode="$(ffprobe -v error -show_entries stream_tags=timecode:format_tags=timecode \
+  -of default=noprint_wrappers=1:nokey=1 "$file")"
+timecode="${timecode%%$'\n'*}"
+audio="$(ffprobe -v error -select_streams a -show_entries stream=index -of csv=p=0 "$file" | wc -l)"
+expected="$(awk -v t="$elapsed" -v r="$rate" 'BEGIN { split(r, f, "/"); printf "%d", t * f[1] / (f[2] ? f[2] : 1) + 0.5 }')"
+say "captured $file ($(stat -c %s "$file") bytes)"
+echo "  codec:           $codec ($tag)"
+echo "  size:            ${width}x${height}"
+echo "  rate:            $rate"
+echo "  frames:          $frames (about $expected in the $elapsed s recorded; fewer when the machine drops frames)"
+echo "  time-code start: ${timecode:-none}"
+echo "  audio tracks:    $audio"
+[[ "$frames" =~ ^[0-9]+$ && "$frames" -gt 0 && "$width" -gt 1 ]] || fail "the movie holds no pictures"
+
 if [[ "$headless" == 1 ]]; then
   call /app/quit >/dev/null || true
-  for _ in $(seq 40); do kill -0 "$pid" 2>/dev/null || break; sleep 0.25; done
-  echo "capture-demo: no display, so ingestdesk was told to quit; the movie stays in $work/captures"
+  for _ in $(seq 120); do kill -0 "$pid" 2>/dev/null || break; sleep 0.25; done
+  say "no display, so ingestdesk was told to quit; the movie stays in $work/captures"
 else
-  trap - EXIT
-  echo "capture-demo: ingestdesk keeps running (pid $pid); scripting on $base with token $token"
+  keep=1
+  say "ingestdesk keeps running (pid $pid); scripting on $base with token $token"
 fi

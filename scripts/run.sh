@@ -2,8 +2,12 @@
 # Builds an optimised tree and starts the furthest-built program on the
 # simulated board.  A first argument naming a program (ingestdesk,
 # devicepanel, benchtool, simboardctl) starts that one instead; the remaining
-# arguments go to the program.  Qt programs run under Xvfb where there is no
-# display, so the command works on a server too.
+# arguments go to the program.  Where there is no display, ingestdesk shows
+# its main job instead of waiting for a person: scripts/capture-demo.sh
+# starts it under Xvfb, records 10 seconds of the board's live input through
+# the scripting server, prints what ffprobe reports of the movie and quits
+# (an argument to run.sh is then the number of seconds).  Other Qt programs
+# run under Xvfb where there is no display, so the command works on a server.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${ZAV_BUILD_DIR:-$root/build/release}"
@@ -30,6 +34,10 @@ for prog in "${programs[@]}"; do
     exec "$build/$prog" "$@"
   fi
   if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
+    if [[ "$prog" == ingestdesk/shell/ingestdesk ]]; then
+      echo "run: no display; capturing the live input through the scripting server"
+      ZAV_BUILD_DIR="$build" ZAV_DEMO_BUILT=1 exec bash "$root/scripts/capture-demo.sh" "$@"
+    fi
     echo "run: no display; starting it under Xvfb (stop it with Ctrl-C)"
     exec xvfb-run -a -s "-screen 0 1600x1000x24" "$build/$prog" "$@"
   fi
