@@ -52,10 +52,14 @@ stop_on_capture_dropped_frame=0
 last_bin_file=$work/session.uvbin
 CONF
 
-pid="" xvfb="" watchdog="" keep=0
+pid="" xvfb="" watchdog="" sleeper="" keep=0
 cleanup() {
   trap - EXIT INT TERM
-  [[ -n "$watchdog" ]] && kill "$watchdog" 2>/dev/null || true
+  # The watchdog's own sleep goes with it.
+  [[ -n "$watchdog" ]] && pkill -P "$watchdog" 2>/dev/null || true
+  for helper in "$watchdog" "$sleeper"; do
+    [[ -n "$helper" ]] && kill "$helper" 2>/dev/null || true
+  done
   if [[ "$keep" == 0 && -n "$pid" ]] && kill -0 "$pid" 2>/dev/null; then
     kill "$pid" 2>/dev/null || true
     for _ in $(seq 40); do kill -0 "$pid" 2>/dev/null || break; sleep 0.25; done
@@ -124,7 +128,10 @@ call "/capture/set_file_name/$name" >/dev/null || fail "the clip name was refuse
 call /capture/start_record >/dev/null || { tail -20 "$log" >&2; fail "the recording did not start"; }
 started=$EPOCHREALTIME
 say "recording $seconds s of the live input as \"$name\""
-sleep "$seconds"
+# Waited on in the background so that Ctrl-C or the time limit cut in at once.
+sleep "$seconds" &
+sleeper=$!
+wait "$sleeper"
 elapsed="$(awk -v a="$started" -v b="$EPOCHREALTIME" 'BEGIN { printf "%.1f", b - a }')"
 call /capture/stop_record >/dev/null || { tail -20 "$log" >&2; fail "the recording stopped before it was asked to"; }
 
