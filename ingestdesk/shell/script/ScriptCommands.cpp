@@ -18,6 +18,10 @@ ScriptReply scriptCommand(ScriptHost &host, const QString &target, const QString
     QString why;
     if (!readScriptArguments(row->argument, argument, &args, &why))
         return ScriptReply::error(400, why);
+    // Queries open no boxes: only commands that change something are
+    // guarded (the guard runs a timer for the command's length).
+    if (!row->changesState)
+        return row->run(host, args);
     ScriptModalGuard guard;
     ScriptReply reply = row->run(host, args);
     if (guard.dismissedAny())

@@ -226,15 +226,32 @@ void ScriptServer::postServerCommand(ScriptConnection *connection, const QString
         m_queueTimer.start();
     // Run from the event loop, never from inside a socket's signal: a command
     // may close windows and sockets.
+    postQueueRun();
+}
+
+void ScriptServer::postQueueRun()
+{
+    if (m_runPosted)
+        return;
+    m_runPosted = true;
     QMetaObject::invokeMethod(this, &ScriptServer::runQueue, Qt::QueuedConnection);
 }
 
 void ScriptServer::runQueue()
 {
+    m_runPosted = false;
     if (m_busy)
         return;  // the running command's end runs the queue again
     QPointer<ScriptServer> self(this);
+    // Commands run in slices of a few milliseconds, one slice per pass of
+    // the event loop: a crowd of clients never holds the GUI thread longer.
+    QElapsedTimer slice;
+    slice.start();
     while (!m_queue.isEmpty() && !m_stopping) {
+        if (slice.elapsed() >= kQueueSliceMs) {
+            postQueueRun();
+            return;
+        }
         const Pending next = m_queue.takeFirst();
         if (!next.connection || next.connection->phase() != ScriptConnection::Phase::Waiting)
             continue;

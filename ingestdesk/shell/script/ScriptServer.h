@@ -83,6 +83,7 @@ private:
     void serverCommand(ScriptConnection *connection, const QString &target, const QString &command,
                        const QString &argument);
     void runQueue();
+    void postQueueRun();
     void expireQueue();
     QString accessRefusal(ScriptConnection *connection, const QString &target, const QString &command) const;
     bool hostMatches(const QByteArray &host) const;
@@ -95,6 +96,8 @@ private:
     QSslKey m_key;
     bool m_stopping = false;
     bool m_busy = false;
+    bool m_runPosted = false;  // a queue run is waiting in the event loop
+    static constexpr int kQueueSliceMs = 4;
     QList<Pending> m_queue;
     QSet<ScriptConnection *> m_connections;
     QTimer m_queueTimer;

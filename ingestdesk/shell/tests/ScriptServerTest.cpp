@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
+
 using namespace ScriptTest;
 
 namespace {
@@ -430,8 +432,11 @@ TEST_F(ScriptServerTest, WrkLoadLeavesTheGuiThreadResponsive)
     });
     timer.start();
     int code = 0;
+    timespec cpuBefore{}, cpuAfter{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuBefore);
     const QByteArray out = runProgram(QStringLiteral("wrk"),
                                       {"-t2", "-c20", "-d2s", s.url(QStringLiteral("/app/size"))}, &code);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuAfter);
     timer.stop();
     qInstallMessageHandler(previous);
     ASSERT_EQ(code, 0) << out.toStdString();
@@ -442,8 +447,11 @@ TEST_F(ScriptServerTest, WrkLoadLeavesTheGuiThreadResponsive)
     EXPECT_GT(m.captured(1).toInt(), 100);
     // The aim is under 50 ms; the bound leaves room for a loaded, sanitized build.
     EXPECT_LT(worstLag, 400) << out.toStdString();
-    std::printf("wrk: %s requests in 2 s, worst GUI timer lag %lld ms\n", qPrintable(m.captured(1)),
-                static_cast<long long>(worstLag));
+    // What one request costs the GUI thread (reading, the command, the
+    // reply, the socket's end), for the figures of the README.
+    const double cpuUs = (cpuAfter.tv_sec - cpuBefore.tv_sec) * 1e6 + (cpuAfter.tv_nsec - cpuBefore.tv_nsec) / 1e3;
+    std::printf("wrk: %s requests in 2 s, worst GUI timer lag %lld ms, GUI thread %.0f us per request\n",
+                qPrintable(m.captured(1)), static_cast<long long>(worstLag), cpuUs / m.captured(1).toDouble());
 }
 
 TEST_F(ScriptServerTest, TlsWithASelfSignedCertificate)
