@@ -217,6 +217,8 @@ int EngineCapture::start(RynData* control)
     m_params.ancillaryCounter = 0;
     m_params.lastSequence = 0;
     m_params.timeCodeBase = control->Get64(2);
+    const int64_t dropFrame = control->Get64(10);
+    m_params.timeCodeDropFrame = dropFrame < 0 ? -1 : (dropFrame != 0 ? 1 : 0);
     m_params.previewRate = control->Get64(13);
     m_previewCounter = 0;
     m_droppedBase = -1;
@@ -242,6 +244,7 @@ void EngineCapture::stop()
         m_params.ancillaryCounter = 0;
         m_params.lastSequence = 0;
         m_params.timeCodeBase = -1;
+        m_params.timeCodeDropFrame = -1;
         m_previewCounter = 0;
         m_droppedBase = -1;
         m_writeFailed = false;

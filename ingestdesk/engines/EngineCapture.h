@@ -89,6 +89,10 @@ private:
         int64_t framesWritten = 0;
         int64_t ancillaryCounter = 0;
         int64_t timeCodeBase = -1;
+        // Drop-frame flag of the time-code base (key 10 of the start): the
+        // base counts frames in its own time code, which need not be the
+        // input's; -1 keeps each picture's flag.
+        int64_t timeCodeDropFrame = -1;
         int64_t lastSequence = 0;
         int64_t previewRate = 0;
         RynLib* target = nullptr;

@@ -218,8 +218,11 @@ void EngineCapture::writeLoop()
                 const int64_t t = picture->Get64(18);
                 if (t >= p.startTime) {
                     tookTimed = p.startTime > 0;
-                    if (p.timeCodeBase >= 0)
+                    if (p.timeCodeBase >= 0) {
                         picture->SetType64(12, p.timeCodeBase + p.framesWritten);
+                        if (p.timeCodeDropFrame >= 0)
+                            picture->SetType64(20, p.timeCodeDropFrame);
+                    }
                     picture->SetType64(6, p.framesWritten);
                     const int result = WriteFrame(frame);
                     if (result != 0) {

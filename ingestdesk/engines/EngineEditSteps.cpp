@@ -195,7 +195,13 @@ int EngineEdit::Preroll(int line, RynLib* deck, RynLib* engine, RunRecord* run, 
     const int64_t start = int64_t(sum / double(run->samples.size()));
 
     if (record == 1) {
-        Command(engine, 13, {{2, run->edit.Get64(11) ? int64_t(in) : -1}, {3, length}, {8, start}});
+        // The in point counts frames in the line's time code: its drop-frame
+        // flag goes with it, or a 29.97 input would show a non-drop tape's
+        // 01:00:10:00 as 01:00:13;18.
+        if (run->edit.Get64(11))
+            Command(engine, 13, {{2, int64_t(in)}, {3, length}, {8, start}, {10, run->dropFrame ? 1 : 0}});
+        else
+            Command(engine, 13, {{2, -1}, {3, length}, {8, start}});
         SetState(kStateCapturingOn);
     } else {
         Command(engine, 8, {{3, length}, {8, start}, {4, 100}});

@@ -1,6 +1,8 @@
 // One table of (framework index, card format) pairs serves both directions;
-// the first match wins, so card format 32 reads as 525i23.98 and the three
-// 1080p rows own two card formats each.
+// the first match wins, so card format 32 (525 59.94) reads as 525i29.97 and
+// the three 1080p rows own two card formats each.  525i23.98 and 525i29.97
+// pair with the card formats of their own rates (34 and 32): paired the other
+// way round, a capture set to 525i29.97 ran the card at 23.98 frames a second.
 #include "media/devices/ZAVVideoFormatVrd.h"
 
 #include <cstddef>
@@ -13,7 +15,7 @@ struct Pair {
 };
 
 constexpr Pair kPairs[] = {
-    {0, 0},   {1, 32},  {2, 34},  {3, 32},  {4, 35},  {5, 36},  {6, 37},  {7, 33},  {8, 21},  {9, 0},
+    {0, 0},   {1, 34},  {2, 32},  {3, 32},  {4, 35},  {5, 36},  {6, 37},  {7, 33},  {8, 21},  {9, 0},
     {10, 22}, {11, 0},  {12, 0},  {13, 17}, {14, 4},  {15, 5},  {16, 1},  {17, 2},  {18, 3},  {19, 6},
     {20, 7},  {21, 28}, {22, 29}, {23, 30}, {24, 11}, {25, 12}, {26, 10}, {27, 8},  {28, 9},  {29, 23},
     {29, 18}, {29, 18}, {30, 24}, {30, 19}, {30, 19}, {31, 25}, {31, 20}, {31, 20}, {32, 15}, {33, 16},

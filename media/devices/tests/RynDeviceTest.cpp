@@ -12,6 +12,7 @@
 #include "media/devices/ZAVPixelFormatVrd.h"
 #include "media/devices/ZAVVideoFormatVrd.h"
 #include "sdk/src/CVRDCard.h"
+#include "sdk/src/VRDVideoFormats.h"
 
 #include <cstring>
 #include <memory>
@@ -22,17 +23,39 @@ constexpr uint32_t kZoRa = 0x5A6F5261;  // 'ZoRa'
 
 using devtest::Boards;
 
+// Frames a second of the SDK's frame-rate codes, indexed by the code.
+double FramesPerSecond(VRDFrameRate rate)
+{
+    static const double kFps[16] = {0,  60, 60 / 1.001, 30, 30 / 1.001, 25, 24, 24 / 1.001, 50, 48, 48 / 1.001,
+                                    120, 120 / 1.001, 15, 15 / 1.001, 19};
+    const int code = int(rate);
+    return code >= 0 && code < 16 ? kFps[code] : 0;
+}
+
 TEST(FormatMaps, CardAndFrameworkNumbersBothWays)
 {
     struct Case { int card, framework; };
-    for (const Case& c : {Case{32, 1}, Case{999, 0}, Case{0, 0}, Case{18, 29}, Case{23, 29}, Case{105, 77},
+    for (const Case& c : {Case{32, 2}, Case{34, 1}, Case{999, 0}, Case{0, 0}, Case{18, 29}, Case{23, 29}, Case{105, 77},
                           Case{110, 44}, Case{33, 7}})
         EXPECT_EQ(ZAVVideoFormatVrd::FrameworkIndex(c.card), c.framework) << c.card;
-    EXPECT_EQ(ZAVVideoFormatVrd(32).GetIndex(), 1);
-    EXPECT_STREQ(ZAVVideoFormatVrd(32).GetName(), ZAVVideoFormat(1).GetName());
+    EXPECT_EQ(ZAVVideoFormatVrd(32).GetIndex(), 2);
+    EXPECT_STREQ(ZAVVideoFormatVrd(32).GetName(), ZAVVideoFormat(2).GetName());
+    EXPECT_EQ(ZAVVideoFormatVrd::CardFormat(2), 32);
     EXPECT_EQ(ZAVVideoFormatVrd::CardFormat(29), 23);  // first row of the pair
     EXPECT_EQ(ZAVVideoFormatVrd::CardFormat(3), 32);
     EXPECT_EQ(ZAVVideoFormatVrd::CardFormat(68), 0);
+    // Every framework format the card runs has the card format's frame rate
+    // and line count (525p59.94 borrows 525 59.94's card format as the table
+    // has it: a card without 525p runs it interlaced at the same frame count).
+    for (int index = 1; index <= 77; ++index) {
+        const int card = ZAVVideoFormatVrd::CardFormat(index);
+        if (card == 0 || index == 3)
+            continue;
+        const ZAVVideoFormat framework(index);
+        const double fps = framework.GetFrameRate();
+        const double cardFps = FramesPerSecond(GetVideoFormatFrameRate(VRDVideoFormat(card)));
+        EXPECT_NEAR(cardFps, fps, 0.01) << framework.GetName() << " on card format " << card;
+    }
     struct Pix { int card, id; };
     for (const Pix& p : {Pix{22, 24}, Pix{21, 0}, Pix{0, 1}, Pix{20, 21}, Pix{24, 31}, Pix{25, 32}, Pix{23, 0},
                          Pix{26, 0}})
