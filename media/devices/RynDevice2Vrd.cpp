@@ -281,7 +281,10 @@ int RynDevice2Vrd::SetVideoFormat(int index)
 {
     const int framework = (index < 0 || index > 77) ? 0 : index;
     const int wanted = ZAVVideoFormatVrd::CardFormat(framework);
-    if (m_card) {
+    // Index 0 (and the rows the card cannot do) name no raster: the codecs
+    // without a format of their own ask for it, meaning "keep the input's".
+    // Switching the card to its unknown format would leave 1 x 1 frames.
+    if (m_card && wanted != 0) {
         VRDVideoFormat current = VRDVideoFormat(0);
         m_card->GetVideoFormat(current, 0);
         const int c = int(current);
