@@ -145,6 +145,10 @@ int EngineCapture::MakePreviewImage(RynDataVideoImage* picture, int32_t width, i
     target->SetType64(2, height);
     target->SetType64(5, int64_t(width) * 4);
     target->SetType64(10, int64_t(width) * height * 4);
+    // The scratch picture still holds an earlier preview: a canvas that draws
+    // it anyway shows black, not a frozen old frame.
+    if (uint8_t* pixels = Pixels(target))
+        std::memset(pixels, 0, static_cast<size_t>(target->Get64(10)));
     static const int kKeys[] = {11, 7, 6, 12, 18, 20};
     for (int key : kKeys)
         target->SetType64(key, picture->Get64(key));
