@@ -165,6 +165,21 @@ protected:
         return false;
     }
 
+    // Steps the input `steps` times and answers the canvas's last picture,
+    // which must be a whole BGRA picture of the given size.
+    Shown Settled(RecordingCanvas& canvas, int steps, int64_t width, int64_t height)
+    {
+        for (int i = 0; i < steps; ++i)
+            EXPECT_TRUE(Step(canvas)) << "no preview reached the canvas";
+        Shown s = canvas.last();
+        EXPECT_EQ(s.fourcc, kBgra);
+        EXPECT_EQ(s.width, width);
+        EXPECT_EQ(s.height, height);
+        EXPECT_TRUE(s.pixels);
+        EXPECT_EQ(int64_t(s.bytes.size()), s.rowBytes * s.height);
+        return s;
+    }
+
     std::unique_ptr<ZAVSimBoard> board;
     std::unique_ptr<RynDevice2Vrd> device;
 };
@@ -176,12 +191,8 @@ TEST_F(CaptureCanvas, FullSizePreviewCarriesTheInputAndItsCounter)
     Start(engine, canvas, true);
     uint32_t counters[2] = {0, 0};
     for (uint32_t& counter : counters) {
-        ASSERT_TRUE(Step(canvas));
-        const Shown s = canvas.last();
-        ASSERT_EQ(s.fourcc, kBgra);
-        ASSERT_EQ(s.width, 1920);
-        ASSERT_EQ(s.height, 1080);
-        ASSERT_TRUE(s.pixels);
+        const Shown s = Settled(canvas, 1, 1920, 1080);
+        ASSERT_FALSE(HasFailure());
         ASSERT_TRUE(boardprobe::ReadCounter(View(s), &counter)) << "no bar code in the preview";
     }
     EXPECT_GT(counters[1], counters[0]);
@@ -194,13 +205,8 @@ TEST_F(CaptureCanvas, ScaledPreviewShowsTheColourBarsLetterboxFree)
     RecordingCanvas canvas(640, 360);
     EngineCapture engine;
     Start(engine, canvas, true);
-    ASSERT_TRUE(Step(canvas));
-    ASSERT_TRUE(Step(canvas));
-    const Shown s = canvas.last();
-    ASSERT_EQ(s.fourcc, kBgra);
-    ASSERT_EQ(s.width, 640);
-    ASSERT_EQ(s.height, 360);
-    ASSERT_TRUE(s.pixels);
+    const Shown s = Settled(canvas, 2, 640, 360);
+    ASSERT_FALSE(HasFailure());
     // The generated picture of that frame, compared cell by cell: the colour
     // bars must be where the board drew them.
     const boardprobe::Likeness l =
@@ -221,12 +227,8 @@ TEST_F(CaptureCanvas, PreviewSwitchedOffShowsBlackNotTheLastPreview)
     ASSERT_EQ(engine.Set(&request), 0);
     // The picture in flight may still be a real preview: step until one
     // made with the preview off has arrived.
-    ASSERT_TRUE(Step(canvas));
-    ASSERT_TRUE(Step(canvas));
-    const Shown s = canvas.last();
-    EXPECT_EQ(s.width, 640);
-    EXPECT_EQ(s.height, 360);
-    ASSERT_EQ(int64_t(s.bytes.size()), s.rowBytes * s.height);
+    const Shown s = Settled(canvas, 2, 640, 360);
+    ASSERT_FALSE(HasFailure());
     size_t lit = 0;
     for (int64_t y = 0; y < s.height; ++y)
         for (int64_t x = 0; x < s.width; ++x)
@@ -246,11 +248,7 @@ TEST_F(CaptureCanvas, FormatIndexZeroKeepsTheInputsRaster)
     RecordingCanvas canvas(1920, 1080);
     EngineCapture engine;
     Start(engine, canvas, true);
-    ASSERT_TRUE(Step(canvas));
-    ASSERT_TRUE(Step(canvas));
-    const Shown s = canvas.last();
-    EXPECT_EQ(s.width, 1920);
-    EXPECT_EQ(s.height, 1080);
+    const Shown s = Settled(canvas, 2, 1920, 1080);
     uint32_t counter = 0;
     EXPECT_TRUE(boardprobe::ReadCounter(View(s), &counter));
     engine.Close();
