@@ -100,6 +100,13 @@ void UvoViewer::timerTick()
     // Key 3 is the engine's own: the player's unreadable frames, the
     // recorder's failed writes (with the last result in key 4).
     m_unreadableFrames = m == UvoViewerState::kCapture ? 0 : status.Get64(EnginePlayback::kStatusUnreadable);
+    // Without a clip the player shows its black still, which it counts as a
+    // frame it could not read: nothing the user loaded failed, so the count
+    // is dropped (also in the engine, so that a clip loaded later starts at 0).
+    if (m_unreadableFrames > 0 && loadedFile().isEmpty()) {
+        m_unreadableFrames = 0;
+        resetStatusKey(EnginePlayback::kStatusUnreadable);
+    }
     m_statusWriteFailures = m == UvoViewerState::kCapture ? status.Get64(EngineCapture::kStatusWriteFailures) : 0;
     m_statusWriteResult = m == UvoViewerState::kCapture ? status.Get64(EngineCapture::kStatusWriteResult) : 0;
     vs->droppedFrames = m_statusDropped;

@@ -122,6 +122,18 @@ TEST_F(ViewerTick, DroppedFramesDuringPlaybackByPreference)
 TEST_F(ViewerTick, UnreadableFramesAreCountedInTheStatusStrip)
 {
     ScriptedViewer *v = make(1);
+    // Without a clip the player's black still is no unreadable frame: not
+    // shown, and cleared in the engine.
+    v->status = {{3, 1}, {9, 4}};
+    v->timerTick();
+    EXPECT_EQ(notice(), QString());
+    EXPECT_EQ(v->status[3], 0);
+
+    const std::string movie = dir_ + "/clip.mov";
+    if (!makeMovie(movie, 10))
+        GTEST_SKIP() << "ffmpeg is not available";
+    v->loadFile(QString::fromStdString(movie));
+    ASSERT_FALSE(v->loadedFile().isEmpty());
     v->status = {{3, 4}, {9, 4}};
     v->timerTick();
     EXPECT_TRUE(notice().contains(QStringLiteral("4"))) << notice().toStdString();
