@@ -18,6 +18,7 @@
 #include <QDebug>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPalette>
 #include <QSettings>
 #include <QTimer>
 
@@ -53,6 +54,11 @@ UvoVideoScreen::UvoVideoScreen(QWidget *parent)
     m_window.SetType64(4, 0);
     m_window.SetType64(5, 0);
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The bars around the picture are drawn in the window brush: black, as
+    // on a monitor, not the application's light window colour.
+    QPalette bars = palette();
+    bars.setColor(QPalette::Window, Qt::black);
+    setPalette(bars);
 }
 
 UvoVideoScreen::~UvoVideoScreen()
