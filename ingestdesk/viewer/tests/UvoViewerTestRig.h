@@ -24,9 +24,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <unistd.h>
 
 namespace ViewerRigSupport {
 
@@ -74,6 +76,34 @@ inline bool makeMovie(const std::string &path, int frames, const std::string &si
                             ":rate=30000/1001 -frames:v " + std::to_string(frames) +
                             " -c:v v210 '" + path + "' >/dev/null 2>&1";
     return std::system(cmd.c_str()) == 0;
+}
+
+// Runs a shell command and answers its output (trailing newlines cut) and,
+// through status, what pclose answers (-1 when it could not start).
+inline std::string shellOut(const std::string &cmd, int *status)
+{
+    std::string out;
+    FILE *p = popen(cmd.c_str(), "r");
+    if (!p) {
+        *status = -1;
+        return out;
+    }
+    char buf[4096];
+    size_t got;
+    while ((got = fread(buf, 1, sizeof buf, p)) > 0)
+        out.append(buf, got);
+    *status = pclose(p);
+    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
+        out.pop_back();
+    return out;
+}
+
+// This test program's own path, for the tests that run part of it again in
+// a child with another platform or limits.
+inline std::string selfPath()
+{
+    char self[4096] = {};
+    return readlink("/proc/self/exe", self, sizeof self - 1) > 0 ? std::string(self) : std::string();
 }
 
 } // namespace ViewerRigSupport
