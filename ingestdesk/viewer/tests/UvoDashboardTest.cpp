@@ -4,6 +4,7 @@
 // rates in edit to tape, random typing into every field in every mode, and,
 // on a simulated board with a simulated deck, the deck poller's reports and
 // typed time codes that cue the deck or move the playback clip.
+#include "ViewerBoardRig.h"
 #include "ViewerTestApp.h"
 #include "ViewerWidgetsTestApp.h"
 
@@ -16,7 +17,6 @@
 #include "ingestdesk/engines/state/UvoDeckStatus.h"
 #include "media/core/data/RynDataFramework.h"
 #include "media/core/data/RynDataFrameworkStatus.h"
-#include "media/devices/tests/DeckCable.h"
 #include "media/formats/avi/AviFileFactories.h"
 
 #include <QApplication>
@@ -563,32 +563,24 @@ TEST_F(Dashboard, Screenshot)
 
 namespace {
 
-class DashboardOnBoard : public devtest::Boards
+class DashboardOnBoard : public ViewerBoardRig
 {
 protected:
     void SetUp() override
     {
-        ViewerTest::ensureApp();
-        devtest::Boards::SetUp();
-        board = Board(0);
-        ASSERT_NE(board, nullptr);
-        cable.reset(new devtest::Cable(*board, deck));
-        state.reset(new UvoViewerState(nullptr));
-        state->setDeviceIndex(0);
-        ASSERT_NE(state->device(), nullptr);
+        ViewerBoardRig::SetUp();
+        if (HasFatalFailure())
+            return;
         state->setMode(0);
         ASSERT_NE(state->engine(), nullptr);
         dash.reset(new UvoDashboard(nullptr, state.get()));
         dash->tickTimer()->stop();
     }
-    void TearDown() override
+    bool wantsDeck() const override { return true; }
+    void releaseClients() override
     {
         stopPoller();
         dash.reset();
-        state.reset();
-        cable.reset();
-        board.reset();
-        devtest::Boards::TearDown();
     }
     // The deck poller on its own thread, wired to the dashboard as the
     // viewer wires it (a direct connection: the slot runs on that thread).
@@ -647,10 +639,6 @@ protected:
         QTest::keyClick(dash->currentField(), Qt::Key_Return);
     }
 
-    std::unique_ptr<ZAVSimBoard> board;
-    simdeck::SimDeck deck;
-    std::unique_ptr<devtest::Cable> cable;
-    std::unique_ptr<UvoViewerState> state;
     std::unique_ptr<UvoDashboard> dash;
     QThread pollerThread;
     std::unique_ptr<UvoDeckStatus> poller;

@@ -2,6 +2,7 @@
 // playback video options with their stored choices and framework keys, the
 // edit-to-tape choices, the status strip, and, over a simulated board with
 // audio, the meters' per-mode choices kept in the settings and their levels.
+#include "ViewerBoardRig.h"
 #include "ViewerTestApp.h"
 #include "ViewerWidgetsTestApp.h"
 
@@ -12,7 +13,6 @@
 #include "ingestdesk/viewer/UvoAudioMeter.h"
 #include "ingestdesk/viewer/UvoModeSettings.h"
 #include "media/core/data/RynDataFramework.h"
-#include "media/devices/tests/DeviceTestSupport.h"
 #include "widgets/ZavCheckBox.h"
 #include "widgets/ZavComboBox.h"
 
@@ -315,27 +315,19 @@ TEST_F(ModeSettings, DeviceChangeAndCloseKeepTheCaptureSetupInStep)
 
 namespace {
 
-class ModeSettingsOnBoard : public devtest::Boards
+class ModeSettingsOnBoard : public ViewerBoardRig
 {
 protected:
     void SetUp() override
     {
-        ViewerTest::ensureApp();
-        devtest::Boards::SetUp();
-        state.reset(new UvoViewerState(nullptr));
-        state->setDeviceIndex(0);
-        ASSERT_NE(state->device(), nullptr);
+        ViewerBoardRig::SetUp();
+        if (HasFatalFailure())
+            return;
         pane.reset(new UvoModeSettings(nullptr, state.get()));
         ASSERT_GE(pane->channelCount(), 4) << "the simulated board should carry audio";
     }
-    void TearDown() override
-    {
-        pane.reset();
-        state.reset();
-        devtest::Boards::TearDown();
-    }
+    void releaseClients() override { pane.reset(); }
     UvoAudioChannelGroup *group() { return pane->channelGroup(); }
-    std::unique_ptr<UvoViewerState> state;
     std::unique_ptr<UvoModeSettings> pane;
 };
 

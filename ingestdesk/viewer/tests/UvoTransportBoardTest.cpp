@@ -4,9 +4,7 @@
 // play, pause, steps, the shuttle ladder, scrubbing, go-to, cueing, the
 // marks and looping.
 #include "TransportTestSupport.h"
-#include "ViewerTestApp.h"
-
-#include "media/devices/tests/DeviceTestSupport.h"
+#include "ViewerBoardRig.h"
 
 #include "base/common/ZAVTime.h"
 #include "ingestdesk/engines/UvoEditInfoMeta.h"
@@ -66,47 +64,33 @@ bool WaitFor(P pred, int ms = 10000)
     return pred();
 }
 
-class TransportBoard : public devtest::Boards
+class TransportBoard : public ViewerBoardRig
 {
 protected:
     void SetUp() override
     {
-        ViewerTest::ensureApp();
-        devtest::Boards::SetUp();
-        UvoDataSingleton::setCapturing(false);
+        ViewerBoardRig::SetUp();
+        if (HasFatalFailure())
+            return;
         InstallMovieFileFactories();
-        board_ = Board(0);
-        ASSERT_NE(board_, nullptr);
-        ASSERT_TRUE(board_->SetClockControlled(true));
         QSettings().setValue(QStringLiteral("prefs/capture_path"), QString::fromStdString(dir_));
-        state_ = std::make_unique<UvoViewerState>(nullptr);
-        state_->setDeviceIndex(0);
-        ASSERT_NE(state_->device(), nullptr);
-        transport_ = std::make_unique<UvoTransport>(nullptr, state_.get());
+        transport_ = std::make_unique<UvoTransport>(nullptr, state.get());
     }
-    void TearDown() override
-    {
-        transport_.reset();
-        state_.reset();
-        board_.reset();
-        UvoDataSingleton::setCapturing(false);
-        devtest::Boards::TearDown();
-    }
+    void prepareState() override { ASSERT_TRUE(board->SetClockControlled(true)); }
+    void releaseClients() override { transport_.reset(); }
     int64_t Status(int key)
     {
         RynDataFrameworkStatus status;
-        state_->Query(&status);
+        state->Query(&status);
         return status.Get64(key);
     }
     int64_t Queued()
     {
         RynDataDevice device;
-        state_->Query(&device);
+        state->Query(&device);
         return device.Get64(10);
     }
 
-    std::unique_ptr<ZAVSimBoard> board_;
-    std::unique_ptr<UvoViewerState> state_;
     std::unique_ptr<UvoTransport> transport_;
 };
 
@@ -116,7 +100,7 @@ TEST_F(TransportBoard, CrashRecordOfTheInputReadsBackFrameForFrame)
 {
     if (!HaveTools())
         GTEST_SKIP() << "no ffmpeg/ffprobe";
-    state_->setMode(0);
+    state->setMode(0);
     setCaptureSetting("full_clip_name", QStringLiteral("crash.mov"));
     QSignalSpy started(transport_.get(), &UvoTransport::captureStarted);
     ZavPushButton *record = transport_->findChild<ZavPushButton *>(QStringLiteral("recordButton"));
@@ -126,12 +110,12 @@ TEST_F(TransportBoard, CrashRecordOfTheInputReadsBackFrameForFrame)
     ASSERT_EQ(started.size(), 1);
     EXPECT_TRUE(UvoDataSingleton::isCapturing());
     const std::string path = dir_ + "/crash.mov";
-    EXPECT_EQ(state_->currentClipPath().toStdString(), path);
+    EXPECT_EQ(state->currentClipPath().toStdString(), path);
     constexpr int64_t kFrames = 24;
     // One input frame at a time; each is read before the next comes.
     for (int step = 0; step < 3 * kFrames && Status(8) < kFrames; ++step) {
         const int64_t before = Status(0);
-        ASSERT_TRUE(board_->AdvanceFrames(0, 1));
+        ASSERT_TRUE(board->AdvanceFrames(0, 1));
         WaitFor([&] { return Status(0) != before; }, 2000);
     }
     ASSERT_TRUE(WaitFor([&] { return Status(8) >= kFrames; }));
@@ -144,7 +128,7 @@ TEST_F(TransportBoard, CrashRecordOfTheInputReadsBackFrameForFrame)
         written = now;
     }
     RynDataControl stop(1, 12);
-    state_->Write(&stop);
+    state->Write(&stop);
     const std::string counted = Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
                                       "stream=nb_read_frames -of default=nw=1:nk=1 '" + path + "' 2>&1");
     EXPECT_EQ(counted, std::to_string(written));
@@ -172,14 +156,14 @@ protected:
                       "' 2>&1",
                   &st);
         ASSERT_EQ(st, 0) << out;
-        state_->setMode(1);
+        state->setMode(1);
         const UvoEditInfo clip(5, 1, UVO::Video, 1, movie_, 0, kClipFrames - 1, 0, kClipFrames - 1, false,
                                ZAVTimeBase(30000, 1001));
-        state_->storeEditInfo(1, clip);
-        state_->setClipPath(QString::fromStdString(movie_));
+        state->storeEditInfo(1, clip);
+        state->setClipPath(QString::fromStdString(movie_));
         // What the viewer does with the transport's mark changes.
         QObject::connect(transport_.get(), &UvoTransport::setEditInfo, transport_.get(), [this](UvoEditInfo info) {
-            state_->storeEditInfo(1, info);
+            state->storeEditInfo(1, info);
             transport_->pushFrameworkSettings();
         });
         transport_->updateEditInfo(clip);
@@ -193,7 +177,7 @@ protected:
         for (int i = 0; i < frames; ++i) {
             // Paced by the engine: a tick only once the card has a frame.
             WaitFor([&] { return Queued() >= 1; }, 2000);
-            board_->AdvanceFrames(0, 1);
+            board->AdvanceFrames(0, 1);
             QCoreApplication::processEvents();
         }
     }
@@ -251,14 +235,14 @@ TEST_F(TransportPlayback, PlayPauseStepShuttleScrubGoToCueMarksAndLoop)
     ASSERT_TRUE(ShowsFrame(2));
     transport_->forward();
     ASSERT_TRUE(WaitFor([&] { return transport_->isPlaying(); }, 2000));
-    EXPECT_EQ(state_->shuttleSpeedValue, 100);
+    EXPECT_EQ(state->shuttleSpeedValue, 100);
     transport_->forward();
-    EXPECT_EQ(state_->shuttleSpeedValue, 200);
+    EXPECT_EQ(state->shuttleSpeedValue, 200);
     Tick(4);
     EXPECT_TRUE(transport_->isPlaying());
     // Back while playing forward steps down the ladder.
     transport_->back();
-    EXPECT_EQ(state_->shuttleSpeedValue, 100);
+    EXPECT_EQ(state->shuttleSpeedValue, 100);
 
     // Scrub: pressing the timeline pauses, dragging goes to frames,
     // releasing plays on.
@@ -278,8 +262,8 @@ TEST_F(TransportPlayback, PlayPauseStepShuttleScrubGoToCueMarksAndLoop)
     transport_->markOutPoint();
     timeline->setValue(16);
     transport_->markInPoint();
-    EXPECT_EQ(state_->modeSlot(1).markIn, 16);
-    EXPECT_EQ(state_->modeSlot(1).markOut, 20);
+    EXPECT_EQ(state->modeSlot(1).markIn, 16);
+    EXPECT_EQ(state->modeSlot(1).markOut, 20);
     transport_->gotoFrame(30);
     ASSERT_TRUE(ShowsFrame(30));
     ZavPushButton *gotoIn = transport_->findChild<ZavPushButton *>(QStringLiteral("inpointButton"));

@@ -3,18 +3,13 @@
 // port: a capture from deck of the dashboard's in-to-out range that ffprobe
 // reads back, and an edit to tape of a clip made by ffmpeg, after which the
 // viewer state is back in edit-to-tape mode.
+#include "ViewerBoardRig.h"
 #include "TransportTestSupport.h"
-#include "ViewerTestApp.h"
-
-#include "media/devices/tests/DeckCable.h"
 
 #include "base/common/ZAVTime.h"
 #include "base/common/ZAVTimeCode.h"
-#include "deckcontrol/tests/SimDeck.h"
 #include "ingestdesk/engines/EngineEdit.h"
 #include "ingestdesk/engines/UvoEditInfoMeta.h"
-#include "ingestdesk/engines/state/UvoDataSingleton.h"
-#include "ingestdesk/engines/state/UvoViewerState.h"
 #include "media/core/RynDataControl.h"
 #include "media/core/RynMessageBox.h"
 #include "media/core/data/RynDataEditStatus.h"
@@ -63,68 +58,52 @@ bool Await(P pred, int ms)
     return pred();
 }
 
-class TransportDeck : public devtest::Boards
+class TransportDeck : public ViewerBoardRig
 {
 protected:
     void SetUp() override
     {
-        ViewerTest::ensureApp();
-        devtest::Boards::SetUp();
+        ViewerBoardRig::SetUp();
+        if (HasFatalFailure() || IsSkipped())
+            return;
         int st = 0;
         ShellOut("ffprobe -version >/dev/null 2>&1 && ffmpeg -version >/dev/null 2>&1", &st);
         if (st != 0)
             GTEST_SKIP() << "no ffmpeg/ffprobe";
-        UvoDataSingleton::setCapturing(false);
-        UvoDataSingleton::setDeckCaptureActive(false);
         InstallAviFileFactories();
         InstallMovieFileFactories();
         QSettings().setValue(QStringLiteral("prefs/capture_path"), QString::fromStdString(dir_));
         QSettings().setValue(QStringLiteral("prefs/deck_preroll_sec"), 1);
-        board_ = Board(0);
-        ASSERT_NE(board_, nullptr);
-        cable_.reset(new devtest::Cable(*board_, deck_));
-        state_ = std::make_unique<UvoViewerState>(nullptr);
-        // On a busy machine the deck library may miss an answer: the operator
-        // then retries the line, as they would at the real deck.
-        state_->setPromptHandler([this](const std::string &, const std::string &) {
-            return ++retries_ < 5 ? int(RynMessageBox::kAnswerOk) : int(RynMessageBox::kAnswerCancel);
-        });
-        state_->setDeviceIndex(0);
-        ASSERT_NE(state_->device(), nullptr);
-        ASSERT_TRUE(state_->editToTapeAvailable());
-        transport_ = std::make_unique<UvoTransport>(nullptr, state_.get());
+        ASSERT_TRUE(state->editToTapeAvailable());
+        transport_ = std::make_unique<UvoTransport>(nullptr, state.get());
         // What the viewer does: fills the edit info of the edit-to-tape clip.
         QObject::connect(transport_.get(), &UvoTransport::getEditInfo, transport_.get(),
-                         [this](UvoEditInfo &info) { state_->editInfoForMode(2, &info); });
+                         [this](UvoEditInfo &info) { state->editInfoForMode(2, &info); });
     }
-    void TearDown() override
+    void prepareState() override
     {
-        transport_.reset();
-        state_.reset();
-        cable_.reset();
-        board_.reset();
-        UvoDataSingleton::setCapturing(false);
-        UvoDataSingleton::setDeckCaptureActive(false);
-        devtest::Boards::TearDown();
+        // On a busy machine the deck library may miss an answer: the operator
+        // then retries the line, as they would at the real deck.
+        state->setPromptHandler([this](const std::string &, const std::string &) {
+            return ++retries_ < 5 ? int(RynMessageBox::kAnswerOk) : int(RynMessageBox::kAnswerCancel);
+        });
     }
+    bool wantsDeck() const override { return true; }
+    void releaseClients() override { transport_.reset(); }
     bool DeckOnline()
     {
         RynDataControl probe(1, 6);
-        return Await([&] { return state_->Read(&probe) == 0; }, 5000);
+        return Await([&] { return state->Read(&probe) == 0; }, 5000);
     }
     std::string EditText()
     {
         RynDataEditStatus status;
-        state_->Query(&status);
+        state->Query(&status);
         return status.GetPath(0).GetUtf8();
     }
     uint32_t Frames(const char *text) { return ZAVTimeCode(text, ntsc_, false, true).GetFrame(); }
 
     const ZAVTimeBase ntsc_{30000, 1001};
-    std::unique_ptr<ZAVSimBoard> board_;
-    simdeck::SimDeck deck_;
-    std::unique_ptr<devtest::Cable> cable_;
-    std::unique_ptr<UvoViewerState> state_;
     std::unique_ptr<UvoTransport> transport_;
     std::atomic<int> retries_{0};
 };
@@ -133,17 +112,17 @@ protected:
 
 TEST_F(TransportDeck, CaptureFromDeckRecordsTheDashboardRange)
 {
-    state_->setMode(0);
+    state->setMode(0);
     EngineDataStavel data;
-    state_->Query(&data);
+    state->Query(&data);
     data.SetType64(3, 1);
-    state_->Set(&data);
+    state->Set(&data);
     ASSERT_TRUE(DeckOnline());
-    state_->deckOn = 1;
-    state_->vtrOnline = 1;
-    deck_.SetPosition(int32_t(Frames("01:00:05:00")));
-    qstrncpy(state_->timecodeTexts[0], "01:00:10:00", 15);
-    qstrncpy(state_->timecodeTexts[1], "01:00:10:29", 15);
+    state->deckOn = 1;
+    state->vtrOnline = 1;
+    deck.SetPosition(int32_t(Frames("01:00:05:00")));
+    qstrncpy(state->timecodeTexts[0], "01:00:10:00", 15);
+    qstrncpy(state->timecodeTexts[1], "01:00:10:29", 15);
     setCaptureSetting("full_clip_name", QStringLiteral("deck.mov"));
     QSignalSpy started(transport_.get(), &UvoTransport::captureStarted);
     QSignalSpy stopped(transport_.get(), &UvoTransport::captureStopped);
@@ -170,29 +149,29 @@ TEST_F(TransportDeck, EditToTapeLaysTheClipDownAndReturnsToItsMode)
                                  "-c:v rawvideo -pix_fmt bgra '" + clip + "' 2>&1",
                                  &st);
     ASSERT_EQ(st, 0) << made;
-    state_->setMode(2);
+    state->setMode(2);
     const UvoEditInfo info(5, 1, UVO::Video, 2, clip, 0, 29, 0, 29, false, ntsc_);
-    state_->storeEditInfo(2, info);
-    state_->setClipPath(QString::fromStdString(clip));
+    state->storeEditInfo(2, info);
+    state->setClipPath(QString::fromStdString(clip));
     ASSERT_TRUE(DeckOnline());
-    state_->deckOn = 1;
-    state_->vtrOnline = 1;
-    deck_.SetPosition(int32_t(Frames("01:00:05:00")));
-    qstrncpy(state_->timecodeTexts[0], "01:00:10:00", 15);
+    state->deckOn = 1;
+    state->vtrOnline = 1;
+    deck.SetPosition(int32_t(Frames("01:00:05:00")));
+    qstrncpy(state->timecodeTexts[0], "01:00:10:00", 15);
     QSignalSpy stopped(transport_.get(), &UvoTransport::captureStopped);
     ASSERT_TRUE(QMetaObject::invokeMethod(transport_.get(), "controlRecord"));
-    EXPECT_EQ(state_->editToTapeRunning, 1);
+    EXPECT_EQ(state->editToTapeRunning, 1);
     EXPECT_TRUE(UvoDataSingleton::isDeckCaptureActive());
     // A second press while it runs changes nothing.
-    EngineEdit *edit = state_->editEngine();
+    EngineEdit *edit = state->editEngine();
     ASSERT_NE(edit, nullptr);
     ASSERT_TRUE(QMetaObject::invokeMethod(transport_.get(), "controlRecord"));
-    EXPECT_EQ(state_->editEngine(), edit);
+    EXPECT_EQ(state->editEngine(), edit);
     ASSERT_TRUE(Await([&] { return stopped.size() == 1; }, 60000)) << EditText();
     // Back in edit-to-tape mode, rebuilt on the GUI thread once the edit ended.
-    ASSERT_TRUE(Await([&] { return state_->editToTapeRunning == 0; }, 10000));
-    EXPECT_EQ(state_->mode(), 2);
-    const std::vector<std::string> sent = deck_.Commands();
+    ASSERT_TRUE(Await([&] { return state->editToTapeRunning == 0; }, 10000));
+    EXPECT_EQ(state->mode(), 2);
+    const std::vector<std::string> sent = deck.Commands();
     auto has = [&](const std::string &frame) {
         return std::any_of(sent.begin(), sent.end(), [&](const std::string &l) { return l.rfind(frame, 0) == 0; });
     };
