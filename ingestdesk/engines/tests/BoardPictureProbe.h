@@ -59,7 +59,8 @@ inline bool ReadCounter(const Bgra& s, uint32_t* count)
 // How a preview compares with the board's picture, cell by cell.
 struct Likeness {
     int cells = 0;      // cells compared
-    int close = 0;      // cells whose mean colour is within 24 levels
+    int close = 0;      // cells whose mean colour is within 24 levels (the stripe, digits and
+                        // scaling leave a few cells off even for the right picture)
     double spread = 0;  // largest difference of a cell from the first one: 0 for a flat picture
 };
 

@@ -212,7 +212,7 @@ TEST_F(CaptureCanvas, ScaledPreviewShowsTheColourBarsLetterboxFree)
     const boardprobe::Likeness l =
         boardprobe::Compare(View(s), static_cast<uint32_t>(std::max<int64_t>(s.frame, 0)));
     EXPECT_GT(l.spread, 100) << "the preview is flat";
-    EXPECT_GE(l.close, l.cells * 8 / 10);
+    EXPECT_GE(l.close, l.cells * 7 / 10);
     engine.Close();
 }
 

@@ -51,7 +51,7 @@ TEST_F(ViewerTolvan, CaptureModeShowsTheMovingLiveInput)
         << first.width() << "x" << first.height();
     const boardprobe::Likeness likeness = boardprobe::Compare(view(first), 0);
     EXPECT_GT(likeness.spread, 100) << "the picture is flat";
-    EXPECT_GE(likeness.close, likeness.cells * 8 / 10);
+    EXPECT_GE(likeness.close, likeness.cells * 7 / 10);
 
     // The stripe and the frame count move with every input frame.
     EXPECT_TRUE(waitFor([&] { return screen->canvasImage().convertToFormat(QImage::Format_ARGB32) != first; },

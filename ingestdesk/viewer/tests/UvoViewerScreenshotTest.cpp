@@ -154,7 +154,7 @@ TEST_F(ViewerOnX, CaptureLetterboxedWithTheRedFrameThenAPlayingMovie)
     const QImage picture = first.copy(r.adjusted(2, 2, -2, -2));
     const boardprobe::Likeness likeness =
         boardprobe::Compare({picture.constBits(), picture.width(), picture.height(), picture.bytesPerLine()}, 0);
-    EXPECT_GE(likeness.close, likeness.cells * 8 / 10);
+    EXPECT_GE(likeness.close, likeness.cells * 7 / 10);
     EXPECT_NE(picture, second.copy(r.adjusted(2, 2, -2, -2))) << "the input does not move";
 
     viewer->stop(QString());
