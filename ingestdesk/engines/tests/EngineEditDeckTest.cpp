@@ -9,7 +9,7 @@
 // clock, and the start time the edit engine computes from the deck's time
 // stamps is compared with the board's frame times, which then share the
 // monotonic clock.
-#include "media/devices/tests/DeckCable.h"
+#include "ingestdesk/engines/tests/DeckRig.h"
 #include "ingestdesk/engines/EngineCapture.h"
 #include "ingestdesk/engines/EngineEdit.h"
 #include "ingestdesk/engines/tests/EditFakes.h"
@@ -19,20 +19,14 @@
 #include "media/core/data/RynDataClip.h"
 #include "media/formats/avi/AviFileFactories.h"
 #include "media/core/data/RynDataEditStatus.h"
-#include "media/core/data/RynDataProtocolSetting.h"
-#include "media/core/data/RynDataSerial.h"
 #include "media/core/RynFourcc.h"
 #include "media/core/ZAVVideoFormat.h"
 #include "media/core/data/RynDataDevice.h"
 #include "media/core/data/RynDataFrameworkStatus.h"
-#include "media/devices/RynControl.h"
 #include "media/devices/RynDevice2Vrd.h"
 #include "media/devices/RynDeviceFactory.h"
-#include "media/devices/RynIoVrdSerial.h"
 #include "media/devices/tests/DeviceTestSupport.h"
 #include "media/formats/movie/MovieFileFactories.h"
-#include "sdk/include/VRDEnums.h"
-#include "simboard/ZAVSimPicture.h"
 
 #include <gtest/gtest.h>
 
@@ -41,21 +35,21 @@
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <thread>
 
 namespace {
 
-using devtest::Cable;
+using decktest::BoardCounters;
+using decktest::HaveFfmpeg;
+using decktest::ProbeVideo;
 
 // A media engine that notes where the deck was when it was told to start.
 class StartWatcher : public edittest::FakeEngine {
 public:
-    explicit StartWatcher(simdeck::SimDeck& deck) : m_deck(deck) {}
+    void watch(simdeck::SimDeck* deck) { m_deck = deck; }
     int Write(RynData* data) override {
-        if (data && data->IsName("RynDataControl") && (data->Get64(1) == 13 || data->Get64(1) == 8)) {
-            positionAtStart = m_deck.Position();
+        if (m_deck && data && data->IsName("RynDataControl") && (data->Get64(1) == 13 || data->Get64(1) == 8)) {
+            positionAtStart = m_deck->Position();
             timeAtStart = int64_t(ZAVDebug::GetMicrosecondTimestamp());
         }
         return FakeEngine::Write(data);
@@ -64,7 +58,7 @@ public:
     std::atomic<int64_t> timeAtStart{0};
 
 private:
-    simdeck::SimDeck& m_deck;
+    simdeck::SimDeck* m_deck = nullptr;
 };
 
 // The real capture engine, noting where the deck was when it was told to
@@ -102,28 +96,6 @@ private:
     simdeck::SimDeck& m_deck;
 };
 
-std::string Shell(const std::string& cmd)
-{
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-        out.pop_back();
-    return out;
-}
-
-std::string Probe(const std::string& path, const std::string& entry)
-{
-    return Shell("ffprobe -v error -select_streams v:0 -show_entries " + entry + " -of default=nw=1:nk=1 '" + path +
-                 "' 2>/dev/null");
-}
-
 struct Caller {
     std::mutex lock;
     std::condition_variable ended;
@@ -160,28 +132,18 @@ class EditDeck : public devtest::Boards {
 protected:
     void SetUp() override {
         devtest::Boards::SetUp();
+        // The parser registry is built once a process: both file types go in
+        // before the first clip, whichever test runs first.
         InstallAviFileFactories();
-        board_ = Board(0);
-        ASSERT_NE(board_, nullptr);
-        cable_.reset(new Cable(*board_, deck_));
-        RynDataSerial settings;
-        settings.SetType64(1, 0);
-        settings.SetType64(2, 115200);
-        serial_.Set(&settings);
-        ASSERT_EQ(serial_.Open(uint8_t(1)), 0);
-        ASSERT_EQ(holder_.AttachLib(&serial_, 1), 0);
-        RynDataProtocolSetting setting;
-        setting.SetTimeBase(1, ntsc_);
-        holder_.Set(&setting);
-        ASSERT_EQ(holder_.Open(), 0);
-        RynDataControl probe(1, 6);
-        int answer = -1;
-        for (int i = 0; i < 300 && (answer = holder_.Read(&probe)) != 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_EQ(answer, 0) << "the deck never came online";
+        InstallMovieFileFactories();
+        std::unique_ptr<ZAVSimBoard> board = Board(0);
+        ASSERT_NE(board, nullptr);
+        rig_.reset(new decktest::DeckRig(std::move(board)));
+        ASSERT_TRUE(protocol_.open(ntsc_)) << "the deck never came online";
+        media_.watch(&deck());
         out_ = dir_ + "/clips";
         std::filesystem::create_directories(out_);
-        engine_.AttachLib(&holder_, 1);
+        engine_.AttachLib(&protocol_.holder(), 1);
         engine_.AttachLib(&media_, 2);
         // On a busy machine the deck library may miss an answer: the
         // operator then retries the line, as they would at the real deck.
@@ -192,10 +154,9 @@ protected:
     }
     void TearDown() override {
         engine_.Close();
-        holder_.Close();
-        cable_.reset();
-        serial_.Close();
-        board_.reset();
+        media_.watch(nullptr);
+        protocol_.close();
+        rig_.reset();
         devtest::Boards::TearDown();
     }
     void Start(int type, const char* in, const char* out, const char* duration, int preroll,
@@ -243,12 +204,11 @@ protected:
     uint32_t Frames(const char* text) { return ZAVTimeCode(text, ntsc_, false, true).GetFrame(); }
 
     const ZAVTimeBase ntsc_{30000, 1001};
-    std::unique_ptr<ZAVSimBoard> board_;
-    simdeck::SimDeck deck_;
-    std::unique_ptr<Cable> cable_;
-    RynIoVrdSerial serial_;
-    RynControl holder_{1};
-    StartWatcher media_{deck_};
+    simdeck::SimDeck& deck() { return rig_->deck(); }
+
+    std::unique_ptr<decktest::DeckRig> rig_;
+    decktest::DeckProtocol protocol_;
+    StartWatcher media_;
     EngineEdit engine_;
     Caller caller_;
     std::string out_;
@@ -259,7 +219,7 @@ protected:
 
 TEST_F(EditDeck, CaptureFromTapeStartsOnTheInPoint)
 {
-    deck_.SetPosition(int32_t(Frames("00:59:00:00")));
+    deck().SetPosition(int32_t(Frames("00:59:00:00")));
     Start(EngineEdit::kCaptureFromTape, "01:00:10:00", "01:00:12:00", "00:00:02:01", 3);
     ASSERT_TRUE(caller_.waitEnd(40000)) << StatusText(engine_, -1);
     EXPECT_EQ(caller_.codes, (std::vector<int64_t>{1, 2, 0}));
@@ -276,7 +236,7 @@ TEST_F(EditDeck, CaptureFromTapeStartsOnTheInPoint)
     EXPECT_NEAR(double(start->key8), crossing, 1.5 * frameUs);
     EXPECT_TRUE(std::filesystem::exists(out_ + "/reel1.avi"));
     // The deck was cued to the in point less the three seconds of preroll.
-    const std::vector<std::string> sent = deck_.Commands();
+    const std::vector<std::string> sent = deck().Commands();
     EXPECT_TRUE(std::any_of(sent.begin(), sent.end(),
                             [](const std::string& l) { return l.rfind("> 24 31 00 07 00 01 5D", 0) == 0; }));
 }
@@ -287,14 +247,13 @@ TEST_F(EditDeck, CaptureFromTapeStartsOnTheInPoint)
 // in point, stamped from the in point (the edit's start-at-in-point flag).
 TEST_F(EditDeck, CaptureFromTapeWithTheCaptureEngineStartsTheFileOnTheInPoint)
 {
-    if (Shell("ffprobe -version >/dev/null 2>&1 && ffmpeg -version >/dev/null 2>&1 && echo ok") != "ok")
+    if (!HaveFfmpeg())
         GTEST_SKIP() << "no ffmpeg/ffprobe";
 #ifdef __SANITIZE_THREAD__
     // Real time: under ThreadSanitizer the pipeline cannot keep pace with the
     // board; the engines' threads are checked by the capture tests there.
     GTEST_SKIP() << "real-time run: AddressSanitizer build only";
 #endif
-    InstallMovieFileFactories();
     constexpr int k525i2997 = 2;
     std::unique_ptr<RynDevice2Vrd> device(static_cast<RynDevice2Vrd*>(RynDeviceFactory::CreateDevice(0, 1)));
     RynDataDevice record;
@@ -317,7 +276,7 @@ TEST_F(EditDeck, CaptureFromTapeWithTheCaptureEngineStartsTheFileOnTheInPoint)
     media.SetTypeTimeBase(6, ntsc_);
     media.SetType64(9, 2);
     media.SetTypeAudioBase(7, ZAVAudioBase(48000, 3, 2, 0, 0, 1));
-    WatchedCapture capture(deck_);
+    WatchedCapture capture(deck());
     capture.AttachLib(device.get(), 1);
     ASSERT_EQ(capture.Set(&media), 0);
     ASSERT_EQ(capture.Open(), 0);
@@ -329,7 +288,7 @@ TEST_F(EditDeck, CaptureFromTapeWithTheCaptureEngineStartsTheFileOnTheInPoint)
         ~CloseFirst() { edit.Close(); }
     } closeFirst{engine_};
 
-    deck_.SetPosition(int32_t(Frames("00:59:00:00")));
+    deck().SetPosition(int32_t(Frames("00:59:00:00")));
     Start(EngineEdit::kCaptureFromTape, "01:00:10:00", "01:00:12:00", "00:00:02:01", 3, &media, ".mov", true);
     ASSERT_TRUE(caller_.waitEnd(60000)) << StatusText(engine_, -1);
     EXPECT_EQ(caller_.codes, (std::vector<int64_t>{1, 2, 0}));
@@ -356,34 +315,14 @@ TEST_F(EditDeck, CaptureFromTapeWithTheCaptureEngineStartsTheFileOnTheInPoint)
     // ffprobe: the file holds the 61 frames and its time code starts on the in point.
     const std::string path = out_ + "/reel1.mov";
     ASSERT_TRUE(std::filesystem::exists(path));
-    EXPECT_EQ(Probe(path, "stream=codec_tag_string"), "2vuy");
-    EXPECT_EQ(Probe(path, "stream=nb_frames"), "61");
-    EXPECT_EQ(Probe(path, "stream=width"), std::to_string(format.GetWidth()));
-    const std::string tc = Probe(path, "stream_tags=timecode");
+    EXPECT_EQ(ProbeVideo(path, "stream=codec_tag_string"), "2vuy");
+    EXPECT_EQ(ProbeVideo(path, "stream=nb_frames"), "61");
+    EXPECT_EQ(ProbeVideo(path, "stream=width"), std::to_string(format.GetWidth()));
+    const std::string tc = ProbeVideo(path, "stream_tags=timecode");
     EXPECT_EQ(tc, "01:00:10:00");
     // The board's frame counters (its picture's bar code) follow one another:
     // no frame lost between the in and out points.
-    const std::string raw = out_ + "/frames.rgb";
-    Shell("ffmpeg -v error -y -i '" + path + "' -map 0:v:0 -vf crop=" + std::to_string(format.GetWidth()) +
-          ":64:0:0 -f rawvideo -pix_fmt rgb24 '" + raw + "' 2>&1");
-    std::ifstream in(raw, std::ios::binary);
-    std::stringstream bytes;
-    bytes << in.rdbuf();
-    const std::string pixels = bytes.str();
-    zavsim::ZAVSimRaster r{};
-    r.width = uint32_t(format.GetWidth());
-    r.height = 64;
-    r.rowBytes = r.width * 3;
-    r.pixelFormat = VRD_FBF_24BIT_RGB;
-    r.frameBytes = r.rowBytes * r.height;
-    std::vector<int64_t> counters;
-    for (size_t at = 0; at + r.frameBytes <= pixels.size(); at += r.frameBytes) {
-        uint32_t count = 0;
-        counters.push_back(ZAVSimPicture::ReadCounter(r, reinterpret_cast<const uint8_t*>(pixels.data() + at),
-                                                      r.frameBytes, &count)
-                               ? int64_t(count)
-                               : -1);
-    }
+    const std::vector<int64_t> counters = BoardCounters(path, out_ + "/frames.rgb", uint32_t(format.GetWidth()));
     ASSERT_EQ(counters.size(), 61u);
     ASSERT_GE(counters[0], 0);
     for (size_t i = 1; i < counters.size(); ++i)
@@ -397,7 +336,7 @@ TEST_F(EditDeck, EditToTapeRecordsBetweenInAndOut)
                              "-c:v rawvideo -pix_fmt bgra '" + clip + "' 2>/dev/null";
     if (std::system(make.c_str()) != 0)
         GTEST_SKIP() << "ffmpeg is not available";
-    deck_.SetPosition(int32_t(Frames("00:59:00:00")));
+    deck().SetPosition(int32_t(Frames("00:59:00:00")));
     // Watch the deck's transport: where it starts and ends its edit.
     struct Change {
         simdeck::Transport state;
@@ -406,11 +345,11 @@ TEST_F(EditDeck, EditToTapeRecordsBetweenInAndOut)
     std::vector<Change> changes;
     std::atomic<bool> watching{true};
     std::thread watch([&] {
-        simdeck::Transport last = deck_.State();
+        simdeck::Transport last = deck().State();
         while (watching) {
-            const simdeck::Transport now = deck_.State();
+            const simdeck::Transport now = deck().State();
             if (now != last)
-                changes.push_back({now, deck_.Position()});
+                changes.push_back({now, deck().Position()});
             last = now;
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
@@ -422,7 +361,7 @@ TEST_F(EditDeck, EditToTapeRecordsBetweenInAndOut)
     ASSERT_TRUE(ended) << StatusText(engine_, -1);
     EXPECT_EQ(caller_.codes, (std::vector<int64_t>{1, 2, 0}));
     EXPECT_EQ(StatusText(engine_, -1), "Finished");
-    const std::vector<std::string> sent = deck_.Commands();
+    const std::vector<std::string> sent = deck().Commands();
     auto has = [&](const std::string& frame) {
         return std::any_of(sent.begin(), sent.end(), [&](const std::string& l) { return l.rfind(frame, 0) == 0; });
     };
@@ -456,12 +395,12 @@ TEST_F(EditDeck, SilentDeckMidEditFailsAfterAskingTheOperator)
         text = question;
         asked.notify_all();
     });
-    deck_.SetPosition(int32_t(Frames("00:59:00:00")));
+    deck().SetPosition(int32_t(Frames("00:59:00:00")));
     Start(EngineEdit::kCaptureFromTape, "01:00:10:00", "01:00:30:00", "00:00:20:01", 3);
     for (int i = 0; i < 2000 && engine_.GetState() != EngineEdit::kStateCapturingOn; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     ASSERT_EQ(engine_.GetState(), EngineEdit::kStateCapturingOn);
-    deck_.SetDead(true);
+    deck().SetDead(true);
     {
         std::unique_lock<std::mutex> hold(lock);
         ASSERT_TRUE(asked.wait_for(hold, std::chrono::seconds(10), [&] { return ticket != 0; }));
