@@ -296,6 +296,10 @@ int RynDevice2Vrd::SetVideoFormat(int index)
         if (!equivalent)
             m_card->SetVideoFormat(VRDVideoFormat(wanted), false, false, 0);
         m_card->SetGlobalControlBits20To21(IsInterlacedOrSegmented(framework) ? 1 : 0, 0);
+    } else if (m_card && framework == index) {
+        // The format kept is the one the frames are checked against: storing
+        // 0 would flag every captured frame as a change of format.
+        return RynDevice::SetVideoFormat(GetVideoFormat());
     }
     return RynDevice::SetVideoFormat(index);
 }

@@ -245,6 +245,9 @@ TEST_F(CaptureCanvas, FormatIndexZeroKeepsTheInputsRaster)
     device->SetVideoFormat(0);
     device->ConfigureChannel(0);
     EXPECT_EQ(device->GetVideoFormat(), k1080i2997);
+    // ... and the format the frames are checked against is the one kept,
+    // or a capture would stop at its first frame as a change of format.
+    EXPECT_EQ(device->RynDevice::GetVideoFormat(), k1080i2997);
     RecordingCanvas canvas(1920, 1080);
     EngineCapture engine;
     Start(engine, canvas, true);
