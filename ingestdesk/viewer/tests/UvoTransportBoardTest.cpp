@@ -219,8 +219,11 @@ TEST_F(TransportPlayback, PlayPauseStepShuttleScrubGoToCueMarksAndLoop)
     transport_->play();
     ASSERT_TRUE(WaitFor([&] { return transport_->isPlaying(); }, 2000));
     std::vector<int64_t> seen = Positions(8);
-    // Moving forward is what counts; how far in eight samples depends on the
-    // machine's load (a sanitizer build on two busy cores decodes slowly).
+    // Moving forward is what counts; how far, and how soon, depends on the
+    // machine's load (a sanitizer build on two busy cores decodes slowly):
+    // keep sampling, for up to about fifteen seconds, until it has moved.
+    for (int more = 0; more < 50 && seen.back() <= seen.front(); ++more)
+        seen.push_back(Positions(1).back());
     EXPECT_GT(seen.back(), seen.front());
     for (size_t i = 1; i < seen.size(); ++i)
         EXPECT_GE(seen[i], seen[i - 1]) << i;
