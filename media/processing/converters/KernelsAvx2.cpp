@@ -188,6 +188,25 @@ inline __m256i atByte(int pos, __m256i r, __m256i g, __m256i b) {
     return pos == R ? r : pos == G ? g : pos == B ? b : _mm256_set1_epi16(255);
 }
 
+// The decoders' fixed-point matrix: Y << 7 with its offset (yq) plus the
+// chroma terms (cbs, crs) give B, G, R in 16-bit lanes, which packus
+// clamps to bytes: bytes 0 and 2 of each pixel in one vector, 1 and 3 in
+// the other, interleaved to byte pairs w01 (pixels' bytes 0-1) and w23.
+template <int A, int R, int G, int B>
+inline void matrixToBytePairs(const zavconv::DecodeFixed& k, __m256i yq, __m256i cbs, __m256i crs, __m256i* w01,
+                              __m256i* w23) {
+    const __m256i bv = _mm256_srai_epi16(_mm256_adds_epi16(yq, _mm256_mulhrs_epi16(cbs, _mm256_set1_epi16(k.b))), 6);
+    const __m256i gv = _mm256_srai_epi16(
+        _mm256_adds_epi16(_mm256_adds_epi16(yq, _mm256_mulhrs_epi16(cbs, _mm256_set1_epi16(k.gFromCb))),
+                          _mm256_mulhrs_epi16(crs, _mm256_set1_epi16(k.gFromCr))),
+        6);
+    const __m256i rv = _mm256_srai_epi16(_mm256_adds_epi16(yq, _mm256_mulhrs_epi16(crs, _mm256_set1_epi16(k.r))), 6);
+    const __m256i p02 = _mm256_packus_epi16(atByte<A, R, G, B>(0, rv, gv, bv), atByte<A, R, G, B>(2, rv, gv, bv));
+    const __m256i p13 = _mm256_packus_epi16(atByte<A, R, G, B>(1, rv, gv, bv), atByte<A, R, G, B>(3, rv, gv, bv));
+    *w01 = _mm256_unpacklo_epi8(p02, p13);
+    *w23 = _mm256_unpackhi_epi8(p02, p13);
+}
+
 // Sixteen pixels from eight 2vuy pairs (v) and the eight pairs one later
 // (n, whose chroma the odd pixels mean with their own).
 template <int A, int R, int G, int B>
@@ -206,19 +225,9 @@ inline void decode2vuy16(const zavconv::DecodeFixed& k, __m256i v, __m256i n, ui
         _mm256_set1_epi16(k.yOffset));
     const __m256i cbs = _mm256_slli_epi16(_mm256_sub_epi16(cb, c128), 8);
     const __m256i crs = _mm256_slli_epi16(_mm256_sub_epi16(cr, c128), 8);
-    const __m256i bv = _mm256_srai_epi16(_mm256_adds_epi16(yq, _mm256_mulhrs_epi16(cbs, _mm256_set1_epi16(k.b))), 6);
-    const __m256i gv = _mm256_srai_epi16(
-        _mm256_adds_epi16(_mm256_adds_epi16(yq, _mm256_mulhrs_epi16(cbs, _mm256_set1_epi16(k.gFromCb))),
-                          _mm256_mulhrs_epi16(crs, _mm256_set1_epi16(k.gFromCr))),
-        6);
-    const __m256i rv = _mm256_srai_epi16(_mm256_adds_epi16(yq, _mm256_mulhrs_epi16(crs, _mm256_set1_epi16(k.r))), 6);
-    // Clamped to bytes by packus: bytes 0 and 2 of each pixel in one
-    // vector, bytes 1 and 3 in the other (pixels 0-7, 8-15 per half),
-    // interleaved to byte pairs, then to whole pixels 0-3, 8-11 (lo) and
-    // 4-7, 12-15 (hi), stored a half at a time.
-    const __m256i p02 = _mm256_packus_epi16(atByte<A, R, G, B>(0, rv, gv, bv), atByte<A, R, G, B>(2, rv, gv, bv));
-    const __m256i p13 = _mm256_packus_epi16(atByte<A, R, G, B>(1, rv, gv, bv), atByte<A, R, G, B>(3, rv, gv, bv));
-    const __m256i w01 = _mm256_unpacklo_epi8(p02, p13), w23 = _mm256_unpackhi_epi8(p02, p13);
+    // Whole pixels 0-3, 8-11 (lo) and 4-7, 12-15 (hi), stored a half at a time.
+    __m256i w01, w23;
+    matrixToBytePairs<A, R, G, B>(k, yq, cbs, crs, &w01, &w23);
     const __m256i lo = _mm256_unpacklo_epi16(w01, w23), hi = _mm256_unpackhi_epi16(w01, w23);
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(lo));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm256_castsi256_si128(hi));
@@ -242,15 +251,8 @@ inline void decodeV210x16(const zavconv::DecodeFixed& k, __m256i ya, __m256i cba
                                         _mm256_set1_epi16(static_cast<int16_t>(k.yOffset - 32)));
     const __m256i cbs = _mm256_slli_epi16(_mm256_sub_epi16(cb, c512), 6);
     const __m256i crs = _mm256_slli_epi16(_mm256_sub_epi16(cr, c512), 6);
-    const __m256i bv = _mm256_srai_epi16(_mm256_adds_epi16(yq, _mm256_mulhrs_epi16(cbs, _mm256_set1_epi16(k.b))), 6);
-    const __m256i gv = _mm256_srai_epi16(
-        _mm256_adds_epi16(_mm256_adds_epi16(yq, _mm256_mulhrs_epi16(cbs, _mm256_set1_epi16(k.gFromCb))),
-                          _mm256_mulhrs_epi16(crs, _mm256_set1_epi16(k.gFromCr))),
-        6);
-    const __m256i rv = _mm256_srai_epi16(_mm256_adds_epi16(yq, _mm256_mulhrs_epi16(crs, _mm256_set1_epi16(k.r))), 6);
-    const __m256i p02 = _mm256_packus_epi16(atByte<A, R, G, B>(0, rv, gv, bv), atByte<A, R, G, B>(2, rv, gv, bv));
-    const __m256i p13 = _mm256_packus_epi16(atByte<A, R, G, B>(1, rv, gv, bv), atByte<A, R, G, B>(3, rv, gv, bv));
-    const __m256i w01 = _mm256_unpacklo_epi8(p02, p13), w23 = _mm256_unpackhi_epi8(p02, p13);
+    __m256i w01, w23;
+    matrixToBytePairs<A, R, G, B>(k, yq, cbs, crs, &w01, &w23);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(da), _mm256_unpacklo_epi16(w01, w23));
     if (db) _mm256_storeu_si256(reinterpret_cast<__m256i*>(db), _mm256_unpackhi_epi16(w01, w23));
 }
