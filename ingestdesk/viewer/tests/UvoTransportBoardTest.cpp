@@ -4,6 +4,7 @@
 // play, pause, steps, the shuttle ladder, scrubbing, go-to, cueing, the
 // marks and looping.
 #include "TransportTestSupport.h"
+#include "UvoViewerTestRig.h"
 #include "ViewerBoardRig.h"
 
 #include "base/common/ZAVTime.h"
@@ -26,29 +27,14 @@
 #include <string>
 
 using TransportTest::setCaptureSetting;
+using ViewerRigSupport::shellOut;
 
 namespace {
-
-std::string Shell(const std::string &command, int *status = nullptr)
-{
-    std::string out;
-    if (FILE *p = popen(command.c_str(), "r")) {
-        char buf[256];
-        while (size_t n = fread(buf, 1, sizeof buf, p))
-            out.append(buf, n);
-        const int st = pclose(p);
-        if (status)
-            *status = st;
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-        out.pop_back();
-    return out;
-}
 
 bool HaveTools()
 {
     int st = 0;
-    Shell("ffprobe -version >/dev/null 2>&1 && ffmpeg -version >/dev/null 2>&1", &st);
+    shellOut("ffprobe -version >/dev/null 2>&1 && ffmpeg -version >/dev/null 2>&1", &st);
     return st == 0;
 }
 
@@ -129,7 +115,7 @@ TEST_F(TransportBoard, CrashRecordOfTheInputReadsBackFrameForFrame)
     }
     RynDataControl stop(1, 12);
     state->Write(&stop);
-    const std::string counted = Shell("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+    const std::string counted = shellOut("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
                                       "stream=nb_read_frames -of default=nw=1:nk=1 '" + path + "' 2>&1");
     EXPECT_EQ(counted, std::to_string(written));
     EXPECT_GE(written, kFrames);
@@ -151,7 +137,7 @@ protected:
         movie_ = dir_ + "/clip.mov";
         int st = 0;
         const std::string out =
-            Shell("ffmpeg -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=30000/1001 -frames:v " +
+            shellOut("ffmpeg -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=30000/1001 -frames:v " +
                       std::to_string(kClipFrames) + " -c:v rawvideo -pix_fmt uyvy422 -tag:v 2vuy '" + movie_ +
                       "' 2>&1",
                   &st);

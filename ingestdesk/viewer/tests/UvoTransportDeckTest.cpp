@@ -3,6 +3,7 @@
 // port: a capture from deck of the dashboard's in-to-out range that ffprobe
 // reads back, and an edit to tape of a clip made by ffmpeg, after which the
 // viewer state is back in edit-to-tape mode.
+#include "UvoViewerTestRig.h"
 #include "ViewerBoardRig.h"
 #include "TransportTestSupport.h"
 
@@ -27,24 +28,9 @@
 #include <thread>
 
 using TransportTest::setCaptureSetting;
+using ViewerRigSupport::shellOut;
 
 namespace {
-
-std::string ShellOut(const std::string &command, int *status = nullptr)
-{
-    std::string out;
-    if (FILE *p = popen(command.c_str(), "r")) {
-        char buf[256];
-        while (size_t n = fread(buf, 1, sizeof buf, p))
-            out.append(buf, n);
-        const int st = pclose(p);
-        if (status)
-            *status = st;
-    }
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-        out.pop_back();
-    return out;
-}
 
 template <typename P>
 bool Await(P pred, int ms)
@@ -67,7 +53,7 @@ protected:
         if (HasFatalFailure() || IsSkipped())
             return;
         int st = 0;
-        ShellOut("ffprobe -version >/dev/null 2>&1 && ffmpeg -version >/dev/null 2>&1", &st);
+        shellOut("ffprobe -version >/dev/null 2>&1 && ffmpeg -version >/dev/null 2>&1", &st);
         if (st != 0)
             GTEST_SKIP() << "no ffmpeg/ffprobe";
         InstallAviFileFactories();
@@ -132,7 +118,7 @@ TEST_F(TransportDeck, CaptureFromDeckRecordsTheDashboardRange)
     ASSERT_TRUE(Await([&] { return stopped.size() == 1; }, 60000)) << EditText();
     EXPECT_EQ(EditText(), "Finished");
     const std::string path = dir_ + "/deck.mov";
-    const std::string counted = ShellOut("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
+    const std::string counted = shellOut("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
                                     "stream=nb_read_frames -of default=nw=1:nk=1 '" + path + "' 2>&1");
     // The capture runs in real time on a shared machine: the file holds the
     // range's frames, fewer only where the input ran ahead of a slow writer.
@@ -145,7 +131,7 @@ TEST_F(TransportDeck, EditToTapeLaysTheClipDownAndReturnsToItsMode)
 {
     const std::string clip = dir_ + "/print.avi";
     int st = 0;
-    const std::string made = ShellOut("ffmpeg -v error -y -f lavfi -i testsrc=size=64x32:rate=30000/1001:duration=1 "
+    const std::string made = shellOut("ffmpeg -v error -y -f lavfi -i testsrc=size=64x32:rate=30000/1001:duration=1 "
                                  "-c:v rawvideo -pix_fmt bgra '" + clip + "' 2>&1",
                                  &st);
     ASSERT_EQ(st, 0) << made;

@@ -79,20 +79,23 @@ inline bool makeMovie(const std::string &path, int frames, const std::string &si
 }
 
 // Runs a shell command and answers its output (trailing newlines cut) and,
-// through status, what pclose answers (-1 when it could not start).
-inline std::string shellOut(const std::string &cmd, int *status)
+// through status when asked, what pclose answers (-1 when it could not start).
+inline std::string shellOut(const std::string &cmd, int *status = nullptr)
 {
     std::string out;
     FILE *p = popen(cmd.c_str(), "r");
     if (!p) {
-        *status = -1;
+        if (status)
+            *status = -1;
         return out;
     }
     char buf[4096];
     size_t got;
     while ((got = fread(buf, 1, sizeof buf, p)) > 0)
         out.append(buf, got);
-    *status = pclose(p);
+    const int closed = pclose(p);
+    if (status)
+        *status = closed;
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
         out.pop_back();
     return out;
