@@ -24,6 +24,16 @@ inline __m256i loadLanes(const uint8_t* lo, const uint8_t* hi) {
 }
 inline __m256i dup(__m128i v) { return _mm256_broadcastsi128_si256(v); }
 
+// Large frames come from memory, and two or more input rows at a time are
+// more streams than the hardware prefetcher keeps ahead of: the kernels
+// that walk whole rows ask for the line this far ahead of the one they
+// read (measured on 2160p frames; 1 KiB was slower, 4 KiB no better).
+// Prefetches never fault, so reading ahead past a row end is harmless.
+constexpr int kAhead = 2048;
+inline void ahead(const void* p) {
+  _mm_prefetch(reinterpret_cast<const char*>(reinterpret_cast<uintptr_t>(p) + kAhead), _MM_HINT_T0);
+}
+
 // ---- channel swaps ------------------------------------------------------
 
 // Eight pixels a step: four per 128-bit lane, one byte shuffle per lane.
@@ -60,6 +70,8 @@ void swapFixed(const uint8_t* srcBase, int srcStep, uint8_t* dstBase, int dstSte
       const __m256i toE = _mm256_setr_epi32(0, 0, 0, 1, 2, 4, 5, 6);
       for (; x <= stop - 24; x += 32) {
         const uint8_t* s = src + static_cast<size_t>(x) * Sb;
+        ahead(s);
+        ahead(s + 64);
         __m256i u[4];
         for (int i = 0; i < 4; ++i) {
           const uint8_t* g = s + 8 * Sb * i;
@@ -80,6 +92,8 @@ void swapFixed(const uint8_t* srcBase, int srcStep, uint8_t* dstBase, int dstSte
     for (; x <= stop; x += 8) {
       const uint8_t* s = src + static_cast<size_t>(x) * Sb;
       uint8_t* d = dst + static_cast<size_t>(x) * Db;
+      // A line is 64 bytes: every second or third step starts a new one.
+      if ((x & 15) == 0) ahead(s);
       const __m256i in = Sb == 4 ? load256(s) : loadLanes(s, s + 4 * Sb);
       __m256i v = _mm256_or_si256(_mm256_shuffle_epi8(in, shuf), fillV);
       if (Db == 4) {
@@ -212,6 +226,10 @@ int verticalLinear(const uint8_t* const* rows, const int16_t* w, int n, int16_t*
   const __m256i wo = _mm256_set1_epi16(static_cast<int16_t>(2 * w[firstBig ? 1 : 0]));
   int j = 0;
   for (; j + 32 <= n; j += 32) {
+    if ((j & 63) == 0) {
+      ahead(b + j);
+      ahead(o + j);
+    }
     const __m256i bv = load256(b + j), ov = load256(o + j);
     const __m256i b0 = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(bv));
     const __m256i b1 = _mm256_cvtepu8_epi16(_mm256_extracti128_si256(bv, 1));
@@ -429,14 +447,17 @@ void box2x2Avx2(const uint8_t* r0, const uint8_t* r1, int groups, const BoxLayou
   for (; g + 8 <= groups; g += 8) {
     const uint8_t* a = r0 + 8 * static_cast<size_t>(g);
     const uint8_t* b = r1 + 8 * static_cast<size_t>(g);
-    // Per lane two groups; lo covers groups 0-1 and 4-5, hi 2-3 and 6-7.
-    const __m256i lo = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_shuffle_epi8(loadLanes(a, a + 32), shuf), ones),
-                                        _mm256_maddubs_epi16(_mm256_shuffle_epi8(loadLanes(b, b + 32), shuf), ones));
-    const __m256i hi = _mm256_add_epi16(
-        _mm256_maddubs_epi16(_mm256_shuffle_epi8(loadLanes(a + 16, a + 48), shuf), ones),
-        _mm256_maddubs_epi16(_mm256_shuffle_epi8(loadLanes(b + 16, b + 48), shuf), ones));
-    __m256i out = _mm256_packus_epi16(_mm256_srli_epi16(_mm256_add_epi16(lo, two), 2),
-                                      _mm256_srli_epi16(_mm256_add_epi16(hi, two), 2));
+    ahead(a);
+    ahead(b);
+    // Per lane two groups: s0 holds groups 0-1 | 2-3, s1 4-5 | 6-7; the
+    // pack interleaves the lanes, one quadword permutation restores order.
+    const __m256i s0 = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_shuffle_epi8(load256(a), shuf), ones),
+                                        _mm256_maddubs_epi16(_mm256_shuffle_epi8(load256(b), shuf), ones));
+    const __m256i s1 = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_shuffle_epi8(load256(a + 32), shuf), ones),
+                                        _mm256_maddubs_epi16(_mm256_shuffle_epi8(load256(b + 32), shuf), ones));
+    __m256i out = _mm256_permute4x64_epi64(_mm256_packus_epi16(_mm256_srli_epi16(_mm256_add_epi16(s0, two), 2),
+                                                               _mm256_srli_epi16(_mm256_add_epi16(s1, two), 2)),
+                                           0xD8);
     uint8_t* d = dst + 4 * static_cast<size_t>(g);
     if (keep) out = _mm256_blendv_epi8(out, load256(d), keepV);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), out);
@@ -466,6 +487,8 @@ void box2x2Px3Avx2(const uint8_t* r0, const uint8_t* r1, int pixels, uint8_t* ds
   for (; i + 10 <= pixels; i += 8) {
     const uint8_t* a = r0 + 6 * static_cast<size_t>(i);
     const uint8_t* b = r1 + 6 * static_cast<size_t>(i);
+    ahead(a);
+    ahead(b);
     // Quadwords in order: pixels 0-1, 4-5 | 2-3, 6-7; then 0-1, 2-3 | 4-5, 6-7.
     const __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(sums(a, b), sums(a + 24, b + 24)), 0xD8);
     const __m256i out = _mm256_shuffle_epi8(packed, squeeze);
@@ -528,6 +551,7 @@ void pick4Avx2(const uint8_t* src, const int32_t* at, int n, uint8_t* dst) {
   int i = 0;
   for (; i + 8 <= n; i += 8) {
     const __m256i idx = load256(at + i);
+    ahead(base + at[i]);
     const int lo = at[i + 7] - 15;
     const __m256i d = _mm256_sub_epi32(idx, _mm256_set1_epi32(lo));
     const __m256i outside = _mm256_or_si256(_mm256_cmpgt_epi32(zero, d), _mm256_cmpgt_epi32(d, fifteen));
