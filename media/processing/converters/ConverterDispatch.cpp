@@ -11,6 +11,7 @@ struct Choice {
 };
 const Choice& choice() {
     static const Choice c = [] {
+        if (const SSE_RowConverter* v = Avx512Kernels()) return Choice{v, "avx512"};
         if (const SSE_RowConverter* v = Avx2Kernels()) return Choice{v, "avx2"};
         return Choice{kReferenceKernels, "reference"};
     }();

@@ -1,5 +1,6 @@
-// Which kernel each exported converter runs: the scalar reference, or the
-// AVX2 set when the processor has AVX2. The choice is made once, on the
+// Which kernel each exported converter runs: the scalar reference, the
+// AVX2 set when the processor has AVX2, or the AVX-512 set (AVX2 with a few
+// kernels replaced) when it also has AVX-512BW and VBMI. The choice is made once, on the
 // first conversion, and never changes afterwards.
 #pragma once
 
@@ -20,9 +21,11 @@ using KernelTable = SSE_RowConverter[kConvCount];
 extern const KernelTable kReferenceKernels;
 // The AVX2 kernels, or null when the processor lacks AVX2.
 const SSE_RowConverter* Avx2Kernels();
+// The AVX-512 kernels, or null when the processor lacks AVX-512BW or VBMI.
+const SSE_RowConverter* Avx512Kernels();
 // The table the exports run; chosen on first use.
 const SSE_RowConverter* ActiveKernels();
-// "avx2" or "reference".
+// "avx512", "avx2" or "reference".
 const char* ActiveKernelSetName();
 
 }  // namespace zavconv

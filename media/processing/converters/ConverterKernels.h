@@ -1,9 +1,9 @@
 // The scalar row kernels: one template per behaviour, instantiated for each
 // exported converter by ConverterList.h. They are the reference that the
 // vector kernels are checked against bit for bit, and they do the work
-// wherever no vector kernel exists. Included by the reference and the AVX2
-// kernel files, each of which wraps it in an anonymous namespace so that
-// the two compilations (different instruction sets) never merge.
+// wherever no vector kernel exists. Included by the reference, AVX2 and
+// AVX-512 kernel files, each of which wraps it in an anonymous namespace so
+// that the compilations (different instruction sets) never merge.
 //
 // Rounding follows the converters' contract: float YCbCr results round to
 // nearest with ties to even (the processor's default mode), 10-bit decodes

@@ -211,28 +211,27 @@ inline void matrixToBytePairs(const zavconv::DecodeFixed& k, __m256i yq, __m256i
 // (n, whose chroma the odd pixels mean with their own).
 template <int A, int R, int G, int B>
 inline void decode2vuy16(const zavconv::DecodeFixed& k, __m256i v, __m256i n, uint8_t* d) {
-    const __m256i lowByte = _mm256_set1_epi16(0xFF), c128 = _mm256_set1_epi16(128);
-    const __m256i low16 = _mm256_set1_epi32(0xFFFF), high16 = _mm256_set1_epi32(static_cast<int>(0xFFFF0000u));
-    // Lanes Cb Cr of each pair, and the pair means with the next one:
-    // even pixels take their own, odd pixels the means.
-    const __m256i c = _mm256_and_si256(v, lowByte);
-    const __m256i m = _mm256_srli_epi16(_mm256_add_epi16(c, _mm256_and_si256(n, lowByte)), 1);
-    const __m256i cb = _mm256_or_si256(_mm256_and_si256(c, low16), _mm256_slli_epi32(m, 16));
-    const __m256i cr = _mm256_or_si256(_mm256_srli_epi32(c, 16), _mm256_and_si256(m, high16));
+    const __m256i sign = _mm256_set1_epi16(static_cast<int16_t>(0x8000));
+    // Chroma codes in the high bytes (C << 8): Cb, Cr lanes of each pair.
+    // Their unsigned mean with the next pair's keeps the floor of the two
+    // codes' mean in its high byte (the low bytes were zero); its low byte
+    // is masked off. Even pixels take their own chroma, odd ones the means,
+    // and the sign flip makes (C - 128) << 8.
+    const __m256i cs = _mm256_slli_epi16(v, 8);
+    const __m256i mean = _mm256_and_si256(_mm256_avg_epu16(cs, _mm256_slli_epi16(n, 8)),
+                                          _mm256_set1_epi16(static_cast<int16_t>(0xFF00)));
+    const __m256i cbs = _mm256_xor_si256(_mm256_blend_epi16(cs, _mm256_slli_epi32(mean, 16), 0xAA), sign);
+    const __m256i crs = _mm256_xor_si256(_mm256_blend_epi16(_mm256_srli_epi32(cs, 16), mean, 0xAA), sign);
     // Y << 7 straight from the high bytes.
     const __m256i yq = _mm256_add_epi16(
         _mm256_mulhrs_epi16(_mm256_and_si256(_mm256_srli_epi16(v, 1), _mm256_set1_epi16(0x7F80)), _mm256_set1_epi16(k.y)),
         _mm256_set1_epi16(k.yOffset));
-    const __m256i cbs = _mm256_slli_epi16(_mm256_sub_epi16(cb, c128), 8);
-    const __m256i crs = _mm256_slli_epi16(_mm256_sub_epi16(cr, c128), 8);
-    // Whole pixels 0-3, 8-11 (lo) and 4-7, 12-15 (hi), stored a half at a time.
+    // Whole pixels 0-3, 8-11 (lo) and 4-7, 12-15 (hi), joined into two stores.
     __m256i w01, w23;
     matrixToBytePairs<A, R, G, B>(k, yq, cbs, crs, &w01, &w23);
     const __m256i lo = _mm256_unpacklo_epi16(w01, w23), hi = _mm256_unpackhi_epi16(w01, w23);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(lo));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 16), _mm256_castsi256_si128(hi));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 32), _mm256_extracti128_si256(lo, 1));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 48), _mm256_extracti128_si256(hi, 1));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32), _mm256_permute2x128_si256(lo, hi, 0x31));
 }
 
 // Sixteen pixels from the 32-bit Y, Cb, Cr lanes of two eight-pixel

@@ -56,17 +56,18 @@ std::vector<int> widths() {
     return w;
 }
 
-class KernelsTest : public ::testing::Test {
+// Each vector kernel set the processor can run; the others are skipped.
+class KernelsTest : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override {
         ASSERT_EQ(SSE_Initialize(), 1);
-        vec_ = Avx2Kernels();
-        if (!vec_) GTEST_SKIP() << "no AVX2 on this processor: only the reference runs";
+        vec_ = GetParam() == "avx512" ? Avx512Kernels() : Avx2Kernels();
+        if (!vec_) GTEST_SKIP() << "no " << GetParam() << " on this processor";
     }
     const SSE_RowConverter* vec_ = nullptr;
 };
 
-TEST_F(KernelsTest, EveryConverterMatchesTheReferenceAtEveryWidthAndAlignment) {
+TEST_P(KernelsTest, EveryConverterMatchesTheReferenceAtEveryWidthAndAlignment) {
     int count = 0;
     const ConverterInfo* all = AllConverters(count);
     ASSERT_EQ(count, kConvCount);
@@ -86,15 +87,34 @@ TEST_F(KernelsTest, EveryConverterMatchesTheReferenceAtEveryWidthAndAlignment) {
     }
 }
 
-// The exported names run the chosen table.
-TEST_F(KernelsTest, ExportsRunTheChosenKernels) {
-    EXPECT_STREQ(ActiveKernelSetName(), "avx2");
-    EXPECT_EQ(ActiveKernels(), vec_);
+// The exported names run the widest set the processor has.
+TEST_P(KernelsTest, ExportsRunTheChosenKernels) {
+    const bool wide = Avx512Kernels() != nullptr;
+    EXPECT_STREQ(ActiveKernelSetName(), wide ? "avx512" : "avx2");
+    EXPECT_EQ(ActiveKernels(), wide ? Avx512Kernels() : Avx2Kernels());
+}
+
+// The 2vuy decoders over rows whose neighbouring pairs differ at random:
+// every odd pixel takes the mean of two different chroma pairs, at every
+// position of a vector step and in the row's last steps.
+TEST_P(KernelsTest, TwoVuyDecodeOverRandomNeighbours) {
+    std::mt19937 rng(11);
+    for (int w : {64, 66, 94, 96, 98, 1920, 1922}) {
+        std::vector<uint8_t> src(2 * static_cast<size_t>(w)), ref(4 * static_cast<size_t>(w)), got(ref.size());
+        for (int round = 0; round < 200; ++round) {
+            for (auto& b : src) b = static_cast<uint8_t>(rng());
+            for (int id : {k_SSE_CbYCrY8_601_To_BGRA8, k_SSE_CbYCrY8_709_To_BGRA8, k_SSE_CbYCrY8_601_To_RGBA8}) {
+                kReferenceKernels[id](ref.data(), src.data(), w);
+                vec_[id](got.data(), src.data(), w);
+                ASSERT_EQ(ref, got) << id << " width " << w;
+            }
+        }
+    }
 }
 
 // Every (Y, Cb, Cr) triple, at even pixels and (through equal neighbours)
 // odd ones.
-TEST_F(KernelsTest, TwoVuyDecodeOverEveryTriple) {
+TEST_P(KernelsTest, TwoVuyDecodeOverEveryTriple) {
     for (int id : {k_SSE_CbYCrY8_601_To_BGRA8, k_SSE_CbYCrY8_709_To_BGRA8, k_SSE_CbYCrY8_601_To_RGBA8}) {
         std::vector<uint8_t> src(256 * 4), ref(512 * 4), got(512 * 4);
         for (int cb = 0; cb < 256; ++cb)
@@ -114,7 +134,7 @@ TEST_F(KernelsTest, TwoVuyDecodeOverEveryTriple) {
 // Every RGB triple as the even pixel (which gives Y0, Cb and Cr) and as
 // the odd one (Y1): the row of every (G, B) runs from pixel 0 and from
 // pixel 1.
-TEST_F(KernelsTest, RgbEncodeOverEveryTriple) {
+TEST_P(KernelsTest, RgbEncodeOverEveryTriple) {
     for (int id : {k_SSE_BGRA8_To_CbYCrY8_601, k_SSE_BGRA8_To_CbYCrY8_709, k_SSE_BGRA8_To_v210_601,
                    k_SSE_BGRA8_To_v210_709}) {
         int n = 0;
@@ -139,7 +159,7 @@ TEST_F(KernelsTest, RgbEncodeOverEveryTriple) {
 
 // v210 decodes over random groups with every sample value in every
 // position (far too many triples to visit all).
-TEST_F(KernelsTest, V210DecodeOverRandomSamples) {
+TEST_P(KernelsTest, V210DecodeOverRandomSamples) {
     std::mt19937 rng(7);
     const int w = 1920;
     std::vector<uint8_t> src(RowBytes(RowFormat::V210, w)), ref(4 * w), got(4 * w);
@@ -155,5 +175,8 @@ TEST_F(KernelsTest, V210DecodeOverRandomSamples) {
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sets, KernelsTest, ::testing::Values(std::string("avx2"), std::string("avx512")),
+                         [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
 }  // namespace
