@@ -71,6 +71,33 @@ int RynFile::Open()
     return 0;
 }
 
+int RynFile::BeginOpen()
+{
+    const int status = RynFile::Open();
+    if (status != 0)
+        return status;
+    return m_open ? 2 : 0;
+}
+
+int RynFile::OpenWriteAndRead(OpenBoth both, const std::function<int(int)>& afterRead)
+{
+    int result = 0;
+    bool read = m_file.GetBool(3);
+    if (m_file.GetBool(2)) {
+        result = OpenWrite();
+        if (both == OpenBoth::kWriteOnly || (both == OpenBoth::kReadAfterWrite && result != 0))
+            read = false;
+    }
+    if (read) {
+        result = OpenRead();
+        if (afterRead)
+            result = afterRead(result);
+    }
+    if (result == 0)
+        m_open = 1;
+    return result;
+}
+
 int RynFile::OpenRead() { return 3; }
 int RynFile::OpenWrite() { return 3; }
 

@@ -12,6 +12,7 @@
 #include "media/core/RynLib.h"
 
 #include <cstdint>
+#include <functional>
 
 class RynFile : public RynLib {
 public:
@@ -53,6 +54,22 @@ public:
     int64_t CreationTime1904() const { return m_created1904; }
 
 protected:
+    // What a module's Open does when the file data asks for writing and
+    // reading both (modules differ here, and callers rely on each one's way).
+    enum class OpenBoth {
+        kReadAfterWrite,  // the read side opens only once the write side did
+        kReadAnyway,      // the read side opens whatever the write side answered; its answer stands
+        kWriteOnly,       // the write side alone opens
+    };
+
+    // The start of every module's Open: the creation stamp, then 2 when the
+    // module is already open; 0 lets the module go on.
+    int BeginOpen();
+    // The rest of the Open the modules share: OpenWrite and/or OpenRead as the
+    // file data asks, `afterRead` (given the read side's answer, answering the
+    // final one) when the read side ran, and the open flag on success.
+    int OpenWriteAndRead(OpenBoth both, const std::function<int(int)>& afterRead = nullptr);
+
     // One RynDataBuffer transfer through link 1; the count must be met.
     bool TransferBytes(void* buffer, uint64_t size, bool write);
 

@@ -12,20 +12,11 @@ RynFileSeq::~RynFileSeq()
 
 int RynFileSeq::Open()
 {
-    int status = RynFile::Open();
-    if (status != 0)
+    if (const int status = BeginOpen())
         return status;
-    if (m_open)
-        return 2;
-    int result = 0;
-    if (m_file.GetBool(2))
-        result = OpenWrite();
-    if (m_file.GetBool(3))
-        result = OpenRead();
-    if (result == 0) {
-        m_open = 1;
+    const int result = OpenWriteAndRead(OpenBoth::kReadAnyway);
+    if (result == 0)
         m_ready = 1;
-    }
     return result;
 }
 

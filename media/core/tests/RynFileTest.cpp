@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <string>
 #include <vector>
 
 namespace {
@@ -255,6 +256,89 @@ TEST(RynFile, OpenStampsTheCreationTime)
     EXPECT_LE(m.Get64(12), time(nullptr));
     EXPECT_EQ(f.CreationTime1904(), f.CreationTime1970() + 2082844800);
     EXPECT_EQ(f.Read(&m), 3);
+}
+
+// A module whose two sides answer as told and log the order they ran in,
+// opened through the shared Open steps.
+class SidesFile : public RynFile {
+public:
+    using RynFile::OpenBoth;
+    SidesFile(OpenBoth both, bool write, bool read, int writeAnswer, int readAnswer)
+        : m_both(both), m_writeAnswer(writeAnswer), m_readAnswer(readAnswer)
+    {
+        SetName("RynFileSidesTest");
+        m_file.SetType64(2, write);
+        m_file.SetType64(3, read);
+    }
+    int Open() override
+    {
+        if (const int status = BeginOpen())
+            return status;
+        return OpenWriteAndRead(m_both, [this](int read) {
+            log += "after(" + std::to_string(read) + ")";
+            return read == 0 ? m_afterAnswer : read;
+        });
+    }
+    int OpenWrite() override { log += "w"; return m_writeAnswer; }
+    int OpenRead() override { log += "r"; return m_readAnswer; }
+
+    std::string log;
+    int m_afterAnswer = 0;
+
+private:
+    OpenBoth m_both;
+    int m_writeAnswer;
+    int m_readAnswer;
+};
+
+// Every way a module may open its sides, with each side failing in turn: the
+// sides that run, the answer and the open flag.
+TEST(RynFile, SharedOpenStepsPerWayOfOpeningBothSides)
+{
+    using B = SidesFile;
+    constexpr auto after = B::OpenBoth::kReadAfterWrite;
+    constexpr auto anyway = B::OpenBoth::kReadAnyway;
+    constexpr auto writeOnly = B::OpenBoth::kWriteOnly;
+    struct Case {
+        B::OpenBoth both;
+        bool write, read;
+        int writeAnswer, readAnswer;
+        const char* log;
+        int answer;
+    } cases[] = {
+        {after, true, true, 0, 0, "wrafter(0)", 0},
+        {after, true, true, 7, 0, "w", 7},
+        {after, true, true, 0, 5, "wrafter(5)", 5},
+        {after, false, true, 7, 0, "rafter(0)", 0},
+        {after, true, false, 0, 5, "w", 0},
+        {after, false, false, 7, 5, "", 0},
+        {anyway, true, true, 7, 0, "wrafter(0)", 0},
+        {anyway, true, true, 0, 5, "wrafter(5)", 5},
+        {anyway, true, false, 7, 0, "w", 7},
+        {writeOnly, true, true, 0, 5, "w", 0},
+        {writeOnly, true, true, 7, 0, "w", 7},
+        {writeOnly, false, true, 7, 5, "rafter(5)", 5},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(static_cast<int>(c.both)) + " w" + std::to_string(c.write) + " r" +
+                                 std::to_string(c.read) + " " + std::to_string(c.writeAnswer) + "/" +
+                                 std::to_string(c.readAnswer);
+        B f(c.both, c.write, c.read, c.writeAnswer, c.readAnswer);
+        EXPECT_EQ(f.Open(), c.answer) << what;
+        EXPECT_EQ(f.log, c.log) << what;
+        EXPECT_EQ(f.IsOpen(), c.answer == 0) << what;
+    }
+
+    // What runs after the read decides the answer; an open module refuses a
+    // second open with 2 and runs neither side again.
+    B parsed(after, false, true, 0, 0);
+    parsed.m_afterAnswer = 18;
+    EXPECT_EQ(parsed.Open(), 18);
+    EXPECT_FALSE(parsed.IsOpen());
+    B twice(anyway, true, false, 0, 0);
+    ASSERT_EQ(twice.Open(), 0);
+    EXPECT_EQ(twice.Open(), 2);
+    EXPECT_EQ(twice.log, "w");
 }
 
 TEST(RynFileSeq, ReadsTheWholeFileAndClosesOnce)

@@ -44,19 +44,9 @@ RynFileWav::~RynFileWav() = default;
 
 int RynFileWav::Open()
 {
-    int status = RynFile::Open();
-    if (status != 0)
+    if (const int status = BeginOpen())
         return status;
-    if (m_open)
-        return 2;
-    int result = 0;
-    if (m_file.GetBool(2))
-        result = OpenWrite();
-    if (result == 0 && m_file.GetBool(3))
-        result = OpenRead();
-    if (result == 0)
-        m_open = 1;
-    return result;
+    return OpenWriteAndRead(OpenBoth::kReadAfterWrite);
 }
 
 int RynFileWav::Close()

@@ -71,24 +71,15 @@ bool RynFileMcc::RateFromText(const std::string& text, ZAVTimeBase* tb, bool* dr
 
 int RynFileMcc::Open()
 {
-    int status = RynFile::Open();
-    if (status != 0)
+    if (const int status = BeginOpen())
         return status;
-    if (m_open)
-        return 2;
-    int result = 0;
-    if (m_file.GetBool(2))
-        result = OpenWrite();
-    if (result == 0 && m_file.GetBool(3)) {
-        result = OpenRead();
-        if (result == 0)
-            result = ParseText(m_text.data(), m_text.size(), MediaCaptionTimeBase(m_media));
+    return OpenWriteAndRead(OpenBoth::kReadAfterWrite, [this](int read) {
+        const int result = read != 0 ? read : ParseText(m_text.data(), m_text.size(), MediaCaptionTimeBase(m_media));
+        // The parsed captions are kept; the file's text is not needed again.
         m_text.clear();
         m_text.shrink_to_fit();
-    }
-    if (result == 0)
-        m_open = 1;
-    return result;
+        return result;
+    });
 }
 
 int RynFileMcc::OpenWrite()

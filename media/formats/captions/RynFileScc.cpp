@@ -26,22 +26,11 @@ ZAVTimeBase RynFileScc::MediaTimeBase()
 
 int RynFileScc::Open()
 {
-    int status = RynFile::Open();
-    if (status != 0)
+    if (const int status = BeginOpen())
         return status;
-    if (m_open)
-        return 2;
-    int result = 0;
-    if (m_file.GetBool(2))
-        result = OpenWrite();
-    if (result == 0 && m_file.GetBool(3)) {
-        result = OpenRead();
-        if (result == 0)
-            result = ParseText(m_text.data(), m_text.size(), MediaTimeBase());
-    }
-    if (result == 0)
-        m_open = 1;
-    return result;
+    return OpenWriteAndRead(OpenBoth::kReadAfterWrite, [this](int read) {
+        return read != 0 ? read : ParseText(m_text.data(), m_text.size(), MediaTimeBase());
+    });
 }
 
 int RynFileScc::OpenWrite()

@@ -27,21 +27,11 @@ RynFileQt::~RynFileQt()
 
 int RynFileQt::Open()
 {
-    const int status = RynFile::Open();
-    if (status != 0)
+    if (const int status = BeginOpen())
         return status;
-    if (m_open)
-        return 2;
     if (!RynQtInit::IsAvailable())
         return 3;
-    int result = 0;
-    if (m_file.GetBool(2))
-        result = OpenWrite();
-    if (m_file.GetBool(3))
-        result = OpenRead();
-    if (result == 0)
-        m_open = 1;
-    return result;
+    return OpenWriteAndRead(OpenBoth::kReadAnyway);
 }
 
 int RynFileQt::Close()

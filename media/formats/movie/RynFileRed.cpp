@@ -25,11 +25,8 @@ bool RynFileRed::HasPrimitives() const { return m_state && m_state->primitives; 
 
 int RynFileRed::Open()
 {
-    const int status = RynFile::Open();
-    if (status != 0)
+    if (const int status = BeginOpen())
         return status;
-    if (m_open)
-        return 2;
     if (!m_state->primitives) {
         auto* loader = new DynlibIpp;
         if (!loader->Init(Is64Bit() ? DynlibIpp::kVariant64 : DynlibIpp::kVariant32)) {
@@ -39,14 +36,7 @@ int RynFileRed::Open()
         }
         m_state->primitives = loader;
     }
-    int result = 0;
-    if (m_file.GetBool(2))
-        result = OpenWrite();
-    if (m_file.GetBool(3))
-        result = OpenRead();
-    if (result == 0)
-        m_open = 1;
-    return result;
+    return OpenWriteAndRead(OpenBoth::kReadAnyway);
 }
 
 int RynFileRed::Close()

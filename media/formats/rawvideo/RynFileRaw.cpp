@@ -8,19 +8,9 @@ RynFileRaw::RynFileRaw(const char* headerMagic, const char* dataMagic)
 
 int RynFileRaw::Open()
 {
-    int status = RynFile::Open();
-    if (status != 0)
+    if (const int status = BeginOpen())
         return status;
-    if (m_open)
-        return 2;
-    int result = 0;
-    if (m_file.GetBool(2))
-        result = OpenWrite();
-    if (result == 0 && m_file.GetBool(3))
-        result = OpenRead();
-    if (result == 0)
-        m_open = 1;
-    return result;
+    return OpenWriteAndRead(OpenBoth::kReadAfterWrite);
 }
 
 int RynFileRaw::Close()

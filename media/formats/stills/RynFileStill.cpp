@@ -12,25 +12,15 @@ RynFileStill::~RynFileStill() { std::free(m_header); }
 
 int RynFileStill::Open()
 {
-    int status = RynFile::Open();
-    if (status != 0)
+    if (const int status = BeginOpen())
         return status;
-    if (m_open)
-        return 2;
     if (!m_header) {
         m_header = static_cast<uint8_t*>(std::aligned_alloc(m_headerBytes, m_headerBytes));
         if (!m_header)
             return 5;
         std::memset(m_header, 0, m_headerBytes);
     }
-    int result = 0;
-    if (m_file.GetBool(2))
-        result = OpenWrite();
-    else if (m_file.GetBool(3))
-        result = OpenRead();
-    if (result == 0)
-        m_open = 1;
-    return result;
+    return OpenWriteAndRead(OpenBoth::kWriteOnly);
 }
 
 int RynFileStill::Close()
