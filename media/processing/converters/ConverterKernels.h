@@ -5,11 +5,12 @@
 // AVX-512 kernel files, each of which wraps it in an anonymous namespace so
 // that the compilations (different instruction sets) never merge.
 //
-// Rounding follows the converters' contract: float YCbCr results round to
-// nearest with ties to even (the processor's default mode), 10-bit decodes
-// and float quantisation truncate. The 8-bit '2vuy' encodes and decodes and
-// the 10-bit decodes to 8-bit RGB are 16-bit fixed point (see
-// ConverterTables.h), the 8-bit ones with ties rounding up.
+// Rounding follows the converters' contract: the float 'v210' to 10-bit RGB
+// word results round to nearest with ties to even (the processor's default
+// mode), 10-bit decodes and float quantisation truncate. The 8-bit '2vuy'
+// encodes and decodes and the 10-bit decodes to 8-bit RGB are 16-bit fixed
+// point, the encodes to 'v210' 32-bit fixed point (see ConverterTables.h);
+// the encodes and the 8-bit decodes round ties up.
 
 #include "media/processing/converters/ConverterTables.h"
 
@@ -139,6 +140,7 @@ struct M601 {
     static constexpr const zavconv::DecodeCoefs& kDec8 = zavconv::kDecode601_8;
     static constexpr const zavconv::DecodeCoefs& kDec10 = zavconv::kDecode601_10;
     static constexpr const zavconv::EncodeFixed& kEncFixed = zavconv::kEncodeFixed601;
+    static constexpr const zavconv::EncodeFixed10& kEncFixed10 = zavconv::kEncodeFixed10_601;
     static constexpr const zavconv::DecodeFixed& kDecFixed = zavconv::kDecodeFixed601;
     static constexpr const zavconv::DecodeFixed& kDecFixed10 = zavconv::kDecodeFixed601_10;
 };
@@ -151,6 +153,7 @@ struct M709 {
     static constexpr const zavconv::DecodeCoefs& kDec8 = zavconv::kDecode709_8;
     static constexpr const zavconv::DecodeCoefs& kDec10 = zavconv::kDecode709_10;
     static constexpr const zavconv::EncodeFixed& kEncFixed = zavconv::kEncodeFixed709;
+    static constexpr const zavconv::EncodeFixed10& kEncFixed10 = zavconv::kEncodeFixed10_709;
     static constexpr const zavconv::DecodeFixed& kDecFixed = zavconv::kDecodeFixed709;
     static constexpr const zavconv::DecodeFixed& kDecFixed10 = zavconv::kDecodeFixed709_10;
 };
@@ -196,28 +199,14 @@ inline int encodeFixed(const zavconv::EncodeFixed& k, int row, int r, int g, int
     return v < 16 ? 16 : v > hi ? hi : v;
 }
 
+// One 10-bit Y, Cb or Cr (row 0, 1, 2) of 10-bit R, G, B indexes.
+inline int encodeFixed10(const zavconv::EncodeFixed10& k, int row, int r, int g, int b) {
+    const int32_t acc = k.k[row][0] * r + k.k[row][1] * g + k.k[row][2] * b + zavconv::EncodeFixed10Offset(row);
+    const int v = acc >> zavconv::kEncode10Bits, hi = row == 0 ? 940 : 960;
+    return v < 64 ? 64 : v > hi ? hi : v;
+}
+
 // ---- RGB to YCbCr 4:2:2 ------------------------------------------------
-
-inline void addLanes(float* acc, const Lanes& e) {
-    for (int i = 0; i < 4; ++i) acc[i] += e.v[i];
-}
-
-// One pair: the six entries summed in order, offsets, clamp, round.
-// out = (Y1, Cr, Y0, Cb).
-template <class Set>
-inline void encodePair(const Set& t, bool ten, int r0, int g0, int b0, int r1, int g1, int b1, int* out) {
-    float acc[4] = {0.0f, 0.0f, 0.0f, 0.0f};
-    addLanes(acc, t.R0[r0]);
-    addLanes(acc, t.G0[g0]);
-    addLanes(acc, t.B0[b0]);
-    addLanes(acc, t.R1[r1]);
-    addLanes(acc, t.G1[g1]);
-    addLanes(acc, t.B1[b1]);
-    const float yOff = ten ? 64.0f : 16.0f, cOff = ten ? 512.0f : 128.0f;
-    const float lo = ten ? 64.0f : 16.0f, yHi = ten ? 940.0f : 235.0f, cHi = ten ? 960.0f : 240.0f;
-    const float off[4] = {yOff, cOff, yOff, cOff}, hi[4] = {yHi, cHi, yHi, cHi};
-    for (int i = 0; i < 4; ++i) out[i] = roundEven(clampF(acc[i] + off[i], lo, hi[i]));
-}
 
 template <class In, class M>
 struct Encode2vuy {
@@ -246,17 +235,16 @@ inline void packV210(uint8_t* d, const int* s) {
 
 template <class In, class M>
 inline void encodeGroupV210(const uint8_t* s, uint8_t* d) {
-    const auto& t = M::enc10();
+    const zavconv::EncodeFixed10& k = M::kEncFixed10;
     int samples[12];
     for (int p = 0; p < 3; ++p) {
-        int r0, g0, b0, r1, g1, b1, o[4];
+        int r0, g0, b0, r1, g1, b1;
         In::idx(s + 2 * p * In::kBytes, true, r0, g0, b0);
         In::idx(s + (2 * p + 1) * In::kBytes, true, r1, g1, b1);
-        encodePair(t, true, r0, g0, b0, r1, g1, b1, o);
-        samples[4 * p + 0] = o[zavconv::kEncCb];
-        samples[4 * p + 1] = o[zavconv::kEncY0];
-        samples[4 * p + 2] = o[zavconv::kEncCr];
-        samples[4 * p + 3] = o[zavconv::kEncY1];
+        samples[4 * p + 0] = encodeFixed10(k, 1, r0, g0, b0);
+        samples[4 * p + 1] = encodeFixed10(k, 0, r0, g0, b0);
+        samples[4 * p + 2] = encodeFixed10(k, 2, r0, g0, b0);
+        samples[4 * p + 3] = encodeFixed10(k, 0, r1, g1, b1);
     }
     packV210(d, samples);
 }

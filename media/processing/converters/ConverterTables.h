@@ -94,6 +94,32 @@ constexpr DecodeFixed kDecodeFixed709_10 = MakeDecodeFixed(kDecode709_10);
 constexpr EncodeFixed kEncodeFixed601 = MakeEncodeFixed(kEncode601);
 constexpr EncodeFixed kEncodeFixed709 = MakeEncodeFixed(kEncode709);
 
+// The encoders to 10-bit 'v210' work on 32-bit lanes: each 10-bit R, G, B
+// index times a factor in 2^-20 units, plus the offset and one half, shifted
+// right by 20 and clamped. The largest sum (white's luma, about 943 x 2^20)
+// stays below 2^31, and the factors' rounding moves a result by at most
+// 3 x 1023 x 2^-21, so every result is within one code of the float
+// tables' (checked over every 8-bit triple by the tests); ties round up.
+constexpr int kEncode10Bits = 20;
+struct EncodeFixed10 {
+    int32_t k[3][3];  // rows Y, Cb, Cr; columns R, G, B
+};
+constexpr int32_t FixedCoef32(float v, int bits) {
+    const double x = static_cast<double>(v) * static_cast<double>(1 << bits);
+    return static_cast<int32_t>(x < 0 ? -static_cast<long long>(-x + 0.5) : static_cast<long long>(x + 0.5));
+}
+constexpr EncodeFixed10 MakeEncodeFixed10(const EncodeCoefs& k) {
+    return EncodeFixed10{{{FixedCoef32(k.yR, kEncode10Bits), FixedCoef32(k.yG, kEncode10Bits), FixedCoef32(k.yB, kEncode10Bits)},
+                          {FixedCoef32(k.cbR, kEncode10Bits), FixedCoef32(k.cbG, kEncode10Bits), FixedCoef32(k.cbB, kEncode10Bits)},
+                          {FixedCoef32(k.crR, kEncode10Bits), FixedCoef32(k.crG, kEncode10Bits), FixedCoef32(k.crB, kEncode10Bits)}}};
+}
+constexpr EncodeFixed10 kEncodeFixed10_601 = MakeEncodeFixed10(kEncode601);
+constexpr EncodeFixed10 kEncodeFixed10_709 = MakeEncodeFixed10(kEncode709);
+// The constant each 10-bit row adds: its offset (64 or 512) and one half.
+constexpr int32_t EncodeFixed10Offset(int row) {
+    return ((row == 0 ? 64 : 512) << kEncode10Bits) + (1 << (kEncode10Bits - 1));
+}
+
 template <int N>
 struct EncodeTableSet {
     Lanes R0[N], G0[N], B0[N], R1[N], G1[N], B1[N];

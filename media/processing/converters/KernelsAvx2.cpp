@@ -1,13 +1,11 @@
 // AVX2 kernels of the converters the engines run on every frame (8-bit RGB
 // to '2vuy' and 'v210', '2vuy' and 'v210' to 8-bit RGB, '2vuy' to 'v210').
 // This file alone is built with -mavx2, and its table is used only after
-// the processor reports AVX2. The RGB to 'v210' kernels compute the very
-// float products and sums that the reference reads from the lookup tables,
-// in the same order and without contraction, and the '2vuy' kernels and
-// the 'v210' decoders the same 16-bit fixed-point steps as the reference,
-// so the results match it bit for bit; the remaining converters are the reference templates compiled for
-// AVX2 (the compiler vectorises what it can). Row ends go to the
-// reference templates.
+// the processor reports AVX2. The kernels take the same fixed-point steps
+// as the reference (16-bit for '2vuy' and the 'v210' decoders, 32-bit for
+// the RGB to 'v210' encoders), so the results match it bit for bit; the
+// remaining converters are the reference templates compiled for AVX2 (the
+// compiler vectorises what it can). Row ends go to the reference templates.
 #include "media/processing/converters/ConverterDispatch.h"
 #include "media/processing/converters/ConverterTables.h"
 
@@ -19,57 +17,53 @@
 namespace {
 #include "media/processing/converters/ConverterKernels.h"
 
-using zavconv::EncodeCoefs;
-
-inline __m256 mul(__m256 a, __m256 b) { return _mm256_mul_ps(a, b); }
-inline __m256 add(__m256 a, __m256 b) { return _mm256_add_ps(a, b); }
-inline __m256 splat(float v) { return _mm256_set1_ps(v); }
 
 // ---- 8-bit RGB to YCbCr ------------------------------------------------
 
-// The R, G and B codes of eight pixels as floats (times 4 for 10 bits).
-template <int R, int G, int B, bool Ten>
-inline void rgbOf(const uint8_t* p, __m256& r, __m256& g, __m256& b) {
+// The R, G and B codes of eight pixels in 32-bit lanes.
+template <int R, int G, int B>
+inline void rgbOf(const uint8_t* p, __m256i& r, __m256i& g, __m256i& b) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
     const __m256i m = _mm256_set1_epi32(0xFF);
-    __m256i ri = _mm256_and_si256(_mm256_srli_epi32(v, 8 * R), m);
-    __m256i gi = _mm256_and_si256(_mm256_srli_epi32(v, 8 * G), m);
-    __m256i bi = _mm256_and_si256(_mm256_srli_epi32(v, 8 * B), m);
-    if (Ten) {
-        ri = _mm256_slli_epi32(ri, 2);
-        gi = _mm256_slli_epi32(gi, 2);
-        bi = _mm256_slli_epi32(bi, 2);
-    }
-    r = _mm256_cvtepi32_ps(ri), g = _mm256_cvtepi32_ps(gi), b = _mm256_cvtepi32_ps(bi);
+    r = _mm256_and_si256(_mm256_srli_epi32(v, 8 * R), m);
+    g = _mm256_and_si256(_mm256_srli_epi32(v, 8 * G), m);
+    b = _mm256_and_si256(_mm256_srli_epi32(v, 8 * B), m);
 }
 
-// One YCbCr component: ((kR r + kG g) + kB b) + offset, clamped, rounded.
-template <bool Ten>
-inline __m256i component(__m256 r, __m256 g, __m256 b, float kr, float kg, float kb, bool luma) {
-    const __m256 off = splat(luma ? (Ten ? 64.0f : 16.0f) : (Ten ? 512.0f : 128.0f));
-    const __m256 lo = splat(Ten ? 64.0f : 16.0f);
-    const __m256 hi = splat(luma ? (Ten ? 940.0f : 235.0f) : (Ten ? 960.0f : 240.0f));
-    const __m256 v = add(add(add(mul(splat(kr), r), mul(splat(kg), g)), mul(splat(kb), b)), off);
-    return _mm256_cvtps_epi32(_mm256_min_ps(_mm256_max_ps(v, lo), hi));
+// One 10-bit component (row of the fixed-point matrix) of eight pixels:
+// the reference's products of the 10-bit indexes (code << 2), taken here
+// as the code times four times the factor (the same integers), plus the
+// offset and one half, shifted down and clamped.
+inline __m256i component10(const zavconv::EncodeFixed10& k, int row, __m256i r, __m256i g, __m256i b) {
+    const __m256i acc = _mm256_add_epi32(
+        _mm256_add_epi32(_mm256_mullo_epi32(r, _mm256_set1_epi32(4 * k.k[row][0])),
+                         _mm256_mullo_epi32(g, _mm256_set1_epi32(4 * k.k[row][1]))),
+        _mm256_add_epi32(_mm256_mullo_epi32(b, _mm256_set1_epi32(4 * k.k[row][2])),
+                         _mm256_set1_epi32(zavconv::EncodeFixed10Offset(row))));
+    const __m256i v = _mm256_srai_epi32(acc, zavconv::kEncode10Bits);
+    return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_set1_epi32(64)), _mm256_set1_epi32(row == 0 ? 940 : 960));
 }
 
 // Sixteen pixels: Y of each (two vectors) and Cb, Cr of the eight even
 // pixels, whose order is fixed by the same lane shuffle the even pixels
 // took (pairs 0, 1, 4, 5 | 2, 3, 6, 7).
-template <int R, int G, int B, bool Ten>
-inline void ycc16(const uint8_t* p, const EncodeCoefs& k, __m256i& y0, __m256i& y1, __m256i& cb, __m256i& cr) {
-    __m256 r0, g0, b0, r1, g1, b1;
-    rgbOf<R, G, B, Ten>(p, r0, g0, b0);
-    rgbOf<R, G, B, Ten>(p + 32, r1, g1, b1);
-    y0 = component<Ten>(r0, g0, b0, k.yR, k.yG, k.yB, true);
-    y1 = component<Ten>(r1, g1, b1, k.yR, k.yG, k.yB, true);
+template <int R, int G, int B>
+inline void ycc16(const uint8_t* p, const zavconv::EncodeFixed10& k, __m256i& y0, __m256i& y1, __m256i& cb,
+                  __m256i& cr) {
+    __m256i r0, g0, b0, r1, g1, b1;
+    rgbOf<R, G, B>(p, r0, g0, b0);
+    rgbOf<R, G, B>(p + 32, r1, g1, b1);
+    y0 = component10(k, 0, r0, g0, b0);
+    y1 = component10(k, 0, r1, g1, b1);
     const int even = _MM_SHUFFLE(2, 0, 2, 0);
-    const __m256 re = _mm256_shuffle_ps(r0, r1, even), ge = _mm256_shuffle_ps(g0, g1, even);
-    const __m256 be = _mm256_shuffle_ps(b0, b1, even);
+    auto evens = [even](__m256i a, __m256i c) {
+        return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(c), even));
+    };
+    const __m256i re = evens(r0, r1), ge = evens(g0, g1), be = evens(b0, b1);
     // Back to pair order 0..7.
     const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
-    cb = _mm256_permutevar8x32_epi32(component<Ten>(re, ge, be, k.cbR, k.cbG, k.cbB, false), order);
-    cr = _mm256_permutevar8x32_epi32(component<Ten>(re, ge, be, k.crR, k.crG, k.crB, false), order);
+    cb = _mm256_permutevar8x32_epi32(component10(k, 1, re, ge, be), order);
+    cr = _mm256_permutevar8x32_epi32(component10(k, 2, re, ge, be), order);
 }
 
 // Lanes of 2vuy-order sample pairs for eight pixels: even lane Cb | Y << s,
@@ -170,7 +164,7 @@ struct Avx2EncodeV210<Rgb8Layout<R, G, B>, M> {
         for (; i + 48 <= width; i += 48) {
             for (int j = 0; j < 3; ++j) {
                 __m256i y0, y1, cb, cr;
-                ycc16<R, G, B, true>(s + 4 * (i + 16 * j), M::kEnc, y0, y1, cb, cr);
+                ycc16<R, G, B>(s + 4 * (i + 16 * j), M::kEncFixed10, y0, y1, cb, cr);
                 _mm256_store_si256(reinterpret_cast<__m256i*>(lanes + 16 * j), interleave(y0, cb, cr, 16));
                 _mm256_store_si256(reinterpret_cast<__m256i*>(lanes + 16 * j + 8), interleaveHigh(y1, cb, cr, 16));
             }

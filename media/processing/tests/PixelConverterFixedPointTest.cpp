@@ -2,9 +2,10 @@
 // replace: over every (Y, Cb, Cr) triple for the '2vuy' decoders and every
 // (R, G, B) triple for the encoders, each result is within one code of the
 // float result (the tables' sums, limited and rounded to nearest even), and
-// all but a small share are equal. The 'v210' decoders (truncating) over
-// every (Y, Cb) and (Y, Cr) pair for blue and red, and for green through
-// the largest error of each of its three terms. The vector kernels are
+// all but a small share are equal; the same for the 32-bit encoders to
+// 'v210' over every 8-bit triple and a sample of 10-bit ones. The 'v210'
+// decoders (truncating) over every (Y, Cb) and (Y, Cr) pair for blue and
+// red, and for green through the largest error of each of its three terms. The vector kernels are
 // checked against the fixed-point reference bit for bit in
 // PixelConverterKernelsTest.
 #include "media/processing/converters/ConverterDispatch.h"
@@ -131,6 +132,120 @@ TEST_F(FixedPointTest, TwoVuyEncodeWithinOneCodeOfTheFloatTables) {
     }
 }
 
+// One component of the float 10-bit encode from 10-bit indexes: the even
+// pixel's entries summed in order, offset, limited, rounded.
+int floatEncode10(const EncodeTableSet<1024>& t, int lane, int r, int g, int b) {
+    const bool luma = lane == kEncY0;
+    float v = ((t.R0[r].v[lane] + t.G0[g].v[lane]) + t.B0[b].v[lane]) + (luma ? 64.0f : 512.0f);
+    v = v > 64.0f ? v : 64.0f;
+    v = v < (luma ? 940.0f : 960.0f) ? v : (luma ? 940.0f : 960.0f);
+    return roundNearestEven(v);
+}
+
+// The 10-bit samples of a v210 row in stream order (Cb Y0 Cr Y1 per pair).
+std::vector<int> v210Samples(const std::vector<uint8_t>& row) {
+    std::vector<int> s;
+    for (size_t i = 0; i + 4 <= row.size(); i += 4) {
+        uint32_t w;
+        std::memcpy(&w, row.data() + i, 4);
+        for (int f = 0; f < 3; ++f) s.push_back(static_cast<int>(w >> (10 * f) & 1023));
+    }
+    return s;
+}
+
+// The 8-bit RGB encoders to v210 over every (R, G, B) triple, as even
+// pixel (Y0, Cb, Cr) and as odd one (Y1), as for the 2vuy encoders; the
+// tables are indexed by code << 2 as the converters do.
+TEST_F(FixedPointTest, V210EncodeWithinOneCodeOfTheFloatTables) {
+    const struct {
+        int id;
+        const EncodeTableSet<1024>& t;
+    } cases[] = {{k_SSE_BGRA8_To_v210_601, Encode10Tables601}, {k_SSE_BGRA8_To_v210_709, Encode10Tables709}};
+    const int n = 65536;
+    for (const auto& c : cases) {
+        std::vector<uint8_t> src(4 * (n + 1)), out(static_cast<size_t>((n + 5) / 6) * 16);
+        Tally tally;
+        for (int r = 0; r < 256; ++r) {
+            for (int i = 0; i <= n; ++i) {
+                uint8_t* p = src.data() + 4 * i;
+                p[0] = static_cast<uint8_t>(i), p[1] = static_cast<uint8_t>(i >> 8), p[2] = static_cast<uint8_t>(r);
+                p[3] = 0;
+            }
+            for (int shift = 0; shift < 2; ++shift) {
+                kReferenceKernels[c.id](out.data(), src.data() + 4 * shift, n);
+                const std::vector<int> q = v210Samples(out);
+                for (int k = 0; k < n / 2; ++k) {
+                    const int e = (2 * k + shift) & 0xFFFF, o = (2 * k + 1 + shift) & 0xFFFF;
+                    const int eg = (e >> 8) << 2, eb = (e & 255) << 2, og = (o >> 8) << 2, ob = (o & 255) << 2;
+                    tally.add(q[4 * k + 0], floatEncode10(c.t, kEncCb, r << 2, eg, eb));
+                    tally.add(q[4 * k + 1], floatEncode10(c.t, kEncY0, r << 2, eg, eb));
+                    tally.add(q[4 * k + 2], floatEncode10(c.t, kEncCr, r << 2, eg, eb));
+                    tally.add(q[4 * k + 3], floatEncode10(c.t, kEncY0, r << 2, og, ob));
+                }
+            }
+        }
+        EXPECT_LE(tally.worst, 1) << c.id;
+        // Only results next to a rounding tie can differ: a few in 10^5.
+        EXPECT_LT(tally.differ * 1000, tally.values) << c.id << ": " << tally.differ << " of " << tally.values;
+    }
+}
+
+// The 16-bit, float and 10-bit word inputs reach the same arithmetic as
+// 10-bit indexes (2^30 triples): each factor's rounding moves a term by at
+// most 1023 x 2^-21 and each float entry and sum is off by a rounding, so
+// the fixed and float sums are far less than one apart and the rounded
+// results differ by at most one code for every triple; a million random
+// triples show it, and a 16-bit row through the RGB48 converter agrees.
+TEST_F(FixedPointTest, V210EncodeOfTenBitIndexesWithinOneCode) {
+    const struct {
+        const EncodeFixed10& f;
+        const EncodeTableSet<1024>& t;
+    } cases[] = {{kEncodeFixed10_601, Encode10Tables601}, {kEncodeFixed10_709, Encode10Tables709}};
+    const int lanes[3] = {kEncY0, kEncCb, kEncCr};
+    for (const auto& c : cases) {
+        for (int row = 0; row < 3; ++row) {
+            double bound = 0;
+            for (int ch = 0; ch < 3; ++ch) {
+                const Lanes* e = ch == 0 ? c.t.R0 : ch == 1 ? c.t.G0 : c.t.B0;
+                double worst = 0;
+                for (int v = 0; v < 1024; ++v)
+                    worst = std::max(worst, std::fabs(static_cast<double>(c.f.k[row][ch]) * v / (1 << kEncode10Bits) -
+                                                      e[v].v[lanes[row]]));
+                bound += worst;
+            }
+            // Three float additions of sums below 1024 round by 2^-14 each.
+            EXPECT_LT(bound + 3.0 / 16384, 0.01) << row;
+        }
+        std::mt19937 rng(23);
+        Tally tally;
+        for (int i = 0; i < 1000000; ++i) {
+            const int r = static_cast<int>(rng() & 1023), g = static_cast<int>(rng() & 1023),
+                      b = static_cast<int>(rng() & 1023);
+            for (int row = 0; row < 3; ++row) tally.add(encodeFixed10(c.f, row, r, g, b), floatEncode10(c.t, lanes[row], r, g, b));
+        }
+        EXPECT_LE(tally.worst, 1);
+        EXPECT_LT(tally.differ * 1000, tally.values) << tally.differ << " of " << tally.values;
+    }
+    // Full-range 16-bit words index by their top ten bits.
+    std::mt19937 rng(24);
+    const int w = 600;
+    std::vector<uint16_t> rgb48(3 * w);
+    for (auto& x : rgb48) x = static_cast<uint16_t>(rng());
+    std::vector<uint8_t> out(static_cast<size_t>(w / 6) * 16);
+    SSE_RGB48_LE_To_v210_709(out.data(), rgb48.data(), w);
+    const std::vector<int> q = v210Samples(out);
+    Tally tally;
+    for (int k = 0; k < w / 2; ++k) {
+        const uint16_t* e = &rgb48[6 * k];
+        const uint16_t* o = e + 3;
+        tally.add(q[4 * k + 0], floatEncode10(Encode10Tables709, kEncCb, e[0] >> 6, e[1] >> 6, e[2] >> 6));
+        tally.add(q[4 * k + 1], floatEncode10(Encode10Tables709, kEncY0, e[0] >> 6, e[1] >> 6, e[2] >> 6));
+        tally.add(q[4 * k + 2], floatEncode10(Encode10Tables709, kEncCr, e[0] >> 6, e[1] >> 6, e[2] >> 6));
+        tally.add(q[4 * k + 3], floatEncode10(Encode10Tables709, kEncY0, o[0] >> 6, o[1] >> 6, o[2] >> 6));
+    }
+    EXPECT_LE(tally.worst, 1);
+}
+
 // One channel of the float 10-bit decode: the entries' sum, limited,
 // truncated.
 int floatDecode10(const DecodeTableSet<1024>& t, int lane, int y, int cb, int cr) {
@@ -203,6 +318,10 @@ TEST_F(FixedPointTest, Coefficients) {
     EXPECT_EQ(kDecodeFixed709.gFromCb, -1747);
     EXPECT_EQ(kEncodeFixed601.k[0][1], 16519);   // 0.5041294 x 2^15
     EXPECT_EQ(kEncodeFixed709.k[2][1], -13073);  // -0.39894119 x 2^15
+    EXPECT_EQ(kEncodeFixed10_601.k[0][1], 528618);   // 0.5041294 x 2^20
+    EXPECT_EQ(kEncodeFixed10_601.k[0][0], 269262);   // 0.2567882 x 2^20
+    EXPECT_EQ(kEncodeFixed10_709.k[2][1], -418320);  // -0.39894119 x 2^20
+    EXPECT_EQ(kEncodeFixed10_709.k[1][2], 460551);   // 0.4392157 x 2^20
 }
 
 }  // namespace
