@@ -1,10 +1,18 @@
 // A small pool of helper threads, started on first use and joined when the
 // program (or the library it is linked into) is unloaded. See ZAVWorkPool.h
 // for why the caller never waits for a helper that has not started.
+//
+// Hand-off: waking a sleeping thread costs its waker tens of microseconds
+// on a busy machine (and more in a virtual machine), as much as a whole
+// share of a 1 ms job. So the caller wakes at most one helper, and none
+// when a helper is still spinning after the previous job; the first helper
+// to join a job wakes the others it needs, while the caller is already at
+// work on the chunks.
 #include "base/common/ZAVWorkPool.h"
 
 #include <immintrin.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <memory>
@@ -14,12 +22,17 @@
 
 namespace {
 
+// The counters every thread writes each sit on their own cache line, away
+// from the fields every thread only reads, so that taking a chunk does not
+// make the others reload the function and its context.
 struct Job {
   ZAVWorkPool::ChunkFn fn;
   void* context;
   int total;
-  std::atomic<int> next{0};
-  std::atomic<int> done{0};
+  bool othersWoken = false;  // guarded by the pool's mutex
+  alignas(64) std::atomic<int> next{0};
+  // Chunks finished, added once per thread and job rather than per chunk.
+  alignas(64) std::atomic<int> done{0};
   std::mutex m;
   std::condition_variable finished;
 };
@@ -52,16 +65,16 @@ class Pool {
     job->fn = fn;
     job->context = context;
     job->total = chunks;
+    bool wakeOne;
     {
       std::lock_guard<std::mutex> g(m_);
       job_ = job;
       generation_.fetch_add(1, std::memory_order_release);
       wanted_ = helpers;
+      // A spinning helper sees the new job by itself and wakes the rest.
+      wakeOne = spinning_.load() == 0 && sleeping_ > 0;
     }
-    if (helpers >= Size())
-      wake_.notify_all();
-    else
-      for (int i = 0; i < helpers; ++i) wake_.notify_one();
+    if (wakeOne) wake_.notify_one();
     Work(*job);
     // A helper that took the last chunk is usually nearly through it: spin
     // a little before sleeping on the condition.
@@ -76,27 +89,49 @@ class Pool {
 
  private:
   static void Work(Job& job) {
-    for (int c; (c = job.next.fetch_add(1)) < job.total;) {
-      job.fn(job.context, c);
-      if (job.done.fetch_add(1, std::memory_order_acq_rel) + 1 == job.total) {
-        std::lock_guard<std::mutex> g(job.m);
-        job.finished.notify_all();
-      }
+    int mine = 0;
+    for (int c; (c = job.next.fetch_add(1, std::memory_order_relaxed)) < job.total; ++mine) job.fn(job.context, c);
+    if (mine > 0 && job.done.fetch_add(mine, std::memory_order_acq_rel) + mine == job.total) {
+      std::lock_guard<std::mutex> g(job.m);
+      job.finished.notify_all();
     }
   }
 
   void Loop() {
     unsigned long seen = 0;
     for (;;) {
+      spinning_.fetch_add(1);
       for (int i = 0; i < kSpins && generation_.load(std::memory_order_acquire) == seen; ++i) _mm_pause();
+      spinning_.fetch_sub(1);
       std::shared_ptr<Job> job;
+      int wake = 0, sleepers = 0;
       {
         std::unique_lock<std::mutex> g(m_);
-        wake_.wait(g, [&] { return stop_ || (generation_.load() != seen && job_ && wanted_ > 0); });
+        auto ready = [&] { return stop_ || (generation_.load() != seen && job_ && wanted_ > 0); };
+        if (!ready()) {
+          // Counted while asleep, so that the first helper to join knows
+          // how many it can wake.
+          ++sleeping_;
+          wake_.wait(g, ready);
+          --sleeping_;
+        }
         if (stop_) return;
         seen = generation_.load();
         --wanted_;
         job = job_;
+        // The first helper to join wakes as many others as the job still
+        // wants (spinning helpers join by themselves).
+        if (!job->othersWoken) {
+          job->othersWoken = true;
+          wake = std::min(wanted_ - spinning_.load(), sleeping_);
+          sleepers = sleeping_;
+        }
+      }
+      if (wake > 0) {
+        if (wake >= sleepers)
+          wake_.notify_all();
+        else
+          for (int i = 0; i < wake; ++i) wake_.notify_one();
       }
       // A late helper finds every chunk taken and only drops its
       // reference; it never calls the function of a finished job.
@@ -108,7 +143,9 @@ class Pool {
   std::condition_variable wake_;
   std::shared_ptr<Job> job_;
   std::atomic<unsigned long> generation_{0};
+  std::atomic<int> spinning_{0};
   int wanted_ = 0;
+  int sleeping_ = 0;
   bool stop_ = false;
   std::vector<std::thread> threads_;
 };

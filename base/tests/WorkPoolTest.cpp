@@ -1,6 +1,8 @@
 // The shared helper pool: every chunk runs exactly once on at most the
-// asked number of threads, several callers and nested calls at once, and a
-// caller finishes on its own while every helper is busy elsewhere.
+// asked number of threads, several callers and nested calls at once, a
+// caller finishes on its own while every helper is busy elsewhere, and a
+// job that needs every helper gets them all whether they were asleep or
+// still spinning after the previous job.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -98,4 +100,37 @@ TEST(WorkPool, CallerFinishesWhileHelpersAreBusy) {
   release = true;
   holder.join();
   EXPECT_EQ(arrived.load(), helpers + 1);
+}
+
+// Each chunk waits until every asked thread holds one, so the job only ends
+// when all of them joined: the caller wakes at most one sleeping helper and
+// that one wakes the rest, and helpers still spinning join by themselves.
+// Asleep: after a pause far longer than their spin. Spinning: right after a
+// job. The wait is generous: on a loaded machine a woken helper may get no
+// processor for a while.
+TEST(WorkPool, EveryAskedHelperJoinsAsleepOrSpinning) {
+  const int helpers = ZAVWorkPool::HelperCount();
+  if (helpers < 1) GTEST_SKIP() << "a single processor thread: the pool has no helpers";
+  for (int asked : {1, helpers}) {
+    for (bool asleep : {true, false, true}) {
+      if (asleep) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      else ZAVWorkPool::Run(asked + 1, asked, [](int) {});
+      std::atomic<int> inside{0};
+      std::mutex m;
+      std::vector<size_t> threads;
+      const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+      ZAVWorkPool::Run(asked + 1, asked, [&](int) {
+        {
+          std::lock_guard<std::mutex> g(m);
+          threads.push_back(ThreadHash());
+        }
+        ++inside;
+        while (inside.load() < asked + 1 && std::chrono::steady_clock::now() < until)
+          std::this_thread::sleep_for(std::chrono::microseconds(200));
+      });
+      std::sort(threads.begin(), threads.end());
+      EXPECT_EQ(std::unique(threads.begin(), threads.end()) - threads.begin(), asked + 1)
+          << asked << " helpers asked, " << (asleep ? "asleep" : "spinning");
+    }
+  }
 }
