@@ -2,7 +2,8 @@
 // 3840x2160, on one thread (a row loop) and on all threads (SSE_Frame),
 // beside what a user would pick instead: libswscale with libavcodec's v210
 // encoder and decoder, libyuv where it has the conversion, and memcpy of
-// the same bytes. Those libraries are linked into this benchmark only.
+// the same bytes (on all threads both as an OpenMP team and through the
+// frame runner's pool). Those libraries are linked into this benchmark only.
 #include "media/processing/converters/ConverterRegistry.h"
 #include "media/processing/converters/PixelConverters.h"
 
@@ -87,6 +88,22 @@ void copyFrame(benchmark::State& st, int bppTimes2, bool allThreads) {
         benchmark::ClobberMemory();
     }
     st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(n));
+}
+
+// The same copy on all threads through the frame runner (its work pool):
+// rows of `bpp` bytes a pixel copied by a row function, so the figure is
+// memcpy's with the very hand-off the converters get.
+void copyRow(void* dst, const void* src, int bytes) { std::memcpy(dst, src, static_cast<size_t>(bytes)); }
+void copyFramePool(benchmark::State& st, int bppTimes2) {
+    const Size s = kSizes[st.range(0)];
+    const int step = s.w * bppTimes2 / 2;
+    const auto src = randomBytes(static_cast<size_t>(step) * s.h);
+    std::vector<uint8_t> dst(src.size());
+    for (auto _ : st) {
+        SSE_Frame(&copyRow, dst.data(), step, src.data(), step, step, s.h);
+        benchmark::ClobberMemory();
+    }
+    st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(src.size()));
 }
 
 // ---- ffmpeg -------------------------------------------------------------
@@ -236,5 +253,8 @@ BENCHMARK_CAPTURE(copyFrame, v210_1thread, 16 * 2 / 6, false) SIZES;
 BENCHMARK_CAPTURE(copyFrame, v210_allthreads, 16 * 2 / 6, true) SIZES;
 BENCHMARK_CAPTURE(copyFrame, CbYCrY8_1thread, 4, false) SIZES;
 BENCHMARK_CAPTURE(copyFrame, CbYCrY8_allthreads, 4, true) SIZES;
+BENCHMARK_CAPTURE(copyFramePool, bgra_allthreads, 8) SIZES;
+BENCHMARK_CAPTURE(copyFramePool, v210_allthreads, 16 * 2 / 6) SIZES;
+BENCHMARK_CAPTURE(copyFramePool, CbYCrY8_allthreads, 4) SIZES;
 
 }  // namespace
