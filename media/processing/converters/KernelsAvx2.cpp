@@ -129,19 +129,17 @@ struct Avx2Encode2vuy<Rgb8Layout<R, G, B>, M> {
     }
 };
 
-// Two v210 groups (12 pixels, 32 bytes) from 2vuy-order samples: lanes
-// holds sample 2i in bits 0-15 and sample 2i+1 in bits 16-31 of lane i.
-// Word w of a group takes samples 3w, 3w + 1, 3w + 2; the second group
-// comes from a second load 4 lanes later.
-inline void packV210x2(uint8_t* d, const uint32_t* lanes) {
+// Two v210 groups (12 pixels, 32 bytes) from 2vuy-order samples: lane i
+// of the sample sequence holds sample 2i in bits 0-15 and sample 2i + 1 in
+// bits 16-31; v1 holds lanes 0-7 of the two groups and v2 lanes 4-11.
+// Word w of a group takes samples 3w, 3w + 1, 3w + 2.
+inline void packV210x2(uint8_t* d, __m256i v1, __m256i v2) {
     const __m256i idxA = _mm256_setr_epi32(0, 1, 3, 4, 2, 3, 5, 6);
     const __m256i idxB = _mm256_setr_epi32(0, 2, 3, 5, 2, 4, 5, 7);
     const __m256i idxC = _mm256_setr_epi32(1, 2, 4, 5, 3, 4, 6, 7);
     const __m256i shA = _mm256_setr_epi32(0, 16, 0, 16, 0, 16, 0, 16);
     const __m256i shB = _mm256_setr_epi32(16, 0, 16, 0, 16, 0, 16, 0);
     const __m256i m10 = _mm256_set1_epi32(0x3FF);
-    const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes));
-    const __m256i v2 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(lanes + 4));
     auto field = [&](__m256i idx, __m256i sh) {
         const __m256i x = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(v1, idx),
                                              _mm256_permutevar8x32_epi32(v2, idx), 0xF0);
@@ -160,15 +158,23 @@ struct Avx2EncodeV210<Rgb8Layout<R, G, B>, M> {
         const uint8_t* s = static_cast<const uint8_t*>(src);
         uint8_t* d = static_cast<uint8_t*>(dst);
         int i = 0;
-        alignas(32) uint32_t lanes[52] = {};  // 4 spare lanes for the last load
+        // 48 pixels (eight groups) a step: six vectors of sample lanes, 96
+        // samples, packed two groups (twelve lanes) at a time straight from
+        // the registers.
         for (; i + 48 <= width; i += 48) {
+            __m256i lanes[6];
             for (int j = 0; j < 3; ++j) {
                 __m256i y0, y1, cb, cr;
                 ycc16<R, G, B>(s + 4 * (i + 16 * j), M::kEncFixed10, y0, y1, cb, cr);
-                _mm256_store_si256(reinterpret_cast<__m256i*>(lanes + 16 * j), interleave(y0, cb, cr, 16));
-                _mm256_store_si256(reinterpret_cast<__m256i*>(lanes + 16 * j + 8), interleaveHigh(y1, cb, cr, 16));
+                lanes[2 * j] = interleave(y0, cb, cr, 16);
+                lanes[2 * j + 1] = interleaveHigh(y1, cb, cr, 16);
             }
-            for (int q = 0; q < 4; ++q) packV210x2(d + 16 * (i / 6) + 32 * q, lanes + 12 * q);
+            auto across = [](__m256i a, __m256i b) { return _mm256_permute2x128_si256(a, b, 0x21); };
+            uint8_t* o = d + 16 * (i / 6);
+            packV210x2(o, lanes[0], across(lanes[0], lanes[1]));
+            packV210x2(o + 32, across(lanes[1], lanes[2]), lanes[2]);
+            packV210x2(o + 64, lanes[3], across(lanes[3], lanes[4]));
+            packV210x2(o + 96, across(lanes[4], lanes[5]), lanes[5]);
         }
         EncodeV210<Rgb8Layout<R, G, B>, M>::run(d + 16 * (i / 6), s + 4 * i, width - i);
     }
