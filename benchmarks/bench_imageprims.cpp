@@ -16,8 +16,10 @@ extern "C" {
 
 #include <omp.h>
 
+#include <chrono>
 #include <cstdint>
 #include <random>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -330,6 +332,58 @@ BENCHMARK(Ours_ResizeSqrPixel<4, impInterLanczos>)->Apply(ResizeArgs);
 BENCHMARK(OpenCV_Resize<4, cv::INTER_LANCZOS4>)->Apply(ResizeArgs);
 BENCHMARK(Ours_ResizeSqrPixel<3, impInterCubic>)->Apply(ResizeArgs);
 BENCHMARK(OpenCV_Resize<3, cv::INTER_CUBIC>)->Apply(ResizeArgs);
+// Frames a few milliseconds apart, as a preview resizes them: the helper
+// threads have gone to sleep between frames, so each call pays for waking
+// them. All cores; 1080p to 720p.
+constexpr auto kFrameGap = std::chrono::milliseconds(3);
+template <typename Resize>
+void Paced(benchmark::State& st, const Resize& resize) {
+  for (auto _ : st) {
+    st.PauseTiming();
+    std::this_thread::sleep_for(kFrameGap);
+    st.ResumeTiming();
+    resize();
+  }
+}
+void PacedArgs(benchmark::internal::Benchmark* b) {
+  b->Args({1920, 1080, 1280, 720, 0})->ArgNames({"sw", "sh", "dw", "dh", "one_thread"});
+  b->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+template <int Bpp>
+void Ours_ResizeSqrPixelPaced(benchmark::State& st) {
+  ResizeFrame f(st, Bpp);
+  const ImpRect sr{0, 0, f.sw, f.sh}, dr{0, 0, f.dw, f.dh};
+  int size = 0;
+  ResizeGetBufSize(sr, dr, Bpp, impInterLinear, &size);
+  std::vector<uint8_t> buf(size);
+  auto fn = Bpp == 4 ? ResizeSqrPixel_8u_C4R : ResizeSqrPixel_8u_C3R;
+  Paced(st, [&] {
+    fn(f.src.data(), ImpSize{f.sw, f.sh}, f.sw * Bpp, sr, f.dst.data(), f.dw * Bpp, dr, double(f.dw) / f.sw,
+       double(f.dh) / f.sh, 0, 0, impInterLinear, buf.data());
+  });
+  f.done(st);
+}
+void Ours_ResizeYUV422Paced(benchmark::State& st) {
+  ResizeFrame f(st, 2);
+  Paced(st, [&] {
+    ResizeYUV422_8u_C2R(f.src.data(), ImpSize{f.sw, f.sh}, f.sw * 2, ImpRect{0, 0, f.sw, f.sh}, f.dst.data(),
+                        f.dw * 2, ImpSize{f.dw, f.dh}, double(f.dw) / f.sw, double(f.dh) / f.sh, impInterLinear);
+  });
+  f.done(st);
+}
+template <int Channels>
+void OpenCV_ResizePaced(benchmark::State& st) {
+  ResizeFrame f(st, Channels);
+  cv::Mat src(f.sh, f.sw, CV_8UC(Channels), f.src.data()), dst(f.dh, f.dw, CV_8UC(Channels), f.dst.data());
+  Paced(st, [&] { cv::resize(src, dst, dst.size(), 0, 0, cv::INTER_LINEAR); });
+  f.done(st);
+}
+BENCHMARK(Ours_ResizeSqrPixelPaced<4>)->Apply(PacedArgs);
+BENCHMARK(OpenCV_ResizePaced<4>)->Apply(PacedArgs);
+BENCHMARK(Ours_ResizeSqrPixelPaced<3>)->Apply(PacedArgs);
+BENCHMARK(OpenCV_ResizePaced<3>)->Apply(PacedArgs);
+BENCHMARK(Ours_ResizeYUV422Paced)->Apply(PacedArgs);
+BENCHMARK(OpenCV_ResizePaced<2>)->Apply(PacedArgs);
 BENCHMARK(Ours_ResizeGetBufSize)->Args({1920, 1080, 0})->Args({3840, 2160, 0})->Unit(benchmark::kNanosecond);
 
 // --- mirror and test images ----------------------------------------------
