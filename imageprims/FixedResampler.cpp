@@ -18,8 +18,9 @@ constexpr int kRowChunk = 8;
 constexpr long kPixelsPerThread = 1L << 17;
 
 // Runs row(scratch, y) for every output row, in chunks of rows spread over
-// the work pool for large outputs. Each chunk builds its own scratch; when
-// memory runs out the chunk is skipped and the call answers false.
+// the work pool for large outputs. Each chunk has its own scratch; when
+// memory for it runs out the rest of the chunk is skipped and the call
+// answers false.
 template <typename Scratch, typename Make, typename Row>
 bool overRows(int outH, long outPixels, Make make, Row row) {
   std::atomic<bool> ok{true};
@@ -134,14 +135,11 @@ bool FixedResampler::runPixels(const RowKernels& kern, const uint8_t* src, int s
     std::vector<int16_t> ext;
     std::vector<const uint8_t*> rows;
   };
+  // Scratch rows are made on a chunk's first row that needs them: the 2 x 2
+  // mean needs none, and at 2160p making them for every chunk cost a few
+  // percent of the frame.
   return overRows<Scratch>(
-      outH, outPixels,
-      [&] {
-        Scratch s;
-        s.ext.resize(static_cast<size_t>(fx.extendedPixels()) * bpp);
-        s.rows.resize(static_cast<size_t>(fy.taps()));
-        return s;
-      },
+      outH, outPixels, [] { return Scratch{}; },
       [&](Scratch& s, int y) {
         if (boxX && halves(fy, y)) {
           const uint8_t* r0 = rowAt(src, srcStep, fy.index(y, 0)) + static_cast<size_t>(px0) * bpp;
@@ -149,6 +147,10 @@ bool FixedResampler::runPixels(const RowKernels& kern, const uint8_t* src, int s
           if (bpp == 4) kern.box2x2(r0, r1, outW, box, rowAt(dst, dstStep, y));
           else kern.box2x2Px3(r0, r1, outW, rowAt(dst, dstStep, y));
           return;
+        }
+        if (s.ext.empty()) {
+          s.ext.resize(static_cast<size_t>(fx.extendedPixels()) * bpp);
+          s.rows.resize(static_cast<size_t>(fy.taps()));
         }
         for (int k = 0; k < fy.taps(); ++k)
           s.rows[k] = rowAt(src, srcStep, fy.index(y, k)) + static_cast<size_t>(fx.first()) * bpp;
@@ -195,20 +197,19 @@ bool FixedResampler::linear422(const RowKernels& kern, const uint8_t* src, int s
     std::vector<int16_t> ext;
     std::vector<const uint8_t*> rows;
   };
+  // Scratch made lazily, as in runPixels.
   return overRows<Scratch>(
-      outH, static_cast<long>(outW) * outH,
-      [&] {
-        Scratch s;
-        s.ext.resize(extElems);
-        s.rows.resize(static_cast<size_t>(fy.taps()));
-        return s;
-      },
+      outH, static_cast<long>(outW) * outH, [] { return Scratch{}; },
       [&](Scratch& s, int y) {
         if (boxFrom >= 0 && halves(fy, y)) {
           kern.box2x2(rowAt(src, srcStep, fy.index(y, 0)) + static_cast<size_t>(boxFrom) * 2,
                       rowAt(src, srcStep, fy.index(y, 1)) + static_cast<size_t>(boxFrom) * 2, pairsOut, kBox422,
                       rowAt(dst, dstStep, y));
           return;
+        }
+        if (s.ext.empty()) {
+          s.ext.resize(extElems);
+          s.rows.resize(static_cast<size_t>(fy.taps()));
         }
         for (int k = 0; k < fy.taps(); ++k)
           s.rows[k] = rowAt(src, srcStep, fy.index(y, k)) + static_cast<size_t>(x0) * 2;
