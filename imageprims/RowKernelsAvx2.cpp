@@ -24,10 +24,12 @@ inline __m256i loadLanes(const uint8_t* lo, const uint8_t* hi) {
 }
 inline __m256i dup(__m128i v) { return _mm256_broadcastsi128_si256(v); }
 
-// Large frames come from memory, and two or more input rows at a time are
-// more streams than the hardware prefetcher keeps ahead of: the kernels
-// that walk whole rows ask for the line this far ahead of the one they
-// read (measured on 2160p frames; 1 KiB was slower, 4 KiB no better).
+// Large frames come from memory, and two input rows at a time, or one read
+// at a stride, are more than the hardware prefetcher keeps ahead of: the
+// resize kernels that walk whole source rows ask for the line this far
+// ahead of the one they read (measured on 2160p frames; 1 KiB was slower,
+// 4 KiB no better). The channel swaps read one plain stream, which the
+// hardware follows by itself; prefetching there made them slower.
 // Prefetches never fault, so reading ahead past a row end is harmless.
 constexpr int kAhead = 2048;
 inline void ahead(const void* p) {
@@ -70,8 +72,6 @@ void swapFixed(const uint8_t* srcBase, int srcStep, uint8_t* dstBase, int dstSte
       const __m256i toE = _mm256_setr_epi32(0, 0, 0, 1, 2, 4, 5, 6);
       for (; x <= stop - 24; x += 32) {
         const uint8_t* s = src + static_cast<size_t>(x) * Sb;
-        ahead(s);
-        ahead(s + 64);
         __m256i u[4];
         for (int i = 0; i < 4; ++i) {
           const uint8_t* g = s + 8 * Sb * i;
@@ -92,8 +92,6 @@ void swapFixed(const uint8_t* srcBase, int srcStep, uint8_t* dstBase, int dstSte
     for (; x <= stop; x += 8) {
       const uint8_t* s = src + static_cast<size_t>(x) * Sb;
       uint8_t* d = dst + static_cast<size_t>(x) * Db;
-      // A line is 64 bytes: every second or third step starts a new one.
-      if ((x & 15) == 0) ahead(s);
       const __m256i in = Sb == 4 ? load256(s) : loadLanes(s, s + 4 * Sb);
       __m256i v = _mm256_or_si256(_mm256_shuffle_epi8(in, shuf), fillV);
       if (Db == 4) {
