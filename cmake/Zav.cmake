@@ -23,6 +23,10 @@ if(ZAV_TESTS)
   find_package(GTest REQUIRED)
   include(GoogleTest)
   enable_testing()
+  # Header-only helpers every test program shares (base/tests/support/, such as
+  # ShellCommand.h); zav_tests links it into each test program.
+  add_library(zav_test_support INTERFACE)
+  target_include_directories(zav_test_support INTERFACE ${PROJECT_SOURCE_DIR})
 endif()
 
 # Python used by tests as an independent oracle: Debian's, which has numpy.
@@ -91,7 +95,7 @@ function(zav_tests subsystem)
   set(exe ${tname}_tests)
   add_executable(${exe} ${srcs})
   target_compile_options(${exe} PRIVATE ${ZAV_WARNINGS})
-  target_link_libraries(${exe} PRIVATE ${Z_DEPS} GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
+  target_link_libraries(${exe} PRIVATE ${Z_DEPS} zav_test_support GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   set(outdir "${CMAKE_CURRENT_BINARY_DIR}/test-out")
   file(MAKE_DIRECTORY "${outdir}")
   target_compile_definitions(${exe} PRIVATE

@@ -18,6 +18,7 @@
 #include "base/system/ZAVEvent.h"
 #include "base/system/ZAVLock.h"
 #include "base/system/ZAVMemory.h"
+#include "base/tests/support/ShellCommand.h"
 
 namespace {
 
@@ -82,14 +83,7 @@ std::string RunReader() {
   const std::string section = "/dev/shm/" + ShmTestPrefix() + ".shm.Global_ZAVDebugShare";
   const std::string cmd =
       std::string(ZAV_PYTHON) + " " + ZAV_TEST_DIR + "/read_debug_ring.py " + section + " 2>&1; echo \"rc=$?\"";
-  std::string out;
-  FILE* p = popen(cmd.c_str(), "r");
-  if (p == nullptr) return out;
-  char buf[4096];
-  size_t n;
-  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-  pclose(p);
-  return out;
+  return zavtest::RunShell(cmd);
 }
 
 std::vector<std::string> Split(const std::string& line, char sep) {

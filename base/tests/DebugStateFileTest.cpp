@@ -14,6 +14,7 @@
 
 #include "ShmTestPrefix.h"
 #include "base/system/ZAVDebug.h"
+#include "base/tests/support/ShellCommand.h"
 
 namespace {
 
@@ -60,12 +61,10 @@ TEST_F(DebugStateFile, SavedWordsReadByPythonAndRestored) {
                          "g=re.findall(r'^GroupDestination: +(\\d+) : ([0-9a-f]{8})$', t, re.M); "
                          "print(v, [(int(i), int(w, 16)) for i, w in g])\" '" +
                          path + "'";
-  FILE* p = popen(py.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  char out[512] = {};
-  size_t n = fread(out, 1, sizeof out - 1, p);
-  pclose(p);
-  EXPECT_EQ(std::string(out, n),
+  int exitCode = -1;
+  const std::string out = zavtest::RunShell(py, &exitCode);
+  ASSERT_EQ(exitCode, 0) << out;
+  EXPECT_EQ(out,
             "[('ZAVDebugVersion', '100'), ('ZAVDebugStateFileVersion', '500')] "
             "[(1, 2), (77, 3735928559), (65535, 1)]\n");
 

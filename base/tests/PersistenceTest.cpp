@@ -3,6 +3,7 @@
 #include "ShmTestPrefix.h"
 #include "base/system/ZAVDebug.h"
 #include "base/system/ZAVMemory.h"
+#include "base/tests/support/ShellCommand.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -21,20 +22,6 @@ namespace
 {
 const char* const kApp = "com.zav.devicesettings";
 
-std::string RunCommand(const std::string& command)
-{
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p)
-        return out;
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    ::pclose(p);
-    return out;
-}
-
 // Each test gets its own per-user and machine-wide folders.
 class Persistence : public ::testing::Test
 {
@@ -44,19 +31,19 @@ protected:
         const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
         mRoot = std::string(ZAV_TEST_OUT) + "/persistence-" + std::to_string(::getpid()) + "-" +
                 info->name();
-        RunCommand("rm -rf '" + mRoot + "'");
+        zavtest::RunShell("rm -rf '" + mRoot + "'");
         ::mkdir(mRoot.c_str(), 0700);
         mUser = mRoot + "/user/";
         mCommon = mRoot + "/common/";
         ::setenv("ZAV_USER_DATA_DIR", mUser.c_str(), 1);
         ::setenv("ZAV_COMMON_DATA_DIR", mCommon.c_str(), 1);
     }
-    void TearDown() override { RunCommand("rm -rf '" + mRoot + "'"); }
+    void TearDown() override { zavtest::RunShell("rm -rf '" + mRoot + "'"); }
 
     std::string Db() const { return mUser + kApp; }
     std::string Sql(const std::string& sql) const
     {
-        return RunCommand("sqlite3 -batch '" + Db() + "' \"" + sql + "\"");
+        return zavtest::RunShell("sqlite3 -batch '" + Db() + "' \"" + sql + "\"");
     }
 
     std::string mRoot, mUser, mCommon;

@@ -212,7 +212,7 @@ TEST_F(WindowTest, DiskAndDeviceTestsFromTheWindowFillDialsChartsAndReport)
     EXPECT_GT(QFileInfo(out + "/" + r->computerName() + ".nfo").size(), 0);
     int status = -1;
     const QString text = QString::fromStdString(
-        benchtest::runCommand("pdftotext -layout '" + pdf.toStdString() + "' -", &status));
+        zavtest::RunShell("pdftotext -layout '" + pdf.toStdString() + "' -", &status));
     ASSERT_EQ(status, 0);
     const testData &dr = w->data(TestCoordinator::DeviceRead);
     for (const QString &needle :

@@ -4,6 +4,8 @@
 // until a condition holds.
 #pragma once
 
+#include "base/tests/support/ShellCommand.h"
+
 #include <QString>
 
 #include <functional>
@@ -19,7 +21,5 @@ void resetConfig();
 std::string makeTempDir(const char *stem = "bench");
 // Runs the event loop until `done` is true or `timeoutMs` passed; answers `done()`.
 bool processUntil(const std::function<bool()> &done, int timeoutMs);
-// Runs a command and answers its standard output; *status gets the exit status.
-std::string runCommand(const std::string &command, int *status = nullptr);
 
 } // namespace benchtest

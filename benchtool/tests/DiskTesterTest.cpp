@@ -71,9 +71,9 @@ void plantForeignFiles(const std::string &dir)
 
 std::string checkFrames(const char *mode, const QString &path, quint64 frameBytes, int count)
 {
-    return benchtest::runCommand(std::string(ZAV_PYTHON) + " '" + ZAV_TEST_DIR + "/check_disk_frames.py' " + mode +
-                                 " '" + path.toStdString() + "' " + std::to_string(frameBytes) + " " +
-                                 std::to_string(count));
+    return zavtest::RunShell(std::string(ZAV_PYTHON) + " '" + ZAV_TEST_DIR + "/check_disk_frames.py' " + mode +
+                             " '" + path.toStdString() + "' " + std::to_string(frameBytes) + " " +
+                             std::to_string(count));
 }
 
 class DiskTesterTest : public ::testing::Test

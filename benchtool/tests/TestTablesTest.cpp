@@ -31,9 +31,9 @@ TEST(TestTables, DataRateModelMatchesPythonForEveryCombination)
         }
     }
     int status = 0;
-    const std::string out = benchtest::runCommand(std::string(ZAV_PYTHON) + " '" + ZAV_TEST_DIR +
-                                                      "/data_rate_model.py' '" + path + "'",
-                                                  &status);
+    const std::string out = zavtest::RunShell(std::string(ZAV_PYTHON) + " '" + ZAV_TEST_DIR +
+                                                  "/data_rate_model.py' '" + path + "'",
+                                              &status);
     EXPECT_EQ(status, 0);
     EXPECT_EQ(out, "checked " + std::to_string(24 * 14 * 57) + "\n");
 }

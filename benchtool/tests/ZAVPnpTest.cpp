@@ -149,11 +149,11 @@ TEST_F(ZAVPnpTest, TheBoardToolSignalsArrivalAndRemovalFromAnotherProcess)
     ZAVPnp pnp;
     pnp.Install(&record, &calls, 0);
     int status = -1;
-    benchtest::runCommand("'" + tool + "' remove 0 >/dev/null 2>&1", &status);
+    zavtest::RunShell("'" + tool + "' remove 0 >/dev/null 2>&1", &status);
     EXPECT_EQ(status, 0);
     ASSERT_TRUE(waitFor([&] { return calls.count() == 1; }, 3000));
     EXPECT_EQ(calls.events[0].first, 1);
-    benchtest::runCommand("'" + tool + "' signal add", &status);
+    zavtest::RunShell("'" + tool + "' signal add", &status);
     ASSERT_TRUE(waitFor([&] { return calls.count() == 2; }, 5000));
     EXPECT_EQ(calls.events[1].first, 0);
 }

@@ -1,6 +1,7 @@
 // Caption data from our translator and encoder, written as an MCC file,
 // decoded by ffmpeg's caption decoder to the text we encoded; the CDPs are
 // checked against the CEA-708 layout by an independent Python reader.
+#include "base/tests/support/ShellCommand.h"
 #include "captions/CVRDCaptionEncoder708.h"
 #include "captions/CVRDCaptionTranslator608to708.h"
 #include "captions/Line21Types.h"
@@ -23,19 +24,6 @@ std::string ReadFile(const std::string& path)
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
-}
-
-std::string RunCommand(const std::string& command)
-{
-    std::string output;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (!pipe)
-        return output;
-    char buffer[256];
-    while (fgets(buffer, sizeof(buffer), pipe))
-        output += buffer;
-    pclose(pipe);
-    return output;
 }
 
 std::string TimeCode(int frame)
@@ -110,7 +98,7 @@ TEST(FfmpegCaptionInterop, MccFromOurEncoderDecodesToOurText)
     }
     out.close();
 
-    const std::string layout = RunCommand(std::string(ZAV_PYTHON) + " '" + ZAV_TEST_DIR + "/check_cdp.py' '" + mcc + "'");
+    const std::string layout = zavtest::RunShell(std::string(ZAV_PYTHON) + " '" + ZAV_TEST_DIR + "/check_cdp.py' '" + mcc + "'");
     EXPECT_EQ(layout.substr(0, 3), "OK ") << layout;
     std::istringstream counts(layout.substr(3));
     int cdps = 0, sections = 0;
@@ -118,7 +106,7 @@ TEST(FfmpegCaptionInterop, MccFromOurEncoderDecodesToOurText)
     EXPECT_EQ(cdps, int(pairs.size()));
     EXPECT_EQ(sections, cdps);  // services 0-8 are announced in every CDP
 
-    RunCommand("ffmpeg -hide_banner -loglevel error -y -i '" + mcc + "' '" + srt + "' 2>&1");
+    zavtest::RunShell("ffmpeg -hide_banner -loglevel error -y -i '" + mcc + "' '" + srt + "' 2>&1");
     const std::string text = ReadFile(srt);
     EXPECT_NE(text.find("HELLO FROM ZAV"), std::string::npos) << text;
     EXPECT_NE(text.find("SECOND CAPTION"), std::string::npos) << text;

@@ -1,5 +1,6 @@
 // Static tables, 608 vocabulary, attributes, printers, parity and the log
 // configuration.
+#include "base/tests/support/ShellCommand.h"
 #include "captions/CVRDCaptionLogConfig.h"
 #include "captions/CaptionChangeInfo.h"
 #include "captions/CaptionData.h"
@@ -247,16 +248,9 @@ std::string RunReportChild(const std::string& environment)
 {
     const std::string self = std::string(ZAV_BINARY_DIR) + "/captions/captions_tests";
     const std::string command = environment + " " + self + " --gtest_filter=CaptionLogConfig.ReportDefaultMask 2>&1";
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return "cannot run " + self;
-    char buffer[512];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-        out.append(buffer, n);
-    const int status = pclose(p);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    int exitCode = -1;
+    const std::string out = zavtest::RunShell(command, &exitCode);
+    if (exitCode != 0)
         return "failed:\n" + out;
     if (out.find("[==========] 1 test from 1 test suite ran.") == std::string::npos ||
         out.find("[  PASSED  ] 1 test.") == std::string::npos)

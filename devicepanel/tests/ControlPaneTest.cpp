@@ -105,7 +105,7 @@ protected:
         const std::string cmd = "convert -size " + std::to_string(w) + "x" + std::to_string(h) + " xc:'" + right +
                                 "' -fill '" + left + "' -draw 'rectangle 0,0 " + std::to_string(w / 2 - 1) + "," +
                                 std::to_string(h - 1) + "' PNG32:'" + path + "' 2>&1";
-        EXPECT_EQ(dptest::RunCommand(cmd), "");
+        EXPECT_EQ(zavtest::RunShell(cmd), "");
         return path;
     }
     void ChooseFile(const std::string& path)

@@ -73,7 +73,7 @@ TEST_F(DownloadTest, BarsDecodeWithFfmpegFromTheBoard)
     ASSERT_EQ(g.height, 1080u);
     ASSERT_TRUE(mSettings->DownloadTestPattern(0, 0, 0));
     const std::string v210 = Save(Shown(g.rowBytes * g.height), "bars.v210");
-    dptest::RunCommand("ffmpeg -nostdin -v error -y -f v210 -s 1920x1080 -i '" + v210 +
+    zavtest::RunShell("ffmpeg -nostdin -v error -y -f v210 -s 1920x1080 -i '" + v210 +
                        "' -f rawvideo -pix_fmt yuv422p10le '" + mRoot + "/bars.yuv'");
     const std::vector<uint8_t> yuv = ReadFile(mRoot + "/bars.yuv");
     ASSERT_EQ(yuv.size(), size_t(1920) * 1080 * 2 * 2);
@@ -92,7 +92,7 @@ TEST_F(DownloadTest, BarsDecodeWithFfmpegFromTheBoard)
     const Geometry g8 = Dimensions(1);
     ASSERT_TRUE(mSettings->DownloadTestPattern(0, 0, 1));
     const std::string uyvy = Save(Shown(g8.rowBytes * g8.height), "bars.2vuy");
-    dptest::RunCommand("ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt uyvy422 -s 1920x1080 -i '" + uyvy +
+    zavtest::RunShell("ffmpeg -nostdin -v error -y -f rawvideo -pix_fmt uyvy422 -s 1920x1080 -i '" + uyvy +
                        "' -f rawvideo -pix_fmt yuv422p '" + mRoot + "/bars8.yuv'");
     const std::vector<uint8_t> yuv8 = ReadFile(mRoot + "/bars8.yuv");
     ASSERT_EQ(yuv8.size(), size_t(1920) * 1080 * 2);
@@ -107,7 +107,7 @@ TEST_F(DownloadTest, ArgbPatternDecodesWithImageMagick)
     ASSERT_TRUE(mSettings->DownloadTestPattern(0, 14, 2)); // colour quadrants
     const std::string raw = Save(Shown(g.rowBytes * g.height), "quad.bgra");
     auto pixel = [&](int x, int y) {
-        return dptest::RunCommand("convert -size " + std::to_string(g.width) + "x" + std::to_string(g.height) +
+        return zavtest::RunShell("convert -size " + std::to_string(g.width) + "x" + std::to_string(g.height) +
                                   " -depth 8 bgra:'" + raw + "' -alpha off -crop 1x1+" + std::to_string(x) + "+" +
                                   std::to_string(y) + " -format '%[fx:int(255*r)],%[fx:int(255*g)],%[fx:int(255*b)]' info:");
     };

@@ -98,7 +98,7 @@ TEST_F(SettingsTest, AFailedStoreIsAnsweredFalseAndReported) {
     DeviceSettings ds;
     ds.LoadDefaults();
     // The store's file name is taken by a folder: no database can open there.
-    dptest::RunCommand("mkdir -p '" + mUser + "com.zav.Device'");
+    zavtest::RunShell("mkdir -p '" + mUser + "com.zav.Device'");
     struct stat st;
     ASSERT_EQ(::stat((mUser + "com.zav.Device").c_str(), &st), 0);
     ::testing::internal::CaptureStderr();

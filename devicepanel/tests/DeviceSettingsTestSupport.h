@@ -12,25 +12,12 @@
 #include <unistd.h>
 
 #include "base/persistence/ZAVPersistence.h"
+#include "base/tests/support/ShellCommand.h"
 #include "devicepanel/settings/DeviceSettings.h"
 #include "sdk/src/VRDSimBoardModels.h"
 #include "simboard/ZAVSimBoardRegistry.h"
 
 namespace dptest {
-
-inline std::string RunCommand(const std::string& command)
-{
-    std::string out;
-    FILE* p = ::popen(command.c_str(), "r");
-    if (!p)
-        return out;
-    char buf[512];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    ::pclose(p);
-    return out;
-}
 
 class SettingsTest : public ::testing::Test
 {
@@ -57,7 +44,7 @@ protected:
     {
         ZAVSimBoardRegistry::DestroyAll();
         ::unsetenv("ZAV_SIMBOARD_CONFIG");
-        RunCommand("rm -rf '" + mRoot + "'");
+        zavtest::RunShell("rm -rf '" + mRoot + "'");
     }
 
     // A settings object opened on board `index` as the main window does it.
@@ -71,7 +58,7 @@ protected:
     std::string UserDb() const { return mUser + "com.zav.devicesettings"; }
     std::string Sql(const std::string& db, const std::string& sql) const
     {
-        return RunCommand("sqlite3 -batch '" + db + "' \"" + sql + "\"");
+        return zavtest::RunShell("sqlite3 -batch '" + db + "' \"" + sql + "\"");
     }
 
     std::string mRoot, mUser, mCommon;

@@ -82,7 +82,7 @@ TEST_F(LoaderTest, ScriptedLutFilesReadAlikeWithEveryLineEnd)
     ASSERT_TRUE(py.open(QIODevice::WriteOnly));
     py.write(script.c_str());
     py.close();
-    dptest::RunCommand("python3 '" + mRoot + "/make.py' '" + mRoot + "'");
+    zavtest::RunShell("python3 '" + mRoot + "/make.py' '" + mRoot + "'");
     Tables lf, crlf, cr;
     EXPECT_EQ(lf.read(File("lf.lut")), 0);
     EXPECT_EQ(crlf.read(File("crlf.lut")), 0);
@@ -168,7 +168,7 @@ TEST_F(LoaderTest, ImagesFromImageMagickAreStoredAsArgb)
 {
     BoxCloser closer;
     // 3x2 with alpha: an opaque red pixel, a fully transparent blue one.
-    dptest::RunCommand("convert -size 3x2 xc:'rgba(0,0,255,0.5)' -fill 'rgba(255,0,0,1)' -draw 'point 0,0' "
+    zavtest::RunShell("convert -size 3x2 xc:'rgba(0,0,255,0.5)' -fill 'rgba(255,0,0,1)' -draw 'point 0,0' "
                        "-fill none -draw 'matte 1,0 point' PNG32:'" + mRoot + "/a.png'");
     ASSERT_TRUE(mSupport.LoadGraphicFile(QStringLiteral("DSK Graphic File"), File("a.png")));
     EXPECT_EQ(mSettings->RestoreValue("DSK Graphic File Width", 0), 3);
@@ -183,7 +183,7 @@ TEST_F(LoaderTest, ImagesFromImageMagickAreStoredAsArgb)
     EXPECT_NEAR(data[11], 255, 2); // blue
 
     // Without alpha: alpha 255.
-    dptest::RunCommand("convert -size 2x1 xc:'rgb(10,20,30)' PNG24:'" + mRoot + "/b.png'");
+    zavtest::RunShell("convert -size 2x1 xc:'rgb(10,20,30)' PNG24:'" + mRoot + "/b.png'");
     ASSERT_TRUE(mSupport.LoadGraphicFile(QStringLiteral("Custom Test Pattern"), File("b.png")));
     ASSERT_TRUE(mSettings->RestoreBlob("Custom Test Pattern Data", data, 8, nullptr));
     const uint8_t grey[4] = {255, 10, 20, 30};

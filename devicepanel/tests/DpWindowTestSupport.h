@@ -66,8 +66,8 @@ protected:
     {
         ZAVSimBoardRegistry::DestroyAll();
         ::unsetenv("ZAV_SIMBOARD_CONFIG");
-        RunCommand("rm -rf '" + mRoot + "'");
-        RunCommand("rm -f /dev/shm/" + mShmPrefix + ".*");
+        zavtest::RunShell("rm -rf '" + mRoot + "'");
+        zavtest::RunShell("rm -f /dev/shm/" + mShmPrefix + ".*");
         SetDpSimulationMode(false);
         SetDpMultiWindowMode(false);
     }
@@ -75,7 +75,7 @@ protected:
     // The board tool, in its own process, on this test's boards.
     static std::string Tool(const std::string& arguments)
     {
-        return RunCommand(std::string(ZAV_BINARY_DIR) + "/simboard/simboardctl " + arguments + " 2>&1");
+        return zavtest::RunShell(std::string(ZAV_BINARY_DIR) + "/simboard/simboardctl " + arguments + " 2>&1");
     }
 
     std::string mRoot;

@@ -145,7 +145,7 @@ TEST_F(KeyerPaneTest, GraphicFileFromImageMagickReachesFrameMemory)
 {
     // Left half green, right half red, 64 x 48.
     const std::string png = mRoot + "/graphic.png";
-    ASSERT_EQ(dptest::RunCommand("convert -size 64x48 xc:'#ff0000' -fill '#00ff00' -draw 'rectangle 0,0 31,47' "
+    ASSERT_EQ(zavtest::RunShell("convert -size 64x48 xc:'#ff0000' -fill '#00ff00' -draw 'rectangle 0,0 31,47' "
                                  "PNG32:'" + png + "' 2>&1"),
               "");
     SetDpFileChooser([&](QWidget*, const QString& caption, const QString&) {

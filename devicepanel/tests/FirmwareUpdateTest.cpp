@@ -30,7 +30,6 @@
 #include "widgets/ZavComboBox.h"
 
 using dptest::ProcessUntil;
-using dptest::RunCommand;
 
 namespace {
 
@@ -50,7 +49,7 @@ protected:
         ::setenv("ZAV_SIMBOARD_FLASH_BUSY_US", "150,20", 1);
         dptest::WindowTest::SetUp();
         mFirmware = mRoot + "/firmware";
-        RunCommand("mkdir -p '" + mFirmware + "' '" + mRoot + "/config/Zav'");
+        zavtest::RunShell("mkdir -p '" + mFirmware + "' '" + mRoot + "/config/Zav'");
         std::ofstream(mRoot + "/config/Zav/Zav.conf") << "[General]\nfirmwarePath=" << mFirmware << "\n";
     }
     void TearDown() override

@@ -18,7 +18,6 @@
 #include "devicepanel/tests/DpWindowTestSupport.h"
 #include "devicepanel/window/MainWindow.h"
 
-using dptest::RunCommand;
 
 namespace {
 
@@ -61,7 +60,7 @@ TEST_F(PresetTest, RoundTripThroughAFileConfigparserReads)
                            "c.optionxform=str; c.read(sys.argv[1]); g=c['General']; "
                            "k={u.unquote(x):v for x,v in g.items()}; "
                            "print(len(k), k['Plass Line 21'], k['User Bits'], 'Pan Mode' in k)\" '" + file + "'";
-    EXPECT_EQ(RunCommand(py), "81 true true False\n");
+    EXPECT_EQ(zavtest::RunShell(py), "81 true true False\n");
 
     ASSERT_TRUE(s.Set(kDsPassLine21, 0));
     ASSERT_TRUE(pane->LoadPresetFile(QStringLiteral("My Preset")));
@@ -151,7 +150,7 @@ TEST_F(PresetTest, NamesStayInTheFolderAndDeleteAsksFirst)
     EXPECT_TRUE(asked.contains(QStringLiteral("One")));
     EXPECT_EQ(pane->list()->count(), 1);
     // A file that cannot be removed keeps its row.
-    RunCommand("chmod 500 '" + pane->presetFolder().toStdString() + "'");
+    zavtest::RunShell("chmod 500 '" + pane->presetFolder().toStdString() + "'");
     pane->dialogHook = [&](QMessageBox& box) {
         QAbstractButton* b = ButtonNamed(box, "Delete");
         return b ? b : ButtonNamed(box, "OK");
@@ -161,7 +160,7 @@ TEST_F(PresetTest, NamesStayInTheFolderAndDeleteAsksFirst)
     if (!root) {
         EXPECT_EQ(pane->list()->count(), 1);
     }
-    RunCommand("chmod 700 '" + pane->presetFolder().toStdString() + "'");
+    zavtest::RunShell("chmod 700 '" + pane->presetFolder().toStdString() + "'");
     if (pane->list()->item(0))
         pane->list()->item(0)->setSelected(true);
     pane->DeletePreset();
@@ -173,11 +172,11 @@ TEST_F(PresetTest, EraseAllRemovesExactlyTheListedFolders)
 {
     ::unsetenv("ZAV_USER_DATA_DIR");
     const std::string data = mRoot + "/data";
-    RunCommand("mkdir -p '" + data + "/Zav/Device Panel/Tolvan 4 Presets' '" + data + "/Zav Stavel/x' '" + data +
-               "/Other' '" + mRoot + "/outside'");
-    RunCommand("touch '" + data + "/Zav/Device Panel/Tolvan 4 Presets/p' '" + data + "/Other/keep' '" + mRoot +
-               "/outside/keep'");
-    RunCommand("ln -s '" + mRoot + "/outside' '" + data + "/Zav/link'");
+    zavtest::RunShell("mkdir -p '" + data + "/Zav/Device Panel/Tolvan 4 Presets' '" + data + "/Zav Stavel/x' '" + data +
+                      "/Other' '" + mRoot + "/outside'");
+    zavtest::RunShell("touch '" + data + "/Zav/Device Panel/Tolvan 4 Presets/p' '" + data + "/Other/keep' '" + mRoot +
+                      "/outside/keep'");
+    zavtest::RunShell("ln -s '" + mRoot + "/outside' '" + data + "/Zav/link'");
     const PreferenceErasePlan plan = PlanPreferenceErase();
     const QStringList expected{QString::fromStdString(data + "/Zav"), QString::fromStdString(data + "/Zav Stavel")};
     EXPECT_EQ(plan.folders, expected);

@@ -102,8 +102,8 @@ protected:
     // The stored value of a key as the sqlite3 tool prints it ("" when none).
     std::string Stored(const std::string& key) const
     {
-        std::string out = RunCommand("sqlite3 -batch '" + mRoot + "/user/com.zav.devicesettings' \"SELECT value FROM "
-                                     "persistence WHERE name = '" + key + "'\" 2>/dev/null");
+        std::string out = zavtest::RunShell("sqlite3 -batch '" + mRoot + "/user/com.zav.devicesettings' \"SELECT value FROM "
+                                            "persistence WHERE name = '" + key + "'\" 2>/dev/null");
         if (!out.empty() && out.back() == '\n')
             out.pop_back();
         return out;

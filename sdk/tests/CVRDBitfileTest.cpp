@@ -1,5 +1,6 @@
 // Bitfiles written by make_bitfile.py for every design name, refused when
 // truncated, over-long or mismatched, and a header fuzz run.
+#include "base/tests/support/ShellCommand.h"
 #include "sdk/src/CDesignNameToDeviceIDMapMaker.h"
 #include "sdk/src/CVRDBitfile.h"
 
@@ -38,15 +39,10 @@ Written MakeBitfile(const std::string& name, const std::string& args)
     Written w;
     w.path = OutDir() + "/" + name + ".bit";
     const std::string cmd = std::string(ZAV_PYTHON) + " " + ZAV_TEST_DIR + "/make_bitfile.py '" + w.path + "' " + args;
-    FILE* p = ::popen(cmd.c_str(), "r");
-    EXPECT_NE(p, nullptr);
-    if (!p)
-        return w;
-    char line[256] = {};
-    if (std::fgets(line, sizeof(line), p)) {
-        std::sscanf(line, "e_offset=%zu sync_end=%zu size=%zu", &w.eOffset, &w.syncEnd, &w.size);
-    }
-    EXPECT_EQ(::pclose(p), 0) << cmd;
+    int exitCode = -1;
+    const std::string out = zavtest::RunShell(cmd, &exitCode);
+    std::sscanf(out.c_str(), "e_offset=%zu sync_end=%zu size=%zu", &w.eOffset, &w.syncEnd, &w.size);
+    EXPECT_EQ(exitCode, 0) << cmd;
     return w;
 }
 

@@ -7,21 +7,17 @@
 #include <sys/wait.h>
 
 #include "CardTestSupport.h"
+#include "base/tests/support/ShellCommand.h"
 
 namespace {
 
 const std::string kTool = std::string(ZAV_BINARY_DIR) + "/simboard/simboardctl";
 
 int RunTool(const std::string& args, std::string* output = nullptr) {
-    FILE* p = popen((kTool + " " + args + " 2>&1").c_str(), "r");
-    if (!p) return -1;
-    char buf[512];
-    size_t n;
-    std::string out;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int rc = pclose(p);
+    int exitCode = -1;
+    const std::string out = zavtest::RunShell(kTool + " " + args + " 2>&1", &exitCode);
     if (output) *output = out;
-    return WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
+    return exitCode;
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "base/system/ZAVEvent.h"
+#include "base/tests/support/ShellCommand.h"
 #include "simboard/ZAVSimBoard.h"
 #include "simboard/ZAVSimBoardRegistry.h"
 
@@ -40,15 +41,7 @@ protected:
     }
     // Runs the tool; answers its output and stores the exit status.
     std::string Run(const std::string& args, int* status = nullptr) {
-        std::string out;
-        FILE* p = popen((kTool + " " + args + " 2>&1").c_str(), "r");
-        if (!p) return out;
-        char buf[512];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof(buf), p)) > 0) out.append(buf, n);
-        int rc = pclose(p);
-        if (status) *status = WIFEXITED(rc) ? WEXITSTATUS(rc) : -1;
-        return out;
+        return zavtest::RunShell(kTool + " " + args + " 2>&1", status);
     }
 };
 

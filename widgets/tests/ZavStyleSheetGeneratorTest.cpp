@@ -1,8 +1,9 @@
 // The style sheets are generated from one rule table: running the generator
 // gives the committed sheets byte for byte, and a damaged table is refused.
+#include "base/tests/support/ShellCommand.h"
+
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -37,10 +38,11 @@ struct TempFolder {
 // Runs the generator; its exit code (-1 when it did not exit).
 int generate(const std::string &table, const std::string &out)
 {
-    const std::string command = std::string(ZAV_PYTHON) + " '" + kTools + "/generate-styles.py' '" + table + "' '" +
-                                out + "' 2>'" + out + "/errors.txt'";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    int exitCode = -1;
+    zavtest::RunShell(std::string(ZAV_PYTHON) + " '" + kTools + "/generate-styles.py' '" + table + "' '" + out +
+                          "' 2>'" + out + "/errors.txt'",
+                      &exitCode);
+    return exitCode;
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Helpers of the JSON tests (see JsonTestSupport.h).
 #include "JsonTestSupport.h"
 
+#include "base/tests/support/ShellCommand.h"
+
 #include <QVariantList>
 #include <QVariantMap>
 
@@ -11,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <sstream>
 #include <unistd.h>
 
 namespace JsonTest {
@@ -128,20 +131,9 @@ std::vector<std::string> pythonCanonical(const std::vector<std::string> &paths, 
     const std::string cmd = std::string(ZAV_PYTHON) + " '" + ZAV_TEST_DIR + "/json_canonical.py' " +
                             (lenient ? "--lenient " : "") + "'" + list + "'";
     std::vector<std::string> lines;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p)
-        return lines;
-    std::string line;
-    char buf[65536];
-    while (fgets(buf, sizeof buf, p)) {
-        line += buf;
-        if (!line.empty() && line.back() == '\n') {
-            line.pop_back();
-            lines.push_back(line);
-            line.clear();
-        }
-    }
-    pclose(p);
+    std::istringstream out(zavtest::RunShell(cmd));
+    for (std::string line; std::getline(out, line);)
+        lines.push_back(line);
     return lines;
 }
 

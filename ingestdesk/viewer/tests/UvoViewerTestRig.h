@@ -6,6 +6,7 @@
 
 #include "ViewerTestApp.h"
 
+#include "base/tests/support/ShellCommand.h"
 #include "ingestdesk/engines/state/UvoDataSingleton.h"
 #include "ingestdesk/engines/state/UvoViewerState.h"
 #include "ingestdesk/viewer/UvoModeSettings.h"
@@ -79,23 +80,10 @@ inline bool makeMovie(const std::string &path, int frames, const std::string &si
 }
 
 // Runs a shell command and answers its output (trailing newlines cut) and,
-// through status when asked, what pclose answers (-1 when it could not start).
+// through status when asked, its exit code (-1 when it did not run or exit).
 inline std::string shellOut(const std::string &cmd, int *status = nullptr)
 {
-    std::string out;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p) {
-        if (status)
-            *status = -1;
-        return out;
-    }
-    char buf[4096];
-    size_t got;
-    while ((got = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, got);
-    const int closed = pclose(p);
-    if (status)
-        *status = closed;
+    std::string out = zavtest::RunShell(cmd, status);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
         out.pop_back();
     return out;

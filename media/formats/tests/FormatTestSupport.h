@@ -1,8 +1,9 @@
 // Helpers of the format tests: a private temporary folder, whole-file
 // reads and writes, repeatable pseudo-random bytes, opening a file module on
 // a real file through the file I/O module (and a reader holding both), and
-// running a command line (ffmpeg) with its output.
+// whether ffmpeg is there to check against.
 #pragma once
+#include "base/tests/support/ShellCommand.h"
 #include "media/core/data/RynDataFile.h"
 #include "media/core/data/RynDataMedia.h"
 #include "media/core/file/RynIoFile.h"
@@ -113,27 +114,10 @@ inline std::string Pattern(size_t n, uint32_t seed)
     return s;
 }
 
-// Runs a shell command; its standard output, and the exit status.
-inline std::string Run(const std::string& command, int* status)
-{
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) {
-        *status = -1;
-        return out;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    *status = pclose(p);
-    return out;
-}
-
 inline bool HaveFfmpeg()
 {
     int s = 0;
-    Run("ffmpeg -hide_banner -version >/dev/null 2>&1", &s);
+    zavtest::RunShell("ffmpeg -hide_banner -version >/dev/null 2>&1", &s);
     return s == 0;
 }
 

@@ -227,7 +227,7 @@ inline std::string Trim(std::string s)
 inline std::string Probe(const std::string& path, const std::string& stream, const std::string& entry)
 {
     int s = 0;
-    return Trim(fmttest::Run("ffprobe -v error -select_streams " + stream + " -show_entries " + entry +
+    return Trim(zavtest::RunShell("ffprobe -v error -select_streams " + stream + " -show_entries " + entry +
                                  " -of default=nw=1:nk=1 '" + path + "' 2>/dev/null",
                              &s));
 }

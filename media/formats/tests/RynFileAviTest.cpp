@@ -45,7 +45,7 @@ std::string Trim(std::string s)
 std::string Sh(const std::string& command)
 {
     int status = 0;
-    std::string out = fmttest::Run(command, &status);
+    std::string out = zavtest::RunShell(command, &status);
     if (status != 0)
         out += "<exit " + std::to_string(status) + ">";
     return out;
@@ -242,7 +242,7 @@ protected:
 bool HaveTools()
 {
     int s = 0;
-    fmttest::Run("ffprobe -version >/dev/null 2>&1 && mediainfo --Version >/dev/null 2>&1", &s);
+    zavtest::RunShell("ffprobe -version >/dev/null 2>&1 && mediainfo --Version >/dev/null 2>&1", &s);
     return s == 0;
 }
 

@@ -63,7 +63,7 @@ TEST_F(BmpTest, WrittenFilesPadTheirRowsAndShowTheirPixelsInImageMagickAndPil)
         // ImageMagick keeps the file's row order in its raw output only
         // when told nothing; ask for the picture the right way up instead.
         int status = 0;
-        fmttest::Run("convert '" + P("out.bmp") + "' -auto-orient -depth 8 'rgb:" + P("im.raw") + "' 2>&1", &status);
+        zavtest::RunShell("convert '" + P("out.bmp") + "' -auto-orient -depth 8 'rgb:" + P("im.raw") + "' 2>&1", &status);
         ASSERT_EQ(status, 0);
         const std::string im = fmttest::ReadAll(P("im.raw"));
         ASSERT_EQ(im.size(), size_t(w) * h * 3);
@@ -101,7 +101,7 @@ TEST_F(BmpTest, ReadsImageMagickAndPilFilesPixelExact)
 {
     int status = 0;
     const int w = 7, h = 5;
-    fmttest::Run("convert -size " + std::to_string(w) + "x" + std::to_string(h) +
+    zavtest::RunShell("convert -size " + std::to_string(w) + "x" + std::to_string(h) +
                      " gradient:'#ff2000-#10a0ff' -type TrueColor 'BMP3:" + P("im24.bmp") + "' 2>&1",
                  &status);
     ASSERT_EQ(status, 0);

@@ -51,7 +51,7 @@ uint32_t WordAt(RynDataVideoImage& image, int x, int y, bool big)
 std::string MagickRgb16(const std::string& path, const std::string& out)
 {
     int status = 0;
-    fmttest::Run("convert '" + path + "' -set colorspace sRGB -endian LSB -depth 16 'rgb:" + out + "' 2>&1", &status);
+    zavtest::RunShell("convert '" + path + "' -set colorspace sRGB -endian LSB -depth 16 'rgb:" + out + "' 2>&1", &status);
     return status == 0 ? fmttest::ReadAll(out) : std::string();
 }
 
@@ -146,7 +146,7 @@ TEST_F(CinTest, ReadsImageMagickFilesPixelExactInBothByteOrders)
 {
     const int w = 40, h = 18;
     int status = 0;
-    fmttest::Run("convert -size " + std::to_string(w) + "x" + std::to_string(h) +
+    zavtest::RunShell("convert -size " + std::to_string(w) + "x" + std::to_string(h) +
                      " gradient:'#ff2000-#10a0ff' -depth 10 '" + P("im.cin") + "' 2>&1",
                  &status);
     ASSERT_EQ(status, 0);

@@ -91,14 +91,14 @@ TEST_F(DngTest, WrittenFileOpensInDcrawAndExiftoolWithOurSamples)
     EXPECT_EQ(b.substr(4096), samples);
 
     int status = 0;
-    const std::string info = fmttest::Run("dcraw -i -v '" + P("out.dng") + "' 2>&1", &status);
+    const std::string info = zavtest::RunShell("dcraw -i -v '" + P("out.dng") + "' 2>&1", &status);
     ASSERT_EQ(status, 0) << info;
     EXPECT_NE(info.find("Camera: ZAV Pelor"), std::string::npos) << info;
     EXPECT_NE(info.find("DNG Version: 1.2.0.0"), std::string::npos) << info;
     EXPECT_NE(info.find("Full size:     48 x 24"), std::string::npos) << info;
     EXPECT_NE(info.find("Filter pattern: GB/RG"), std::string::npos) << info;
     // dcraw's document mode gives the raw samples as 16-bit big-endian PGM.
-    fmttest::Run("dcraw -D -4 -j -t 0 -c '" + P("out.dng") + "' > '" + P("raw.pgm") + "' 2>/dev/null", &status);
+    zavtest::RunShell("dcraw -D -4 -j -t 0 -c '" + P("out.dng") + "' > '" + P("raw.pgm") + "' 2>/dev/null", &status);
     ASSERT_EQ(status, 0);
     const std::string pgm = fmttest::ReadAll(P("raw.pgm"));
     const std::string head = "P5\n48 24\n65535\n";
@@ -111,13 +111,13 @@ TEST_F(DngTest, WrittenFileOpensInDcrawAndExiftoolWithOurSamples)
         }
 
     // dcraw also demosaics it into a picture of the sensor's size.
-    fmttest::Run("dcraw -4 -c '" + P("out.dng") + "' > '" + P("rgb.ppm") + "' 2>/dev/null", &status);
+    zavtest::RunShell("dcraw -4 -c '" + P("out.dng") + "' > '" + P("rgb.ppm") + "' 2>/dev/null", &status);
     ASSERT_EQ(status, 0);
     const std::string ppm = fmttest::ReadAll(P("rgb.ppm"));
     EXPECT_EQ(ppm.substr(0, 15), "P6\n48 24\n65535\n");
     EXPECT_EQ(ppm.size(), 15 + 48 * 24 * 6u);
 
-    const std::string tags = fmttest::Run("exiftool -s '" + P("out.dng") + "' 2>&1", &status);
+    const std::string tags = zavtest::RunShell("exiftool -s '" + P("out.dng") + "' 2>&1", &status);
     ASSERT_EQ(status, 0) << tags;
     for (const char* want : {"UniqueCameraModel               : ZAV Pelor", "ImageWidth                      : 48",
                              "ImageHeight                     : 24", "BitsPerSample                   : 10",

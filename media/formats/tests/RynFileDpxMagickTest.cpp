@@ -20,7 +20,7 @@ TEST_F(DpxMagickTest, ReadsImageMagickFilesPixelExact)
     const int w = 40, h = 18;
     int status = 0;
     // The code values as they stand: the file's colour space is not converted.
-    fmttest::Run("convert -size 40x18 gradient:'#ff2000-#10a0ff' -depth 10 '" + P("im.dpx") + "' && convert '" +
+    zavtest::RunShell("convert -size 40x18 gradient:'#ff2000-#10a0ff' -depth 10 '" + P("im.dpx") + "' && convert '" +
                      P("im.dpx") + "' -set colorspace sRGB -endian LSB -depth 16 'rgb:" + P("im.raw") + "'",
                  &status);
     ASSERT_EQ(status, 0);

@@ -164,16 +164,16 @@ TEST_F(DpxTest, BothByteOrdersDecodeInFfmpegAndShowTheirHeaderInImageMagick)
         // ffmpeg's 10-bit planes against ours, compared by numpy.
         fmttest::WriteAll(P("expected.raw"), ExpectedPlanes(w, h));
         int status = 0;
-        fmttest::Run("ffmpeg -nostdin -v error -y -i '" + path + "' -f rawvideo -pix_fmt gbrp10le '" + P("ffmpeg.raw") + "'", &status);
+        zavtest::RunShell("ffmpeg -nostdin -v error -y -i '" + path + "' -f rawvideo -pix_fmt gbrp10le '" + P("ffmpeg.raw") + "'", &status);
         ASSERT_EQ(status, 0);
-        const std::string verdict = fmttest::Run(
+        const std::string verdict = zavtest::RunShell(
             "/usr/bin/python3 -c \"import numpy as n,sys; a=n.fromfile(sys.argv[1],'<u2'); b=n.fromfile(sys.argv[2],'<u2'); "
             "print('same' if a.shape==b.shape and (a==b).all() else 'differ %d' % (a!=b).sum() if a.shape==b.shape else 'size')\" '" +
                 P("ffmpeg.raw") + "' '" + P("expected.raw") + "'",
             &status);
         EXPECT_EQ(verdict, "same\n");
 
-        const std::string info = fmttest::Run("identify -verbose '" + path + "' 2>&1", &status);
+        const std::string info = zavtest::RunShell("identify -verbose '" + path + "' 2>&1", &status);
         ASSERT_EQ(status, 0) << info;
         EXPECT_NE(info.find("Geometry: 48x20+0+0"), std::string::npos) << info;
         EXPECT_NE(info.find(std::string("Endianness: ") + (big ? "MSB" : "LSB")), std::string::npos) << info;
@@ -221,11 +221,11 @@ TEST_F(DpxTest, ReadsFfmpegTenBitFilesPixelExact)
         SCOPED_TRACE(fmt);
         const std::string path = P(std::string("ff_") + fmt + ".dpx");
         int status = 0;
-        fmttest::Run("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=40x18:rate=25 -frames:v 1 -pix_fmt " +
+        zavtest::RunShell("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=40x18:rate=25 -frames:v 1 -pix_fmt " +
                          std::string(fmt) + " '" + path + "'",
                      &status);
         ASSERT_EQ(status, 0);
-        fmttest::Run("ffmpeg -nostdin -v error -y -i '" + path + "' -f rawvideo -pix_fmt gbrp10le '" + P("ref.raw") + "'", &status);
+        zavtest::RunShell("ffmpeg -nostdin -v error -y -i '" + path + "' -f rawvideo -pix_fmt gbrp10le '" + P("ref.raw") + "'", &status);
         ASSERT_EQ(status, 0);
         const std::string ref = fmttest::ReadAll(P("ref.raw"));
         ASSERT_EQ(ref.size(), 40u * 18 * 2 * 3);

@@ -65,7 +65,7 @@ TEST_F(TiffTest, WrittenFilesPassTiffinfoAndShowTheirColours)
         ASSERT_EQ(WriteWith<RynFileLibTiff>(P("out.tif"), &image, &media), 0);
 
         int status = 0;
-        const std::string info = fmttest::Run("tiffinfo -s '" + P("out.tif") + "' 2>&1", &status);
+        const std::string info = zavtest::RunShell("tiffinfo -s '" + P("out.tif") + "' 2>&1", &status);
         ASSERT_EQ(status, 0) << info;
         EXPECT_TRUE(Has(info, "Image Width: 13 Image Length: 5")) << info;
         EXPECT_TRUE(Has(info, "Bits/Sample: 8")) << info;
@@ -83,7 +83,7 @@ TEST_F(TiffTest, WrittenFilesPassTiffinfoAndShowTheirColours)
         EXPECT_TRUE(Has(info, "0: [") && Has(info, " " + std::to_string(w * h * 4 + c.extra) + "]")) << info;
 
         // ImageMagick shows the picture the right way up, alpha and all.
-        fmttest::Run("convert '" + P("out.tif") + "' -auto-orient -depth 8 'rgba:" + P("im.raw") + "' 2>&1", &status);
+        zavtest::RunShell("convert '" + P("out.tif") + "' -auto-orient -depth 8 'rgba:" + P("im.raw") + "' 2>&1", &status);
         ASSERT_EQ(status, 0);
         const std::string im = fmttest::ReadAll(P("im.raw"));
         ASSERT_EQ(im.size(), size_t(w) * h * 4);

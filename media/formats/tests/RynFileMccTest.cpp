@@ -214,7 +214,7 @@ TEST(RynFileMcc, FfmpegDecodesOurFileWithTheRightTextAndTimes)
     WriteMcc(path, HiCaption(), 30000, 1001);
     int status = 0;
     const std::string log =
-        fmttest::Run("ffmpeg -nostdin -hide_banner -loglevel error -y -i '" + path + "' '" + srt + "' 2>&1", &status);
+        zavtest::RunShell("ffmpeg -nostdin -hide_banner -loglevel error -y -i '" + path + "' '" + srt + "' 2>&1", &status);
     ASSERT_EQ(status, 0) << log;
     const std::string out = fmttest::ReadAll(srt);
     EXPECT_NE(out.find("HI"), std::string::npos) << out;

@@ -70,9 +70,9 @@ TEST(RynFileMovCodec, CodecDescriptionsTravelThroughTheFile)
     fmttest::TempFolder tmp;
     const std::string source = tmp.path + "/src.mov";
     int st = 0;
-    fmttest::Run("ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=30000/1001:duration=0.2002 "
-                 "-c:v prores_ks -profile:v 3 '" + source + "' 2>&1",
-                 &st);
+    zavtest::RunShell("ffmpeg -v error -y -f lavfi -i testsrc=size=320x240:rate=30000/1001:duration=0.2002 "
+                      "-c:v prores_ks -profile:v 3 '" + source + "' 2>&1",
+                      &st);
     ASSERT_EQ(st, 0);
     const Clip clip = ReadClip(source);
     ASSERT_EQ(clip.frames.size(), 6u);
@@ -97,10 +97,10 @@ TEST(RynFileMovCodec, CodecDescriptionsTravelThroughTheFile)
         EXPECT_EQ(Probe(path, "v:0", "stream=codec_name,codec_tag_string,width,height"), "prores\napch\n320\n240");
         // ffmpeg decodes every frame, and its stream copy is our samples.
         const std::string decoded =
-            fmttest::Run("ffmpeg -v error -i '" + path + "' -f framemd5 - 2>&1 | grep -vc '^#'", &st);
+            zavtest::RunShell("ffmpeg -v error -i '" + path + "' -f framemd5 - 2>&1 | grep -vc '^#'", &st);
         EXPECT_EQ(movtest::Trim(decoded), "6");
-        fmttest::Run("ffmpeg -v error -y -i '" + path + "' -map 0:v -c copy -f data '" + tmp.path + "/v.bin' 2>&1",
-                     &st);
+        zavtest::RunShell("ffmpeg -v error -y -i '" + path + "' -map 0:v -c copy -f data '" + tmp.path + "/v.bin' 2>&1",
+                          &st);
         EXPECT_TRUE(ReadAll(tmp.path + "/v.bin") == samples);
         // The reader gives the description back in the processor's order.
         const Clip back = ReadClip(path);

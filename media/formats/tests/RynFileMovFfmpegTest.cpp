@@ -56,7 +56,7 @@ TEST(RynFileMovFfmpeg, MoviesMadeByFfmpegReadFrameForFrame)
             cmd += std::string(" -timecode '") + c.timecode + "'";
         cmd += " '" + path + "' 2>&1";
         int st = 0;
-        const std::string out = fmttest::Run(cmd, &st);
+        const std::string out = zavtest::RunShell(cmd, &st);
         ASSERT_EQ(st, 0) << out;
 
         movtest::Reader r(path);
@@ -81,7 +81,7 @@ TEST(RynFileMovFfmpeg, MoviesMadeByFfmpegReadFrameForFrame)
         EXPECT_EQ(format.GetBytesPerSample(), bytes);
 
         // Video: every frame as ffmpeg's stream copy has it.
-        fmttest::Run("ffmpeg -v error -y -i '" + path + "' -map 0:v -c copy -f data '" + tmp.path + "/v.raw' 2>&1", &st);
+        zavtest::RunShell("ffmpeg -v error -y -i '" + path + "' -map 0:v -c copy -f data '" + tmp.path + "/v.raw' 2>&1", &st);
         ASSERT_EQ(st, 0);
         const std::string video = ReadAll(tmp.path + "/v.raw");
         std::string ours;
@@ -121,7 +121,7 @@ TEST(RynFileMovFfmpeg, MoviesMadeByFfmpegReadFrameForFrame)
             SCOPED_TRACE(a);
             EXPECT_EQ(Probe(path, "a:" + std::to_string(a), "stream=channels"), "2");
             const std::string raw = tmp.path + "/a.raw";
-            fmttest::Run("ffmpeg -v error -y -i '" + path + "' -map 0:a:" + std::to_string(a) + " -c copy -f " +
+            zavtest::RunShell("ffmpeg -v error -y -i '" + path + "' -map 0:a:" + std::to_string(a) + " -c copy -f " +
                              RawFormat(c.audio[a]) + " '" + raw + "' 2>&1",
                          &st);
             ASSERT_EQ(st, 0);

@@ -91,8 +91,8 @@ TEST(RynFileMovFuzz, MutatedMoviesNeverFaultHangOrAllocateHugely)
     if (fmttest::HaveFfmpeg()) {
         const std::string path = tmp.path + "/ff.mov";
         int st = 0;
-        fmttest::Run("ffmpeg -v error -y -f lavfi -i testsrc=size=48x4:rate=25 -f lavfi -i sine=sample_rate=48000 "
-                     "-map 0:v -map 1:a -c:v v210 -c:a pcm_s24le -frames:v 5 -t 0.2 -timecode 01:00:00:00 '" +
+        zavtest::RunShell("ffmpeg -v error -y -f lavfi -i testsrc=size=48x4:rate=25 -f lavfi -i sine=sample_rate=48000 "
+                          "-map 0:v -map 1:a -c:v v210 -c:a pcm_s24le -frames:v 5 -t 0.2 -timecode 01:00:00:00 '" +
                          path + "' 2>&1",
                      &st);
         if (st == 0)

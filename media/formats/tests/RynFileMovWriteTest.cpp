@@ -85,7 +85,7 @@ TEST(RynFileMovWrite, CaptureShowsItsStreamsInFfprobeAndMediainfo)
         EXPECT_EQ(Probe(path, "s", "stream=codec_name,codec_tag_string"), "eia_608\nc608");
         EXPECT_EQ(Probe(path, "d", "stream=codec_tag_string:stream_tags=timecode"), "tmcd\n01:00:00:00");
         int st = 0;
-        const std::string mi = fmttest::Run(
+        const std::string mi = zavtest::RunShell(
             "mediainfo --Output='Video;%CodecID%|%Width%|%Height%|%FrameCount%\\n' '" + path +
                 "'; mediainfo --Output='Audio;%CodecID%|%BitDepth%|%Channels%\\n' '" + path +
                 "'; mediainfo --Output='Other;%Type%|%TimeCode_FirstFrame%\\n' '" + path +
@@ -113,13 +113,13 @@ TEST(RynFileMovWrite, StreamCopyGivesBackExactlyWhatWasWritten)
     movtest::Written w = movtest::WriteMovie(path, s);
     ASSERT_EQ(w.closeStatus, 0);
     int st = 0;
-    fmttest::Run("ffmpeg -v error -y -i '" + path + "' -map 0:v -c copy -f rawvideo '" + tmp.path + "/v.raw' 2>&1", &st);
+    zavtest::RunShell("ffmpeg -v error -y -i '" + path + "' -map 0:v -c copy -f rawvideo '" + tmp.path + "/v.raw' 2>&1", &st);
     ASSERT_EQ(st, 0);
     EXPECT_TRUE(ReadAll(tmp.path + "/v.raw") == w.videoStream);
     for (int a = 0; a < 4; ++a) {
         SCOPED_TRACE(a);
         const std::string out = tmp.path + "/a" + std::to_string(a) + ".raw";
-        fmttest::Run("ffmpeg -v error -y -i '" + path + "' -map 0:a:" + std::to_string(a) + " -c copy -f s24le '" +
+        zavtest::RunShell("ffmpeg -v error -y -i '" + path + "' -map 0:a:" + std::to_string(a) + " -c copy -f s24le '" +
                          out + "' 2>&1",
                      &st);
         ASSERT_EQ(st, 0);
@@ -141,7 +141,7 @@ TEST(RynFileMovWrite, CaptionsComeBackThroughFfmpegsCaptionDecoder)
     s.frames = 40;   // one full caption flush of 32 and the rest at close
     ASSERT_EQ(movtest::WriteMovie(path, s).closeStatus, 0);
     int st = 0;
-    const std::string srt = fmttest::Run("ffmpeg -v error -i '" + path + "' -map 0:s:0 -f srt - 2>&1", &st);
+    const std::string srt = zavtest::RunShell("ffmpeg -v error -i '" + path + "' -map 0:s:0 -f srt - 2>&1", &st);
     EXPECT_EQ(st, 0);
     EXPECT_NE(srt.find("HELLO"), std::string::npos) << srt;
     // Each 608-only sample is 'cdat' then 'cdt2', 20 bytes, one uniform size.
@@ -438,7 +438,7 @@ TEST(RynFileMovWrite, SampleWidthsBlockLayoutsAndDropFrame)
         int st = 0;
         for (int a = 0; a < 2; ++a) {
             const std::string out = tmp.path + "/a.raw";
-            fmttest::Run("ffmpeg -v error -y -i '" + path + "' -map 0:a:" + std::to_string(a) + " -c copy -f " + c.raw +
+            zavtest::RunShell("ffmpeg -v error -y -i '" + path + "' -map 0:a:" + std::to_string(a) + " -c copy -f " + c.raw +
                              " '" + out + "' 2>&1",
                          &st);
             ASSERT_EQ(st, 0);

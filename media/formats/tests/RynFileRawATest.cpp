@@ -114,7 +114,7 @@ TEST(RynFileRawA, ThreeHundredNtscFramesLandWhereTheCadenceSays)
     EXPECT_TRUE(file.substr(1916548) == last);
     // The header as an independent reader sees it.
     int s = 0;
-    const std::string py = fmttest::Run(std::string(ZAV_PYTHON) +
+    const std::string py = zavtest::RunShell(std::string(ZAV_PYTHON) +
                                             " -c \"import struct,sys; d=open(sys.argv[1],'rb').read(); "
                                             "print(struct.unpack_from('<4sQqqqiiiii', d, 0), d[56:1024].count(0), "
                                             "struct.unpack_from('<4sQ', d, 1024))\" '" + path + "'",

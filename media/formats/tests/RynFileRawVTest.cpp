@@ -107,7 +107,7 @@ TEST_F(RawVideo, WrittenFileHasTheHeaderLayoutAndReadsBackInAnyOrder)
                            "d[36:40].decode(), d[1024:1028].decode(), struct.unpack_from('<Q', d, 1028)[0], "
                            "sum(d[64:1024]))\"";
     int s = 0;
-    EXPECT_EQ(fmttest::Run(py, &s), "zyvh 1024 30000 1001 107892 1280 8 27648 10 11 2 0 v210 zyvd 0 0\n");
+    EXPECT_EQ(zavtest::RunShell(py, &s), "zyvh 1024 30000 1001 107892 1280 8 27648 10 11 2 0 v210 zyvd 0 0\n");
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(file.substr(RynFileRawV::kDataStart + i * frameBytes, frameBytes), frames[i]) << i;
 
@@ -150,7 +150,7 @@ TEST_F(RawVideo, FfmpegReadsTheFramesPastTheHeader)
     ASSERT_TRUE(Write(path, Media(RynFourcc::Code("2vuy"), width, height), frames, {0, 1, 2}));
     const std::string raw = Path("u.raw");
     int s = 0;
-    fmttest::Run("ffmpeg -v error -y -skip_initial_bytes 1036 -f rawvideo -pix_fmt uyvy422 -s 64x16 -i '" + path +
+    zavtest::RunShell("ffmpeg -v error -y -skip_initial_bytes 1036 -f rawvideo -pix_fmt uyvy422 -s 64x16 -i '" + path +
                      "' -c copy -f rawvideo '" + raw + "' 2>&1",
                  &s);
     ASSERT_EQ(s, 0);

@@ -266,7 +266,7 @@ TEST(RynFileScc, FfmpegDecodesOurFileWithTheRightTextAndTimes)
     const std::string path = tmp.path + "/ours.scc", srt = tmp.path + "/x.srt";
     WriteScc(path, HelloCaption(), 120, 30000, 1001);
     int status = 0;
-    fmttest::Run("ffmpeg -nostdin -hide_banner -loglevel error -y -i '" + path + "' '" + srt + "' 2>&1", &status);
+    zavtest::RunShell("ffmpeg -nostdin -hide_banner -loglevel error -y -i '" + path + "' '" + srt + "' 2>&1", &status);
     ASSERT_EQ(status, 0);
     const std::string out = fmttest::ReadAll(srt);
     EXPECT_NE(out.find("HELLO"), std::string::npos) << out;
@@ -285,8 +285,8 @@ TEST(RynFileScc, WeReadFfmpegsSccOutput)
     const auto words = HelloCaption();
     WriteScc(ours, words, 120, 30000, 1001);
     int status = 0;
-    fmttest::Run("ffmpeg -nostdin -hide_banner -loglevel error -y -i '" + ours + "' -c:s copy '" + theirs + "' 2>&1",
-                 &status);
+    zavtest::RunShell("ffmpeg -nostdin -hide_banner -loglevel error -y -i '" + ours + "' -c:s copy '" + theirs + "' 2>&1",
+                      &status);
     ASSERT_EQ(status, 0);
     auto io = fmttest::OpenIo(theirs, false);
     ASSERT_TRUE(io);

@@ -102,10 +102,10 @@ TEST_F(TgaTest, WrittenFilesOpenInImageMagickWithTheirPixelsAndKeepTheirTexts)
                     ASSERT_EQ(std::stoi(top.substr(at, 2), nullptr, 16), want) << x << "," << y << "," << s;
                 }
         const std::string orientation =
-            fmttest::Run("identify -format '%[orientation] %wx%h' '" + P("out.tga") + "'", &status);
+            zavtest::RunShell("identify -format '%[orientation] %wx%h' '" + P("out.tga") + "'", &status);
         EXPECT_EQ(orientation, std::string(c.bottomUp ? "BottomLeft" : "TopLeft") + " 21x6");
         // ImageMagick's raw output keeps the file's rows: our memory rows.
-        fmttest::Run("convert '" + P("out.tga") + "' -depth 8 'rgba:" + P("im.raw") + "' 2>&1", &status);
+        zavtest::RunShell("convert '" + P("out.tga") + "' -depth 8 'rgba:" + P("im.raw") + "' 2>&1", &status);
         ASSERT_EQ(status, 0);
         const std::string im = fmttest::ReadAll(P("im.raw"));
         ASSERT_EQ(im.size(), size_t(w) * h * 4);
@@ -154,7 +154,7 @@ TEST_F(TgaTest, ReadsImageMagickFilesPixelExact)
         SCOPED_TRACE(c.options);
         int status = 0;
         // Flat runs and a gradient, so that both packet kinds occur.
-        fmttest::Run("convert -size " + std::to_string(w) + "x" + std::to_string(h) +
+        zavtest::RunShell("convert -size " + std::to_string(w) + "x" + std::to_string(h) +
                          " gradient:'#ff000080-#00a0ffff' -fill '#102030' -draw 'rectangle 3,1 20,3' -depth 8 " +
                          c.options + " '" + P("im.tga") + "' 2>&1 && convert '" + P("im.tga") +
                          "' -depth 8 'bgra:" + P("im.raw") + "'",
@@ -169,7 +169,7 @@ TEST_F(TgaTest, ReadsImageMagickFilesPixelExact)
         ASSERT_EQ(image.Get64(1), w);
         ASSERT_EQ(image.Get64(2), h);
         // ImageMagick keeps the file's row order and names the orientation.
-        const std::string orientation = fmttest::Run("identify -format '%[orientation]' '" + P("im.tga") + "'", &status);
+        const std::string orientation = zavtest::RunShell("identify -format '%[orientation]' '" + P("im.tga") + "'", &status);
         EXPECT_EQ(image.Get64(7), orientation == "BottomLeft" ? 1 : 0) << orientation;
         const uint8_t* p = stilltest::Pixels(image);
         for (int y = 0; y < h; ++y)

@@ -137,12 +137,12 @@ void CheckWithOutsideTools(const std::string& path, const ZAVAudioBase& f, const
     const std::string frames = std::to_string(samples.size() / (f.GetChannels() * f.GetBytesPerSample()));
     std::string soxi;
     for (const char* option : {"-r", "-c", "-b", "-s"})
-        soxi += Trim(fmttest::Run(std::string("soxi ") + option + " '" + path + "' 2>&1", &s)) + " ";
+        soxi += Trim(zavtest::RunShell(std::string("soxi ") + option + " '" + path + "' 2>&1", &s)) + " ";
     // Rate, channels, bits, samples per channel.
     EXPECT_EQ(soxi, std::to_string(f.GetSampleRate()) + " " + std::to_string(f.GetChannels()) + " " + bits + " " +
                         frames + " ");
     const std::string pyOut = folder + "/py.raw";
-    const std::string py = fmttest::Run(Py() + " -c \"import wave,sys; w=wave.open(sys.argv[1]); "
+    const std::string py = zavtest::RunShell(Py() + " -c \"import wave,sys; w=wave.open(sys.argv[1]); "
                                       "print(w.getframerate(), w.getnchannels(), w.getsampwidth(), w.getnframes()); "
                                       "open(sys.argv[2],'wb').write(w.readframes(w.getnframes()))\" '" +
                                    path + "' '" + pyOut + "' 2>&1",
@@ -153,7 +153,7 @@ void CheckWithOutsideTools(const std::string& path, const ZAVAudioBase& f, const
     EXPECT_TRUE(ReadAll(pyOut) == samples) << "python wave samples differ";
     if (!fmttest::HaveFfmpeg())
         return;
-    const std::string probe = fmttest::Run("ffprobe -v error -show_entries stream=sample_rate,channels,bits_per_sample,duration_ts "
+    const std::string probe = zavtest::RunShell("ffprobe -v error -show_entries stream=sample_rate,channels,bits_per_sample,duration_ts "
                                   "-of csv=p=0 '" + path + "' 2>&1",
                                   &s);
     EXPECT_EQ(s, 0) << probe;
@@ -161,7 +161,7 @@ void CheckWithOutsideTools(const std::string& path, const ZAVAudioBase& f, const
                                "," + frames);
     const std::string raw = folder + "/ff.raw";
     const std::string codec = "s" + bits + "le";
-    fmttest::Run("ffmpeg -v error -y -i '" + path + "' -f " + codec + " -c:a pcm_" + codec + " '" + raw + "' 2>&1", &s);
+    zavtest::RunShell("ffmpeg -v error -y -i '" + path + "' -f " + codec + " -c:a pcm_" + codec + " '" + raw + "' 2>&1", &s);
     EXPECT_EQ(s, 0);
     EXPECT_TRUE(ReadAll(raw) == samples) << "ffmpeg decode differs";
 }
@@ -255,7 +255,7 @@ TEST(RynFileWav, WriterSwitchesToRf64PastTheSizeLimit)
             if (fmttest::HaveFfmpeg()) {
                 int s = 0;
                 const std::string raw = tmp.path + "/ff.raw";
-                fmttest::Run("ffmpeg -v error -y -i '" + path + "' -f s16le '" + raw + "' 2>&1", &s);
+                zavtest::RunShell("ffmpeg -v error -y -i '" + path + "' -f s16le '" + raw + "' 2>&1", &s);
                 EXPECT_EQ(s, 0);
                 EXPECT_TRUE(ReadAll(raw) == w.samples) << "ffmpeg decode of our RF64 differs";
             }
@@ -305,7 +305,7 @@ TEST(RynFileWav, ReadsFfmpegRf64AndExtensible24Bit)
         fmttest::WriteAll(raw, samples);
         const std::string codec = c.bytes == 2 ? "s16le" : "s24le";
         int s = 0;
-        fmttest::Run("ffmpeg -v error -y -f " + codec + " -ar " + std::to_string(c.rate) + " -ac " + std::to_string(c.channels) +
+        zavtest::RunShell("ffmpeg -v error -y -f " + codec + " -ar " + std::to_string(c.rate) + " -ac " + std::to_string(c.channels) +
                 " -i '" + raw + "' -c:a pcm_" + codec + " " + c.extra + " '" + path + "' 2>&1",
             &s);
         ASSERT_EQ(s, 0);

@@ -45,7 +45,7 @@ TEST_P(StillFfmpegFilesTest, ReadsToFfmpegsOwnDecode)
     const Case c = GetParam();
     const int w = 38, h = 12;   // 24-bit bitmap rows need padding
     int status = 0;
-    fmttest::Run("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=38x12:rate=25 -frames:v 1 " +
+    zavtest::RunShell("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=38x12:rate=25 -frames:v 1 " +
                      std::string(c.options) + " '" + P(c.file) + "' && ffmpeg -nostdin -v error -y -i '" + P(c.file) +
                      "' -f rawvideo -pix_fmt " + (c.deep ? "rgba64le" : "rgba") + " '" + P("ref.raw") + "'",
                  &status);

@@ -64,7 +64,7 @@ TEST_F(StillFuzzTest, Targa)
     ASSERT_EQ(WriteWith<RynFileTga>(P("seed.tga"), &image), 0);
     Fuzz<RynFileTga>(P("seed.tga"), 18, 111);
     int status = 0;
-    fmttest::Run("convert -size 12x6 gradient:red-blue -compress RLE '" + P("rle.tga") + "'", &status);
+    zavtest::RunShell("convert -size 12x6 gradient:red-blue -compress RLE '" + P("rle.tga") + "'", &status);
     ASSERT_EQ(status, 0);
     Fuzz<RynFileTga>(P("rle.tga"), 64, 1111);
 }

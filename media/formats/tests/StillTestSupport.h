@@ -103,7 +103,7 @@ inline std::string Python(const std::string& program, int* status)
 {
     const std::string path = fmttest::MakeTempFolder() + "/check.py";
     fmttest::WriteAll(path, program);
-    std::string out = fmttest::Run("/usr/bin/python3 '" + path + "' 2>&1", status);
+    std::string out = zavtest::RunShell("/usr/bin/python3 '" + path + "' 2>&1", status);
     std::system(("rm -rf \"$(dirname '" + path + "')\"").c_str());
     return out;
 }

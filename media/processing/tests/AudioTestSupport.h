@@ -2,6 +2,7 @@
 // a private temporary folder, and shell commands (sox) with their output.
 #pragma once
 
+#include "base/tests/support/ShellCommand.h"
 #include "media/core/data/RynDataBlip.h"
 
 #include <gtest/gtest.h>
@@ -62,15 +63,7 @@ public:
 
 inline std::string RunCommand(const std::string& command)
 {
-    std::string out;
-    FILE* f = popen((command + " 2>&1").c_str(), "r");
-    if (!f)
-        return out;
-    char line[512];
-    while (fgets(line, sizeof line, f))
-        out += line;
-    pclose(f);
-    return out;
+    return zavtest::RunShell(command + " 2>&1");
 }
 
 inline std::vector<uint8_t> ReadFile(const std::string& path)

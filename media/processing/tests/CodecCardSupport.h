@@ -76,7 +76,7 @@ inline std::string rawInput(uint32_t fourcc, int w, int h)
 inline double ffmpegPsnr(const std::string& a, const std::string& b)
 {
     const std::string out =
-        run("ffmpeg -hide_banner -nostdin " + a + " " + b + " -lavfi psnr -f null - 2>&1");
+        zavtest::RunShell("ffmpeg -hide_banner -nostdin " + a + " " + b + " -lavfi psnr -f null - 2>&1");
     const size_t at = out.rfind("average:");
     if (at == std::string::npos)
         return -1;
@@ -88,8 +88,8 @@ inline double ffmpegPsnr(const std::string& a, const std::string& b)
 
 inline std::string ffprobe(const std::string& options, const std::string& path, const std::string& entries)
 {
-    return run("ffprobe -v error " + options + " -show_entries " + entries + " -of compact=p=0 " + path +
-               " 2>/dev/null");
+    return zavtest::RunShell("ffprobe -v error " + options + " -show_entries " + entries + " -of compact=p=0 " + path +
+                             " 2>/dev/null");
 }
 
 } // namespace codectest

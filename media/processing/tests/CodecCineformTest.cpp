@@ -78,12 +78,12 @@ TEST(CodecCineform, FfmpegReadsOursAndWeReadFfmpegs)
     writeFile(sample, pixels(dst), size_t(get(dst, 10)));
     writeFile(raw, pixels(src), size_t(get(src, 10)));
     const std::string rawIn = rawInput(fcc("2vuy"), 1920, 1080);
-    run("ffmpeg -v error -nostdin " + rawIn + " -i " + raw + " -frames:v 1 -c:v cfhd -movflags faststart -y " + mov);
-    run(std::string(ZAV_PYTHON) + " " ZAV_TEST_DIR "/cfhd_into_mov.py " + mov + " " + sample + " " + ours);
+    zavtest::RunShell("ffmpeg -v error -nostdin " + rawIn + " -i " + raw + " -frames:v 1 -c:v cfhd -movflags faststart -y " + mov);
+    zavtest::RunShell(std::string(ZAV_PYTHON) + " " ZAV_TEST_DIR "/cfhd_into_mov.py " + mov + " " + sample + " " + ours);
     EXPECT_NE(std::string::npos, ffprobe("", ours, "stream=codec_name,width,height").find("codec_name=cfhd|width=1920|height=1080"));
     EXPECT_GT(ffmpegPsnr("-i " + ours, rawIn + " -i " + raw), 40.0);
     // The module decodes ffmpeg's own CineForm sample.
-    run("ffmpeg -v error -nostdin " + rawIn + " -i " + raw + " -frames:v 1 -c:v cfhd -f rawvideo -y " + theirs);
+    zavtest::RunShell("ffmpeg -v error -nostdin " + rawIn + " -i " + raw + " -frames:v 1 -c:v cfhd -f rawvideo -y " + theirs);
     std::ifstream in(theirs, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GT(bytes.size(), 1000u);

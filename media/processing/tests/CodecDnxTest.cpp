@@ -229,8 +229,8 @@ TEST(CodecDnx, DecodesFfmpegFrames)
 {
     DnxCodec codec;
     const std::string dnx = outPath("ff") + ".dnxhd";
-    run("ffmpeg -v error -nostdin -f lavfi -i testsrc2=size=1920x1080:rate=25 -frames:v 1 -pix_fmt yuv422p10 "
-        "-c:v dnxhd -b:v 175M -f rawvideo -y " + dnx);
+    zavtest::RunShell("ffmpeg -v error -nostdin -f lavfi -i testsrc2=size=1920x1080:rate=25 -frames:v 1 -pix_fmt yuv422p10 "
+                      "-c:v dnxhd -b:v 175M -f rawvideo -y " + dnx);
     std::ifstream in(dnx, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GT(bytes.size(), 1000u);

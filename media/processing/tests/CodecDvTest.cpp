@@ -102,8 +102,8 @@ TEST(CodecDv, DecodesFfmpegDv)
 {
     DvCodec codec;
     const std::string dv = outPath("ffdv") + ".dv";
-    run("ffmpeg -v error -nostdin -f lavfi -i testsrc2=size=720x576:rate=25 -frames:v 1 -pix_fmt yuv420p "
-        "-c:v dvvideo -f rawvideo -y " + dv);
+    zavtest::RunShell("ffmpeg -v error -nostdin -f lavfi -i testsrc2=size=720x576:rate=25 -frames:v 1 -pix_fmt yuv420p "
+                      "-c:v dvvideo -f rawvideo -y " + dv);
     std::ifstream in(dv, std::ios::binary);
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_EQ(144000u, bytes.size());

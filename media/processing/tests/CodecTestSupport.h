@@ -6,6 +6,7 @@
 #include "media/core/RynFourcc.h"
 #include "media/core/data/RynDataVideoImage.h"
 #include "media/processing/codecs/RynCodec.h"
+#include "base/tests/support/ShellCommand.h"
 
 #include <gtest/gtest.h>
 
@@ -43,21 +44,6 @@ inline void makeImage(RynDataVideoImage& img, uint32_t fourcc, int width, int he
     img.SetType64(10, pitch * height);
 }
 
-// Runs a command and returns its standard output.
-inline std::string run(const std::string& command)
-{
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
-    return out;
-}
-
 inline std::string outPath(const std::string& name)
 {
     return std::string(ZAV_TEST_OUT) + "/" + name + "-" + std::to_string(getpid());
@@ -73,7 +59,7 @@ inline std::string decodeDescription(const uint8_t* bytes, size_t size)
 {
     const std::string path = outPath("desc") + ".bin";
     writeFile(path, bytes, size);
-    const std::string json = run(std::string(ZAV_PYTHON) + " " ZAV_TEST_DIR "/image_description.py " + path);
+    const std::string json = zavtest::RunShell(std::string(ZAV_PYTHON) + " " ZAV_TEST_DIR "/image_description.py " + path);
     std::remove(path.c_str());
     return json;
 }

@@ -3,6 +3,7 @@
 // the board's pseudo-terminal bridge): exports and resources, the selectors,
 // status polling, goto, locate, shuttle, eject, print to tape, release,
 // restart and clean up, a deck that goes silent, and an SR deck.
+#include "base/tests/support/ShellCommand.h"
 #include "media/devices/tests/DeckCable.h"
 
 #include "plugins/adobe/tests/DeckSerialHost.h"
@@ -150,12 +151,9 @@ protected:
 
 TEST(DeckSerialExports, EntryPointAndDeckTimeClassesAreExported)
 {
-    FILE* p = popen((std::string("nm -DC --defined-only '") + DECKSERIAL_PLUGIN + "'").c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string out;
-    char line[512];
-    while (fgets(line, sizeof line, p)) out += line;
-    pclose(p);
+    int exitCode = -1;
+    const std::string out = zavtest::RunShell(std::string("nm -DC --defined-only '") + DECKSERIAL_PLUGIN + "'", &exitCode);
+    ASSERT_EQ(exitCode, 0) << out;
     for (const char* name : {" T xDevice\n", "CHBWPos::CHBWPos()", "CHBWSpeed::", "CHBWTransTC::SetTC(int)",
                              "CHBWTransTC2::", " DeckSerialPiPL\n", " DeckSerialText\n"})
         EXPECT_NE(out.find(name), std::string::npos) << name;
@@ -188,12 +186,7 @@ TEST_F(DeckSerial, PropertyListAndNameResource)
                              "  d=b[at:at+n];at+=(n+3)//4*4\n"
                              "  out.append('%s.%s=%s'%(v[::-1].decode(),k[::-1].decode(),d.hex()))\n"
                              "print(one,zero,count,at==len(b));print('\\n'.join(out))\n";
-    FILE* p = popen(("python3 " + script + " " + hex).c_str(), "r");
-    ASSERT_NE(p, nullptr);
-    std::string out;
-    char line[512];
-    while (fgets(line, sizeof line, p)) out += line;
-    pclose(p);
+    const std::string out = zavtest::RunShell("python3 " + script + " " + hex);
     const std::string name = "125a41562053657269616c20436f6e74726f6c00";  // 18, "ZAV Serial Control", 0
     EXPECT_EQ(out, "1 0 6 True\n8BIM.kind=43766544\n8BIM.name=" + name + "\n8BIM.eMNA=" + name +
                        "\n8BIM.ePVR=02000100\n8BIM.eSVR=03000000\n8BIM.eVER=00003000\n");

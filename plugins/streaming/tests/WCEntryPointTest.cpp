@@ -7,7 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <set>
+#include <sstream>
 
+#include "base/tests/support/ShellCommand.h"
 #include "plugins/streaming/tests/WCTestHost.h"
 #include "plugins/streaming/zwccommon/ZWCNameTables.h"
 #include "plugins/streaming/zwccommon/ZWCSettingsStore.h"
@@ -20,15 +22,11 @@ namespace {
 
 std::set<std::string> DynamicSymbols(const std::string& path) {
     std::set<std::string> names;
-    if (FILE* p = popen(("nm -D --defined-only '" + path + "'").c_str(), "r")) {
-        char line[1024];
-        while (fgets(line, sizeof line, p)) {
-            std::string l(line);
-            while (!l.empty() && (l.back() == '\n' || l.back() == '\r')) l.pop_back();
-            const size_t sp = l.rfind(' ');
-            if (sp != std::string::npos) names.insert(l.substr(sp + 1));
-        }
-        pclose(p);
+    std::istringstream lines(zavtest::RunShell("nm -D --defined-only '" + path + "'"));
+    for (std::string l; std::getline(lines, l);) {
+        while (!l.empty() && l.back() == '\r') l.pop_back();
+        const size_t sp = l.rfind(' ');
+        if (sp != std::string::npos) names.insert(l.substr(sp + 1));
     }
     return names;
 }

@@ -11,6 +11,7 @@
 #include <random>
 #include <sstream>
 
+#include "base/tests/support/ShellCommand.h"
 #include "plugins/streaming/tests/WCTestHost.h"
 #include "plugins/streaming/zwccommon/ZWCBoardClaims.h"
 #include "plugins/streaming/zwccommon/ZWCHelperProgram.h"
@@ -26,13 +27,7 @@ namespace {
 std::string RunPython(const std::string& script) {
     const std::string path = std::string(ZAV_TEST_OUT) + "/zwc_" + std::to_string(getpid()) + ".py";
     std::ofstream(path) << script;
-    std::string out;
-    if (FILE* p = popen((std::string(ZAV_PYTHON) + " " + path).c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
+    const std::string out = zavtest::RunShell(std::string(ZAV_PYTHON) + " " + path);
     std::remove(path.c_str());
     return out;
 }
