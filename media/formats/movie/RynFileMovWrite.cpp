@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <vector>
 
 namespace {
@@ -47,6 +48,21 @@ struct Bytes {
         u8(uint8_t(n));
         raw(s.data(), n);
     }
+    // The start the header atoms (mvhd, tkhd, mdhd) share: version and
+    // flags, the two times, their own 32-bit words and the duration; times
+    // and duration take 64 bits (version 1) once any of them needs it.
+    void times(uint32_t versionFlags, uint64_t created, uint64_t modified, std::initializer_list<uint32_t> words,
+               uint64_t duration)
+    {
+        const bool v1 = ((created | modified | duration) >> 32) != 0;
+        u32(v1 ? (versionFlags | 0x01000000) : (versionFlags & 0x00FFFFFF));
+        auto time = [&](uint64_t v) { v1 ? u64(v) : u32(uint32_t(v)); };
+        time(created);
+        time(modified);
+        for (uint32_t w : words)
+            u32(w);
+        time(duration);
+    }
 };
 
 void IdentityMatrix(uint8_t m[36])
@@ -64,12 +80,53 @@ void IdentityMatrix(uint8_t m[36])
     put(32, w);
 }
 
-bool NeedsVersion1(uint64_t a, uint64_t b, uint64_t c) { return ((a | b | c) >> 32) != 0; }
-
 uint64_t DurationIn(uint64_t timeScale, double seconds)
 {
     const double v = static_cast<double>(timeScale) * seconds;
     return v > 0 ? static_cast<uint64_t>(v) : 0;
+}
+
+// The header fields every new track starts with.
+void StartTrackHeader(MovTrackRecord* t, uint32_t trackId, uint64_t now, uint32_t mediaTimeScale, uint32_t handler)
+{
+    t->tkhdVersionFlags = 0x0000000F;
+    t->trackId = trackId;
+    t->tkhdCreationTime = t->tkhdModificationTime = now;
+    IdentityMatrix(t->matrix);
+    t->mdhdCreationTime = t->mdhdModificationTime = now;
+    t->mediaTimeScale = mediaTimeScale;
+    t->SetHandler(handler);
+}
+
+// After a frame of a video or time-code track: the movie's and the track's
+// durations, from the frames the track holds at its rate.
+void SetFrameDurations(MovMovieRecord& m, MovTrackRecord* t, const ZAVTimeBase& rate)
+{
+    const double seconds = rate.FramesToSeconds(t->writtenCount);
+    m.duration = DurationIn(m.timeScale, seconds);
+    m.selectionDuration = static_cast<uint32_t>(m.duration);
+    t->tkhdDuration = t->mediaDuration = DurationIn(static_cast<uint64_t>(rate.GetFrameTimeScale()), seconds);
+}
+
+// Indexes the track's next chunk (its sample count and file offset); sound
+// and caption tracks write one chunk per flush.
+void IndexChunk(MovTrackRecord* t, uint32_t samples, uint64_t offset)
+{
+    const uint32_t k = t->writtenCount;
+    if (t->sampleToChunk.size() <= k)
+        t->sampleToChunk.resize(k + 1);
+    t->sampleToChunk[k] = {k + 1, samples, 1};
+    if (t->chunkOffsets.size() <= k)
+        t->chunkOffsets.resize(k + 1);
+    t->chunkOffsets[k] = offset;
+}
+
+// The time-code track spans the track it stamps.
+void SpanTimecode(MovTrackRecord* tc, const MovTrackRecord* stamped)
+{
+    tc->tkhdDuration = stamped->tkhdDuration;
+    tc->mediaDuration = stamped->mediaDuration;
+    tc->timeToSample[0].duration = static_cast<uint32_t>(stamped->tkhdDuration);
 }
 
 // Field count and detail from the framework's field mode.
@@ -122,17 +179,12 @@ MovTrackRecord* RynFileMov::CreateVideoTrack(RynDataVideoImage* image)
     const uint64_t now = static_cast<uint64_t>(m_created1904);
     const int64_t width = image->Get64(1), height = image->Get64(2);
     const ZAVTimeBase rate = image->GetTimeBase(9);
-    t->tkhdVersionFlags = 0x0000000F;
-    t->trackId = static_cast<uint32_t>(m_trackCount);
+    StartTrackHeader(t, static_cast<uint32_t>(m_trackCount), now, static_cast<uint32_t>(rate.GetFrameTimeScale()),
+                     mov::Code("vide"));
     t->width = static_cast<uint32_t>(width) << 16;
     t->height = static_cast<uint32_t>(height) << 16;
     t->layer = 1;
     t->volume = 0;
-    t->tkhdCreationTime = t->tkhdModificationTime = now;
-    IdentityMatrix(t->matrix);
-    t->mdhdCreationTime = t->mdhdModificationTime = now;
-    t->mediaTimeScale = static_cast<uint32_t>(rate.GetFrameTimeScale());
-    t->SetHandler(mov::Code("vide"));
     t->vmhdVersionFlags = 0x00000001;
     t->vmhdGraphicsMode = 0x0040;
     t->vmhdOpcolor[0] = t->vmhdOpcolor[1] = t->vmhdOpcolor[2] = 0x8000;
@@ -195,10 +247,7 @@ int RynFileMov::WriteFrame(RynDataVideoImage* image)
     t->sampleSizes.push_back(static_cast<uint32_t>(std::max<int64_t>(size, 0)));
     ++t->writtenCount;
     t->timeToSample[0] = {t->writtenCount, static_cast<uint32_t>(rate.GetFrameDuration())};
-    const double seconds = rate.FramesToSeconds(t->writtenCount);
-    m_movie->duration = DurationIn(m_movie->timeScale, seconds);
-    m_movie->selectionDuration = static_cast<uint32_t>(m_movie->duration);
-    t->tkhdDuration = t->mediaDuration = DurationIn(static_cast<uint64_t>(rate.GetFrameTimeScale()), seconds);
+    SetFrameDurations(*m_movie, t, rate);
     FieldInfo(image->Get64(11), &t->fieldCount, &t->fieldDetail);
     const RynRect aspect = image->GetRect(17);
     t->hSpacing = static_cast<uint32_t>(std::abs(aspect.right - aspect.left));
@@ -224,16 +273,11 @@ MovTrackRecord* RynFileMov::CreateTimecodeTrack(RynDataVideoImage* image)
     const uint64_t now = static_cast<uint64_t>(m_created1904);
     const ZAVTimeBase rate = image->GetTimeBase(9);
     t->singleSample = 1;
-    t->tkhdVersionFlags = 0x0000000F;
-    t->trackId = static_cast<uint32_t>(m_trackCount);
+    StartTrackHeader(t, static_cast<uint32_t>(m_trackCount), now, static_cast<uint32_t>(rate.GetFrameTimeScale()),
+                     mov::Code("tmcd"));
     t->width = static_cast<uint32_t>(image->Get64(1)) << 16;
     t->height = static_cast<uint32_t>(image->Get64(2)) << 16;
     t->layer = 0;
-    t->tkhdCreationTime = t->tkhdModificationTime = now;
-    IdentityMatrix(t->matrix);
-    t->mdhdCreationTime = t->mdhdModificationTime = now;
-    t->mediaTimeScale = static_cast<uint32_t>(rate.GetFrameTimeScale());
-    t->SetHandler(mov::Code("tmcd"));
     t->gminVersionFlags = 0;
     t->gminGraphicsMode = 0x0024;
     t->gminOpcolor[0] = t->gminOpcolor[1] = t->gminOpcolor[2] = 0xFFFF;
@@ -283,10 +327,7 @@ int RynFileMov::WriteTimecodeSample(RynDataVideoImage* image)
         t->timeToSample[0] = {t->writtenCount, frameDuration};
     else
         t->timeToSample[0] = {1, t->timeToSample[0].duration + frameDuration};
-    const double seconds = rate.FramesToSeconds(t->writtenCount);
-    m_movie->duration = DurationIn(m_movie->timeScale, seconds);
-    m_movie->selectionDuration = static_cast<uint32_t>(m_movie->duration);
-    t->tkhdDuration = t->mediaDuration = DurationIn(static_cast<uint64_t>(rate.GetFrameTimeScale()), seconds);
+    SetFrameDurations(*m_movie, t, rate);
     return 0;
 }
 
@@ -298,15 +339,10 @@ MovTrackRecord* RynFileMov::CreateSoundTrack(RynDataBlip* block, int channels)
     const uint64_t now = static_cast<uint64_t>(m_created1904);
     const ZAVAudioBase format = block->GetAudioBase(4);
     const int bytes = format.GetBytesPerSample();
-    t->tkhdVersionFlags = 0x0000000F;
-    t->trackId = static_cast<uint32_t>(m_trackCount);
+    StartTrackHeader(t, static_cast<uint32_t>(m_trackCount), now, static_cast<uint32_t>(format.GetSampleRate()),
+                     mov::Code("soun"));
     t->layer = 0;
     t->volume = 0x0100;
-    t->tkhdCreationTime = t->tkhdModificationTime = now;
-    IdentityMatrix(t->matrix);
-    t->mdhdCreationTime = t->mdhdModificationTime = now;
-    t->mediaTimeScale = static_cast<uint32_t>(format.GetSampleRate());
-    t->SetHandler(mov::Code("soun"));
     t->dataReferenceIndex = 1;
     t->sdVersion = 1;
     t->channelCount = static_cast<uint16_t>(channels);
@@ -396,15 +432,9 @@ int RynFileMov::FlushSound()
                 status = 5;
                 break;
             }
-            const uint32_t k = t->writtenCount;
             t->timeToSample[0].count += static_cast<uint32_t>(N);
-            if (t->sampleToChunk.size() <= k)
-                t->sampleToChunk.resize(k + 1);
-            t->sampleToChunk[k] = {k + 1, static_cast<uint32_t>(N), 1};
+            IndexChunk(t, static_cast<uint32_t>(N), p0);
             t->sampleSizes[0] += static_cast<uint32_t>(N);
-            if (t->chunkOffsets.size() <= k)
-                t->chunkOffsets.resize(k + 1);
-            t->chunkOffsets[k] = p0;
             if (ch == 0) {
                 m_movie->audioSampleFrames += N;
                 const int rate = format.GetSampleRate();
@@ -439,16 +469,11 @@ MovTrackRecord* RynFileMov::CreateCaptionTrack(bool is708)
     const uint64_t now = static_cast<uint64_t>(m_created1904);
     const ZAVTimeBase rate = m_media.GetTimeBase(6);
     t->is708 = is708 ? 1 : 0;
-    t->tkhdVersionFlags = 0x0000000F;
-    t->trackId = static_cast<uint32_t>(m_trackCount);
+    StartTrackHeader(t, static_cast<uint32_t>(m_trackCount), now, static_cast<uint32_t>(rate.GetFrameTimeScale()),
+                     mov::Code("clcp"));
     t->width = 640u << 16;
     t->height = 480u << 16;
     t->layer = 0;
-    t->tkhdCreationTime = t->tkhdModificationTime = now;
-    IdentityMatrix(t->matrix);
-    t->mdhdCreationTime = t->mdhdModificationTime = now;
-    t->mediaTimeScale = static_cast<uint32_t>(rate.GetFrameTimeScale());
-    t->SetHandler(mov::Code("clcp"));
     t->gminGraphicsMode = 0x0024;
     t->gminOpcolor[0] = t->gminOpcolor[1] = t->gminOpcolor[2] = 0xFFFF;
     t->sampleToChunk.push_back({1, 1, 1});
@@ -542,13 +567,7 @@ int RynFileMov::FlushCaptions()
         t->timeToSample.push_back({0, 0});
     t->timeToSample.resize(1);
     t->timeToSample[0].count += static_cast<uint32_t>(n);
-    const uint32_t k = t->writtenCount;
-    if (t->sampleToChunk.size() <= k)
-        t->sampleToChunk.resize(k + 1);
-    t->sampleToChunk[k] = {k + 1, static_cast<uint32_t>(n), 1};
-    if (t->chunkOffsets.size() <= k)
-        t->chunkOffsets.resize(k + 1);
-    t->chunkOffsets[k] = p0;
+    IndexChunk(t, static_cast<uint32_t>(n), p0);
     m_movie->captionSamples += n;
     t->tkhdDuration = t->mediaDuration = m_movie->duration;
     ++t->writtenCount;
@@ -570,12 +589,9 @@ int RynFileMov::CloseWrite()
     MovTrackRecord* sound0 = FindTrack(0, mov::Code("soun"));
     MovTrackRecord* caption = FindTrack(0, mov::Code("clcp"));
     if (!video && sound0) {
-        m.creationTime = m.modificationTime = static_cast<uint64_t>(m_created1904);
-        m.timeScale = 600;
+        SetMovieHeaderForTrack(600);
         const double seconds = static_cast<double>(m.audioSampleFrames) / 48000.0;
         m.duration = DurationIn(600, seconds);
-        m.preferredRate = 0x00010000;
-        m.preferredVolume = 0x0100;
         for (int i = 0; i < m_trackCount; ++i) {
             MovTrackRecord* t = m_tracks[i];
             if (t->handlerType != mov::Code("soun"))
@@ -584,17 +600,11 @@ int RynFileMov::CloseWrite()
             t->mediaTimeScale = 48000;
             t->mediaDuration = DurationIn(48000, seconds);
         }
-        if (tc && !tc->timeToSample.empty()) {
-            tc->tkhdDuration = sound0->tkhdDuration;
-            tc->mediaDuration = sound0->mediaDuration;
-            tc->timeToSample[0].duration = static_cast<uint32_t>(sound0->tkhdDuration);
-        }
+        if (tc && !tc->timeToSample.empty())
+            SpanTimecode(tc, sound0);
     }
-    if (video && tc && !tc->timeToSample.empty()) {
-        tc->tkhdDuration = video->tkhdDuration;
-        tc->mediaDuration = video->mediaDuration;
-        tc->timeToSample[0].duration = static_cast<uint32_t>(video->tkhdDuration);
-    }
+    if (video && tc && !tc->timeToSample.empty())
+        SpanTimecode(tc, video);
     if (caption && video && !caption->timeToSample.empty()) {
         if (!video->timeToSample.empty())
             caption->timeToSample[0].duration = video->timeToSample[0].duration;
@@ -649,19 +659,7 @@ bool RynFileMov::WriteBody(uint32_t type, MovTrackRecord* t, uint32_t parentType
     }
     if (type == mov::Code("mvhd")) {
         const MovMovieRecord& m = *m_movie;
-        const bool v1 = NeedsVersion1(m.creationTime, m.modificationTime, m.duration);
-        b.u32(v1 ? (m.versionFlags | 0x01000000) : (m.versionFlags & 0x00FFFFFF));
-        if (v1) {
-            b.u64(m.creationTime);
-            b.u64(m.modificationTime);
-            b.u32(m.timeScale);
-            b.u64(m.duration);
-        } else {
-            b.u32(uint32_t(m.creationTime));
-            b.u32(uint32_t(m.modificationTime));
-            b.u32(m.timeScale);
-            b.u32(uint32_t(m.duration));
-        }
+        b.times(m.versionFlags, m.creationTime, m.modificationTime, {m.timeScale}, m.duration);
         b.u32(m.preferredRate);
         b.u16(m.preferredVolume);
         b.raw(m.reserved, 10);
@@ -679,21 +677,8 @@ bool RynFileMov::WriteBody(uint32_t type, MovTrackRecord* t, uint32_t parentType
         return child("mdia");
     }
     if (type == mov::Code("tkhd")) {
-        const bool v1 = NeedsVersion1(t->tkhdCreationTime, t->tkhdModificationTime, t->tkhdDuration);
-        b.u32(v1 ? (t->tkhdVersionFlags | 0x01000000) : (t->tkhdVersionFlags & 0x00FFFFFF));
-        if (v1) {
-            b.u64(t->tkhdCreationTime);
-            b.u64(t->tkhdModificationTime);
-            b.u32(t->trackId);
-            b.u32(t->tkhdReserved1);
-            b.u64(t->tkhdDuration);
-        } else {
-            b.u32(uint32_t(t->tkhdCreationTime));
-            b.u32(uint32_t(t->tkhdModificationTime));
-            b.u32(t->trackId);
-            b.u32(t->tkhdReserved1);
-            b.u32(uint32_t(t->tkhdDuration));
-        }
+        b.times(t->tkhdVersionFlags, t->tkhdCreationTime, t->tkhdModificationTime, {t->trackId, t->tkhdReserved1},
+                t->tkhdDuration);
         b.raw(t->tkhdReserved2, 8);
         b.u16(t->layer);
         b.u16(t->alternateGroup);
@@ -724,19 +709,8 @@ bool RynFileMov::WriteBody(uint32_t type, MovTrackRecord* t, uint32_t parentType
     if (type == mov::Code("mdia"))
         return child("mdhd") && child("hdlr") && child("minf");
     if (type == mov::Code("mdhd")) {
-        const bool v1 = NeedsVersion1(t->mdhdCreationTime, t->mdhdModificationTime, t->mediaDuration);
-        b.u32(v1 ? (t->mdhdVersionFlags | 0x01000000) : (t->mdhdVersionFlags & 0x00FFFFFF));
-        if (v1) {
-            b.u64(t->mdhdCreationTime);
-            b.u64(t->mdhdModificationTime);
-            b.u32(t->mediaTimeScale);
-            b.u64(t->mediaDuration);
-        } else {
-            b.u32(uint32_t(t->mdhdCreationTime));
-            b.u32(uint32_t(t->mdhdModificationTime));
-            b.u32(t->mediaTimeScale);
-            b.u32(uint32_t(t->mediaDuration));
-        }
+        b.times(t->mdhdVersionFlags, t->mdhdCreationTime, t->mdhdModificationTime, {t->mediaTimeScale},
+                t->mediaDuration);
         b.u16(t->language);
         b.u16(t->quality);
         return PutBytes(b.b);
