@@ -105,6 +105,8 @@ private:
     // Writing helpers.
     int WriteFrame(RynDataVideoImage* image);
     void SetMovieHeaderForTrack(uint32_t timeScale);
+    // The video ("vide") or time-code ("tmcd") track, made on its first frame.
+    MovTrackRecord* FrameTrack(RynDataVideoImage* image, uint32_t handler, const ZAVTimeBase& rate);
     MovTrackRecord* NewTrack();
     bool WriteBody(uint32_t type, MovTrackRecord* t, uint32_t parentType, int depth);
     bool WriteSampleDescription(MovTrackRecord* t);

@@ -219,18 +219,25 @@ MovTrackRecord* RynFileMov::CreateVideoTrack(RynDataVideoImage* image)
     return t;
 }
 
+MovTrackRecord* RynFileMov::FrameTrack(RynDataVideoImage* image, uint32_t handler, const ZAVTimeBase& rate)
+{
+    if (MovTrackRecord* t = FindTrack(0, handler))
+        return t;
+    MovTrackRecord* t = handler == mov::Code("vide") ? CreateVideoTrack(image) : CreateTimecodeTrack(image);
+    if (!t)
+        return nullptr;
+    SetMovieHeaderForTrack(static_cast<uint32_t>(rate.GetFrameTimeScale()));
+    t->timeToSample.push_back({0, 0});
+    return t;
+}
+
 int RynFileMov::WriteFrame(RynDataVideoImage* image)
 {
     ZAVTimeBase rate;
     image->QueryTypeTimeBase(9, &rate);
-    MovTrackRecord* t = FindTrack(0, mov::Code("vide"));
-    if (!t) {
-        t = CreateVideoTrack(image);
-        if (!t)
-            return 4;
-        SetMovieHeaderForTrack(static_cast<uint32_t>(rate.GetFrameTimeScale()));
-        t->timeToSample.push_back({0, 0});
-    }
+    MovTrackRecord* t = FrameTrack(image, mov::Code("vide"), rate);
+    if (!t)
+        return 4;
     const uint64_t p = static_cast<uint64_t>(Tell());
     int64_t address = 0, size = 0;
     image->QueryType64(8, &address);
@@ -303,14 +310,9 @@ int RynFileMov::WriteTimecodeSample(RynDataVideoImage* image)
 {
     ZAVTimeBase rate;
     image->QueryTypeTimeBase(9, &rate);
-    MovTrackRecord* t = FindTrack(0, mov::Code("tmcd"));
-    if (!t) {
-        t = CreateTimecodeTrack(image);
-        if (!t)
-            return 4;
-        SetMovieHeaderForTrack(static_cast<uint32_t>(rate.GetFrameTimeScale()));
-        t->timeToSample.push_back({0, 0});
-    }
+    MovTrackRecord* t = FrameTrack(image, mov::Code("tmcd"), rate);
+    if (!t)
+        return 4;
     const uint64_t p = static_cast<uint64_t>(Tell());
     const uint32_t v = static_cast<uint32_t>(image->Get64(12));
     if (!t->singleSample || t->chunkOffsets.empty()) {
