@@ -164,13 +164,7 @@ TEST_F(BmpTest, HeaderVariantsAndDamagedFiles)
         EXPECT_EQ(std::string(reinterpret_cast<char*>(stilltest::Pixels(back)), pixels.size()), pixels);
     }
 
-    struct Case {
-        const char* what;
-        size_t offset;
-        std::string bytes;
-        size_t keep;
-        int answer;
-    } cases[] = {
+    const std::vector<stilltest::Damage> cases = {
         {"signature", 0, "MB", 0, 3},
         {"info header size 64", 14, Le32s(64), 0, 3},
         {"two planes", 26, std::string("\2\0", 2), 0, 3},
@@ -182,16 +176,10 @@ TEST_F(BmpTest, HeaderVariantsAndDamagedFiles)
         {"pixels cut short", 0, "BM", good.size() - 1, 5},
         {"header cut short", 0, "BM", 40, 5},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::string bad = good;
-        bad.replace(c.offset, c.bytes.size(), c.bytes);
-        if (c.keep)
-            bad.resize(c.keep);
-        fmttest::WriteAll(P("bad.bmp"), bad);
+    stilltest::ExpectDamagedAnswers(good, cases, P("bad.bmp"), [](const std::string& path) {
         RynDataVideoImage back;
-        EXPECT_EQ(ReadWith<RynFileBmp>(P("bad.bmp"), &back), c.answer);
-    }
+        return ReadWith<RynFileBmp>(path, &back);
+    });
 
     RynDataVideoImage other;
     stilltest::FillPattern(other, RynFourcc::Code("RGBA"), 4, 4, kBgra, 4);

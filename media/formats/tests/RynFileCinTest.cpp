@@ -224,12 +224,7 @@ TEST_F(CinTest, RefusesDamagedFilesAndOtherCodes)
     ASSERT_EQ(WriteWith<RynFileCin>(P("good.cin"), &image), 0);
     const std::string good = fmttest::ReadAll(P("good.cin"));
     auto be = [](uint32_t v) { v = __builtin_bswap32(v); return std::string(reinterpret_cast<const char*>(&v), 4); };
-    struct Case {
-        const char* what;
-        size_t offset;
-        std::string bytes;
-        size_t keep;   // 0: whole file
-    } cases[] = {
+    const std::vector<stilltest::Damage> cases = {
         {"magic", 0, "ABCD", 0},
         {"12-bit channel", 198, std::string(1, char(12)), 0},
         {"zero width", 200, be(0), 0},
@@ -238,16 +233,10 @@ TEST_F(CinTest, RefusesDamagedFilesAndOtherCodes)
         {"image cut short", 0, "\x80\x2A\x5F\xD7", good.size() - 1},
         {"header cut short", 0, "\x80\x2A\x5F\xD7", 1000},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::string bad = good;
-        bad.replace(c.offset, c.bytes.size(), c.bytes);
-        if (c.keep)
-            bad.resize(c.keep);
-        fmttest::WriteAll(P("bad.cin"), bad);
+    stilltest::ExpectDamagedAnswers(good, cases, P("bad.cin"), [](const std::string& path) {
         RynDataVideoImage back;
-        EXPECT_EQ(ReadWith<RynFileCin>(P("bad.cin"), &back), 5);
-    }
+        return ReadWith<RynFileCin>(path, &back);
+    });
     for (uint32_t code : {RynFourcc::Code("r10k"), RynFourcc::Code("2vuy")}) {
         RynDataVideoImage other;
         FillR10(other, 4, 4, 0);

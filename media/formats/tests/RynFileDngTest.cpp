@@ -275,13 +275,7 @@ TEST_F(DngTest, RefusesWhatItCannotRead)
     ASSERT_EQ(WriteWith<RynFileDng>(P("good.dng"), &image), 0);
     const std::string good = fmttest::ReadAll(P("good.dng"));
     auto le32 = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
-    struct Case {
-        const char* what;
-        size_t offset;
-        std::string bytes;
-        size_t keep;
-        int answer;
-    } cases[] = {
+    const std::vector<stilltest::Damage> cases = {
         {"big-endian", 0, std::string("MM\0\x2A", 4), 0, 5},
         {"not a TIFF", 0, "GIF8", 0, 5},
         {"directory past the header", 4, le32(5000), 0, 5},
@@ -295,16 +289,10 @@ TEST_F(DngTest, RefusesWhatItCannotRead)
         {"only half the raster in strip 0", 150, le32(uint32_t(tiny.size() / 2)), 0, 105},
         {"file cut inside the header", 0, "II", 300, 5},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::string bad = good;
-        bad.replace(c.offset, c.bytes.size(), c.bytes);
-        if (c.keep)
-            bad.resize(c.keep);
-        fmttest::WriteAll(P("bad.dng"), bad);
+    stilltest::ExpectDamagedAnswers(good, cases, P("bad.dng"), [](const std::string& path) {
         RynDataVideoImage back;
-        EXPECT_EQ(ReadWith<RynFileDng>(P("bad.dng"), &back), c.answer);
-    }
+        return ReadWith<RynFileDng>(path, &back);
+    });
     // The cursor never reads past its bytes.
     const uint8_t two[2] = {1, 2};
     DngTiffCursor cursor;

@@ -4,6 +4,7 @@
 // unsupported layouts and damaged files are refused, a still sequence goes
 // through the clip, and mutated files never fault the reader.
 #include "FormatTestSupport.h"
+#include "StillTestSupport.h"
 #include "base/common/ZAVTimeBase.h"
 #include "media/core/RynFourcc.h"
 #include "media/core/RynRect.h"
@@ -254,12 +255,7 @@ TEST_F(DpxTest, RefusesWhatItCannotHandOnUnchanged)
     ASSERT_EQ(WriteDpx(P("good.dpx"), image), 0);
     const std::string good = fmttest::ReadAll(P("good.dpx"));
     auto le = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
-    struct Case {
-        const char* what;
-        size_t offset;
-        std::string bytes;
-        size_t keep;   // 0: whole file
-    } cases[] = {
+    const std::vector<stilltest::Damage> cases = {
         {"magic", 0, "ABCD", 0},
         {"descriptor (RGBA)", 800, std::string(1, char(51)), 0},
         {"bit size 12", 803, std::string(1, char(12)), 0},
@@ -274,16 +270,10 @@ TEST_F(DpxTest, RefusesWhatItCannotHandOnUnchanged)
         {"image cut short", 0, "XPDS", good.size() - 1},
         {"header cut short", 0, "XPDS", 1000},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::string bad = good;
-        bad.replace(c.offset, c.bytes.size(), c.bytes);
-        if (c.keep)
-            bad.resize(c.keep);
-        fmttest::WriteAll(P("bad.dpx"), bad);
+    stilltest::ExpectDamagedAnswers(good, cases, P("bad.dpx"), [](const std::string& path) {
         RynDataVideoImage back;
-        EXPECT_EQ(ReadDpx(P("bad.dpx"), &back), 5);
-    }
+        return ReadDpx(path, &back);
+    });
     RynDataVideoImage other;
     other.SetType64(1, 4);
     other.SetType64(2, 4);

@@ -235,13 +235,7 @@ TEST_F(TgaTest, FootersAndDamagedFiles)
     ASSERT_EQ(WriteWith<RynFileTga>(P("good.tga"), &image), 0);
     const std::string good = fmttest::ReadAll(P("good.tga"));
     auto le = [](uint32_t v) { return std::string(reinterpret_cast<const char*>(&v), 4); };
-    struct Case {
-        const char* what;
-        size_t offset;
-        std::string bytes;
-        size_t keep;
-        int open;   // the answer of ReadWith
-    } cases[] = {
+    const std::vector<stilltest::Damage> cases = {
         {"extension offset past the file", good.size() - 26, le(0x7FFFFFF0), 0, 0},
         {"extension overlapping the footer", good.size() - 26, le(uint32_t(good.size() - 100)), 0, 0},
         {"colour map", 1, std::string(1, '\1'), 0, 3},
@@ -252,16 +246,10 @@ TEST_F(TgaTest, FootersAndDamagedFiles)
         {"run-length file without pixel data", 2, std::string(1, '\x0A'), 18, 5},
         {"header cut short", 0, std::string(1, '\0'), 17, 5},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::string bad = good;
-        bad.replace(c.offset, c.bytes.size(), c.bytes);
-        if (c.keep)
-            bad.resize(c.keep);
-        fmttest::WriteAll(P("bad.tga"), bad);
+    stilltest::ExpectDamagedAnswers(good, cases, P("bad.tga"), [](const std::string& path) {
         RynDataVideoImage back;
-        EXPECT_EQ(ReadWith<RynFileTga>(P("bad.tga"), &back), c.open);
-    }
+        return ReadWith<RynFileTga>(path, &back);
+    });
 
     RynDataVideoImage other;
     stilltest::FillPattern(other, RynFourcc::Code("RGBA"), 4, 4, kBgra, 4);

@@ -7,11 +7,14 @@
 #include "media/core/data/RynDataMedia.h"
 #include "media/core/data/RynDataVideoImage.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace stilltest {
 
@@ -106,6 +109,31 @@ inline std::string Python(const std::string& program, int* status)
     std::string out = zavtest::RunShell("/usr/bin/python3 '" + path + "' 2>&1", status);
     std::system(("rm -rf \"$(dirname '" + path + "')\"").c_str());
     return out;
+}
+
+// One damaged form of a good file: bytes patched in at an offset, the file
+// cut to `keep` bytes when that is not 0, and the answer the reader must give.
+struct Damage {
+    const char* what;
+    size_t offset;
+    std::string bytes;
+    size_t keep;   // 0: whole file
+    int answer = 5;
+};
+
+// Writes each damaged form of `good` to `path` and checks what `read` answers.
+inline void ExpectDamagedAnswers(const std::string& good, const std::vector<Damage>& cases, const std::string& path,
+                                 const std::function<int(const std::string&)>& read)
+{
+    for (const Damage& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string bad = good;
+        bad.replace(c.offset, c.bytes.size(), c.bytes);
+        if (c.keep)
+            bad.resize(c.keep);
+        fmttest::WriteAll(path, bad);
+        EXPECT_EQ(read(path), c.answer);
+    }
 }
 
 // Bounded random mutation of a seed file: each round changes a few bytes
