@@ -222,6 +222,9 @@ int EngineCapture::start(RynData* control)
     m_params.previewRate = control->Get64(13);
     m_previewCounter = 0;
     m_droppedBase = -1;
+    ++m_captureGeneration;
+    m_droppedFrozen = false;
+    m_framesReadInCapture = 0;
     m_writeFailed = false;
     m_picturesPerFrame = pictures;
     {
@@ -247,6 +250,9 @@ void EngineCapture::stop()
         m_params.timeCodeDropFrame = -1;
         m_previewCounter = 0;
         m_droppedBase = -1;
+        ++m_captureGeneration;
+        m_droppedFrozen = false;
+        m_framesReadInCapture = 0;
         m_writeFailed = false;
         resetStatus();
     }

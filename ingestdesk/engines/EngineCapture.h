@@ -112,7 +112,8 @@ private:
     void addStatus(int key, int64_t delta);
     void resetStatus();
     bool capturing();
-    void updateDroppedFrames();
+    void updateDroppedFrames(bool last = false);
+    void noteFrameRead(RynDataFrame* frame);
     int start(RynData* control);
     void stop();
 
@@ -131,6 +132,13 @@ private:
     Params m_params;
     bool m_writeFailed = false;
     int64_t m_droppedBase = -1;
+    // The device's drops count only while the capture's own frames pass:
+    // each start begins a new generation (a reading taken before it is
+    // stale), and the count stops once the device has handed over the
+    // length's last frame (frames read at or after the start time).
+    uint64_t m_captureGeneration = 0;
+    bool m_droppedFrozen = false;
+    int64_t m_framesReadInCapture = 0;
 
     std::atomic<int64_t> m_sequence{0};
     std::atomic<int64_t> m_previewCounter{0};

@@ -45,15 +45,17 @@ private:
 };
 }  // namespace
 
-void EngineCapture::updateDroppedFrames()
+void EngineCapture::updateDroppedFrames(bool last)
 {
     RynLib* dev = GetLib(1);
     if (!dev)
         return;
+    uint64_t generation = 0;
     {
         ZAVAutoLock hold(&m_paramLock);
-        if (!m_params.target)
+        if (!m_params.target || m_droppedFrozen)
             return;
+        generation = m_captureGeneration;
     }
     RynDataDevice record;
     {
@@ -62,13 +64,40 @@ void EngineCapture::updateDroppedFrames()
             return;
     }
     const int64_t reading = record.Get64(9);
+    // Every drop in the reading happened by now; frame times and the start
+    // time are on the system's monotonic clock.
+    const int64_t now = static_cast<int64_t>(ZAVTime::GetSystemMicroseconds());
     ZAVAutoLock hold(&m_paramLock);
-    if (!m_params.target)
-        return;
-    if (m_droppedBase < 0)
+    if (!m_params.target || m_droppedFrozen || generation != m_captureGeneration)
+        return;   // the reading may predate this capture's start
+    if (m_droppedBase < 0 || now < m_params.startTime) {
+        // Drops during the preroll lose no frame of the file.
         m_droppedBase = reading;
-    else if (reading != m_droppedBase)
+    } else if (reading != m_droppedBase) {
         setStatus(1, reading - m_droppedBase);
+    }
+    // Read right after the device handed over the file's last frame: every
+    // drop of a frame of the file happened before; later ones belong to no
+    // frame of it.
+    if (last)
+        m_droppedFrozen = true;
+}
+
+void EngineCapture::noteFrameRead(RynDataFrame* frame)
+{
+    RynData* picture = FirstImage(frame);
+    if (!picture)
+        return;
+    const int64_t t = picture->Get64(18);
+    bool last = false;
+    {
+        ZAVAutoLock hold(&m_paramLock);
+        if (!m_params.target || m_droppedFrozen || t < m_params.startTime)
+            return;
+        last = ++m_framesReadInCapture >= m_params.length;
+    }
+    if (last)
+        updateDroppedFrames(true);
 }
 
 void EngineCapture::dmaLoop()
@@ -85,6 +114,7 @@ void EngineCapture::dmaLoop()
             } else {
                 didRead = true;
                 setStatus(0, FirstImage(frame)->Get64(12));
+                noteFrameRead(frame);
                 frame->SetValue3(ZAVTime::GetSystemCounter());
                 m_deviceRing.markReady(frame);
             }

@@ -65,7 +65,7 @@ public:
             p->SetType64(10, width * 2 * height);
             p->SetType64(11, 2);
             p->SetType64(12, 1000 + n);
-            p->SetType64(18, n * 33367);
+            p->SetType64(18, timeOrigin.load() + n * 33367);
             p->SetType64(25, pictures);
             auto* px = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(p->Get64(8)));
             if (px) {
@@ -115,6 +115,7 @@ public:
     std::atomic<int64_t> permits{0};
     std::atomic<int64_t> produced{0};
     std::atomic<int64_t> dropped{0};
+    std::atomic<int64_t> timeOrigin{0};   // capture time of frame 0, microseconds
     std::atomic<bool> formatChange{false};
     std::atomic<bool> twoPictures{false};
     int64_t width = 64;
@@ -452,6 +453,33 @@ TEST_F(Capture, DroppedFramesFromGapsAndFromTheDevice)
     ASSERT_TRUE(WaitFor([&] { return device.produced.load() >= 43; }));
     device.dropped = 7;
     ASSERT_TRUE(WaitFor([&] { return Status(engine, 1) == 7; }, 5000));
+}
+
+// The device's drop counter counts for the file only between the start time
+// and the last frame of the length: drops during a deck's preroll or after a
+// complete file used to stop a capture with "Dropped frames" and leave an
+// empty or whole file marked as failed.
+TEST_F(Capture, DeviceDropsDuringThePrerollOrAfterTheLastFrameDoNotCount)
+{
+    SetTarget(k2vuy, 64, 16);
+    ASSERT_EQ(engine.Open(), 0);
+    const int64_t start = int64_t(ZAVTime::GetSystemMicroseconds()) + 400000;
+    ASSERT_EQ(StartCapture(-1, 3, start), 0);
+    device.permits = 2;   // preroll frames, before the start time: not written
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    device.dropped = 5;
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+    EXPECT_EQ(Status(engine, 1), 0);
+    while (int64_t(ZAVTime::GetSystemMicroseconds()) < start + 20000)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    device.timeOrigin = start - device.produced.load() * 33367;
+    Feed(3);
+    ASSERT_TRUE(WaitFor([&] { return Status(engine, 8) == 3; }));
+    EXPECT_EQ(Status(engine, 1), 0) << "drops before the start time";
+    device.dropped = 9;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(Status(engine, 1), 0) << "drops after the last frame";
+    EXPECT_EQ(clip.Pictures().size(), 3u);
 }
 
 TEST_F(Capture, PreviewRateCodes)

@@ -605,6 +605,13 @@ int RynFileMov::CloseWrite()
         if (tc && !tc->timeToSample.empty())
             SpanTimecode(tc, sound0);
     }
+    if (m.timeScale == 0) {
+        // No sample reached the file (a capture stopped before its first
+        // frame): still a well-formed, empty movie, not a zero time scale
+        // that players refuse.
+        SetMovieHeaderForTrack(600);
+        m.duration = 0;
+    }
     if (video && tc && !tc->timeToSample.empty())
         SpanTimecode(tc, video);
     if (caption && video && !caption->timeToSample.empty()) {

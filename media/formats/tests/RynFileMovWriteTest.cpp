@@ -307,6 +307,28 @@ TEST(RynFileMovWrite, MonoChannelsLateFirstFrameAndAudioOnly)
         EXPECT_EQ(a->mediaDuration, 8000u);
         EXPECT_EQ(a->dataFormat, RynFourcc::Code("sowt"));   // 16-bit little-endian stays 'sowt'
     }
+    {
+        // Nothing written (a capture stopped before its first frame): an
+        // empty movie that ffprobe opens, not one with a zero time scale.
+        const std::string path = tmp.path + "/empty.mov";
+        auto io = fmttest::OpenIo(path, true);
+        ASSERT_TRUE(io);
+        RynFileMov mov;
+        fmttest::Attach(mov, *io, path, true);
+        ASSERT_EQ(mov.Open(), 0);
+        ASSERT_EQ(mov.Close(), 0);
+        io->Close();
+        movtest::Reader r(path);
+        EXPECT_EQ(r.mov.Movie()->timeScale, 600u);
+        EXPECT_EQ(r.mov.Movie()->duration, 0u);
+        if (fmttest::HaveFfmpeg()) {
+            int status = -1;
+            const std::string out = fmttest::Run(
+                "ffprobe -v error -show_entries format=nb_streams -of csv=p=0 '" + path + "' 2>&1", &status);
+            EXPECT_EQ(status, 0);
+            EXPECT_EQ(out, "0\n");
+        }
+    }
 }
 
 TEST(RynFileMovWrite, RgbIsDescribedAs24BitCode)
