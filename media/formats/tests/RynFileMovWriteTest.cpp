@@ -323,7 +323,7 @@ TEST(RynFileMovWrite, MonoChannelsLateFirstFrameAndAudioOnly)
         EXPECT_EQ(r.mov.Movie()->duration, 0u);
         if (fmttest::HaveFfmpeg()) {
             int status = -1;
-            const std::string out = fmttest::Run(
+            const std::string out = zavtest::RunShell(
                 "ffprobe -v error -show_entries format=nb_streams -of csv=p=0 '" + path + "' 2>&1", &status);
             EXPECT_EQ(status, 0);
             EXPECT_EQ(out, "0\n");
