@@ -81,10 +81,10 @@ int RynFile::BeginOpen()
 
 int RynFile::OpenWriteAndRead(OpenBoth both, const std::function<int(int)>& afterRead)
 {
-    int result = 0;
+    int result = 0, wrote = 0;
     bool read = m_file.GetBool(3);
     if (m_file.GetBool(2)) {
-        result = OpenWrite();
+        result = wrote = OpenWrite();
         if (both == OpenBoth::kWriteOnly || (both == OpenBoth::kReadAfterWrite && result != 0))
             read = false;
     }
@@ -92,6 +92,9 @@ int RynFile::OpenWriteAndRead(OpenBoth both, const std::function<int(int)>& afte
         result = OpenRead();
         if (afterRead)
             result = afterRead(result);
+        // Reading the file back does not make a failed write side good.
+        if (wrote != 0)
+            result = wrote;
     }
     if (result == 0)
         m_open = 1;

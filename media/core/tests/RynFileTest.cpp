@@ -312,7 +312,7 @@ TEST(RynFile, SharedOpenStepsPerWayOfOpeningBothSides)
         {after, false, true, 7, 0, "rafter(0)", 0},
         {after, true, false, 0, 5, "w", 0},
         {after, false, false, 7, 5, "", 0},
-        {anyway, true, true, 7, 0, "wrafter(0)", 0},
+        {anyway, true, true, 7, 0, "wrafter(0)", 7},   // the read runs, the write failure stays the answer
         {anyway, true, true, 0, 5, "wrafter(5)", 5},
         {anyway, true, false, 7, 0, "w", 7},
         {writeOnly, true, true, 0, 5, "w", 0},
