@@ -1,12 +1,7 @@
 #!/usr/bin/env bash
 # The deck-control library, its status threads and the simulated deck under
-# ThreadSanitizer, in a build of their own beside the main test build.
+# ThreadSanitizer, in the shared ThreadSanitizer build beside the main test build.
 set -euo pipefail
-root="$(cd "$(dirname "$0")/../.." && pwd)"
-build="${ZAV_BUILD_DIR:-$root/build/test}-tsan"
-export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZAV_TSAN=ON -DZAV_SANITIZE=OFF \
-  -DZAV_GUI=OFF -DZAV_TESTS=ON >/dev/null
-cmake --build "$build" -j "${ZAV_JOBS:-$(nproc)}" --target deckcontrol_tests
-export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
-ctest --test-dir "$build" -R '^deckcontrol\.' --output-on-failure -j "${ZAV_JOBS:-$(nproc)}" --timeout 600
+source "$(dirname "$0")/../lib/tsan-hook.sh"
+zav_tsan_build -tsan OFF deckcontrol_tests
+zav_tsan_ctest -R '^deckcontrol\.'
