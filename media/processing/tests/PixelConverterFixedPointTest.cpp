@@ -59,6 +59,16 @@ struct Tally {
     }
 };
 
+// n + 1 BGRA pixels: pixel i has B = i & 255, G = i >> 8 and the row's R, so
+// a row and its one-pixel shift meet every (B, G) pair as even and odd pixel.
+void FillBgraRow(std::vector<uint8_t>& src, int r, int n) {
+    for (int i = 0; i <= n; ++i) {
+        uint8_t* p = src.data() + 4 * i;
+        p[0] = static_cast<uint8_t>(i), p[1] = static_cast<uint8_t>(i >> 8), p[2] = static_cast<uint8_t>(r);
+        p[3] = 0;
+    }
+}
+
 class FixedPointTest : public ::testing::Test {
 protected:
     void SetUp() override { ASSERT_EQ(SSE_Initialize(), 1); }
@@ -110,11 +120,7 @@ TEST_F(FixedPointTest, TwoVuyEncodeWithinOneCodeOfTheFloatTables) {
         std::vector<uint8_t> src(4 * (n + 1)), out(2 * n);
         Tally tally;
         for (int r = 0; r < 256; ++r) {
-            for (int i = 0; i <= n; ++i) {
-                uint8_t* p = src.data() + 4 * i;
-                p[0] = static_cast<uint8_t>(i), p[1] = static_cast<uint8_t>(i >> 8), p[2] = static_cast<uint8_t>(r);
-                p[3] = 0;
-            }
+            FillBgraRow(src, r, n);
             for (int shift = 0; shift < 2; ++shift) {
                 kReferenceKernels[c.id](out.data(), src.data() + 4 * shift, n);
                 for (int k = 0; k < n / 2; ++k) {
@@ -166,11 +172,7 @@ TEST_F(FixedPointTest, V210EncodeWithinOneCodeOfTheFloatTables) {
         std::vector<uint8_t> src(4 * (n + 1)), out(static_cast<size_t>((n + 5) / 6) * 16);
         Tally tally;
         for (int r = 0; r < 256; ++r) {
-            for (int i = 0; i <= n; ++i) {
-                uint8_t* p = src.data() + 4 * i;
-                p[0] = static_cast<uint8_t>(i), p[1] = static_cast<uint8_t>(i >> 8), p[2] = static_cast<uint8_t>(r);
-                p[3] = 0;
-            }
+            FillBgraRow(src, r, n);
             for (int shift = 0; shift < 2; ++shift) {
                 kReferenceKernels[c.id](out.data(), src.data() + 4 * shift, n);
                 const std::vector<int> q = v210Samples(out);
