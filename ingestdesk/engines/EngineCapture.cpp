@@ -213,19 +213,11 @@ int EngineCapture::start(RynData* control)
     const int64_t startTime = control->Get64(8);
     m_params.length = length > 0 ? length : kDefaultLength;
     m_params.startTime = startTime < 0 ? 0 : startTime;
-    m_params.framesWritten = 0;
-    m_params.ancillaryCounter = 0;
-    m_params.lastSequence = 0;
+    resetCaptureCounters();
     m_params.timeCodeBase = control->Get64(2);
     const int64_t dropFrame = control->Get64(10);
     m_params.timeCodeDropFrame = dropFrame < 0 ? -1 : (dropFrame != 0 ? 1 : 0);
     m_params.previewRate = control->Get64(13);
-    m_previewCounter = 0;
-    m_droppedBase = -1;
-    ++m_captureGeneration;
-    m_droppedFrozen = false;
-    m_framesReadInCapture = 0;
-    m_writeFailed = false;
     m_picturesPerFrame = pictures;
     {
         ZAVAutoLock status(&m_statusLock);
@@ -236,6 +228,21 @@ int EngineCapture::start(RynData* control)
     return 0;
 }
 
+void EngineCapture::resetCaptureCounters()
+{
+    // Every start and stop begins a new generation of the drop count, so a
+    // device reading taken before it is not counted against the next capture.
+    m_params.framesWritten = 0;
+    m_params.ancillaryCounter = 0;
+    m_params.lastSequence = 0;
+    m_previewCounter = 0;
+    m_droppedBase = -1;
+    ++m_captureGeneration;
+    m_droppedFrozen = false;
+    m_framesReadInCapture = 0;
+    m_writeFailed = false;
+}
+
 void EngineCapture::stop()
 {
     {
@@ -243,17 +250,9 @@ void EngineCapture::stop()
         m_params.target = nullptr;
         m_params.length = 0;
         m_params.startTime = kStoppedStartTime;
-        m_params.framesWritten = 0;
-        m_params.ancillaryCounter = 0;
-        m_params.lastSequence = 0;
+        resetCaptureCounters();
         m_params.timeCodeBase = -1;
         m_params.timeCodeDropFrame = -1;
-        m_previewCounter = 0;
-        m_droppedBase = -1;
-        ++m_captureGeneration;
-        m_droppedFrozen = false;
-        m_framesReadInCapture = 0;
-        m_writeFailed = false;
         resetStatus();
     }
     // A frame already on its way to the old target ends before the caller

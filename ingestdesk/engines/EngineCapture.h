@@ -112,6 +112,8 @@ private:
     void addStatus(int key, int64_t delta);
     void resetStatus();
     bool capturing();
+    // Under the parameters lock: the counters of one capture back to none.
+    void resetCaptureCounters();
     void updateDroppedFrames(bool last = false);
     void noteFrameRead(RynDataFrame* frame);
     int start(RynData* control);

@@ -157,6 +157,15 @@ protected:
     {
         return QTest::qWaitFor([&] { return d.mode() == 0; }, ms);
     }
+    // `frames` pictures whose board counters follow each other: no frame lost.
+    void expectWholeRun(const std::string &movie, size_t frames)
+    {
+        const std::vector<int64_t> counters = decktest::BoardCounters(movie, dir_ + "/frames.rgb", 720);
+        ASSERT_EQ(counters.size(), frames);
+        ASSERT_TRUE(counters.empty() || counters[0] >= 0);
+        for (size_t i = 1; i < counters.size(); ++i)
+            ASSERT_EQ(counters[i], counters[i - 1] + 1) << "frame " << i;
+    }
     // A captured line (row n - 1 of the list): 31 frames by ffprobe,
     // consecutive board counters (no frame lost) and a time code that starts
     // on the row's in point.
@@ -169,11 +178,7 @@ protected:
         EXPECT_EQ(decktest::ProbeVideo(movie, "stream=codec_tag_string"), "2vuy");
         EXPECT_EQ(decktest::ProbeVideo(movie, "stream=nb_frames"), "31");
         EXPECT_EQ(decktest::ProbeVideo(movie, "stream=width"), "720");
-        const std::vector<int64_t> counters = decktest::BoardCounters(movie, dir_ + "/frames.rgb", 720);
-        ASSERT_EQ(counters.size(), 31u);
-        ASSERT_GE(counters[0], 0);
-        for (size_t i = 1; i < counters.size(); ++i)
-            ASSERT_EQ(counters[i], counters[i - 1] + 1) << "frame " << i;
+        expectWholeRun(movie, 31);
         EXPECT_EQ(decktest::ProbeVideo(movie, "stream_tags=timecode"), inPoint(n - 1));
     }
     // A line the batch marked "Dropped": the machine fell behind the input
@@ -191,10 +196,7 @@ protected:
         if (frames.empty())
             return;   // stopped before its first frame: an empty movie
         EXPECT_LT(std::stoi(frames), 31);
-        const std::vector<int64_t> counters = decktest::BoardCounters(movie, dir_ + "/frames.rgb", 720);
-        ASSERT_EQ(counters.size(), size_t(std::stoi(frames)));
-        for (size_t i = 1; i < counters.size(); ++i)
-            ASSERT_EQ(counters[i], counters[i - 1] + 1) << "frame " << i;
+        expectWholeRun(movie, size_t(std::stoi(frames)));
         std::cerr << "note: clip" << n << " stopped after " << frames
                   << " frames: this machine fell behind the input (reported as Dropped)\n";
     }

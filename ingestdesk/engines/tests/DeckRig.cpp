@@ -7,6 +7,7 @@
 #include "media/core/data/RynDataSerial.h"
 #include "sdk/include/VRDEnums.h"
 #include "simboard/ZAVSimPicture.h"
+#include "base/tests/support/ShellCommand.h"
 
 #include <chrono>
 #include <cstdio>
@@ -90,17 +91,9 @@ bool WaitDeckSilent(RynLib& protocol, int ms)
     });
 }
 
-std::string Shell(const std::string& command)
+std::string Shell(const std::string& command, int* status)
 {
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    pclose(p);
+    std::string out = zavtest::RunShell(command, status);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
         out.pop_back();
     return out;
@@ -119,8 +112,20 @@ std::string ProbeVideo(const std::string& movie, const std::string& entry)
 
 std::vector<int64_t> BoardCounters(const std::string& movie, const std::string& scratch, uint32_t width)
 {
-    Shell("ffmpeg -v error -y -i '" + movie + "' -map 0:v:0 -vf crop=" + std::to_string(width) +
-          ":64:0:0 -f rawvideo -pix_fmt rgb24 '" + scratch + "' 2>&1");
+    return BoardCountersOf("-i '" + movie + "' -map 0:v:0", scratch, width);
+}
+
+std::vector<int64_t> BoardCountersOf(const std::string& ffmpegInput, const std::string& scratch, uint32_t width)
+{
+    // Only the top 64 lines: the bar code is in the first eight.
+    int status = 0;
+    Shell("ffmpeg -v error -y " + ffmpegInput + " -vf crop=" + std::to_string(width) +
+              ":64:0:0 -f rawvideo -pix_fmt rgb24 '" + scratch + "' 2>&1",
+          &status);
+    if (status != 0) {
+        std::remove(scratch.c_str());
+        return {};
+    }
     std::ifstream in(scratch, std::ios::binary);
     std::stringstream bytes;
     bytes << in.rdbuf();

@@ -64,8 +64,9 @@ bool WaitDeckReady(RynLib& protocol, int ms);
 // an earlier command is gone by the second); false after `ms`.
 bool WaitDeckSilent(RynLib& protocol, int ms);
 
-// Runs a shell command and gives its output without trailing line ends.
-std::string Shell(const std::string& command);
+// Runs a shell command and gives its output without trailing line ends;
+// `status`, when given, receives its exit code.
+std::string Shell(const std::string& command, int* status = nullptr);
 // Whether ffmpeg and ffprobe can be run here.
 bool HaveFfmpeg();
 // One entry of a movie's first video stream by ffprobe, e.g.
@@ -75,5 +76,8 @@ std::string ProbeVideo(const std::string& movie, const std::string& entry);
 // picture of a movie `width` pixels wide; -1 where none can be read.
 // `scratch` is a file the raw pictures pass through.
 std::vector<int64_t> BoardCounters(const std::string& movie, const std::string& scratch, uint32_t width);
+// The same for any ffmpeg input arguments (a movie's stream, an image
+// sequence); empty when ffmpeg fails.
+std::vector<int64_t> BoardCountersOf(const std::string& ffmpegInput, const std::string& scratch, uint32_t width);
 
 }  // namespace decktest

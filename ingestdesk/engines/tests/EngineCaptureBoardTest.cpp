@@ -9,6 +9,7 @@
 // (RLIMIT_FSIZE in a child process) to check that a full disk ends the
 // capture with the frames so far intact.
 #include "ingestdesk/engines/EngineCapture.h"
+#include "ingestdesk/engines/tests/DeckRig.h"
 
 #include "media/core/RynDataControl.h"
 #include "media/core/RynFourcc.h"
@@ -49,26 +50,7 @@ constexpr int kFrames = 30;   // 1 s of input per format case: codec, pitch, cap
 // frames quick under the sanitizers and the file at about 420 MB).
 constexpr int kLongFrames = 600;
 
-std::string Shell(const std::string& cmd, int* status = nullptr)
-{
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) {
-        if (status)
-            *status = -1;
-        return out;
-    }
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-        out.append(buf, n);
-    const int st = pclose(p);
-    if (status)
-        *status = st;
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r'))
-        out.pop_back();
-    return out;
-}
+using decktest::Shell;
 
 bool HaveTools()
 {
@@ -234,34 +216,6 @@ protected:
         return r;
     }
 
-    // Frame counters from the bar codes of the pictures ffmpeg decodes.
-    static std::vector<int64_t> Counters(const std::string& input, const std::string& rawPath, uint32_t width = 1920)
-    {
-        std::vector<int64_t> counters;
-        int st = 0;
-        // Only the top 64 lines: the bar code is in the first eight.
-        Shell("ffmpeg -v error -y " + input + " -vf crop=" + std::to_string(width) +
-                  ":64:0:0 -f rawvideo -pix_fmt rgb24 '" + rawPath + "' 2>&1",
-              &st);
-        if (st != 0)
-            return counters;
-        const std::string raw = ReadFile(rawPath);
-        zavsim::ZAVSimRaster r{};
-        r.width = width;
-        r.height = 64;
-        r.rowBytes = width * 3;
-        r.pixelFormat = VRD_FBF_24BIT_RGB;
-        r.frameBytes = r.rowBytes * r.height;
-        const size_t frameBytes = r.frameBytes;
-        for (size_t at = 0; at + frameBytes <= raw.size(); at += frameBytes) {
-            uint32_t count = 0;
-            counters.push_back(ZAVSimPicture::ReadCounter(r, reinterpret_cast<const uint8_t*>(raw.data() + at),
-                                                          frameBytes, &count)
-                                   ? int64_t(count)
-                                   : -1);
-        }
-        return counters;
-    }
 };
 
 TEST_F(CaptureBoard, LiveInputToMoviesAndDpxFrameForFrame)
@@ -316,7 +270,7 @@ TEST_F(CaptureBoard, LiveInputToMoviesAndDpxFrameForFrame)
         EXPECT_EQ(Probe(probed, "v:0", "stream=width"), "1920");
         EXPECT_EQ(Probe(probed, "v:0", "stream=height"), "1080");
 
-        const std::vector<int64_t> counters = Counters(input, dir_ + "/frames.rgb");
+        const std::vector<int64_t> counters = decktest::BoardCountersOf(input, dir_ + "/frames.rgb", 1920);
         ASSERT_EQ(counters.size(), size_t(kFrames));
         for (size_t i = 1; i < counters.size(); ++i)
             ASSERT_EQ(counters[i], counters[i - 1] + 1) << "frame " << i;
@@ -399,7 +353,7 @@ TEST_F(CaptureBoard, SixHundredFramesFrameForFrame)
     const std::string tc = Probe(path, "v:0", "stream_tags=timecode");
     EXPECT_TRUE(tc == TimeCodeText(r.firstTimeCode, true) || tc == TimeCodeText(r.firstTimeCode, false))
         << tc << " vs first frame " << r.firstTimeCode;
-    const std::vector<int64_t> counters = Counters("-i '" + path + "' -map 0:v:0", dir_ + "/long.rgb", 720);
+    const std::vector<int64_t> counters = decktest::BoardCounters(path, dir_ + "/long.rgb", 720);
     ASSERT_EQ(counters.size(), size_t(kLongFrames));
     ASSERT_GE(counters[0], 0);
     for (size_t i = 1; i < counters.size(); ++i)
@@ -436,7 +390,7 @@ TEST_F(CaptureBoard, FullDiskEndsTheCaptureWithTheFramesSoFarIntact)
     ASSERT_FALSE(written.empty());
     // The file holds every frame the engine counted, and each one decodes.
     EXPECT_EQ(Probe(path, "v:0", "stream=nb_frames"), written);
-    const std::vector<int64_t> counters = Counters("-i '" + path + "' -map 0:v:0", dir_ + "/full.rgb");
+    const std::vector<int64_t> counters = decktest::BoardCounters(path, dir_ + "/full.rgb", 1920);
     ASSERT_EQ(std::to_string(counters.size()), written);
     for (size_t i = 1; i < counters.size(); ++i)
         EXPECT_EQ(counters[i], counters[i - 1] + 1);

@@ -9,6 +9,7 @@
 #include "ingestdesk/engines/EnginePlayback.h"
 
 #include "base/common/ZAVTime.h"
+#include "base/tests/support/ShellCommand.h"
 #include "media/core/RynDataControl.h"
 #include "media/core/RynFourcc.h"
 #include "media/core/ZAVAudioBase.h"
@@ -47,26 +48,10 @@ namespace {
 constexpr uint32_t kSignature = 0x5A6F5261;
 constexpr int kClipFrames = 24;
 
-std::string Shell(const std::string& command, int* status)
-{
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p) {
-        *status = -1;
-        return out;
-    }
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, p)) > 0)
-        out.append(buffer, n);
-    *status = pclose(p);
-    return out;
-}
-
 bool HaveFfmpeg()
 {
     int st = 0;
-    Shell("ffmpeg -version >/dev/null 2>&1", &st);
+    zavtest::RunShell("ffmpeg -version >/dev/null 2>&1", &st);
     return st == 0;
 }
 
@@ -132,13 +117,14 @@ protected:
             return;
         int st = 0;
         const std::string out =
-            Shell("ffmpeg -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=30000/1001 -f lavfi "
+            zavtest::RunShell("ffmpeg -v error -y -f lavfi -i testsrc2=size=1920x1080:rate=30000/1001 -f lavfi "
                   "-i sine=frequency=1000:sample_rate=48000 -t " +
                       std::to_string(kClipFrames * 1001 / 30000.0) + " -map 0:v -map 1:a " + video +
                       " -c:a pcm_s24le -ac 2 '" + movie_ + "' 2>&1",
                   &st);
         ASSERT_EQ(st, 0) << out;
-        const std::string md5 = Shell("ffmpeg -v error -i '" + movie_ + "' -map 0:v -c copy -f framemd5 - 2>&1", &st);
+        const std::string md5 =
+            zavtest::RunShell("ffmpeg -v error -i '" + movie_ + "' -map 0:v -c copy -f framemd5 - 2>&1", &st);
         ASSERT_EQ(st, 0) << md5;
         std::istringstream lines(md5);
         std::string line;
@@ -314,7 +300,7 @@ protected:
             return out;
         const std::string bin = dir_ + "/played.bin";
         int st = 0;
-        const std::string md5 = Shell(std::string("python3 -c \"import hashlib,sys\nf=open(sys.argv[1],'rb')\nn=int(sys.argv[2])\n"
+        const std::string md5 = zavtest::RunShell(std::string("python3 -c \"import hashlib,sys\nf=open(sys.argv[1],'rb')\nn=int(sys.argv[2])\n"
                                                   "while True:\n b=f.read(n)\n if not b: break\n print(hashlib.md5(b).hexdigest())\" '") +
                                           bin + "' " + std::to_string(frameBytes_),
                                       &st);
