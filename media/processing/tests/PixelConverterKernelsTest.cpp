@@ -176,6 +176,64 @@ TEST_P(KernelsTest, V210DecodeOverRandomSamples) {
     }
 }
 
+constexpr int kV210Decoders[] = {k_SSE_v210_601_To_ARGB8, k_SSE_v210_601_To_BGRA8, k_SSE_v210_601_To_RGBA8,
+                                  k_SSE_v210_709_To_ARGB8, k_SSE_v210_709_To_BGRA8, k_SSE_v210_709_To_RGBA8};
+
+// The v210 decoders over random bytes (every sample value, the unused top
+// bits set) at widths around the vector steps (16 and 96 pixels, one, two
+// and three steps, with every partial last group), from unaligned sources
+// of exactly the row's size into unaligned rows followed by guard bytes.
+TEST_P(KernelsTest, V210DecodeAroundTheStepSizes) {
+    std::mt19937 rng(5);
+    std::vector<int> ws;
+    for (int base : {0, 48, 96, 192, 288, 1920, 3840})
+        for (int d = -7; d <= 13; ++d)
+            if (base + d > 0) ws.push_back(base + d);
+    for (int w : ws)
+        for (int off = 0; off < 4; ++off) {
+            const size_t n = static_cast<size_t>(RowBytes(RowFormat::V210, w)), out = 4 * static_cast<size_t>(w);
+            std::vector<uint8_t> src(n + off);
+            for (auto& b : src) b = static_cast<uint8_t>(rng());
+            std::vector<uint8_t> exact(src.begin() + off, src.end());
+            for (int id : kV210Decoders) {
+                std::vector<uint8_t> ref(out + 3 + 16, kGuard), got(ref.size(), kGuard);
+                kReferenceKernels[id](ref.data() + 3 - off, exact.data(), w);
+                vec_[id](got.data() + 3 - off, exact.data(), w);
+                ASSERT_EQ(ref, got) << id << " width " << w << " offset " << off;
+            }
+        }
+}
+
+// Every (Cb, Cr) code pair, 0 to 1023 (out of range included), as an even
+// pixel's chroma and through the mean with the next pair's, with random Y.
+TEST_P(KernelsTest, V210DecodeOverEveryChromaPair) {
+    std::mt19937 rng(9);
+    const int w = 6 * 1024;  // 1024 groups, 3072 chroma pairs a row
+    std::vector<uint32_t> g(4 * (w / 6));
+    std::vector<uint8_t> src(RowBytes(RowFormat::V210, w)), ref(4 * w), got(4 * w);
+    ASSERT_EQ(src.size(), 4 * g.size());
+    for (int row = 0; row < 1024 * 1024 / 3072 + 1; ++row) {
+        for (int k = 0; k < w / 2; ++k) {
+            const uint32_t pair = static_cast<uint32_t>(row * 3072 + k) % (1024 * 1024);
+            const uint32_t cb = pair & 1023, cr = pair >> 10, y0 = rng() & 1023, y1 = rng() & 1023;
+            // Pair k % 3 of group k / 3; a group's words hold
+            // (Cb0 Y0 Cr0) (Y1 Cb2 Y2) (Cr2 Y3 Cb4) (Y4 Cr4 Y5), low bits first.
+            uint32_t* q = g.data() + 4 * (k / 3);
+            switch (k % 3) {
+            case 0: q[0] = cb | y0 << 10 | cr << 20, q[1] = (q[1] & ~1023u) | y1; break;
+            case 1: q[1] = (q[1] & 1023u) | cb << 10 | y0 << 20, q[2] = cr | y1 << 10 | (q[2] & (1023u << 20)); break;
+            default: q[2] = (q[2] & 0xFFFFFu) | cb << 20, q[3] = y0 | cr << 10 | y1 << 20; break;
+            }
+        }
+        std::memcpy(src.data(), g.data(), src.size());
+        for (int id : kV210Decoders) {
+            kReferenceKernels[id](ref.data(), src.data(), w);
+            vec_[id](got.data(), src.data(), w);
+            ASSERT_EQ(ref, got) << id << " row " << row;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Sets, KernelsTest, ::testing::Values(std::string("avx2"), std::string("avx512")),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
