@@ -1,8 +1,8 @@
 // Row kernels behind the hot primitives (channel swaps, the 4:2:2 encode
 // and the two passes of the fixed-point resize), as a table of function
-// pointers. The scalar table is the reference; the AVX2 table is used only
-// when the processor has AVX2, and the tests hold every one of its kernels
-// to the scalar result bit for bit.
+// pointers. The scalar table is the reference; the AVX2 and AVX-512 tables
+// are used only when the processor has those sets, and the tests hold every
+// one of their kernels to the scalar result bit for bit.
 #ifndef IMAGEPRIMS_ROWKERNELS_H
 #define IMAGEPRIMS_ROWKERNELS_H
 
@@ -90,10 +90,10 @@ struct RowKernels {
   // which is what the two passes give when both halve exactly.
   void (*box2x2)(const uint8_t* r0, const uint8_t* r1, int groups, const BoxLayout& layout, uint8_t* dst);
   // Rows of packed 4:2:2 pairs (Cb Y0 Cr Y1 when cbFirst, else Y0 Cb Y1 Cr)
-  // to B, G, R, alpha pixels, both pixels of a pair with the pair's chroma:
-  // channel = clamp((ky (Y - 16) + chroma terms + half) >> 16).
-  void (*from422)(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, int pairs, int rows, bool cbFirst,
-                  uint8_t alpha, const YccMatrix& m);
+  // to B, G, R pixels (dstBpp 3) or B, G, R, alpha (dstBpp 4), both pixels
+  // of a pair with the pair's chroma, in YccMatrix's 16-bit arithmetic.
+  void (*from422)(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, int pairs, int rows, int dstBpp,
+                  bool cbFirst, uint8_t alpha, const YccMatrix& m);
   // dst[i] = src[2 i] for i < n (the luma or chroma of a packed 4:2:2 row).
   void (*evens)(const int16_t* src, int n, int16_t* dst);
   // dst[2 i] = a[i], dst[2 i + 1] = b[i] for i < n.
@@ -110,7 +110,10 @@ struct RowKernels {
 const RowKernels& scalarKernels();
 // The AVX2 kernels, or null without AVX2.
 const RowKernels* avx2Kernels();
-// What the primitives run: AVX2 when there, else the scalar kernels.
+// The AVX-512 kernels (AVX2 where a kernel has no wider form), or null
+// without AVX-512 BW and VBMI.
+const RowKernels* avx512Kernels();
+// What the primitives run: the widest set the processor has.
 const RowKernels& activeKernels();
 
 }  // namespace imp

@@ -567,83 +567,84 @@ void pick4Avx2(const uint8_t* src, const int32_t* at, int n, uint8_t* dst) {
   if (i < n) ref().pick4(src, at + i, n - i, dst + 4 * static_cast<size_t>(i));
 }
 
-// ---- packed 4:2:2 to B, G, R, alpha ----------------------------------------
+// ---- packed 4:2:2 to B, G, R (alpha) -----------------------------------------
 
-// Each coefficient c of 17 or 18 bits is split into hi * 65536 + lo with lo
-// in 16-bit range; then
-//   (c1 v1 + c2 v2 + half) >> 16 == ((lo1 v1 + lo2 v2 + half) >> 16) + (hi1 v1 + hi2 v2)
-// exactly: the low part by multiply-add in 32 bits, the high part in 16 bits,
-// and the saturating packs clamp to 0..255 as the reference does.
-struct SplitCoef {
-  int16_t hi, lo;
-  explicit SplitCoef(int c)
-      : hi(static_cast<int16_t>((c + 32768) >> 16)), lo(static_cast<int16_t>(c - ((c + 32768) >> 16) * 65536)) {}
+// The decode's 16-bit arithmetic (YccMatrix) on 16 pixels a register:
+// Y << 8 and (C - 128) << 8 per pixel, then B, G, R as 16-bit lanes, which
+// the saturating packs clamp to bytes.
+struct Decode16 {
+  __m256i dy, dyOff, db, dr, dgb, dgr, sign;
+  explicit Decode16(const YccMatrix& m)
+      : dy(_mm256_set1_epi16(static_cast<int16_t>(m.dy))), dyOff(_mm256_set1_epi16(static_cast<int16_t>(m.dyOff))),
+        db(_mm256_set1_epi16(static_cast<int16_t>(m.db))), dr(_mm256_set1_epi16(static_cast<int16_t>(m.dr))),
+        dgb(_mm256_set1_epi16(static_cast<int16_t>(m.dgb))), dgr(_mm256_set1_epi16(static_cast<int16_t>(m.dgr))),
+        sign(_mm256_set1_epi16(static_cast<int16_t>(0x8000))) {}
+  // y8 = Y << 8; cb8, cr8 = C << 8 (the sign flip makes them (C - 128) << 8).
+  void run(__m256i y8, __m256i cb8, __m256i cr8, __m256i* b, __m256i* g, __m256i* r) const {
+    const __m256i yq = _mm256_add_epi16(_mm256_mulhi_epu16(y8, dy), dyOff);
+    const __m256i cb = _mm256_xor_si256(cb8, sign), cr = _mm256_xor_si256(cr8, sign);
+    *b = _mm256_srai_epi16(_mm256_adds_epi16(yq, _mm256_mulhrs_epi16(cb, db)), 6);
+    *r = _mm256_srai_epi16(_mm256_adds_epi16(yq, _mm256_mulhrs_epi16(cr, dr)), 6);
+    *g = _mm256_srai_epi16(
+        _mm256_adds_epi16(_mm256_adds_epi16(yq, _mm256_mulhrs_epi16(cb, dgb)), _mm256_mulhrs_epi16(cr, dgr)), 6);
+  }
 };
 
-inline __m256i pairs16(int16_t a, int16_t b) {
-  return _mm256_set1_epi32(static_cast<int>(static_cast<uint32_t>(static_cast<uint16_t>(a)) |
-                                            (static_cast<uint32_t>(static_cast<uint16_t>(b)) << 16)));
-}
-
-// One channel of 16 pixels from their offset-free codes y, c1, c2.
-inline __m256i channel16(__m256i y, __m256i c1, __m256i c2, __m256i kyC1Lo, __m256i c2Lo, __m256i hiY, __m256i hiC1,
-                         __m256i hiC2, __m256i half) {
-  const __m256i zero = _mm256_setzero_si256();
-  __m256i lo0 = _mm256_madd_epi16(_mm256_unpacklo_epi16(y, c1), kyC1Lo);
-  __m256i lo1 = _mm256_madd_epi16(_mm256_unpackhi_epi16(y, c1), kyC1Lo);
-  lo0 = _mm256_add_epi32(lo0, _mm256_madd_epi16(_mm256_unpacklo_epi16(c2, zero), c2Lo));
-  lo1 = _mm256_add_epi32(lo1, _mm256_madd_epi16(_mm256_unpackhi_epi16(c2, zero), c2Lo));
-  lo0 = _mm256_srai_epi32(_mm256_add_epi32(lo0, half), 16);
-  lo1 = _mm256_srai_epi32(_mm256_add_epi32(lo1, half), 16);
-  __m256i hi = _mm256_add_epi16(_mm256_mullo_epi16(y, hiY), _mm256_mullo_epi16(c1, hiC1));
-  hi = _mm256_add_epi16(hi, _mm256_mullo_epi16(c2, hiC2));
-  return _mm256_adds_epi16(_mm256_packs_epi32(lo0, lo1), hi);
-}
-
-// Sixteen pixels (eight pairs) a step.
-template <bool CbFirst>
+// Sixteen pixels (eight pairs) a step. The load's quadwords are reordered
+// so that each lane holds pixels 0-3 and 8-11 (4-7 and 12-15): the in-lane
+// unpacks then leave pixels 0-7 and 8-15 whole in one register each.
+template <bool CbFirst, int Db>
 void from422Fixed(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, int pairs, int rows, uint8_t alpha,
                   const YccMatrix& m) {
-  static_assert(YccMatrix::kShift == 16, "the split coefficients assume 16 fraction bits");
-  const SplitCoef ky(m.ky), rcr(m.rcr), gcb(-m.gcb), gcr(-m.gcr), bcb(m.bcb);
-  const __m256i bLo = pairs16(ky.lo, bcb.lo), gLo = pairs16(ky.lo, gcb.lo), rLo = pairs16(ky.lo, rcr.lo);
-  const __m256i gcrLo = pairs16(gcr.lo, 0), none = _mm256_setzero_si256();
-  const __m256i hiY = _mm256_set1_epi16(ky.hi), hiB = _mm256_set1_epi16(bcb.hi), hiR = _mm256_set1_epi16(rcr.hi);
-  const __m256i hiGb = _mm256_set1_epi16(gcb.hi), hiGr = _mm256_set1_epi16(gcr.hi);
-  const __m256i half = _mm256_set1_epi32(1 << (YccMatrix::kShift - 1));
-  const __m256i lo8 = _mm256_set1_epi16(0x00FF), y16 = _mm256_set1_epi16(16), c128 = _mm256_set1_epi16(128);
-  const __m256i a = _mm256_set1_epi8(static_cast<char>(alpha));
+  const Decode16 k(m);
+  // The pair's chroma byte into the high byte of both its pixels' lanes.
+  const int cbAt = CbFirst ? 0 : 1, crAt = CbFirst ? 2 : 3;
+  alignas(16) int8_t cbMask[16], crMask[16];
+  for (int i = 0; i < 16; ++i) {
+    cbMask[i] = static_cast<int8_t>(i & 1 ? (i / 4) * 4 + cbAt : -128);
+    crMask[i] = static_cast<int8_t>(i & 1 ? (i / 4) * 4 + crAt : -128);
+  }
+  const __m256i mCb = dup(load128(cbMask)), mCr = dup(load128(crMask));
+  const __m256i hiByte = _mm256_set1_epi16(static_cast<int16_t>(0xFF00));
+  const __m256i a16 = _mm256_set1_epi16(alpha);
+  // Drops the alpha bytes: each lane's four pixels to its low 12 bytes,
+  // then the two lanes' 12 bytes side by side.
+  const __m256i drop = dup(_mm_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -128, -128, -128, -128));
+  const __m256i pack3 = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
   for (int row = 0; row < rows; ++row) {
     const uint8_t* s = rowAt(src, srcStep, row);
     uint8_t* d = rowAt(dst, dstStep, row);
     int i = 0;
     for (; i + 8 <= pairs; i += 8) {
-      const __m256i v = load256(s + 4 * i);
-      const __m256i yv = _mm256_sub_epi16(CbFirst ? _mm256_srli_epi16(v, 8) : _mm256_and_si256(v, lo8), y16);
-      // Cb Cr of each pair, then spread to both pixels of the pair.
-      const __m256i cv = _mm256_sub_epi16(CbFirst ? _mm256_and_si256(v, lo8) : _mm256_srli_epi16(v, 8), c128);
-      const __m256i cb =
-          _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(cv, _MM_SHUFFLE(2, 2, 0, 0)), _MM_SHUFFLE(2, 2, 0, 0));
-      const __m256i cr =
-          _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(cv, _MM_SHUFFLE(3, 3, 1, 1)), _MM_SHUFFLE(3, 3, 1, 1));
-      const __m256i b = channel16(yv, cb, cr, bLo, none, hiY, hiB, none, half);
-      const __m256i g = channel16(yv, cb, cr, gLo, gcrLo, hiY, hiGb, hiGr, half);
-      const __m256i r = channel16(yv, cr, cb, rLo, none, hiY, hiR, none, half);
-      const __m256i bg = _mm256_unpacklo_epi8(_mm256_packus_epi16(b, b), _mm256_packus_epi16(g, g));
-      const __m256i ra = _mm256_unpacklo_epi8(_mm256_packus_epi16(r, r), a);
-      // Lane 0 holds pixels 0-7, lane 1 pixels 8-15.
-      const __m256i lo = _mm256_unpacklo_epi16(bg, ra), hi = _mm256_unpackhi_epi16(bg, ra);
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 8 * i), _mm256_permute2x128_si256(lo, hi, 0x20));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 8 * i + 32), _mm256_permute2x128_si256(lo, hi, 0x31));
+      const __m256i v = _mm256_permute4x64_epi64(load256(s + 4 * i), 0xD8);
+      const __m256i y8 = CbFirst ? _mm256_and_si256(v, hiByte) : _mm256_slli_epi16(v, 8);
+      __m256i b, g, r;
+      k.run(y8, _mm256_shuffle_epi8(v, mCb), _mm256_shuffle_epi8(v, mCr), &b, &g, &r);
+      const __m256i br = _mm256_packus_epi16(b, r), ga = _mm256_packus_epi16(g, a16);
+      const __m256i bg = _mm256_unpacklo_epi8(br, ga), ra = _mm256_unpackhi_epi8(br, ga);
+      const __m256i p0 = _mm256_unpacklo_epi16(bg, ra), p1 = _mm256_unpackhi_epi16(bg, ra);
+      uint8_t* o = d + 2 * Db * i;
+      if (Db == 4) {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), p0);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32), p1);
+      } else {
+        const __m256i q0 = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(p0, drop), pack3);
+        const __m256i q1 = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(p1, drop), pack3);
+        // q0's last 8 bytes are rewritten by q1's first.
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), q0);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 24), _mm256_castsi256_si128(q1));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 40), _mm256_extracti128_si256(q1, 1));
+      }
     }
-    if (i < pairs) ref().from422(s + 4 * i, 0, d + 8 * i, 0, pairs - i, 1, CbFirst, alpha, m);
+    if (i < pairs) ref().from422(s + 4 * i, 0, d + 2 * Db * i, 0, pairs - i, 1, Db, CbFirst, alpha, m);
   }
 }
 
-void from422Avx2(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, int pairs, int rows, bool cbFirst,
-                 uint8_t alpha, const YccMatrix& m) {
-  if (cbFirst) return from422Fixed<true>(src, srcStep, dst, dstStep, pairs, rows, alpha, m);
-  from422Fixed<false>(src, srcStep, dst, dstStep, pairs, rows, alpha, m);
+void from422Avx2(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, int pairs, int rows, int dstBpp,
+                 bool cbFirst, uint8_t alpha, const YccMatrix& m) {
+  auto* run = dstBpp == 4 ? (cbFirst ? from422Fixed<true, 4> : from422Fixed<false, 4>)
+                          : (cbFirst ? from422Fixed<true, 3> : from422Fixed<false, 3>);
+  run(src, srcStep, dst, dstStep, pairs, rows, alpha, m);
 }
 
 // The low halves of 32-bit lanes, packed without saturation (the mask

@@ -111,30 +111,33 @@ void pick4Scalar(const uint8_t* src, const int32_t* at, int n, uint8_t* dst) {
   for (int i = 0; i < n; ++i) std::memcpy(dst + 4 * static_cast<size_t>(i), src + 4 * static_cast<size_t>(at[i]), 4);
 }
 
-void from422Scalar(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, int pairs, int rows, bool cbFirst,
-                   uint8_t alpha, const YccMatrix& m) {
-  constexpr int sh = YccMatrix::kShift;
-  const int half = 1 << (sh - 1);
+// The 16-bit lane operations of the vector kernels, written out.
+inline int sat16(int v) { return v < -32768 ? -32768 : v > 32767 ? 32767 : v; }
+// Rounded high half of a signed 16-bit product, as a multiply-high with
+// rounding gives it.
+inline int mulRound15(int a, int b) { return (a * b + (1 << 14)) >> 15; }
+
+void from422Scalar(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, int pairs, int rows, int dstBpp,
+                   bool cbFirst, uint8_t alpha, const YccMatrix& matrix) {
+  const YccMatrix m = matrix;  // a local: byte stores cannot alias it
   const int iy0 = cbFirst ? 1 : 0, icb = cbFirst ? 0 : 1, iy1 = cbFirst ? 3 : 2, icr = cbFirst ? 2 : 3;
+  const int db = dstBpp;
   for (int y = 0; y < rows; ++y) {
     const uint8_t* s = rowAt(src, srcStep, y);
     uint8_t* d = rowAt(dst, dstStep, y);
     for (int i = 0; i < pairs; ++i) {
       const uint8_t* p = s + 4 * i;
-      uint8_t* q = d + 8 * i;
-      const int cb = p[icb] - 128, cr = p[icr] - 128;
-      const int rc = m.rcr * cr + half;
-      const int gc = half - m.gcb * cb - m.gcr * cr;
-      const int bc = m.bcb * cb + half;
-      const int y0 = m.ky * (p[iy0] - 16), y1 = m.ky * (p[iy1] - 16);
-      q[0] = satInt8((y0 + bc) >> sh);
-      q[1] = satInt8((y0 + gc) >> sh);
-      q[2] = satInt8((y0 + rc) >> sh);
-      q[3] = alpha;
-      q[4] = satInt8((y1 + bc) >> sh);
-      q[5] = satInt8((y1 + gc) >> sh);
-      q[6] = satInt8((y1 + rc) >> sh);
-      q[7] = alpha;
+      uint8_t* q = d + 2 * db * i;
+      const int cb = (p[icb] - 128) * 256, cr = (p[icr] - 128) * 256;
+      const int tb = mulRound15(cb, m.db), tr = mulRound15(cr, m.dr);
+      const int tgb = mulRound15(cb, m.dgb), tgr = mulRound15(cr, m.dgr);
+      for (int k = 0; k < 2; ++k, q += db) {
+        const int yq = ((p[k ? iy1 : iy0] << 8) * m.dy >> 16) + m.dyOff;
+        q[0] = satInt8(sat16(yq + tb) >> 6);
+        q[1] = satInt8(sat16(sat16(yq + tgb) + tgr) >> 6);
+        q[2] = satInt8(sat16(yq + tr) >> 6);
+        if (db == 4) q[3] = alpha;
+      }
     }
   }
 }
@@ -161,6 +164,7 @@ const RowKernels& scalarKernels() {
 
 const RowKernels& activeKernels() {
   static const RowKernels& k = [] () -> const RowKernels& {
+    if (const RowKernels* v = avx512Kernels()) return *v;
     if (const RowKernels* v = avx2Kernels()) return *v;
     return scalarKernels();
   }();

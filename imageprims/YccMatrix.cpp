@@ -24,11 +24,16 @@ YccMatrix make(double kr, double kb) {
   m.crr = fix(cs * (1.0 - kr) / crDen);
   m.crg = fix(-cs * kg / crDen);
   m.crb = fix(-cs * kb / crDen);
-  m.ky = fix(255.0 / 219.0);
-  m.rcr = fix(255.0 / 224.0 * crDen);
-  m.bcb = fix(255.0 / 224.0 * cbDen);
-  m.gcb = fix(255.0 / 224.0 * cbDen * kb / kg);
-  m.gcr = fix(255.0 / 224.0 * crDen * kr / kg);
+  const double ky = 255.0 / 219.0;
+  m.dy = static_cast<int>(std::lround(ky * (1 << 14)));
+  // The luma product is truncated, not rounded: this offset (found best
+  // over all inputs of both matrices) balances that with the final half.
+  m.dyOff = static_cast<int>(std::lround(32.0 - 16.0 * ky * 64.0));
+  auto chroma = [](double k) { return static_cast<int>(std::lround(k * (1 << 13))); };
+  m.dr = chroma(255.0 / 224.0 * crDen);
+  m.db = chroma(255.0 / 224.0 * cbDen);
+  m.dgb = chroma(-255.0 / 224.0 * cbDen * kb / kg);
+  m.dgr = chroma(-255.0 / 224.0 * crDen * kr / kg);
   return m;
 }
 

@@ -4,6 +4,9 @@
 
 #include <libyuv.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <functional>
 
 using namespace imptest;
@@ -128,6 +131,51 @@ TEST(Color, From422MatchesFormulaAndOpenCv) {
       ++cvCompared;
     }
   EXPECT_GT(cvCompared, 0);
+}
+
+// Every Y, Cb, Cr triple of both matrices against the exact formula: each
+// code within one of the rounded result, and only a small share off by one
+// at all (a wrong rounding offset would still be within one, but for many
+// more codes).
+TEST(Color, From422WithinOneCodeOfTheFormulaForEveryTriple) {
+  struct Std {
+    double kr, kb;
+    ImpStatus (*fn)(const uint8_t*, int, uint8_t*, int, ImpSize, uint8_t);
+  } stds[] = {{0.299, 0.114, CbYCr422ToBGR_8u_C2C4R}, {0.2126, 0.0722, CbYCr422ToBGR_709HDTV_8u_C2C4R}};
+  for (const auto& s : stds) {
+    const double kg = 1 - s.kr - s.kb;
+    // One image per Cb: row Cr, pixel x has Y = x.
+    const int w = 256, h = 256;
+    std::vector<uint8_t> packed(static_cast<size_t>(w) * 2 * h), out(static_cast<size_t>(w) * 4 * h);
+    long off = 0, worst = 0;
+    for (int cb = 0; cb < 256; ++cb) {
+      for (int cr = 0; cr < h; ++cr)
+        for (int p = 0; p < w / 2; ++p) {
+          uint8_t* q = &packed[static_cast<size_t>(cr) * w * 2 + 4 * p];
+          q[0] = static_cast<uint8_t>(cb);
+          q[1] = static_cast<uint8_t>(2 * p);
+          q[2] = static_cast<uint8_t>(cr);
+          q[3] = static_cast<uint8_t>(2 * p + 1);
+        }
+      ASSERT_EQ(s.fn(packed.data(), w * 2, out.data(), w * 4, sz(w, h), 255), impStsNoErr);
+      for (int cr = 0; cr < h; ++cr)
+        for (int y = 0; y < w; ++y) {
+          const double yn = (y - 16) / 219.0, pb = (cb - 128) / 224.0, pr = (cr - 128) / 224.0;
+          const double r = yn + 2 * (1 - s.kr) * pr, b = yn + 2 * (1 - s.kb) * pb;
+          const double g = (yn - s.kr * r - s.kb * b) / kg;
+          const double exact[3] = {b, g, r};
+          const uint8_t* px = &out[(static_cast<size_t>(cr) * w + y) * 4];
+          for (int c = 0; c < 3; ++c) {
+            const long want = std::lround(std::min(255.0, std::max(0.0, std::floor(exact[c] * 255 + 0.5))));
+            const long d = std::labs(px[c] - want);
+            off += d != 0;
+            worst = std::max(worst, d);
+          }
+        }
+    }
+    EXPECT_LE(worst, 1) << "kr " << s.kr;
+    EXPECT_LT(off, 3L * 256 * 256 * 256 / 200) << "kr " << s.kr << ": codes off by one";
+  }
 }
 
 // libyuv's "ARGB" is B, G, R, A in memory, the layout of BGRA here. Its

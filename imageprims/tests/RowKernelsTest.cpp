@@ -1,4 +1,4 @@
-// The AVX2 row kernels against the scalar reference, bit for bit, over
+// The AVX2 and AVX-512 row kernels against the scalar reference, bit for bit, over
 // random rows of every length around the vector step (so that the vector
 // loop, its row-end hand-over and rows too short for it all run); the
 // fixed-point resampler against the float one (within one level).
@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -26,11 +28,23 @@ std::vector<uint8_t> randomBytes(std::mt19937& rng, size_t n) {
   return v;
 }
 
+// Every vector set the processor has, each held to the scalar kernels:
+// a test's body runs once per set with vec_ pointing at it.
 class VectorKernels : public ::testing::Test {
  protected:
   void SetUp() override {
-    vec_ = imp::avx2Kernels();
-    if (!vec_) GTEST_SKIP() << "no AVX2 on this processor: only the scalar kernels run";
+    if (!imp::avx2Kernels()) GTEST_SKIP() << "no AVX2 on this processor: only the scalar kernels run";
+  }
+  template <typename Body>
+  void eachSet(Body body) {
+    const std::pair<const char*, const imp::RowKernels*> sets[] = {{"AVX2", imp::avx2Kernels()},
+                                                                   {"AVX-512", imp::avx512Kernels()}};
+    for (const auto& s : sets) {
+      if (!s.second) continue;
+      SCOPED_TRACE(s.first);
+      vec_ = s.second;
+      body();
+    }
   }
   const imp::RowKernels& ref_ = imp::scalarKernels();
   const imp::RowKernels* vec_ = nullptr;
@@ -38,72 +52,91 @@ class VectorKernels : public ::testing::Test {
 };
 
 TEST_F(VectorKernels, SwapMatchesScalar) {
-  struct Case {
-    int sb, db;
-    int8_t order[4];
-  } cases[] = {
-      {3, 4, {2, 1, 0, imp::kFill}}, {3, 4, {0, 1, 2, imp::kKeep}}, {3, 4, {1, imp::kFill, 2, 0}},
-      {4, 3, {2, 1, 0, 0}},           {4, 3, {3, 0, 1, 0}},          {3, 3, {2, 1, 0, 0}},
-      {3, 3, {0, 0, 2, 0}},           {4, 4, {2, 1, 0, imp::kKeep}}, {4, 4, {3, 2, 1, 0}},
-  };
-  for (const auto& c : cases)
-    for (int width = 0; width < 70; ++width) {
-      const imp::SwapSpec spec{c.sb, c.db, {c.order[0], c.order[1], c.order[2], c.order[3]}, 0x5A};
-      const auto src = randomBytes(rng_, static_cast<size_t>(width) * c.sb);
-      const auto before = randomBytes(rng_, static_cast<size_t>(width) * c.db);
-      auto a = before, b = before;
-      ref_.swap(src.data(), 0, a.data(), 0, width, 1, spec);
-      vec_->swap(src.data(), 0, b.data(), 0, width, 1, spec);
-      ASSERT_EQ(a, b) << c.sb << "->" << c.db << " width " << width;
-      if (c.sb == c.db) {  // in place
-        auto in = src;
-        vec_->swap(in.data(), 0, in.data(), 0, width, 1, spec);
-        auto expect = src;
-        ref_.swap(src.data(), 0, expect.data(), 0, width, 1, spec);
-        ASSERT_EQ(in, expect) << "in place, width " << width;
+  eachSet([&] {
+    struct Case {
+      int sb, db;
+      int8_t order[4];
+    } cases[] = {
+        {3, 4, {2, 1, 0, imp::kFill}}, {3, 4, {0, 1, 2, imp::kKeep}}, {3, 4, {1, imp::kFill, 2, 0}},
+        {4, 3, {2, 1, 0, 0}},           {4, 3, {3, 0, 1, 0}},          {3, 3, {2, 1, 0, 0}},
+        {3, 3, {0, 0, 2, 0}},           {4, 4, {2, 1, 0, imp::kKeep}}, {4, 4, {3, 2, 1, 0}},
+    };
+    for (const auto& c : cases)
+      for (int width = 0; width < 70; ++width) {
+        const imp::SwapSpec spec{c.sb, c.db, {c.order[0], c.order[1], c.order[2], c.order[3]}, 0x5A};
+        const auto src = randomBytes(rng_, static_cast<size_t>(width) * c.sb);
+        const auto before = randomBytes(rng_, static_cast<size_t>(width) * c.db);
+        auto a = before, b = before;
+        ref_.swap(src.data(), 0, a.data(), 0, width, 1, spec);
+        vec_->swap(src.data(), 0, b.data(), 0, width, 1, spec);
+        ASSERT_EQ(a, b) << c.sb << "->" << c.db << " width " << width;
+        if (c.sb == c.db) {  // in place
+          auto in = src;
+          vec_->swap(in.data(), 0, in.data(), 0, width, 1, spec);
+          auto expect = src;
+          ref_.swap(src.data(), 0, expect.data(), 0, width, 1, spec);
+          ASSERT_EQ(in, expect) << "in place, width " << width;
+        }
       }
-    }
+  });
 }
 
 // Several rows a call, with steps longer than the rows.
 TEST_F(VectorKernels, BandsOfRowsMatchScalar) {
-  const int width = 37, rows = 5, srcStep = width * 4 + 9, dstStep = width * 4 + 3;
-  const auto src = randomBytes(rng_, static_cast<size_t>(srcStep) * rows);
-  const auto before = randomBytes(rng_, static_cast<size_t>(dstStep) * rows);
-  const imp::SwapSpec spec{4, 3, {2, 1, 0, 0}, 0};
-  auto a = before, b = before;
-  ref_.swap(src.data(), srcStep, a.data(), dstStep, width, rows, spec);
-  vec_->swap(src.data(), srcStep, b.data(), dstStep, width, rows, spec);
-  EXPECT_EQ(a, b);
-  a = b = before;
-  ref_.to422(src.data(), srcStep, a.data(), dstStep, width / 2, rows, 4, true, imp::YccMatrix::bt601());
-  vec_->to422(src.data(), srcStep, b.data(), dstStep, width / 2, rows, 4, true, imp::YccMatrix::bt601());
-  EXPECT_EQ(a, b);
+  eachSet([&] {
+    const int width = 37, rows = 5, srcStep = width * 4 + 9, dstStep = width * 4 + 3;
+    const auto src = randomBytes(rng_, static_cast<size_t>(srcStep) * rows);
+    const auto before = randomBytes(rng_, static_cast<size_t>(dstStep) * rows);
+    const imp::SwapSpec spec{4, 3, {2, 1, 0, 0}, 0};
+    auto a = before, b = before;
+    ref_.swap(src.data(), srcStep, a.data(), dstStep, width, rows, spec);
+    vec_->swap(src.data(), srcStep, b.data(), dstStep, width, rows, spec);
+    EXPECT_EQ(a, b);
+    a = b = before;
+    ref_.to422(src.data(), srcStep, a.data(), dstStep, width / 2, rows, 4, true, imp::YccMatrix::bt601());
+    vec_->to422(src.data(), srcStep, b.data(), dstStep, width / 2, rows, 4, true, imp::YccMatrix::bt601());
+    EXPECT_EQ(a, b);
+  });
 }
 
+// Rows of every length around both vector steps (8 and 16 pairs), exact
+// size (ASan finds a write past the row), and bands of rows with steps.
 TEST_F(VectorKernels, From422MatchesScalar) {
-  for (const imp::YccMatrix* m : {&imp::YccMatrix::bt601(), &imp::YccMatrix::bt709()})
-    for (bool cbFirst : {false, true})
-      for (int pairs = 0; pairs < 40; ++pairs) {
-        const auto src = randomBytes(rng_, static_cast<size_t>(pairs) * 4);
-        std::vector<uint8_t> a(static_cast<size_t>(pairs) * 8, 1), b(a.size(), 2);
-        ref_.from422(src.data(), 0, a.data(), 0, pairs, 1, cbFirst, 0x77, *m);
-        vec_->from422(src.data(), 0, b.data(), 0, pairs, 1, cbFirst, 0x77, *m);
-        ASSERT_EQ(a, b) << "pairs " << pairs << " cbFirst " << cbFirst;
-      }
+  eachSet([&] {
+    for (const imp::YccMatrix* m : {&imp::YccMatrix::bt601(), &imp::YccMatrix::bt709()})
+      for (int db : {3, 4})
+        for (bool cbFirst : {false, true}) {
+          for (int pairs = 0; pairs < 70; ++pairs) {
+            const auto src = randomBytes(rng_, static_cast<size_t>(pairs) * 4);
+            std::vector<uint8_t> a(static_cast<size_t>(pairs) * 2 * db, 1), b(a.size(), 2);
+            ref_.from422(src.data(), 0, a.data(), 0, pairs, 1, db, cbFirst, 0x77, *m);
+            vec_->from422(src.data(), 0, b.data(), 0, pairs, 1, db, cbFirst, 0x77, *m);
+            ASSERT_EQ(a, b) << "pairs " << pairs << " bytes " << db << " cbFirst " << cbFirst;
+          }
+          const int pairs = 37, rows = 4, srcStep = pairs * 4 + 5, dstStep = pairs * 2 * db + 7;
+          const auto src = randomBytes(rng_, static_cast<size_t>(srcStep) * rows);
+          const auto before = randomBytes(rng_, static_cast<size_t>(dstStep) * rows);
+          auto a = before, b = before;
+          ref_.from422(src.data(), srcStep, a.data(), dstStep, pairs, rows, db, cbFirst, 0xC3, *m);
+          vec_->from422(src.data(), srcStep, b.data(), dstStep, pairs, rows, db, cbFirst, 0xC3, *m);
+          ASSERT_EQ(a, b) << "bands, bytes " << db << " cbFirst " << cbFirst;
+        }
+  });
 }
 
 TEST_F(VectorKernels, To422MatchesScalar) {
-  for (const imp::YccMatrix* m : {&imp::YccMatrix::bt601(), &imp::YccMatrix::bt709()})
-    for (int sb : {3, 4})
-      for (bool cbFirst : {false, true})
-        for (int pairs = 0; pairs < 40; ++pairs) {
-          const auto src = randomBytes(rng_, static_cast<size_t>(pairs) * 2 * sb);
-          std::vector<uint8_t> a(static_cast<size_t>(pairs) * 4, 1), b(a.size(), 2);
-          ref_.to422(src.data(), 0, a.data(), 0, pairs, 1, sb, cbFirst, *m);
-          vec_->to422(src.data(), 0, b.data(), 0, pairs, 1, sb, cbFirst, *m);
-          ASSERT_EQ(a, b) << sb << " bytes, pairs " << pairs << " cbFirst " << cbFirst;
-        }
+  eachSet([&] {
+    for (const imp::YccMatrix* m : {&imp::YccMatrix::bt601(), &imp::YccMatrix::bt709()})
+      for (int sb : {3, 4})
+        for (bool cbFirst : {false, true})
+          for (int pairs = 0; pairs < 40; ++pairs) {
+            const auto src = randomBytes(rng_, static_cast<size_t>(pairs) * 2 * sb);
+            std::vector<uint8_t> a(static_cast<size_t>(pairs) * 4, 1), b(a.size(), 2);
+            ref_.to422(src.data(), 0, a.data(), 0, pairs, 1, sb, cbFirst, *m);
+            vec_->to422(src.data(), 0, b.data(), 0, pairs, 1, sb, cbFirst, *m);
+            ASSERT_EQ(a, b) << sb << " bytes, pairs " << pairs << " cbFirst " << cbFirst;
+          }
+  });
 }
 
 // Weights summing to one (14 fraction bits), some negative as in the
@@ -120,162 +153,178 @@ std::vector<int16_t> randomWeights(std::mt19937& rng, int taps) {
 }
 
 TEST_F(VectorKernels, VerticalMatchesScalar) {
-  for (int taps : {2, 4, 6, 8, 66})
-    for (int n = 0; n < 100; n += 1 + n / 8) {
-      std::vector<std::vector<uint8_t>> rows;
-      std::vector<const uint8_t*> ptr;
-      for (int k = 0; k < taps; ++k) rows.push_back(randomBytes(rng_, static_cast<size_t>(n)));
-      for (auto& r : rows) ptr.push_back(r.data());
-      const auto w = taps == 66 ? std::vector<int16_t>(66, 0) : randomWeights(rng_, taps);
-      std::vector<int16_t> a(static_cast<size_t>(n)), b(static_cast<size_t>(n), 7);
-      ref_.vertical(ptr.data(), w.data(), taps, n, a.data());
-      vec_->vertical(ptr.data(), w.data(), taps, n, b.data());
-      ASSERT_EQ(a, b) << taps << " taps, " << n << " bytes";
-    }
+  eachSet([&] {
+    for (int taps : {2, 4, 6, 8, 66})
+      for (int n = 0; n < 100; n += 1 + n / 8) {
+        std::vector<std::vector<uint8_t>> rows;
+        std::vector<const uint8_t*> ptr;
+        for (int k = 0; k < taps; ++k) rows.push_back(randomBytes(rng_, static_cast<size_t>(n)));
+        for (auto& r : rows) ptr.push_back(r.data());
+        const auto w = taps == 66 ? std::vector<int16_t>(66, 0) : randomWeights(rng_, taps);
+        std::vector<int16_t> a(static_cast<size_t>(n)), b(static_cast<size_t>(n), 7);
+        ref_.vertical(ptr.data(), w.data(), taps, n, a.data());
+        vec_->vertical(ptr.data(), w.data(), taps, n, b.data());
+        ASSERT_EQ(a, b) << taps << " taps, " << n << " bytes";
+      }
+  });
 }
 
 TEST_F(VectorKernels, HorizontalMatchesScalar) {
-  struct Shape {
-    int elems, nch, outBytes;
-  } shapes[] = {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}, {4, 3, 4}, {2, 1, 2}};
-  for (const auto& s : shapes)
-    for (int taps : {2, 4, 6})
-      for (int outW = 0; outW < 40; ++outW) {
-        const int inPixels = 64;
-        std::vector<int16_t> row(static_cast<size_t>(inPixels + 8) * s.elems);
-        // Intermediate values as the vertical pass makes them: about
-        // -0.3 to 1.3 times 255 with 6 fraction bits.
-        for (auto& v : row) v = static_cast<int16_t>(static_cast<int>(rng_() % 26000) - 5000);
-        std::vector<int32_t> start(static_cast<size_t>(outW));
-        for (auto& st : start) st = static_cast<int32_t>(rng_() % (inPixels - taps + 1));
-        std::vector<int16_t> w;
-        for (int x = 0; x < outW; ++x) {
-          const auto wx = randomWeights(rng_, taps);
-          w.insert(w.end(), wx.begin(), wx.end());
+  eachSet([&] {
+    struct Shape {
+      int elems, nch, outBytes;
+    } shapes[] = {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}, {4, 3, 4}, {2, 1, 2}};
+    for (const auto& s : shapes)
+      for (int taps : {2, 4, 6})
+        for (int outW = 0; outW < 40; ++outW) {
+          const int inPixels = 64;
+          std::vector<int16_t> row(static_cast<size_t>(inPixels + 8) * s.elems);
+          // Intermediate values as the vertical pass makes them: about
+          // -0.3 to 1.3 times 255 with 6 fraction bits.
+          for (auto& v : row) v = static_cast<int16_t>(static_cast<int>(rng_() % 26000) - 5000);
+          std::vector<int32_t> start(static_cast<size_t>(outW));
+          for (auto& st : start) st = static_cast<int32_t>(rng_() % (inPixels - taps + 1));
+          std::vector<int16_t> w;
+          for (int x = 0; x < outW; ++x) {
+            const auto wx = randomWeights(rng_, taps);
+            w.insert(w.end(), wx.begin(), wx.end());
+          }
+          const imp::HorizontalSpec spec{s.elems, s.nch, s.outBytes, taps, outW, start.data(), w.data(), false};
+          const auto before = randomBytes(rng_, static_cast<size_t>(outW) * s.outBytes);
+          auto a = before, b = before;
+          ref_.horizontal(row.data(), spec, a.data());
+          vec_->horizontal(row.data(), spec, b.data());
+          ASSERT_EQ(a, b) << s.elems << "/" << s.nch << "/" << s.outBytes << " taps " << taps << " width " << outW;
+          if (taps != 2 || 2 * outW + 2 > inPixels) continue;
+          // An exact reduction by two, which the vector kernels take apart.
+          const int s0 = static_cast<int>(rng_() % (inPixels - 2 * outW));
+          for (int x = 0; x < outW; ++x) {
+            start[static_cast<size_t>(x)] = s0 + 2 * x;
+            w[2 * static_cast<size_t>(x)] = w[2 * static_cast<size_t>(x) + 1] = 1 << (imp::kWeightBits - 1);
+          }
+          const imp::HorizontalSpec halving{s.elems, s.nch, s.outBytes, 2, outW, start.data(), w.data(), true};
+          a = before;
+          b = before;
+          ref_.horizontal(row.data(), halving, a.data());
+          vec_->horizontal(row.data(), halving, b.data());
+          ASSERT_EQ(a, b) << "halving " << s.elems << "/" << s.nch << "/" << s.outBytes << " width " << outW;
         }
-        const imp::HorizontalSpec spec{s.elems, s.nch, s.outBytes, taps, outW, start.data(), w.data(), false};
-        const auto before = randomBytes(rng_, static_cast<size_t>(outW) * s.outBytes);
-        auto a = before, b = before;
-        ref_.horizontal(row.data(), spec, a.data());
-        vec_->horizontal(row.data(), spec, b.data());
-        ASSERT_EQ(a, b) << s.elems << "/" << s.nch << "/" << s.outBytes << " taps " << taps << " width " << outW;
-        if (taps != 2 || 2 * outW + 2 > inPixels) continue;
-        // An exact reduction by two, which the vector kernels take apart.
-        const int s0 = static_cast<int>(rng_() % (inPixels - 2 * outW));
-        for (int x = 0; x < outW; ++x) {
-          start[static_cast<size_t>(x)] = s0 + 2 * x;
-          w[2 * static_cast<size_t>(x)] = w[2 * static_cast<size_t>(x) + 1] = 1 << (imp::kWeightBits - 1);
-        }
-        const imp::HorizontalSpec halving{s.elems, s.nch, s.outBytes, 2, outW, start.data(), w.data(), true};
-        a = before;
-        b = before;
-        ref_.horizontal(row.data(), halving, a.data());
-        vec_->horizontal(row.data(), halving, b.data());
-        ASSERT_EQ(a, b) << "halving " << s.elems << "/" << s.nch << "/" << s.outBytes << " width " << outW;
-      }
+  });
 }
 
 TEST_F(VectorKernels, Box2x2MatchesScalar) {
-  for (const imp::BoxLayout* L : {&imp::kBoxPixels4, &imp::kBoxPixels3of4, &imp::kBox422})
-    for (int groups = 0; groups < 40; ++groups) {
-      const auto r0 = randomBytes(rng_, 8 * static_cast<size_t>(groups));
-      const auto r1 = randomBytes(rng_, 8 * static_cast<size_t>(groups));
-      const auto before = randomBytes(rng_, 4 * static_cast<size_t>(groups));
-      auto a = before, b = before;
-      ref_.box2x2(r0.data(), r1.data(), groups, *L, a.data());
-      vec_->box2x2(r0.data(), r1.data(), groups, *L, b.data());
-      ASSERT_EQ(a, b) << groups << " groups";
-    }
+  eachSet([&] {
+    for (const imp::BoxLayout* L : {&imp::kBoxPixels4, &imp::kBoxPixels3of4, &imp::kBox422})
+      for (int groups = 0; groups < 40; ++groups) {
+        const auto r0 = randomBytes(rng_, 8 * static_cast<size_t>(groups));
+        const auto r1 = randomBytes(rng_, 8 * static_cast<size_t>(groups));
+        const auto before = randomBytes(rng_, 4 * static_cast<size_t>(groups));
+        auto a = before, b = before;
+        ref_.box2x2(r0.data(), r1.data(), groups, *L, a.data());
+        vec_->box2x2(r0.data(), r1.data(), groups, *L, b.data());
+        ASSERT_EQ(a, b) << groups << " groups";
+      }
+  });
 }
 
 TEST_F(VectorKernels, Box2x2Of3BytePixelsMatchesScalar) {
-  // Every width around the vector step, from none to a few steps; the
-  // buffers are exactly the row so that an overrun shows under ASan.
-  for (int pixels = 0; pixels < 60; ++pixels) {
-    const auto r0 = randomBytes(rng_, 6 * static_cast<size_t>(pixels));
-    const auto r1 = randomBytes(rng_, 6 * static_cast<size_t>(pixels));
-    std::vector<uint8_t> a(3 * static_cast<size_t>(pixels), 1), b(a.size(), 2);
-    ref_.box2x2Px3(r0.data(), r1.data(), pixels, a.data());
-    vec_->box2x2Px3(r0.data(), r1.data(), pixels, b.data());
-    ASSERT_EQ(a, b) << pixels << " pixels";
-    for (size_t i = 0; i < a.size(); ++i) {
-      const size_t p = i / 3, c = i % 3;
-      ASSERT_EQ(a[i], (r0[6 * p + c] + r0[6 * p + 3 + c] + r1[6 * p + c] + r1[6 * p + 3 + c] + 2) >> 2) << i;
+  eachSet([&] {
+    // Every width around the vector step, from none to a few steps; the
+    // buffers are exactly the row so that an overrun shows under ASan.
+    for (int pixels = 0; pixels < 60; ++pixels) {
+      const auto r0 = randomBytes(rng_, 6 * static_cast<size_t>(pixels));
+      const auto r1 = randomBytes(rng_, 6 * static_cast<size_t>(pixels));
+      std::vector<uint8_t> a(3 * static_cast<size_t>(pixels), 1), b(a.size(), 2);
+      ref_.box2x2Px3(r0.data(), r1.data(), pixels, a.data());
+      vec_->box2x2Px3(r0.data(), r1.data(), pixels, b.data());
+      ASSERT_EQ(a, b) << pixels << " pixels";
+      for (size_t i = 0; i < a.size(); ++i) {
+        const size_t p = i / 3, c = i % 3;
+        ASSERT_EQ(a[i], (r0[6 * p + c] + r0[6 * p + 3 + c] + r1[6 * p + c] + r1[6 * p + 3 + c] + 2) >> 2) << i;
+      }
     }
-  }
+  });
 }
 
 TEST_F(VectorKernels, Linear422MatchesScalar) {
-  // Taps anywhere in a row with the 16 spare elements the kernel may read;
-  // values of the intermediate rows' range, weights of either sign so that
-  // both ends saturate.
-  constexpr int kElems = 96;
-  for (int pairs = 0; pairs < 40; ++pairs) {
-    std::vector<int16_t> row(kElems + 16);
-    for (auto& v : row) v = static_cast<int16_t>(rng_() % (255 * 64 + 1));
-    std::vector<int32_t> at(4 * static_cast<size_t>(pairs), 0);
-    std::vector<int16_t> w(8 * static_cast<size_t>(pairs));
-    for (int q = 0; q < pairs; ++q) {
-      at[4 * q] = static_cast<int32_t>(rng_() % (kElems - 2));
-      at[4 * q + 1] = static_cast<int32_t>(rng_() % (kElems - 6));
-      at[4 * q + 2] = static_cast<int32_t>(rng_() % (kElems - 2));
+  eachSet([&] {
+    // Taps anywhere in a row with the 16 spare elements the kernel may read;
+    // values of the intermediate rows' range, weights of either sign so that
+    // both ends saturate.
+    constexpr int kElems = 96;
+    for (int pairs = 0; pairs < 40; ++pairs) {
+      std::vector<int16_t> row(kElems + 16);
+      for (auto& v : row) v = static_cast<int16_t>(rng_() % (255 * 64 + 1));
+      std::vector<int32_t> at(4 * static_cast<size_t>(pairs), 0);
+      std::vector<int16_t> w(8 * static_cast<size_t>(pairs));
+      for (int q = 0; q < pairs; ++q) {
+        at[4 * q] = static_cast<int32_t>(rng_() % (kElems - 2));
+        at[4 * q + 1] = static_cast<int32_t>(rng_() % (kElems - 6));
+        at[4 * q + 2] = static_cast<int32_t>(rng_() % (kElems - 2));
+      }
+      for (auto& v : w) v = static_cast<int16_t>(static_cast<int>(rng_() % 40000) - 20000);
+      const imp::Linear422Spec spec{pairs, at.data(), w.data()};
+      std::vector<uint8_t> a(4 * static_cast<size_t>(pairs), 1), b(a.size(), 2);
+      ref_.linear422(row.data(), spec, a.data());
+      vec_->linear422(row.data(), spec, b.data());
+      ASSERT_EQ(a, b) << pairs << " pairs";
     }
-    for (auto& v : w) v = static_cast<int16_t>(static_cast<int>(rng_() % 40000) - 20000);
-    const imp::Linear422Spec spec{pairs, at.data(), w.data()};
-    std::vector<uint8_t> a(4 * static_cast<size_t>(pairs), 1), b(a.size(), 2);
-    ref_.linear422(row.data(), spec, a.data());
-    vec_->linear422(row.data(), spec, b.data());
-    ASSERT_EQ(a, b) << pairs << " pairs";
-  }
+  });
 }
 
 TEST_F(VectorKernels, Pick4MatchesScalar) {
-  for (int n = 0; n < 60; ++n) {
-    const int srcPixels = 1 + static_cast<int>(rng_() % 50);
-    const auto src = randomBytes(rng_, 4 * static_cast<size_t>(srcPixels));
-    std::vector<int32_t> at(static_cast<size_t>(n));
-    // Rising like a resize's positions, and the last source pixel, whose
-    // word ends the buffer.
-    for (int i = 0; i < n; ++i) at[i] = i % 7 == 6 ? srcPixels - 1 : static_cast<int32_t>(rng_() % srcPixels);
-    std::vector<uint8_t> a(4 * static_cast<size_t>(n), 1), b(a.size(), 2);
-    ref_.pick4(src.data(), at.data(), n, a.data());
-    vec_->pick4(src.data(), at.data(), n, b.data());
-    ASSERT_EQ(a, b) << n << " pixels";
-    for (int i = 0; i < n; ++i) ASSERT_EQ(0, std::memcmp(&a[4 * i], &src[4 * static_cast<size_t>(at[i])], 4));
-  }
+  eachSet([&] {
+    for (int n = 0; n < 60; ++n) {
+      const int srcPixels = 1 + static_cast<int>(rng_() % 50);
+      const auto src = randomBytes(rng_, 4 * static_cast<size_t>(srcPixels));
+      std::vector<int32_t> at(static_cast<size_t>(n));
+      // Rising like a resize's positions, and the last source pixel, whose
+      // word ends the buffer.
+      for (int i = 0; i < n; ++i) at[i] = i % 7 == 6 ? srcPixels - 1 : static_cast<int32_t>(rng_() % srcPixels);
+      std::vector<uint8_t> a(4 * static_cast<size_t>(n), 1), b(a.size(), 2);
+      ref_.pick4(src.data(), at.data(), n, a.data());
+      vec_->pick4(src.data(), at.data(), n, b.data());
+      ASSERT_EQ(a, b) << n << " pixels";
+      for (int i = 0; i < n; ++i) ASSERT_EQ(0, std::memcmp(&a[4 * i], &src[4 * static_cast<size_t>(at[i])], 4));
+    }
+  });
 }
 
 // Positions of resizes by a table of ratios (the windowed path and, near
 // the row start or for larger steps, the gathers), from row ends of exact
 // size so that a read past the row shows under ASan.
 TEST_F(VectorKernels, Pick4OnResizePositionsMatchesScalar) {
-  for (double step : {0.3, 0.5, 1.0, 1.5, 1.875, 2.0, 2.5, 3.0})
-    for (int n : {1, 7, 8, 9, 17, 40, 83}) {
-      const int srcPixels = static_cast<int>((n - 1) * step) + 1;
-      const auto src = randomBytes(rng_, 4 * static_cast<size_t>(srcPixels));
-      std::vector<int32_t> at(static_cast<size_t>(n));
-      for (int i = 0; i < n; ++i) at[i] = std::min(srcPixels - 1, static_cast<int>(i * step));
-      std::vector<uint8_t> a(4 * static_cast<size_t>(n), 1), b(a.size(), 2);
-      ref_.pick4(src.data(), at.data(), n, a.data());
-      vec_->pick4(src.data(), at.data(), n, b.data());
-      ASSERT_EQ(a, b) << "step " << step << ", " << n << " pixels";
-    }
+  eachSet([&] {
+    for (double step : {0.3, 0.5, 1.0, 1.5, 1.875, 2.0, 2.5, 3.0})
+      for (int n : {1, 7, 8, 9, 17, 40, 83}) {
+        const int srcPixels = static_cast<int>((n - 1) * step) + 1;
+        const auto src = randomBytes(rng_, 4 * static_cast<size_t>(srcPixels));
+        std::vector<int32_t> at(static_cast<size_t>(n));
+        for (int i = 0; i < n; ++i) at[i] = std::min(srcPixels - 1, static_cast<int>(i * step));
+        std::vector<uint8_t> a(4 * static_cast<size_t>(n), 1), b(a.size(), 2);
+        ref_.pick4(src.data(), at.data(), n, a.data());
+        vec_->pick4(src.data(), at.data(), n, b.data());
+        ASSERT_EQ(a, b) << "step " << step << ", " << n << " pixels";
+      }
+  });
 }
 
 TEST_F(VectorKernels, EvensAndZipMatchScalar) {
-  for (int n = 0; n < 80; ++n) {
-    std::vector<int16_t> src(2 * static_cast<size_t>(n));
-    for (auto& v : src) v = static_cast<int16_t>(rng_());
-    std::vector<int16_t> a(static_cast<size_t>(n), 1), b(static_cast<size_t>(n), 2);
-    ref_.evens(src.data(), n, a.data());
-    vec_->evens(src.data(), n, b.data());
-    ASSERT_EQ(a, b) << n;
-    const auto x = randomBytes(rng_, static_cast<size_t>(n)), y = randomBytes(rng_, static_cast<size_t>(n));
-    std::vector<uint8_t> za(2 * static_cast<size_t>(n), 1), zb(za.size(), 2);
-    ref_.zip(x.data(), y.data(), n, za.data());
-    vec_->zip(x.data(), y.data(), n, zb.data());
-    ASSERT_EQ(za, zb) << n;
-  }
+  eachSet([&] {
+    for (int n = 0; n < 80; ++n) {
+      std::vector<int16_t> src(2 * static_cast<size_t>(n));
+      for (auto& v : src) v = static_cast<int16_t>(rng_());
+      std::vector<int16_t> a(static_cast<size_t>(n), 1), b(static_cast<size_t>(n), 2);
+      ref_.evens(src.data(), n, a.data());
+      vec_->evens(src.data(), n, b.data());
+      ASSERT_EQ(a, b) << n;
+      const auto x = randomBytes(rng_, static_cast<size_t>(n)), y = randomBytes(rng_, static_cast<size_t>(n));
+      std::vector<uint8_t> za(2 * static_cast<size_t>(n), 1), zb(za.size(), 2);
+      ref_.zip(x.data(), y.data(), n, za.data());
+      vec_->zip(x.data(), y.data(), n, zb.data());
+      ASSERT_EQ(za, zb) << n;
+    }
+  });
 }
 
 // An exact reduction by two of 3- and 4-byte pixels (the one-pass 2 x 2
