@@ -9,8 +9,8 @@
 // word results round to nearest with ties to even (the processor's default
 // mode), 10-bit decodes and float quantisation truncate. The 8-bit '2vuy'
 // encodes and decodes and the 10-bit decodes to 8-bit RGB are 16-bit fixed
-// point, the encodes to 'v210' 32-bit fixed point (see ConverterTables.h);
-// the encodes and the 8-bit decodes round ties up.
+// point, the encodes to 'v210' 16-bit factors summed in 32 bits (see
+// ConverterTables.h); the encodes and the 8-bit decodes round ties up.
 
 #include "media/processing/converters/ConverterTables.h"
 
@@ -202,7 +202,7 @@ inline int encodeFixed(const zavconv::EncodeFixed& k, int row, int r, int g, int
 // One 10-bit Y, Cb or Cr (row 0, 1, 2) of 10-bit R, G, B indexes.
 inline int encodeFixed10(const zavconv::EncodeFixed10& k, int row, int r, int g, int b) {
     const int32_t acc = k.k[row][0] * r + k.k[row][1] * g + k.k[row][2] * b + zavconv::EncodeFixed10Offset(row);
-    const int v = acc >> zavconv::kEncode10Bits, hi = row == 0 ? 940 : 960;
+    const int v = acc >> zavconv::EncodeFixed10Bits(row), hi = row == 0 ? 940 : 960;
     return v < 64 ? 64 : v > hi ? hi : v;
 }
 

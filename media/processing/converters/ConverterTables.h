@@ -94,30 +94,55 @@ constexpr DecodeFixed kDecodeFixed709_10 = MakeDecodeFixed(kDecode709_10);
 constexpr EncodeFixed kEncodeFixed601 = MakeEncodeFixed(kEncode601);
 constexpr EncodeFixed kEncodeFixed709 = MakeEncodeFixed(kEncode709);
 
-// The encoders to 10-bit 'v210' work on 32-bit lanes: each 10-bit R, G, B
-// index times a factor in 2^-20 units, plus the offset and one half, shifted
-// right by 20 and clamped. The largest sum (white's luma, about 943 x 2^20)
-// stays below 2^31, and the factors' rounding moves a result by at most
-// 3 x 1023 x 2^-21, so every result is within one code of the float
-// tables' (checked over every 8-bit triple by the tests); ties round up.
-constexpr int kEncode10Bits = 20;
+// The encoders to 10-bit 'v210' multiply each 10-bit R, G, B index by a
+// 16-bit factor and sum in 32 bits: the form of one multiply-add of 16-bit
+// pairs (pmaddwd), which a vector does at twice the lanes of a 32-bit
+// multiply and with half the instructions. The factors are the float
+// constants in units of 2^-15 (luma, whose 0.61 fills 15 bits) or 2^-16
+// (chroma, below 0.44), rounded to nearest, and then the one factor a row
+// needs moved is rounded the other way so that each row sums to its exact
+// sum rounded (largest remainder): a grey then loses nothing to the
+// factors' rounding and the others' errors partly cancel. The sum plus the
+// offset and one half is shifted down and clamped. Each term is off the
+// exact product by at most about 0.6 x 1023 x 2^-15 code, so every result
+// is within one code of the float tables' (checked over every 8-bit triple
+// and a sample of 10-bit ones by the tests); ties round up.
+constexpr int EncodeFixed10Bits(int row) { return row == 0 ? 15 : 16; }
 struct EncodeFixed10 {
-    int32_t k[3][3];  // rows Y, Cb, Cr; columns R, G, B
+    int16_t k[3][3];  // rows Y, Cb, Cr; columns R, G, B
 };
-constexpr int32_t FixedCoef32(float v, int bits) {
-    const double x = static_cast<double>(v) * static_cast<double>(1 << bits);
-    return static_cast<int32_t>(x < 0 ? -static_cast<long long>(-x + 0.5) : static_cast<long long>(x + 0.5));
-}
-constexpr EncodeFixed10 MakeEncodeFixed10(const EncodeCoefs& k) {
-    return EncodeFixed10{{{FixedCoef32(k.yR, kEncode10Bits), FixedCoef32(k.yG, kEncode10Bits), FixedCoef32(k.yB, kEncode10Bits)},
-                          {FixedCoef32(k.cbR, kEncode10Bits), FixedCoef32(k.cbG, kEncode10Bits), FixedCoef32(k.cbB, kEncode10Bits)},
-                          {FixedCoef32(k.crR, kEncode10Bits), FixedCoef32(k.crG, kEncode10Bits), FixedCoef32(k.crB, kEncode10Bits)}}};
+constexpr EncodeFixed10 MakeEncodeFixed10(const EncodeCoefs& c) {
+    const float f[3][3] = {{c.yR, c.yG, c.yB}, {c.cbR, c.cbG, c.cbB}, {c.crR, c.crG, c.crB}};
+    EncodeFixed10 e{};
+    for (int row = 0; row < 3; ++row) {
+        const int bits = EncodeFixed10Bits(row);
+        double exact = 0, x[3] = {};
+        int sum = 0;
+        for (int i = 0; i < 3; ++i) {
+            x[i] = static_cast<double>(f[row][i]) * static_cast<double>(1 << bits);
+            e.k[row][i] = FixedCoef(f[row][i], bits);
+            exact += x[i];
+            sum += e.k[row][i];
+        }
+        const int target = static_cast<int>(exact < 0 ? -(-exact + 0.5) : exact + 0.5);
+        while (sum != target) {
+            // Move the factor whose rounding went furthest against the
+            // direction the sum must go.
+            const int step = sum < target ? 1 : -1;
+            int pick = 0;
+            for (int i = 1; i < 3; ++i)
+                if ((x[i] - e.k[row][i]) * step > (x[pick] - e.k[row][pick]) * step) pick = i;
+            e.k[row][pick] = static_cast<int16_t>(e.k[row][pick] + step);
+            sum += step;
+        }
+    }
+    return e;
 }
 constexpr EncodeFixed10 kEncodeFixed10_601 = MakeEncodeFixed10(kEncode601);
 constexpr EncodeFixed10 kEncodeFixed10_709 = MakeEncodeFixed10(kEncode709);
 // The constant each 10-bit row adds: its offset (64 or 512) and one half.
 constexpr int32_t EncodeFixed10Offset(int row) {
-    return ((row == 0 ? 64 : 512) << kEncode10Bits) + (1 << (kEncode10Bits - 1));
+    return ((row == 0 ? 64 : 512) << EncodeFixed10Bits(row)) + (1 << (EncodeFixed10Bits(row) - 1));
 }
 
 template <int N>

@@ -2,12 +2,14 @@
 // to '2vuy' and 'v210', '2vuy' and 'v210' to 8-bit RGB, '2vuy' to 'v210').
 // This file alone is built with -mavx2, and its table is used only after
 // the processor reports AVX2. The kernels take the same fixed-point steps
-// as the reference (16-bit for '2vuy' and the 'v210' decoders, 32-bit for
-// the RGB to 'v210' encoders), so the results match it bit for bit; the
-// remaining converters are the reference templates compiled for AVX2 (the
-// compiler vectorises what it can). Row ends go to the reference templates.
+// as the reference (16-bit for '2vuy' and the 'v210' decoders, 16-bit factor
+// pairs multiply-added into 32 bits for the RGB to 'v210' encoders), so
+// the results match it bit for bit; the remaining converters are the
+// reference templates compiled for AVX2 (the compiler vectorises what it
+// can). Row ends go to the reference templates.
 #include "media/processing/converters/ConverterDispatch.h"
 #include "media/processing/converters/ConverterTables.h"
+#include "media/processing/converters/V210EncodeWords.h"
 
 #include <immintrin.h>
 
@@ -20,66 +22,34 @@ namespace {
 
 // ---- 8-bit RGB to YCbCr ------------------------------------------------
 
-// The R, G and B codes of eight pixels in 32-bit lanes.
+// Eight pixels' 2vuy-order sample lanes: lane i holds the chroma sample
+// of pixel i (Cb for an even pixel, Cr of its pair for an odd one) in bits
+// 0-15 and the pixel's Y in bits 16-31. Bytes (0, 2) and (1, 3) of each
+// pixel become word pairs, alpha's word the unit; one multiply-add per
+// pair and matrix row gives the reference's sums (see V210EncodeWords.h),
+// the chroma from the even pixels copied into both lanes of their pair.
 template <int R, int G, int B>
-inline void rgbOf(const uint8_t* p, __m256i& r, __m256i& g, __m256i& b) {
+inline __m256i samples8(const uint8_t* p, const zavconv::V210EncodeWords& f) {
+    constexpr int A = 6 - R - G - B;
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-    const __m256i m = _mm256_set1_epi32(0xFF);
-    r = _mm256_and_si256(_mm256_srli_epi32(v, 8 * R), m);
-    g = _mm256_and_si256(_mm256_srli_epi32(v, 8 * G), m);
-    b = _mm256_and_si256(_mm256_srli_epi32(v, 8 * B), m);
-}
-
-// One 10-bit component (row of the fixed-point matrix) of eight pixels:
-// the reference's products of the 10-bit indexes (code << 2), taken here
-// as the code times four times the factor (the same integers), plus the
-// offset and one half, shifted down and clamped.
-inline __m256i component10(const zavconv::EncodeFixed10& k, int row, __m256i r, __m256i g, __m256i b) {
-    const __m256i acc = _mm256_add_epi32(
-        _mm256_add_epi32(_mm256_mullo_epi32(r, _mm256_set1_epi32(4 * k.k[row][0])),
-                         _mm256_mullo_epi32(g, _mm256_set1_epi32(4 * k.k[row][1]))),
-        _mm256_add_epi32(_mm256_mullo_epi32(b, _mm256_set1_epi32(4 * k.k[row][2])),
-                         _mm256_set1_epi32(zavconv::EncodeFixed10Offset(row))));
-    const __m256i v = _mm256_srai_epi32(acc, zavconv::kEncode10Bits);
-    return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_set1_epi32(64)), _mm256_set1_epi32(row == 0 ? 940 : 960));
-}
-
-// Sixteen pixels: Y of each (two vectors) and Cb, Cr of the eight even
-// pixels, whose order is fixed by the same lane shuffle the even pixels
-// took (pairs 0, 1, 4, 5 | 2, 3, 6, 7).
-template <int R, int G, int B>
-inline void ycc16(const uint8_t* p, const zavconv::EncodeFixed10& k, __m256i& y0, __m256i& y1, __m256i& cb,
-                  __m256i& cr) {
-    __m256i r0, g0, b0, r1, g1, b1;
-    rgbOf<R, G, B>(p, r0, g0, b0);
-    rgbOf<R, G, B>(p + 32, r1, g1, b1);
-    y0 = component10(k, 0, r0, g0, b0);
-    y1 = component10(k, 0, r1, g1, b1);
-    const int even = _MM_SHUFFLE(2, 0, 2, 0);
-    auto evens = [even](__m256i a, __m256i c) {
-        return _mm256_castps_si256(_mm256_shuffle_ps(_mm256_castsi256_ps(a), _mm256_castsi256_ps(c), even));
-    };
-    const __m256i re = evens(r0, r1), ge = evens(g0, g1), be = evens(b0, b1);
-    // Back to pair order 0..7.
-    const __m256i order = _mm256_setr_epi32(0, 1, 4, 5, 2, 3, 6, 7);
-    cb = _mm256_permutevar8x32_epi32(component10(k, 1, re, ge, be), order);
-    cr = _mm256_permutevar8x32_epi32(component10(k, 2, re, ge, be), order);
-}
-
-// Lanes of 2vuy-order sample pairs for eight pixels: even lane Cb | Y << s,
-// odd lane Cr | Y << s, from the pair chroma of lanes 0-3 of cb and cr.
-inline __m256i interleave(__m256i y, __m256i cb, __m256i cr, int s) {
-    const __m256i spread = _mm256_setr_epi32(0, 0, 1, 1, 2, 2, 3, 3);
-    const __m256i c = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(cb, spread),
-                                         _mm256_permutevar8x32_epi32(cr, spread), 0xAA);
-    return _mm256_or_si256(c, _mm256_sll_epi32(y, _mm_cvtsi32_si128(s)));
-}
-// The same for pixels 8-15 (pair chroma in lanes 4-7).
-inline __m256i interleaveHigh(__m256i y, __m256i cb, __m256i cr, int s) {
-    const __m256i spread = _mm256_setr_epi32(4, 4, 5, 5, 6, 6, 7, 7);
-    const __m256i c = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(cb, spread),
-                                         _mm256_permutevar8x32_epi32(cr, spread), 0xAA);
-    return _mm256_or_si256(c, _mm256_sll_epi32(y, _mm_cvtsi32_si128(s)));
+    __m256i lo = _mm256_and_si256(v, _mm256_set1_epi32(0x00FF00FF)), hi = _mm256_srli_epi16(v, 8);
+    const __m256i unit = _mm256_set1_epi16(zavconv::kV210Unit);
+    if (A % 2 == 0)
+        lo = _mm256_blend_epi16(lo, unit, A == 0 ? 0x55 : 0xAA);
+    else
+        hi = _mm256_blend_epi16(hi, unit, A == 1 ? 0x55 : 0xAA);
+    const __m256i y = _mm256_add_epi32(_mm256_madd_epi16(lo, _mm256_set1_epi32(static_cast<int>(f.yLo))),
+                                       _mm256_madd_epi16(hi, _mm256_set1_epi32(static_cast<int>(f.yHi))));
+    const int evens = _MM_SHUFFLE(2, 2, 0, 0);
+    const __m256i c = _mm256_add_epi32(
+        _mm256_madd_epi16(_mm256_shuffle_epi32(lo, evens), _mm256_set1_epi64x(static_cast<long long>(f.cLo))),
+        _mm256_madd_epi16(_mm256_shuffle_epi32(hi, evens), _mm256_set1_epi64x(static_cast<long long>(f.cHi))));
+    const __m256i lo64 = _mm256_set1_epi32(64);
+    const __m256i yv = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(y, zavconv::kV210LumaShift), lo64),
+                                        _mm256_set1_epi32(940));
+    const __m256i cv = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(c, zavconv::kV210ChromaShift), lo64),
+                                        _mm256_set1_epi32(960));
+    return _mm256_blend_epi16(cv, _mm256_slli_epi32(yv, 16), 0xAA);
 }
 
 // 16-bit fixed point: one R, G or B byte of sixteen pixels (in the lane
@@ -161,14 +131,10 @@ struct Avx2EncodeV210<Rgb8Layout<R, G, B>, M> {
         // 48 pixels (eight groups) a step: six vectors of sample lanes, 96
         // samples, packed two groups (twelve lanes) at a time straight from
         // the registers.
+        static constexpr zavconv::V210EncodeWords kWords = zavconv::MakeV210EncodeWords<R, G, B>(M::kEncFixed10);
         for (; i + 48 <= width; i += 48) {
             __m256i lanes[6];
-            for (int j = 0; j < 3; ++j) {
-                __m256i y0, y1, cb, cr;
-                ycc16<R, G, B>(s + 4 * (i + 16 * j), M::kEncFixed10, y0, y1, cb, cr);
-                lanes[2 * j] = interleave(y0, cb, cr, 16);
-                lanes[2 * j + 1] = interleaveHigh(y1, cb, cr, 16);
-            }
+            for (int j = 0; j < 6; ++j) lanes[j] = samples8<R, G, B>(s + 4 * (i + 8 * j), kWords);
             auto across = [](__m256i a, __m256i b) { return _mm256_permute2x128_si256(a, b, 0x21); };
             uint8_t* o = d + 16 * (i / 6);
             packV210x2(o, lanes[0], across(lanes[0], lanes[1]));

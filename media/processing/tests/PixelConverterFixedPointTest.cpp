@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 using namespace zavconv;
@@ -187,17 +188,18 @@ TEST_F(FixedPointTest, V210EncodeWithinOneCodeOfTheFloatTables) {
             }
         }
         EXPECT_LE(tally.worst, 1) << c.id;
-        // Only results next to a rounding tie can differ: a few in 10^5.
-        EXPECT_LT(tally.differ * 1000, tally.values) << c.id << ": " << tally.differ << " of " << tally.values;
+        // Only results next to a rounding tie can differ: about 0.3%.
+        EXPECT_LT(tally.differ * 200, tally.values) << c.id << ": " << tally.differ << " of " << tally.values;
     }
 }
 
 // The 16-bit, float and 10-bit word inputs reach the same arithmetic as
 // 10-bit indexes (2^30 triples): each factor's rounding moves a term by at
-// most 1023 x 2^-21 and each float entry and sum is off by a rounding, so
-// the fixed and float sums are far less than one apart and the rounded
-// results differ by at most one code for every triple; a million random
-// triples show it, and a 16-bit row through the RGB48 converter agrees.
+// most 1023 x 2^-15 x 0.6 and each float entry and sum is off by a
+// rounding, so the fixed and float sums are far less than one apart and
+// the rounded results differ by at most one code for every triple; a
+// million random triples show it, and a 16-bit row through the RGB48
+// converter agrees.
 TEST_F(FixedPointTest, V210EncodeOfTenBitIndexesWithinOneCode) {
     const struct {
         const EncodeFixed10& f;
@@ -211,12 +213,13 @@ TEST_F(FixedPointTest, V210EncodeOfTenBitIndexesWithinOneCode) {
                 const Lanes* e = ch == 0 ? c.t.R0 : ch == 1 ? c.t.G0 : c.t.B0;
                 double worst = 0;
                 for (int v = 0; v < 1024; ++v)
-                    worst = std::max(worst, std::fabs(static_cast<double>(c.f.k[row][ch]) * v / (1 << kEncode10Bits) -
+                    worst = std::max(worst, std::fabs(static_cast<double>(c.f.k[row][ch]) * v /
+                                                          (1 << EncodeFixed10Bits(row)) -
                                                       e[v].v[lanes[row]]));
                 bound += worst;
             }
             // Three float additions of sums below 1024 round by 2^-14 each.
-            EXPECT_LT(bound + 3.0 / 16384, 0.01) << row;
+            EXPECT_LT(bound + 3.0 / 16384, 0.06) << row;
         }
         std::mt19937 rng(23);
         Tally tally;
@@ -226,7 +229,7 @@ TEST_F(FixedPointTest, V210EncodeOfTenBitIndexesWithinOneCode) {
             for (int row = 0; row < 3; ++row) tally.add(encodeFixed10(c.f, row, r, g, b), floatEncode10(c.t, lanes[row], r, g, b));
         }
         EXPECT_LE(tally.worst, 1);
-        EXPECT_LT(tally.differ * 1000, tally.values) << tally.differ << " of " << tally.values;
+        EXPECT_LT(tally.differ * 100, tally.values) << tally.differ << " of " << tally.values;
     }
     // Full-range 16-bit words index by their top ten bits.
     std::mt19937 rng(24);
@@ -320,10 +323,40 @@ TEST_F(FixedPointTest, Coefficients) {
     EXPECT_EQ(kDecodeFixed709.gFromCb, -1747);
     EXPECT_EQ(kEncodeFixed601.k[0][1], 16519);   // 0.5041294 x 2^15
     EXPECT_EQ(kEncodeFixed709.k[2][1], -13073);  // -0.39894119 x 2^15
-    EXPECT_EQ(kEncodeFixed10_601.k[0][1], 528618);   // 0.5041294 x 2^20
-    EXPECT_EQ(kEncodeFixed10_601.k[0][0], 269262);   // 0.2567882 x 2^20
-    EXPECT_EQ(kEncodeFixed10_709.k[2][1], -418320);  // -0.39894119 x 2^20
-    EXPECT_EQ(kEncodeFixed10_709.k[1][2], 460551);   // 0.4392157 x 2^20
+    EXPECT_EQ(kEncodeFixed10_601.k[0][1], 16519);    // 0.5041294 x 2^15 = 16519.3
+    EXPECT_EQ(kEncodeFixed10_601.k[0][0], 8415);     // 0.2567882 x 2^15 = 8414.4, moved up for the row's sum
+    EXPECT_EQ(kEncodeFixed10_709.k[2][1], -26145);   // -0.39894119 x 2^16 = -26145.01
+    EXPECT_EQ(kEncodeFixed10_709.k[1][2], 28785);    // 0.4392157 x 2^16 = 28784.44, moved up for the row's sum
+    EXPECT_EQ(kEncodeFixed10_709.k[2][0], 28784);    // the same factor in the Cr row, whose sum needs no move
+}
+
+// Each 'v210' encode factor is within one unit of its exact value, and
+// each row's factors sum to the row's exact sum rounded (largest
+// remainder), so a grey keeps its exact luma and zero chroma.
+TEST_F(FixedPointTest, V210EncodeFactorsKeepTheirRowSums) {
+    for (const auto& m : {std::make_pair(&kEncode601, &kEncodeFixed10_601), std::make_pair(&kEncode709, &kEncodeFixed10_709)}) {
+        const EncodeCoefs& c = *m.first;
+        const float f[3][3] = {{c.yR, c.yG, c.yB}, {c.cbR, c.cbG, c.cbB}, {c.crR, c.crG, c.crB}};
+        for (int row = 0; row < 3; ++row) {
+            double exact = 0;
+            int sum = 0;
+            for (int i = 0; i < 3; ++i) {
+                const double x = static_cast<double>(f[row][i]) * (1 << EncodeFixed10Bits(row));
+                EXPECT_LT(std::fabs(m.second->k[row][i] - x), 1.0) << row << "," << i;
+                exact += x;
+                sum += m.second->k[row][i];
+            }
+            EXPECT_EQ(sum, static_cast<int>(std::lround(exact))) << row;
+        }
+        // Greys: luma 64 + v times the exact sum of the luma factors, rounded and limited; chroma 512.
+        const double ySum = static_cast<double>(c.yR) + static_cast<double>(c.yG) + static_cast<double>(c.yB);
+        for (int v = 0; v < 1024; ++v) {
+            EXPECT_EQ(encodeFixed10(*m.second, 0, v, v, v), std::min(940, static_cast<int>(std::floor(64 + ySum * v + 0.5))))
+                << v;
+            EXPECT_EQ(encodeFixed10(*m.second, 1, v, v, v), 512) << v;
+            EXPECT_EQ(encodeFixed10(*m.second, 2, v, v, v), 512) << v;
+        }
+    }
 }
 
 }  // namespace
