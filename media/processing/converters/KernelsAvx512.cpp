@@ -6,7 +6,8 @@
 // arithmetic is the same 16-bit fixed point as the reference, so the
 // results match it bit for bit. This file alone is built with the AVX-512
 // options; its table is used only after the processor reports AVX-512BW
-// and VBMI, and every other converter runs the AVX2 kernel.
+// and VBMI; the RGB to 'v210' encoders come from KernelsAvx512Encode.cpp
+// and every other converter runs the AVX2 kernel.
 #include "media/processing/converters/ConverterDispatch.h"
 #include "media/processing/converters/ConverterTables.h"
 
@@ -223,6 +224,7 @@ const SSE_RowConverter* Avx512Kernels() {
         g_avx512[k_SSE_v210_709_To_ARGB8] = &decodeV210<Argb8Out, M709>;
         g_avx512[k_SSE_v210_709_To_BGRA8] = &decodeV210<Bgra8Out, M709>;
         g_avx512[k_SSE_v210_709_To_RGBA8] = &decodeV210<Rgba8Out, M709>;
+        Avx512FillEncoders(g_avx512, g_avx2);
         return true;
     }();
     return ok ? g_avx512 : nullptr;
