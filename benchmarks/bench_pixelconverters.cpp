@@ -4,6 +4,7 @@
 // encoder and decoder, libyuv where it has the conversion, and memcpy of
 // the same bytes (on all threads both as an OpenMP team and through the
 // frame runner's pool). Those libraries are linked into this benchmark only.
+#include "media/processing/converters/ConverterDispatch.h"
 #include "media/processing/converters/ConverterRegistry.h"
 #include "media/processing/converters/PixelConverters.h"
 
@@ -48,8 +49,9 @@ std::vector<uint8_t> sourceFrame(zavconv::RowFormat f, int w, int h) {
     return b;
 }
 
-void ours(benchmark::State& st, const char* name, bool allThreads) {
-    SSE_Initialize();
+// Converter `name` run through `fn`: its exported entry point, or one
+// kernel set's own kernel.
+void runConverter(benchmark::State& st, const char* name, SSE_RowConverter fn, bool allThreads) {
     const Size s = kSizes[st.range(0)];
     const zavconv::ConverterInfo* c = zavconv::FindConverter(name);
     const int srcStep = static_cast<int>(zavconv::RowBytes(c->src, s.w));
@@ -58,14 +60,33 @@ void ours(benchmark::State& st, const char* name, bool allThreads) {
     std::vector<uint8_t> dst(static_cast<size_t>(dstStep) * s.h);
     for (auto _ : st) {
         if (allThreads) {
-            SSE_Frame(c->fn, dst.data(), dstStep, src.data(), srcStep, s.w, s.h);
+            SSE_Frame(fn, dst.data(), dstStep, src.data(), srcStep, s.w, s.h);
         } else {
             for (int y = 0; y < s.h; ++y)
-                c->fn(dst.data() + static_cast<size_t>(y) * dstStep, src.data() + static_cast<size_t>(y) * srcStep, s.w);
+                fn(dst.data() + static_cast<size_t>(y) * dstStep, src.data() + static_cast<size_t>(y) * srcStep, s.w);
         }
         benchmark::ClobberMemory();
     }
     st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(src.size()));
+}
+
+void ours(benchmark::State& st, const char* name, bool allThreads) {
+    SSE_Initialize();
+    runConverter(st, name, zavconv::FindConverter(name)->fn, allThreads);
+}
+
+// The AVX2 kernel itself, whichever set the exports chose: what a
+// processor without AVX-512 runs, measured beside the rest on this one.
+void oursAvx2(benchmark::State& st, const char* name) {
+    SSE_Initialize();
+    const SSE_RowConverter* set = zavconv::Avx2Kernels();
+    if (!set) {
+        st.SkipWithError("no AVX2");
+        return;
+    }
+    int n = 0;
+    const zavconv::ConverterInfo* all = zavconv::AllConverters(n);
+    runConverter(st, name, set[zavconv::FindConverter(name) - all], false);
 }
 
 // memcpy of a frame of `bpp` bytes a pixel, on one thread or in bands.
@@ -234,6 +255,10 @@ OURS(SSE_v210_601_To_BGRA8)
 OURS(SSE_CbYCrY8_709_To_BGRA8)
 OURS(SSE_CbYCrY8_601_To_BGRA8)
 OURS(SSE_CbYCrY8_To_v210)
+BENCHMARK_CAPTURE(oursAvx2, SSE_v210_709_To_BGRA8_avx2_1thread, "SSE_v210_709_To_BGRA8") SIZES;
+BENCHMARK_CAPTURE(oursAvx2, SSE_v210_601_To_BGRA8_avx2_1thread, "SSE_v210_601_To_BGRA8") SIZES;
+BENCHMARK_CAPTURE(oursAvx2, SSE_CbYCrY8_709_To_BGRA8_avx2_1thread, "SSE_CbYCrY8_709_To_BGRA8") SIZES;
+BENCHMARK_CAPTURE(oursAvx2, SSE_CbYCrY8_601_To_BGRA8_avx2_1thread, "SSE_CbYCrY8_601_To_BGRA8") SIZES;
 
 BENCHMARK_CAPTURE(ffmpegToV210, BGRA_To_v210_709, AV_PIX_FMT_BGRA, 8, AV_PIX_FMT_YUV422P10, true) SIZES;
 BENCHMARK_CAPTURE(ffmpegToV210, BGRA_To_v210_601, AV_PIX_FMT_BGRA, 8, AV_PIX_FMT_YUV422P10, false) SIZES;
