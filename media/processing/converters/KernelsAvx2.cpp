@@ -22,12 +22,13 @@ namespace {
 
 // ---- 8-bit RGB to YCbCr ------------------------------------------------
 
-// Eight pixels' 2vuy-order sample lanes: lane i holds the chroma sample
-// of pixel i (Cb for an even pixel, Cr of its pair for an odd one) in bits
-// 0-15 and the pixel's Y in bits 16-31. Bytes (0, 2) and (1, 3) of each
-// pixel become word pairs, alpha's word the unit; one multiply-add per
-// pair and matrix row gives the reference's sums (see V210EncodeWords.h),
-// the chroma from the even pixels copied into both lanes of their pair.
+// Eight pixels' sample lanes: lane i holds the chroma sample of pixel i
+// (Cb for an even pixel, Cr of its pair for an odd one) in bits 0-9 and
+// the pixel's Y in bits 10-19, the two samples in stream order as v210
+// packs them. Bytes (0, 2) and (1, 3) of each pixel become word pairs,
+// alpha's word the unit; one multiply-add per pair and matrix row gives
+// the reference's sums (see V210EncodeWords.h), the chroma from the even
+// pixels copied into both lanes of their pair.
 template <int R, int G, int B>
 inline __m256i samples8(const uint8_t* p, const zavconv::V210EncodeWords& f) {
     constexpr int A = 6 - R - G - B;
@@ -49,7 +50,7 @@ inline __m256i samples8(const uint8_t* p, const zavconv::V210EncodeWords& f) {
                                         _mm256_set1_epi32(940));
     const __m256i cv = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(c, zavconv::kV210ChromaShift), lo64),
                                         _mm256_set1_epi32(960));
-    return _mm256_blend_epi16(cv, _mm256_slli_epi32(yv, 16), 0xAA);
+    return _mm256_or_si256(cv, _mm256_slli_epi32(yv, 10));
 }
 
 // 16-bit fixed point: one R, G or B byte of sixteen pixels (in the lane
@@ -99,24 +100,45 @@ struct Avx2Encode2vuy<Rgb8Layout<R, G, B>, M> {
     }
 };
 
-// Two v210 groups (12 pixels, 32 bytes) from 2vuy-order samples: lane i
-// of the sample sequence holds sample 2i in bits 0-15 and sample 2i + 1 in
-// bits 16-31; v1 holds lanes 0-7 of the two groups and v2 lanes 4-11.
-// Word w of a group takes samples 3w, 3w + 1, 3w + 2.
+// Two v210 groups (12 pixels, 8 words) from the sample lanes L of their
+// pixels (L_i = C_i | Y_i << 10): a group's words are L0 | C1 << 20,
+// Y1 | L2 << 10, L3 | C4 << 20 and Y4 | L5 << 10, i.e. lane a shifted right
+// by 0 or 10 or'ed with lane b shifted left by 20 (keeping its chroma) or
+// 10. A block's twelve lanes start at lane 0 or 4 (Start) of the first of
+// two vectors; each operand lane comes from one of them (blend).
+struct V210PackLanes {
+    int32_t a[2][8], b[2][8];  // lane within its vector, per start
+    int aFromSecond[2], bFromSecond[2];  // blend masks
+};
+constexpr V210PackLanes makeV210PackLanes() {
+    V210PackLanes t{};
+    const int aOf[4] = {0, 1, 3, 4}, bOf[4] = {1, 2, 4, 5};
+    for (int st = 0; st < 2; ++st)
+        for (int l = 0; l < 8; ++l) {
+            const int ra = 4 * st + 6 * (l / 4) + aOf[l % 4], rb = 4 * st + 6 * (l / 4) + bOf[l % 4];
+            t.a[st][l] = ra % 8;
+            t.b[st][l] = rb % 8;
+            t.aFromSecond[st] |= (ra / 8) << l;
+            t.bFromSecond[st] |= (rb / 8) << l;
+        }
+    return t;
+}
+constexpr V210PackLanes kV210PackLanes = makeV210PackLanes();
+
+template <int Start>
 inline void packV210x2(uint8_t* d, __m256i v1, __m256i v2) {
-    const __m256i idxA = _mm256_setr_epi32(0, 1, 3, 4, 2, 3, 5, 6);
-    const __m256i idxB = _mm256_setr_epi32(0, 2, 3, 5, 2, 4, 5, 7);
-    const __m256i idxC = _mm256_setr_epi32(1, 2, 4, 5, 3, 4, 6, 7);
-    const __m256i shA = _mm256_setr_epi32(0, 16, 0, 16, 0, 16, 0, 16);
-    const __m256i shB = _mm256_setr_epi32(16, 0, 16, 0, 16, 0, 16, 0);
-    const __m256i m10 = _mm256_set1_epi32(0x3FF);
-    auto field = [&](__m256i idx, __m256i sh) {
-        const __m256i x = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(v1, idx),
-                                             _mm256_permutevar8x32_epi32(v2, idx), 0xF0);
-        return _mm256_and_si256(_mm256_srlv_epi32(x, sh), m10);
-    };
-    const __m256i w = _mm256_or_si256(_mm256_or_si256(field(idxA, shA), _mm256_slli_epi32(field(idxB, shB), 10)),
-                                      _mm256_slli_epi32(field(idxC, shA), 20));
+    const V210PackLanes& t = kV210PackLanes;
+    constexpr int fromA = kV210PackLanes.aFromSecond[Start], fromB = kV210PackLanes.bFromSecond[Start];
+    const __m256i ia = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.a[Start]));
+    const __m256i ib = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(t.b[Start]));
+    const __m256i a =
+        _mm256_blend_epi32(_mm256_permutevar8x32_epi32(v1, ia), _mm256_permutevar8x32_epi32(v2, ia), fromA);
+    const __m256i b =
+        _mm256_blend_epi32(_mm256_permutevar8x32_epi32(v1, ib), _mm256_permutevar8x32_epi32(v2, ib), fromB);
+    const __m256i down = _mm256_setr_epi32(0, 10, 0, 10, 0, 10, 0, 10);
+    const __m256i up = _mm256_setr_epi32(20, 10, 20, 10, 20, 10, 20, 10);
+    const __m256i keep = _mm256_setr_epi32(0x3FF00000, -1, 0x3FF00000, -1, 0x3FF00000, -1, 0x3FF00000, -1);
+    const __m256i w = _mm256_or_si256(_mm256_srlv_epi32(a, down), _mm256_and_si256(_mm256_sllv_epi32(b, up), keep));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), w);
 }
 
@@ -128,19 +150,18 @@ struct Avx2EncodeV210<Rgb8Layout<R, G, B>, M> {
         const uint8_t* s = static_cast<const uint8_t*>(src);
         uint8_t* d = static_cast<uint8_t*>(dst);
         int i = 0;
-        // 48 pixels (eight groups) a step: six vectors of sample lanes, 96
-        // samples, packed two groups (twelve lanes) at a time straight from
-        // the registers.
+        // 48 pixels (eight groups) a step: six vectors of sample lanes,
+        // packed two groups (twelve lanes) at a time straight from the
+        // registers.
         static constexpr zavconv::V210EncodeWords kWords = zavconv::MakeV210EncodeWords<R, G, B>(M::kEncFixed10);
         for (; i + 48 <= width; i += 48) {
             __m256i lanes[6];
             for (int j = 0; j < 6; ++j) lanes[j] = samples8<R, G, B>(s + 4 * (i + 8 * j), kWords);
-            auto across = [](__m256i a, __m256i b) { return _mm256_permute2x128_si256(a, b, 0x21); };
             uint8_t* o = d + 16 * (i / 6);
-            packV210x2(o, lanes[0], across(lanes[0], lanes[1]));
-            packV210x2(o + 32, across(lanes[1], lanes[2]), lanes[2]);
-            packV210x2(o + 64, lanes[3], across(lanes[3], lanes[4]));
-            packV210x2(o + 96, across(lanes[4], lanes[5]), lanes[5]);
+            packV210x2<0>(o, lanes[0], lanes[1]);
+            packV210x2<1>(o + 32, lanes[1], lanes[2]);
+            packV210x2<0>(o + 64, lanes[3], lanes[4]);
+            packV210x2<1>(o + 96, lanes[4], lanes[5]);
         }
         EncodeV210<Rgb8Layout<R, G, B>, M>::run(d + 16 * (i / 6), s + 4 * i, width - i);
     }
