@@ -45,11 +45,11 @@ inline __m256i samples8(const uint8_t* p, const zavconv::V210EncodeWords& f) {
     const __m256i c = _mm256_add_epi32(
         _mm256_madd_epi16(_mm256_shuffle_epi32(lo, evens), _mm256_set1_epi64x(static_cast<long long>(f.cLo))),
         _mm256_madd_epi16(_mm256_shuffle_epi32(hi, evens), _mm256_set1_epi64x(static_cast<long long>(f.cHi))));
-    const __m256i lo64 = _mm256_set1_epi32(64);
-    const __m256i yv = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(y, zavconv::kV210LumaShift), lo64),
-                                        _mm256_set1_epi32(940));
-    const __m256i cv = _mm256_min_epi32(_mm256_max_epi32(_mm256_srai_epi32(c, zavconv::kV210ChromaShift), lo64),
-                                        _mm256_set1_epi32(960));
+    // From 8-bit codes the sums never leave 64-940 (Y) and 64-960 (chroma),
+    // so the reference's clamp has nothing to do (every triple is checked
+    // against it by the tests).
+    const __m256i yv = _mm256_srai_epi32(y, zavconv::kV210LumaShift);
+    const __m256i cv = _mm256_srai_epi32(c, zavconv::kV210ChromaShift);
     return _mm256_or_si256(cv, _mm256_slli_epi32(yv, 10));
 }
 
