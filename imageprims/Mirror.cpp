@@ -1,8 +1,9 @@
 // Mirroring of 3- and 4-byte pixels: about the horizontal axis (top and
 // bottom lines exchange), about the vertical axis (left and right columns
 // exchange) or both. The in-place forms swap pixel pairs so that no scratch
-// image is needed.
+// image is needed; whole rows are exchanged by the row kernels.
 #include "imageprims/PrimCommon.h"
+#include "imageprims/RowKernels.h"
 
 #include <cstring>
 
@@ -14,16 +15,6 @@ inline void swapPixels(uint8_t* a, uint8_t* b) {
     const uint8_t t = a[c];
     a[c] = b[c];
     b[c] = t;
-  }
-}
-
-// Exchanges two rows; a plain loop over distinct rows, which the compiler
-// turns into vector loads and stores.
-inline void swapRows(uint8_t* __restrict a, uint8_t* __restrict b, size_t bytes) {
-  for (size_t i = 0; i < bytes; ++i) {
-    const uint8_t t = a[i];
-    a[i] = b[i];
-    b[i] = t;
   }
 }
 
@@ -64,6 +55,7 @@ ImpStatus mirrorInPlace(uint8_t* p, int step, ImpSize roi, int flip) {
     return impStsNoErr;
   }
   const bool flipCols = flip == impAxsBoth;
+  const imp::RowKernels& k = imp::activeKernels();
   imp::forRows(roi.height / 2, 2L * roi.width, [&](int y) {
     // Locals, not captures: byte stores could alias a capture.
     const int w = roi.width;
@@ -72,7 +64,7 @@ ImpStatus mirrorInPlace(uint8_t* p, int step, ImpSize roi, int flip) {
     if (flipCols) {
       for (int x = 0; x < w; ++x) swapPixels<Bpp>(a + Bpp * x, b + Bpp * (w - 1 - x));
     } else {
-      swapRows(a, b, static_cast<size_t>(roi.width) * Bpp);
+      k.exchange(a, b, static_cast<size_t>(roi.width) * Bpp);
     }
   });
   if (flipCols && (roi.height & 1)) reverseRow<Bpp>(imp::rowAt(p, step, roi.height / 2), roi.width);

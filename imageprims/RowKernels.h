@@ -8,6 +8,7 @@
 
 #include "imageprims/YccMatrix.h"
 
+#include <cstddef>
 #include <cstdint>
 
 namespace imp {
@@ -104,6 +105,15 @@ struct RowKernels {
   void (*linear422)(const int16_t* row, const Linear422Spec& spec, uint8_t* dst);
   // Nearest neighbour of 4-byte pixels: dst pixel i = src pixel at[i], i < n.
   void (*pick4)(const uint8_t* src, const int32_t* at, int n, uint8_t* dst);
+  // Two rows s0, s1 of packed 4:2:2 pairs (Cb Y0 Cr Y1 when cbFirst, else
+  // Y0 Cb Y1 Cr) to their luma rows y0, y1 and one row of each chroma
+  // plane, the rounded mean of the two rows: cb[i] = (s0's + s1's + 1) >> 1.
+  void (*to420)(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr, int pairs,
+                bool cbFirst);
+  // One luma row and its chroma rows to one row of packed pairs.
+  void (*from420)(const uint8_t* ys, const uint8_t* cb, const uint8_t* cr, uint8_t* dst, int pairs, bool cbFirst);
+  // Exchanges the first n bytes of two rows that do not overlap.
+  void (*exchange)(uint8_t* a, uint8_t* b, size_t n);
 };
 
 // The scalar reference.

@@ -647,6 +647,95 @@ void from422Avx2(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, int
   run(src, srcStep, dst, dstStep, pairs, rows, alpha, m);
 }
 
+// ---- packed 4:2:2 <-> planar 4:2:0 ------------------------------------------
+
+// Thirty-two pairs a step. The packs work within lanes, so their results
+// come out in a fixed order of quadwords (luma) or doublewords (chroma),
+// which one permutation a store puts right. The chroma of both rows is
+// averaged on the packed bytes (the luma bytes' means are dropped).
+template <bool CbFirst>
+void to420Fixed(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr, int pairs) {
+  const __m256i lo = _mm256_set1_epi16(0x00FF);
+  auto luma = [&](__m256i v) { return CbFirst ? _mm256_srli_epi16(v, 8) : _mm256_and_si256(v, lo); };
+  auto chroma = [&](__m256i v) { return CbFirst ? _mm256_and_si256(v, lo) : _mm256_srli_epi16(v, 8); };
+  const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+  int i = 0;
+  for (; i + 32 <= pairs; i += 32) {
+    const uint8_t* a = s0 + 4 * i;
+    const uint8_t* b = s1 + 4 * i;
+    __m256i av[4], bv[4];
+    for (int k = 0; k < 4; ++k) {
+      av[k] = load256(a + 32 * k);
+      bv[k] = load256(b + 32 * k);
+    }
+    for (int k = 0; k < 4; k += 2) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(y0 + 2 * i + 16 * k),
+                          _mm256_permute4x64_epi64(_mm256_packus_epi16(luma(av[k]), luma(av[k + 1])), 0xD8));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(y1 + 2 * i + 16 * k),
+                          _mm256_permute4x64_epi64(_mm256_packus_epi16(luma(bv[k]), luma(bv[k + 1])), 0xD8));
+    }
+    // Cb Cr of pairs 0-15 and 16-31, each in lanes of quadwords 0-3, 8-11 | 4-7, 12-15.
+    const __m256i c01 = _mm256_packus_epi16(chroma(_mm256_avg_epu8(av[0], bv[0])), chroma(_mm256_avg_epu8(av[1], bv[1])));
+    const __m256i c23 = _mm256_packus_epi16(chroma(_mm256_avg_epu8(av[2], bv[2])), chroma(_mm256_avg_epu8(av[3], bv[3])));
+    const __m256i u = _mm256_packus_epi16(_mm256_and_si256(c01, lo), _mm256_and_si256(c23, lo));
+    const __m256i v = _mm256_packus_epi16(_mm256_srli_epi16(c01, 8), _mm256_srli_epi16(c23, 8));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(cb + i), _mm256_permutevar8x32_epi32(u, order));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(cr + i), _mm256_permutevar8x32_epi32(v, order));
+  }
+  if (i < pairs) ref().to420(s0 + 4 * i, s1 + 4 * i, y0 + 2 * i, y1 + 2 * i, cb + i, cr + i, pairs - i, CbFirst);
+}
+
+void to420Avx2(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr, int pairs,
+               bool cbFirst) {
+  if (cbFirst) return to420Fixed<true>(s0, s1, y0, y1, cb, cr, pairs);
+  to420Fixed<false>(s0, s1, y0, y1, cb, cr, pairs);
+}
+
+// Thirty-two pairs a step. The chroma rows are reordered by quadwords first,
+// so that their interleave meets the luma of the same pairs in each lane;
+// the byte interleave of luma and chroma then gives pairs 0-3, 8-11 (lo)
+// and 4-7, 12-15 (hi), joined by lane permutations.
+template <bool CbFirst>
+void from420Fixed(const uint8_t* ys, const uint8_t* cb, const uint8_t* cr, uint8_t* dst, int pairs) {
+  auto mix = [](__m256i yv, __m256i cv, bool high) {
+    if (CbFirst) return high ? _mm256_unpackhi_epi8(cv, yv) : _mm256_unpacklo_epi8(cv, yv);
+    return high ? _mm256_unpackhi_epi8(yv, cv) : _mm256_unpacklo_epi8(yv, cv);
+  };
+  int i = 0;
+  for (; i + 32 <= pairs; i += 32) {
+    const __m256i u = _mm256_permute4x64_epi64(load256(cb + i), 0xD8);
+    const __m256i v = _mm256_permute4x64_epi64(load256(cr + i), 0xD8);
+    // Lanes: pairs 0-7 | 8-15 (c0) and 16-23 | 24-31 (c1).
+    const __m256i c[2] = {_mm256_unpacklo_epi8(u, v), _mm256_unpackhi_epi8(u, v)};
+    for (int h = 0; h < 2; ++h) {
+      const __m256i yv = load256(ys + 2 * i + 32 * h);
+      const __m256i a = mix(yv, c[h], false), b = mix(yv, c[h], true);
+      uint8_t* o = dst + 4 * i + 64 * h;
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_permute2x128_si256(a, b, 0x20));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32), _mm256_permute2x128_si256(a, b, 0x31));
+    }
+  }
+  if (i < pairs) ref().from420(ys + 2 * i, cb + i, cr + i, dst + 4 * i, pairs - i, CbFirst);
+}
+
+void from420Avx2(const uint8_t* ys, const uint8_t* cb, const uint8_t* cr, uint8_t* dst, int pairs, bool cbFirst) {
+  if (cbFirst) return from420Fixed<true>(ys, cb, cr, dst, pairs);
+  from420Fixed<false>(ys, cb, cr, dst, pairs);
+}
+
+void exchangeAvx2(uint8_t* a, uint8_t* b, size_t n) {
+  size_t i = 0;
+  for (; i + 64 <= n; i += 64) {
+    const __m256i a0 = load256(a + i), a1 = load256(a + i + 32);
+    const __m256i b0 = load256(b + i), b1 = load256(b + i + 32);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + i), b0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(a + i + 32), b1);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + i), a0);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(b + i + 32), a1);
+  }
+  if (i < n) ref().exchange(a + i, b + i, n - i);
+}
+
 // The low halves of 32-bit lanes, packed without saturation (the mask
 // leaves values below 65536). A step reads the odd element after its last
 // even one, which the row need not have: the vector loop stops a step early.
@@ -675,7 +764,8 @@ void zipAvx2(const uint8_t* a, const uint8_t* b, int n, uint8_t* dst) {
 
 RowKernels g_avx2{swapAvx2,   to422Avx2,   verticalAvx2, horizontalAvx2,
                   box2x2Avx2, from422Avx2, evensAvx2,    zipAvx2,
-                  box2x2Px3Avx2, linear422Avx2, pick4Avx2};
+                  box2x2Px3Avx2, linear422Avx2, pick4Avx2,
+                  to420Avx2,  from420Avx2, exchangeAvx2};
 
 }  // namespace
 

@@ -15,6 +15,9 @@ namespace imp {
 namespace {
 
 const RowKernels& ref() { return scalarKernels(); }
+// Row ends shorter than a step here go to the AVX2 kernels (the table is
+// only handed out where they run).
+const RowKernels& avx2() { return *avx2Kernels(); }
 
 // ---- packed 4:2:2 to B, G, R (alpha) -----------------------------------------
 
@@ -95,6 +98,121 @@ void from422Avx512(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, i
   run(src, srcStep, dst, dstStep, pairs, rows, alpha, m);
 }
 
+// ---- packed 4:2:2 <-> planar 4:2:0 ------------------------------------------
+
+// Byte j of a two-register permutation over 128 bytes of packed pairs that
+// picks the luma (every pair's two) or, from averaged rows, Cb then Cr of
+// the 32 pairs.
+constexpr std::array<uint8_t, 64> lumaOrder(bool cbFirst) {
+  std::array<uint8_t, 64> t{};
+  for (int j = 0; j < 64; ++j) t[j] = static_cast<uint8_t>(2 * j + (cbFirst ? 1 : 0));
+  return t;
+}
+constexpr std::array<uint8_t, 64> chromaOrder(bool cbFirst) {
+  std::array<uint8_t, 64> t{};
+  for (int j = 0; j < 64; ++j) t[j] = static_cast<uint8_t>(4 * (j % 32) + (j < 32 ? (cbFirst ? 0 : 1) : (cbFirst ? 2 : 3)));
+  return t;
+}
+constexpr std::array<uint8_t, 64> kLuma[2] = {lumaOrder(false), lumaOrder(true)};
+constexpr std::array<uint8_t, 64> kChroma[2] = {chromaOrder(false), chromaOrder(true)};
+
+// Sixty-four pairs a step: per row two permutations give 128 luma bytes;
+// the rows' byte means give Cb | Cr of 32 pairs per permutation, and the
+// 256-bit halves of two such are the Cb and Cr rows.
+template <bool CbFirst>
+void to420Fixed(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr, int pairs) {
+  const __m512i mY = load512(kLuma[CbFirst].data()), mC = load512(kChroma[CbFirst].data());
+  const __m512i lowHalves = _mm512_setr_epi64(0, 1, 2, 3, 8, 9, 10, 11);
+  const __m512i highHalves = _mm512_setr_epi64(4, 5, 6, 7, 12, 13, 14, 15);
+  int i = 0;
+  for (; i + 64 <= pairs; i += 64) {
+    const uint8_t* a = s0 + 4 * i;
+    const uint8_t* b = s1 + 4 * i;
+    __m512i av[4], bv[4];
+    for (int k = 0; k < 4; ++k) {
+      av[k] = load512(a + 64 * k);
+      bv[k] = load512(b + 64 * k);
+    }
+    for (int k = 0; k < 2; ++k) {
+      _mm512_storeu_si512(y0 + 2 * i + 64 * k, _mm512_permutex2var_epi8(av[2 * k], mY, av[2 * k + 1]));
+      _mm512_storeu_si512(y1 + 2 * i + 64 * k, _mm512_permutex2var_epi8(bv[2 * k], mY, bv[2 * k + 1]));
+    }
+    const __m512i c0 = _mm512_permutex2var_epi8(_mm512_avg_epu8(av[0], bv[0]), mC, _mm512_avg_epu8(av[1], bv[1]));
+    const __m512i c1 = _mm512_permutex2var_epi8(_mm512_avg_epu8(av[2], bv[2]), mC, _mm512_avg_epu8(av[3], bv[3]));
+    _mm512_storeu_si512(cb + i, _mm512_permutex2var_epi64(c0, lowHalves, c1));
+    _mm512_storeu_si512(cr + i, _mm512_permutex2var_epi64(c0, highHalves, c1));
+  }
+  if (i < pairs) avx2().to420(s0 + 4 * i, s1 + 4 * i, y0 + 2 * i, y1 + 2 * i, cb + i, cr + i, pairs - i, CbFirst);
+}
+
+void to420Avx512(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr, int pairs,
+                 bool cbFirst) {
+  if (cbFirst) return to420Fixed<true>(s0, s1, y0, y1, cb, cr, pairs);
+  to420Fixed<false>(s0, s1, y0, y1, cb, cr, pairs);
+}
+
+// Packed byte j of 16 pairs (64 bytes) from luma register bytes (0..63)
+// and interleaved chroma register bytes (64..127), where the registers
+// hold the pairs from `first` on.
+constexpr std::array<uint8_t, 64> joinOrder(bool cbFirst, int first) {
+  std::array<uint8_t, 64> t{};
+  for (int j = 0; j < 64; ++j) {
+    const int pair = first + j / 4, at = j % 4;
+    const bool isLuma = cbFirst ? (at & 1) : !(at & 1);
+    const int lumaIndex = 2 * pair + (at >= 2 ? 1 : 0);
+    const int chromaIndex = 64 + 2 * pair + (at >= 2 ? 1 : 0);
+    t[j] = static_cast<uint8_t>(isLuma ? lumaIndex : chromaIndex);
+  }
+  return t;
+}
+// Cb Cr interleaved for 32 pairs from the Cb (0..63) and Cr (64..127) rows.
+constexpr std::array<uint8_t, 64> interleaveOrder(int first) {
+  std::array<uint8_t, 64> t{};
+  for (int j = 0; j < 64; ++j) t[j] = static_cast<uint8_t>((j & 1 ? 64 : 0) + first + j / 2);
+  return t;
+}
+constexpr std::array<uint8_t, 64> kJoin[2][2] = {{joinOrder(false, 0), joinOrder(false, 16)},
+                                                 {joinOrder(true, 0), joinOrder(true, 16)}};
+constexpr std::array<uint8_t, 64> kInterleave[2] = {interleaveOrder(0), interleaveOrder(32)};
+
+// Sixty-four pairs a step: Cb Cr interleaved by two permutations, then
+// each 64-byte output from one luma and one chroma register.
+template <bool CbFirst>
+void from420Fixed(const uint8_t* ys, const uint8_t* cb, const uint8_t* cr, uint8_t* dst, int pairs) {
+  const __m512i j0 = load512(kJoin[CbFirst][0].data()), j1 = load512(kJoin[CbFirst][1].data());
+  const __m512i i0 = load512(kInterleave[0].data()), i1 = load512(kInterleave[1].data());
+  int i = 0;
+  for (; i + 64 <= pairs; i += 64) {
+    const __m512i u = load512(cb + i), v = load512(cr + i);
+    const __m512i c[2] = {_mm512_permutex2var_epi8(u, i0, v), _mm512_permutex2var_epi8(u, i1, v)};
+    for (int h = 0; h < 2; ++h) {
+      const __m512i yv = load512(ys + 2 * i + 64 * h);
+      uint8_t* o = dst + 4 * i + 128 * h;
+      _mm512_storeu_si512(o, _mm512_permutex2var_epi8(yv, j0, c[h]));
+      _mm512_storeu_si512(o + 64, _mm512_permutex2var_epi8(yv, j1, c[h]));
+    }
+  }
+  if (i < pairs) avx2().from420(ys + 2 * i, cb + i, cr + i, dst + 4 * i, pairs - i, CbFirst);
+}
+
+void from420Avx512(const uint8_t* ys, const uint8_t* cb, const uint8_t* cr, uint8_t* dst, int pairs, bool cbFirst) {
+  if (cbFirst) return from420Fixed<true>(ys, cb, cr, dst, pairs);
+  from420Fixed<false>(ys, cb, cr, dst, pairs);
+}
+
+void exchangeAvx512(uint8_t* a, uint8_t* b, size_t n) {
+  size_t i = 0;
+  for (; i + 128 <= n; i += 128) {
+    const __m512i a0 = load512(a + i), a1 = load512(a + i + 64);
+    const __m512i b0 = load512(b + i), b1 = load512(b + i + 64);
+    _mm512_storeu_si512(a + i, b0);
+    _mm512_storeu_si512(a + i + 64, b1);
+    _mm512_storeu_si512(b + i, a0);
+    _mm512_storeu_si512(b + i + 64, a1);
+  }
+  if (i < n) avx2().exchange(a + i, b + i, n - i);
+}
+
 }  // namespace
 
 const RowKernels* avx512Kernels() {
@@ -103,6 +221,9 @@ const RowKernels* avx512Kernels() {
     if (!avx2 || !__builtin_cpu_supports("avx512bw") || !__builtin_cpu_supports("avx512vbmi")) return nullptr;
     static RowKernels k = *avx2;
     k.from422 = from422Avx512;
+    k.to420 = to420Avx512;
+    k.from420 = from420Avx512;
+    k.exchange = exchangeAvx512;
     return &k;
   }();
   return kernels;

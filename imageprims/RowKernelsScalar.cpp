@@ -142,6 +142,40 @@ void from422Scalar(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, i
   }
 }
 
+void to420Scalar(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr, int pairs,
+                 bool cbFirst) {
+  const int iy0 = cbFirst ? 1 : 0, icb = cbFirst ? 0 : 1, iy1 = cbFirst ? 3 : 2, icr = cbFirst ? 2 : 3;
+  for (int i = 0; i < pairs; ++i) {
+    const uint8_t* a = s0 + 4 * i;
+    const uint8_t* b = s1 + 4 * i;
+    y0[2 * i] = a[iy0];
+    y0[2 * i + 1] = a[iy1];
+    y1[2 * i] = b[iy0];
+    y1[2 * i + 1] = b[iy1];
+    cb[i] = static_cast<uint8_t>((a[icb] + b[icb] + 1) >> 1);
+    cr[i] = static_cast<uint8_t>((a[icr] + b[icr] + 1) >> 1);
+  }
+}
+
+void from420Scalar(const uint8_t* ys, const uint8_t* cb, const uint8_t* cr, uint8_t* dst, int pairs, bool cbFirst) {
+  const int iy0 = cbFirst ? 1 : 0, icb = cbFirst ? 0 : 1, iy1 = cbFirst ? 3 : 2, icr = cbFirst ? 2 : 3;
+  for (int i = 0; i < pairs; ++i) {
+    uint8_t* q = dst + 4 * i;
+    q[iy0] = ys[2 * i];
+    q[iy1] = ys[2 * i + 1];
+    q[icb] = cb[i];
+    q[icr] = cr[i];
+  }
+}
+
+void exchangeScalar(uint8_t* a, uint8_t* b, size_t n) {
+  for (size_t i = 0; i < n; ++i) {
+    const uint8_t t = a[i];
+    a[i] = b[i];
+    b[i] = t;
+  }
+}
+
 void evensScalar(const int16_t* src, int n, int16_t* dst) {
   for (int i = 0; i < n; ++i) dst[i] = src[2 * i];
 }
@@ -158,7 +192,8 @@ void zipScalar(const uint8_t* a, const uint8_t* b, int n, uint8_t* dst) {
 const RowKernels& scalarKernels() {
   static const RowKernels k{swapScalar,   to422Scalar,    verticalScalar, horizontalScalar,
                             box2x2Scalar, from422Scalar, evensScalar,    zipScalar,
-                            box2x2Px3Scalar, linear422Scalar, pick4Scalar};
+                            box2x2Px3Scalar, linear422Scalar, pick4Scalar,
+                            to420Scalar,  from420Scalar, exchangeScalar};
   return k;
 }
 

@@ -124,6 +124,55 @@ TEST_F(VectorKernels, From422MatchesScalar) {
   });
 }
 
+// Pair counts around the AVX2 (32) and AVX-512 (64) steps, every buffer
+// exactly as long as the row, so that ASan finds any access past it.
+const int kPairCounts[] = {0, 1, 7, 31, 32, 33, 63, 64, 65, 95, 96, 127, 128, 129, 191, 200};
+
+TEST_F(VectorKernels, To420MatchesScalar) {
+  eachSet([&] {
+    for (bool cbFirst : {false, true})
+      for (int pairs : kPairCounts) {
+        const auto s0 = randomBytes(rng_, static_cast<size_t>(pairs) * 4);
+        const auto s1 = randomBytes(rng_, static_cast<size_t>(pairs) * 4);
+        std::vector<uint8_t> out[2][4];
+        for (auto& o : out)
+          for (int k = 0; k < 4; ++k) o[k].assign(static_cast<size_t>(pairs) * (k < 2 ? 2 : 1), static_cast<uint8_t>(k));
+        ref_.to420(s0.data(), s1.data(), out[0][0].data(), out[0][1].data(), out[0][2].data(), out[0][3].data(), pairs,
+                   cbFirst);
+        vec_->to420(s0.data(), s1.data(), out[1][0].data(), out[1][1].data(), out[1][2].data(), out[1][3].data(), pairs,
+                    cbFirst);
+        for (int k = 0; k < 4; ++k) ASSERT_EQ(out[0][k], out[1][k]) << "plane " << k << " pairs " << pairs;
+      }
+  });
+}
+
+TEST_F(VectorKernels, From420MatchesScalar) {
+  eachSet([&] {
+    for (bool cbFirst : {false, true})
+      for (int pairs : kPairCounts) {
+        const auto ys = randomBytes(rng_, static_cast<size_t>(pairs) * 2);
+        const auto cb = randomBytes(rng_, static_cast<size_t>(pairs));
+        const auto cr = randomBytes(rng_, static_cast<size_t>(pairs));
+        std::vector<uint8_t> a(static_cast<size_t>(pairs) * 4, 1), b(a.size(), 2);
+        ref_.from420(ys.data(), cb.data(), cr.data(), a.data(), pairs, cbFirst);
+        vec_->from420(ys.data(), cb.data(), cr.data(), b.data(), pairs, cbFirst);
+        ASSERT_EQ(a, b) << "pairs " << pairs << " cbFirst " << cbFirst;
+      }
+  });
+}
+
+TEST_F(VectorKernels, ExchangeMatchesScalar) {
+  eachSet([&] {
+    for (int n : {0, 1, 31, 63, 64, 65, 127, 128, 129, 255, 300}) {
+      const auto a0 = randomBytes(rng_, static_cast<size_t>(n)), b0 = randomBytes(rng_, static_cast<size_t>(n));
+      auto a = a0, b = b0;
+      vec_->exchange(a.data(), b.data(), static_cast<size_t>(n));
+      ASSERT_EQ(a, b0) << n;
+      ASSERT_EQ(b, a0) << n;
+    }
+  });
+}
+
 TEST_F(VectorKernels, To422MatchesScalar) {
   eachSet([&] {
     for (const imp::YccMatrix* m : {&imp::YccMatrix::bt601(), &imp::YccMatrix::bt709()})
