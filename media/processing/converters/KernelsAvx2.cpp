@@ -6,7 +6,8 @@
 // pairs multiply-added into 32 bits for the RGB to 'v210' encoders), so
 // the results match it bit for bit; the remaining converters are the
 // reference templates compiled for AVX2 (the compiler vectorises what it
-// can). Row ends go to the reference templates.
+// can). Row ends go to the reference templates, except in the 'v210'
+// decoders, which run their last step on a copy of the row's end.
 #include "media/processing/converters/ConverterDispatch.h"
 #include "media/processing/converters/ConverterTables.h"
 #include "media/processing/converters/V210EncodeWords.h"
@@ -221,28 +222,6 @@ inline void decode2vuy16(const zavconv::DecodeFixed& k, __m256i v, __m256i n, ui
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32), _mm256_permute2x128_si256(lo, hi, 0x31));
 }
 
-// Sixteen pixels from the 32-bit Y, Cb, Cr lanes of two eight-pixel
-// vectors a and b: limited, packed to 16-bit lanes (a0-3, b0-3 | a4-7,
-// b4-7), the fixed-point sums truncated, and whole pixels unpacked back to
-// a's eight (lo) and b's eight (hi). Only lo is stored when db is null.
-template <int A, int R, int G, int B>
-inline void decodeV210x16(const zavconv::DecodeFixed& k, __m256i ya, __m256i cba, __m256i cra, __m256i yb,
-                          __m256i cbb, __m256i crb, uint8_t* da, uint8_t* db) {
-    const __m256i c512 = _mm256_set1_epi16(512);
-    const __m256i lo64 = _mm256_set1_epi16(64), yHi = _mm256_set1_epi16(940), cHi = _mm256_set1_epi16(960);
-    const __m256i y = _mm256_min_epi16(_mm256_max_epi16(_mm256_packus_epi32(ya, yb), lo64), yHi);
-    const __m256i cb = _mm256_min_epi16(_mm256_max_epi16(_mm256_packus_epi32(cba, cbb), lo64), cHi);
-    const __m256i cr = _mm256_min_epi16(_mm256_max_epi16(_mm256_packus_epi32(cra, crb), lo64), cHi);
-    const __m256i yq = _mm256_add_epi16(_mm256_mulhrs_epi16(_mm256_slli_epi16(y, 5), _mm256_set1_epi16(k.y)),
-                                        _mm256_set1_epi16(static_cast<int16_t>(k.yOffset - 32)));
-    const __m256i cbs = _mm256_slli_epi16(_mm256_sub_epi16(cb, c512), 6);
-    const __m256i crs = _mm256_slli_epi16(_mm256_sub_epi16(cr, c512), 6);
-    __m256i w01, w23;
-    matrixToBytePairs<A, R, G, B>(k, yq, cbs, crs, &w01, &w23);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(da), _mm256_unpacklo_epi16(w01, w23));
-    if (db) _mm256_storeu_si256(reinterpret_cast<__m256i*>(db), _mm256_unpackhi_epi16(w01, w23));
-}
-
 template <class Out, class M>
 struct Avx2Decode2vuy;
 template <int A, int R, int G, int B, class M>
@@ -268,78 +247,124 @@ struct Avx2Decode2vuy<Rgba8OutLayout<A, R, G, B>, M> {
     }
 };
 
-// Where each of the 24 pixels of a four-group step finds its samples: for
-// vector j (pixels 8j..8j+7), the word within an eight-word window and the
-// shift of the 10-bit field. Y, Cb and Cr of the pixel's own pair come from
-// the window at word 4j; the chroma of the next pair (for odd pixels) from
-// the window at word 0, 4 and 12, which holds it for every lane.
-struct V210Lanes {
-    int32_t word[3][5][8], shift[3][5][8];
+// 'v210' to 8-bit RGB on 16-bit lanes, an eight-group (48-pixel) step as
+// six eight-pixel blocks, two to a vector. Block b reads the 32 bytes at
+// kV210Blocks.at[b], which hold every field its pixels need (the chroma of
+// the pair after its last pixel included). A field of the block's pixels is
+// gathered by two in-lane byte shuffles, one from each 16-byte half of the
+// window, into the two bytes that hold it; a multiply by a power of two
+// shifts it to bit 5 (Y) or bit 6 (Cb, Cr) of its lane and a mask clears the
+// rest, so the samples come out scaled as the matrix takes them.
+enum V210Field { kFieldY, kFieldCb, kFieldCr, kFieldCbNext, kFieldCrNext, kFieldCount };
+struct V210Blocks {
+    int at[6];
+    int8_t lo[3][kFieldCount][32], hi[3][kFieldCount][32];
+    int16_t mul[3][kFieldCount][16];
+    bool fits;  // every block's fields lie within its 32 bytes
 };
-constexpr V210Lanes makeV210Lanes() {
-    V210Lanes t{};
-    const int nextBase[3] = {0, 4, 12};
-    for (int j = 0; j < 3; ++j)
-        for (int l = 0; l < 8; ++l) {
-            const int q = 8 * j + l, r = q % 6, even = r & ~1, next = (q | 1) + 1;
-            // Field numbers within a group: Cb0 Y0 Cr0 Y1 Cb2 Y2 Cr2 Y3 Cb4 Y4 Cr4 Y5.
-            const int group[5] = {q / 6, q / 6, q / 6, next / 6, next / 6};
-            const int field[5] = {2 * r + 1, 2 * even, 2 * even + 2, 2 * (next % 6), 2 * (next % 6) + 2};
-            for (int c = 0; c < 5; ++c) {
-                t.word[j][c][l] = 4 * group[c] + field[c] / 3 - (c < 3 ? 4 * j : nextBase[j]);
-                t.shift[j][c][l] = 10 * (field[c] % 3);
+// The byte and bit where field c of pixel q starts: Y, the chroma of the
+// pixel's pair, and the chroma it means with its own (the next pair's for
+// an odd pixel, its own pair's for an even one, whose mean is then itself).
+constexpr void v210FieldAt(int c, int q, int& byte, int& bit) {
+    const int p = c == kFieldY ? q : c == kFieldCb || c == kFieldCr ? q & ~1 : q & 1 ? q + 1 : q, r = p % 6;
+    // Fields of a group: Cb0 Y0 Cr0 Y1 Cb2 Y2 Cr2 Y3 Cb4 Y4 Cr4 Y5.
+    const int f = c == kFieldY ? 2 * r + 1 : c == kFieldCb || c == kFieldCbNext ? 2 * r : 2 * r + 2;
+    byte = 16 * (p / 6) + 4 * (f / 3) + 10 * (f % 3) / 8;
+    bit = 10 * (f % 3) % 8;
+}
+constexpr V210Blocks makeV210Blocks() {
+    V210Blocks t{};
+    t.fits = true;
+    for (int b = 0; b < 6; ++b) {
+        int first = 1 << 20, last = 0;
+        for (int q = 8 * b; q < 8 * b + 8; ++q)
+            for (int c = 0; c < kFieldCount; ++c) {
+                int byte = 0, bit = 0;
+                v210FieldAt(c, q, byte, bit);
+                first = byte < first ? byte : first;
+                last = byte + 1 > last ? byte + 1 : last;
             }
-        }
+        t.at[b] = first;
+        t.fits = t.fits && last < first + 32;
+    }
+    for (int b = 0; b < 6; ++b)
+        for (int l = 0; l < 8; ++l)
+            for (int c = 0; c < kFieldCount; ++c) {
+                int byte = 0, bit = 0;
+                v210FieldAt(c, 8 * b + l, byte, bit);
+                for (int e = 0; e < 2; ++e) {
+                    const int x = byte + e - t.at[b], i = 16 * (b % 2) + 2 * l + e;
+                    t.lo[b / 2][c][i] = static_cast<int8_t>(x < 16 ? x : -128);
+                    t.hi[b / 2][c][i] = static_cast<int8_t>(x >= 16 ? x - 16 : -128);
+                }
+                t.mul[b / 2][c][8 * (b % 2) + l] = static_cast<int16_t>(1 << ((c == kFieldY ? 5 : 6) - bit));
+            }
     return t;
 }
-constexpr V210Lanes kV210Lanes = makeV210Lanes();
+constexpr V210Blocks kV210Blocks = makeV210Blocks();
+static_assert(kV210Blocks.fits, "a block's fields must lie within its 32-byte window");
+static_assert(kV210Blocks.at[5] + 32 <= 16 * 9, "a step reads no further than the group after it");
+
+inline __m256i load256(const void* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+
+// Blocks 2j and 2j + 1 (pixels 16j..16j+15) of the step at s.
+template <int A, int R, int G, int B>
+inline void decodeV210x16(const zavconv::DecodeFixed& k, const uint8_t* s, int j, uint8_t* d) {
+    const __m128i* p0 = reinterpret_cast<const __m128i*>(s + kV210Blocks.at[2 * j]);
+    const __m128i* p1 = reinterpret_cast<const __m128i*>(s + kV210Blocks.at[2 * j + 1]);
+    const __m256i w0 = _mm256_loadu2_m128i(p1, p0), w1 = _mm256_loadu2_m128i(p1 + 1, p0 + 1);
+    auto field = [&](int c, __m256i mask) {
+        const __m256i x = _mm256_or_si256(_mm256_shuffle_epi8(w0, load256(kV210Blocks.lo[j][c])),
+                                          _mm256_shuffle_epi8(w1, load256(kV210Blocks.hi[j][c])));
+        return _mm256_and_si256(_mm256_mullo_epi16(x, load256(kV210Blocks.mul[j][c])), mask);
+    };
+    const __m256i yMask = _mm256_set1_epi16(0x7FE0), cMask = _mm256_set1_epi16(static_cast<int16_t>(0xFFC0));
+    // Y << 5, limited to 64..940.
+    const __m256i y =
+        _mm256_min_epi16(_mm256_max_epi16(field(kFieldY, yMask), _mm256_set1_epi16(64 << 5)), _mm256_set1_epi16(940 << 5));
+    const __m256i yq = _mm256_add_epi16(_mm256_mulhrs_epi16(y, _mm256_set1_epi16(k.y)),
+                                        _mm256_set1_epi16(static_cast<int16_t>(k.yOffset - 32)));
+    // C << 6: the unsigned mean of two is (a + b) << 5 exactly, and the mask
+    // floors it to the codes' mean << 6; limited to 64..960, the sign flip
+    // makes (C - 512) << 6.
+    auto chroma = [&](int own, int next) {
+        const __m256i c = _mm256_and_si256(_mm256_avg_epu16(field(own, cMask), field(next, cMask)), cMask);
+        const __m256i l = _mm256_min_epu16(_mm256_max_epu16(c, _mm256_set1_epi16(64 << 6)),
+                                           _mm256_set1_epi16(static_cast<int16_t>(960 << 6)));
+        return _mm256_xor_si256(l, _mm256_set1_epi16(static_cast<int16_t>(0x8000)));
+    };
+    __m256i w01, w23;
+    matrixToBytePairs<A, R, G, B>(k, yq, chroma(kFieldCb, kFieldCbNext), chroma(kFieldCr, kFieldCrNext), &w01, &w23);
+    const __m256i lo = _mm256_unpacklo_epi16(w01, w23), hi = _mm256_unpackhi_epi16(w01, w23);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32), _mm256_permute2x128_si256(lo, hi, 0x31));
+}
 
 template <class Out, class M>
 struct Avx2DecodeV210;
 template <int A, int R, int G, int B, class M>
 struct Avx2DecodeV210<Rgba8OutLayout<A, R, G, B>, M> {
+    static void step(const uint8_t* s, uint8_t* d) {
+        for (int j = 0; j < 3; ++j) decodeV210x16<A, R, G, B>(M::kDecFixed10, s, j, d + 64 * j);
+    }
+    // Whole steps while the group after them exists; the row's last (at
+    // most eight) groups run the same step on a copy followed by the last
+    // group's first word, as the row end makes the last group its own
+    // neighbour, and only the row's pixels are copied out.
     static void run(void* dst, const void* src, int width) {
         const uint8_t* s = static_cast<const uint8_t*>(src);
         uint8_t* d = static_cast<uint8_t*>(dst);
         const int groups = (width + 5) / 6;
-        const __m256i m10 = _mm256_set1_epi32(1023);
-        auto sample = [&](__m256i window, int j, int c) {
-            const __m256i w = _mm256_permutevar8x32_epi32(
-                window, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kV210Lanes.word[j][c])));
-            return _mm256_and_si256(
-                _mm256_srlv_epi32(w, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kV210Lanes.shift[j][c]))),
-                m10);
-        };
-        // Y, Cb, Cr of pixels 8j..8j+7 of the four groups at p.
-        auto pixels = [&](const uint8_t* p, int j, __m256i& y, __m256i& cb, __m256i& cr) {
-            const __m256i own = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 16 * j));
-            const __m256i nextWin = j == 2 ? _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 48)) : own;
-            y = sample(own, j, 0);
-            const __m256i cbA = sample(own, j, 1), crA = sample(own, j, 2);
-            const __m256i cbN = sample(nextWin, j, 3), crN = sample(nextWin, j, 4);
-            cb = _mm256_blend_epi32(cbA, _mm256_srli_epi32(_mm256_add_epi32(cbA, cbN), 1), 0xAA);
-            cr = _mm256_blend_epi32(crA, _mm256_srli_epi32(_mm256_add_epi32(crA, crN), 1), 0xAA);
-        };
-        const zavconv::DecodeFixed& k = M::kDecFixed10;
         int g = 0;
-        // Eight groups (48 pixels, six eight-pixel vectors taken two at a
-        // time) a step, then four (the third vector alone); the group after
-        // a step gives its last odd pixel's chroma and must exist.
-        for (; g + 9 <= groups && 6 * (g + 8) <= width; g += 8) {
-            __m256i y[6], cb[6], cr[6];
-            for (int j = 0; j < 6; ++j) pixels(s + 16 * g + 64 * (j / 3), j % 3, y[j], cb[j], cr[j]);
-            for (int j = 0; j < 6; j += 2)
-                decodeV210x16<A, R, G, B>(k, y[j], cb[j], cr[j], y[j + 1], cb[j + 1], cr[j + 1], d + 4 * (6 * g + 8 * j),
-                                          d + 4 * (6 * g + 8 * j + 8));
-        }
-        if (g + 5 <= groups && 6 * (g + 4) <= width) {
-            __m256i y[3], cb[3], cr[3];
-            for (int j = 0; j < 3; ++j) pixels(s + 16 * g, j, y[j], cb[j], cr[j]);
-            decodeV210x16<A, R, G, B>(k, y[0], cb[0], cr[0], y[1], cb[1], cr[1], d + 4 * (6 * g), d + 4 * (6 * g + 8));
-            decodeV210x16<A, R, G, B>(k, y[2], cb[2], cr[2], y[2], cb[2], cr[2], d + 4 * (6 * g + 16), nullptr);
-            g += 4;
-        }
-        DecodeV210<Rgba8OutLayout<A, R, G, B>, M, V210Words, false>::run(d + 24 * g, s + 16 * g, width - 6 * g);
+        for (; g + 9 <= groups; g += 8) step(s + 16 * g, d + 24 * g);
+        if (g >= groups) return;
+        alignas(32) uint8_t in[16 * 9] = {};
+        alignas(32) uint8_t out[4 * 48];
+        const int rest = groups - g;
+        std::memcpy(in, s + 16 * g, static_cast<size_t>(16 * rest));
+        std::memcpy(in + 16 * rest, s + 16 * (groups - 1), 4);
+        step(in, out);
+        std::memcpy(d + 24 * g, out, static_cast<size_t>(4 * (width - 6 * g)));
     }
 };
 
