@@ -39,6 +39,11 @@ inline void forBands(int rows, long pixelsPerRow, Body body) {
   const long want = total / (kParallelPixels / 2);
   const int limit = threadLimit();
   const int threads = static_cast<int>(want < limit ? want : limit);
+  // On one thread, one call: the kernels' per-call set-up is paid once.
+  if (threads <= 1) {
+    body(0, rows);
+    return;
+  }
   ZAVWorkPool::Run(chunks, threads - 1, [&](int c) {
     const int y1 = (c + 1) * chunk < rows ? (c + 1) * chunk : rows;
     body(c * chunk, y1);
