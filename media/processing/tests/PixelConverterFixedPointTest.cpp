@@ -149,14 +149,20 @@ int floatEncode10(const EncodeTableSet<1024>& t, int lane, int r, int g, int b) 
     return roundNearestEven(v);
 }
 
-// The 10-bit samples of a v210 row in stream order (Cb Y0 Cr Y1 per pair).
-std::vector<int> v210Samples(const std::vector<uint8_t>& row) {
-    std::vector<int> s;
+// The 10-bit samples of a v210 row in stream order (Cb Y0 Cr Y1 per pair),
+// into a buffer the caller keeps (the exhaustive test unpacks 2^25 rows'
+// worth of samples).
+void v210Samples(const std::vector<uint8_t>& row, std::vector<int>& s) {
+    s.resize(row.size() / 4 * 3);
     for (size_t i = 0; i + 4 <= row.size(); i += 4) {
         uint32_t w;
         std::memcpy(&w, row.data() + i, 4);
-        for (int f = 0; f < 3; ++f) s.push_back(static_cast<int>(w >> (10 * f) & 1023));
+        for (int f = 0; f < 3; ++f) s[i / 4 * 3 + f] = static_cast<int>(w >> (10 * f) & 1023);
     }
+}
+std::vector<int> v210Samples(const std::vector<uint8_t>& row) {
+    std::vector<int> s;
+    v210Samples(row, s);
     return s;
 }
 
@@ -171,19 +177,27 @@ TEST_F(FixedPointTest, V210EncodeWithinOneCodeOfTheFloatTables) {
     const int n = 65536;
     for (const auto& c : cases) {
         std::vector<uint8_t> src(4 * (n + 1)), out(static_cast<size_t>((n + 5) / 6) * 16);
+        std::vector<int> q, want[3];
+        for (auto& w : want) w.resize(n);
         Tally tally;
         for (int r = 0; r < 256; ++r) {
             FillBgraRow(src, r, n);
+            // The float results of every (G, B) with this R, for both shifts.
+            for (int e = 0; e < n; ++e) {
+                const int g = (e >> 8) << 2, b = (e & 255) << 2;
+                want[0][e] = floatEncode10(c.t, kEncCb, r << 2, g, b);
+                want[1][e] = floatEncode10(c.t, kEncY0, r << 2, g, b);
+                want[2][e] = floatEncode10(c.t, kEncCr, r << 2, g, b);
+            }
             for (int shift = 0; shift < 2; ++shift) {
                 kReferenceKernels[c.id](out.data(), src.data() + 4 * shift, n);
-                const std::vector<int> q = v210Samples(out);
+                v210Samples(out, q);
                 for (int k = 0; k < n / 2; ++k) {
                     const int e = (2 * k + shift) & 0xFFFF, o = (2 * k + 1 + shift) & 0xFFFF;
-                    const int eg = (e >> 8) << 2, eb = (e & 255) << 2, og = (o >> 8) << 2, ob = (o & 255) << 2;
-                    tally.add(q[4 * k + 0], floatEncode10(c.t, kEncCb, r << 2, eg, eb));
-                    tally.add(q[4 * k + 1], floatEncode10(c.t, kEncY0, r << 2, eg, eb));
-                    tally.add(q[4 * k + 2], floatEncode10(c.t, kEncCr, r << 2, eg, eb));
-                    tally.add(q[4 * k + 3], floatEncode10(c.t, kEncY0, r << 2, og, ob));
+                    tally.add(q[4 * k + 0], want[0][e]);
+                    tally.add(q[4 * k + 1], want[1][e]);
+                    tally.add(q[4 * k + 2], want[2][e]);
+                    tally.add(q[4 * k + 3], want[1][o]);
                 }
             }
         }
