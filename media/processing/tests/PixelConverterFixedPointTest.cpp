@@ -2,12 +2,13 @@
 // replace: over every (Y, Cb, Cr) triple for the '2vuy' decoders and every
 // (R, G, B) triple for the encoders, each result is within one code of the
 // float result (the tables' sums, limited and rounded to nearest even), and
-// all but a small share are equal; the same for the 32-bit encoders to
-// 'v210' over every 8-bit triple and a sample of 10-bit ones. The 'v210'
+// all but a small share are equal; the same for the encoders to 'v210'
+// (16-bit factors summed in 32 bits) over every 8-bit triple and a sample
+// of 10-bit ones, whose factors also keep each row's exact sum. The 'v210'
 // decoders (truncating) over every (Y, Cb) and (Y, Cr) pair for blue and
-// red, and for green through the largest error of each of its three terms. The vector kernels are
-// checked against the fixed-point reference bit for bit in
-// PixelConverterKernelsTest.
+// red, and for green through the largest error of each of its three
+// terms. The vector kernels are checked against the fixed-point reference
+// bit for bit in PixelConverterKernelsTest.
 #include "media/processing/converters/ConverterDispatch.h"
 #include "media/processing/converters/ConverterTables.h"
 #include "media/processing/converters/PixelConverters.h"
