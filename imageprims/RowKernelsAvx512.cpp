@@ -151,55 +151,6 @@ void to420Avx512(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1,
   to420Fixed<false>(s0, s1, y0, y1, cb, cr, pairs);
 }
 
-// Packed byte j of 16 pairs (64 bytes) from luma register bytes (0..63)
-// and interleaved chroma register bytes (64..127), where the registers
-// hold the pairs from `first` on.
-constexpr std::array<uint8_t, 64> joinOrder(bool cbFirst, int first) {
-  std::array<uint8_t, 64> t{};
-  for (int j = 0; j < 64; ++j) {
-    const int pair = first + j / 4, at = j % 4;
-    const bool isLuma = cbFirst ? (at & 1) : !(at & 1);
-    const int lumaIndex = 2 * pair + (at >= 2 ? 1 : 0);
-    const int chromaIndex = 64 + 2 * pair + (at >= 2 ? 1 : 0);
-    t[j] = static_cast<uint8_t>(isLuma ? lumaIndex : chromaIndex);
-  }
-  return t;
-}
-// Cb Cr interleaved for 32 pairs from the Cb (0..63) and Cr (64..127) rows.
-constexpr std::array<uint8_t, 64> interleaveOrder(int first) {
-  std::array<uint8_t, 64> t{};
-  for (int j = 0; j < 64; ++j) t[j] = static_cast<uint8_t>((j & 1 ? 64 : 0) + first + j / 2);
-  return t;
-}
-constexpr std::array<uint8_t, 64> kJoin[2][2] = {{joinOrder(false, 0), joinOrder(false, 16)},
-                                                 {joinOrder(true, 0), joinOrder(true, 16)}};
-constexpr std::array<uint8_t, 64> kInterleave[2] = {interleaveOrder(0), interleaveOrder(32)};
-
-// Sixty-four pairs a step: Cb Cr interleaved by two permutations, then
-// each 64-byte output from one luma and one chroma register.
-template <bool CbFirst>
-void from420Fixed(const uint8_t* ys, const uint8_t* cb, const uint8_t* cr, uint8_t* dst, int pairs) {
-  const __m512i j0 = load512(kJoin[CbFirst][0].data()), j1 = load512(kJoin[CbFirst][1].data());
-  const __m512i i0 = load512(kInterleave[0].data()), i1 = load512(kInterleave[1].data());
-  int i = 0;
-  for (; i + 64 <= pairs; i += 64) {
-    const __m512i u = load512(cb + i), v = load512(cr + i);
-    const __m512i c[2] = {_mm512_permutex2var_epi8(u, i0, v), _mm512_permutex2var_epi8(u, i1, v)};
-    for (int h = 0; h < 2; ++h) {
-      const __m512i yv = load512(ys + 2 * i + 64 * h);
-      uint8_t* o = dst + 4 * i + 128 * h;
-      _mm512_storeu_si512(o, _mm512_permutex2var_epi8(yv, j0, c[h]));
-      _mm512_storeu_si512(o + 64, _mm512_permutex2var_epi8(yv, j1, c[h]));
-    }
-  }
-  if (i < pairs) avx2().from420(ys + 2 * i, cb + i, cr + i, dst + 4 * i, pairs - i, CbFirst);
-}
-
-void from420Avx512(const uint8_t* ys, const uint8_t* cb, const uint8_t* cr, uint8_t* dst, int pairs, bool cbFirst) {
-  if (cbFirst) return from420Fixed<true>(ys, cb, cr, dst, pairs);
-  from420Fixed<false>(ys, cb, cr, dst, pairs);
-}
-
 void exchangeAvx512(uint8_t* a, uint8_t* b, size_t n) {
   size_t i = 0;
   for (; i + 128 <= n; i += 128) {
@@ -222,7 +173,6 @@ const RowKernels* avx512Kernels() {
     static RowKernels k = *avx2;
     k.from422 = from422Avx512;
     k.to420 = to420Avx512;
-    k.from420 = from420Avx512;
     k.exchange = exchangeAvx512;
     return &k;
   }();
