@@ -54,6 +54,12 @@ void swapFixed(const uint8_t* srcBase, int srcStep, uint8_t* dstBase, int dstSte
       else keepMask[p * Db + c] = 0xFF;
     }
   const __m256i shuf = dup(load128(mask)), fillV = dup(load128(fill)), keepV = dup(load128(keepMask));
+  // The row's last eight 3-byte pixels read their second lane from four
+  // bytes earlier, so that it ends on the row's last byte: the same
+  // shuffle with its source indexes moved up by four.
+  alignas(16) uint8_t maskEnd[16];
+  for (int i = 0; i < 16; ++i) maskEnd[i] = mask[i] & 0x80 ? mask[i] : static_cast<uint8_t>(mask[i] + 4);
+  const __m256i shufEnd = _mm256_inserti128_si256(shuf, load128(maskEnd), 1);
   // Packs the 12 bytes of each lane into 24 contiguous ones.
   const __m256i pack3 = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
   // The second lane's load reads 16 bytes from pixel 4: for 3-byte pixels
@@ -89,11 +95,15 @@ void swapFixed(const uint8_t* srcBase, int srcStep, uint8_t* dstBase, int dstSte
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 64), o2);
       }
     }
-    for (; x <= stop; x += 8) {
+    // Eight pixels a step; with 3-byte pixels the step that would read
+    // past the row takes its second lane from four bytes earlier, so a row
+    // whose width is a multiple of eight ends without the scalar loop.
+    for (; x + 8 <= width; x += 8) {
       const uint8_t* s = src + static_cast<size_t>(x) * Sb;
       uint8_t* d = dst + static_cast<size_t>(x) * Db;
-      const __m256i in = Sb == 4 ? load256(s) : loadLanes(s, s + 4 * Sb);
-      __m256i v = _mm256_or_si256(_mm256_shuffle_epi8(in, shuf), fillV);
+      const bool last = Sb == 3 && x > stop;
+      const __m256i in = Sb == 4 ? load256(s) : loadLanes(s, s + 4 * Sb - (last ? 4 : 0));
+      __m256i v = _mm256_or_si256(_mm256_shuffle_epi8(in, last ? shufEnd : shuf), fillV);
       if (Db == 4) {
         if (Keep) v = _mm256_blendv_epi8(v, load256(d), keepV);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), v);
