@@ -63,16 +63,19 @@ inline __m256i channel7(__m256i v0, __m256i v1) {
     const __m256i b = _mm256_srli_epi32(_mm256_slli_epi32(v1, 24 - 8 * P), 24);
     return _mm256_slli_epi16(_mm256_packus_epi32(a, b), 7);
 }
-// Row `row` of the fixed-point matrix: the three rounded products, the
-// offset and one half, shifted down and clamped.
-inline __m256i encodeRow(const zavconv::EncodeFixed& k, int row, __m256i r, __m256i g, __m256i b) {
-    const __m256i acc = _mm256_add_epi16(
-        _mm256_add_epi16(_mm256_mulhrs_epi16(r, _mm256_set1_epi16(k.k[row][0])),
-                         _mm256_mulhrs_epi16(g, _mm256_set1_epi16(k.k[row][1]))),
-        _mm256_add_epi16(_mm256_mulhrs_epi16(b, _mm256_set1_epi16(k.k[row][2])),
-                         _mm256_set1_epi16(static_cast<int16_t>((row == 0 ? 16 << 7 : 128 << 7) + 64))));
+// The fixed-point matrix row of the reference with factors per lane: the
+// three rounded products, the offset and one half, shifted down and clamped.
+inline __m256i encodeRow(__m256i r, __m256i g, __m256i b, __m256i kr, __m256i kg, __m256i kb, int16_t offset,
+                         int16_t hi) {
+    const __m256i acc = _mm256_add_epi16(_mm256_add_epi16(_mm256_mulhrs_epi16(r, kr), _mm256_mulhrs_epi16(g, kg)),
+                                         _mm256_add_epi16(_mm256_mulhrs_epi16(b, kb), _mm256_set1_epi16(offset)));
     const __m256i v = _mm256_srai_epi16(acc, 7);
-    return _mm256_min_epi16(_mm256_max_epi16(v, _mm256_set1_epi16(16)), _mm256_set1_epi16(row == 0 ? 235 : 240));
+    return _mm256_min_epi16(_mm256_max_epi16(v, _mm256_set1_epi16(16)), _mm256_set1_epi16(hi));
+}
+// Cb factor of column c in the even lanes, Cr in the odd ones.
+inline __m256i chromaFactors(const zavconv::EncodeFixed& k, int c) {
+    return _mm256_set1_epi32(static_cast<int>(static_cast<uint16_t>(k.k[1][c]) |
+                                              static_cast<uint32_t>(static_cast<uint16_t>(k.k[2][c])) << 16));
 }
 
 template <class In, class M>
@@ -83,17 +86,25 @@ struct Avx2Encode2vuy<Rgb8Layout<R, G, B>, M> {
         const uint8_t* s = static_cast<const uint8_t*>(src);
         uint8_t* d = static_cast<uint8_t*>(dst);
         const zavconv::EncodeFixed& k = M::kEncFixed;
+        const __m256i yr = _mm256_set1_epi16(k.k[0][0]), yg = _mm256_set1_epi16(k.k[0][1]),
+                      yb = _mm256_set1_epi16(k.k[0][2]);
+        const __m256i cr = chromaFactors(k, 0), cg = chromaFactors(k, 1), cb = chromaFactors(k, 2);
+        // Each even lane's value copied over its odd neighbour.
+        const __m256i evens = _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13, 0, 1, 0, 1, 4, 5,
+                                               4, 5, 8, 9, 8, 9, 12, 13, 12, 13);
         int i = 0;
-        // Sixteen pixels a step. Cb and Cr are computed for every lane and
-        // taken from the even ones: the odd lane of a pair gets Cr of the
-        // even lane, the even lane its own Cb, each with Y in the high byte.
+        // Sixteen pixels a step. Chroma is computed only from the even
+        // pixels: their channels copied into the odd lanes, one matrix pass
+        // with Cb factors in the even lanes and Cr in the odd ones gives the
+        // pairs' Cb, Cr in stream order, and each lane takes its Y in the
+        // high byte.
         for (; i + 16 <= width; i += 16) {
             const __m256i v0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i));
             const __m256i v1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * i + 32));
             const __m256i r = channel7<R>(v0, v1), g = channel7<G>(v0, v1), b = channel7<B>(v0, v1);
-            const __m256i y = encodeRow(k, 0, r, g, b);
-            const __m256i cb = encodeRow(k, 1, r, g, b), cr = encodeRow(k, 2, r, g, b);
-            const __m256i c = _mm256_blend_epi16(cb, _mm256_slli_epi32(cr, 16), 0xAA);
+            const __m256i y = encodeRow(r, g, b, yr, yg, yb, (16 << 7) + 64, 235);
+            const __m256i c = encodeRow(_mm256_shuffle_epi8(r, evens), _mm256_shuffle_epi8(g, evens),
+                                        _mm256_shuffle_epi8(b, evens), cr, cg, cb, (128 << 7) + 64, 240);
             const __m256i w = _mm256_or_si256(c, _mm256_slli_epi16(y, 8));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 2 * i), _mm256_permute4x64_epi64(w, 0xD8));
         }

@@ -1,5 +1,6 @@
-// AVX-512 kernels (BW and VBMI) of the 8-bit RGB to 'v210' encoders, the
-// conversion every played-out computer frame takes: sixteen pixels a
+// AVX-512 kernels (BW and VBMI) of the 8-bit RGB to 'v210' and '2vuy'
+// encoders, the conversions every played-out computer frame takes. For
+// 'v210', sixteen pixels a
 // multiply-add where AVX2 does eight, and the v210 fields gathered from the
 // 16-bit samples by two-source byte permutes across the whole vector, so a
 // 48-pixel step packs its 32 words with two permutes, a multiply-add, a
@@ -7,7 +8,7 @@
 // V210EncodeWords.h), so the results match it bit for bit. This file alone
 // is built with the AVX-512 options, and its kernels run only after the
 // processor reports AVX-512BW and VBMI; each row's last pixels run the
-// AVX2 kernel.
+// AVX2 kernel. The '2vuy' encoders are described at encode2vuy below.
 #include "media/processing/converters/ConverterDispatch.h"
 #include "media/processing/converters/ConverterTables.h"
 #include "media/processing/converters/V210EncodeWords.h"
@@ -110,6 +111,72 @@ void encodeV210(void* dst, const void* src, int width) {
     g_avx2[Id](d + 16 * (i / 6), s + 4 * i, width - i);
 }
 
+// ---- 8-bit RGB to '2vuy' ---------------------------------------------------
+// 32 pixels (128 bytes) a step in 16-bit lanes. One byte permute per channel
+// gathers R, G or B of every pixel (for Y); one in-lane byte shuffle per
+// channel copies each even pixel's value over its odd neighbour, so a single
+// matrix pass with Cb factors in the even lanes and Cr factors in the odd
+// ones gives exactly the pairs' Cb, Cr in stream order. The output is then
+// chroma | Y << 8 per lane, already '2vuy' order, with no interleave.
+
+// Byte indexes: channel byte P of pixel p into the low byte of lane p (the
+// high byte is zeroed by the mask), and the even-lane copy.
+struct Encode2vuyIndexes {
+    uint8_t channel[4][64];
+    uint8_t evens[64];
+};
+constexpr Encode2vuyIndexes makeEncode2vuyIndexes() {
+    Encode2vuyIndexes t{};
+    for (int c = 0; c < 4; ++c)
+        for (int p = 0; p < 32; ++p) t.channel[c][2 * p] = static_cast<uint8_t>(4 * p + c);
+    for (int b = 0; b < 64; ++b) t.evens[b] = static_cast<uint8_t>((b & ~3) % 16 + b % 2);
+    return t;
+}
+constexpr Encode2vuyIndexes k2vuyIdx = makeEncode2vuyIndexes();
+
+// Channel byte P of 32 pixels, shifted up by 7 as the reference does.
+template <int P>
+inline __m512i channel7x32(__m512i v0, __m512i v1) {
+    return _mm512_slli_epi16(
+        _mm512_maskz_permutex2var_epi8(0x5555555555555555ull, v0, _mm512_loadu_si512(k2vuyIdx.channel[P]), v1), 7);
+}
+// The reference's matrix row on 32 lanes, the factors per lane: the three
+// rounded products, offset and one half, shifted down and clamped.
+inline __m512i encodeRow32(__m512i r, __m512i g, __m512i b, __m512i kr, __m512i kg, __m512i kb, int16_t offset,
+                           int16_t hi) {
+    const __m512i acc =
+        _mm512_add_epi16(_mm512_add_epi16(_mm512_mulhrs_epi16(r, kr), _mm512_mulhrs_epi16(g, kg)),
+                         _mm512_add_epi16(_mm512_mulhrs_epi16(b, kb), _mm512_set1_epi16(offset)));
+    const __m512i v = _mm512_srai_epi16(acc, 7);
+    return _mm512_min_epi16(_mm512_max_epi16(v, _mm512_set1_epi16(16)), _mm512_set1_epi16(hi));
+}
+// Cb factor of column c in the even lanes, Cr in the odd ones.
+inline __m512i chromaFactors(const zavconv::EncodeFixed& k, int c) {
+    return _mm512_set1_epi32(static_cast<int>(static_cast<uint16_t>(k.k[1][c]) |
+                                              static_cast<uint32_t>(static_cast<uint16_t>(k.k[2][c])) << 16));
+}
+
+// 32 pixels a step, the rest of the row on the AVX2 kernel of converter Id.
+template <int Id, int R, int G, int B, class M>
+void encode2vuy(void* dst, const void* src, int width) {
+    const zavconv::EncodeFixed& k = M::kEncFixed;
+    const uint8_t* s = static_cast<const uint8_t*>(src);
+    uint8_t* d = static_cast<uint8_t*>(dst);
+    const __m512i yr = _mm512_set1_epi16(k.k[0][0]), yg = _mm512_set1_epi16(k.k[0][1]), yb = _mm512_set1_epi16(k.k[0][2]);
+    const __m512i cr = chromaFactors(k, 0), cg = chromaFactors(k, 1), cb = chromaFactors(k, 2);
+    const __m512i evens = _mm512_loadu_si512(k2vuyIdx.evens);
+    int i = 0;
+    for (; i + 32 <= width; i += 32) {
+        const __m512i v0 = _mm512_loadu_si512(s + 4 * i), v1 = _mm512_loadu_si512(s + 4 * i + 64);
+        const __m512i r = channel7x32<R>(v0, v1), g = channel7x32<G>(v0, v1), b = channel7x32<B>(v0, v1);
+        const __m512i y = encodeRow32(r, g, b, yr, yg, yb, (16 << 7) + 64, 235);
+        const __m512i c = encodeRow32(_mm512_shuffle_epi8(r, evens), _mm512_shuffle_epi8(g, evens),
+                                      _mm512_shuffle_epi8(b, evens), cr, cg, cb, (128 << 7) + 64, 240);
+        _mm512_storeu_si512(d + 2 * i, _mm512_or_si512(c, _mm512_slli_epi16(y, 8)));
+    }
+    g_avx2[Id](d + 2 * i, s + 4 * i, width - i);
+}
+
 }  // namespace
 
 namespace zavconv {
@@ -122,6 +189,12 @@ void Avx512FillEncoders(SSE_RowConverter* table, const SSE_RowConverter* avx2) {
     table[k_SSE_BGRA8_To_v210_709] = &encodeV210<k_SSE_BGRA8_To_v210_709, 2, 1, 0, M709>;
     table[k_SSE_RGBA8_To_v210_601] = &encodeV210<k_SSE_RGBA8_To_v210_601, 0, 1, 2, M601>;
     table[k_SSE_RGBA8_To_v210_709] = &encodeV210<k_SSE_RGBA8_To_v210_709, 0, 1, 2, M709>;
+    table[k_SSE_ARGB8_To_CbYCrY8_601] = &encode2vuy<k_SSE_ARGB8_To_CbYCrY8_601, 1, 2, 3, M601>;
+    table[k_SSE_ARGB8_To_CbYCrY8_709] = &encode2vuy<k_SSE_ARGB8_To_CbYCrY8_709, 1, 2, 3, M709>;
+    table[k_SSE_BGRA8_To_CbYCrY8_601] = &encode2vuy<k_SSE_BGRA8_To_CbYCrY8_601, 2, 1, 0, M601>;
+    table[k_SSE_BGRA8_To_CbYCrY8_709] = &encode2vuy<k_SSE_BGRA8_To_CbYCrY8_709, 2, 1, 0, M709>;
+    table[k_SSE_RGBA8_To_CbYCrY8_601] = &encode2vuy<k_SSE_RGBA8_To_CbYCrY8_601, 0, 1, 2, M601>;
+    table[k_SSE_RGBA8_To_CbYCrY8_709] = &encode2vuy<k_SSE_RGBA8_To_CbYCrY8_709, 0, 1, 2, M709>;
 }
 
 }  // namespace zavconv
