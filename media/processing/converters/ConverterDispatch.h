@@ -23,7 +23,7 @@ extern const KernelTable kReferenceKernels;
 const SSE_RowConverter* Avx2Kernels();
 // The AVX-512 kernels, or null when the processor lacks AVX-512BW or VBMI.
 const SSE_RowConverter* Avx512Kernels();
-// Puts the AVX-512 RGB to 'v210' encoders into the AVX-512 table; their
+// Puts the AVX-512 RGB to 'v210' and '2vuy' encoders into the AVX-512 table; their
 // rows' last pixels run the AVX2 kernels.
 void Avx512FillEncoders(SSE_RowConverter* table, const SSE_RowConverter* avx2);
 // The table the exports run; chosen on first use.

@@ -6,7 +6,7 @@
 // arithmetic is the same 16-bit fixed point as the reference, so the
 // results match it bit for bit. This file alone is built with the AVX-512
 // options; its table is used only after the processor reports AVX-512BW
-// and VBMI; the RGB to 'v210' encoders come from KernelsAvx512Encode.cpp
+// and VBMI; the RGB to 'v210' and '2vuy' encoders come from KernelsAvx512Encode.cpp
 // and every other converter runs the AVX2 kernel.
 #include "media/processing/converters/ConverterDispatch.h"
 #include "media/processing/converters/ConverterTables.h"
