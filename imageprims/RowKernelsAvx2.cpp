@@ -95,15 +95,10 @@ void swapFixed(const uint8_t* srcBase, int srcStep, uint8_t* dstBase, int dstSte
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 64), o2);
       }
     }
-    // Eight pixels a step; with 3-byte pixels the step that would read
-    // past the row takes its second lane from four bytes earlier, so a row
-    // whose width is a multiple of eight ends without the scalar loop.
-    for (; x + 8 <= width; x += 8) {
-      const uint8_t* s = src + static_cast<size_t>(x) * Sb;
-      uint8_t* d = dst + static_cast<size_t>(x) * Db;
-      const bool last = Sb == 3 && x > stop;
-      const __m256i in = Sb == 4 ? load256(s) : loadLanes(s, s + 4 * Sb - (last ? 4 : 0));
-      __m256i v = _mm256_or_si256(_mm256_shuffle_epi8(in, last ? shufEnd : shuf), fillV);
+    // Eight pixels a step, as one shuffle of two 16-byte lane loads.
+    auto step = [&](int at, __m256i in, __m256i sh) {
+      uint8_t* d = dst + static_cast<size_t>(at) * Db;
+      __m256i v = _mm256_or_si256(_mm256_shuffle_epi8(in, sh), fillV);
       if (Db == 4) {
         if (Keep) v = _mm256_blendv_epi8(v, load256(d), keepV);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), v);
@@ -112,6 +107,18 @@ void swapFixed(const uint8_t* srcBase, int srcStep, uint8_t* dstBase, int dstSte
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(v));
         _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 16), _mm256_extracti128_si256(v, 1));
       }
+    };
+    for (; x <= stop; x += 8) {
+      const uint8_t* s = src + static_cast<size_t>(x) * Sb;
+      step(x, Sb == 4 ? load256(s) : loadLanes(s, s + 4 * Sb), shuf);
+    }
+    // With 3-byte pixels the last eight read their second lane four bytes
+    // earlier, so that it ends on the row's last byte: a row whose width is
+    // a multiple of eight ends without the scalar loop.
+    if (Sb == 3 && x + 8 <= width) {
+      const uint8_t* s = src + static_cast<size_t>(x) * Sb;
+      step(x, loadLanes(s, s + 4 * Sb - 4), shufEnd);
+      x += 8;
     }
     if (x < width)
       ref().swap(src + static_cast<size_t>(x) * Sb, 0, dst + static_cast<size_t>(x) * Db, 0, width - x, 1, spec);
