@@ -434,13 +434,26 @@ TEST_F(ScriptServerTest, WrkLoadLeavesTheGuiThreadResponsive)
     int code = 0;
     timespec cpuBefore{}, cpuAfter{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuBefore);
+    QElapsedTimer run;
+    run.start();
     const QByteArray out = runProgram(QStringLiteral("wrk"),
                                       {"-t2", "-c20", "-d2s", s.url(QStringLiteral("/app/size"))}, &code);
+    const double runSeconds = run.elapsed() / 1000.0;
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &cpuAfter);
     timer.stop();
     qInstallMessageHandler(previous);
     ASSERT_EQ(code, 0) << out.toStdString();
-    EXPECT_FALSE(out.contains("Socket errors")) << out.toStdString();
+    // wrk times its run and each request by the wall clock: when the clock
+    // is stepped during the run (seen once: "2946 requests in 12.34s" from
+    // a 2.4 s run) the requests in flight count as timeouts. Only then are
+    // timeouts forgiven; connect, read and write errors never are.
+    const QRegularExpressionMatch wall =
+        QRegularExpression(QStringLiteral("requests in ([0-9.]+)(m?s)")).match(QString::fromLatin1(out));
+    const double wrkSeconds =
+        wall.hasMatch() ? wall.captured(1).toDouble() / (wall.captured(2) == QLatin1String("ms") ? 1000.0 : 1.0) : 0;
+    const bool clockStepped = wrkSeconds > runSeconds + 1.0;
+    const bool onlyTimeouts = out.contains("Socket errors: connect 0, read 0, write 0, timeout");
+    EXPECT_TRUE(!out.contains("Socket errors") || (clockStepped && onlyTimeouts)) << out.toStdString();
     EXPECT_FALSE(out.contains("Non-2xx")) << out.toStdString();
     const QRegularExpressionMatch m = QRegularExpression(QStringLiteral("(\\d+) requests in")).match(QString::fromLatin1(out));
     ASSERT_TRUE(m.hasMatch()) << out.toStdString();
