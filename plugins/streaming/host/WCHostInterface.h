@@ -206,6 +206,8 @@ typedef int32_t (*WCPO_RequestAudioFormatsForPreset_t)(const char* ignored, void
 typedef int32_t (*WCPO_ConnectOutput_t)(const char* outputName);
 typedef void (*WCPO_DisconnectOutput_t)(const char* outputName);
 typedef void (*WCPO_GetOutputGroupDisplayName_t)(void* ignored, char* buffer, uint32_t* length);
+// The menu follows the text convention (a null buffer asks for the length);
+// it never exceeds 299 bytes.
 typedef int32_t (*WCO_GetUpdatedMenu_t)(const char* outputName, void* ignored, void* ignored2, char* buffer,
                                         uint32_t* length);
 typedef void (*WCO_HandleMenuItemAction_t)(const char* outputName, const char* action);

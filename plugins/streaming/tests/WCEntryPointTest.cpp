@@ -201,14 +201,20 @@ TEST(WCEntryPoints, OutputsNamesFormatsAndMenu) {
     p.WCPO_GetOutputGroupDisplayName(nullptr, buffer, &length);
     EXPECT_EQ(length, 14u);
     EXPECT_STREQ(buffer, "DynamicOutputs");
+    // The length probe answers the text's length without its zero, and a
+    // buffer of length + 1 bytes takes the whole text: the bytes after it
+    // stay untouched.
     EXPECT_EQ(p.WCO_GetUpdatedMenu(registered[0].c_str(), nullptr, nullptr, nullptr, &length), 1);
-    EXPECT_EQ(length, 300u);
-    ASSERT_EQ(p.WCO_GetUpdatedMenu(registered[0].c_str(), nullptr, nullptr, buffer, &length), 1);
-    EXPECT_EQ(std::string(buffer),
-              "<menu>\n<menu_item action=\"start\" checked=\"0\">  <title lang=\"en\">Start</title></menu_item>\n"
-              "<menu_sep/>\n<menu_item action=\"disabled\" checked=\"1\">  <title lang=\"en\">1080p29.97</title>"
-              "</menu_item>\n</menu>");
-    EXPECT_EQ(length, std::string(buffer).size());
+    const std::string menu =
+        "<menu>\n<menu_item action=\"start\" checked=\"0\">  <title lang=\"en\">Start</title></menu_item>\n"
+        "<menu_sep/>\n<menu_item action=\"disabled\" checked=\"1\">  <title lang=\"en\">1080p29.97</title>"
+        "</menu_item>\n</menu>";
+    EXPECT_EQ(length, menu.size());
+    std::vector<char> exact(length + 1 + 16, '#');
+    ASSERT_EQ(p.WCO_GetUpdatedMenu(registered[0].c_str(), nullptr, nullptr, exact.data(), &length), 1);
+    EXPECT_EQ(std::string(exact.data()), menu);
+    EXPECT_EQ(length, menu.size());
+    EXPECT_EQ(std::string(exact.data() + length + 1, 16), std::string(16, '#'));
     WCVideoFormatRecord video{};
     p.WCPO_RequestVideoFormatsForPreset(
         registered[0].c_str(), nullptr, [](const WCVideoFormatRecord* r, void* u) { *static_cast<WCVideoFormatRecord*>(u) = *r; },

@@ -208,12 +208,10 @@ WC_EXPORT void WCPO_GetOutputGroupDisplayName(void*, char* buffer, uint32_t* len
     if (buffer) std::memcpy(buffer, kName, sizeof kName);
 }
 
-WC_EXPORT int32_t WCO_GetUpdatedMenu(const char* outputName, void*, void*, char* buffer, uint32_t* length) {
-    constexpr uint32_t kMenuBytes = 300;
-    if (!buffer) {
-        if (length) *length = kMenuBytes;
-        return 1;
-    }
+namespace {
+
+// The menu of an output: its start item and, greyed, its video format.
+std::string MenuText(const char* outputName) {
     VRDWirecastOutput* o = FindOutput(outputName);
     const bool connected = o && o->IsConnected();
     std::string menu = "<menu>\n";
@@ -223,7 +221,22 @@ WC_EXPORT int32_t WCO_GetUpdatedMenu(const char* outputName, void*, void*, char*
     menu += "<menu_item action=\"disabled\" checked=\"1\">  <title lang=\"en\">" +
             VideoFormatDisplayName(o ? GetOutputVideoFormat(outputName) : 0) + "</title></menu_item>\n";
     menu += "</menu>";
+    return menu;
+}
+
+}  // namespace
+
+WC_EXPORT int32_t WCO_GetUpdatedMenu(const char* outputName, void*, void*, char* buffer, uint32_t* length) {
+    // Never more than the host's menu buffer holds.
+    constexpr size_t kMenuBytes = 300;
+    std::string menu = MenuText(outputName);
     if (menu.size() > kMenuBytes - 1) menu.resize(kMenuBytes - 1);
+    // The length probe answers the text's length without its zero, as every
+    // text result does; the host then passes length + 1 bytes.
+    if (!buffer) {
+        if (length) *length = static_cast<uint32_t>(menu.size());
+        return 1;
+    }
     std::memcpy(buffer, menu.c_str(), menu.size() + 1);
     if (length) *length = static_cast<uint32_t>(menu.size());
     WriteDebugMessage("WCO_GetUpdatedMenu> Done - returning");
