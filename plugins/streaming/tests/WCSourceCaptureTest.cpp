@@ -34,35 +34,39 @@ struct Registered {
     }
 };
 
-// Steps the board one frame at a time; the source transfers while two or
-// more frames wait, so after k steps it has delivered k - 1 frames.
+// Steps the board one frame at a time; each step's frame is delivered at
+// once, so after k steps the source has delivered k frames.
 void StepAndCollect(ZAVSimBoard& board, CaptureSink& sink, uint32_t channel, size_t frames) {
     const size_t start = sink.Frames();
-    for (size_t k = 1; k <= frames + 1; ++k) {
+    for (size_t k = 1; k <= frames; ++k) {
         ASSERT_TRUE(board.AdvanceFrames(channel, 1));
-        if (k < 2) continue;
-        ASSERT_TRUE(sink.WaitFor([&] { return sink.counters.size() >= start + k - 1; })) << "frame " << k;
+        ASSERT_TRUE(sink.WaitFor([&] { return sink.counters.size() >= start + k; })) << "frame " << k;
     }
 }
 
-void CheckContinuous(CaptureSink& sink, size_t from, size_t frames, int64_t frameMicroseconds) {
+// Frames one after another, each stamped from the board's frame time: one
+// frame period (to the microsecond) after the one before.
+void CheckContinuous(CaptureSink& sink, size_t from, size_t frames, double frameMicroseconds) {
     std::lock_guard<std::mutex> lock(sink.mutex);
     ASSERT_GE(sink.counters.size(), from + frames);
     for (size_t i = from + 1; i < from + frames; ++i) {
         ASSERT_GE(sink.counters[i], 0) << i;
         ASSERT_EQ(sink.counters[i], sink.counters[i - 1] + 1) << "missed frame at " << i;
-        ASSERT_EQ(sink.videoStamps[i] - sink.videoStamps[i - 1], frameMicroseconds) << i;
+        ASSERT_NEAR(static_cast<double>(sink.videoStamps[i] - sink.videoStamps[from]),
+                    static_cast<double>(i - from) * frameMicroseconds, 1.0)
+            << i;
     }
 }
 
-// Audio blocks of 1470 stereo samples stamped by the samples before them,
-// and the board's tone (500 Hz on channels 1-2) without a jump anywhere.
+// Audio blocks of 1470 stereo samples, each stamped at its first 48 kHz
+// sample (1600 a block), and the board's tone (500 Hz on channels 1-2)
+// without a jump anywhere.
 void CheckAudio(CaptureSink& sink, size_t videoFrames, double fps) {
     std::lock_guard<std::mutex> lock(sink.mutex);
     const double expectedBlocks = videoFrames * 48000.0 / fps / 1600.0;
     EXPECT_NEAR(static_cast<double>(sink.audioStamps.size()), expectedBlocks, 2.0);
     for (size_t i = 0; i < sink.audioStamps.size(); ++i)
-        ASSERT_EQ(sink.audioStamps[i], static_cast<int64_t>(i * 1470 * 1000000ull / 44100)) << i;
+        ASSERT_NEAR(static_cast<double>(sink.audioStamps[i]), i * 1600 * 1e6 / 48000, 1.0) << i;
     ASSERT_EQ(sink.audio.size(), sink.audioStamps.size() * 1470 * 2);
     int peak = 0;
     for (size_t i = 0; i < sink.audio.size(); i += 2) peak = std::max(peak, std::abs(static_cast<int>(sink.audio[i])));
@@ -103,7 +107,7 @@ TEST(WCSourceCapture, LiveInput1080p5994ArrivesWholeAndInOrder) {
         Registered reg(plugin, device, source, sink);
         StepAndCollect(env.Board(), sink, 0, kRunFrames);
         ASSERT_FALSE(HasFailure());
-        CheckContinuous(sink, 0, kRunFrames, 16683);
+        CheckContinuous(sink, 0, kRunFrames, 1e6 * 1001 / 60000);
         {
             std::lock_guard<std::mutex> lock(sink.mutex);
             EXPECT_EQ(sink.widths[0], 1920);

@@ -12,7 +12,10 @@
 
 using namespace wchost;
 
-TEST(WCSourceSignal, NoSignalGivesTestPatternsStampedZeroAndNoState) {
+// A source without signal tells the host so ('kunn', once) and delivers the
+// test pattern in the channel's format with stamps that move on; when a
+// signal arrives it reports the reconfiguration and the signal.
+TEST(WCSourceSignal, NoSignalIsReportedAndItsTestPatternsMoveOn) {
     Environment env("Tolvan4");
     ASSERT_TRUE(env.ok);
     SourcePlugin p(WC_SOURCE_PLUGIN);
@@ -25,21 +28,30 @@ TEST(WCSourceSignal, NoSignalGivesTestPatternsStampedZeroAndNoState) {
     p.WCP_RegisterSourceChangedCallback(device.c_str(), "SDI In 2", &CaptureSink::OnState, &sink);
     p.WCP_RegisterAudioDataArrivedCallback(device.c_str(), "SDI In 2", &CaptureSink::OnAudio, &sink);
     p.WCP_RegisterVideoDataArrivedCallback(device.c_str(), "SDI In 2", &CaptureSink::OnVideo, &sink);
-    ASSERT_TRUE(sink.WaitFor([&] { return sink.counters.size() >= 3; }));
+    ASSERT_TRUE(sink.WaitFor([&] { return sink.counters.size() >= 4; }));
+    {
+        std::lock_guard<std::mutex> lock(sink.mutex);
+        EXPECT_EQ(sink.videoStamps[0], 0);
+        for (size_t i = 0; i < sink.counters.size(); ++i) {
+            if (i > 0) {
+                EXPECT_GT(sink.videoStamps[i], sink.videoStamps[i - 1]) << i;
+            }
+            EXPECT_EQ(sink.counters[i], -1);  // no bar code: not live input
+            EXPECT_EQ(sink.widths[i], 1920);
+        }
+        std::vector<uint8_t> pattern;
+        ZAVTestPatternGen generator;
+        ASSERT_TRUE(generator.DrawTestPattern(1, 1920, 1080, 2, pattern));
+        EXPECT_TRUE(sink.lastFrame == pattern);
+        EXPECT_EQ(sink.states, std::vector<uint32_t>{kStateUnknown});
+        EXPECT_TRUE(sink.audioStamps.empty());
+    }
+    // The signal arrives: reconfigured, then capturing.
+    ASSERT_TRUE(VRDSimPresentSDIInput(0, 1, static_cast<VRDVideoFormat>(10)));
+    ASSERT_TRUE(sink.WaitFor([&] { return sink.states.size() >= 3; }));
     p.WCP_UninitializeLibrary();
     std::lock_guard<std::mutex> lock(sink.mutex);
-    for (size_t i = 0; i < sink.counters.size(); ++i) {
-        EXPECT_EQ(sink.videoStamps[i], 0);
-        EXPECT_EQ(sink.counters[i], -1);  // no bar code: not live input
-        EXPECT_EQ(sink.widths[i], 1920);
-    }
-    std::vector<uint8_t> pattern;
-    ZAVTestPatternGen generator;
-    ASSERT_TRUE(generator.DrawTestPattern(1, 1920, 1080, 2, pattern));
-    EXPECT_TRUE(sink.lastFrame == pattern);
-    // 'kunn' is the initial state: nothing is reported.
-    EXPECT_TRUE(sink.states.empty());
-    EXPECT_TRUE(sink.audioStamps.empty());
+    EXPECT_EQ(sink.states, (std::vector<uint32_t>{kStateUnknown, kStateFormatChange, kStateSaving}));
 }
 
 TEST(WCSourceSignal, ChannelAudioOffDeliversVideoOnly) {
@@ -71,7 +83,8 @@ TEST(WCSourceSignal, ChannelAudioOffDeliversVideoOnly) {
     p.WCP_UninitializeLibrary();
     std::lock_guard<std::mutex> lock(sink.mutex);
     EXPECT_GE(sink.counters.size(), 39u);
-    // Time stamps at 29.97: n x 33366 microseconds.
-    for (size_t i = 0; i < sink.counters.size(); ++i) EXPECT_EQ(sink.videoStamps[i], static_cast<int64_t>(i) * 33366);
+    // Time stamps at 29.97: n x 33366.7 microseconds, from the board's frame times.
+    for (size_t i = 0; i < sink.counters.size(); ++i)
+        EXPECT_NEAR(static_cast<double>(sink.videoStamps[i]), i * 1e6 * 1001 / 30000, 1.0) << i;
     EXPECT_TRUE(sink.audioStamps.empty());
 }

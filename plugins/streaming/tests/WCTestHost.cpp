@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "sdk/src/VRDSimBoardModels.h"
 #include "sdk/src/VRDVideoFormats.h"
 #include "simboard/ZAVSimBoardRegistry.h"
 #include "simboard/ZAVSimInputSignals.h"
 #include "simboard/ZAVSimPicture.h"
+#include "simboard/ZAVRobustMutex.h"
 
 namespace wchost {
 
@@ -102,9 +104,28 @@ zavsim::ZAVSimRaster RasterOf(int32_t videoFormat) {
     return r;
 }
 
+int64_t CurrentFrameTick(ZAVSimBoard& board, uint32_t channel) {
+    static const uint32_t kInputType[8] = {2, 3, 24, 25, 29, 30, 31, 32};
+    if (channel >= 8) return -1;
+    zavsim::ChannelClock k{};
+    {
+        ZAVRobustGuard guard(board.Mutex());
+        if (!guard.Held()) return -1;
+        k = board.Header()->clocks[channel];
+    }
+    uint64_t count = 0;
+    if (!board.InterruptCount(kInputType[channel], &count)) return -1;
+    const unsigned shift = k.fieldBased ? 1 : 0;
+    return static_cast<int64_t>(k.baseTick + (count >> shift) - (k.baseCount >> shift));
+}
+
 void CaptureSink::OnVideo(void* context, const WCVideoFrameDescriptor* frame) {
     auto* sink = static_cast<CaptureSink*>(context);
     if (sink->inCallback.exchange(true)) sink->overlapping++;
+    const int64_t tick = sink->board ? CurrentFrameTick(*sink->board, sink->channel) : -1;
+    const int64_t now = std::chrono::duration_cast<std::chrono::microseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
     zavsim::ZAVSimRaster r{};
     r.width = static_cast<uint32_t>(frame->width);
     r.height = static_cast<uint32_t>(frame->height);
@@ -115,16 +136,24 @@ void CaptureSink::OnVideo(void* context, const WCVideoFrameDescriptor* frame) {
     uint32_t counter = 0;
     const bool hasCounter =
         ZAVSimPicture::ReadCounter(r, static_cast<const uint8_t*>(frame->buffer), bytes, &counter);
+    bool stall = false;
     {
         std::lock_guard<std::mutex> lock(sink->mutex);
         sink->counters.push_back(hasCounter ? static_cast<int64_t>(counter) : -1);
         sink->videoStamps.push_back(frame->timeStamp);
         sink->widths.push_back(frame->width);
         sink->heights.push_back(frame->height);
-        const uint8_t* p = static_cast<const uint8_t*>(frame->buffer);
-        sink->lastFrame.assign(p, p + bytes);
+        if (sink->board) sink->ticksAtDelivery.push_back(tick);
+        sink->hostMicroseconds.push_back(now);
+        if (sink->keepFrames) {
+            const uint8_t* p = static_cast<const uint8_t*>(frame->buffer);
+            sink->lastFrame.assign(p, p + bytes);
+        }
         sink->lastRowBytes = frame->rowBytes;
+        stall = sink->counters.size() == sink->stallAt + 1;
     }
+    if (stall)
+        std::this_thread::sleep_for(std::chrono::milliseconds(sink->stallMs));
     sink->inCallback = false;
     sink->changed.notify_all();
 }
@@ -134,6 +163,7 @@ void CaptureSink::OnAudio(void* context, const WCAudioBlockDescriptor* block) {
     {
         std::lock_guard<std::mutex> lock(sink->mutex);
         sink->audioStamps.push_back(block->timeStamp);
+        sink->framesBeforeAudio.push_back(sink->counters.size());
         const int16_t* s = static_cast<const int16_t*>(block->buffer);
         sink->audio.insert(sink->audio.end(), s, s + block->byteCount / 2);
     }

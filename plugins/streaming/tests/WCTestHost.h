@@ -7,6 +7,7 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <climits>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
@@ -125,7 +126,24 @@ public:
     int32_t lastRowBytes = 0;
     std::atomic<bool> inCallback{false};
     std::atomic<int> overlapping{0};
+
+    // Set before registering. keepFrames: copy each picture into lastFrame
+    // (long real-time runs leave it off). board: record the input channel's
+    // current frame tick at each delivery. stallAt: the video callback of
+    // that frame (0-based) blocks stallMs, as a busy host would.
+    bool keepFrames = true;
+    ZAVSimBoard* board = nullptr;
+    uint32_t channel = 0;
+    size_t stallAt = SIZE_MAX;
+    int stallMs = 0;
+    std::vector<int64_t> ticksAtDelivery;  // with board set
+    std::vector<int64_t> hostMicroseconds;  // steady clock at each picture
+    std::vector<size_t> framesBeforeAudio;  // pictures delivered before each audio block
 };
+
+// The frame tick input channel `channel` of the board is at now: the count
+// its live picture shows for the frame being captured.
+int64_t CurrentFrameTick(ZAVSimBoard& board, uint32_t channel);
 
 // A test's private world: one simulated board of a model under prefixes of
 // its own, settings, configuration and output folders of its own.

@@ -124,16 +124,15 @@ bool VRDWirecastFrameGrabber::ClaimDevice() {
     // The first source of the board in this process prepares it; the others
     // only count themselves as users.
     if (!ZWCBoardClaims::AddUser(m_boardIndex)) return true;
+    // No settle pauses here or in the channel set-up: the host calls this
+    // on its GUI thread, and an input that locks only after its connector
+    // was turned round is taken up by the thread's format detection.
     VRDEveryFrameTaskMode mode = VRD_DISABLE_TASKS;
     m_card.GetEveryFrameTaskMode(mode);
-    if (mode != VRD_STANDARD_TASKS) {
-        m_card.SetEveryFrameTaskMode(VRD_STANDARD_TASKS);
-        ZAVTime::Sleep(100);
-    }
+    if (mode != VRD_STANDARD_TASKS) m_card.SetEveryFrameTaskMode(VRD_STANDARD_TASKS);
     m_card.SetEveryFrameTaskMode(VRD_OEM_TASKS);
     m_card.ClaimBoardForApplication(kWirecastAppCode, static_cast<int32_t>(ZAVProcess::GetCurrentPid()));
     m_card.WriteVirtualRegister10374(1);
-    ZAVTime::Sleep(100);
     m_card.ClearRouting();
     if (DeviceHasIndependentChannelFormats(static_cast<uint32_t>(m_deviceId)))
         m_card.SetMultiFormatMode(!m_fourK);
@@ -169,10 +168,8 @@ void VRDWirecastFrameGrabber::ConfigureChannel() {
     }
     m_card.EnableChannel(m_channel);
     if (m_inputSource != VRD_INPUTSOURCE_ANALOG && m_inputSource != VRD_INPUTSOURCE_HDMI &&
-        DeviceHasBidirectionalSdi(static_cast<uint32_t>(m_deviceId))) {
+        DeviceHasBidirectionalSdi(static_cast<uint32_t>(m_deviceId)))
         m_card.SetSDIDirection(m_channel, false);
-        ZAVTime::Sleep(500);
-    }
     m_card.SetMode(m_channel, kModeInput, false);
     m_card.SetFrameBufferFormat(m_channel, VRD_FBF_8BIT_YCBCR);
     m_card.SetChannelControlBit12(m_channel, 0);
@@ -187,15 +184,10 @@ void VRDWirecastFrameGrabber::ConfigureFourKChannels() {
     m_channel = first;
     m_audioSystem = first;
     m_inputSource = kGroupInputs[FourKGroup()][0];
-    bool switched = false;
     for (uint32_t c = first; c < first + 4; ++c) {
         m_card.EnableChannel(c);
-        if (DeviceHasBidirectionalSdi(static_cast<uint32_t>(m_deviceId))) {
-            m_card.SetSDIDirection(c, false);
-            switched = true;
-        }
+        if (DeviceHasBidirectionalSdi(static_cast<uint32_t>(m_deviceId))) m_card.SetSDIDirection(c, false);
     }
-    if (switched) ZAVTime::Sleep(500);
     for (uint32_t c = first; c < first + 4; ++c) {
         m_card.SetMode(c, kModeInput, false);
         m_card.SetFrameBufferFormat(c, VRD_FBF_8BIT_YCBCR);
@@ -275,7 +267,10 @@ void VRDWirecastFrameGrabber::ConfigureAudio() {
 }
 
 void VRDWirecastFrameGrabber::InitRingflow() {
-    if (m_card.IsOpen()) m_card.RingflowStop(m_channel, false);
+    // Stopping waits for a frame boundary; an idle ring has nothing to stop.
+    VRDRingflowStatusMsg status;
+    if (m_card.IsOpen() && m_card.RingflowGetStatus(m_channel, status) && status.state != 0)
+        m_card.RingflowStop(m_channel, false);
     m_transfer.SetAudioBuffer(nullptr, 0);
     m_ringAudio.assign(kAudioBufferBytes, 0);
     m_transfer.SetAudioBuffer(m_ringAudio.data(), kAudioBufferBytes);
@@ -294,18 +289,28 @@ void VRDWirecastFrameGrabber::ResetAudioCollection() {
     std::fill(m_left.begin(), m_left.end(), 0);
     std::fill(m_right.begin(), m_right.end(), 0);
     m_collected = 0;
-    m_samplesDelivered = 0;
+    m_timeline.Reset();
 }
 
 bool VRDWirecastFrameGrabber::ThreadLoop() {
     m_threadId = std::this_thread::get_id();
-    uint64_t frameCounter = 0;
-    uint32_t lastState = kStateUnknown;
+    // 0: nothing reported yet, so the first state the host can hear of
+    // (a source without signal included) is told once it listens.
+    uint32_t lastReported = 0;
+    bool listening = false;
+    bool skipStale = false;
     while (!m_stopRequest && !StopRequested()) {
-        uint32_t state = lastState;
+        uint32_t state = lastReported;
         if (!m_started || !m_audio.IsSet() || !m_video.IsSet()) {
+            listening = false;
             ZAVTime::Sleep(10);
             continue;
+        }
+        if (!listening) {
+            // A new listener: its line starts at its first live frame.
+            listening = true;
+            skipStale = true;
+            ResetAudioCollection();
         }
         if (!m_card.IsOpen()) {
             ZAVTime::Sleep(10);
@@ -314,15 +319,12 @@ bool VRDWirecastFrameGrabber::ThreadLoop() {
             const int32_t d = DetectInputFormat();
             if (d != 0 && d == m_configuredFormat) {
                 VRDRingflowStatusMsg status;
-                if (m_card.RingflowGetStatus(m_channel, status) && status.state == 5 && status.bufferLevel > 1) {
-                    m_transfer.SetVideoBuffer(m_frame.data(), static_cast<uint32_t>(m_frame.size()));
-                    const bool ok = m_card.RingflowTransfer(m_channel, m_transfer);
-                    const int64_t t = static_cast<int64_t>(frameCounter) *
-                                      FrameDurationMicroseconds(GetVideoFormatFrameRate(static_cast<VRDVideoFormat>(d)));
-                    if (ok) {
-                        DeliverVideo(t);
-                        DeliverAudio();
-                        ++frameCounter;
+                if (m_card.RingflowGetStatus(m_channel, status) && status.state == 5) {
+                    if (skipStale) {
+                        SkipStaleFrames(status);
+                        skipStale = false;
+                    } else {
+                        DrainRing(status);
                     }
                 }
                 m_card.WaitForInputVerticalInterrupt(m_channel);
@@ -333,11 +335,11 @@ bool VRDWirecastFrameGrabber::ThreadLoop() {
                 if (d2 != 0) {
                     StopRingflow();
                     ResetAudioCollection();
-                    frameCounter = 0;
                     ConfigureFormat(d2);
                     ZAVTime::Sleep(100);
                     InitRingflow();
                     StartRingflow();
+                    skipStale = false;
                     state = kStateFormatChange;
                 } else {
                     state = kStateUnknown;
@@ -346,13 +348,41 @@ bool VRDWirecastFrameGrabber::ThreadLoop() {
             }
         }
         if (m_stopRequest || StopRequested()) break;
-        if (state != lastState) {
-            m_sourceChanged.Call(state);
-            lastState = state;
-        }
+        // A state counts as reported only once the host has heard it.
+        if (state != lastReported && m_sourceChanged.Call(state)) lastReported = state;
     }
     ResetAudioCollection();
     return false;
+}
+
+int64_t VRDWirecastFrameGrabber::FramePeriodNs() const {
+    return FrameDurationMicroseconds(GetVideoFormatFrameRate(static_cast<VRDVideoFormat>(m_configuredFormat))) * 1000;
+}
+
+void VRDWirecastFrameGrabber::SkipStaleFrames(const VRDRingflowStatusMsg& status) {
+    // times[1]: when the newest frame was captured; times[2]: the board's now.
+    const int64_t newest = static_cast<int64_t>(status.times[1]), now = static_cast<int64_t>(status.times[2]);
+    const uint32_t keep = status.bufferLevel > 0 && now - newest < FramePeriodNs() ? 1 : 0;
+    // Passed over without copying: no buffers in the transfer.
+    VRDRingflowTransferMsg skip;
+    for (uint32_t i = keep; i < status.bufferLevel && i < kRingFrames; ++i)
+        if (!m_card.RingflowTransfer(m_channel, skip)) break;
+    if (keep) DrainRing(status);
+}
+
+void VRDWirecastFrameGrabber::DrainRing(const VRDRingflowStatusMsg& status) {
+    // Every frame waiting is taken now, so a host that was late for a few
+    // frames gets them all and the ring never stays full; bounded by the
+    // ring's size so a stop request is seen.
+    uint32_t waiting = status.bufferLevel;
+    for (uint32_t n = 0; n < kRingFrames && waiting > 0 && !m_stopRequest && !StopRequested(); ++n) {
+        m_transfer.SetVideoBuffer(m_frame.data(), static_cast<uint32_t>(m_frame.size()));
+        if (!m_card.RingflowTransfer(m_channel, m_transfer)) break;
+        const int64_t frameNs = static_cast<int64_t>(m_transfer.status.frameStamp.frameTime);
+        DeliverVideo(m_timeline.VideoStamp(frameNs));
+        DeliverAudio(frameNs);
+        waiting = m_transfer.status.bufferLevel;
+    }
 }
 
 void VRDWirecastFrameGrabber::LineDouble(uint8_t* picture, uint32_t rowBytes, uint32_t height) {
@@ -368,7 +398,7 @@ void VRDWirecastFrameGrabber::DeliverVideo(int64_t timeStamp) {
     m_video.Call(static_cast<const WCVideoFrameDescriptor*>(&m_videoDescriptor));
 }
 
-void VRDWirecastFrameGrabber::DeliverAudio() {
+void VRDWirecastFrameGrabber::DeliverAudio(int64_t frameNs) {
     if (m_left.empty()) {
         m_left.assign(kCollectSamples, 0);
         m_right.assign(kCollectSamples, 0);
@@ -377,21 +407,31 @@ void VRDWirecastFrameGrabber::DeliverAudio() {
     if (!m_audioEnabled || m_ringAudio.empty()) return;
     const uint32_t bytes = m_transfer.status.audioTransferSize;
     const uint32_t frames = std::min<uint32_t>(bytes, kAudioBufferBytes) / (8 * 4);
+    if (frames == 0) return;
+    // Audio of frames the board dropped is silence of its length, so every
+    // block after it still starts at its own time.
+    bool skipped = false;
+    const uint64_t lost = m_timeline.AudioGap(frameNs, frames, &skipped);
+    if (skipped) m_collected = 0;
+    for (uint64_t i = 0; i < lost; ++i) AppendAudio(0, 0);
     const int32_t* samples = reinterpret_cast<const int32_t*>(m_ringAudio.data());
-    for (uint32_t i = 0; i < frames; ++i) {
-        m_left[m_collected] = static_cast<int16_t>(samples[i * 8] >> 16);
-        m_right[m_collected] = static_cast<int16_t>(samples[i * 8 + 1] >> 16);
-        if (++m_collected < kCollectSamples) continue;
-        ResampleCubic(m_left.data(), m_audioOut.data(), 0, kCollectSamples, kCollectSamples, kHostSamples, 2);
-        ResampleCubic(m_right.data(), m_audioOut.data() + 1, 0, kCollectSamples, kCollectSamples, kHostSamples, 2);
-        m_audioDescriptor.byteCount = static_cast<int32_t>(kHostSamples * 4);
-        m_collected = 0;
-        // Stamped by the samples already handed over, so two blocks of one
-        // transfer never share a time.
-        m_audioDescriptor.timeStamp = static_cast<int64_t>(m_samplesDelivered * 1000000 / 44100);
-        m_samplesDelivered += kHostSamples;
-        m_audio.Call(static_cast<const WCAudioBlockDescriptor*>(&m_audioDescriptor));
-    }
+    for (uint32_t i = 0; i < frames; ++i)
+        AppendAudio(static_cast<int16_t>(samples[i * 8] >> 16), static_cast<int16_t>(samples[i * 8 + 1] >> 16));
+}
+
+void VRDWirecastFrameGrabber::AppendAudio(int16_t left, int16_t right) {
+    m_left[m_collected] = left;
+    m_right[m_collected] = right;
+    m_timeline.AddAudioSamples(1);
+    if (++m_collected < kCollectSamples) return;
+    ResampleCubic(m_left.data(), m_audioOut.data(), 0, kCollectSamples, kCollectSamples, kHostSamples, 2);
+    ResampleCubic(m_right.data(), m_audioOut.data() + 1, 0, kCollectSamples, kCollectSamples, kHostSamples, 2);
+    m_audioDescriptor.byteCount = static_cast<int32_t>(kHostSamples * 4);
+    m_collected = 0;
+    // Stamped at the block's first 48 kHz sample: two blocks of one transfer
+    // never share a time, and a filled gap moves the stamps on with it.
+    m_audioDescriptor.timeStamp = WCSourceTimeline::AudioStamp(m_timeline.AudioSamples() - kCollectSamples);
+    m_audio.Call(static_cast<const WCAudioBlockDescriptor*>(&m_audioDescriptor));
 }
 
 void VRDWirecastFrameGrabber::DeliverTestPattern() {
@@ -414,7 +454,7 @@ void VRDWirecastFrameGrabber::DeliverTestPattern() {
         return;
     std::memcpy(m_frame.data(), pattern.data(), std::min(pattern.size(), m_frame.size()));
     if (IsInterlaced(format)) LineDouble(m_frame.data(), rowBytes, height);
-    m_videoDescriptor.timeStamp = 0;
+    m_videoDescriptor.timeStamp = m_timeline.PatternStamp(ZAVTime::GetSystemMicroseconds());
     m_video.Call(static_cast<const WCVideoFrameDescriptor*>(&m_videoDescriptor));
 }
 

@@ -1,10 +1,12 @@
 // One capture source of the capture plug-in: its own card object on the
-// source's board and a worker thread that takes each frame of the channel's
-// Ringflow capture with its audio, converts the audio from 48 kHz to 44.1 kHz
-// stereo, stamps both in microseconds and hands them to the host's
-// callbacks. It reconfigures itself when the input format changes, delivers
-// a test pattern while there is no signal, and reports its state through the
-// host's source-changed callback.
+// source's board and a worker thread that takes every frame waiting in the
+// channel's Ringflow capture with its audio, converts the audio from 48 kHz
+// to 44.1 kHz stereo, stamps both from the board's clock and hands them to
+// the host's callbacks. Only live frames reach the host: frames that waited
+// in the ring before the host listened are passed over. It reconfigures
+// itself when the input format changes, delivers a test pattern while there
+// is no signal, and reports its state through the host's source-changed
+// callback.
 #pragma once
 
 #include <atomic>
@@ -16,7 +18,9 @@
 
 #include "base/system/ZAVThread.h"
 #include "plugins/streaming/host/WCHostInterface.h"
+#include "plugins/streaming/wcsource/WCSourceTimeline.h"
 #include "plugins/streaming/zwccommon/ZWCCallbackSlot.h"
+#include "sdk/include/VRDRingflowStatusMsg.h"
 #include "sdk/include/VRDRingflowTransferMsg.h"
 #include "sdk/src/CVRDCard.h"
 
@@ -69,8 +73,15 @@ private:
     void StopRingflow();
     int32_t ReadQuadFormat();
     int32_t DetectInputFormat();
+    // Moves every frame waiting in the ring to the host.
+    void DrainRing(const VRDRingflowStatusMsg& status);
+    // Passes over the frames that waited in the ring before the host
+    // listened, keeping one captured within the last frame period.
+    void SkipStaleFrames(const VRDRingflowStatusMsg& status);
+    int64_t FramePeriodNs() const;
     void DeliverVideo(int64_t timeStamp);
-    void DeliverAudio();
+    void DeliverAudio(int64_t frameNs);
+    void AppendAudio(int16_t left, int16_t right);
     void DeliverTestPattern();
     void LineDouble(uint8_t* picture, uint32_t rowBytes, uint32_t height);
     void ResetAudioCollection();
@@ -103,7 +114,7 @@ private:
     // Collection of one block of left and right samples.
     std::vector<int16_t> m_left, m_right;
     uint32_t m_collected = 0;
-    uint64_t m_samplesDelivered = 0;  // 44.1 kHz sample frames since the last (re)start
+    WCSourceTimeline m_timeline;
     std::vector<uint8_t> m_frame;
     std::vector<int16_t> m_audioOut;
     WCVideoFrameDescriptor m_videoDescriptor{};

@@ -23,6 +23,20 @@
 
 namespace {
 
+// What the host registered for one source. Kept by the device so that a
+// source rebuilt by WCP_ConnectDevice delivers to the same callbacks.
+struct SourceRecord {
+    int32_t index = 0;
+    std::string key;
+    bool fourK = false;
+    WCVideoDataArrivedCallback video = nullptr;
+    void* videoContext = nullptr;
+    WCAudioDataArrivedCallback audio = nullptr;
+    void* audioContext = nullptr;
+    WCSourceChangedCallback changed = nullptr;
+    void* changedContext = nullptr;
+};
+
 struct DeviceRecord {
     uint32_t deviceId = 0;
     int32_t boardIndex = 0;
@@ -30,6 +44,7 @@ struct DeviceRecord {
     std::string deviceName;
     std::string serial;
     std::vector<std::string> sourceIds;
+    std::vector<SourceRecord> sources;  // parallel to sourceIds
     WCDeviceStateChangedCallback stateCallback = nullptr;
     void* stateContext = nullptr;
     WCLogCallback logCallback = nullptr;
@@ -39,6 +54,9 @@ struct DeviceRecord {
 
 std::unique_ptr<CVRDDeviceScanner> g_scanner;
 std::vector<DeviceRecord> g_devices;
+// Between initialisation and uninitialisation: only then may a connection
+// start capture threads.
+bool g_initialised = false;
 
 const char* kGroupName = "ZAV Wirecast MultiInput";
 const char* kModelInfo = "ZAV Wirecast Support v1.0";
@@ -76,11 +94,45 @@ VRDWirecastFrameGrabber* FindGrabber(const char* deviceId, const char* sourceId)
     return d->grabbers[static_cast<size_t>(s)].get();
 }
 
-void AddSource(DeviceRecord& d, const std::string& id, int32_t index, const std::string& key, bool fourK) {
-    auto grabber = std::make_unique<VRDWirecastFrameGrabber>(d.deviceName, d.boardIndex, index, key, fourK);
+// The source's record, null when the device or source is unknown.
+SourceRecord* FindSourceRecord(const char* deviceId, const char* sourceId) {
+    DeviceRecord* d = FindDevice(deviceId);
+    const int32_t s = FindSource(d, sourceId);
+    if (s < 0 || static_cast<size_t>(s) >= d->sources.size()) return nullptr;
+    return &d->sources[static_cast<size_t>(s)];
+}
+
+std::unique_ptr<VRDWirecastFrameGrabber> StartGrabber(const DeviceRecord& d, const SourceRecord& s) {
+    auto grabber = std::make_unique<VRDWirecastFrameGrabber>(d.deviceName, d.boardIndex, s.index, s.key, s.fourK);
     grabber->StartSource();
+    if (s.changed) grabber->SetSourceChangedCallback(s.changed, s.changedContext);
+    if (s.audio) grabber->SetAudioCallback(s.audio, s.audioContext);
+    if (s.video) grabber->SetVideoCallback(s.video, s.videoContext);
+    return grabber;
+}
+
+// A video or audio registration: a callback replaces the source's, a null
+// callback with a context clears it, null with null leaves it. The source's
+// running capture object takes it at once.
+template <typename Fn>
+void RegisterDataCallback(const char* deviceId, const char* sourceId, Fn callback, void* context,
+                          Fn SourceRecord::*field, void* SourceRecord::*contextField,
+                          void (VRDWirecastFrameGrabber::*apply)(Fn, void*)) {
+    SourceRecord* s = FindSourceRecord(deviceId, sourceId);
+    if (!s || (!callback && !context)) return;
+    s->*field = callback;
+    s->*contextField = callback ? context : nullptr;
+    if (VRDWirecastFrameGrabber* g = FindGrabber(deviceId, sourceId)) (g->*apply)(s->*field, s->*contextField);
+}
+
+void AddSource(DeviceRecord& d, const std::string& id, int32_t index, const std::string& key, bool fourK) {
+    SourceRecord s;
+    s.index = index;
+    s.key = key;
+    s.fourK = fourK;
+    d.grabbers.push_back(StartGrabber(d, s));
     d.sourceIds.push_back(id);
-    d.grabbers.push_back(std::move(grabber));
+    d.sources.push_back(s);
 }
 
 void BuildSources(DeviceRecord& d) {
@@ -139,6 +191,7 @@ WC_EXPORT int32_t WCP_IntitializeLibrary() {
         g_devices.push_back(std::move(d));
     }
     for (DeviceRecord& d : g_devices) BuildSources(d);
+    g_initialised = true;
     WriteDebugMessage("WCP_IntitializeLibrary> Done - returning\n");
     return 1;
 }
@@ -174,6 +227,11 @@ WC_EXPORT uint32_t WCP_GetDeviceState(const char*) {
 }
 
 WC_EXPORT int32_t WCP_ConnectDevice(const char* deviceId) {
+    // After a disconnection the device's sources are built and started again
+    // and deliver to the callbacks the host had registered.
+    if (DeviceRecord* d = g_initialised ? FindDevice(deviceId) : nullptr)
+        for (size_t i = 0; i < d->sources.size() && i < d->grabbers.size(); ++i)
+            if (!d->grabbers[i]) d->grabbers[i] = StartGrabber(*d, d->sources[i]);
     WriteDebugMessage("WCP_ConnectDevice> %s - returning\n", deviceId ? deviceId : "");
     return 1;
 }
@@ -247,36 +305,34 @@ WC_EXPORT void WCP_RegisterVideoDataArrivedCallback(const char* deviceId, const 
                                                     WCVideoDataArrivedCallback callback, void* context) {
     WriteDebugMessage("WCP_RegisterVideoDataArrivedCallback %s %s callback = %p, context = %p",
                       deviceId ? deviceId : "", sourceId ? sourceId : "", reinterpret_cast<void*>(callback), context);
-    VRDWirecastFrameGrabber* g = FindGrabber(deviceId, sourceId);
-    if (!g) return;
-    if (callback)
-        g->SetVideoCallback(callback, context);
-    else if (context)
-        g->SetVideoCallback(nullptr, nullptr);
+    RegisterDataCallback(deviceId, sourceId, callback, context, &SourceRecord::video, &SourceRecord::videoContext,
+                         &VRDWirecastFrameGrabber::SetVideoCallback);
 }
 
 WC_EXPORT void WCP_RegisterAudioDataArrivedCallback(const char* deviceId, const char* sourceId,
                                                     WCAudioDataArrivedCallback callback, void* context) {
     WriteDebugMessage("WCP_RegisterAudioDataArrivedCallback %s %s callback = %p, context = %p",
                       deviceId ? deviceId : "", sourceId ? sourceId : "", reinterpret_cast<void*>(callback), context);
-    VRDWirecastFrameGrabber* g = FindGrabber(deviceId, sourceId);
-    if (!g) return;
-    if (callback)
-        g->SetAudioCallback(callback, context);
-    else if (context)
-        g->SetAudioCallback(nullptr, nullptr);
+    RegisterDataCallback(deviceId, sourceId, callback, context, &SourceRecord::audio, &SourceRecord::audioContext,
+                         &VRDWirecastFrameGrabber::SetAudioCallback);
 }
 
 WC_EXPORT void WCP_RegisterSourceChangedCallback(const char* deviceId, const char* sourceId,
                                                  WCSourceChangedCallback callback, void* context) {
     WriteDebugMessage("WCP_RegisterSourceChangedCallback %s %s callback = %p, context = %p", deviceId ? deviceId : "",
                       sourceId ? sourceId : "", reinterpret_cast<void*>(callback), context);
+    SourceRecord* s = FindSourceRecord(deviceId, sourceId);
+    if (!s) return;
     VRDWirecastFrameGrabber* g = FindGrabber(deviceId, sourceId);
-    if (!g) return;
-    if (callback)
-        g->SetSourceChangedCallback(callback, context);
-    else if (!context)
-        g->RequestStop();
+    if (callback) {
+        s->changed = callback;
+        s->changedContext = context;
+        if (g) g->SetSourceChangedCallback(callback, context);
+    } else if (!context) {
+        s->changed = nullptr;
+        s->changedContext = nullptr;
+        if (g) g->RequestStop();
+    }
 }
 
 WC_EXPORT void WCP_RegisterDeviceStateChangedCallback(const char* deviceId, WCDeviceStateChangedCallback callback,
@@ -334,6 +390,7 @@ WC_EXPORT void WCP_DisconnectDevice(const char* deviceId) {
 
 WC_EXPORT void WCP_UninitializeLibrary() {
     WriteDebugMessage("WCP_UninitializeLibrary> Start... \n");
+    g_initialised = false;
     for (DeviceRecord& d : g_devices) StopGrabbers(d);
     g_scanner.reset();
     WriteDebugMessage("WCP_UninitializeLibrary> Done - returning\n");

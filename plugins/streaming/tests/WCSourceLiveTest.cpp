@@ -1,0 +1,215 @@
+// The capture source as a host meets it, on a stepped board clock so that
+// every frame is accounted for: frames that waited in the ring before the
+// host listened are not delivered, a host that was late gets every waiting
+// frame at once, frames lost to a full ring show in the video stamps while
+// the audio is filled and keeps time, a disconnected device delivers again
+// after it is connected, and initialisation does not pause.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <initializer_list>
+#include <cmath>
+#include <thread>
+
+#include "plugins/streaming/tests/WCTestHost.h"
+#include "plugins/streaming/zwccommon/ZWCNameTables.h"
+#include "plugins/streaming/zwccommon/ZWCSettingsStore.h"
+#include "plugins/streaming/zwccommon/ZWCText.h"
+#include "sdk/src/CVRDDeviceScanner.h"
+#include "sdk/src/VRDSimInputSignals.h"
+
+using namespace wchost;
+
+namespace {
+
+constexpr int32_t kFormat720p5994 = 4;
+constexpr int32_t kFormat720p50 = 17;
+
+struct Rig {
+    explicit Rig(const char* config) : env(config), plugin(WC_SOURCE_PLUGIN) {}
+    // Signals of `format` at the SDI inputs, then the plug-in initialised.
+    bool Start(int32_t format, std::initializer_list<uint32_t> inputs = {0}) {
+        if (!env.ok || !plugin.Ready()) return false;
+        for (uint32_t input : inputs)
+            if (!VRDSimPresentSDIInput(0, input, static_cast<VRDVideoFormat>(format))) return false;
+        if (plugin.WCP_IntitializeLibrary() != 1) return false;
+        device = plugin.DeviceId(0);
+        return !device.empty();
+    }
+    // Registers the three callbacks of `source` (state first, video last, as
+    // a host does) and waits until the source has told its first state: from
+    // then on it looks at its ring.
+    bool Listen(const std::string& source, CaptureSink& sink, uint32_t channel) {
+        sink.board = &env.Board();
+        sink.channel = channel;
+        plugin.WCP_RegisterSourceChangedCallback(device.c_str(), source.c_str(), &CaptureSink::OnState, &sink);
+        plugin.WCP_RegisterAudioDataArrivedCallback(device.c_str(), source.c_str(), &CaptureSink::OnAudio, &sink);
+        plugin.WCP_RegisterVideoDataArrivedCallback(device.c_str(), source.c_str(), &CaptureSink::OnVideo, &sink);
+        return sink.WaitFor([&] { return !sink.states.empty(); });
+    }
+    ~Rig() {
+        if (plugin.Ready()) plugin.WCP_UninitializeLibrary();
+    }
+    Environment env;
+    SourcePlugin plugin;
+    std::string device;
+};
+
+// Steps one frame and waits for its delivery.
+::testing::AssertionResult StepOne(ZAVSimBoard& board, CaptureSink& sink, uint32_t channel) {
+    const size_t before = sink.Frames();
+    if (!board.AdvanceFrames(channel, 1)) return ::testing::AssertionFailure() << "clock did not move";
+    if (!sink.WaitFor([&] { return sink.counters.size() > before; }))
+        return ::testing::AssertionFailure() << "no frame after " << before;
+    return ::testing::AssertionSuccess();
+}
+
+// Nothing more arrives for a while (the clock stands still).
+bool StaysAt(CaptureSink& sink, size_t frames) {
+    return !sink.WaitFor([&] { return sink.counters.size() > frames; }, 300);
+}
+
+}  // namespace
+
+TEST(WCSourceLive, FramesThatWaitedBeforeTheHostListenedAreNotDelivered) {
+    CaptureSink first, second;  // outlive the plug-in's threads
+    Rig rig("Tolvan4");
+    ASSERT_TRUE(rig.Start(kFormat720p5994, {0, 1}));
+    ZAVSimBoard& board = rig.env.Board();
+
+    // Three frames wait in the first source's ring when its host comes: only
+    // the one captured at this very frame is live.
+    ASSERT_TRUE(board.AdvanceFrames(0, 3));
+    ASSERT_TRUE(rig.Listen("SDI In 1", first, 0));
+    ASSERT_TRUE(first.WaitFor([&] { return !first.counters.empty(); }));
+    EXPECT_TRUE(StaysAt(first, 1));
+    {
+        std::lock_guard<std::mutex> lock(first.mutex);
+        EXPECT_EQ(first.counters[0], CurrentFrameTick(board, 0));
+        EXPECT_LE(first.ticksAtDelivery[0] - first.counters[0], 1) << "at most one frame old";
+        EXPECT_EQ(first.videoStamps[0], 0);
+    }
+    ASSERT_TRUE(StepOne(board, first, 0));
+
+    // The second source's ring filled long ago (its newest frame is 30
+    // frames old): nothing until the next frame, which comes live.
+    ASSERT_TRUE(board.AdvanceFrames(0, 30));
+    ASSERT_TRUE(rig.Listen("SDI In 2", second, 1));
+    EXPECT_TRUE(StaysAt(second, 0));
+    ASSERT_TRUE(StepOne(board, second, 1));
+    std::lock_guard<std::mutex> lock(second.mutex);
+    EXPECT_EQ(second.counters[0], CurrentFrameTick(board, 1));
+    EXPECT_EQ(second.videoStamps[0], 0);
+}
+
+TEST(WCSourceLive, ALateHostGetsEveryWaitingFrameAtOnce) {
+    CaptureSink sink;  // outlives the plug-in's threads
+    Rig rig("Tolvan4");
+    ASSERT_TRUE(rig.Start(kFormat720p5994));
+    ZAVSimBoard& board = rig.env.Board();
+    ASSERT_TRUE(rig.Listen("SDI In 1", sink, 0));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(StepOne(board, sink, 0));
+    // Six frames pile up while the host is busy; they come in one go, with
+    // no further frame needed to push them out.
+    ASSERT_TRUE(board.AdvanceFrames(0, 6));
+    ASSERT_TRUE(sink.WaitFor([&] { return sink.counters.size() >= 9; })) << sink.Frames();
+    for (int i = 0; i < 5; ++i) ASSERT_TRUE(StepOne(board, sink, 0));
+    EXPECT_TRUE(StaysAt(sink, 14));
+    std::lock_guard<std::mutex> lock(sink.mutex);
+    for (size_t i = 1; i < sink.counters.size(); ++i) {
+        ASSERT_EQ(sink.counters[i], sink.counters[i - 1] + 1) << i;
+        EXPECT_NEAR(static_cast<double>(sink.videoStamps[i]), i * 1e6 * 1001 / 60000, 1.0) << i;
+    }
+    EXPECT_EQ(sink.counters.back(), CurrentFrameTick(board, 0)) << "nothing left waiting";
+}
+
+TEST(WCSourceLive, FramesLostToAFullRingShowInTheStampsAndTheAudioKeepsTime) {
+    CaptureSink sink;  // outlives the plug-in's threads
+    Rig rig("Tolvan4");
+    ASSERT_TRUE(rig.Start(kFormat720p50));
+    ZAVSimBoard& board = rig.env.Board();
+    sink.keepFrames = false;
+    ASSERT_TRUE(rig.Listen("SDI In 1", sink, 0));
+    for (int i = 0; i < 20; ++i) ASSERT_TRUE(StepOne(board, sink, 0));
+    // Fifteen frames while the ring holds ten: five are lost on the board.
+    ASSERT_TRUE(board.AdvanceFrames(0, 15));
+    ASSERT_TRUE(sink.WaitFor([&] { return sink.counters.size() >= 30; })) << sink.Frames();
+    for (int i = 0; i < 40; ++i) ASSERT_TRUE(StepOne(board, sink, 0));
+    ASSERT_TRUE(StaysAt(sink, 70));
+
+    std::lock_guard<std::mutex> lock(sink.mutex);
+    // Every picture is stamped at its own board time, so the loss shows as
+    // one gap of six frame periods.
+    const int64_t c0 = sink.counters[0];
+    size_t gaps = 0;
+    for (size_t i = 0; i < sink.counters.size(); ++i) {
+        EXPECT_NEAR(static_cast<double>(sink.videoStamps[i]), (sink.counters[i] - c0) * 20000.0, 1.0) << i;
+        if (i > 0 && sink.counters[i] != sink.counters[i - 1] + 1) {
+            ++gaps;
+            EXPECT_EQ(sink.counters[i] - sink.counters[i - 1], 6) << i;
+        }
+    }
+    EXPECT_EQ(gaps, 1u);
+    // The sound of the lost frames is silence of their length: the blocks
+    // follow one another, and the sound delivered reaches as far as the
+    // pictures delivered (to within one block).
+    for (size_t k = 0; k < sink.audioStamps.size(); ++k)
+        ASSERT_NEAR(static_cast<double>(sink.audioStamps[k]), k * 1600 * 1e6 / 48000, 1.0) << k;
+    const double videoEnd = static_cast<double>(sink.videoStamps.back()) + 20000.0;
+    const double audioEnd = static_cast<double>(sink.audioStamps.size()) * 1600 * 1e6 / 48000;
+    EXPECT_LE(audioEnd, videoEnd + 1e6 / 48000 + 1);  // to a sample
+    EXPECT_GT(audioEnd, videoEnd - 1600 * 1e6 / 48000);
+    size_t silent = 0;
+    for (size_t i = 0; i < sink.audio.size(); i += 2) silent += sink.audio[i] == 0 && sink.audio[i + 1] == 0;
+    // Five frames of 960 samples at 48 kHz, 882 each at 44.1 kHz (a few
+    // more around the edges where the tone crosses zero).
+    EXPECT_GE(silent, 5u * 882 - 8);
+    EXPECT_LE(silent, 5u * 882 + 64);
+}
+
+TEST(WCSourceLive, ADisconnectedDeviceDeliversAgainOnceConnected) {
+    CaptureSink sink;  // outlives the plug-in's threads
+    Rig rig("Tolvan4");
+    ASSERT_TRUE(rig.Start(kFormat720p5994));
+    ZAVSimBoard& board = rig.env.Board();
+    ASSERT_TRUE(rig.Listen("SDI In 1", sink, 0));
+    for (int i = 0; i < 2; ++i) ASSERT_TRUE(StepOne(board, sink, 0));
+
+    rig.plugin.WCP_DisconnectDevice(rig.device.c_str());
+    ASSERT_TRUE(board.AdvanceFrames(0, 2));
+    EXPECT_TRUE(StaysAt(sink, 2));
+    EXPECT_EQ(rig.plugin.SourceId(rig.device, 0), "SDI In 1") << "the source stays listed";
+
+    // Connected again: the source runs for the callbacks already registered,
+    // tells its state again and delivers live frames on a new time line.
+    ASSERT_EQ(rig.plugin.WCP_ConnectDevice(rig.device.c_str()), 1);
+    ASSERT_TRUE(sink.WaitFor([&] { return sink.states.size() >= 2; }));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(StepOne(board, sink, 0));
+    std::lock_guard<std::mutex> lock(sink.mutex);
+    ASSERT_EQ(sink.counters.size(), 5u);
+    EXPECT_EQ(sink.counters[2], CurrentFrameTick(board, 0) - 2);
+    EXPECT_EQ(sink.videoStamps[2], 0);
+    EXPECT_EQ(sink.counters[4], sink.counters[2] + 2);
+    EXPECT_EQ(sink.states, (std::vector<uint32_t>{kStateSaving, kStateSaving}));
+}
+
+TEST(WCSourceLive, InitialisationDoesNotPause) {
+    // Four sources on a board whose connectors turn round: the host calls
+    // this on its GUI thread. The bound is generous (the pauses it guards
+    // against added up to seconds); the speed itself is a benchmark's.
+    Environment env("Tolvan4");
+    ASSERT_TRUE(env.ok);
+    // Not the very first start, which also writes the device's defaults.
+    CVRDDeviceScanner scanner(true, 256);
+    VRDDeviceInfo info;
+    ASSERT_TRUE(scanner.GetDeviceInfo(0, info));
+    WriteDefaultSettings(static_cast<uint32_t>(info.deviceID), DeviceNameFromIdentifier(info.name), "");
+    SourcePlugin plugin(WC_SOURCE_PLUGIN);
+    ASSERT_TRUE(plugin.Ready());
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_EQ(plugin.WCP_IntitializeLibrary(), 1);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(plugin.WCP_GetSourceCount(plugin.DeviceId(0).c_str()), 4);
+    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 1000);
+    plugin.WCP_UninitializeLibrary();
+}
