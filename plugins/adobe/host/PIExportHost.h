@@ -29,6 +29,9 @@ enum : int16_t {
     kPIMemFullErr = -108,
     kPIExportBadModeErr = -30201,
     kPIErrMissingParameter = -1715,
+    // The module put the reason into the export record's error string; the
+    // host shows it.
+    kPIErrReportString = -30904,
 };
 
 // Image modes and colour spaces the plug-in maps between.
@@ -140,6 +143,9 @@ struct PIExportRecord {
     PIAdvanceStateProc advanceState;
     PIDescriptorParameters* descriptorParameters;
     SPBasicSuite* sSPBasic;
+    // The host's 256 bytes for an error text: a length byte, then up to 255
+    // characters. Null when the host offers none.
+    uint8_t* errorString;
 };
 
 static_assert(sizeof(PIRect16) == 8, "16-bit rectangle");
@@ -149,7 +155,8 @@ static_assert(offsetof(PIExportRecord, data) == 32, "export record layout");
 static_assert(offsetof(PIExportRecord, rowBytes) == 40, "export record layout");
 static_assert(offsetof(PIExportRecord, platformData) == 48, "export record layout");
 static_assert(offsetof(PIExportRecord, sSPBasic) == 80, "export record layout");
-static_assert(sizeof(PIExportRecord) == 88, "export record layout");
+static_assert(offsetof(PIExportRecord, errorString) == 88, "export record layout");
+static_assert(sizeof(PIExportRecord) == 96, "export record layout");
 static_assert(offsetof(PIAboutRecord, sSPBasic) == 8, "about record layout");
 static_assert(offsetof(PIDescriptorParameters, descriptor) == 8, "descriptor parameters layout");
 static_assert(sizeof(PIColorSpaceSuite1) == 24 && sizeof(SPBasicSuite) == 16, "suite layouts");

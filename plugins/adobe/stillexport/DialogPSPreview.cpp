@@ -135,7 +135,7 @@ bool DialogPSPreview::Run(const void* settings, int size, void* parent, const ui
     if (showDialog)
         return DoModal();
     SendToDevice();
-    return true;
+    return m_sent;
 }
 
 void DialogPSPreview::Tell(const std::string& text)

@@ -30,8 +30,10 @@ public:
     virtual int GetSetting(int index);
     virtual void SendToDevice();
 
-    // What the last send did, in the words the dialog shows the user.
+    // What the last send did, in the words the dialog shows the user, and
+    // whether it put the still on the output.
     const std::string& LastOutcome() const { return m_outcome; }
+    bool LastSent() const { return m_sent; }
 
     static constexpr int kScanWord = 5;
 
@@ -47,5 +49,6 @@ private:
 
     Settings* m_settings = nullptr;
     bool m_showDialog = false;
+    bool m_sent = false;
     std::string m_outcome;
 };

@@ -42,6 +42,7 @@ int PixelIndexOf(int64_t stillCode)
 void DialogPSPreview::SendToDevice()
 {
     Settings& s = *m_settings;
+    m_sent = false;
     int board = RynDeviceFactory::FindDefaultDevice(kVrdModule);
     if (board < 0)
         board = 0;
@@ -147,8 +148,9 @@ void DialogPSPreview::SendToDevice()
 
     RynDataControl flush(1, 30), start(1, 7), wait(1, 21);
     s.device->Write(&flush);
+    int taken = 0;
     for (int i = 0; i < 3; ++i)
-        s.device->Write(frame);
+        taken += s.device->Write(frame) == 0;
     s.device->Write(&start);
     for (int i = 0; i < 3; ++i)
         s.device->Write(&wait);
@@ -157,9 +159,14 @@ void DialogPSPreview::SendToDevice()
     for (int i = 0; i < 3; ++i)
         s.device->Write(&wait);
 
+    if (taken == 0) {
+        Tell("the device did not take the still");
+        return;
+    }
     char name[256] = {};
     RynDeviceFactory::GetDeviceName(name, sizeof name, unsigned(board));
     char code[16] = {};
     RynFourcc::ToText(target.GetCode(), code, sizeof code);
+    m_sent = true;
     Tell(std::string("sent to ") + name + " as " + code);
 }

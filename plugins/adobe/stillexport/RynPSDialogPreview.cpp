@@ -39,3 +39,8 @@ int RynPSDialogPreview::GetUserData(void* out)
 {
     return m_record->dialog ? m_record->dialog->GetUserData(out) : 0;
 }
+
+std::string RynPSDialogPreview::LastOutcome() const
+{
+    return m_record->dialog ? m_record->dialog->LastOutcome() : std::string();
+}

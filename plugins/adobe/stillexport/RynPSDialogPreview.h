@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 class DialogPSPreview;
 
@@ -18,6 +19,8 @@ public:
     virtual void Close();
     virtual void SetUserData(const void* data, int size);
     virtual int GetUserData(void* out);
+    // The last run's send outcome in the dialog's words (empty when none).
+    std::string LastOutcome() const;
 
 private:
     struct Record {

@@ -5,6 +5,14 @@
 
 #define STILL_EXPORT extern "C" __attribute__((visibility("default")))
 
+// The dispatcher with the show-dialog flag; defined here so that it is
+// exported (the static core's symbols are all hidden).
+STILL_EXPORT void PluginMainDo(int16_t selector, void* parameterBlock, intptr_t* data, int16_t* result,
+                               bool showDialog)
+{
+    StillExportDispatch(selector, parameterBlock, data, result, showDialog);
+}
+
 STILL_EXPORT void PluginMain(int16_t selector, void* parameterBlock, intptr_t* data, int16_t* result)
 {
     PluginMainDo(selector, parameterBlock, data, result, true);

@@ -9,6 +9,7 @@
 #include "plugins/adobe/stillexport/RynPSDialogPreview.h"
 #include "plugins/adobe/stillexport/StillAboutBox.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -89,6 +90,18 @@ void WriteScriptParams(StillExportGlobals* g)
     p->recordInfo = 0;
 }
 
+// A refusal the host shows: the reason in its error string (a length byte,
+// then the text, cut to 255 characters) and the code that says so.
+void Refuse(PIExportRecord* r, int16_t* result, const std::string& reason)
+{
+    if (r->errorString) {
+        const size_t n = std::min<size_t>(reason.size(), 255);
+        r->errorString[0] = uint8_t(n);
+        std::memcpy(r->errorString + 1, reason.data(), n);
+    }
+    *result = kPIErrReportString;
+}
+
 void ShowMissingHostWarning()
 {
     std::string text = StillExportString(16992);
@@ -109,11 +122,26 @@ void DoStart(StillExportGlobals* g, int16_t* result, bool showDialog)
     ResetGlobals(g);
     g->queryForParameters = ReadScriptParams(g, result) ? 1 : 0;
     const int32_t rows = r->imageRows, columns = r->imageCols;
-    // The host's request rectangle is 16-bit: a side it cannot carry would
-    // be requested truncated and then read at its full size. Such images
-    // (and empty or negative ones) are refused before anything is asked.
-    if (rows <= 0 || columns <= 0 || rows > kStillMaxSide || columns > kStillMaxSide || r->planes <= 0) {
+    // Every refusal below happens before the device is touched, so the
+    // output keeps what it showed, and each says why.
+    std::string reason;
+    if (!StillImageKindSupported(r->imageMode, r->planes, r->depth, &reason)) {
         ZeroRequest(r);
+        Refuse(r, result, reason);
+        return;
+    }
+    if (rows <= 0 || columns <= 0) {
+        ZeroRequest(r);
+        Refuse(r, result, "The image is empty; nothing was sent.");
+        return;
+    }
+    // The host's request rectangle is 16-bit: a side it cannot carry would
+    // be requested truncated and then read at its full size.
+    if (rows > kStillMaxSide || columns > kStillMaxSide) {
+        ZeroRequest(r);
+        Refuse(r, result,
+               "The image is " + std::to_string(columns) + " x " + std::to_string(rows) +
+                   " pixels; images up to 32,767 pixels on a side can be sent.");
         return;
     }
     r->theRect = PIRect16{0, 0, int16_t(rows), int16_t(columns)};
@@ -124,8 +152,10 @@ void DoStart(StillExportGlobals* g, int16_t* result, bool showDialog)
         ZeroRequest(r);
         return;
     }
-    if (r->advanceState() != 0) {
+    // The host's own failure (a cancel included) is the host's to show.
+    if (const PIOSErr err = r->advanceState()) {
         ZeroRequest(r);
+        *result = err;
         return;
     }
     const int64_t rowOut = int64_t(columns) * 4;
@@ -136,41 +166,49 @@ void DoStart(StillExportGlobals* g, int16_t* result, bool showDialog)
         ZeroRequest(r);
         return;
     }
-    if (StillConvertRows(g_basic, static_cast<const uint8_t*>(r->data), r->rowBytes, buffer.get(), rows, columns,
-                         r->imageMode, r->planes, r->depth)) {
-        int32_t* settings = new int32_t[256]();
-        settings[0] = 1024;
-        settings[1] = 1;
-        settings[5] = 0;
-        void* hostWindow = r->platformData ? static_cast<PIPlatformData*>(r->platformData)->hwnd : nullptr;
-        {
-            RynPSDialogPreview preview;
-            preview.Run(settings, 1024, hostWindow, buffer.get(), columns, rows, int(rowOut),
-                        RynFourcc::Code("BGRA"), showDialog);
-            delete[] settings;
+    if (!StillConvertRows(g_basic, static_cast<const uint8_t*>(r->data), r->rowBytes, buffer.get(), rows, columns,
+                          r->imageMode, r->planes, r->depth, &reason)) {
+        ZeroRequest(r);
+        Refuse(r, result, reason);
+        return;
+    }
+    std::unique_ptr<int32_t[]> settings(new int32_t[256]());
+    settings[0] = 1024;
+    settings[1] = 1;
+    settings[5] = 0;
+    void* hostWindow = r->platformData ? static_cast<PIPlatformData*>(r->platformData)->hwnd : nullptr;
+    {
+        RynPSDialogPreview preview;
+        const bool sent = preview.Run(settings.get(), 1024, hostWindow, buffer.get(), columns, rows, int(rowOut),
+                                      RynFourcc::Code("BGRA"), showDialog);
+        // With the dialog the user saw every outcome there; without it, a
+        // still that did not reach the output is the host's to show.
+        if (!showDialog && !sent) {
+            const std::string why = preview.LastOutcome();
+            Refuse(r, result, "The still was not sent: " + (why.empty() ? "the export could not start" : why) + ".");
         }
     }
     ZeroRequest(r);
 }
 
-void DoAbout(PIAboutRecord* about)
+void DoAbout(PIAboutRecord* about, int16_t* result)
 {
     void* owner = about && about->platformData ? static_cast<PIPlatformData*>(about->platformData)->hwnd : nullptr;
     StillAboutBox box(g_basic, owner);
     box.DoModal();
+    *result = kPINoErr;
 }
 
 }  // namespace
 
-extern "C" void PluginMainDo(int16_t selector, void* parameterBlock, intptr_t* data, int16_t* result,
-                             bool showDialog)
+void StillExportDispatch(int16_t selector, void* parameterBlock, intptr_t* data, int16_t* result, bool showDialog)
 {
     if (!result)
         return;
     if (selector == kPIExportSelectorAbout) {
         auto* about = static_cast<PIAboutRecord*>(parameterBlock);
         g_basic = about ? about->sSPBasic : nullptr;
-        DoAbout(about);
+        DoAbout(about, result);
         return;
     }
     auto* record = static_cast<PIExportRecord*>(parameterBlock);

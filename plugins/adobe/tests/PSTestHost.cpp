@@ -138,6 +138,11 @@ PIOSErr PSTestHost::AdvanceState()
     host.lastRequest = r.theRect;
     if (host.failAdvance || !host.m_image)
         return -1;
+    if (host.serveNullData) {
+        r.data = nullptr;
+        r.rowBytes = 0;
+        return 0;
+    }
     const Image& im = *host.m_image;
     const PIRect16 q = r.theRect;
     if (q.top < 0 || q.left < 0 || q.bottom > im.rows || q.right > im.columns || q.top >= q.bottom ||
@@ -212,6 +217,8 @@ int16_t PSTestHost::Export(const Image& image, bool settingsEntry)
     record.advanceState = provideAdvance ? AdvanceState : nullptr;
     record.sSPBasic = &m_basic;
     record.descriptorParameters = descriptorParameters;
+    std::memset(errorString, 0, sizeof errorString);
+    record.errorString = offerErrorString ? errorString : nullptr;
     Call(kPIExportSelectorPrepare, settingsEntry);
     const int16_t result = Call(kPIExportSelectorStart, settingsEntry);
     if (result == 0)
@@ -225,7 +232,7 @@ int16_t PSTestHost::About()
     current = this;
     m_platform.hwnd = hostWindow;
     PIAboutRecord about{&m_platform, &m_basic};
-    int16_t result = 0;
+    int16_t result = 0x7777;  // the module must write it
     m_entry[0](kPIExportSelectorAbout, &about, &m_data, &result);
     return result;
 }

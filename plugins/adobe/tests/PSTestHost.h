@@ -47,6 +47,10 @@ public:
     bool provideAdvance = true;
     bool failAdvance = false;
     bool provideColourSuite = true;
+    bool serveNullData = false;       // advance-state answers success without data
+    bool offerErrorString = true;     // the record carries the error-text buffer
+    uint8_t errorString[256] = {};    // what the module said after a refusal
+    std::string ErrorText() const { return std::string(reinterpret_cast<const char*>(errorString + 1), errorString[0]); }
     int32_t maxData = 1 << 30;
     PIDescriptorParameters* descriptorParameters = nullptr;  // handed to every export
     PIExportRecord record{};

@@ -1,6 +1,7 @@
 // What the module reads from the host, mutated at random: export records of
-// random size, planes, depth and mode, hosts that pad, shorten or refuse the
-// rows they hand out, and random descriptor-free calls of every selector.
+// random size, planes, depth and mode, hosts that pad, shorten, refuse or
+// leave out the rows they hand out, hosts with and without an error string or
+// a colour suite, and random descriptor-free calls of every selector.
 // Runs without a board; AddressSanitizer sees every read.
 #include "media/devices/tests/DeviceTestSupport.h"
 #include "plugins/adobe/tests/PSTestHost.h"
@@ -20,7 +21,7 @@ TEST_F(StillExportFuzz, RandomExportRecords)
     unsetenv("ZAV_DIALOG_SCRIPT");
     std::mt19937 rng(51);
     const int16_t modes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, 17, 42, -1};
-    const int16_t depths[] = {1, 8, 16, 32, 0, 7, -8};
+    const int16_t depths[] = {1, 8, 12, 16, 32, 0, 7, -8};
     for (int round = 0; round < 400; ++round) {
         PSTestHost::Image im;
         im.mode = modes[rng() % (sizeof modes / sizeof *modes)];
@@ -36,8 +37,17 @@ TEST_F(StillExportFuzz, RandomExportRecords)
             im.samples.assign(size_t(im.rows) * size_t(im.columns) * size_t(planes) * size_t(bps), uint8_t(rng()));
         im.extraRowBytes = rng() % 3 == 0 ? -int32_t(rng() % 64) : int32_t(rng() % 64);
         host.failAdvance = im.samples.empty() || rng() % 8 == 0;
+        host.serveNullData = rng() % 8 == 0;
+        host.offerErrorString = rng() % 4 != 0;
+        host.provideColourSuite = rng() % 8 != 0;
         const int16_t result = host.Export(im, false);
-        EXPECT_TRUE(result == 0 || result == kPIExportBadModeErr) << result;
+        // Refused with a reason, a bitmap, or the host's own failure handed back.
+        EXPECT_TRUE(result == kPIErrReportString || result == kPIExportBadModeErr ||
+                    (host.failAdvance && result == -1))
+            << result;
+        if (result == kPIErrReportString && host.offerErrorString) {
+            EXPECT_FALSE(host.ErrorText().empty());
+        }
         EXPECT_EQ(host.lockedHandles, 0);
         EXPECT_EQ(host.liveHandles, 1);
         EXPECT_EQ(host.suitesAcquired, host.suitesReleased);

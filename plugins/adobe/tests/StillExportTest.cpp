@@ -4,12 +4,8 @@
 // directly (BGRA) and compared with the source at the placement asked for.
 // Also: result codes, handle balance, refusal of over-tall images, the
 // stored scan choice, the outcomes said in dialog mode and the about box.
-#include "media/devices/tests/DeviceTestSupport.h"
-#include "plugins/adobe/tests/PSTestHost.h"
-
-#include "media/core/RynFourcc.h"
-#include "sdk/src/CVRDCard.h"
-#include "simboard/ZAVSimBoard.h"
+// Each refusal and its reason: StillExportRefusalTest.cpp.
+#include "plugins/adobe/tests/StillExportFixture.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -17,164 +13,9 @@
 #include <QTest>
 #include <QTimer>
 
-#include <cmath>
-#include <dlfcn.h>
-#include <cstdio>
-#include <fstream>
-#include <sstream>
-
 namespace {
 
-using Image = PSTestHost::Image;
-
-// A smooth picture (4:2:2 chroma keeps it), in host layout.
-Image MakeImage(int16_t mode, int16_t planes, int16_t depth, int32_t columns, int32_t rows)
-{
-    Image im;
-    im.mode = mode, im.planes = planes, im.depth = depth, im.columns = columns, im.rows = rows;
-    im.samples.resize(size_t(rows) * size_t(columns) * size_t(planes) * size_t(depth / 8));
-    for (int32_t y = 0; y < rows; ++y)
-        for (int32_t x = 0; x < columns; ++x)
-            for (int p = 0; p < planes; ++p) {
-                const double v = p == 0 ? 0.1 + 0.8 * x / columns
-                               : p == 1 ? 0.1 + 0.8 * y / rows
-                               : p == 2 ? 0.5 + 0.3 * std::sin((x + y) / 90.0)
-                                        : 1.0;
-                const size_t i = ((size_t(y) * size_t(columns) + size_t(x)) * size_t(planes) + size_t(p));
-                if (depth == 8)
-                    im.samples[i] = uint8_t(std::lround(v * 255));
-                else if (depth == 16)
-                    reinterpret_cast<uint16_t*>(im.samples.data())[i] = uint16_t(std::lround(v * 32768));
-                else
-                    reinterpret_cast<float*>(im.samples.data())[i] = float(v);
-            }
-    return im;
-}
-
-// The 8-bit R, G, B the export should show for pixel (x, y).
-void Expected(const Image& im, int32_t x, int32_t y, int rgb[3])
-{
-    const size_t i = (size_t(y) * size_t(im.columns) + size_t(x)) * size_t(im.planes);
-    for (int c = 0; c < 3; ++c) {
-        if (im.depth == 8)
-            rgb[c] = im.samples[i + size_t(c)];
-        else if (im.depth == 16)
-            rgb[c] = int((reinterpret_cast<const uint16_t*>(im.samples.data())[i + size_t(c)] * 255 + 16384) / 32768);
-        else
-            rgb[c] = int(std::lround(reinterpret_cast<const float*>(im.samples.data())[i + size_t(c)] * 255.0f));
-    }
-}
-
-std::vector<uint8_t> ReadFile(const std::string& path)
-{
-    std::ifstream f(path, std::ios::binary);
-    return std::vector<uint8_t>((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-}
-
-class StillExport : public devtest::Boards {
-protected:
-    void SetUp() override
-    {
-        devtest::Boards::SetUp();
-        log_ = dir_ + "/dialog.log";
-        setenv("ZAV_DIALOG_LOG", log_.c_str(), 1);
-        unsetenv("ZAV_DIALOG_SCRIPT");
-        // No display for the tests that run no script: their dialogs cannot be shown.
-        unsetenv("QT_QPA_PLATFORM");
-        unsetenv("DISPLAY");
-        unsetenv("WAYLAND_DISPLAY");
-        host_.reset(new PSTestHost(STILL_EXPORT_PLUGIN));
-        ASSERT_TRUE(host_->Loaded()) << dlerror();
-    }
-    void TearDown() override
-    {
-        host_.reset();
-        unsetenv("ZAV_DIALOG_LOG");
-        unsetenv("ZAV_DIALOG_SCRIPT");
-        devtest::Boards::TearDown();
-    }
-    std::string Log() const
-    {
-        std::ifstream f(log_);
-        std::stringstream s;
-        s << f.rdbuf();
-        return s.str();
-    }
-    // The picture of the board's last played frame, decoded to B,G,R,A.
-    std::vector<uint8_t> OutputAsBgra(int width, int height, const char* code)
-    {
-        auto board = Board(0);
-        EXPECT_TRUE(board);
-        if (!board)
-            return {};
-        const uint64_t n = board->PlayedCount(0);
-        EXPECT_GT(n, 0u);
-        std::vector<uint8_t> picture(size_t(width) * size_t(height) * 4 + (1 << 20));
-        zavsim::ZAVSimPlayedFrame info;
-        uint32_t copied = 0;
-        EXPECT_TRUE(board->ReadPlayedFrame(0, n - 1, &info, picture.data(), picture.size(), nullptr, 0, &copied));
-        if (std::string(code) == "BGRA") {
-            picture.resize(size_t(width) * size_t(height) * 4);
-            return picture;
-        }
-        if (std::string(code) == "R10k") {
-            // Big-endian words, R in bits 31-22, G 21-12, B 11-2, unpacked by numpy.
-            const std::string in = dir_ + "/out.r10k", out = dir_ + "/out.bgra";
-            std::ofstream(in, std::ios::binary)
-                .write(reinterpret_cast<const char*>(picture.data()), std::streamsize(size_t(width) * size_t(height) * 4));
-            const std::string cmd = std::string(ZAV_PYTHON) +
-                                    " -c \"import numpy as n,sys; w=n.fromfile(sys.argv[1],dtype='>u4'); "
-                                    "o=n.stack([(w>>4)&255,(w>>14)&255,(w>>24)&255,n.full(w.shape,255)],1); "
-                                    "o.astype(n.uint8).tofile(sys.argv[2])\" '" +
-                                    in + "' '" + out + "'";
-            EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-            return ReadFile(out);
-        }
-        const std::string in = dir_ + "/out.raw", out = dir_ + "/out.bgra";
-        const size_t bytes = std::string(code) == "v210" ? size_t((width + 47) / 48 * 128) * size_t(height)
-                                                         : size_t(width) * 2 * size_t(height);
-        std::ofstream(in, std::ios::binary).write(reinterpret_cast<const char*>(picture.data()), std::streamsize(bytes));
-        const std::string input = std::string(code) == "v210" ? "-f v210" : "-f rawvideo -pix_fmt uyvy422";
-        const std::string cmd = "ffmpeg -v error -y " + input + " -s " + std::to_string(width) + "x" +
-                                std::to_string(height) + " -i '" + in +
-                                "' -vf scale=in_color_matrix=bt709:in_range=tv:flags=accurate_rnd+full_chroma_int "
-                                "-pix_fmt bgra -f rawvideo '" + out + "'";
-        EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
-        return ReadFile(out);
-    }
-    // Largest and mean difference of output pixel (x + dx, y + dy) against source pixel (x, y).
-    void Compare(const Image& im, const std::vector<uint8_t>& bgra, int width, int dx, int dy, int* worst,
-                 double* mean)
-    {
-        *worst = 0;
-        double sum = 0;
-        long n = 0;
-        for (int32_t y = 0; y < im.rows; y += 7)
-            for (int32_t x = 0; x < im.columns; x += 5) {
-                int rgb[3];
-                Expected(im, x, y, rgb);
-                if (x + dx < 0 || y + dy < 0 || x + dx >= width)
-                    continue;
-                const size_t at = (size_t(y + dy) * size_t(width) + size_t(x + dx)) * 4;
-                if (at + 3 >= bgra.size())
-                    continue;
-                for (int c = 0; c < 3; ++c) {
-                    const int d = std::abs(int(bgra[at + 2 - size_t(c)]) - rgb[c]);
-                    *worst = std::max(*worst, d);
-                    sum += d, ++n;
-                }
-            }
-        *mean = n ? sum / n : 999;
-    }
-    void SetStillFormat(uint32_t registerValue)
-    {
-        CVRDCard card(0, false, 256);
-        ASSERT_TRUE(card.WriteRegister(10269, registerValue));
-    }
-
-    std::unique_ptr<PSTestHost> host_;
-    std::string log_;
-};
+using namespace stilltest;
 
 TEST_F(StillExport, EveryImageKindReachesTheOutputThroughExport)
 {
@@ -219,12 +60,13 @@ TEST_F(StillExport, GreyAndBitmapAreNotSent)
 {
     const Image grey = MakeImage(kPIModeGray, 1, 8, 64, 32);
     setenv("ZAV_DIALOG_SCRIPT", "click 5002; click 5003", 1);
-    EXPECT_EQ(host_->Export(grey, true), 0);
-    EXPECT_EQ(host_->advanceCalls, 1);
+    EXPECT_EQ(host_->Export(grey, true), kPIErrReportString);
+    EXPECT_NE(host_->ErrorText().find("1 channel;"), std::string::npos) << host_->ErrorText();
+    EXPECT_EQ(host_->advanceCalls, 0) << "refused before any data is asked";
     Image bitmap = MakeImage(kPIModeRGB, 3, 8, 64, 32);
     bitmap.mode = kPIModeBitmap;
     EXPECT_EQ(host_->Export(bitmap, true), kPIExportBadModeErr);
-    EXPECT_EQ(host_->advanceCalls, 1) << "nothing requested for a bitmap";
+    EXPECT_EQ(host_->advanceCalls, 0) << "nothing requested for a bitmap";
     EXPECT_EQ(Log(), "") << "no dialog for either";
     auto board = Board(0);
     ASSERT_TRUE(board);
@@ -299,10 +141,6 @@ TEST_F(StillExport, OutcomesSaidInTheDialog)
     other.ReleaseBoardForApplication(RynFourcc::Code("othr"), getppid());
 }
 
-class NoBoard : public StillExport {
-    std::string Config() const override { return "none"; }
-};
-
 TEST_F(NoBoard, NoDeviceIsSaidAndTallImagesAreRefused)
 {
     const Image im = MakeImage(kPIModeRGB, 3, 8, 64, 48);
@@ -310,30 +148,36 @@ TEST_F(NoBoard, NoDeviceIsSaidAndTallImagesAreRefused)
     EXPECT_EQ(host_->Export(im, true), 0);
     EXPECT_NE(Log().find("message no device"), std::string::npos) << Log();
 
-    // Taller than the 16-bit request can say: refused before anything is asked.
+    // Taller than the 16-bit request can say: refused, with the reason,
+    // before anything is asked.
     Image tall;
     tall.mode = kPIModeRGB, tall.planes = 3, tall.depth = 8, tall.rows = 40000, tall.columns = 4;
     tall.samples.assign(size_t(40000) * 4 * 3, 7);
     host_->advanceCalls = 0;
-    EXPECT_EQ(host_->Export(tall, false), 0);
+    EXPECT_EQ(host_->Export(tall, false), kPIErrReportString);
+    EXPECT_NE(host_->ErrorText().find("4 x 40000 pixels"), std::string::npos) << host_->ErrorText();
     EXPECT_EQ(host_->advanceCalls, 0);
     EXPECT_EQ(host_->record.theRect.bottom, 0);
     tall.rows = 4, tall.columns = 32768;
-    EXPECT_EQ(host_->Export(tall, false), 0);
+    EXPECT_EQ(host_->Export(tall, false), kPIErrReportString);
     EXPECT_EQ(host_->advanceCalls, 0);
-    // Indexed, duotone and multichannel images are read but not sent: no dialog opens.
+    // Indexed, duotone and multichannel images are refused with the reason
+    // before their data is asked: no dialog opens.
     unlink(log_.c_str());
     for (int16_t mode : {kPIModeIndexed, kPIModeDuotone, kPIModeMultichannel}) {
         host_->advanceCalls = 0;
         Image other = MakeImage(mode, 3, 8, 16, 16);
-        EXPECT_EQ(host_->Export(other, true), 0);
-        EXPECT_EQ(host_->advanceCalls, 1) << mode;
+        EXPECT_EQ(host_->Export(other, true), kPIErrReportString) << mode;
+        EXPECT_NE(host_->ErrorText().find("convert the image to RGB"), std::string::npos) << host_->ErrorText();
+        EXPECT_EQ(host_->advanceCalls, 0) << mode;
     }
     EXPECT_EQ(Log(), "");
+    // Without the dialog, no device is said to the host.
     host_->advanceCalls = 0;
-    // 5,461 columns of 3 planes fit the row stage; 5,462 do not.
     const Image wide = MakeImage(kPIModeRGB, 3, 8, 5462, 2);
-    EXPECT_EQ(host_->Export(wide, false), 0);
+    EXPECT_EQ(host_->Export(wide, false), kPIErrReportString);
+    EXPECT_EQ(host_->ErrorText(), "The still was not sent: no device.");
+    EXPECT_EQ(host_->advanceCalls, 1);
     EXPECT_EQ(host_->liveHandles, 1);
 }
 
@@ -350,8 +194,9 @@ TEST_F(NoBoard, SelectorsResultsAndHandles)
     EXPECT_EQ(host_->liveHandles, 1);
     EXPECT_EQ(host_->handlesMade, 1) << "the globals are made once";
     EXPECT_EQ(host_->lockedHandles, 0);
+    // The host's own failure to hand over the image is answered as the host's.
     host_->failAdvance = true;
-    EXPECT_EQ(host_->Export(im, false), 0);
+    EXPECT_EQ(host_->Export(im, false), -1);
     host_->ForgetGlobals();
     EXPECT_EQ(host_->liveHandles, 0);
     // The about box: button 4 asks the host to open the maker's address.
@@ -386,7 +231,7 @@ struct Script {
     }
 };
 
-TEST_F(NoBoard, ScriptAliasIsCarriedThroughAndHandlesBalance)
+TEST_F(StillExport, ScriptAliasIsCarriedThroughAndHandlesBalance)
 {
     PIReadDescriptorProcs read{0, 4, Script::Open, Script::Close, Script::Key, Script::Alias};
     PIWriteDescriptorProcs write{0, 3, Script::OpenWrite, Script::CloseWrite, Script::PutAlias};
