@@ -4,9 +4,11 @@
 #include "media/formats/audio/RynFileWav.h"
 #include "media/core/data/RynDataBlip.h"
 #include "media/core/RynFourcc.h"
+#include "media/processing/RynAudioConv.h"
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 namespace {
 constexpr uint32_t kRiff = RynFourcc::Code("RIFF");
@@ -18,6 +20,7 @@ constexpr uint32_t kData = RynFourcc::Code("data");
 constexpr uint32_t kDs64 = RynFourcc::Code("ds64");
 constexpr uint32_t kJunk = RynFourcc::Code("JUNK");
 constexpr uint16_t kTagPcm = 1;
+constexpr uint16_t kTagFloat = 3;
 constexpr uint16_t kTagExtensible = 0xFFFE;
 // Payload of the reserve chunk: the ds64 fields riffSize, dataSize,
 // sampleCount (64-bit each) and an empty table length (32-bit).
@@ -132,7 +135,10 @@ bool RynFileWav::WriteChunk(uint32_t id, uint32_t formType)
              WriteU64(blockAlign ? data / blockAlign : 0) && WriteU32(0);
     } else if (id == kFmt) {
         const uint32_t rate = static_cast<uint32_t>(format.GetSampleRate());
-        ok = WriteU16(kTagPcm) && WriteU16(static_cast<uint16_t>(format.GetChannels())) && WriteU32(rate) &&
+        // Float samples are declared as such: under the integer tag every
+        // reader would play them as noise.
+        const uint16_t tag = format.GetFloat() ? kTagFloat : kTagPcm;
+        ok = WriteU16(tag) && WriteU16(static_cast<uint16_t>(format.GetChannels())) && WriteU32(rate) &&
              WriteU32(rate * blockAlign) && WriteU16(static_cast<uint16_t>(blockAlign)) &&
              WriteU16(static_cast<uint16_t>(8 * format.GetBytesPerSample())) && WriteU16(0);
     } else if (id == kData) {
@@ -163,11 +169,30 @@ int RynFileWav::Write(RynData* data)
     data->QueryType64(1, &address);
     data->QueryType64(2, &size);
     ZAVAudioBase format;
-    if (data->QueryTypeAudioBase(4, &format) == 0)
-        m_media.SetTypeAudioBase(7, format);
+    const bool described = data->QueryTypeAudioBase(4, &format) == 0;
+    // A WAV file holds little-endian samples, interleaved: a block in any
+    // other layout is rearranged, not stored as if it were one.
+    ZAVAudioBase stored(format);
+    stored.SetInterleaved(1);
+    stored.SetBigEndian(0);
+    if (described)
+        m_media.SetTypeAudioBase(7, stored);
     if (size <= 0)
         return 0;
-    if (!address || !WriteBytes(reinterpret_cast<void*>(static_cast<uintptr_t>(address)), static_cast<uint64_t>(size), 0, false))
+    if (!address)
+        return 3;
+    const uint8_t* bytes = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(address));
+    std::vector<uint8_t> rearranged;
+    if (described && stored != format) {
+        const int64_t frameBytes = static_cast<int64_t>(format.GetChannels()) * format.GetBytesPerSample();
+        if (frameBytes <= 0 || size % frameBytes != 0)
+            return 3;
+        rearranged.resize(static_cast<size_t>(size));
+        if (!RynAudioConv::Convert(format, bytes, stored, rearranged.data(), static_cast<uint64_t>(size / frameBytes)))
+            return 3;
+        bytes = rearranged.data();
+    }
+    if (!WriteBytes(const_cast<uint8_t*>(bytes), static_cast<uint64_t>(size), 0, false))
         return 3;
     m_dataPosition += size;
     return 0;
@@ -201,7 +226,7 @@ int RynFileWav::OpenRead()
         m_dataEnd = pos + std::min(dataBytes, m_fileSize > pos ? m_fileSize - pos : 0);
         length = m_haveDs64 ? m_ds64Samples : (frameBytes ? dataBytes / frameBytes : 0);
         RynFourcc fourcc;
-        code = fourcc.SetAudio(format.GetBytesPerSample(), 0, 0);
+        code = fourcc.SetAudio(format.GetBytesPerSample(), 0, format.GetFloat());
         const int bps = format.GetBytesPerSample();
         if (bps < 2 || bps > 4)
             code = 0;
@@ -219,8 +244,9 @@ bool RynFileWav::ParseFormat(uint64_t payloadEnd)
     uint32_t rate = 0, avgBytes = 0;
     if (payload < 16 || !ReadU16(&tag))
         return false;
-    if (tag != kTagPcm && tag != kTagExtensible)
+    if (tag != kTagPcm && tag != kTagFloat && tag != kTagExtensible)
         return false;
+    bool isFloat = tag == kTagFloat;
     if (!ReadU16(&channels) || !ReadU32(&rate) || !ReadU32(&avgBytes) || !ReadU16(&blockAlign) || !ReadU16(&bits))
         return false;
     // Many writers end a plain PCM "fmt " after 16 bytes, without cbSize.
@@ -234,9 +260,14 @@ bool RynFileWav::ParseFormat(uint64_t payloadEnd)
         uint8_t guid[8] = {};
         if (cbSize < 22 || payload < 40 || !ReadU16(&validBits) || !ReadU32(&mask) || !ReadBytes(guid, 8, 0))
             return false;
-        if (guid[0] != 1 || guid[1] != 0 || memcmp(guid + 2, kGuidTail, sizeof kGuidTail) != 0)
+        if ((guid[0] != kTagPcm && guid[0] != kTagFloat) || guid[1] != 0 ||
+            memcmp(guid + 2, kGuidTail, sizeof kGuidTail) != 0)
             return false;
+        isFloat = guid[0] == kTagFloat;
     }
+    // Only 32-bit floats have a conversion rule.
+    if (isFloat && bits != 32)
+        return false;
     // Offsets are computed from channels and sample width: both must be
     // what the samples really are, or every read would land on the wrong bytes.
     if (channels == 0 || channels > ZAVAudioBase::kMaxChannels || rate == 0 || bits == 0 || bits % 8 != 0 ||
@@ -246,6 +277,10 @@ bool RynFileWav::ParseFormat(uint64_t payloadEnd)
     format.SetSampleRate(static_cast<int32_t>(std::min<uint32_t>(rate, 0x7FFFFFFF)));
     format.SetBytesPerSample(bits / 8);
     format.SetChannels(channels);
+    format.SetFloat(isFloat);
+    // The samples of a WAV file are interleaved, one sample of each channel
+    // after the other.
+    format.SetInterleaved(1);
     m_media.SetTypeAudioBase(7, format);
     m_haveFormat = true;
     return true;

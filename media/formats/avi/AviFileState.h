@@ -50,6 +50,7 @@ struct AviFileState {
     std::vector<AviIndexEntry> videoIndex;
     std::vector<AviIndexEntry> audioIndex;
     uint64_t moviPosition = 0;
+    uint64_t moviEnd = 0;   // end of the first "movi" list as its header gives it
     uint32_t moviBytes = 0;
     uint32_t firstSegmentMoviBytes = 0;
     std::string startTimeCode;

@@ -69,7 +69,8 @@ private:
     bool ParseOldIndex(uint64_t size);
     void BuildOpenDmlIndex(AviStream* stream, std::vector<AviIndexEntry>* index, bool audio);
     void BuildOldIndex();
-    void DescribeVideo(bool openDmlIndex);
+    void ScanMovi();
+    void DescribeVideo();
     void DescribeAudio();
     int ReadVideo(RynData* image);
     int ReadAudio(RynData* block);

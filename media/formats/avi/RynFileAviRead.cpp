@@ -255,8 +255,10 @@ bool RynFileAvi::ParseChunks(int level, AviStream* stream)
             descend = true;
         } else if (form == kMovi) {
             AviFileState& st = StateForReading();
-            if (st.moviPosition == 0)
+            if (st.moviPosition == 0) {
                 st.moviPosition = position + 8;
+                st.moviEnd = end;
+            }
         }
     } else if (id == kIdx1) {
         ok = ParseOldIndex(size);
@@ -370,6 +372,59 @@ void RynFileAvi::BuildOpenDmlIndex(AviStream* stream, std::vector<AviIndexEntry>
     }
 }
 
+namespace {
+// Whether a chunk id (read little-endian, first character lowest) names
+// video or audio data.
+bool IsVideoChunk(uint32_t chunkId)
+{
+    const char c2 = static_cast<char>((chunkId >> 16) & 0xFF);
+    const char c3 = static_cast<char>(chunkId >> 24);
+    return (c2 == 'd' && (c3 == 'b' || c3 == 'c')) || (c2 == 'I' && c3 == 'Y') || (c2 == 'x' && c3 == 'x');
+}
+bool IsAudioChunk(uint32_t chunkId)
+{
+    return static_cast<char>((chunkId >> 16) & 0xFF) == 'w' && static_cast<char>(chunkId >> 24) == 'b';
+}
+uint32_t Swapped(uint32_t v)
+{
+    return (v >> 24) | ((v >> 8) & 0xFF00) | ((v << 8) & 0xFF0000) | (v << 24);
+}
+} // namespace
+
+void RynFileAvi::ScanMovi()
+{
+    // A file without any index (a recording cut off before its index was
+    // written) is read for the whole chunks its "movi" list still holds.
+    AviFileState& st = *m_state;
+    if (st.moviPosition == 0)
+        return;
+    const uint64_t end = std::min(st.moviEnd, m_fileSize);
+    uint64_t at = st.moviPosition + 4;
+    uint64_t frame = 0, audioBytes = 0;
+    while (at + 8 <= end) {
+        uint8_t head[8];
+        if (Seek(true, at) != 0 || !ReadBytes(head, 8, 0))
+            break;
+        const uint32_t code = GetCode(head);
+        const uint32_t size = Get32(head + 4);
+        if (code == kList) {
+            at += 12;   // a "rec " list: its chunks follow
+            continue;
+        }
+        if (size > end - at - 8)
+            break;   // the chunk's bytes are not all in the file
+        const uint32_t chunkId = Swapped(code);
+        const int stream = StreamNumber(code);
+        if (IsVideoChunk(chunkId) && m_videoStream && (stream < 0 || stream == m_videoSlot)) {
+            st.videoIndex.push_back({at + 8, size, frame++});
+        } else if (IsAudioChunk(chunkId) && m_audioStream && (stream < 0 || stream == m_audioSlot)) {
+            st.audioIndex.push_back({at + 8, size, audioBytes});
+            audioBytes += size;
+        }
+        at += 8 + static_cast<uint64_t>(size) + (size & 1);
+    }
+}
+
 void RynFileAvi::BuildOldIndex()
 {
     AviFileState& st = *m_state;
@@ -378,13 +433,9 @@ void RynFileAvi::BuildOldIndex()
     uint64_t frame = 0, audioBytes = 0;
     for (const AviFileState::OldIndexEntry& e : st.idx1) {
         // Read unswapped: the first character is the lowest byte.
-        const char c2 = static_cast<char>((e.chunkId >> 16) & 0xFF);
-        const char c3 = static_cast<char>(e.chunkId >> 24);
-        const uint32_t code = (e.chunkId >> 24) | ((e.chunkId >> 8) & 0xFF00) | ((e.chunkId << 8) & 0xFF0000) |
-                              (e.chunkId << 24);
-        const bool video = (c2 == 'd' && (c3 == 'b' || c3 == 'c')) || (c2 == 'I' && c3 == 'Y') ||
-                           (c2 == 'x' && c3 == 'x');
-        const bool audio = c2 == 'w' && c3 == 'b';
+        const uint32_t code = Swapped(e.chunkId);
+        const bool video = IsVideoChunk(e.chunkId);
+        const bool audio = IsAudioChunk(e.chunkId);
         // With several streams of a kind, only the chosen stream's chunks.
         const int stream = StreamNumber(code);
         const uint64_t position = st.moviPosition + e.offset + 8;
@@ -397,7 +448,7 @@ void RynFileAvi::BuildOldIndex()
     }
 }
 
-void RynFileAvi::DescribeVideo(bool openDmlIndex)
+void RynFileAvi::DescribeVideo()
 {
     AviFileState& st = *m_state;
     AviStream* s = m_videoStream;
@@ -425,10 +476,9 @@ void RynFileAvi::DescribeVideo(bool openDmlIndex)
     m_media.SetTypeRect(1, RynRect(0, 0, width, height));
     m_media.SetType64(2, code);
     m_media.SetType64(3, fourcc.GetLineBytes(static_cast<unsigned>(width)));
-    uint64_t frames = openDmlIndex ? st.dmlhTotalFrames : st.main.dwTotalFrames;
-    // A header without its count still has the frames its index lists.
-    if (frames == 0)
-        frames = st.videoIndex.size();
+    // The frames are those the file holds: a header's count may be missing,
+    // a placeholder (0xFFFFFFFF) or larger than a cut-off recording kept.
+    const uint64_t frames = st.videoIndex.size();
     m_media.SetType64(5, static_cast<int64_t>(frames));
     m_media.SetTypeTimeBase(6, ZAVTimeBase(s->header.dwRate, s->header.dwScale));
     int numerator = 1, denominator = 1, storedWidth = width, storedHeight = height;
@@ -462,6 +512,8 @@ void RynFileAvi::DescribeAudio()
     format.SetSampleRate(static_cast<int32_t>(a.nSamplesPerSec));
     format.SetBytesPerSample(bits / 8);
     format.SetChannels(a.nChannels);
+    // AVI audio chunks hold the channels' samples interleaved.
+    format.SetInterleaved(1);
     RynFourcc fourcc;
     uint32_t code = fourcc.SetAudio(bits / 8, 0, 0);
     if (bits < 16)
@@ -493,11 +545,12 @@ int RynFileAvi::OpenRead()
     }
     BuildOpenDmlIndex(m_videoStream, &st.videoIndex, false);
     BuildOpenDmlIndex(m_audioStream, &st.audioIndex, true);
-    const bool openDmlIndex = !st.videoIndex.empty() || !st.audioIndex.empty();
     if (!st.idx1.empty() && (st.videoIndex.empty() || st.audioIndex.empty()))
         BuildOldIndex();
+    if (st.videoIndex.empty() && st.audioIndex.empty())
+        ScanMovi();
     if (m_videoStream)
-        DescribeVideo(openDmlIndex);
+        DescribeVideo();
     if (m_audioStream)
         DescribeAudio();
     MetadataFromInfo();
@@ -617,16 +670,23 @@ int RynFileAvi::ReadAudio(RynData* block)
                               [](uint64_t s, const AviIndexEntry& x) { return s < x.number; });
     if (e != index.begin())
         --e;
+    bool got = false;
     for (; e != index.end() && wanted > 0; ++e) {
         if (start < e->number || start >= e->number + e->size)
             continue;
         const uint64_t skip = start - e->number;
         const uint64_t take = std::min<uint64_t>(e->size - skip, wanted);
+        // Bytes the index names but the file cannot give are a failed read.
+        if (e->position > m_fileSize || e->size > m_fileSize - e->position)
+            return 5;
         if (Seek(true, e->position + skip) != 0 || !ReadBytes(out, take, 0))
-            break;
+            return 5;
+        got = true;
         out += take;
         start += take;
         wanted -= take;
     }
-    return 0;
+    // A frame wholly past the audio the file holds is not there; the tail of
+    // the last frame, past the end of the audio, is silence.
+    return got ? 0 : 3;
 }

@@ -6,11 +6,13 @@
 #include "media/formats/avi/RynFileAvi.h"
 #include "base/common/ZAVTimeCode.h"
 #include "media/core/data/RynDataBlip.h"
+#include "media/processing/RynAudioConv.h"
 #include "media/core/RynFourcc.h"
 #include "media/formats/avi/AviBytes.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 using namespace avibytes;
 
@@ -470,6 +472,27 @@ int RynFileAvi::WriteAudio(RynData* block)
     const int copied = copy->Copy(block, copy.get());
     if (copied != 0)
         return copied;
+    // The stream holds little-endian samples, interleaved: a planar or
+    // big-endian block is rearranged, not stored as if it were one.
+    ZAVAudioBase given;
+    if (copy->QueryTypeAudioBase(4, &given) == 0) {
+        ZAVAudioBase stored(given);
+        stored.SetInterleaved(1);
+        stored.SetBigEndian(0);
+        const int64_t size = copy->Get64(2), address = copy->Get64(1);
+        const int64_t frameBytes = static_cast<int64_t>(given.GetChannels()) * given.GetBytesPerSample();
+        if (stored != given && size > 0 && address != 0) {
+            if (frameBytes <= 0 || size % frameBytes != 0)
+                return 3;
+            std::vector<uint8_t> rearranged(static_cast<size_t>(size));
+            uint8_t* samples = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address));
+            if (!RynAudioConv::Convert(given, samples, stored, rearranged.data(),
+                                       static_cast<uint64_t>(size / frameBytes)))
+                return 3;
+            memcpy(samples, rearranged.data(), rearranged.size());
+            copy->SetTypeAudioBase(4, stored);
+        }
+    }
     m_state->audioQueue.push_back(std::move(copy));
     if (m_state->audioQueue.size() < kBlocksPerAudioChunk)
         return 0;

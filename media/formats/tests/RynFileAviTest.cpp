@@ -291,8 +291,8 @@ TEST_F(Avi, PlainFileIsAcceptedByOutsideToolsAndCopiesByteIdentical)
         EXPECT_TRUE(r.Audio(n) == w.blocks[n]) << n;
     }
     EXPECT_EQ(r.Frame(40, 1), "<3>");
-    // Audio past the indexed chunks is silence.
-    EXPECT_TRUE(r.Audio(41) == std::string(1602 * 6, '\0'));
+    // Audio past the indexed chunks is not there: no silence passes for it.
+    EXPECT_EQ(r.Audio(41), "<3>");
 }
 
 TEST_F(Avi, OpenDmlSegmentsUnderALoweredLimit)
@@ -751,7 +751,7 @@ TEST_F(Avi, ClipWritesAndReadsVideoWithAudio)
     EXPECT_EQ(reinterpret_cast<const char*>(blip.Get64(1))[100], 11);
 }
 
-TEST_F(Avi, FileWithoutAnyIndexHasNoFramesAndSilentAudio)
+TEST_F(Avi, FileWithoutAnyIndexIsReadForTheChunksItHolds)
 {
     AviSpec spec;
     const std::string path = Path("noindex.avi");
@@ -764,8 +764,60 @@ TEST_F(Avi, FileWithoutAnyIndexHasNoFramesAndSilentAudio)
     WriteAll(path, bytes);
     AviReader r(path);
     ASSERT_EQ(r.open, 0);
-    EXPECT_EQ(r.Frame(0, 1), "<3>");
-    EXPECT_TRUE(r.Audio(0) == std::string(1601 * 6, '\0'));
+    EXPECT_EQ(r.Media().Get64(5), 4);
+    for (int n = 0; n < 4; ++n) {
+        EXPECT_TRUE(r.Frame(n, w.frames[n].size()) == w.frames[n]) << n;
+        EXPECT_TRUE(r.Audio(n) == w.blocks[n]) << n;
+    }
+    EXPECT_EQ(r.Frame(4, 1), "<3>");
+    EXPECT_EQ(r.Audio(40), "<3>");
+}
+
+// ffmpeg's recording cut off before its index: the frames and audio the
+// file still holds are read as ffmpeg reads them; past them nothing is
+// reported as read, and the header's placeholder count is not believed.
+TEST_F(Avi, CutFfmpegFileReadsWhatItHolds)
+{
+    if (!fmttest::HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg missing";
+    const std::string whole = Path("whole.avi"), path = Path("cut.avi");
+    Sh("ffmpeg -v error -y -f lavfi -i testsrc=size=64x32:rate=25:duration=2 -f lavfi -i "
+       "'aevalsrc=sin(440*2*PI*t)|cos(330*2*PI*t):s=48000:d=2' -c:v rawvideo -pix_fmt uyvy422 -c:a pcm_s16le '" +
+       whole + "' 2>&1");
+    std::string bytes = ReadAll(whole);
+    ASSERT_GT(bytes.size(), 100000u);
+    bytes.resize(bytes.size() * 2 / 5);
+    // A recorder that never finished its header leaves the count open.
+    const size_t avih = bytes.find("avih");
+    ASSERT_NE(avih, std::string::npos);
+    bytes.replace(avih + 8 + 16, 4, std::string(4, '\xFF'));
+    WriteAll(path, bytes);
+    const std::string video = Path("v.raw"), audio = Path("a.raw");
+    Sh("ffmpeg -v error -y -i '" + path + "' -map 0:v -c copy -f rawvideo '" + video + "' -map 0:a -c copy -f s16le '" +
+       audio + "' 2>&1");
+    const std::string v = ReadAll(video), a = ReadAll(audio);
+    const size_t frameBytes = 64 * 2 * 32;
+    ASSERT_GT(v.size(), 0u);
+    const int64_t frames = static_cast<int64_t>(v.size() / frameBytes);
+    AviReader r(path);
+    ASSERT_EQ(r.open, 0);
+    EXPECT_EQ(r.Media().Get64(5), frames);
+    for (int64_t n = 0; n < frames; ++n)
+        EXPECT_TRUE(r.Frame(n, frameBytes) == v.substr(static_cast<size_t>(n) * frameBytes, frameBytes)) << n;
+    EXPECT_EQ(r.Frame(frames, 1), "<3>");
+    std::string read;
+    int64_t n = 0;
+    for (std::string block; (block = r.Audio(n)).substr(0, 1) != "<"; ++n)
+        read += block;
+    ASSERT_GT(n, 0);
+    EXPECT_LT(n, 50);
+    // The whole chunks held read as ffmpeg reads them; only the chunk the
+    // cut split (which ffmpeg reads in part) is left out, and the last
+    // frame's tail past it is silence.
+    const size_t held = read.find_last_not_of('\0') + 1;
+    ASSERT_LE(held, a.size());
+    EXPECT_TRUE(read.substr(0, held) == a.substr(0, held));
+    EXPECT_GT(held + 4096, a.size());
 }
 
 } // namespace

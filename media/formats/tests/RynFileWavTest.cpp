@@ -183,7 +183,7 @@ TEST(RynFileWav, WrittenFilesPassOutsideToolsAndReadBackFrameExact)
                      std::to_string(c.channels) + " ch");
         fmttest::TempFolder tmp;
         const std::string path = tmp.path + "/a.wav";
-        ZAVAudioBase f(c.rate, c.bytes, c.channels, 0, 0, 0);
+        ZAVAudioBase f(c.rate, c.bytes, c.channels, 0, 0, 1);   // interleaved, as a WAV file holds them
         const Written w = WriteWav(path, f, c.frames);
         const std::string file = ReadAll(path);
         ASSERT_EQ(file.size(), RynFileWav::kHeaderBytes + w.samples.size() + (w.samples.size() & 1));
@@ -217,7 +217,7 @@ TEST(RynFileWav, FramesFollowTheNtscSampleCadence)
 {
     fmttest::TempFolder tmp;
     const std::string path = tmp.path + "/n.wav";
-    ZAVAudioBase f(48000, 2, 2, 0, 0, 0);
+    ZAVAudioBase f(48000, 2, 2, 0, 0, 1);
     const Written w = WriteWav(path, f, 3);
     EXPECT_EQ(w.frames[0].size(), 1601u * 4);
     EXPECT_EQ(w.frames[1].size(), 1602u * 4);
@@ -230,7 +230,7 @@ TEST(RynFileWav, FramesFollowTheNtscSampleCadence)
 
 TEST(RynFileWav, WriterSwitchesToRf64PastTheSizeLimit)
 {
-    ZAVAudioBase f(48000, 2, 2, 0, 0, 0);
+    ZAVAudioBase f(48000, 2, 2, 0, 0, 1);
     const uint64_t frame0 = 1601 * 4;   // bytes of frame 0
     // RIFF size of a one-frame file: header after the first 8 bytes plus data.
     const uint64_t riff = RynFileWav::kHeaderBytes - 8 + frame0;
@@ -278,7 +278,7 @@ TEST(RynFileWav, HeaderRewriteFailureAtCloseIsReported)
     RynFileWav wav;
     fmttest::Attach(wav, *io, path, true);
     RynDataMedia media;
-    media.SetTypeAudioBase(7, ZAVAudioBase(48000, 2, 2, 0, 0, 0));
+    media.SetTypeAudioBase(7, ZAVAudioBase(48000, 2, 2, 0, 0, 1));
     wav.Set(&media);
     ASSERT_EQ(wav.Open(), 0);
     wav.DetachLib(1);   // the file is gone from under the module
@@ -395,8 +395,8 @@ TEST(RynFileWav, OnlyIntegerPcmIsAccepted)
     } cases[] = {
         {"pcm", Riff(Fmt(1, 2, 32000, 16) + data), true},
         {"extensible pcm", Riff(Fmt(0xFFFE, 2, 32000, 16, ExtensibleTail(1, 16)) + data), true},
-        {"float tag", Riff(Fmt(3, 2, 32000, 32) + data), false},
-        {"extensible float", Riff(Fmt(0xFFFE, 2, 32000, 32, ExtensibleTail(3, 32)) + data), false},
+        {"64-bit float tag", Riff(Fmt(3, 2, 32000, 64) + data), false},
+        {"extensible 64-bit float", Riff(Fmt(0xFFFE, 2, 32000, 64, ExtensibleTail(3, 64)) + data), false},
         {"extensible without sub-format", Riff(Fmt(0xFFFE, 2, 32000, 16) + data), false},
         {"adpcm", Riff(Fmt(2, 2, 32000, 4) + data), false},
         {"no channels", Riff(Fmt(1, 0, 32000, 16) + data), false},
@@ -424,7 +424,7 @@ TEST(RynFileWav, OnlyIntegerPcmIsAccepted)
 TEST(RynFileWav, RandomlyMutatedFilesNeverFault)
 {
     fmttest::TempFolder tmp;
-    ZAVAudioBase f(48000, 3, 2, 0, 0, 0);
+    ZAVAudioBase f(48000, 3, 2, 0, 0, 1);
     const std::string plain = tmp.path + "/plain.wav", rf64 = tmp.path + "/rf64.wav";
     WriteWav(plain, f, 2);
     WriteWav(rf64, f, 2, 100);
