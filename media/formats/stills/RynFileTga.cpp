@@ -120,6 +120,24 @@ int RynFileTga::OpenRead()
     const uint64_t left = m_bufferLength - PixelDataOffset();
     if ((h[2] == 2 && pixels * (h[16] / 8) > left) || (h[2] == 10 && pixels > left * 128))
         return 5;
+    // Run-length data is walked packet by packet: a file cut inside it is
+    // refused here, as a cut uncompressed one is.
+    if (h[2] == 10) {
+        const uint8_t* data = m_buffer + PixelDataOffset();
+        const uint64_t b = h[16] / 8;
+        uint64_t in = 0, covered = 0;
+        while (covered < pixels && in < left) {
+            const uint8_t packet = data[in++];
+            const uint64_t count = (packet & 0x7Fu) + 1u;
+            const uint64_t bytes = (packet & 0x80) ? b : count * b;
+            if (left - in < bytes)
+                break;
+            in += bytes;
+            covered += count;
+        }
+        if (covered < pixels)
+            return 5;
+    }
     m_media.SetType64(2, code);
     m_media.SetTypeRect(1, RynRect(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)));
     m_media.SetType64(13, width);
@@ -354,8 +372,11 @@ int RynFileTga::DecodeRleTrueColor(uint8_t* dest, const uint8_t* source, uint32_
             }
         }
     }
-    // Pixels the file did not carry are black rather than stale memory.
-    if (produced * outBytes < size)
+    // A file cut short of its pixels is an error, as it is uncompressed;
+    // the pixels it did not carry are black rather than stale memory.
+    if (produced * outBytes < size) {
         std::memset(dest + produced * outBytes, 0, size - produced * outBytes);
+        return produced < pixels ? 5 : 0;
+    }
     return 0;
 }

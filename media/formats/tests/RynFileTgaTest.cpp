@@ -180,6 +180,30 @@ TEST_F(TgaTest, ReadsImageMagickFilesPixelExact)
     }
 }
 
+// ImageMagick's files cut short: run-length or not, the reader refuses them.
+TEST_F(TgaTest, CutImageMagickFilesAreRefusedCompressedOrNot)
+{
+    int uncompressed = -1;
+    for (const char* options : {"-compress None", "-compress RLE", "-alpha off -compress RLE"}) {
+        SCOPED_TRACE(options);
+        int status = 0;
+        zavtest::RunShell("convert -size 64x48 gradient:'#ff000080-#00a0ffff' -depth 8 " + std::string(options) +
+                              " '" + P("im.tga") + "' 2>&1",
+                          &status);
+        ASSERT_EQ(status, 0);
+        const std::string file = fmttest::ReadAll(P("im.tga"));
+        RynDataVideoImage whole;
+        ASSERT_EQ(ReadWith<RynFileTga>(P("im.tga"), &whole), 0);
+        fmttest::WriteAll(P("cut.tga"), file.substr(0, 18 + (file.size() - 18) / 2));
+        RynDataVideoImage cut;
+        const int answer = ReadWith<RynFileTga>(P("cut.tga"), &cut);
+        if (uncompressed < 0)
+            uncompressed = answer;
+        EXPECT_NE(answer, 0);
+        EXPECT_EQ(answer, uncompressed);
+    }
+}
+
 TEST_F(TgaTest, DecodesGreyAndFiveBitPixelsShortRunsAndImageTypes)
 {
     // 8-bit grey and 5-5-5 true colour become BGRA with opaque alpha.
@@ -201,12 +225,11 @@ TEST_F(TgaTest, DecodesGreyAndFiveBitPixelsShortRunsAndImageTypes)
     ASSERT_EQ(ReadWith<RynFileTga>(P("rle.tga"), &rle), 0);
     EXPECT_EQ(std::string(reinterpret_cast<char*>(stilltest::Pixels(rle)), 12),
               std::string("\x01\x02\x03\x04\x05\x06\x0A\x0B\x0C\x0A\x0B\x0C", 12));
-    // Run-length data that ends early leaves the rest black.
+    // Run-length data that ends early is refused, as a cut uncompressed
+    // file is.
     fmttest::WriteAll(P("short.tga"), MakeTga(10, 24, 2, 2, 0x20, "\x80\x07\x08\x09"));
     RynDataVideoImage shortRle;
-    ASSERT_EQ(ReadWith<RynFileTga>(P("short.tga"), &shortRle), 0);
-    EXPECT_EQ(std::string(reinterpret_cast<char*>(stilltest::Pixels(shortRle)), 12),
-              std::string("\x07\x08\x09\0\0\0\0\0\0\0\0\0", 12));
+    ASSERT_EQ(ReadWith<RynFileTga>(P("short.tga"), &shortRle), 5);
 
     // Type 0 (no image data) reads black; grey image types are refused.
     fmttest::WriteAll(P("none.tga"), MakeTga(0, 32, 2, 2, 0x20, ""));
