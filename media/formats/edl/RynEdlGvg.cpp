@@ -17,7 +17,12 @@ int64_t RynEdlGvg::TrackMask(const std::string& field, bool aCountMode)
     const size_t firstA = field.find('A');
     if (firstA == std::string::npos)
         return mask;
-    if (aCountMode) {
+    // A digit after the "A" names its channel in either style ("A2" is
+    // channel 2, not channel 1); a bare run of "A"s counts channels from 1.
+    bool digit = false;
+    for (size_t i = firstA; i < field.size(); ++i)
+        digit = digit || (field[i] >= '1' && field[i] <= '8');
+    if (aCountMode && !digit) {
         size_t longest = 0, run = 0;
         for (char c : field) {
             run = c == 'A' ? run + 1 : 0;

@@ -147,9 +147,29 @@ TEST(EdlReader, ChannelFieldsInBothModes)
         bool aCount;
         int64_t mask;
     } cases[] = {{"AA/V", true, 7}, {"AA/V", false, 1}, {"A12", false, 6}, {"V", false, 1},
-                 {"B", false, 0},    {"A", true, 2},     {"AAAAAAAAAA", true, 510}, {"12A34", false, 24}};
+                 {"B", false, 0},    {"A", true, 2},     {"AAAAAAAAAA", true, 510}, {"12A34", false, 24},
+                 // A numbered channel under a frame-code line is that channel.
+                 {"A2", true, 4},    {"A2/V", true, 5},  {"A3", true, 8},  {"A2", false, 4}};
     for (const auto& c : cases)
         EXPECT_EQ(RynEdlGvg::TrackMask(c.field, c.aCount), c.mask) << c.field << " " << c.aCount;
+}
+
+// A CMX3600 list with its frame-code line, as edit systems write it: the
+// event on channel A2 is on channel 2.
+TEST(EdlReader, NumberedAudioChannelUnderFrameCodeLine)
+{
+    const std::string text = "TITLE: AUDIO\r\nFCM: NON-DROP FRAME\r\n\r\n"
+                             "001  TAPE01   A     C        01:00:00:00 01:00:05:00 00:59:00:00 00:59:05:00\r\n"
+                             "002  TAPE01   A2    C        01:00:00:00 01:00:05:00 00:59:05:00 00:59:10:00\r\n"
+                             "003  TAPE01   AA/V  C        01:00:00:00 01:00:05:00 00:59:10:00 00:59:15:00\r\n";
+    RynEdlGvg gvg;
+    ASSERT_EQ(gvg.ParseText(text.data(), text.size()), 0);
+    const int64_t expected[] = {2, 4, 7};
+    for (unsigned n = 0; n < 3; ++n) {
+        int64_t mask = -1;
+        gvg.Edl().QueryType64N(13, &mask, n);
+        EXPECT_EQ(mask, expected[n]) << n;
+    }
 }
 
 TEST(EdlReader, ClipNamesAreMadeSafeForFileNames)
