@@ -152,6 +152,9 @@ int RynFileCin::Write(RynData* data)
         Put32(at + 4, static_cast<uint32_t>(width));
         Put32(at + 8, static_cast<uint32_t>(height));
     }
+    // Packing 5: each pixel's three 10-bit samples left-justified in a
+    // 32-bit word, as the pixels are stored.
+    m_header[681] = 5;
     PutText(720, 100, path);
     PutText(820, 12, date);
     PutText(832, 12, clock);

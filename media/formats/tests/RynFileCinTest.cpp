@@ -95,7 +95,8 @@ TEST_F(CinTest, WrittenFileCarriesItsHeaderAndShowsItsPixelsInImageMagick)
         EXPECT_EQ(Be32(b, at + 4), c < 3 ? uint32_t(w) : 0u);
         EXPECT_EQ(Be32(b, at + 8), c < 3 ? uint32_t(h) : 0u);
     }
-    EXPECT_EQ(uint8_t(b[681]), 0);
+    // Packing: 32-bit words, samples left-justified, as stored.
+    EXPECT_EQ(uint8_t(b[681]), 5);
     EXPECT_EQ(b.substr(908, 9), std::string("Software\0", 9));
     EXPECT_EQ(b.substr(940, 7), std::string("v1.0.0\0", 7));
     EXPECT_EQ(b.substr(1024, 12), std::string(12, char(0xFF)));
