@@ -11,6 +11,7 @@
 #include "media/core/data/RynDataVideoImage.h"
 #include "media/core/data/RynMetadata.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,13 @@ constexpr uint32_t kr10g = RynFourcc::Code("r10g");
 constexpr uint8_t kDescriptorRgb = 50;
 constexpr uint8_t kBitSize = 10;
 constexpr uint16_t kPackingFilledA = 1;
+// Orientation codes: 0 left to right and top to bottom, 1 right to left,
+// 2 bottom to top, 3 both; 4 to 7 store the picture transposed.
+constexpr uint16_t kOrientMirrored = 1;
+constexpr uint16_t kOrientBottomUp = 2;
+constexpr uint16_t kOrientLast = 3;
+// Where the television header ends when present.
+constexpr uint32_t kTvHeaderEnd = 2048;
 // Larger rasters than any card carries are taken as a damaged header.
 
 
@@ -106,6 +114,17 @@ int RynFileDpx::OpenRead()
     if (m_dataOffset < kMinHeaderBytes || imageBytes > static_cast<uint64_t>(RynDataVideoImage::kMaxPixelBytes) ||
         m_dataOffset + imageBytes > static_cast<uint64_t>(fileSize))
         return 5;
+    // A transposed picture cannot be handed on as lines.
+    if (Field16(768) > kOrientLast)
+        return 5;
+    // The television header is there only when the header
+    // sizes and the image offset leave room for them; otherwise their bytes
+    // are pixels (or nothing) and say nothing of time code or fields.
+    uint64_t headerEnd = m_dataOffset;
+    const uint32_t genericSize = Field32(24), industrySize = Field32(28);
+    if (genericSize != 0xFFFFFFFFu && industrySize != 0xFFFFFFFFu)
+        headerEnd = std::min<uint64_t>(headerEnd, static_cast<uint64_t>(genericSize) + industrySize);
+    const bool tvHeader = headerEnd >= kTvHeaderEnd;
 
     RynMetadata metadata;
     char text[201];
@@ -126,9 +145,9 @@ int RynFileDpx::OpenRead()
 
     ZAVTimeBase timeBase;
     timeBase.SetToDefault();
-    const uint32_t rateBits = Field32(1940);
     int64_t scale = 0;
     int64_t duration = 0;
+    const uint32_t rateBits = tvHeader ? Field32(1940) : 0;
     if (rateBits != 0 && rateBits != 0xFFFFFFFFu && DpxRateToTimeBase(FieldFloat(1940), &scale, &duration))
         timeBase.SetFrameTime(scale, duration);
     m_media.SetTypeTimeBase(6, timeBase);
@@ -142,8 +161,8 @@ int RynFileDpx::OpenRead()
     }
     m_media.SetTypeRect(8, RynRect(0, 0, numerator, denominator));
 
-    const uint8_t interlace = m_header[1928];
-    const uint8_t fieldNumber = m_header[1929];
+    const uint8_t interlace = tvHeader ? m_header[1928] : 0xFF;
+    const uint8_t fieldNumber = tvHeader ? m_header[1929] : 0xFF;
     int fieldMode = 0;
     if (interlace == 0)
         fieldMode = 0;
@@ -157,12 +176,17 @@ int RynFileDpx::OpenRead()
         fieldMode = 0;
     m_media.SetType64(9, fieldMode);
 
-    const uint32_t code = Field32(1920);
-    const uint8_t bytes[4] = {static_cast<uint8_t>(code), static_cast<uint8_t>(code >> 8),
-                              static_cast<uint8_t>(code >> 16), static_cast<uint8_t>(code >> 24)};
-    ZAVTimeCode timeCode;
-    timeCode.SetSMPTEBytes(bytes, timeBase);
-    m_media.SetType64(10, timeCode.GetFrame());
+    // All ones is the header's "undefined": no time code.
+    const uint32_t code = tvHeader ? Field32(1920) : 0xFFFFFFFFu;
+    int64_t start = 0;
+    if (code != 0xFFFFFFFFu) {
+        const uint8_t bytes[4] = {static_cast<uint8_t>(code), static_cast<uint8_t>(code >> 8),
+                                  static_cast<uint8_t>(code >> 16), static_cast<uint8_t>(code >> 24)};
+        ZAVTimeCode timeCode;
+        timeCode.SetSMPTEBytes(bytes, timeBase);
+        start = timeCode.GetFrame();
+    }
+    m_media.SetType64(10, start);
     return 0;
 }
 
@@ -216,7 +240,7 @@ int RynFileDpx::Write(RynData* data)
     metadata.GetField(text, sizeof text, 2);
     PutText(460, 200, text);
     Put32(660, 0xFFFFFFFFu);
-    Put16(768, bottomUp ? 1 : 0);
+    Put16(768, bottomUp ? kOrientBottomUp : 0);
     Put16(770, 1);
     Put32(772, static_cast<uint32_t>(width));
     Put32(776, static_cast<uint32_t>(height));
@@ -275,7 +299,8 @@ int RynFileDpx::Read(RynData* data)
     data->SetType64(2, height);
     data->SetType64(10, imageBytes);
     data->SetType64(22, 0);
-    data->SetType64(7, Field16(768) & 1);
+    const uint16_t orientation = Field16(768);
+    data->SetType64(7, (orientation & kOrientBottomUp) ? 1 : 0);
     data->SetType64(12, startCode != 0 ? startCode : frame);
     data->SetTypeTimeBase(9, timeBase);
     data->SetTypeRect(17, aspect);
@@ -285,7 +310,15 @@ int RynFileDpx::Read(RynData* data)
     data->QueryType64(10, &used);
     if (address == 0 || used < imageBytes)
         return 3;
-    return ReadBytes(reinterpret_cast<void*>(static_cast<uintptr_t>(address)), static_cast<uint64_t>(imageBytes), 0)
-               ? 0
-               : 3;
+    uint8_t* pixels = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address));
+    if (!ReadBytes(pixels, static_cast<uint64_t>(imageBytes), 0))
+        return 3;
+    // Lines stored right to left are turned round: one 32-bit word a pixel.
+    if (orientation & kOrientMirrored) {
+        for (int64_t y = 0; y < height; ++y) {
+            uint32_t* line = reinterpret_cast<uint32_t*>(pixels + y * lineBytes);
+            std::reverse(line, line + width);
+        }
+    }
+    return 0;
 }

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <vector>
+
 namespace {
 
 class DpxMagickTest : public ::testing::Test {
@@ -46,6 +49,105 @@ TEST_F(DpxMagickTest, ReadsImageMagickFilesPixelExact)
                 ASSERT_EQ((word >> (22 - 10 * c)) & 1023, (v16 * 1023 + 32767) / 65535) << x << "," << y << "," << c;
             }
         }
+}
+
+// Each orientation ImageMagick writes reads as the picture ImageMagick shows
+// once it applies the orientation; transposed pictures are refused. Our own
+// bottom-to-top file shows right way up in ImageMagick.
+TEST_F(DpxMagickTest, OrientationsReadAndWriteAsImageMagickShowsThem)
+{
+    const int w = 40, h = 18;
+    // 10-bit code values of ImageMagick's oriented decode, pixel (x, y) of
+    // the picture as shown.
+    auto shown = [&](const std::string& path, std::vector<uint32_t>* words) {
+        int status = 0;
+        zavtest::RunShell("convert '" + path + "' -auto-orient -set colorspace sRGB -endian LSB -depth 16 'rgb:" +
+                              P("shown.raw") + "'",
+                          &status);
+        const std::string raw = fmttest::ReadAll(P("shown.raw"));
+        if (status != 0 || raw.size() != size_t(w) * h * 6)
+            return false;
+        words->clear();
+        for (size_t i = 0; i < size_t(w) * h; ++i) {
+            uint32_t word = 0;
+            for (int c = 0; c < 3; ++c) {
+                const uint32_t v16 = uint8_t(raw[i * 6 + c * 2]) | (uint8_t(raw[i * 6 + c * 2 + 1]) << 8);
+                word |= ((v16 * 1023 + 32767) / 65535) << (22 - 10 * c);
+            }
+            words->push_back(word);
+        }
+        return true;
+    };
+    // Our picture as shown: stored lines, turned over when bottom-to-top.
+    auto ours = [&](RynDataVideoImage& image) {
+        std::vector<uint32_t> words;
+        for (int y = 0; y < h; ++y) {
+            const int line = image.Get64(7) ? h - 1 - y : y;
+            for (int x = 0; x < w; ++x) {
+                uint32_t word;
+                std::memcpy(&word, stilltest::Pixels(image) + line * image.Get64(5) + x * 4, 4);
+                words.push_back(__builtin_bswap32(word) & ~3u);
+            }
+        }
+        return words;
+    };
+    const struct {
+        const char* orient;
+        int code;   // the file's orientation field
+        int bottomUp;
+        bool read;
+    } cases[] = {{"TopLeft", 0, 0, true},
+                 {"TopRight", 1, 0, true},
+                 {"BottomLeft", 2, 1, true},
+                 {"BottomRight", 3, 1, true},
+                 {"LeftTop", 4, 0, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.orient);
+        int status = 0;
+        // Different in every corner, so that any turn shows.
+        zavtest::RunShell("convert -size 40x18 gradient:'#ff2000-#10a0ff' -fill '#00ff00' -draw 'rectangle 0,0 6,2' -alpha off "
+                          "-orient " + std::string(c.orient) + " -depth 10 '" + P("im.dpx") + "'",
+                          &status);
+        ASSERT_EQ(status, 0);
+        const std::string file = fmttest::ReadAll(P("im.dpx"));
+        ASSERT_EQ(uint8_t(file[768]) << 8 | uint8_t(file[769]), c.code);
+        RynDataVideoImage image;
+        const int answer = stilltest::ReadWith<RynFileDpx>(P("im.dpx"), &image);
+        if (!c.read) {
+            EXPECT_EQ(answer, 5);
+            continue;
+        }
+        ASSERT_EQ(answer, 0);
+        EXPECT_EQ(image.Get64(7), c.bottomUp);
+        std::vector<uint32_t> expected;
+        ASSERT_TRUE(shown(P("im.dpx"), &expected));
+        EXPECT_TRUE(ours(image) == expected);
+    }
+
+    // Our own bottom-to-top file: ImageMagick names it so and shows it the
+    // right way up.
+    RynDataVideoImage top;
+    zavtest::RunShell("convert -size 40x18 gradient:'#ff2000-#10a0ff' -fill '#00ff00' -draw 'rectangle 0,0 6,2' "
+                      "-alpha off -depth 10 '" + P("top.dpx") + "'",
+                      nullptr);
+    ASSERT_EQ(stilltest::ReadWith<RynFileDpx>(P("top.dpx"), &top), 0);
+    std::vector<uint32_t> picture;
+    ASSERT_TRUE(shown(P("top.dpx"), &picture));
+    RynDataVideoImage flipped;
+    flipped.SetType64(1, w);
+    flipped.SetType64(2, h);
+    flipped.SetType64(4, RynFourcc::Code("R10k"));
+    flipped.SetType64(5, w * 4);
+    flipped.SetType64(10, int64_t(w) * 4 * h);
+    flipped.SetType64(7, 1);
+    for (int y = 0; y < h; ++y)
+        std::memcpy(stilltest::Pixels(flipped) + (h - 1 - y) * w * 4, stilltest::Pixels(top) + y * top.Get64(5), w * 4);
+    ASSERT_EQ(stilltest::WriteWith<RynFileDpx>(P("ours.dpx"), &flipped), 0);
+    int status = 0;
+    EXPECT_EQ(zavtest::RunShell("identify -format '%[orientation]' '" + P("ours.dpx") + "'", &status), "BottomLeft");
+    std::vector<uint32_t> oursShown;
+    ASSERT_TRUE(shown(P("ours.dpx"), &oursShown));
+    EXPECT_TRUE(oursShown == picture);
 }
 
 } // namespace

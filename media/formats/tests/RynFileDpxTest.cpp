@@ -248,6 +248,41 @@ TEST_F(DpxTest, ReadsFfmpegTenBitFilesPixelExact)
     }
 }
 
+// ffmpeg's DPX has no film or television header (its image starts at
+// 1664): the bytes where those would be are pixels, not a time code.
+TEST_F(DpxTest, FfmpegFileWithoutIndustryHeaderHasNoTimeCode)
+{
+    ASSERT_TRUE(fmttest::HaveFfmpeg());
+    const std::string path = P("ff.dpx");
+    int status = 0;
+    zavtest::RunShell("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=40x18:rate=25 -frames:v 1 -pix_fmt gbrp10be '" +
+                          path + "'",
+                      &status);
+    ASSERT_EQ(status, 0);
+    const std::string bytes = fmttest::ReadAll(path);
+    ASSERT_EQ(Be32(bytes, 4), 1664u);
+    ASSERT_EQ(Be32(bytes, 28), 0u);
+    ASSERT_NE(Be32(bytes, 1920), 0xFFFFFFFFu);   // pixels lie where a time code would
+    RynDataVideoImage image;
+    image.SetType64(6, 7);
+    RynDataMedia m;
+    ASSERT_EQ(ReadDpx(path, &image, &m), 0);
+    EXPECT_EQ(m.Get64(10), 0);
+    EXPECT_EQ(image.Get64(12), 7);
+    EXPECT_EQ(m.Get64(9), 0);
+    ZAVTimeBase tb;
+    m.QueryTypeTimeBase(6, &tb);
+    EXPECT_EQ(tb.GetFrameTimeScale(), 30000);
+    // An undefined time code in a full header is no time code either.
+    FillImage(image, RynFourcc::Code("R10k"), 8, 2);
+    ASSERT_EQ(WriteDpx(P("undefined.dpx"), image), 0);
+    std::string ours = fmttest::ReadAll(P("undefined.dpx"));
+    ours.replace(1920, 4, std::string(4, char(0xFF)));
+    fmttest::WriteAll(P("undefined.dpx"), ours);
+    ASSERT_EQ(ReadDpx(P("undefined.dpx"), &image, &m), 0);
+    EXPECT_EQ(m.Get64(10), 0);
+}
+
 TEST_F(DpxTest, RefusesWhatItCannotHandOnUnchanged)
 {
     RynDataVideoImage image;
