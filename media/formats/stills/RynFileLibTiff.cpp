@@ -24,6 +24,10 @@ struct RynFileLibTiff::State {
     uint32_t height = 0;
     uint32_t lineBytes = 0;
     bool bottomUp = false;
+    // 8-bit RGB with one unassociated alpha, in strips, stored in either
+    // upright row order: its samples are handed on as stored (libtiff's
+    // RGBA reader would multiply the colours by the alpha).
+    bool storedSamples = false;
     // The furthest byte written: the I/O module reports the size the file
     // had when it was opened, so a file being written ends here.
     uint64_t end = 0;
@@ -184,6 +188,19 @@ int RynFileLibTiff::OpenRead()
     m_state->height = height;
     m_state->lineBytes = width * 4;
     m_state->bottomUp = orientation == 3 || orientation == 4 || orientation == 7 || orientation == 8;
+    m_state->storedSamples = false;
+    uint16_t photometric = 0, bits = 0, samples = 0, planar = PLANARCONFIG_CONTIG, extraCount = 0;
+    uint16_t* extra = nullptr;
+    TIFF* t = m_state->handle;
+    if (TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric) && photometric == PHOTOMETRIC_RGB &&
+        TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits) && bits == 8 &&
+        TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples) && samples == 4 &&
+        TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar) && planar == PLANARCONFIG_CONTIG &&
+        TIFFGetField(t, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) && extraCount == 1 && extra &&
+        extra[0] == EXTRASAMPLE_UNASSALPHA && !TIFFIsTiled(t) &&
+        (orientation == 0 || orientation == ORIENTATION_TOPLEFT || orientation == ORIENTATION_BOTLEFT) &&
+        TIFFScanlineSize64(t) == static_cast<tmsize_t>(width) * 4)
+        m_state->storedSamples = true;
 
     m_media.SetType64(13, width);
     m_media.SetType64(14, height);
@@ -303,7 +320,13 @@ int RynFileLibTiff::Read(RynData* data)
     // strip or tile that cannot be read (a cut file) fails the read rather
     // than leaving part of the image unfilled.
     const int orientation = m_state->bottomUp ? ORIENTATION_BOTLEFT : ORIENTATION_TOPLEFT;
-    if (!TIFFReadRGBAImageOriented(m_state->handle, m_state->width, m_state->height,
+    if (m_state->storedSamples) {
+        // Rows in file order, which is the order the orientation names.
+        uint8_t* out = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address));
+        for (uint32_t row = 0; row < m_state->height; ++row)
+            if (TIFFReadScanline(m_state->handle, out + static_cast<uint64_t>(row) * m_state->lineBytes, row, 0) < 0)
+                return 3;
+    } else if (!TIFFReadRGBAImageOriented(m_state->handle, m_state->width, m_state->height,
                                    reinterpret_cast<uint32_t*>(static_cast<uintptr_t>(address)), orientation, 1))
         return 3;
     int64_t code = 0, fieldMode = 0;

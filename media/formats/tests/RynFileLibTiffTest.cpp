@@ -103,8 +103,8 @@ TEST_F(TiffTest, WrittenFilesPassTiffinfoAndShowTheirColours)
                     ASSERT_EQ(std::stoi(stored.substr(((size_t(y) * w + x) * 4 + s) * 2, 2), nullptr, 16), Sample(x, y, s));
 
         // Back through our reader: the rows as stored, the bottom-to-top
-        // flag from the orientation, and libtiff's RGBA raster, whose colours
-        // are multiplied by their unassociated alpha.
+        // flag from the orientation, and the samples exactly as stored
+        // (unassociated alpha leaves the colours as they are).
         RynDataVideoImage back;
         back.SetType64(6, 3);
         RynDataMedia m;
@@ -116,11 +116,8 @@ TEST_F(TiffTest, WrittenFilesPassTiffinfoAndShowTheirColours)
         const uint8_t* p = stilltest::Pixels(back);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
-                const int a = Sample(x, y, 3);
-                for (int s = 0; s < 4; ++s) {
-                    const int want = s == 3 ? a : (Sample(x, y, s) * a + 127) / 255;
-                    ASSERT_EQ(p[(y * w + x) * 4 + s], want) << x << "," << y << "," << s;
-                }
+                for (int s = 0; s < 4; ++s)
+                    ASSERT_EQ(p[(y * w + x) * 4 + s], Sample(x, y, s)) << x << "," << y << "," << s;
             }
     }
 }
@@ -129,7 +126,7 @@ TEST_F(TiffTest, ReadsFilesOfOtherWritersToTheExpectedRaster)
 {
     // Each fixture with the raster libtiff's RGBA reader must deliver in the
     // row order its orientation names: 16-bit samples become (v + 128) / 257,
-    // unassociated alpha multiplies the colours, orientation 3 mirrors rows.
+    // alpha, associated or not, comes back as stored, orientation 3 mirrors rows.
     const std::string program = R"(import numpy as np, tifffile, subprocess, sys
 from PIL import Image
 out = sys.argv[1] if len(sys.argv) > 1 else ')" + tmp.path + R"('
@@ -141,14 +138,15 @@ rgba8 = np.dstack([rgb8, alpha])
 rgb16 = np.stack([x * 1601 + y * 7, y * 3203 + 11, 65535 - x * 1500 - y], -1).astype(np.uint16)
 def opaque(a):
     return np.dstack([a, np.full(a.shape[:2], 255, np.uint8)])
-def premultiplied(a):
-    c = (a[..., :3].astype(np.uint32) * a[..., 3:4] + 127) // 255
-    return np.dstack([c.astype(np.uint8), a[..., 3]])
 cases = []
 Image.fromarray(rgb8).save(out + '/pil_rgb.tif')
 cases.append(('pil_rgb.tif', 0, opaque(rgb8)))
 Image.fromarray(rgba8, 'RGBA').save(out + '/pil_rgba_lzw.tif', compression='tiff_lzw')
-cases.append(('pil_rgba_lzw.tif', 0, premultiplied(rgba8)))
+cases.append(('pil_rgba_lzw.tif', 0, rgba8))
+tifffile.imwrite(out + '/tf_rgba_unassoc.tif', rgba8, photometric='rgb', extrasamples=[2])
+cases.append(('tf_rgba_unassoc.tif', 0, rgba8))
+tifffile.imwrite(out + '/tf_rgba_assoc.tif', rgba8, photometric='rgb', extrasamples=[1])
+cases.append(('tf_rgba_assoc.tif', 0, rgba8))
 Image.fromarray(rgb8).save(out + '/pil_packbits.tif', compression='packbits')
 cases.append(('pil_packbits.tif', 0, opaque(rgb8)))
 tifffile.imwrite(out + '/tf_rgb16_zlib.tif', rgb16, photometric='rgb', compression='zlib')
@@ -189,7 +187,7 @@ for name, flag, raster in cases:
         for (size_t i = 0; i < expected.size(); ++i)
             ASSERT_EQ(uint8_t(got[i]), uint8_t(expected[i])) << "pixel " << i / 4 << " sample " << i % 4;
     }
-    EXPECT_EQ(count, 9);
+    EXPECT_EQ(count, 11);
 }
 
 TEST_F(TiffTest, DamagedFilesGiveClearAnswers)
