@@ -100,6 +100,10 @@ private:
     int ReadFrame(RynDataVideoImage* image);
     int ReadBlock(RynDataBlip* block);
     int ReadCaption(RynDataAncillary* anc);
+    void DnxFieldMode(const MovTrackRecord* t, int* mode);
+    // The caption sample shown at the clip's frame and the place of the
+    // frame's pair in it; false when the frame has no caption sample.
+    bool LocateCaption(const MovTrackRecord* t, int64_t frame, uint64_t* sample, uint64_t* pair);
     bool LocateSample(const MovTrackRecord* t, uint64_t sample, uint64_t* offset) const;
 
     // Writing helpers.
@@ -118,6 +122,7 @@ private:
     int m_trackCount;
     MovMovieRecord* m_movie;
     bool m_read;
+    bool m_fragmented = false;   // 'moof' fragments or an 'mvex' seen while parsing
     uint64_t m_fileSize;
     bool m_soundUsed[kMaxTracks];
 };

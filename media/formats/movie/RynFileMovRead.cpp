@@ -95,11 +95,18 @@ bool RynFileMov::ReadAtomHeader(uint32_t* type, uint64_t* size)
 int RynFileMov::OpenRead()
 {
     m_read = true;
+    m_fragmented = false;
     const int64_t fileSize = GetFileSize();
     m_fileSize = fileSize > 0 ? static_cast<uint64_t>(fileSize) : 0;
     if (Seek(true, 0) == 0) {
         while (ParseAtom(0, nullptr, 0)) {
         }
+    }
+    // A fragmented movie keeps its samples in fragments the sample tables
+    // do not list: read as a plain movie it would be empty or cut short.
+    if (m_fragmented) {
+        Log("fragmented movie (movie fragments, 'moof'): not supported; file not opened");
+        return 5;
     }
     if (MovTrackRecord* video = FindTrack(0, mov::Code("vide"))) {
         BuildVideoIndex(video);
@@ -159,6 +166,10 @@ bool RynFileMov::ReadContainer(MovTrackRecord* track, uint32_t type, uint64_t en
 bool RynFileMov::ReadBody(MovTrackRecord* track, uint32_t type, uint32_t parentType, uint64_t end, int depth,
                           bool* early)
 {
+    if (type == mov::Code("moof") || type == mov::Code("mvex")) {
+        m_fragmented = true;
+        return true;
+    }
     if (type == mov::Code("trak")) {
         auto* t = new MovTrackRecord;
         m_tracks[m_trackCount++] = t;
@@ -619,6 +630,19 @@ bool RynFileMov::ReadItemList(MovTrackRecord* t, uint64_t end)
     return true;
 }
 
+void RynFileMov::DnxFieldMode(const MovTrackRecord* t, int* mode)
+{
+    // Without 'fiel' a DNxHD picture says itself whether it is interlaced
+    // (bit 1 of its sixth byte) and which field it holds first (bit 0); the
+    // raster alone cannot tell 1080p from 1080i.
+    static const uint8_t kPrefix[4] = {0x00, 0x00, 0x02, 0x80};
+    uint8_t head[6];
+    if (t->chunkOffsets.empty() || t->chunkOffsets[0] > m_fileSize || m_fileSize - t->chunkOffsets[0] < sizeof head ||
+        Seek(true, t->chunkOffsets[0]) != 0 || !ReadBytes(head, sizeof head, 0) || memcmp(head, kPrefix, 4) != 0)
+        return;
+    *mode = (head[5] & 2) == 0 ? 0 : (head[5] & 1) ? 1 : 2;
+}
+
 void RynFileMov::BuildVideoIndex(MovTrackRecord* t)
 {
     bool grouped = false;
@@ -701,6 +725,8 @@ void RynFileMov::DescribeVideo(MovTrackRecord* t)
         mode = 0;
     else if (t->fieldCount == 2)
         mode = (t->fieldDetail == 1 || t->fieldDetail == 9) ? 2 : 1;
+    else if (t->dataFormat == mov::Code("AVdn") || t->dataFormat == mov::Code("AVdh"))
+        DnxFieldMode(t, &mode);
     m_media.SetType64(9, mode);
 }
 

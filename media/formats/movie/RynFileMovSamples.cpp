@@ -229,6 +229,77 @@ bool RynFileMov::ReadCaptionSample(uint64_t sample, uint8_t* buffer, uint64_t si
     return Seek(true, offset) == 0 && ReadBytes(buffer, size, 0);
 }
 
+bool RynFileMov::LocateCaption(const MovTrackRecord* t, int64_t frame, uint64_t* sample, uint64_t* pair)
+{
+    // A caption sample may hold the pairs of several frames, one a frame
+    // over its duration, and the track's edit list may start it late (an
+    // empty edit): the frame's time, taken through the edits and the
+    // sample times, finds the sample and the pair.
+    const ZAVTimeBase rate = m_media.GetTimeBase(6);
+    const double scale = static_cast<double>(rate.GetFrameTimeScale());
+    const double duration = static_cast<double>(rate.GetFrameDuration());
+    const double movieScale = m_movie ? static_cast<double>(m_movie->timeScale) : 0.0;
+    const double mediaScale = static_cast<double>(t->mediaTimeScale);
+    if (t->timeToSample.empty() || scale <= 0 || duration <= 0 || mediaScale <= 0) {
+        // Without timing, one sample a frame.
+        *sample = static_cast<uint64_t>(frame);
+        *pair = 0;
+        return true;
+    }
+    const double frameSeconds = duration / scale;
+    // A hair past the frame's start, so that rounding never lands before it.
+    const double at = (static_cast<double>(frame) + 1e-4) * frameSeconds;
+    double media = at;   // seconds of the track's media
+    if (!t->edits.empty() && movieScale > 0) {
+        double editStart = 0.0;
+        bool found = false;
+        for (size_t i = 0; i < t->edits.size(); ++i) {
+            const MovEditEntry& e = t->edits[i];
+            const double length = static_cast<double>(e.trackDuration) / movieScale;
+            // A last edit of no length runs to the end of the movie.
+            const bool open = i + 1 == t->edits.size() && e.trackDuration == 0;
+            if (open || at < editStart + length) {
+                const bool empty = e.mediaTime == 0xFFFFFFFFu || e.mediaTime == UINT64_MAX;
+                if (empty)
+                    return false;
+                media = static_cast<double>(e.mediaTime) / mediaScale + (at - editStart);
+                found = true;
+                break;
+            }
+            editStart += length;
+        }
+        if (!found)
+            return false;
+    }
+    const double units = media * mediaScale;
+    if (units < 0)
+        return false;
+    // A sample of no duration (as writers leave a caption track's samples
+    // when they do not know the next one's time) lasts a frame, the last
+    // one until the track ends.
+    const double frameUnits = frameSeconds * mediaScale;
+    double start = 0.0;
+    uint64_t first = 0;
+    for (size_t i = 0; i < t->timeToSample.size(); ++i) {
+        const MovTimeToSample& e = t->timeToSample[i];
+        if (e.count == 0)
+            continue;
+        const double each = e.duration > 0 ? static_cast<double>(e.duration) : frameUnits;
+        const double span = static_cast<double>(e.count) * each;
+        const bool openEnd = i + 1 == t->timeToSample.size() && e.duration == 0;
+        if (units < start + span || openEnd) {
+            const uint64_t k = std::min<uint64_t>(static_cast<uint64_t>((units - start) / each), e.count - 1);
+            *sample = first + k;
+            const double sampleStart = start + static_cast<double>(k) * each;
+            *pair = static_cast<uint64_t>((units - sampleStart) / frameUnits);
+            return true;
+        }
+        start += span;
+        first += e.count;
+    }
+    return false;
+}
+
 int RynFileMov::ReadCaption(RynDataAncillary* anc)
 {
     MovTrackRecord* t = FindTrack(0, mov::Code("clcp"));
@@ -238,17 +309,20 @@ int RynFileMov::ReadCaption(RynDataAncillary* anc)
     anc->QueryType64(2, &index);
     if (index < 0)
         return 3;
-    const uint64_t size = t->SampleSize(static_cast<uint64_t>(index));
     anc->SetType64(8, 0x80808080);
     anc->SetType64(10, 0);   // no packet of an earlier sample may pass for this one's
+    uint64_t sampleNumber = 0, pairNumber = 0;
+    if (!LocateCaption(t, index, &sampleNumber, &pairNumber))
+        return 3;
+    const uint64_t size = t->SampleSize(sampleNumber);
     if (size == 0 || size > m_fileSize)
         return 3;
     std::vector<uint8_t> sample(size);
-    if (!ReadCaptionSample(static_cast<uint64_t>(index), sample.data(), size))
+    if (!ReadCaptionSample(sampleNumber, sample.data(), size))
         return 3;
     uint32_t pairs = 0x80808080;
     uint64_t at = 0;
-    while (size - at >= 10) {
+    while (size - at >= 8) {
         const uint32_t atomSize = Be32(&sample[at]);
         const uint32_t type = Be32(&sample[at + 4]);
         // An atom smaller than its header or running past the sample is
@@ -257,11 +331,14 @@ int RynFileMov::ReadCaption(RynDataAncillary* anc)
             anc->SetType64(8, pairs);
             return 3;
         }
-        if (type == mov::Code("cdat")) {
-            pairs = (pairs & 0xFFFF0000u) | sample[at + 8] | (uint32_t(sample[at + 9]) << 8);
-        } else if (type == mov::Code("cdt2")) {
-            pairs = (pairs & 0x0000FFFFu) | (uint32_t(sample[at + 8]) << 16) | (uint32_t(sample[at + 9]) << 24);
-        } else if (type == mov::Code("ccdp")) {
+        // The frame's pair of each field: a sample may carry one a frame.
+        const uint64_t pairAt = at + 8 + 2 * pairNumber;
+        const bool havePair = pairAt + 2 <= at + atomSize;
+        if (type == mov::Code("cdat") && havePair) {
+            pairs = (pairs & 0xFFFF0000u) | sample[pairAt] | (uint32_t(sample[pairAt + 1]) << 8);
+        } else if (type == mov::Code("cdt2") && havePair) {
+            pairs = (pairs & 0x0000FFFFu) | (uint32_t(sample[pairAt]) << 16) | (uint32_t(sample[pairAt + 1]) << 24);
+        } else if (type == mov::Code("ccdp") && pairNumber == 0) {
             const uint64_t length = atomSize - 8;
             if (anc->SetType64(10, static_cast<int64_t>(length)) != 0) {
                 anc->SetType64(8, pairs);

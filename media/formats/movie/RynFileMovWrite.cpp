@@ -129,11 +129,13 @@ void SpanTimecode(MovTrackRecord* tc, const MovTrackRecord* stamped)
     tc->timeToSample[0].duration = static_cast<uint32_t>(stamped->tkhdDuration);
 }
 
-// Field count and detail from the framework's field mode.
+// Field count and detail from the framework's field mode (1 lower field
+// first, 2 upper field first): detail 6 and 1 say which field is shown
+// first the same way to every reader (9 and 14 are read both ways).
 void FieldInfo(int64_t mode, uint8_t* count, uint8_t* detail)
 {
     *count = (mode == 1 || mode == 2) ? 2 : 1;
-    *detail = mode == 1 ? 14 : mode == 2 ? 9 : 0;
+    *detail = mode == 1 ? 6 : mode == 2 ? 1 : 0;
 }
 
 } // namespace

@@ -144,4 +144,97 @@ TEST(RynFileMovFfmpeg, MoviesMadeByFfmpegReadFrameForFrame)
     }
 }
 
+// ffmpeg's caption track: the 13 pairs of one SCC line in one sample
+// (one pair a frame over its duration), placed by a 1 s empty edit. Every
+// pair reads at its own frame, none before the edit.
+TEST(RynFileMovFfmpeg, CaptionTrackPairsAtTheirFrames)
+{
+    if (!fmttest::HaveFfmpeg())
+        GTEST_SKIP() << "no ffmpeg";
+    fmttest::TempFolder tmp;
+    const std::string scc = tmp.path + "/c.scc", path = tmp.path + "/c608.mov";
+    const uint16_t words[13] = {0x9420, 0x9420, 0x94ae, 0x94ae, 0x9452, 0x9452, 0x97a2,
+                                0x97a2, 0xc8c9, 0xd3c1, 0x942f, 0x942f, 0x9120};
+    std::string line = "00:00:01;00\t";
+    for (int i = 0; i < 13; ++i) {
+        char hex[8];
+        snprintf(hex, sizeof hex, "%s%04x", i ? " " : "", words[i]);
+        line += hex;
+    }
+    fmttest::WriteAll(scc, "Scenarist_SCC V1.0\r\n\r\n" + line + "\r\n\r\n");
+    int status = 0;
+    zavtest::RunShell("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=64x32:rate=30000/1001:duration=2 -i '" +
+                          scc + "' -map 0 -map 1 -c:v rawvideo -pix_fmt uyvy422 -c:s copy '" + path + "' 2>&1",
+                      &status);
+    ASSERT_EQ(status, 0);
+    EXPECT_EQ(Probe(path, "s:0", "stream=codec_tag_string"), "c608");
+    EXPECT_EQ(Probe(path, "s:0", "stream=start_time"), "1.000000");
+    movtest::Reader r(path);
+    ASSERT_EQ(r.open, 0);
+    EXPECT_EQ(r.Media().Get64(20), 1);
+    // Frame 30 (1.001 s) is the first at or after the edit.
+    for (int64_t n = 0; n < 50; ++n) {
+        SCOPED_TRACE(n);
+        uint32_t pairs = 0;
+        const int answer = r.Caption(n, &pairs);
+        const uint16_t word = n >= 30 && n < 43 ? words[n - 30] : 0x8080;
+        if (n < 30)
+            EXPECT_EQ(answer, 3);
+        else
+            EXPECT_EQ(answer, 0);
+        // The file's bytes in order: the word's high byte first.
+        EXPECT_EQ(pairs & 0xFFFF, uint32_t(word >> 8) | uint32_t(word & 0xFF) << 8);
+    }
+}
+
+// A fragmented movie is refused with a clear answer, never opened as an
+// empty clip.
+TEST(RynFileMovFfmpeg, FragmentedMovieIsRefused)
+{
+    if (!fmttest::HaveFfmpeg())
+        GTEST_SKIP() << "no ffmpeg";
+    fmttest::TempFolder tmp;
+    for (const char* flags : {"frag_keyframe+empty_moov", "frag_keyframe"}) {
+        SCOPED_TRACE(flags);
+        const std::string path = tmp.path + "/frag.mov";
+        int status = 0;
+        zavtest::RunShell("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=64x32:rate=25:duration=1 -f lavfi -i "
+                          "sine=d=1 -c:v rawvideo -pix_fmt uyvy422 -c:a pcm_s16le -movflags " +
+                              std::string(flags) + " '" + path + "' 2>&1",
+                          &status);
+        ASSERT_EQ(status, 0);
+        EXPECT_EQ(Probe(path, "v:0", "stream=codec_tag_string"), "2vuy");
+        movtest::Reader r(path);
+        EXPECT_EQ(r.open, 5);
+    }
+}
+
+// DNxHD without 'fiel': the picture header tells progressive from
+// interlaced, where the raster alone would say 1080i.
+TEST(RynFileMovFfmpeg, DnxhdFieldModeFromItsPictures)
+{
+    if (!fmttest::HaveFfmpeg())
+        GTEST_SKIP() << "no ffmpeg";
+    fmttest::TempFolder tmp;
+    const struct {
+        const char* options;
+        int mode;
+    } cases[] = {{"-b:v 145M", 0}, {"-b:v 120M -flags +ildct -field_order tt", 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.options);
+        const std::string path = tmp.path + "/dnx.mov";
+        int status = 0;
+        zavtest::RunShell("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=1920x1080:rate=30000/1001 -frames:v 2 "
+                          "-c:v dnxhd -pix_fmt yuv422p " +
+                              std::string(c.options) + " '" + path + "' 2>&1",
+                          &status);
+        ASSERT_EQ(status, 0);
+        ASSERT_EQ(fmttest::ReadAll(path).find("fiel"), std::string::npos);
+        movtest::Reader r(path);
+        ASSERT_EQ(r.open, 0);
+        EXPECT_EQ(r.Media().Get64(2), RynFourcc::Code("AVdn"));
+        EXPECT_EQ(r.Media().Get64(9), c.mode);
+    }
+}
+
 } // namespace

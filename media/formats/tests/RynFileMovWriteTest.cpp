@@ -159,40 +159,86 @@ TEST(RynFileMovWrite, CaptionsComeBackThroughFfmpegsCaptionDecoder)
     EXPECT_EQ(file.substr(cc->chunkOffsets[0] + 14, 4), "cdt2");
 }
 
-// The field information is stored as given: lower field first as 'fiel'
-// {2, 14}, upper first as {2, 9}. ffprobe reports 9 as "tb" (top field
-// stored first, bottom displayed first) and 14 as "bt": the stored order
-// is the captured one, the display order ffprobe derives is the opposite.
-TEST(RynFileMovWrite, FieldOrderAsStoredAndAsFfprobeReportsIt)
+// The field order of each interlaced board format (lower field first for
+// 525 lines, upper first for 625 and 1080 lines) is stored so that ffprobe
+// and mediainfo both show the order the format has, for 'v210' and '2vuy'
+// alike: 'fiel' {2, 6} and {2, 1} (9 and 14 are read in opposite ways by
+// the two tools). Our reader gives back the captured order, also for the
+// {2, 9} and {2, 14} of files we wrote before.
+TEST(RynFileMovWrite, FieldOrderReadsAsTheFormatsInOutsideTools)
 {
     if (!fmttest::HaveFfmpeg())
         GTEST_SKIP() << "no ffmpeg";
     const struct {
-        int mode;
+        const char* format;
+        int width, height, mode;
         uint8_t count, detail;
         const char* ffprobe;
-    } cases[] = {{2, 2, 9, "tb"}, {1, 2, 14, "bt"}, {0, 1, 0, "progressive"}};
+        const char* mediainfo;
+    } cases[] = {{"1080i29.97", 1920, 1080, 2, 2, 1, "tt", "Interlaced TFF"},
+                 {"625i25", 720, 576, 2, 2, 1, "tt", "Interlaced TFF"},
+                 {"525i29.97", 720, 486, 1, 2, 6, "bb", "Interlaced BFF"},
+                 {"1080p29.97", 1920, 1080, 0, 1, 0, "progressive", "Progressive"}};
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.mode);
+        for (const std::string code : {"v210", "2vuy"}) {
+            SCOPED_TRACE(std::string(c.format) + " " + code);
+            fmttest::TempFolder tmp;
+            const std::string path = tmp.path + "/i.mov";
+            movtest::Recipe s;
+            s.code = code == "v210" ? RynFourcc::Code("v210") : RynFourcc::Code("2vuy");
+            s.width = c.width;
+            s.height = c.height;
+            s.frames = 1;
+            s.fieldMode = c.mode;
+            s.channels = 0;
+            s.captions = false;
+            ASSERT_EQ(movtest::WriteMovie(path, s).closeStatus, 0);
+            const std::string file = ReadAll(path);
+            const size_t fiel = file.find("fiel");
+            ASSERT_NE(fiel, std::string::npos);
+            EXPECT_EQ(uint8_t(file[fiel + 4]), c.count);
+            EXPECT_EQ(uint8_t(file[fiel + 5]), c.detail);
+            EXPECT_EQ(Probe(path, "v:0", "stream=field_order"), c.ffprobe);
+            int status = 0;
+            const std::string mi =
+                zavtest::RunShell("mediainfo --Inform='Video;%ScanType% %ScanOrder%' '" + path + "' 2>&1", &status);
+            EXPECT_EQ(movtest::Trim(mi), c.mediainfo);
+            movtest::Reader r(path);
+            EXPECT_EQ(r.Media().Get64(9), c.mode);
+            // The same picture written by ffmpeg with the format's order
+            // reads the same way.
+            const std::string theirs = tmp.path + "/ff.mov";
+            const char* order = c.mode == 2 ? "tt" : c.mode == 1 ? "bb" : "progressive";
+            zavtest::RunShell("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=" + std::to_string(c.width) + "x" +
+                                  std::to_string(c.height) + ":rate=30000/1001 -frames:v 1 -c:v " +
+                                  (code == "v210" ? "v210" : "rawvideo -pix_fmt uyvy422") +
+                                  " -field_order " + order + " '" + theirs + "' 2>&1",
+                              &status);
+            ASSERT_EQ(status, 0);
+            movtest::Reader f(theirs);
+            EXPECT_EQ(f.Media().Get64(9), c.mode);
+        }
+    }
+    // Our earlier files: {2, 9} for upper field first, {2, 14} for lower.
+    for (const auto& old : {std::make_pair(9, 2), std::make_pair(14, 1)}) {
         fmttest::TempFolder tmp;
-        const std::string path = tmp.path + "/i.mov";
+        const std::string path = tmp.path + "/old.mov";
         movtest::Recipe s;
         s.code = RynFourcc::Code("v210");
         s.width = 1920;
         s.height = 1080;
-        s.frames = 2;
-        s.fieldMode = c.mode;
+        s.frames = 1;
+        s.fieldMode = 2;
         s.channels = 0;
         s.captions = false;
         ASSERT_EQ(movtest::WriteMovie(path, s).closeStatus, 0);
-        const std::string file = ReadAll(path);
+        std::string file = ReadAll(path);
         const size_t fiel = file.find("fiel");
         ASSERT_NE(fiel, std::string::npos);
-        EXPECT_EQ(uint8_t(file[fiel + 4]), c.count);
-        EXPECT_EQ(uint8_t(file[fiel + 5]), c.detail);
-        EXPECT_EQ(Probe(path, "v:0", "stream=field_order"), c.ffprobe);
+        file[fiel + 5] = char(old.first);
+        fmttest::WriteAll(path, file);
         movtest::Reader r(path);
-        EXPECT_EQ(r.Media().Get64(9), c.mode);   // our reader gives back the captured order
+        EXPECT_EQ(r.Media().Get64(9), old.second) << old.first;
     }
 }
 
