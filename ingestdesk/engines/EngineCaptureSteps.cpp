@@ -516,8 +516,9 @@ int EngineCapture::WriteFrame(RynDataFrame* frame)
         if (RynDataVideoImage* second = Picture(frame, 1))
             second->SetType64(6, 2 * n + 1);
     }
+    // Side caption files are timed by the movie's time code: the frame's own.
     if (RynData* anc = frame->FindItem("RynDataAncillary", 0))
-        anc->SetType64(2, ancillaryNumber);
+        anc->SetType64(2, first ? first->Get64(12) : ancillaryNumber);
     // Item by item: the first failure is the frame's result, where the
     // base's frame write would answer only the last item's.
     for (unsigned i = 0; i < frame->GetCount(); ++i) {

@@ -362,10 +362,11 @@ TEST_F(Capture, WritesEveryFrameInOrderUntilTheLength)
     }
     EXPECT_EQ(Status(engine, 15), 1000 + first);
     EXPECT_EQ(Status(engine, 1), 0);
-    // Ancillary items are numbered in write order.
+    // Ancillary items carry their frame's time code, which times the side
+    // caption files as the movie is timed.
     ASSERT_EQ(clip.ancillary.size(), 20u);
     for (size_t i = 0; i < clip.ancillary.size(); ++i)
-        EXPECT_EQ(clip.ancillary[i], int64_t(i));
+        EXPECT_EQ(clip.ancillary[i], pictures[i].timeCode);
     // Sound in the file's format: 24-bit, 2 channels, 1,601 samples; the
     // block grew from the device's 16-bit samples.
     ASSERT_EQ(clip.blipBytes.size(), 20u);

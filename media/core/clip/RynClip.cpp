@@ -606,7 +606,16 @@ int RynClip::ReadAncillary(RynData* anc)
         if (!m_parser[slot] || (slot == kMain && !inMain))
             continue;
         ZAVAutoLock lock(slot == kMain ? &m_videoLock : &m_captionLock);
-        result = m_parser[slot]->Read(anc);
+        if (slot == kMain) {
+            result = m_parser[slot]->Read(anc);
+        } else {
+            // Side files are timed by time code: the clip's frame is found
+            // at the clip's start time code plus its index.
+            const int64_t index = anc->Get64(2);
+            anc->SetType64(2, index + m_media.Get64(10));
+            result = m_parser[slot]->Read(anc);
+            anc->SetType64(2, index);
+        }
         read = true;
         break;
     }

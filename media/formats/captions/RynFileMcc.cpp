@@ -187,57 +187,74 @@ int RynFileMcc::Write(RynData* data)
 int RynFileMcc::ParseText(const uint8_t* data, size_t size, const ZAVTimeBase& fallback)
 {
     m_entries.clear();
-    if (!data || size <= kMccHeaderLength || memcmp(data, kMccHeader, kMccHeaderLength) != 0)
+    // Writers differ in the descriptive block, its comments and their line
+    // ends: the file is known by its first line, and the comment and field
+    // lines that follow are read for the rate and otherwise passed over.
+    static const char kFormat[] = "File Format=MacCaption_MCC V";
+    static const char kRate[] = "Time Code Rate=";
+    static const char kBom[] = "\xEF\xBB\xBF";
+    if (data && size >= 3 && memcmp(data, kBom, 3) == 0) {
+        data += 3;
+        size -= 3;
+    }
+    if (!data || size < sizeof(kFormat) - 1 || memcmp(data, kFormat, sizeof(kFormat) - 1) != 0)
         return 21;
     CaptionCursor c(data, size);
-    c.Skip(kMccHeaderLength);
-    c.Take('\r');
-    c.Take('\n');
-    ZAVTimeBase tb = fallback;
-    bool rateDrop = false, haveRate = false;
-    for (int line = 0; line < 6; ++line) {
-        std::string text;
-        while (!c.AtEnd() && c.Peek() != '\n' && c.Peek() != '\r') {
-            if (text.size() < 64)
-                text += static_cast<char>(c.Peek());
+    auto skipLine = [&c]() {
+        while (!c.AtEnd() && c.Peek() != '\n' && c.Peek() != '\r')
             c.Skip(1);
-        }
         c.TakeLineBreak();
-        static const char kRate[] = "Time Code Rate=";
-        if (text.compare(0, sizeof(kRate) - 1, kRate) == 0)
-            haveRate = RateFromText(text.substr(sizeof(kRate) - 1), &tb, &rateDrop);
-    }
-    if (!haveRate)
-        tb = fallback;
+    };
+    skipLine();
+    ZAVTimeBase tb = fallback;
+    bool rateDrop = false, haveRate = false, rateKnown = false;
     while (!c.AtEnd()) {
+        if (c.TakeLineBreak())
+            continue;   // an empty line
+        const int first = c.Peek();
+        if (!(first >= '0' && first <= '9')) {
+            // A comment ("//") or a header field ("Name=value").
+            std::string text;
+            while (!c.AtEnd() && c.Peek() != '\n' && c.Peek() != '\r') {
+                if (text.size() < 64)
+                    text += static_cast<char>(c.Peek());
+                c.Skip(1);
+            }
+            c.TakeLineBreak();
+            if (text.compare(0, 2, "//") == 0)
+                continue;
+            if (text.find('=') == std::string::npos)
+                return 21;
+            if (text.compare(0, sizeof(kRate) - 1, kRate) == 0) {
+                haveRate = true;
+                rateKnown = RateFromText(text.substr(sizeof(kRate) - 1), &tb, &rateDrop);
+                if (!rateKnown)
+                    tb = fallback;
+            }
+            continue;
+        }
+        // Packet lines are timed by the rate line: a file without one
+        // (a header cut short) cannot place them.
+        if (!haveRate)
+            return 21;
         uint32_t hmsf[4];
         bool drop = false;
-        if (!c.TakeTimeCode(hmsf, &drop) || !c.Take('\t') || !c.Take('T'))
+        if (!c.TakeTimeCode(hmsf, &drop) || !c.Take('\t'))
             return 21;
-        const int h0 = HexDigitValue(c.Peek(0), false), h1 = HexDigitValue(c.Peek(1), false);
-        if (h0 < 0 || h1 < 0)
-            return 21;
-        c.Skip(2);
-        const size_t count = static_cast<size_t>(h0 * 16 + h1);
-        if (count == 0)
-            return 21;
-        // The codes and the two checksum characters, up to the line end.
         size_t chars = 0;
         while (chars < c.Left() && c.Peek(chars) != '\n' && c.Peek(chars) != '\r')
             ++chars;
-        if (chars < 2 || chars > 2 * count + 2)
-            return 21;
-        Entry e;
-        e.time = CaptionFrameFromHmsf(hmsf, tb, haveRate ? rateDrop : drop);
-        e.bytes.reserve(count);
-        const size_t codes = chars - 2;
+        // The whole packet, from its data identifiers to its checksum, in
+        // hexadecimal pairs and code letters ("T" for the identifiers 61h 01h).
+        std::vector<uint8_t> bytes;
+        bytes.reserve(chars);
         size_t i = 0;
-        while (i < codes) {
+        while (i < chars) {
             uint8_t out[27];
             const int a = HexDigitValue(c.Peek(i), true);
             size_t got;
             if (a >= 0) {
-                const int b = i + 1 < codes ? HexDigitValue(c.Peek(i + 1), true) : -1;
+                const int b = i + 1 < chars ? HexDigitValue(c.Peek(i + 1), true) : -1;
                 if (b < 0)
                     return 21;
                 out[0] = static_cast<uint8_t>(a * 16 + b);
@@ -249,19 +266,27 @@ int RynFileMcc::ParseText(const uint8_t* data, size_t size, const ZAVTimeBase& f
                     return 21;
                 i += 1;
             }
-            if (e.bytes.size() + got > count)
-                return 21;
-            e.bytes.insert(e.bytes.end(), out, out + got);
+            bytes.insert(bytes.end(), out, out + got);
         }
-        // A packet shorter than its data count would hand out bytes never read.
-        if (e.bytes.size() != count)
+        // Identifiers, a data count, that many bytes and the checksum: a
+        // packet of another length would hand out bytes never read.
+        if (bytes.size() < 4 || bytes[2] == 0 || bytes.size() != static_cast<size_t>(bytes[2]) + 4)
             return 21;
         c.Skip(chars);
         if (!c.AtEnd() && !c.TakeLineBreak())
             return 21;
+        // Only caption distribution packets (61h 01h) carry captions; other
+        // ancillary packets on the line are none of the reader's business.
+        if (bytes[0] != 0x61 || bytes[1] != 0x01)
+            continue;
+        Entry e;
+        e.time = CaptionFrameFromHmsf(hmsf, tb, rateKnown ? rateDrop : drop);
+        e.bytes.assign(bytes.begin() + 3, bytes.end() - 1);
         m_entries.push_back(std::move(e));
     }
-    return 0;
+    // Every MCC file names its rate; one without (a header cut short) is
+    // no whole file.
+    return haveRate ? 0 : 21;
 }
 
 int RynFileMcc::Read(RynData* data)
