@@ -677,6 +677,12 @@ TEST_F(Avi, RandomlyMutatedFilesNeverFault)
     Written w = WriteAvi(ours, spec, 12, [](int n, std::string& f) { f = Pattern(64 * 2 * 32, n); });
     ASSERT_EQ(w.close, 0);
     MutateAndRead(ReadAll(ours), Path("mutated.avi"), 11, 400);
+    // Without any index: the "movi" list is walked.
+    std::string bare = ReadAll(ours);
+    for (const char* id : {"idx1", "indx", "ix00", "ix01"})
+        for (size_t at = bare.find(id); at != std::string::npos; at = bare.find(id, at + 4))
+            bare.replace(at, 4, "JUNK");
+    MutateAndRead(bare, Path("mutated0.avi"), 13, 300);
     if (!fmttest::HaveFfmpeg())
         return;
     const std::string theirs = Path("theirs.avi");

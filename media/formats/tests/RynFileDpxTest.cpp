@@ -397,11 +397,21 @@ TEST_F(DpxTest, MutatedFilesNeverFaultTheReader)
     RynDataVideoImage image;
     FillImage(image, RynFourcc::Code("R10k"), 16, 8);
     ASSERT_EQ(WriteDpx(P("seed.dpx"), image), 0);
-    const std::string seed = fmttest::ReadAll(P("seed.dpx"));
+    std::vector<std::string> seeds = {fmttest::ReadAll(P("seed.dpx"))};
+    // Orientation 3 (mirrored, bottom to top), and ffmpeg's file without
+    // a television header.
+    seeds.push_back(seeds[0]);
+    seeds.back()[769] = 3;
+    int made = 0;
+    zavtest::RunShell("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=16x8:rate=25 -frames:v 1 -pix_fmt gbrp10be '" +
+                          P("ff.dpx") + "'",
+                      &made);
+    if (made == 0)
+        seeds.push_back(fmttest::ReadAll(P("ff.dpx")));
     std::mt19937 rng(27109);
     int opened = 0;
-    for (int round = 0; round < 400; ++round) {
-        std::string bytes = seed;
+    for (int round = 0; round < 600; ++round) {
+        std::string bytes = seeds[static_cast<size_t>(round) % seeds.size()];
         const int edits = 1 + int(rng() % 8);
         for (int e = 0; e < edits; ++e) {
             // Mostly the header fields that steer the reader.

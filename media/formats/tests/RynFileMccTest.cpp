@@ -239,12 +239,28 @@ TEST(RynFileMcc, RandomMutationNeverCrashes)
     for (const auto& p : HiCaption())
         if (p.first < 40)
             base += "00:00:01:" + std::to_string(10 + p.first - 30) + "\t" + Packet(p.second) + "\n";
+    // The same captions as other writers put them: CRLF, plain hexadecimal.
+    std::string plain = "File Format=MacCaption_MCC V1.0\r\n// other tool\r\nTime Code Rate=30DF\r\n\r\n";
+    for (const auto& p : HiCaption())
+        if (p.first < 40) {
+            std::string hex = "6101";
+            char b[3];
+            snprintf(b, sizeof b, "%02X", unsigned(p.second.size()));
+            hex += b;
+            for (uint8_t v : p.second) {
+                snprintf(b, sizeof b, "%02X", v);
+                hex += b;
+            }
+            plain += "00:00:01:" + std::to_string(10 + p.first - 30) + "\t" + hex + "00\r\n";
+        }
     RynFileMcc mcc;
-    const std::string clean = base;
-    ASSERT_EQ(mcc.ParseText(reinterpret_cast<const uint8_t*>(clean.data()), clean.size(), ZAVTimeBase(30000, 1001)), 0);
+    for (const std::string& clean : {base, plain})
+        ASSERT_EQ(mcc.ParseText(reinterpret_cast<const uint8_t*>(clean.data()), clean.size(), ZAVTimeBase(30000, 1001)),
+                  0);
+    EXPECT_EQ(mcc.Entries().size(), 10u);
     std::mt19937 rng(7);
     for (int i = 0; i < 5000; ++i) {
-        std::string s = base;
+        std::string s = i % 2 ? plain : base;
         const int edits = 1 + static_cast<int>(rng() % 6);
         for (int e = 0; e < edits; ++e) {
             const size_t at = kMccHeaderLength / 2 + rng() % (s.size() - kMccHeaderLength / 2);

@@ -46,7 +46,7 @@ void Exercise(const std::string& path)
         r.Block(f);
     uint32_t pairs = 0;
     std::string packet;
-    for (int f : {0, 1, 33, 1000000})
+    for (int f : {0, 1, 30, 33, 40, 1000000})
         r.Caption(f, &pairs, &packet);
     r.mov.Close();
 }
@@ -97,6 +97,23 @@ TEST(RynFileMovFuzz, MutatedMoviesNeverFaultHangOrAllocateHugely)
                      &st);
         if (st == 0)
             seeds.push_back(fmttest::ReadAll(path));
+        // ffmpeg's caption track (a whole SCC line in one sample after an
+        // empty edit), a fragmented movie and DNxHD without 'fiel'.
+        const std::string scc = tmp.path + "/c.scc";
+        fmttest::WriteAll(scc, "Scenarist_SCC V1.0\r\n\r\n00:00:01;00\t9420 9420 c8c9 942f 942f\r\n\r\n");
+        const char* more[] = {
+            "-f lavfi -i testsrc=size=48x4:rate=30000/1001:duration=2 -i 'SCC' -map 0 -map 1 -c:v v210 -c:s copy",
+            "-f lavfi -i testsrc=size=48x4:rate=25:duration=0.4 -c:v v210 -movflags frag_keyframe+empty_moov",
+            "-f lavfi -i testsrc=size=1920x1080:rate=30000/1001 -frames:v 1 -c:v dnxhd -b:v 145M -pix_fmt yuv422p",
+        };
+        for (std::string options : more) {
+            const size_t at = options.find("SCC");
+            if (at != std::string::npos)
+                options.replace(at, 3, scc);
+            zavtest::RunShell("ffmpeg -nostdin -v error -y " + options + " '" + path + "' 2>&1", &st);
+            if (st == 0)
+                seeds.push_back(fmttest::ReadAll(path));
+        }
     }
 #ifdef MOV_FUZZ_HOOKS
     __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);

@@ -430,11 +430,12 @@ TEST(RynFileWav, RandomlyMutatedFilesNeverFault)
     WriteWav(rf64, f, 2, 100);
     const std::string seeds[] = {ReadAll(plain), ReadAll(rf64),
                                  Riff(Fmt(0xFFFE, 2, 32000, 24, ExtensibleTail(1, 24)) + Chunk("LIST", "INFOabc") +
-                                      Chunk("data", RandomBytes(999, 5)))};
+                                      Chunk("data", RandomBytes(999, 5))),
+                                 Riff(Fmt(3, 2, 32000, 32) + Chunk("data", RandomBytes(800, 6)))};
     std::mt19937 rng(12345);
     const std::string path = tmp.path + "/m.wav";
     for (int i = 0; i < 900; ++i) {
-        std::string file = seeds[i % 3];
+        std::string file = seeds[i % 4];
         const int edits = 1 + static_cast<int>(rng() % 6);
         for (int e = 0; e < edits && !file.empty(); ++e) {
             const size_t at = rng() % std::min<size_t>(file.size(), 120);

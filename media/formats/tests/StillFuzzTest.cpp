@@ -91,6 +91,12 @@ TEST_F(StillFuzzTest, Tiff)
         &status);
     ASSERT_EQ(status, 0) << out;
     Fuzz<RynFileLibTiff>(P("lzw.tif"), 256, 1113);
+    const std::string rgba = stilltest::Python(
+        "from PIL import Image\nim = Image.linear_gradient('L').resize((24, 12)).convert('RGBA')\nim.save('" +
+            P("rgba.tif") + "', compression='tiff_lzw')\n",
+        &status);
+    ASSERT_EQ(status, 0) << rgba;
+    Fuzz<RynFileLibTiff>(P("rgba.tif"), 256, 2113);
 }
 
 TEST_F(StillFuzzTest, Dng)
