@@ -36,6 +36,7 @@ void RynFileMov::ReleaseRecords()
     m_trackCount = 0;
     for (bool& used : m_soundUsed)
         used = false;
+    m_timecodeRuns.clear();
 }
 
 int RynFileMov::Query(RynData* data) { return RynFile::Query(data); }

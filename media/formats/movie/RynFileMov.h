@@ -2,8 +2,10 @@
 // (the atom format) without any platform media library. Reading walks the atom tree
 // into track records, turns the sample tables into a per-frame and per-byte
 // index, and answers one video frame, one planar audio block or one caption
-// sample per output frame. Writing puts every sample into one 'mdat' at the
-// start of the file and writes 'moov' once, at close. Capture writes this
+// sample per output frame; each frame carries its own time code. Writing
+// puts every sample into one 'mdat' at the start of the file and writes
+// 'moov' once, at close; the time-code track gets a new sample wherever the
+// frames' codes do not run on (a lost frame, a break in the source's code). Capture writes this
 // format and playout reads it, so neither side may lose or invent a frame.
 #pragma once
 #include "media/core/file/RynFile.h"
@@ -115,8 +117,22 @@ private:
     bool WriteBody(uint32_t type, MovTrackRecord* t, uint32_t parentType, int depth);
     bool WriteSampleDescription(MovTrackRecord* t);
     bool PutBytes(const std::vector<uint8_t>& bytes);
+    // Pads 'mdat' to the next sector when the file is written unbuffered.
+    bool AlignForDirectWrite();
 
     void ReleaseRecords();
+    // Writing: the time-code track's samples, one per run of consecutive
+    // codes, written after the last frame. Reading: the video frame each
+    // time-code sample starts at and its code.
+    struct TimecodeRun {
+        uint64_t firstFrame;
+        uint32_t value;
+        uint32_t frames;
+    };
+    int PutTimecodeSamples(MovTrackRecord* tc);
+    void IndexTimecodeRuns(MovTrackRecord* tc);
+    std::vector<TimecodeRun> m_timecodeRuns;
+    uint32_t m_previousTimecode = 0;   // the last written frame's own code
 
     MovTrackRecord* m_tracks[kMaxTracks];
     int m_trackCount;

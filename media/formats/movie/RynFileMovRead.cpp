@@ -828,11 +828,40 @@ void RynFileMov::DescribeTimecode()
             t->chunkTable.push_back(c);
         }
         m_media.SetType64(10, t->chunkTable.empty() ? 0 : t->chunkTable[0].value);
+        IndexTimecodeRuns(t);
         Seek(true, static_cast<uint64_t>(back));
     }
     m_media.SetType64(21, 0);
     if (!t->timecodeDescriptions.empty() && (t->timecodeDescriptions[0].flags & 1))
         m_media.SetType64(21, 1);
+}
+
+void RynFileMov::IndexTimecodeRuns(MovTrackRecord* t)
+{
+    // Bounds the walk of a hostile sample table.
+    constexpr size_t kMaxRuns = size_t(1) << 20;
+    m_timecodeRuns.clear();
+    const MovTrackRecord* video = FindTrack(0, mov::Code("vide"));
+    const uint32_t tcScale = t->mediaTimeScale;
+    if (!video || tcScale == 0 || video->mediaTimeScale == 0 || video->timeToSample.empty() ||
+        video->timeToSample[0].duration == 0)
+        return;
+    const double videoFrame = double(video->timeToSample[0].duration) / double(video->mediaTimeScale);
+    uint64_t sample = 0;
+    uint64_t time = 0;   // in the time-code track's time scale
+    for (const MovTimeToSample& e : t->timeToSample) {
+        for (uint32_t k = 0; k < e.count; ++k, ++sample) {
+            uint64_t offset = 0;
+            uint32_t value = 0;
+            if (m_timecodeRuns.size() >= kMaxRuns || !LocateSample(t, sample, &offset) || offset >= m_fileSize ||
+                Seek(true, offset) != 0 || !ReadU32(&value))
+                return;
+            const double seconds = double(time) / double(tcScale);
+            const uint64_t first = static_cast<uint64_t>(std::llround(seconds / videoFrame));
+            m_timecodeRuns.push_back({first, value, 0});
+            time += e.duration;
+        }
+    }
 }
 
 void RynFileMov::DescribeMetadata()

@@ -85,7 +85,16 @@ int RynFileMov::ReadFrame(RynDataVideoImage* image)
     image->SetType64(4, t->dataFormat);
     image->SetType64(11, m_media.Get64(9));
     image->SetType64(7, 0);
-    image->SetType64(12, m_media.Get64(10) + frame);
+    // The frame's own time code: its time-code sample's code plus the
+    // frames since that sample began (a new sample follows a lost frame).
+    const auto after = std::upper_bound(m_timecodeRuns.begin(), m_timecodeRuns.end(), n,
+                                        [](uint64_t f, const TimecodeRun& r) { return f < r.firstFrame; });
+    if (after != m_timecodeRuns.begin()) {
+        const TimecodeRun& r = *(after - 1);
+        image->SetType64(12, static_cast<int64_t>(static_cast<uint32_t>(r.value + (n - r.firstFrame))));
+    } else {
+        image->SetType64(12, m_media.Get64(10) + frame);
+    }
     const size_t descSize = t->rawVideoDescription.size();
     if (image->SetType64(15, static_cast<int64_t>(descSize)) == 0 && descSize) {
         int64_t desc = 0;

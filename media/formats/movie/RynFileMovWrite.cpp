@@ -7,6 +7,7 @@
 
 #include "base/system/ZAVMemory.h"
 #include "media/core/CopyStrided.h"
+#include "media/core/file/RynIoFileUnbuffered.h"
 #include "media/core/data/RynDataAncillary.h"
 #include "media/core/data/RynDataBlip.h"
 #include "media/core/data/RynDataVideoImage.h"
@@ -145,6 +146,20 @@ bool RynFileMov::PutBytes(const std::vector<uint8_t>& bytes)
     return bytes.empty() || WriteBytes(const_cast<uint8_t*>(bytes.data()), bytes.size(), 0, false);
 }
 
+bool RynFileMov::AlignForDirectWrite()
+{
+    // Through the unbuffered I/O module a frame that starts on a sector goes
+    // from the frame's own memory straight to the file (no copy, no page
+    // cache); the bytes skipped stay zero inside 'mdat', where nothing
+    // indexes them.
+    const auto* io = dynamic_cast<const RynIoFileUnbuffered*>(GetLib(1));
+    if (!io || io->SectorSize() == 0)
+        return true;
+    const uint64_t at = static_cast<uint64_t>(Tell());
+    const uint64_t pad = (io->SectorSize() - at % io->SectorSize()) % io->SectorSize();
+    return pad == 0 || PutBytes(std::vector<uint8_t>(pad, 0));
+}
+
 int RynFileMov::OpenWrite()
 {
     m_read = false;
@@ -240,6 +255,8 @@ int RynFileMov::WriteFrame(RynDataVideoImage* image)
     MovTrackRecord* t = FrameTrack(image, mov::Code("vide"), rate);
     if (!t)
         return 4;
+    if (!AlignForDirectWrite())
+        return 5;
     const uint64_t p = static_cast<uint64_t>(Tell());
     int64_t address = 0, size = 0;
     image->QueryType64(8, &address);
@@ -269,8 +286,11 @@ int RynFileMov::WriteFrame(RynDataVideoImage* image)
             const uint8_t* d = reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(desc));
             t->rawVideoDescription.assign(d, d + descSize);
         }
-        return WriteTimecodeSample(image);
     }
+    // The time-code track starts with the file's first frame and follows
+    // every frame after it.
+    if (image->Get64(6) == 0 || FindTrack(0, mov::Code("tmcd")))
+        return WriteTimecodeSample(image);
     return 0;
 }
 
@@ -315,23 +335,41 @@ int RynFileMov::WriteTimecodeSample(RynDataVideoImage* image)
     MovTrackRecord* t = FrameTrack(image, mov::Code("tmcd"), rate);
     if (!t)
         return 4;
-    const uint64_t p = static_cast<uint64_t>(Tell());
     const uint32_t v = static_cast<uint32_t>(image->Get64(12));
-    if (!t->singleSample || t->chunkOffsets.empty()) {
-        Bytes b;
-        b.u32(v);
-        if (!PutBytes(b.b))
-            return 5;
-        t->chunkOffsets.push_back(p);
-        t->sampleSizes.push_back(4);
+    // A frame whose code does not follow the last one starts a new sample,
+    // so that every frame reads back its own code. A code that repeats the
+    // previous frame's is a writer that stamps only the start: it runs on.
+    bool runsOn = false;
+    if (!m_timecodeRuns.empty()) {
+        const TimecodeRun& r = m_timecodeRuns.back();
+        runsOn = v == r.value + r.frames || v == m_previousTimecode;
     }
+    m_previousTimecode = v;
+    if (!runsOn)
+        m_timecodeRuns.push_back({t->writtenCount, v, 0});
+    ++m_timecodeRuns.back().frames;
     ++t->writtenCount;
     const uint32_t frameDuration = static_cast<uint32_t>(rate.GetFrameDuration());
-    if (!t->singleSample)
-        t->timeToSample[0] = {t->writtenCount, frameDuration};
-    else
-        t->timeToSample[0] = {1, t->timeToSample[0].duration + frameDuration};
+    t->timeToSample.clear();
+    for (const TimecodeRun& r : m_timecodeRuns)
+        t->timeToSample.push_back({1, r.frames * frameDuration});
     SetFrameDurations(*m_movie, t, rate);
+    return 0;
+}
+
+int RynFileMov::PutTimecodeSamples(MovTrackRecord* tc)
+{
+    // The samples go after the last frame, in one chunk: they never split
+    // the frames' large aligned writes.
+    const uint64_t p = static_cast<uint64_t>(Tell());
+    Bytes b;
+    for (const TimecodeRun& r : m_timecodeRuns)
+        b.u32(r.value);
+    if (!PutBytes(b.b))
+        return 5;
+    tc->chunkOffsets.assign(1, p);
+    tc->sampleSizes.assign(m_timecodeRuns.size(), 4);
+    tc->sampleToChunk.assign(1, {1, static_cast<uint32_t>(m_timecodeRuns.size()), 1});
     return 0;
 }
 
@@ -584,6 +622,9 @@ int RynFileMov::CloseWrite()
     // A failed last flush loses samples the caller was told were taken.
     const int sound = FlushSound();
     const int r = FlushCaptions();
+    if (MovTrackRecord* codes = FindTrack(0, mov::Code("tmcd")); codes && !m_timecodeRuns.empty())
+        if (PutTimecodeSamples(codes) != 0)
+            return 5;
     const uint64_t e = static_cast<uint64_t>(Tell());
     MovMovieRecord& m = *m_movie;
     m.nextTrackId = static_cast<uint32_t>(m_trackCount + 1);
@@ -614,7 +655,7 @@ int RynFileMov::CloseWrite()
         SetMovieHeaderForTrack(600);
         m.duration = 0;
     }
-    if (video && tc && !tc->timeToSample.empty())
+    if (video && tc && tc->timeToSample.size() == 1)
         SpanTimecode(tc, video);
     if (caption && video && !caption->timeToSample.empty()) {
         if (!video->timeToSample.empty())
@@ -843,7 +884,7 @@ bool RynFileMov::WriteBody(uint32_t type, MovTrackRecord* t, uint32_t parentType
             for (uint32_t s : t->sampleSizes)
                 b.u32(s);
         } else if (t->handlerType == mov::Code("tmcd")) {
-            b.u32(1);
+            b.u32(static_cast<uint32_t>(std::max<size_t>(t->sampleSizes.size(), 1)));
         } else {
             b.u32(t->sampleSizes.empty() ? 0 : t->sampleSizes[0]);
         }

@@ -49,7 +49,20 @@ struct Recipe {
     bool interleaved = false;
     bool captions = true;
     int aspectH = 0, aspectV = 0;   // 0: no aspect given
+    // Frames lost before a capture's frame: from frame `at` on the codes
+    // run `frames` further (at, frames pairs, in order).
+    std::vector<std::pair<int, int>> timeCodeBreaks;
 };
+
+// The time code the recipe gives frame f (its breaks included).
+inline int64_t RecipeTimeCode(const Recipe& s, int f)
+{
+    int64_t code = s.timeCode + f;
+    for (const auto& b : s.timeCodeBreaks)
+        if (f >= b.first)
+            code += b.second;
+    return code;
+}
 
 struct Written {
     std::vector<std::string> frames;
@@ -117,7 +130,7 @@ inline Written WriteMovie(const std::string& path, const Recipe& s, RynLib* io =
         image.SetTypeTimeBase(9, ZAVTimeBase(s.scale, s.duration));
         image.SetType64(10, static_cast<int64_t>(frameBytes));
         image.SetType64(11, s.fieldMode);
-        image.SetType64(12, s.timeCode + f);
+        image.SetType64(12, RecipeTimeCode(s, f));
         image.SetType64(20, s.dropFrame ? 1 : 0);
         if (s.aspectH)
             image.SetTypeRect(17, RynRect(0, 0, s.aspectH, s.aspectV));

@@ -63,6 +63,8 @@ TEST(RynFileMovFuzz, MutatedMoviesNeverFaultHangOrAllocateHugely)
         s.frames = 34;
         s.channels = 4;
         s.bytesPerSample = 2;
+        // Breaks in the time code: a time-code track of several samples.
+        s.timeCodeBreaks = {{5, 3}, {20, 1}};
         ASSERT_EQ(movtest::WriteMovie(path, s).closeStatus, 0);
         seeds.push_back(fmttest::ReadAll(path));
     }
