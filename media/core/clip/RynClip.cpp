@@ -296,7 +296,13 @@ void RynClip::OpenSideForWrite(int slot, const RynPath& sidePath)
 int RynClip::OpenForWrite()
 {
     const RynPath path = m_file.GetPath(1);
-    m_io[kMain] = new RynIoFile;
+    // Unbuffered (key 10): large aligned writes go straight from the frames'
+    // memory to the disk (O_DIRECT where the file system takes it, buffered
+    // otherwise), with the module's blocks for the small unaligned rest.
+    if (m_file.GetBool(10))
+        m_io[kMain] = new RynIoFileUnbuffered;
+    else
+        m_io[kMain] = new RynIoFile;
     int status = m_io[kMain]->Set(&m_file);
     if (status == 0)
         status = m_io[kMain]->Open();
