@@ -14,8 +14,18 @@ constexpr int64_t kUnknown = std::numeric_limits<int64_t>::max();
 
 CaptureRing::CaptureRing(unsigned count)
 {
+    resize(count);
+}
+
+void CaptureRing::resize(unsigned count)
+{
+    ZAVAutoLock hold(&m_lock);
+    while (m_slots.size() > count) {
+        delete m_slots.back().frame;
+        m_slots.pop_back();
+    }
     m_slots.reserve(count);
-    for (unsigned i = 0; i < count; ++i) {
+    while (m_slots.size() < count) {
         auto* f = new RynDataFrame;
         f->AddItem(new RynDataVideoImage, 0);
         f->AddItem(new RynDataBlip, 0);
@@ -53,6 +63,16 @@ RynDataFrame* CaptureRing::acquireFree()
             return s.frame;
         }
     return nullptr;
+}
+
+RynDataFrame* CaptureRing::acquireFreeAt(unsigned index)
+{
+    ZAVAutoLock hold(&m_lock);
+    if (index >= m_slots.size() || m_slots[index].state != kFree)
+        return nullptr;
+    m_slots[index].state = kHeld;
+    m_slots[index].sequence = kUnknown;
+    return m_slots[index].frame;
 }
 
 RynDataFrame* CaptureRing::takeReady()

@@ -23,10 +23,15 @@ public:
     CaptureRing& operator=(const CaptureRing&) = delete;
 
     unsigned count() const { return static_cast<unsigned>(m_slots.size()); }
+    // Grows or shrinks the ring to `count` frames; only while no thread uses
+    // it (frames made here get their buffers on first use).
+    void resize(unsigned count);
     RynDataFrame* frameAt(unsigned index) const;
 
     // The first free frame, now held; null when none.
     RynDataFrame* acquireFree();
+    // The frame of slot `index` when it is free, now held; else null.
+    RynDataFrame* acquireFreeAt(unsigned index);
     // The ready frame with the smallest sequence number, now held; null when none.
     RynDataFrame* takeReady();
     // Among held and ready frames the one with the smallest sequence number,

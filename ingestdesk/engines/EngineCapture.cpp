@@ -15,7 +15,9 @@
 #include "media/processing/image/RynImageConv2.h"
 #include "media/processing/image/RynImageScale.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 EngineCapture::EngineCapture()
     : m_conv2(new RynImageConv2), m_conv(new RynImageConv), m_previewScale(new RynImageScale),
@@ -87,6 +89,24 @@ int64_t EngineCapture::lastSequence()
 {
     ZAVAutoLock hold(&m_paramLock);
     return m_params.lastSequence;
+}
+
+EngineCapture::Losses EngineCapture::losses()
+{
+    ZAVAutoLock hold(&m_paramLock);
+    return m_losses;
+}
+
+unsigned EngineCapture::PoolFramesFor(double framesPerSecond)
+{
+    long frames = std::lround(framesPerSecond > 0 ? framesPerSecond : 30.0);
+    if (const char* v = std::getenv("ZAV_CAPTURE_BUFFER_FRAMES"); v && *v) {
+        char* end = nullptr;
+        const long n = std::strtol(v, &end, 10);
+        if (end && *end == '\0' && n > 0)
+            frames = n;
+    }
+    return static_cast<unsigned>(std::clamp<long>(frames, kMinPoolFrames, kMaxPoolFrames));
 }
 
 int64_t EngineCapture::previewInterval()
@@ -224,22 +244,21 @@ int EngineCapture::start(RynData* control)
         m_status.Restamp();
         m_status.SetType64(9, 2);
     }
+    m_losses = Losses();
     m_params.target = clip;
     return 0;
 }
 
 void EngineCapture::resetCaptureCounters()
 {
-    // Every start and stop begins a new generation of the drop count, so a
-    // device reading taken before it is not counted against the next capture.
+    // Losses are counted per capture from the frames it writes.
     m_params.framesWritten = 0;
     m_params.ancillaryCounter = 0;
     m_params.lastSequence = 0;
+    m_params.lastFrameTime = -1;
+    m_params.lastTimeCode = 0;
+    m_params.dropped = 0;
     m_previewCounter = 0;
-    m_droppedBase = -1;
-    ++m_captureGeneration;
-    m_droppedFrozen = false;
-    m_framesReadInCapture = 0;
     m_writeFailed = false;
 }
 
@@ -270,6 +289,14 @@ int EngineCapture::Open()
     if (!GetLib(1))
         return 7;
     m_runState = 0;
+    // The pool the DMA thread reads into: about a second of the input's
+    // frames, so conversion and writing may fall that far behind.
+    double fps = 0;
+    if (RynDevice* dev = device()) {
+        ZAVAutoLock deviceHold(&m_deviceLock);
+        fps = ZAVVideoFormat(dev->GetVideoFormat()).GetFrameRate();
+    }
+    m_deviceRing.resize(PoolFramesFor(fps));
     m_deviceRing.setAll(CaptureRing::kFree);
     m_previewRing.setAll(CaptureRing::kFree);
     m_writeRing.setAll(CaptureRing::kFree);
@@ -279,6 +306,9 @@ int EngineCapture::Open()
     for (int k = 0; k < kModifyThreads; ++k)
         m_threads.emplace_back(&EngineCapture::modifyLoop, this, k);
     m_threads.emplace_back(&EngineCapture::guiLoop, this);
+    m_pictureCapacity = 0;
+    m_poolReady = false;
+    m_threads.emplace_back(&EngineCapture::warmLoop, this);
     deviceCommand(7);
     setStatus(9, 3);
     m_open = true;

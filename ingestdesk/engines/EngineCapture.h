@@ -1,11 +1,19 @@
 // Takes frames from a device input, shows them in the viewer's canvas and,
 // while a capture runs, writes them through the clip to a media file. Five
-// threads move the frames through four rings: the DMA thread reads them from
-// the device, the GUI thread previews them, a modify thread fits, converts
-// and encodes them for the file and the write thread stamps and writes them
-// in capture order. Between captures frames still flow to the preview and
-// the modify stage drops them. The engine reads no stored settings: the
-// target media, the framework request and the start command say everything.
+// threads move the frames through four rings: the DMA thread only reads them
+// from the device into a pool of about a second of frames (the device ring),
+// the GUI thread previews them when it can afford to, a modify thread fits,
+// converts and encodes them for the file and the write thread stamps and
+// writes them in capture order; the later stages may lag by up to the pool
+// without costing a frame. The DMA and write threads ask for real-time
+// scheduling. Between captures frames still flow to the preview and the
+// modify stage drops them. The engine reads no stored settings: the target
+// media, the framework request and the start command say everything (and
+// ZAV_CAPTURE_BUFFER_FRAMES the pool's size).
+//
+// Frames lost all the same are counted from the frames written: a gap in
+// the device's frame times between two frames of the file is that many lost
+// frames, so the count covers exactly the capture's own frames.
 //
 // Links: 1 device module, 2 clip, 6 canvas, 7 codec collection.
 #pragma once
@@ -21,6 +29,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -41,7 +50,27 @@ public:
     // failed, and the result of the last one. Writing stops at the first.
     static constexpr int kStatusWriteFailures = 3;
     static constexpr int kStatusWriteResult = 4;
+    // Status keys of the first lost frame: its time code (frame count), and
+    // 0 when none was lost, 1 with a non-drop, 2 with a drop-frame code.
+    static constexpr int kStatusFirstLostTimeCode = 6;
+    static constexpr int kStatusFirstLostFlags = 7;
     static constexpr int64_t kDefaultLength = 4294967295LL;
+    // Device ring size bounds (ZAV_CAPTURE_BUFFER_FRAMES).
+    static constexpr unsigned kMinPoolFrames = 10;
+    static constexpr unsigned kMaxPoolFrames = 600;
+    // During a capture a picture is previewed only while at most this many
+    // frames wait in the pool.
+    static constexpr unsigned kPreviewBacklog = 2;
+
+    // What the running capture lost, or the last one once it stopped (until
+    // the next start): frames missing between the first and the last frame
+    // written, and the time code of the first of them.
+    struct Losses {
+        int64_t dropped = 0;
+        int64_t firstLostTimeCode = -1;   // frame count; -1 when none was lost
+        bool dropFrame = false;
+        std::string firstLostText;        // "hh:mm:ss:ff", empty when none
+    };
     static constexpr int64_t kStoppedStartTime = 0x7FFFFFFF00000000LL;
 
     EngineCapture();
@@ -81,6 +110,16 @@ public:
     int64_t previewCount() const { return m_previews.load(); }
     int64_t picturesPerFrame() const { return m_picturesPerFrame.load(); }
     int64_t lastSequence();
+    Losses losses();
+    // Frames the device ring holds (the pool between the DMA thread and the rest).
+    unsigned poolFrames() const { return m_deviceRing.count(); }
+    // Every frame buffer of the pool and the rings behind it has its memory
+    // (allocated and touched once the first frame told the size), so the DMA
+    // thread never waits for fresh pages.
+    bool poolReady() const { return m_poolReady.load(); }
+    // The pool size for an input of `framesPerSecond`: ZAV_CAPTURE_BUFFER_FRAMES
+    // when set, else about one second of frames; within the bounds above.
+    static unsigned PoolFramesFor(double framesPerSecond);
 
 private:
     struct Params {
@@ -94,6 +133,11 @@ private:
         // input's; -1 keeps each picture's flag.
         int64_t timeCodeDropFrame = -1;
         int64_t lastSequence = 0;
+        // The device's frame time (us) and time code of the last frame
+        // written, and the frames lost between written frames so far.
+        int64_t lastFrameTime = -1;
+        int64_t lastTimeCode = 0;
+        int64_t dropped = 0;
         int64_t previewRate = 0;
         RynLib* target = nullptr;
     };
@@ -114,8 +158,12 @@ private:
     bool capturing();
     // Under the parameters lock: the counters of one capture back to none.
     void resetCaptureCounters();
-    void updateDroppedFrames(bool last = false);
-    void noteFrameRead(RynDataFrame* frame);
+    // Under the parameters lock, for a frame about to be written with
+    // device frame time t: the frames lost since the last written frame.
+    int64_t lostBefore(RynData* picture, unsigned pictures, int64_t t) const;
+    // Under the parameters lock, once frame `picture` was written (counted)
+    // `lost` frames after the last one: counts, status and log.
+    void noteLoss(RynData* picture, int64_t lost);
     int start(RynData* control);
     void stop();
 
@@ -123,6 +171,7 @@ private:
     void guiLoop();
     void modifyLoop(int number);
     void writeLoop();
+    void warmLoop();
     void signalAll();
 
     RynDataFramework m_request;
@@ -133,14 +182,7 @@ private:
     // Guarded by the parameters lock.
     Params m_params;
     bool m_writeFailed = false;
-    int64_t m_droppedBase = -1;
-    // The device's drops count only while the capture's own frames pass:
-    // each start begins a new generation (a reading taken before it is
-    // stale), and the count stops once the device has handed over the
-    // length's last frame (frames read at or after the start time).
-    uint64_t m_captureGeneration = 0;
-    bool m_droppedFrozen = false;
-    int64_t m_framesReadInCapture = 0;
+    Losses m_losses;
 
     std::atomic<int64_t> m_sequence{0};
     std::atomic<int64_t> m_previewCounter{0};
@@ -153,6 +195,9 @@ private:
     std::atomic<int64_t> m_key24{1};
     std::atomic<bool> m_captionsPreview{false};
     std::atomic<bool> m_captionsOutput{false};
+    // Picture capacity of the first frame the device gave (0: none yet).
+    std::atomic<int64_t> m_pictureCapacity{0};
+    std::atomic<bool> m_poolReady{false};
 
     std::unique_ptr<RynImageConv2> m_conv2;
     std::unique_ptr<RynImageConv> m_conv;

@@ -6,12 +6,22 @@
 #include "ingestdesk/engines/EngineCapture.h"
 
 #include "base/common/ZAVTime.h"
+#include "base/common/ZAVTimeCode.h"
 #include "base/system/ZAVAutoLock.h"
+#include "base/system/ZAVDebug.h"
+#include "base/system/ZAVRealtime.h"
 #include "captions/CVRDCaptionDecoder608.h"
 #include "media/core/data/RynDataAncillary.h"
 #include "media/core/data/RynDataDevice.h"
 #include "media/core/data/RynDataVideoImage.h"
 #include "media/devices/RynDevice.h"
+
+#include <pthread.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 RynData* FirstImage(RynDataFrame* f)
@@ -45,63 +55,58 @@ private:
 };
 }  // namespace
 
-void EngineCapture::updateDroppedFrames(bool last)
+int64_t EngineCapture::lostBefore(RynData* picture, unsigned pictures, int64_t t) const
 {
-    RynLib* dev = GetLib(1);
-    if (!dev)
-        return;
-    uint64_t generation = 0;
-    {
-        ZAVAutoLock hold(&m_paramLock);
-        if (!m_params.target || m_droppedFrozen)
-            return;
-        generation = m_captureGeneration;
-    }
-    RynDataDevice record;
-    {
-        ZAVAutoLock device(&m_deviceLock);
-        if (dev->Query(&record) != 0)
-            return;
-    }
-    const int64_t reading = record.Get64(9);
-    // Every drop in the reading happened by now; frame times and the start
-    // time are on the system's monotonic clock.
-    const int64_t now = static_cast<int64_t>(ZAVTime::GetSystemMicroseconds());
-    ZAVAutoLock hold(&m_paramLock);
-    if (!m_params.target || m_droppedFrozen || generation != m_captureGeneration)
-        return;   // the reading may predate this capture's start
-    if (m_droppedBase < 0 || now < m_params.startTime) {
-        // Drops during the preroll lose no frame of the file.
-        m_droppedBase = reading;
-    } else if (reading != m_droppedBase) {
-        setStatus(1, reading - m_droppedBase);
-    }
-    // Read right after the device handed over the file's last frame: every
-    // drop of a frame of the file happened before; later ones belong to no
-    // frame of it.
-    if (last)
-        m_droppedFrozen = true;
+    if (m_params.framesWritten == 0 || m_params.lastFrameTime < 0 || t <= m_params.lastFrameTime)
+        return 0;
+    ZAVTimeBase rate;
+    if (picture->QueryTypeTimeBase(9, &rate) != 0 || rate.GetFrameDuration() <= 0 || rate.GetFrameTimeScale() <= 0)
+        return 0;
+    // A frame of two pictures spans two of their frame durations.
+    const double frameUs = 1e6 * double(rate.GetFrameDuration()) / double(rate.GetFrameTimeScale()) *
+                           (picture->Get64(25) == 2 && pictures >= 2 ? 2 : 1);
+    const int64_t frames = std::llround(double(t - m_params.lastFrameTime) / frameUs);
+    return frames > 1 ? frames - 1 : 0;
 }
 
-void EngineCapture::noteFrameRead(RynDataFrame* frame)
+void EngineCapture::noteLoss(RynData* picture, int64_t lost)
 {
-    RynData* picture = FirstImage(frame);
-    if (!picture)
-        return;
-    const int64_t t = picture->Get64(18);
-    bool last = false;
+    const bool drop = picture->Get64(20) != 0;
+    const int64_t first = m_params.lastTimeCode + 1;
+    m_params.dropped += lost;
+    std::string text;
+    ZAVTimeBase rate;
+    picture->QueryTypeTimeBase(9, &rate);
+    ZAVTimeCode(static_cast<uint32_t>(first)).QueryString(text, rate, drop);
     {
-        ZAVAutoLock hold(&m_paramLock);
-        if (!m_params.target || m_droppedFrozen || t < m_params.startTime)
-            return;
-        last = ++m_framesReadInCapture >= m_params.length;
+        ZAVAutoLock status(&m_statusLock);
+        m_status.SetType64(1, m_params.dropped);
+        if (m_losses.firstLostTimeCode < 0) {
+            m_status.SetType64(kStatusFirstLostTimeCode, first);
+            m_status.SetType64(kStatusFirstLostFlags, drop ? 2 : 1);
+        }
     }
-    if (last)
-        updateDroppedFrames(true);
+    if (m_losses.firstLostTimeCode < 0) {
+        m_losses.firstLostTimeCode = first;
+        m_losses.dropFrame = drop;
+        m_losses.firstLostText = text;
+    }
+    m_losses.dropped = m_params.dropped;
+    ZAVDebug::Report(1, 3, "..\\engines\\capture", __LINE__,
+                     "Capture: %lld frame(s) lost from time code %s (before file frame %lld); %lld lost so far",
+                     static_cast<long long>(lost), text.c_str(), static_cast<long long>(m_params.framesWritten - 1),
+                     static_cast<long long>(m_params.dropped));
+    std::fprintf(stderr, "Capture: %lld frame(s) lost from time code %s (before file frame %lld); %lld lost so far\n",
+                 static_cast<long long>(lost), text.c_str(), static_cast<long long>(m_params.framesWritten - 1),
+                 static_cast<long long>(m_params.dropped));
 }
 
 void EngineCapture::dmaLoop()
 {
+    // Only this thread and the write thread must keep pace with the board.
+    // (Thread names show in top -H and let the benchmark weigh each stage.)
+    pthread_setname_np(pthread_self(), "zav-cap-dma");
+    ZAVRealtime::LogOnce("Capture DMA thread", ZAVRealtime::RequestForCurrentThread(80));
     while (m_runState != 1) {
         bool didRead = false;
         if (RynDataFrame* frame = m_deviceRing.acquireFree()) {
@@ -113,21 +118,57 @@ void EngineCapture::dmaLoop()
                 m_deviceRing.free(frame);
             } else {
                 didRead = true;
+                if (m_pictureCapacity.load(std::memory_order_relaxed) == 0)
+                    m_pictureCapacity = FirstImage(frame)->Get64(23);
                 setStatus(0, FirstImage(frame)->Get64(12));
-                noteFrameRead(frame);
                 frame->SetValue3(ZAVTime::GetSystemCounter());
                 m_deviceRing.markReady(frame);
             }
             m_guiEvent.Signal();
-        } else {
-            updateDroppedFrames();
         }
         m_dmaEvent.WaitForSignal(didRead ? 1 : 10);
     }
 }
 
+void EngineCapture::warmLoop()
+{
+    pthread_setname_np(pthread_self(), "zav-cap-warm");
+    // A picture buffer gets its pages on first use; in the DMA thread that
+    // costs a 2160p frame several milliseconds. Once the first frame tells
+    // the size, every free frame of the pool and of the rings behind it
+    // (frames move between them by swapping contents) gets its memory here.
+    while (m_runState != 1 && m_pictureCapacity.load() == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const int64_t bytes = m_pictureCapacity.load();
+    CaptureRing* const rings[] = {&m_deviceRing, &m_previewRing, &m_writeRing};
+    // A second pass finds buffers that moved into a slot already passed.
+    for (int pass = 0; pass < 2 && bytes > 0; ++pass) {
+        for (CaptureRing* ring : rings) {
+            for (unsigned i = 0; i < ring->count() && m_runState != 1; ++i) {
+                RynDataFrame* f = ring->acquireFreeAt(i);
+                if (!f)
+                    continue;   // in use, so its buffers are in use too
+                for (unsigned k = 0; RynData* picture = f->FindItem("RynDataVideoImage", k); ++k) {
+                    if (picture->Get64(23) >= bytes)
+                        continue;
+                    const int64_t used = picture->Get64(10);
+                    if (picture->SetType64(10, bytes) == 0) {
+                        auto* p = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(picture->Get64(21)));
+                        if (p)
+                            std::memset(p, 0, static_cast<size_t>(bytes));
+                    }
+                    picture->SetType64(10, used);
+                }
+                ring->free(f);
+            }
+        }
+    }
+    m_poolReady = m_runState != 1;
+}
+
 void EngineCapture::guiLoop()
 {
+    pthread_setname_np(pthread_self(), "zav-cap-gui");
     RynDataFrame* scratch1 = m_scratchRing.acquireFree();
     RynDataFrame* scratch2 = m_scratchRing.acquireFree();
     while (m_runState != 1) {
@@ -149,16 +190,21 @@ void EngineCapture::guiLoop()
                     m_decoder->ProcessNew608FrameData(cc);
                 }
                 bool preview;
-                if (capturing()) {
+                const bool recording = capturing();
+                if (recording) {
                     const int64_t interval = previewInterval();
                     const int64_t n = ++m_previewCounter;
-                    preview = interval > 0 && n % interval == 0;
+                    // The preview gives way while frames wait in the pool:
+                    // it may skip pictures, the file may not lose frames.
+                    preview = interval > 0 && n % interval == 0 && waiting <= kPreviewBacklog;
                 } else {
                     preview = waiting == 0;
                 }
                 if (preview && scratch1 && scratch2) {
-                    // Pacing to the vertical interval serves only a canvas.
-                    if (GetLib(6))
+                    // Pacing to the vertical interval serves only a canvas;
+                    // during a capture it would hold the device (and so the
+                    // DMA thread) for up to a field.
+                    if (GetLib(6) && !recording)
                         SendDeviceCommand();
                     PreviewFrame(frame, scratch1, scratch2);
                     ++m_previews;
@@ -180,6 +226,7 @@ void EngineCapture::guiLoop()
 
 void EngineCapture::modifyLoop(int number)
 {
+    pthread_setname_np(pthread_self(), "zav-cap-modify");
     RynDataFrame* scratch[3] = {m_scratchRing.acquireFree(), m_scratchRing.acquireFree(),
                                 m_scratchRing.acquireFree()};
     RynDataMedia target, codec;
@@ -228,6 +275,8 @@ void EngineCapture::modifyLoop(int number)
 
 void EngineCapture::writeLoop()
 {
+    pthread_setname_np(pthread_self(), "zav-cap-write");
+    ZAVRealtime::LogOnce("Capture output thread", ZAVRealtime::RequestForCurrentThread(70));
     while (m_runState != 1) {
         Params p;
         bool failed;
@@ -248,8 +297,15 @@ void EngineCapture::writeLoop()
                 const int64_t t = picture->Get64(18);
                 if (t >= p.startTime) {
                     tookTimed = p.startTime > 0;
+                    int64_t lost;
+                    {
+                        ZAVAutoLock hold(&m_paramLock);
+                        lost = lostBefore(picture, frame->CountItems("RynDataVideoImage"), t);
+                    }
                     if (p.timeCodeBase >= 0) {
-                        picture->SetType64(12, p.timeCodeBase + p.framesWritten);
+                        // Counted from the base in input frames: a frame
+                        // after a loss keeps its true place.
+                        picture->SetType64(12, p.timeCodeBase + p.framesWritten + p.dropped + lost);
                         if (p.timeCodeDropFrame >= 0)
                             picture->SetType64(20, p.timeCodeDropFrame);
                     }
@@ -276,9 +332,13 @@ void EngineCapture::writeLoop()
                             ++m_params.framesWritten;
                             m_status.SetType64(8, m_params.framesWritten);
                             m_status.SetType64(9, 4);
-                            if (d != m_params.lastSequence + 1)
-                                m_status.SetType64(1, m_status.Get64(1) + 1);
                             m_params.lastSequence = d;
+                        }
+                        if (m_params.target == p.target) {
+                            if (lost > 0)
+                                noteLoss(picture, lost);
+                            m_params.lastFrameTime = t;
+                            m_params.lastTimeCode = picture->Get64(12);
                         }
                     }
                 }
@@ -287,8 +347,6 @@ void EngineCapture::writeLoop()
             for (ZAVEvent& e : m_modifyEvents)
                 e.Signal();
         }
-        if (p.target)
-            updateDroppedFrames();
         m_writeEvent.WaitForSignal(tookTimed ? 1 : 10);
     }
 }

@@ -7,7 +7,10 @@
 // the run is exact under any load. A long case captures 600 frames of a
 // small raster, checked the same way. A further test fills the file-size limit
 // (RLIMIT_FSIZE in a child process) to check that a full disk ends the
-// capture with the frames so far intact.
+// capture with the frames so far intact. A stepped-clock case withholds
+// frames from the board's ring at known points: the file keeps every other
+// frame with its own time code (ffprobe's time-code samples and our reader),
+// and the engine reports exactly the frames withheld, none after a stop.
 #include "ingestdesk/engines/EngineCapture.h"
 #include "ingestdesk/engines/tests/DeckRig.h"
 
@@ -22,8 +25,11 @@
 #include "media/core/data/RynDataMedia.h"
 #include "media/devices/RynDevice2Vrd.h"
 #include "media/devices/RynDeviceFactory.h"
+#include "media/core/data/RynDataVideoImage.h"
+#include "media/core/file/RynIoFile.h"
 #include "media/devices/tests/DeviceTestSupport.h"
 #include "media/formats/movie/MovieFileFactories.h"
+#include "media/formats/movie/RynFileMov.h"
 #include "media/formats/stills/StillFileFactories.h"
 #include "sdk/include/VRDEnums.h"
 #include "simboard/ZAVSimCaptionPacket.h"
@@ -394,6 +400,234 @@ TEST_F(CaptureBoard, FullDiskEndsTheCaptureWithTheFramesSoFarIntact)
     ASSERT_EQ(std::to_string(counters.size()), written);
     for (size_t i = 1; i < counters.size(); ++i)
         EXPECT_EQ(counters[i], counters[i - 1] + 1);
+}
+
+// The frames' time codes as ffprobe has them: each time-code sample's code
+// (from the raw track) plus the frames since its start, for `frames` video
+// frames of `frameDuration` in the time-code track's time scale.
+std::vector<int64_t> ProbedTimeCodes(const std::string& path, const std::string& scratch, int64_t frames,
+                                     int64_t frameDuration)
+{
+    std::vector<int64_t> codes;
+    int st = 0;
+    Shell("ffmpeg -v error -y -i '" + path + "' -map 0:d:0 -c copy -f data '" + scratch + "'", &st);
+    if (st != 0)
+        return codes;
+    const std::string raw = ReadFile(scratch);
+    std::istringstream packets(Shell("ffprobe -v error -select_streams d:0 -show_entries packet=pts,duration -of "
+                                     "csv=p=0 '" + path + "'"));
+    std::vector<std::pair<int64_t, int64_t>> spans;   // pts, duration
+    std::string line;
+    while (std::getline(packets, line)) {
+        const size_t comma = line.find(',');
+        if (comma == std::string::npos)
+            continue;
+        spans.emplace_back(std::stoll(line.substr(0, comma)), std::stoll(line.substr(comma + 1)));
+    }
+    if (raw.size() != spans.size() * 4)
+        return codes;
+    for (int64_t i = 0; i < frames; ++i) {
+        const int64_t t = i * frameDuration;
+        for (size_t k = 0; k < spans.size(); ++k) {
+            if (t >= spans[k].first && t < spans[k].first + spans[k].second) {
+                const auto* b = reinterpret_cast<const uint8_t*>(raw.data() + 4 * k);
+                const int64_t value = (int64_t(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
+                codes.push_back(value + (t - spans[k].first) / frameDuration);
+                break;
+            }
+        }
+    }
+    return codes;
+}
+
+// The frames' time codes as our movie reader gives them (picture key 12).
+std::vector<int64_t> ReaderTimeCodes(const std::string& path)
+{
+    std::vector<int64_t> codes;
+    RynIoFile io;
+    RynDataFile f;
+    RynPath p(path.c_str());
+    f.SetTypePath(1, &p);
+    f.SetType64(2, 0);
+    f.SetType64(3, 1);
+    io.Set(&f);
+    if (io.Open() != 0)
+        return codes;
+    RynFileMov mov;
+    mov.AttachLib(&io, 1);
+    mov.Set(&f);
+    if (mov.Open() == 0) {
+        RynDataVideoImage image;
+        for (int64_t n = 0;; ++n) {
+            image.SetType64(6, n);
+            if (mov.Read(&image) != 0)
+                break;
+            codes.push_back(image.Get64(12));
+        }
+        mov.Close();
+    }
+    io.Close();
+    return codes;
+}
+
+TEST_F(CaptureBoard, WithheldFramesKeepTheirTimeCodesAndAreCountedExactly)
+{
+    if (!HaveTools())
+        GTEST_SKIP() << "no ffmpeg/ffprobe";
+    const Target t{"movie 2vuy 525i", "withheld.mov", RynFourcc::Code("2vuy"), 2, true};
+    const std::string path = dir_ + "/" + t.file;
+    auto board = Board(0);
+    ASSERT_TRUE(board && board->SetClockControlled(true));
+    auto device = MakeDevice(t.devicePixelFormat, k525i2997);
+    RynClip clip;
+    RynDataFile file;
+    RynPath p(path.c_str());
+    file.SetTypePath(1, &p);
+    file.SetType64(2, 1);
+    clip.Set(&file);
+    RynDataClip use;
+    use.SetType64(2, 1);
+    use.SetType64(3, 1);
+    use.SetType64(4, 1);
+    clip.Set(&use);
+    RynDataMedia media = TargetMedia(t, 720, 486);
+    clip.Set(&media);
+    ASSERT_EQ(clip.Open(), 0);
+    auto boardDrops = [&] {
+        RynDataDevice record;
+        device->Query(&record);
+        return record.Get64(9);
+    };
+    constexpr int64_t kLength = 40;
+    int64_t withheld = 0;
+    {
+        EngineCapture engine;
+        engine.AttachLib(device.get(), 1);
+        engine.AttachLib(&clip, 2);
+        ASSERT_EQ(engine.Set(&media), 0);
+        ASSERT_EQ(engine.Open(), 0);
+        board->AdvanceFrames(0, 2);
+        RynDataControl start(1, 13);
+        start.SetType64(2, -1);
+        start.SetType64(3, kLength);
+        ASSERT_EQ(engine.Write(&start), 0);
+        // Waits until the engine has taken what the board holds.
+        auto settle = [&] {
+            int64_t before = -1;
+            for (int w = 0; w < 200 && Status(engine, 8) != before; ++w) {
+                before = Status(engine, 8);
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+        };
+        auto step = [&](int64_t frames) {
+            for (int64_t i = 0; i < frames && Status(engine, 8) < kLength; ++i) {
+                const int64_t before = Status(engine, 0);
+                board->AdvanceFrames(0, 1);
+                for (int w = 0; w < 2000 && Status(engine, 0) == before; ++w)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            settle();
+        };
+        step(6);
+        const int64_t dropsBefore = boardDrops();
+        // Two withholdings: the clock jumps past what the board's ring holds
+        // (7 or 14 frames by model), so the board keeps the first frames of
+        // the jump and loses the rest.
+        board->AdvanceFrames(0, 24);
+        settle();
+        step(5);
+        board->AdvanceFrames(0, 19);
+        settle();
+        step(kLength);
+        for (int w = 0; w < 400 && Status(engine, 8) < kLength; ++w)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        withheld = boardDrops() - dropsBefore;
+        ASSERT_GT(withheld, 2);
+        EXPECT_EQ(Status(engine, 8), kLength);
+        EXPECT_EQ(Status(engine, 1), withheld) << "the engine's count is the board's";
+        EXPECT_EQ(engine.losses().dropped, withheld);
+        RynDataControl stop(1, 12);
+        engine.Write(&stop);
+        engine.Close();
+    }
+    clip.Close();
+
+    // Counted from the pictures' own counters in the file.
+    const std::vector<int64_t> counters = decktest::BoardCounters(path, dir_ + "/withheld.rgb", 720);
+    ASSERT_EQ(counters.size(), size_t(kLength));
+    int64_t gaps = 0, gapCount = 0;
+    for (size_t i = 1; i < counters.size(); ++i) {
+        ASSERT_GT(counters[i], counters[i - 1]);
+        gaps += counters[i] - counters[i - 1] - 1;
+        gapCount += counters[i] - counters[i - 1] > 1 ? 1 : 0;
+    }
+    EXPECT_EQ(gapCount, 2);
+    EXPECT_EQ(gaps, withheld) << "the file's own counters against the board's count";
+    const std::vector<int64_t> probed = ProbedTimeCodes(path, dir_ + "/tc.bin", kLength, 1001);
+    const std::vector<int64_t> read = ReaderTimeCodes(path);
+    ASSERT_EQ(probed.size(), size_t(kLength));
+    ASSERT_EQ(read.size(), size_t(kLength));
+    // Each frame's code is the board's code of that frame: it moves on
+    // exactly as the frame counter does, across the gaps too.
+    for (size_t i = 0; i < counters.size(); ++i) {
+        EXPECT_EQ(probed[i] - probed[0], counters[i] - counters[0]) << "ffprobe, frame " << i;
+        EXPECT_EQ(read[i], probed[i]) << "reader, frame " << i;
+    }
+}
+
+TEST_F(CaptureBoard, FramesWithheldAfterTheLastWrittenFrameOfAStoppedCaptureDoNotCount)
+{
+    const Target t{"movie 2vuy 525i", "stopped.mov", RynFourcc::Code("2vuy"), 2, true};
+    const std::string path = dir_ + "/" + t.file;
+    auto board = Board(0);
+    ASSERT_TRUE(board && board->SetClockControlled(true));
+    auto device = MakeDevice(t.devicePixelFormat, k525i2997);
+    RynClip clip;
+    RynDataFile file;
+    RynPath p(path.c_str());
+    file.SetTypePath(1, &p);
+    file.SetType64(2, 1);
+    clip.Set(&file);
+    RynDataClip use;
+    use.SetType64(2, 1);
+    use.SetType64(3, 1);
+    use.SetType64(4, 1);
+    clip.Set(&use);
+    RynDataMedia media = TargetMedia(t, 720, 486);
+    clip.Set(&media);
+    ASSERT_EQ(clip.Open(), 0);
+    {
+        EngineCapture engine;
+        engine.AttachLib(device.get(), 1);
+        engine.AttachLib(&clip, 2);
+        ASSERT_EQ(engine.Set(&media), 0);
+        ASSERT_EQ(engine.Open(), 0);
+        board->AdvanceFrames(0, 2);
+        RynDataControl start(1, 13);
+        start.SetType64(2, -1);
+        start.SetType64(3, 0);
+        ASSERT_EQ(engine.Write(&start), 0);
+        for (int i = 0; i < 8; ++i) {
+            const int64_t before = Status(engine, 0);
+            board->AdvanceFrames(0, 1);
+            for (int w = 0; w < 2000 && Status(engine, 0) == before; ++w)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        // The board loses frames, and the operator stops before any frame
+        // after them is written.
+        board->AdvanceFrames(0, 30);
+        RynDataControl stop(1, 12);
+        engine.Write(&stop);
+        EXPECT_EQ(Status(engine, 1), 0);
+        EXPECT_EQ(engine.losses().dropped, 0);
+        EXPECT_TRUE(engine.losses().firstLostText.empty());
+        board->AdvanceFrames(0, 5);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(Status(engine, 1), 0);
+        EXPECT_EQ(engine.losses().dropped, 0);
+        engine.Close();
+    }
+    clip.Close();
 }
 
 }  // namespace

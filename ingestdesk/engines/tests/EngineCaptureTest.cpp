@@ -50,6 +50,13 @@ public:
             return 13;
         --permits;
         auto* frame = static_cast<RynDataFrame*>(data);
+        // Frames the device dropped are missing from its stream, as on a
+        // board: their numbers, times and time codes are skipped.
+        const int64_t lost = dropped.load() - skipped;
+        if (lost > 0) {
+            produced += lost;
+            skipped += lost;
+        }
         const int64_t n = produced++;
         const unsigned pictures = twoPictures ? 2 : 1;
         while (frame->CountItems("RynDataVideoImage") < pictures)
@@ -66,6 +73,7 @@ public:
             p->SetType64(11, 2);
             p->SetType64(12, 1000 + n);
             p->SetType64(18, timeOrigin.load() + n * 33367);
+            p->SetTypeTimeBase(9, ZAVTimeBase(30000, 1001));
             p->SetType64(25, pictures);
             auto* px = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(p->Get64(8)));
             if (px) {
@@ -115,6 +123,7 @@ public:
     std::atomic<int64_t> permits{0};
     std::atomic<int64_t> produced{0};
     std::atomic<int64_t> dropped{0};
+    int64_t skipped = 0;   // drops already taken out of the stream (read thread only)
     std::atomic<int64_t> timeOrigin{0};   // capture time of frame 0, microseconds
     std::atomic<bool> formatChange{false};
     std::atomic<bool> twoPictures{false};
@@ -447,13 +456,28 @@ TEST_F(Capture, DroppedFramesFromGapsAndFromTheDevice)
     Feed(3);
     ASSERT_TRUE(WaitFor([&] { return Status(engine, 8) == 3; }));
     EXPECT_EQ(Status(engine, 1), 0);
-    // The device reports drops while its ring is full: the difference from
-    // the first reading becomes key 1.
-    device.permits = 40;   // more than the rings hold at once
+    // Frames the device drops leave a gap in its frame times: the frames
+    // after it count them into key 1, with the time code of the first.
+    device.permits = 40;   // more than the later rings hold at once
     clip.slowMs = 5;
     ASSERT_TRUE(WaitFor([&] { return device.produced.load() >= 43; }));
     device.dropped = 7;
+    device.permits++;
     ASSERT_TRUE(WaitFor([&] { return Status(engine, 1) == 7; }, 5000));
+    EXPECT_EQ(Status(engine, EngineCapture::kStatusFirstLostTimeCode), 1000 + 43);
+    EXPECT_EQ(Status(engine, EngineCapture::kStatusFirstLostFlags), 1);
+    const EngineCapture::Losses losses = engine.losses();
+    EXPECT_EQ(losses.dropped, 7);
+    EXPECT_EQ(losses.firstLostText, "00:00:34:23");
+    // The file holds every frame the device gave, none twice.
+    const std::vector<Written> pictures = clip.Pictures();
+    ASSERT_EQ(pictures.size(), 44u);
+    EXPECT_EQ(pictures.back().timeCode, 1000 + 50);
+    // A stop keeps the last capture's losses for a script to ask.
+    RynDataControl stopCmd(1, 12);
+    ASSERT_EQ(engine.Write(&stopCmd), 0);
+    EXPECT_EQ(Status(engine, 1), 0);
+    EXPECT_EQ(engine.losses().dropped, 7);
 }
 
 // The device's drop counter counts for the file only between the start time
