@@ -244,6 +244,16 @@ const ScriptCommand kCommands[] = {
          h.stop();
          return ScriptReply::ok();
      }},
+    {"capture", "dropped_frames", false, K::None,
+     [](ScriptHost &h, const ScriptArguments &) {
+         if (!h.hasViewer())
+             return noViewer();
+         qint64 dropped = 0;
+         QString first;
+         if (!h.captureDrops(&dropped, &first))
+             return ScriptReply::error(409, QStringLiteral("the viewer is not in capture mode"));
+         return ScriptReply::ok(jsonDropsReply(dropped, first));
+     }},
     {"capture", "set_file_name", true, K::PathOrEmpty,
      [](ScriptHost &h, const ScriptArguments &a) {
          if (!h.hasViewer())

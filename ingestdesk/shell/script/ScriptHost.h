@@ -61,4 +61,13 @@ public:
     virtual QString scriptSetUserParam(const QString &key, const QVariant &value) = 0;
     // The capture folder (the capture-path preference).
     virtual QString captureFolder() = 0;
+    // Frames lost by the running capture, or by the last one when none runs:
+    // their count and the time code of the first (empty when none was
+    // lost). False when the viewer has no capture engine.
+    virtual bool captureDrops(qint64 *dropped, QString *firstLostTimeCode)
+    {
+        (void)dropped;
+        (void)firstLostTimeCode;
+        return false;
+    }
 };

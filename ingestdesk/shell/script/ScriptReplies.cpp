@@ -40,6 +40,13 @@ QString jsonStringReply(const QString &text)
     return QStringLiteral("{\"value\": %1}").arg(quoted(text));
 }
 
+QString jsonDropsReply(qint64 dropped, const QString &firstLostTimeCode)
+{
+    return QStringLiteral("{\"value\": {\"dropped\": %1,\"first_lost_timecode\": %2}}")
+        .arg(dropped)
+        .arg(firstLostTimeCode.isEmpty() ? QStringLiteral("null") : quoted(firstLostTimeCode));
+}
+
 QString jsonValueReply(const QStringList &items)
 {
     QStringList parts;

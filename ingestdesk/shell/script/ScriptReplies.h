@@ -24,6 +24,8 @@ QString jsonBoolReply(bool b);
 // An empty text answers null.
 QString jsonStringReply(const QString &text);
 QString jsonValueReply(const QStringList &items);
+// {"value": {"dropped": n, "first_lost_timecode": "hh:mm:ss:ff" or null}}
+QString jsonDropsReply(qint64 dropped, const QString &firstLostTimeCode);
 QString jsonErrorReply(const QString &message);
 
 // Paths travel with "?" in place of "/" (a "/" would split the request path).

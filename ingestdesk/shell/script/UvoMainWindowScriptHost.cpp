@@ -3,7 +3,9 @@
 
 #include "ingestdesk/bin/UvoBrowser.h"
 #include "ingestdesk/capture/UvoPreferences.h"
+#include "ingestdesk/engines/EngineCapture.h"
 #include "ingestdesk/engines/state/UvoDataSingleton.h"
+#include "ingestdesk/engines/state/UvoViewerState.h"
 #include "ingestdesk/shell/UvoMainWindow.h"
 #include "ingestdesk/shell/script/ScriptingServerControl.h"
 #include "media/devices/RynDeviceFactory.h"
@@ -148,6 +150,19 @@ void UvoMainWindowScriptHost::setViewerSettingsVisible(bool visible)
 QString UvoMainWindowScriptHost::captureFolder()
 {
     return UvoPreferences::capturePath();
+}
+
+bool UvoMainWindowScriptHost::captureDrops(qint64 *dropped, QString *firstLostTimeCode)
+{
+    UvoViewer *viewer = m_window->viewer();
+    auto *engine = viewer && viewer->viewerState() ? dynamic_cast<EngineCapture *>(viewer->viewerState()->engine())
+                                                   : nullptr;
+    if (!engine)
+        return false;
+    const EngineCapture::Losses losses = engine->losses();
+    *dropped = losses.dropped;
+    *firstLostTimeCode = QString::fromStdString(losses.firstLostText);
+    return true;
 }
 
 bool UvoMainWindowScriptHost::hasViewer() { return m_window->viewer() != nullptr; }

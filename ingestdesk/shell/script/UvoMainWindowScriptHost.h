@@ -45,6 +45,7 @@ public:
     void crashRecord() override;
     QString scriptSetUserParam(const QString &key, const QVariant &value) override;
     QString captureFolder() override;
+    bool captureDrops(qint64 *dropped, QString *firstLostTimeCode) override;
 
 private:
     explicit UvoMainWindowScriptHost(UvoMainWindow *window);

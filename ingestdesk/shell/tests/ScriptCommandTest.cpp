@@ -177,6 +177,17 @@ TEST_F(ScriptCommandTest, CaptureCommands)
         {"capture", "set_file_name", "?tmp?take3", 400, "ERR", {}},
         {"capture", "set_file_name", "sub?take4", 400, "ERR", {}},
         {"capture", "set_file_name", "..", 400, "ERR", {}},
+        {"capture", "dropped_frames", "", 200, "{\"value\": {\"dropped\": 0,\"first_lost_timecode\": null}}", {},
+         [](FakeHost &h) { h.mode = 0; }},
+        {"capture", "dropped_frames", "", 200,
+         "{\"value\": {\"dropped\": 3,\"first_lost_timecode\": \"01:00:00;04\"}}", {},
+         [](FakeHost &h) {
+             h.mode = 0;
+             h.dropped = 3;
+             h.firstLost = QStringLiteral("01:00:00;04");
+         }},
+        {"capture", "dropped_frames", "", 409, "ERR", {}},
+        {"capture", "dropped_frames", "", 409, "ERR", {}, noViewer},
     });
 }
 
@@ -204,10 +215,10 @@ TEST_F(ScriptCommandTest, QueriesAreTheOnlyCommandsWithoutToken)
 {
     const QStringList queries{"app/size", "app/position", "app/device_index", "bin/files", "bin/visible",
                               "viewer/mode", "viewer/settings_visible", "viewer/loaded_file", "viewer/frames",
-                              "prefs/size", "prefs/position", "prefs/visible", "log/*"};
+                              "capture/dropped_frames", "prefs/size", "prefs/position", "prefs/visible", "log/*"};
     int count = 0;
     const ScriptCommand *rows = scriptCommandTable(&count);
-    EXPECT_EQ(count, 35);
+    EXPECT_EQ(count, 36);
     QStringList found;
     for (int i = 0; i < count; ++i)
         if (!rows[i].changesState)

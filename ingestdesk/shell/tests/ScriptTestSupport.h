@@ -77,6 +77,12 @@ public:
         return QString();
     }
     QString captureFolder() override { return folder; }
+    bool captureDrops(qint64 *n, QString *first) override
+    {
+        *n = dropped;
+        *first = firstLost;
+        return mode == 0;
+    }
 
     std::unique_ptr<QWidget> mainWindow;
     std::unique_ptr<QWidget> prefs;
@@ -85,6 +91,8 @@ public:
     bool capturing = false, bin = true, binVisible = true, viewer = true, settingsVisible = false;
     QStringList items;
     QString loaded, folder = QStringLiteral("/captures");
+    qint64 dropped = 0;
+    QString firstLost;
     // Run inside play() (a command that takes a while or opens a box).
     std::function<void()> onPlay;
     // Run inside quit() instead of closing the window.
