@@ -1,9 +1,26 @@
-// Capture of the simulated board's live 2160p59.94 input as v210 into a
-// movie, ten seconds in real time (the board's own clock), through the whole
-// engine pipeline. Reported: frames written, frames dropped (the engine's
-// status), and the file's write rate, beside dd's sequential write rate
-// (1 GiB, fdatasync) on the same disk. The folder is ZAV_BENCH_DIR, else the
-// current folder. No fixed numbers: these are measurements.
+// Capture of the simulated board's live input as v210 into a movie, in real
+// time on the board's own clock, through the whole engine pipeline (no
+// preview). Cases: 60 s of 1080i29.97 and 30 s of 1080p59.94 into a movie in
+// ZAV_BENCH_DIR, 5 s of 2160p59.94 into a movie in tmpfs (/dev/shm); each
+// on an idle machine and with a CPU hog on every core at normal priority
+// that the case starts and stops itself, with and without real-time
+// scheduling (ZAV_REALTIME). Files are deleted after each case.
+//
+// Reported per case: frames offered (the board's frames from the file's
+// first to its last, by the pictures' own counters), written and dropped
+// (counted from the counters in the file, read back through ffmpeg), the
+// engine's own dropped count, CPU per frame (ms) of the process, of the DMA
+// thread (the simulated board's per-frame work, which a real board does
+// itself, plus the DMA copy), of the threads behind it (conversion, writing,
+// ring moves), of our pipeline (the threads behind the DMA plus one memcpy
+// for the DMA copy), of the board's picture drawing alone (measured apart),
+// and of a memcpy of the frame; the written rate and the load average.
+// Beside them: memcpy of a frame, ffmpeg writing the same raw v210 stream
+// from a pipe to the same folder (its CPU per frame and rate), and fio's
+// sequential O_DIRECT write rate on the same folder.
+//
+// ZAV_BENCH_CAPTURE_SCALE (default 1) scales every case's length, for quick
+// trial runs.
 #include "ingestdesk/engines/EngineCapture.h"
 
 #include "media/core/RynDataControl.h"
@@ -18,8 +35,12 @@
 #include "media/devices/RynDevice2Vrd.h"
 #include "media/devices/RynDeviceFactory.h"
 #include "media/formats/movie/MovieFileFactories.h"
+#include "sdk/include/VRDEnums.h"
 #include "sdk/src/VRDSimBoardModels.h"
 #include "simboard/ZAVSimBoardRegistry.h"
+#include "simboard/ZAVSimPicture.h"
+
+#include "CpuHog.h"
 
 #include <benchmark/benchmark.h>
 
@@ -27,22 +48,120 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 constexpr uint32_t kZoRa = 0x5A6F5261;
 
+struct Case {
+    const char* name;
+    int32_t width, height;
+    int64_t rate, scale;
+    bool interlaced;
+    double seconds;
+    bool tmpfs;   // into /dev/shm instead of ZAV_BENCH_DIR
+};
+
+const Case kCases[] = {
+    {"1080i29.97", 1920, 1080, 30000, 1001, true, 60, false},
+    {"1080p59.94", 1920, 1080, 60000, 1001, false, 30, false},
+    {"2160p59.94", 3840, 2160, 60000, 1001, false, 5, true},
+};
+
 std::string BenchDir()
 {
     const char* d = std::getenv("ZAV_BENCH_DIR");
     return d && *d ? d : ".";
+}
+
+std::string FolderOf(const Case& c)
+{
+    return c.tmpfs ? std::string("/dev/shm") : BenchDir();
+}
+
+double Scale()
+{
+    const char* s = std::getenv("ZAV_BENCH_CAPTURE_SCALE");
+    const double v = s && *s ? std::atof(s) : 1.0;
+    return v > 0 ? v : 1.0;
+}
+
+double Load1()
+{
+    std::ifstream in("/proc/loadavg");
+    double v = 0;
+    in >> v;
+    return v;
+}
+
+double ProcessCpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+}
+
+double ThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// CPU seconds of this process's threads by name ("zav-cap-dma", ...), from
+// /proc (the engine names its threads).
+std::map<std::string, double> ThreadCpuByName()
+{
+    std::map<std::string, double> cpu;
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    DIR* d = opendir("/proc/self/task");
+    if (!d)
+        return cpu;
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.')
+            continue;
+        const std::string base = std::string("/proc/self/task/") + e->d_name;
+        std::ifstream comm(base + "/comm");
+        std::string name;
+        std::getline(comm, name);
+        std::ifstream statFile(base + "/stat");
+        std::string stat;
+        std::getline(statFile, stat);
+        // Fields after the name in parentheses: utime and stime are 14 and 15.
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream fields(stat.substr(close + 2));
+        std::string f;
+        double utime = 0, stime = 0;
+        for (int i = 3; i <= 15 && fields >> f; ++i) {
+            if (i == 14)
+                utime = std::atof(f.c_str());
+            if (i == 15)
+                stime = std::atof(f.c_str());
+        }
+        cpu[name] += (utime + stime) / tick;
+    }
+    closedir(d);
+    return cpu;
+}
+
+uint64_t V210Bytes(int32_t width, int32_t height)
+{
+    return uint64_t(RynFourcc(RynFourcc::Code("v210")).GetLineBytes(uint32_t(width))) * uint64_t(height);
 }
 
 // This process's own boards and persistence folders.
@@ -54,7 +173,7 @@ struct Environment {
         setenv("ZAV_SIMBOARD_PREFIX", (prefix + ".").c_str(), 1);
         setenv("ZAV_SHM_PREFIX", prefix.c_str(), 1);
         setenv("ZAV_SIMBOARD_CONFIG", "Tolvan4 serial=ZT4-0001; velmar88", 1);
-        std::string pattern = BenchDir() + "/zavcapbench.XXXXXX";
+        std::string pattern = "/tmp/zavcapbench.XXXXXX";
         dir = mkdtemp(&pattern[0]) ? pattern : "/tmp";
         setenv("ZAV_USER_DATA_DIR", (dir + "/user").c_str(), 1);
         setenv("ZAV_COMMON_DATA_DIR", (dir + "/common").c_str(), 1);
@@ -85,12 +204,82 @@ int64_t Status(EngineCapture& e, int key)
     return s.Get64(key);
 }
 
-void BM_Capture2160p5994V210ToMovie(benchmark::State& state)
+// The board's frame counter of every picture in the movie, read from its
+// bar code in ffmpeg's decode of the top lines (not from our reader).
+std::vector<int64_t> FileCounters(const std::string& movie, int32_t width)
 {
+    std::vector<int64_t> counters;
+    const std::string cmd = "ffmpeg -v error -i '" + movie + "' -map 0:v:0 -vf crop=" + std::to_string(width) +
+                            ":64:0:0 -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p)
+        return counters;
+    zavsim::ZAVSimRaster r{};
+    r.width = uint32_t(width);
+    r.height = 64;
+    r.rowBytes = r.width * 3;
+    r.pixelFormat = VRD_FBF_24BIT_RGB;
+    r.frameBytes = r.rowBytes * r.height;
+    std::vector<uint8_t> frame(r.frameBytes);
+    while (fread(frame.data(), 1, frame.size(), p) == frame.size()) {
+        uint32_t count = 0;
+        counters.push_back(ZAVSimPicture::ReadCounter(r, frame.data(), frame.size(), &count) ? int64_t(count) : -1);
+    }
+    pclose(p);
+    return counters;
+}
+
+// CPU seconds of the board's drawing of one frame of the case (the picture
+// with its counter), which the simulated board does inside our DMA thread.
+double BoardDrawSeconds(const Case& c)
+{
+    zavsim::ZAVSimRaster r{};
+    r.width = uint32_t(c.width);
+    r.height = uint32_t(c.height);
+    r.rowBytes = uint32_t(V210Bytes(c.width, 1));
+    r.pixelFormat = VRD_FBF_10BIT_YCBCR;
+    r.frameBytes = r.rowBytes * r.height;
+    std::vector<uint8_t> out(r.frameBytes);
+    ZAVSimPicture::Draw(r, 0, out.data(), out.size());   // warm
+    const int n = 10;
+    const double t0 = ThreadCpuSeconds();
+    for (int i = 1; i <= n; ++i)
+        ZAVSimPicture::Draw(r, uint64_t(i), out.data(), out.size());
+    return (ThreadCpuSeconds() - t0) / n;
+}
+
+double MemcpySeconds(uint64_t bytes)
+{
+    std::vector<uint8_t> a(bytes, 1), b(bytes, 2);
+    std::memcpy(b.data(), a.data(), bytes);   // warm
+    const int n = 20;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < n; ++i) {
+        a[size_t(i)] = uint8_t(i);
+        std::memcpy(b.data(), a.data(), bytes);
+        benchmark::DoNotOptimize(b.data());
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / n;
+}
+
+void BM_Capture(benchmark::State& state)
+{
+    const Case& c = kCases[state.range(0)];
+    const bool hog = state.range(1) != 0;
+    const bool realtime = state.range(2) != 0;
+    if (realtime)
+        unsetenv("ZAV_REALTIME");
+    else
+        setenv("ZAV_REALTIME", "off", 1);
     Environment env;
-    const int format = ZAVVideoFormat(3840, 2160, 60000, 1001, 0, 0).GetIndex();
-    const std::string path = env.dir + "/capture.mov";
+    const int format = ZAVVideoFormat(c.width, c.height, c.rate, c.scale, c.interlaced ? 1 : 0, 0).GetIndex();
+    const std::string path = FolderOf(c) + "/zavcapbench_" + std::to_string(getpid()) + ".mov";
+    const int64_t frames = int64_t(c.seconds * Scale() * double(c.rate) / double(c.scale) + 0.5);
+    const uint64_t frameBytes = V210Bytes(c.width, c.height);
+    const double drawSeconds = BoardDrawSeconds(c);
+    const double memcpySeconds = MemcpySeconds(frameBytes);
     for (auto _ : state) {
+        const double load = Load1();
         std::unique_ptr<RynDevice2Vrd> device(static_cast<RynDevice2Vrd*>(RynDeviceFactory::CreateDevice(0, 1)));
         RynDataDevice record;
         record.SetType64(1, 0);
@@ -112,6 +301,7 @@ void BM_Capture2160p5994V210ToMovie(benchmark::State& state)
         RynPath p(path.c_str());
         file.SetTypePath(1, &p);
         file.SetType64(2, 1);
+        file.SetType64(10, 1);   // unbuffered, as ingestdesk writes a captured movie
         clip.Set(&file);
         RynDataClip use;
         use.SetType64(2, 1);
@@ -119,72 +309,210 @@ void BM_Capture2160p5994V210ToMovie(benchmark::State& state)
         clip.Set(&use);
         RynDataMedia media;
         media.SetType64(2, RynFourcc::Code("v210"));
-        media.SetType64(13, 3840);
-        media.SetType64(14, 2160);
-        media.SetTypeTimeBase(6, ZAVTimeBase(60000, 1001));
+        media.SetType64(13, c.width);
+        media.SetType64(14, c.height);
+        media.SetTypeTimeBase(6, ZAVTimeBase(c.rate, c.scale));
+        media.SetType64(9, c.interlaced ? 2 : 0);
         media.SetTypeAudioBase(7, ZAVAudioBase(48000, 3, 16, 0, 0, 1));
         clip.Set(&media);
         if (clip.Open() != 0) {
             state.SkipWithError("clip did not open");
             return;
         }
-        EngineCapture engine;
-        engine.AttachLib(device.get(), 1);
-        engine.AttachLib(&clip, 2);
-        engine.Set(&media);
-        engine.Open();
-        const int64_t frames = 600;   // ten seconds at 59.94
-        RynDataControl start(1, 13);
-        start.SetType64(2, -1);
-        start.SetType64(3, frames);
-        start.SetType64(13, 3);   // no preview while capturing
-        const auto t0 = std::chrono::steady_clock::now();
-        engine.Write(&start);
-        while (Status(engine, 8) < frames && Status(engine, 9) != 1 &&
-               std::chrono::steady_clock::now() - t0 < std::chrono::seconds(40))
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        const int64_t written = Status(engine, 8), dropped = Status(engine, 1);
-        RynDataControl stop(1, 12);
-        engine.Write(&stop);
-        engine.Close();
+        std::unique_ptr<CpuHog> hogs;
+        if (hog)
+            hogs.reset(new CpuHog);
+        int64_t written = 0, engineDropped = 0;
+        double seconds = 0, cpu = 0;
+        std::map<std::string, double> threads0, threads;
+        {
+            EngineCapture engine;
+            engine.AttachLib(device.get(), 1);
+            engine.AttachLib(&clip, 2);
+            engine.Set(&media);
+            engine.Open();
+            // As an operator's capture starts some time after the viewer
+            // opened: the pool's buffers have their memory by then.
+            for (int w = 0; w < 600 && !engine.poolReady(); ++w)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            RynDataControl start(1, 13);
+            start.SetType64(2, -1);
+            start.SetType64(3, frames);
+            start.SetType64(13, 3);   // no preview while capturing
+            const double cpu0 = ProcessCpuSeconds();
+            threads0 = ThreadCpuByName();
+            const auto t0 = std::chrono::steady_clock::now();
+            engine.Write(&start);
+            const auto limit = std::chrono::duration<double>(c.seconds * Scale() * 3 + 20);
+            while (Status(engine, 8) < frames && std::chrono::steady_clock::now() - t0 < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            cpu = ProcessCpuSeconds() - cpu0;
+            threads = ThreadCpuByName();
+            written = Status(engine, 8);
+            engineDropped = engine.losses().dropped;
+            RynDataControl stop(1, 12);
+            engine.Write(&stop);
+            engine.Close();
+        }
+        if (hogs)
+            hogs->Stop();
         clip.Close();
         device->Close();
         struct stat st {};
         stat(path.c_str(), &st);
-        state.counters["frames_written"] = double(written);
-        state.counters["frames_dropped"] = double(dropped);
-        state.counters["seconds"] = seconds;
-        state.counters["write_MBps"] = double(st.st_size) / 1e6 / seconds;
+        const std::vector<int64_t> counters = FileCounters(path, c.width);
         std::remove(path.c_str());
+        int64_t unreadable = 0;
+        for (int64_t v : counters)
+            unreadable += v < 0 ? 1 : 0;
+        const int64_t offered = counters.size() >= 2 && counters.front() >= 0 && counters.back() >= 0
+                                    ? counters.back() - counters.front() + 1
+                                    : int64_t(counters.size());
+        const double perFrame = written > 0 ? cpu / double(written) : 0;
+        auto threadPerFrame = [&](const char* name) {
+            return written > 0 ? (threads[name] - threads0[name]) / double(written) : 0;
+        };
+        // The DMA thread runs the simulated board's work for each frame
+        // (drawing the picture, tones, captions) and the DMA copy; a real
+        // board does the former itself, so our pipeline's share of that
+        // thread is counted as one memcpy of the frame. The rest of the
+        // pipeline is the other engine threads as measured.
+        const double dma = threadPerFrame("zav-cap-dma");
+        const double behind = threadPerFrame("zav-cap-write") + threadPerFrame("zav-cap-modify") +
+                              threadPerFrame("zav-cap-gui");
+        const double pipeline = std::min(dma, memcpySeconds) + behind;
+        state.counters["load1"] = load;
+        state.counters["offered"] = double(offered);
+        state.counters["written"] = double(counters.size());
+        state.counters["dropped"] = double(offered - int64_t(counters.size()));
+        state.counters["unreadable"] = double(unreadable);
+        state.counters["engine_dropped"] = double(engineDropped);
+        state.counters["cpu_ms_frame"] = 1e3 * perFrame;
+        state.counters["board_draw_ms"] = 1e3 * drawSeconds;
+        state.counters["dma_thread_ms"] = 1e3 * dma;
+        state.counters["behind_dma_ms"] = 1e3 * behind;
+        state.counters["pipeline_ms"] = 1e3 * pipeline;
+        state.counters["memcpy_ms"] = 1e3 * memcpySeconds;
+        state.counters["pipeline_x_memcpy"] = memcpySeconds > 0 ? pipeline / memcpySeconds : 0;
+        state.counters["write_MBps"] = seconds > 0 ? double(st.st_size) / 1e6 / seconds : 0;
     }
+    state.SetLabel(std::string(c.name) + (hog ? " hog" : " idle") + (realtime ? " rt" : " no-rt"));
 }
-BENCHMARK(BM_Capture2160p5994V210ToMovie)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_Capture)
+    ->ArgNames({"case", "hog", "rt"})
+    ->Args({0, 0, 0})
+    ->Args({0, 1, 0})
+    ->Args({0, 1, 1})
+    ->Args({1, 0, 0})
+    ->Args({1, 1, 0})
+    ->Args({1, 1, 1})
+    ->Args({2, 0, 1})
+    ->Args({2, 1, 1})
+    ->Args({2, 1, 0})
+    ->Iterations(1)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime();
 
-// dd's sequential write of 1 GiB with a final fdatasync, on the same disk.
-void BM_DdSequentialWrite(benchmark::State& state)
+// A memcpy of one frame of the case, warmed.
+void BM_MemcpyFrame(benchmark::State& state)
 {
-    const std::string path = BenchDir() + "/zavcapbench_dd." + std::to_string(getpid());
+    const Case& c = kCases[state.range(0)];
+    const uint64_t bytes = V210Bytes(c.width, c.height);
+    std::vector<uint8_t> a(bytes, 1), b(bytes, 2);
+    std::memcpy(b.data(), a.data(), bytes);
     for (auto _ : state) {
-        const std::string cmd = "dd if=/dev/zero of='" + path +
-                                "' bs=8M count=128 conv=fdatasync 2>&1 | tail -1";
-        FILE* p = popen(cmd.c_str(), "r");
-        char line[512] = {};
-        if (!p || !fgets(line, sizeof line, p)) {
-            state.SkipWithError("dd failed");
-            if (p)
-                pclose(p);
+        std::memcpy(b.data(), a.data(), bytes);
+        benchmark::DoNotOptimize(b.data());
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+    state.SetLabel(c.name);
+}
+BENCHMARK(BM_MemcpyFrame)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// ffmpeg muxing the same raw v210 stream from a pipe into a movie in the
+// same folder: its CPU per frame and the rate it wrote at.
+void BM_FfmpegRawPipe(benchmark::State& state)
+{
+    const Case& c = kCases[state.range(0)];
+    const std::string path = FolderOf(c) + "/zavcapbench_ff_" + std::to_string(getpid()) + ".mov";
+    const uint64_t bytes = V210Bytes(c.width, c.height);
+    const int64_t frames = int64_t(std::min(c.seconds * Scale(), 5.0) * double(c.rate) / double(c.scale));
+    std::vector<uint8_t> frame(bytes);
+    zavsim::ZAVSimRaster r{};
+    r.width = uint32_t(c.width);
+    r.height = uint32_t(c.height);
+    r.rowBytes = uint32_t(V210Bytes(c.width, 1));
+    r.pixelFormat = VRD_FBF_10BIT_YCBCR;
+    r.frameBytes = r.rowBytes * r.height;
+    ZAVSimPicture::Draw(r, 7, frame.data(), frame.size());
+    for (auto _ : state) {
+        char size[32];
+        std::snprintf(size, sizeof size, "%dx%d", c.width, c.height);
+        const std::string cmd = "ffmpeg -v error -y -f v210 -video_size " + std::string(size) + " -framerate " +
+                                std::to_string(c.rate) + "/" + std::to_string(c.scale) + " -i - -c:v copy '" + path +
+                                "'";
+        rusage before{}, after{};
+        getrusage(RUSAGE_CHILDREN, &before);
+        const auto t0 = std::chrono::steady_clock::now();
+        FILE* p = popen(cmd.c_str(), "w");
+        if (!p) {
+            state.SkipWithError("ffmpeg did not start");
             break;
         }
-        pclose(p);
-        // "... copied, 1.23 s, 872 MB/s"
-        double seconds = 0;
-        if (const char* c = std::strstr(line, "copied, "))
-            seconds = std::atof(c + 8);
-        state.counters["write_MBps"] = seconds > 0 ? 1073.741824 / seconds : 0;
+        for (int64_t i = 0; i < frames; ++i)
+            if (fwrite(frame.data(), 1, bytes, p) != bytes)
+                break;
+        const int status = pclose(p);
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        getrusage(RUSAGE_CHILDREN, &after);
+        auto secs = [](const timeval& t) { return double(t.tv_sec) + 1e-6 * double(t.tv_usec); };
+        const double cpu = secs(after.ru_utime) - secs(before.ru_utime) + secs(after.ru_stime) - secs(before.ru_stime);
+        struct stat st {};
+        stat(path.c_str(), &st);
         std::remove(path.c_str());
+        if (status != 0) {
+            state.SkipWithError("ffmpeg failed");
+            break;
+        }
+        state.counters["frames"] = double(frames);
+        state.counters["cpu_ms_frame"] = 1e3 * cpu / double(frames);
+        state.counters["write_MBps"] = double(st.st_size) / 1e6 / seconds;
     }
+    state.SetLabel(c.name);
 }
-BENCHMARK(BM_DdSequentialWrite)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_FfmpegRawPipe)->Arg(0)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// fio's sequential O_DIRECT write rate on the folder of the case (8 MiB
+// blocks, 2 GiB, fsync at the end); tmpfs takes no O_DIRECT, so buffered there.
+void BM_FioSequentialWrite(benchmark::State& state)
+{
+    const Case& c = kCases[state.range(0)];
+    const std::string dir = FolderOf(c);
+    for (auto _ : state) {
+        const std::string cmd = "fio --name=zavcapbench" + std::to_string(getpid()) + " --directory='" + dir +
+                                "' --rw=write --bs=8M --size=2G --ioengine=psync --end_fsync=1 --unlink=1 --direct=" +
+                                (c.tmpfs ? "0" : "1") + " --output-format=json 2>/dev/null";
+        FILE* p = popen(cmd.c_str(), "r");
+        std::string out;
+        char buf[4096];
+        size_t n;
+        while (p && (n = fread(buf, 1, sizeof buf, p)) > 0)
+            out.append(buf, n);
+        if (!p || pclose(p) != 0) {
+            state.SkipWithError("fio failed (is it installed?)");
+            break;
+        }
+        const size_t w = out.find("\"write\" : {");
+        const size_t bw = w == std::string::npos ? w : out.find("\"bw_bytes\"", w);
+        if (bw == std::string::npos) {
+            state.SkipWithError("no rate in fio's answer");
+            break;
+        }
+        state.counters["write_MBps"] = std::atof(out.c_str() + out.find(':', bw) + 1) / 1e6;
+    }
+    state.SetLabel(dir);
+}
+BENCHMARK(BM_FioSequentialWrite)->Arg(0)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 }  // namespace

@@ -2,13 +2,19 @@
 // writes through RynFileMov (frame, audio block and caption record per
 // frame) beside plain write(2) of the same frame bytes and libavformat's
 // mov muxer; playout-side frame reads through RynFileMov beside
-// libavformat's demuxer (av_read_frame) on the same file. Files live in
-// $ZAV_BENCH_DIR (default /tmp) and are removed at the end.
+// libavformat's demuxer (av_read_frame) on the same file. Every writer
+// writes the same frame from the same 4,096-aligned buffer, filled once
+// before the timing (as a capture's frame already is when it reaches the
+// writer): no row copies the frame itself. A tmpfs folder measures the
+// writes into the page cache alone; a disk folder adds the disk, and there
+// the unbuffered row writes through O_DIRECT. Files live in $ZAV_BENCH_DIR
+// (default /tmp) and are removed at the end.
 #include "media/core/data/RynDataAncillary.h"
 #include "media/core/data/RynDataBlip.h"
 #include "media/core/data/RynDataFile.h"
 #include "media/core/data/RynDataVideoImage.h"
 #include "media/core/file/RynIoFile.h"
+#include "media/core/file/RynIoFileUnbuffered.h"
 #include "media/core/RynFourcc.h"
 #include "media/formats/movie/RynFileMov.h"
 
@@ -69,9 +75,28 @@ RynDataFile FileData(const std::string& path, bool write)
     return f;
 }
 
-void WriteMovie(const std::string& path)
+// The frame as the writer gets it: the image's own aligned memory, filled
+// once with the frame's bytes.
+RynDataVideoImage& SourceImage()
 {
-    RynIoFile io;
+    static RynDataVideoImage* image = [] {
+        auto* i = new RynDataVideoImage;
+        i->SetType64(10, static_cast<int64_t>(kFrameBytes));
+        memcpy(Address(*i, 8), Frame().data(), kFrameBytes);
+        return i;
+    }();
+    return *image;
+}
+
+const uint8_t* SourceBytes() { return static_cast<const uint8_t*>(Address(SourceImage(), 8)); }
+
+// One movie of kFrames frames with sound and captions, through plain or
+// unbuffered (O_DIRECT where the folder takes it) file I/O.
+void WriteMovie(const std::string& path, bool unbuffered = false)
+{
+    RynIoFile plain;
+    RynIoFileUnbuffered direct;
+    RynIoFile& io = unbuffered ? direct : plain;
     RynDataFile f = FileData(path, true);
     io.Set(&f);
     io.Open();
@@ -82,21 +107,20 @@ void WriteMovie(const std::string& path)
     ZAVAudioBase format(48000, 3, 8, 0, 0, 0);
     for (int c = 0; c < 8; c += 2)
         format.SetChannelPaired(c, 1);
-    RynDataVideoImage image;
+    RynDataVideoImage& image = SourceImage();
+    RynDataBlip blip;
+    RynDataAncillary anc;
     for (int n = 0; n < kFrames; ++n) {
         image.SetType64(1, kWidth);
         image.SetType64(2, kHeight);
         image.SetType64(4, RynFourcc::Code("v210"));
         image.SetType64(6, n);
+        image.SetType64(12, 1000 + n);
         image.SetTypeTimeBase(9, ZAVTimeBase(30000, 1001));
-        image.SetType64(10, static_cast<int64_t>(kFrameBytes));
-        memcpy(Address(image, 8), Frame().data(), kFrameBytes);
         mov.Write(&image);
-        RynDataBlip blip;
         blip.SetTypeAudioBase(4, format);
         blip.SetType64(2, static_cast<int64_t>(format.SamplesInFrame(n, 30000, 1001) * 24));
         mov.Write(&blip);
-        RynDataAncillary anc;
         anc.SetType64(8, 0x80808080);
         mov.Write(&anc);
     }
@@ -107,6 +131,7 @@ void WriteMovie(const std::string& path)
 void BM_MovWrite(benchmark::State& state)
 {
     const std::string path = MoviePath();
+    WriteMovie(path);   // warm: the file's pages and the writer's tables
     for (auto _ : state)
         WriteMovie(path);
     state.SetBytesProcessed(int64_t(state.iterations()) * kFrames * int64_t(kFrameBytes));
@@ -114,15 +139,30 @@ void BM_MovWrite(benchmark::State& state)
 }
 BENCHMARK(BM_MovWrite)->Unit(benchmark::kMillisecond);
 
+// The same movie through the unbuffered I/O module, as a capture writes it.
+void BM_MovWriteUnbuffered(benchmark::State& state)
+{
+    const std::string path = MoviePath() + ".direct.mov";
+    WriteMovie(path, true);
+    for (auto _ : state)
+        WriteMovie(path, true);
+    state.SetBytesProcessed(int64_t(state.iterations()) * kFrames * int64_t(kFrameBytes));
+    unlink(path.c_str());
+}
+BENCHMARK(BM_MovWriteUnbuffered)->Unit(benchmark::kMillisecond);
+
 void BM_PlainWrite(benchmark::State& state)
 {
     const std::string path = MoviePath() + ".raw";
-    for (auto _ : state) {
+    auto once = [&] {
         const int fd = open(path.c_str(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
         for (int n = 0; n < kFrames; ++n)
-            benchmark::DoNotOptimize(write(fd, Frame().data(), kFrameBytes));
+            benchmark::DoNotOptimize(write(fd, SourceBytes(), kFrameBytes));
         close(fd);
-    }
+    };
+    once();
+    for (auto _ : state)
+        once();
     state.SetBytesProcessed(int64_t(state.iterations()) * kFrames * int64_t(kFrameBytes));
     unlink(path.c_str());
 }
@@ -131,7 +171,10 @@ BENCHMARK(BM_PlainWrite)->Unit(benchmark::kMillisecond);
 void BM_FfmpegMux(benchmark::State& state)
 {
     const std::string path = MoviePath() + ".ff.mov";
-    for (auto _ : state) {
+    // The packets refer to the same frame bytes (no copy), as ours do.
+    AVBufferRef* frameRef = av_buffer_create(const_cast<uint8_t*>(SourceBytes()), static_cast<int>(kFrameBytes),
+                                             [](void*, uint8_t*) {}, nullptr, AV_BUFFER_FLAG_READONLY);
+    auto mux = [&]() -> bool {
         AVFormatContext* out = nullptr;
         avformat_alloc_output_context2(&out, nullptr, "mov", path.c_str());
         AVStream* st = avformat_new_stream(out, nullptr);
@@ -142,13 +185,15 @@ void BM_FfmpegMux(benchmark::State& state)
         st->time_base = AVRational{1001, 30000};
         avio_open(&out->pb, path.c_str(), AVIO_FLAG_WRITE);
         if (avformat_write_header(out, nullptr) < 0) {
-            state.SkipWithError("ffmpeg refused the header");
-            break;
+            avio_closep(&out->pb);
+            avformat_free_context(out);
+            return false;
         }
         AVPacket* pkt = av_packet_alloc();
         for (int n = 0; n < kFrames; ++n) {
-            av_new_packet(pkt, static_cast<int>(kFrameBytes));
-            memcpy(pkt->data, Frame().data(), kFrameBytes);
+            pkt->buf = av_buffer_ref(frameRef);
+            pkt->data = pkt->buf->data;
+            pkt->size = static_cast<int>(kFrameBytes);
             pkt->pts = pkt->dts = av_rescale_q(n, AVRational{1001, 30000}, st->time_base);
             pkt->stream_index = 0;
             pkt->flags |= AV_PKT_FLAG_KEY;
@@ -159,7 +204,15 @@ void BM_FfmpegMux(benchmark::State& state)
         av_write_trailer(out);
         avio_closep(&out->pb);
         avformat_free_context(out);
-    }
+        return true;
+    };
+    // The first pass (untimed) warms the file's pages and libavformat.
+    if (!mux())
+        state.SkipWithError("ffmpeg refused the header");
+    for (auto _ : state)
+        if (!mux())
+            break;
+    av_buffer_unref(&frameRef);
     state.SetBytesProcessed(int64_t(state.iterations()) * kFrames * int64_t(kFrameBytes));
     unlink(path.c_str());
 }

@@ -160,7 +160,15 @@ say "captured $file ($(stat -c %s "$file") bytes)"
 echo "  codec:           $codec ($tag)"
 echo "  size:            ${width}x${height}"
 echo "  rate:            $rate"
-echo "  frames:          $frames (about $expected in the $elapsed s recorded; fewer when the machine drops frames)"
+# Dropped frames counted from the pictures' own frame counters in the file,
+# beside the count the program reports.
+counted="$(python3 "$root/scripts/frame-counters.py" "$file" 2>/dev/null || true)"
+field() { sed -n "s/.*\b$1=\([0-9a-z]*\).*/\1/p" <<<"$counted"; }
+dropped="$(field dropped)"
+reported="$(call /capture/dropped_frames 2>/dev/null || true)"
+echo "  frames:          $frames, dropped: ${dropped:-unknown} (from the pictures' counters: $(field offered) offered," \
+  "$(field gaps) gap(s); about $expected in the $elapsed s recorded)"
+echo "  program reports: ${reported:-no answer}"
 echo "  time-code start: ${timecode:-none}"
 echo "  audio tracks:    $audio"
 [[ "$frames" =~ ^[0-9]+$ && "$frames" -gt 0 && "$width" -gt 1 ]] || fail "the movie holds no pictures"

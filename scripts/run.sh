@@ -5,7 +5,8 @@
 # arguments go to the program.  Where there is no display, ingestdesk shows
 # its main job instead of waiting for a person: scripts/capture-demo.sh
 # starts it under Xvfb, records 10 seconds of the board's live input through
-# the scripting server, prints what ffprobe reports of the movie and quits
+# the scripting server, prints what ffprobe reports of the movie (with the
+# frames dropped, counted from the pictures' own counters) and quits
 # (an argument to run.sh is then the number of seconds).  Other Qt programs
 # run under Xvfb where there is no display, so the command works on a server.
 set -euo pipefail
