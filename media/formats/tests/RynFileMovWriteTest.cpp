@@ -275,10 +275,13 @@ TEST(RynFileMovWrite, LayoutTracksAndTables)
     ASSERT_EQ(v->chunkOffsets.size(), 3u);
     EXPECT_EQ(v->chunkOffsets[0], 16u);
     EXPECT_EQ(v->chunkOffsetVersionFlags, 0u);
-    // The one time-code sample sits right after frame 0 and holds its time code.
+    // The one time-code sample holds frame 0's time code; it is written after
+    // the last frame (so it never splits the frames' aligned writes), inside
+    // 'mdat'.
     MovTrackRecord* tc = r.mov.Track(1);
     ASSERT_EQ(tc->chunkOffsets.size(), 1u);
-    EXPECT_EQ(tc->chunkOffsets[0], 16 + v->SampleSize(0));
+    EXPECT_GE(tc->chunkOffsets[0], v->chunkOffsets.back() + v->SampleSize(2));
+    EXPECT_LE(tc->chunkOffsets[0] + 4, mdat);
     EXPECT_EQ(Be32(file, tc->chunkOffsets[0]), 108000u);
     ASSERT_EQ(tc->sampleSizes.size(), 1u);
     EXPECT_EQ(tc->uniformSize, 4u);
