@@ -26,6 +26,8 @@ public:
     // Queue lengths at which the writer flushes audio and captions.
     static constexpr size_t kAudioQueueLength = 16;
     static constexpr size_t kAncillaryQueueLength = 32;
+    // Frames this large start on a page of the file.
+    static constexpr uint64_t kAlignedFrameBytes = 1 << 20;
     // Atoms nested deeper than this are skipped: bounds the walk's stack.
     static constexpr int kMaxDepth = 24;
 
@@ -117,8 +119,9 @@ private:
     bool WriteBody(uint32_t type, MovTrackRecord* t, uint32_t parentType, int depth);
     bool WriteSampleDescription(MovTrackRecord* t);
     bool PutBytes(const std::vector<uint8_t>& bytes);
-    // Pads 'mdat' to the next sector when the file is written unbuffered.
-    bool AlignForDirectWrite();
+    // Pads 'mdat' so that the next frame starts on a sector (written
+    // unbuffered) or a page (a frame of kAlignedFrameBytes or more).
+    bool AlignForFrame(uint64_t frameBytes);
 
     void ReleaseRecords();
     // Writing: the time-code track's samples, one per run of consecutive
