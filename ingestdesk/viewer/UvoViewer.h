@@ -158,6 +158,10 @@ private:
     int64_t m_statusEngineState = 0;
     int64_t m_statusWriteFailures = 0;
     int64_t m_statusWriteResult = 0;
+    // The capture's first lost frame: its time code and 0 (none), 1 (non
+    // drop) or 2 (drop frame).
+    int64_t m_statusFirstLost = 0;
+    int64_t m_statusFirstLostFlags = 0;
     // Frames the playback engine could not read and showed black, since the
     // clip started playing; shown beside the dropped-frame notice.
     int64_t m_unreadableFrames = 0;

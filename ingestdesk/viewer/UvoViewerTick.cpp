@@ -13,6 +13,7 @@
 #include "ingestdesk/viewer/UvoViewer.h"
 
 #include "base/common/ZAVPixelFormat.h"
+#include "base/common/ZAVTimeCode.h"
 #include "base/system/ZAVFileIO.h"
 #include "ingestdesk/bin/capture/UvoCaptureSetup.h"
 #include "ingestdesk/capture/AppStrings.h"
@@ -31,6 +32,7 @@
 #include "media/core/RynDataControl.h"
 #include "media/core/RynPath.h"
 #include "media/core/RynRect.h"
+#include "media/core/ZAVVideoFormat.h"
 #include "media/core/data/RynDataClip.h"
 #include "media/core/data/RynDataDevice.h"
 #include "media/core/data/RynDataEditStatus.h"
@@ -109,6 +111,8 @@ void UvoViewer::timerTick()
     }
     m_statusWriteFailures = m == UvoViewerState::kCapture ? status.Get64(EngineCapture::kStatusWriteFailures) : 0;
     m_statusWriteResult = m == UvoViewerState::kCapture ? status.Get64(EngineCapture::kStatusWriteResult) : 0;
+    m_statusFirstLost = status.Get64(EngineCapture::kStatusFirstLostTimeCode);
+    m_statusFirstLostFlags = m == UvoViewerState::kCapture ? status.Get64(EngineCapture::kStatusFirstLostFlags) : 0;
     vs->droppedFrames = m_statusDropped;
     vs->formatChanged = m_statusFormatChanges;
 
@@ -239,8 +243,18 @@ void UvoViewer::tickCapture(bool deck)
                 showStopMessage(kCaptureError,
                                 appText("error_capture_dropped_frames", "Dropped frames, stopping capture."));
             } else {
-                m_modeSettings->setStatusMessage(
-                    QStringLiteral("<font color=red>Dropped frames: %1</font>").arg(n));
+                // The count and where the first frame went missing (at the
+                // input's rate); the notice stays after the capture stops.
+                QString text = QStringLiteral("Dropped frames: %1").arg(n);
+                RynDataDevice device;
+                if (m_statusFirstLostFlags != 0 && vs->Query(&device) == 0) {
+                    std::string code;
+                    ZAVTimeCode(uint32_t(m_statusFirstLost))
+                        .QueryString(code, ZAVVideoFormat(int(device.Get64(7))).GetTimeBase(),
+                                     m_statusFirstLostFlags == 2);
+                    text += QStringLiteral(", the first at %1").arg(QString::fromStdString(code));
+                }
+                m_modeSettings->setStatusMessage(QStringLiteral("<font color=red>%1</font>").arg(text));
             }
         } else if (vs->formatChanged != 0) {
             stop(QString());

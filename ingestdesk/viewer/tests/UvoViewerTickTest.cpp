@@ -6,7 +6,11 @@
 #include "UvoViewerTestRig.h"
 
 #include "ingestdesk/capture/UvoPreferences.h"
+#include "base/common/ZAVTimeCode.h"
+#include "ingestdesk/engines/EngineCapture.h"
 #include "ingestdesk/engines/EngineDataStavel.h"
+#include "media/core/ZAVVideoFormat.h"
+#include "media/core/data/RynDataDevice.h"
 #include "media/core/RynPath.h"
 #include "media/core/data/RynDataEditStatus.h"
 #include "media/core/data/RynDataFrameworkStatus.h"
@@ -198,6 +202,33 @@ TEST_F(ViewerTick, CaptureStopsFollowTheAlgorithmsPrecedence)
         }
         EXPECT_EQ(UvoDataSingleton::isCapturing(), c.stillCapturing) << c.dropped << " " << c.formatChanges;
     }
+}
+
+TEST_F(ViewerTick, DroppedFramesDuringACaptureShowTheTimeCodeOfTheFirstLoss)
+{
+    setPreference("prefs/stop_on_capture_dropped_frame", 0);
+    ScriptedViewer *v = make(0);
+    RynDataDevice device;
+    ASSERT_EQ(state()->Query(&device), 0);
+    const ZAVTimeBase rate = ZAVVideoFormat(int(device.Get64(7))).GetTimeBase();
+    struct Case {
+        int64_t flags;
+        bool drop;
+    } cases[] = {{1, false}, {2, true}};
+    for (const Case &c : cases) {
+        v->status = {{1, 3}, {EngineCapture::kStatusFirstLostTimeCode, 108004},
+                     {EngineCapture::kStatusFirstLostFlags, c.flags}, {9, 4}, {8, 40}};
+        v->timerTick();
+        std::string code;
+        ZAVTimeCode(108004).QueryString(code, rate, c.drop);
+        EXPECT_TRUE(notice().contains(QStringLiteral("Dropped frames: 3, the first at %1").arg(QString::fromStdString(code))))
+            << notice().toStdString();
+    }
+    // Without a first lost frame (an older engine) the count alone.
+    v->status = {{1, 2}, {9, 4}, {8, 40}};
+    v->timerTick();
+    EXPECT_TRUE(notice().contains(QStringLiteral("Dropped frames: 2</"))) << notice().toStdString();
+    EXPECT_TRUE(messages.isEmpty());
 }
 
 TEST_F(ViewerTick, AnEngineStateOtherThanCapturingClearsTheFlag)
