@@ -3,7 +3,8 @@
 // host listened are not delivered, a host that was late gets every waiting
 // frame at once, frames lost to a full ring show in the video stamps while
 // the audio is filled and keeps time, a disconnected device delivers again
-// after it is connected, and initialisation does not pause.
+// after it is connected, initialisation does not pause, and the capture
+// threads ask for real-time scheduling.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -212,4 +213,22 @@ TEST(WCSourceLive, InitialisationDoesNotPause) {
     EXPECT_EQ(plugin.WCP_GetSourceCount(plugin.DeviceId(0).c_str()), 4);
     EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 1000);
     plugin.WCP_UninitializeLibrary();
+}
+
+// Each capture thread asks for real-time scheduling and says once what it
+// got; in a process of its own, so the one line is this test's.
+TEST(WCSourceLiveDeathTest, EachCaptureThreadAsksForRealTimeScheduling) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            {
+                Environment env("Tolvan4");
+                SourcePlugin plugin(WC_SOURCE_PLUGIN);
+                if (!env.ok || !plugin.Ready() || plugin.WCP_IntitializeLibrary() != 1) std::exit(1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(300));
+                plugin.WCP_UninitializeLibrary();
+            }
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "Capture source thread: (SCHED_FIFO|SCHED_RR|nice|normal scheduling)");
 }

@@ -8,6 +8,7 @@
 #include "base/common/ZAVTime.h"
 #include "base/system/ZAVDebug.h"
 #include "base/system/ZAVProcess.h"
+#include "base/system/ZAVRealtime.h"
 #include "plugins/streaming/zwccommon/ZWCBoardClaims.h"
 #include "plugins/streaming/zwccommon/ZWCDebugMessage.h"
 #include "plugins/streaming/zwccommon/ZWCNameTables.h"
@@ -294,6 +295,9 @@ void VRDWirecastFrameGrabber::ResetAudioCollection() {
 
 bool VRDWirecastFrameGrabber::ThreadLoop() {
     m_threadId = std::this_thread::get_id();
+    // The thread keeps up with the board's frame clock: it asks for
+    // real-time scheduling where the process may have it.
+    ZAVRealtime::LogOnce("Capture source thread", ZAVRealtime::RequestForCurrentThread(80));
     // 0: nothing reported yet, so the first state the host can hear of
     // (a source without signal included) is told once it listens.
     uint32_t lastReported = 0;
