@@ -126,7 +126,10 @@ void EngineCapture::dmaLoop()
             }
             m_guiEvent.Signal();
         }
-        m_dmaEvent.WaitForSignal(didRead ? 1 : 10);
+        // A board that fell behind holds several frames: after a frame the
+        // next is asked for at once; with none waiting the device answers 13.
+        if (!didRead)
+            m_dmaEvent.WaitForSignal(10);
     }
 }
 
@@ -231,6 +234,7 @@ void EngineCapture::modifyLoop(int number)
                                 m_scratchRing.acquireFree()};
     RynDataMedia target, codec;
     while (m_runState != 1) {
+        bool moved = false;
         if (!m_paused[number] && scratch[0] && scratch[1] && scratch[2]) {
             {
                 ZAVAutoLock hold(&m_mediaLock);
@@ -240,6 +244,7 @@ void EngineCapture::modifyLoop(int number)
             RynDataFrame* in = m_previewRing.takeReady();
             RynDataFrame* out = m_writeRing.acquireFree();
             if (in && out) {
+                moved = true;
                 out->SetValue4(in->GetValue4());
                 m_writeRing.setSequence(out, in->GetValue4());
                 TimeLog turn(this, "DoModifyThread", in);
@@ -267,7 +272,10 @@ void EngineCapture::modifyLoop(int number)
                 m_writeRing.free(out);
             }
         }
-        m_modifyEvents[number].WaitForSignal(10);
+        // After a frame the next one may already wait (its signal merged
+        // with this one's): look again at once instead of sleeping on it.
+        if (!moved)
+            m_modifyEvents[number].WaitForSignal(10);
     }
     for (RynDataFrame* f : scratch)
         m_scratchRing.free(f);
@@ -290,7 +298,9 @@ void EngineCapture::writeLoop()
         if (ended)
             setStatus(9, 1);
         bool tookTimed = false;
+        bool took = false;
         if (RynDataFrame* frame = m_writeRing.takeReadyInOrder()) {
+            took = true;
             TimeLog log(this, "DoWriteThread", frame);
             RynData* picture = FirstImage(frame);
             if (!ended && picture) {
@@ -347,6 +357,11 @@ void EngineCapture::writeLoop()
             for (ZAVEvent& e : m_modifyEvents)
                 e.Signal();
         }
-        m_writeEvent.WaitForSignal(tookTimed ? 1 : 10);
+        // Frames waiting behind this one are written at once; a full ring
+        // sends no new signal, so sleeping here would stall the writes.
+        if (!took)
+            m_writeEvent.WaitForSignal(10);
+        else if (tookTimed)
+            m_writeEvent.WaitForSignal(1);
     }
 }
