@@ -75,6 +75,11 @@ public slots:
     void stepFrame(int deltaFrame);
     void gotoInPoint();
     void gotoOutPoint();
+    // Moves to the mark (the clip's, or the tape's when a deck is under
+    // control) whoever calls; gotoInPoint from code without Shift only
+    // reports the mark.
+    void cueToInPoint();
+    void cueToOutPoint();
     void clearInPoint();
     void clearOutPoint();
     void clearInOutPoint();
@@ -116,8 +121,6 @@ private:
     void resetDroppedFrames();
     void shuttle(int direction);
     void gotoMark(bool inPoint);
-    void cueToInPoint();
-    void cueToOutPoint();
     void cueToMark(bool inPoint);
     void sendEditInfo(int32_t kind, int64_t value, int64_t secondValue, bool transient = false);
     void applyFlagsToButtons(int mode);

@@ -7,6 +7,7 @@
 #include "ingestdesk/bin/UvoBrowser.h"
 #include "ingestdesk/bin/capture/UvoCaptureSetup.h"
 #include "ingestdesk/capture/AppStrings.h"
+#include "ingestdesk/engines/state/UvoDataSingleton.h"
 #include "ingestdesk/engines/state/UvoDeckStatus.h"
 #include "ingestdesk/engines/state/UvoViewerState.h"
 #include "ingestdesk/viewer/AudioMeterData.h"
@@ -232,14 +233,17 @@ void UvoViewer::crashRecord()
     m_transport->crashRecord();
 }
 
+// The shell's and the scripts' "go to the in/out point" moves there, as the
+// go-to buttons do (the transport's own slots only report the mark when
+// called without a button).
 void UvoViewer::gotoInPoint()
 {
-    m_transport->gotoInPoint();
+    m_transport->cueToInPoint();
 }
 
 void UvoViewer::gotoOutPoint()
 {
-    m_transport->gotoOutPoint();
+    m_transport->cueToOutPoint();
 }
 
 void UvoViewer::gotoFrame(int frame)
@@ -260,6 +264,7 @@ void UvoViewer::setFocusToViewer()
 
 void UvoViewer::captureStarted()
 {
+    m_lastCaptureError.clear();
     m_modeSettings->setCaptureRunning(true);
     m_screen->update();
 }
@@ -286,6 +291,11 @@ int UvoViewer::mediaFrameCount() const
     RynDataMedia media;
     m_viewerState->Query(&media);
     return static_cast<int>(media.Get64(5));
+}
+
+QString UvoViewer::lastCaptureFile() const
+{
+    return UvoDataSingleton::isCapturing() ? m_viewerState->currentClipPath() : m_lastCaptureFile;
 }
 
 QString UvoViewer::scriptSetUserParam(const QString &name, const QString &value)

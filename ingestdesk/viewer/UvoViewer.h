@@ -50,10 +50,18 @@ public:
     // Operations of the application shell and its scripting words.
     int mode() const;
     void setMode(int mode);
-    void loadFile(const QString &path);
+    // Opens the clip at the path and shows it: in playback (switching there
+    // from capture) or, in edit to tape, as that mode's clip. Empty when it
+    // is loaded, else why not (only readable regular files are opened).
+    QString loadFile(const QString &path);
     QString loadedFile() const;
     int mediaFrameCount() const;
     QString scriptSetUserParam(const QString &name, const QString &value);
+    // Why the last capture stopped on its own (the text of its Capture Error
+    // message), empty when it did not or a capture runs; and the file of the
+    // capture running or last stopped.
+    QString lastCaptureError() const { return m_lastCaptureError; }
+    QString lastCaptureFile() const;
     void activateForBinClip();
     void releaseDevice(int index);
     void changeDeviceTo(int index);
@@ -166,4 +174,6 @@ private:
     // clip started playing; shown beside the dropped-frame notice.
     int64_t m_unreadableFrames = 0;
     MessageHandler m_messageHandler;
+    QString m_lastCaptureError;
+    QString m_lastCaptureFile;
 };

@@ -8,6 +8,7 @@
 #include "ingestdesk/bin/UvoBrowser.h"
 #include "ingestdesk/capture/FrameworkRecordFill.h"
 #include "ingestdesk/capture/PreferredToolkits.h"
+#include "ingestdesk/capture/RegularFileCheck.h"
 #include "ingestdesk/capture/RateConversions.h"
 #include "ingestdesk/engines/state/UvoViewerState.h"
 #include "ingestdesk/viewer/UvoDashboard.h"
@@ -144,8 +145,13 @@ int UvoViewer::savedClipOffset(const QString &path, int mode, int defaultValue) 
     return found->value(QStringLiteral("offset"), 0);
 }
 
-void UvoViewer::loadFile(const QString &path)
+QString UvoViewer::loadFile(const QString &path)
 {
+    // Only regular files reach the clip readers: they open on this thread,
+    // and a named pipe would hold it until a writer came.
+    const QString notAFile = regularFileProblem(path);
+    if (!notAFile.isEmpty())
+        return notAFile;
     const QByteArray utf8 = path.toUtf8();
     const RynPath filePath(utf8.constData());
     RynDataFile file;
@@ -155,23 +161,35 @@ void UvoViewer::loadFile(const QString &path)
     clip.Set(&file);
     configureClipFromPreferences(&clip);
     if (clip.Open() != 0)
-        return;
+        return QStringLiteral("%1 is not a clip this program can read").arg(path);
     RynDataMedia media;
     clip.Query(&media);
     const int64_t d = media.Get64(5);
     const int64_t s = media.Get64(10);
-    UvoViewerState::ModeSlot &slot = m_viewerState->modeSlot(UvoViewerState::kPlayback);
-    slot.markIn = slot.mediaIn = s;
-    slot.markOut = slot.mediaOut = s + d - 1;
-    slot.dropFrame = media.Get64(21) != 0 ? 1 : 0;
-    slot.timeBase = media.GetTimeBase(6);
-    slot.path = path;
-    saveClipOffset(path, UvoViewerState::kPlayback, static_cast<int>(s));
-    const int m = mode();
-    if (m != UvoViewerState::kPlayback && m != UvoViewerState::kEditToTape)
-        setMode(UvoViewerState::kPlayback);
-    setFocusToViewer();
+    const bool dropFrame = media.Get64(21) != 0;
+    const ZAVTimeBase timeBase = media.GetTimeBase(6);
     clip.Close();
+    const int m = mode();
+    if (m == UvoViewerState::kPlayback || m == UvoViewerState::kEditToTape) {
+        // Already showing a clip: the new one replaces it as a clip chosen in
+        // the bin does, so the engine plays it (filling the mode's record
+        // alone would leave the engine on the old clip). It starts at its
+        // first frame, as a loaded file always has.
+        saveClipOffset(path, m, static_cast<int>(s));
+        changedEditInfo(UvoEditInfo(kSourceBin, kKindNewClip, UVO::Video, m, utf8.toStdString(), s, s + d - 1, s,
+                                    s + d - 1, dropFrame, timeBase));
+    } else {
+        UvoViewerState::ModeSlot &slot = m_viewerState->modeSlot(UvoViewerState::kPlayback);
+        slot.markIn = slot.mediaIn = s;
+        slot.markOut = slot.mediaOut = s + d - 1;
+        slot.dropFrame = dropFrame ? 1 : 0;
+        slot.timeBase = timeBase;
+        slot.path = path;
+        saveClipOffset(path, UvoViewerState::kPlayback, static_cast<int>(s));
+        setMode(UvoViewerState::kPlayback);
+    }
+    setFocusToViewer();
+    return QString();
 }
 
 void UvoViewer::itemRemovedFromBin(QString path)

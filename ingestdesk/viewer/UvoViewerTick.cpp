@@ -60,6 +60,9 @@ QString appText(const char *key, const char *fallback)
 
 void UvoViewer::showStopMessage(const QString &title, const QString &text)
 {
+    // Kept for a script, which sees no box: why the capture ended.
+    if (title == kCaptureError)
+        m_lastCaptureError = text;
     if (m_messageHandler) {
         m_messageHandler(title, text);
         return;
@@ -288,6 +291,7 @@ void UvoViewer::stop(QString reason)
         QString path = QString::fromStdString(clip.GetPath(5).GetUtf8());
         if (path.isEmpty())
             path = vs->currentClipPath();
+        m_lastCaptureFile = path;
         vs->setClipPath(QString());
         const bool intoViewer = UvoPreferences::loadClipIntoViewerAfterCapture();
         if (intoViewer)

@@ -578,7 +578,7 @@ void UvoCaptureSetup::sceneReturnPressed()
 QString UvoCaptureSetup::scriptSetUserParam(const QString &name, const QVariant &value)
 {
     if (name != QLatin1String("file_name"))
-        return QString();
+        return QStringLiteral("the capture setup has no setting \"%1\"").arg(name);
     const QString requested = value.toString();
     // A script names a file, never a place: anything that could leave the
     // capture folder (separators, "..", control characters, overlong names)
@@ -586,7 +586,7 @@ QString UvoCaptureSetup::scriptSetUserParam(const QString &name, const QVariant 
     if (!isConfinedFileName(requested)) {
         QApplication::beep();
         qDebug() << "UvoCaptureSetup::scriptSetUserParam - refused file name" << requested;
-        return QString();
+        return QStringLiteral("the capture setup refuses the file name \"%1\"").arg(requested);
     }
     QString candidate = requested;
     bool found = false;
@@ -601,7 +601,7 @@ QString UvoCaptureSetup::scriptSetUserParam(const QString &name, const QVariant 
     if (!found) {
         QApplication::beep();
         qDebug() << "UvoCaptureSetup::scriptSetUserParam - Unable to find unique file name";
-        return QString();
+        return QStringLiteral("files named after \"%1\" exist, also with \"_\" appended four times").arg(requested);
     }
     if (m_fileNameEdit->text() != candidate) {
         m_fileNameEdit->setText(candidate);

@@ -47,7 +47,8 @@ public:
     void stopUpdateTimer();
     void reloadPersistantGUISettings();
     void transportStateChanged(const UvoEditInfo &info);
-    // "file_name" sets the file name, avoiding names already taken; always "".
+    // "file_name" sets the file name, avoiding names already taken. Empty
+    // when it did; otherwise why not (a script hears it as an error).
     QString scriptSetUserParam(const QString &name, const QVariant &value);
 
     QString buildClipName(bool withExtension, bool withCapturePath, const QString *nameOverride = nullptr) const;

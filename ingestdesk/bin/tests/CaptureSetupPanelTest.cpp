@@ -190,14 +190,17 @@ TEST_F(Panel, ScriptedFileNamesAreUniqueAndConfined)
     touch(capturePath() + "clip___.mov");
     touch(capturePath() + "clip____.mov");
     panel->fileNameField()->setText(QStringLiteral("kept"));
-    EXPECT_TRUE(panel->scriptSetUserParam(QStringLiteral("file_name"), QStringLiteral("clip")).isEmpty());
+    // Refusals say why (a script hears them as errors) and change nothing.
+    EXPECT_TRUE(panel->scriptSetUserParam(QStringLiteral("file_name"), QStringLiteral("clip")).contains("exist"));
     EXPECT_EQ(panel->fileNameField()->text(), QStringLiteral("kept"));
 
-    for (const char *bad : {"../escape", "/etc/passwd", "a/b", "..", "x\ny", ""}) {
-        EXPECT_TRUE(panel->scriptSetUserParam(QStringLiteral("file_name"), QString::fromLatin1(bad)).isEmpty());
+    for (const char *bad : {"../escape", "/etc/passwd", "a/b", "..", "a..b", "a\\b", "x\ny", ""}) {
+        EXPECT_FALSE(panel->scriptSetUserParam(QStringLiteral("file_name"), QString::fromLatin1(bad)).isEmpty())
+            << bad;
         EXPECT_EQ(panel->fileNameField()->text(), QStringLiteral("kept")) << bad;
     }
-    EXPECT_TRUE(panel->scriptSetUserParam(QStringLiteral("other"), QStringLiteral("x")).isEmpty());
+    EXPECT_FALSE(panel->scriptSetUserParam(QStringLiteral("file_name"), QString(300, QLatin1Char('n'))).isEmpty());
+    EXPECT_FALSE(panel->scriptSetUserParam(QStringLiteral("other"), QStringLiteral("x")).isEmpty());
     EXPECT_EQ(panel->fileNameField()->text(), QStringLiteral("kept"));
 }
 

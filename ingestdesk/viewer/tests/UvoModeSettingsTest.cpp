@@ -303,7 +303,7 @@ TEST_F(ModeSettings, DeviceChangeAndCloseKeepTheCaptureSetupInStep)
 
     EXPECT_EQ(pane->scriptSetUserParam(QStringLiteral("file_name"), QStringLiteral("scripted")), QString());
     EXPECT_EQ(pane->captureSetup()->fileNameField()->text(), QStringLiteral("scripted"));
-    EXPECT_EQ(pane->scriptSetUserParam(QStringLiteral("other"), 1), QString());
+    EXPECT_FALSE(pane->scriptSetUserParam(QStringLiteral("other"), 1).isEmpty());
 
     const QString take = pane->captureSetup()->takeField()->text();
     pane->bumpTakeCount();

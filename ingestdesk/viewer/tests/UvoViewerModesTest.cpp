@@ -9,9 +9,12 @@
 #include "media/core/data/RynDataMedia.h"
 
 
+#include <QElapsedTimer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QThread>
+
+#include <sys/stat.h>
 
 using namespace ViewerRigSupport;
 
@@ -179,7 +182,7 @@ TEST_F(ViewerTolvan, LoadFileFillsThePlaybackSlotAndSwitchesOnlyFromCapture)
         GTEST_SKIP() << "ffmpeg is not available";
     build(0);
     QSignalSpy names(viewer, &UvoViewer::changedClipName);
-    viewer->loadFile(QString::fromStdString(a));
+    EXPECT_EQ(viewer->loadFile(QString::fromStdString(a)).toStdString(), std::string());
     EXPECT_EQ(viewer->mode(), 1);
     const UvoViewerState::ModeSlot &slot = state()->modeSlot(1);
     EXPECT_EQ(slot.path, QString::fromStdString(a));
@@ -194,15 +197,92 @@ TEST_F(ViewerTolvan, LoadFileFillsThePlaybackSlotAndSwitchesOnlyFromCapture)
     ASSERT_FALSE(names.isEmpty());
     EXPECT_EQ(names.last().at(0).toString(), QStringLiteral("first.mov"));
 
-    // Already in playback: only the slot changes; the engine keeps its clip.
-    viewer->loadFile(QString::fromStdString(b));
+    // Already in playback: the new clip replaces the old one in the engine
+    // too (it used to change only the slot, the engine kept playing a).
+    viewer->transport()->gotoFrame(20);
+    ASSERT_TRUE(waitFor([&] { return viewer->transport()->currentFrame() >= 10; }));
+    QThread::msleep(300);
+    settle();
+    const int left = viewer->transport()->currentFrame();
+    EXPECT_EQ(viewer->loadFile(QString::fromStdString(b)), QString());
+    EXPECT_EQ(viewer->mode(), 1);
     EXPECT_EQ(slot.path, QString::fromStdString(b));
     EXPECT_EQ(slot.mediaOut, 44);
-    EXPECT_EQ(enginePath(state()), a);
+    EXPECT_EQ(slot.markOut, 44);
+    EXPECT_EQ(enginePath(state()), b);
+    EXPECT_EQ(viewer->mediaFrameCount(), 45);
+    EXPECT_EQ(viewer->loadedFile(), QString::fromStdString(b));
+    EXPECT_EQ(names.last().at(0).toString(), QStringLiteral("second.mov"));
+    EXPECT_EQ(viewer->transport()->outPoint(), 44);
+    // The clip left keeps its place; the new one starts at its first frame.
+    EXPECT_EQ(viewer->savedClipOffset(QString::fromStdString(a), 1, -1), left);
+    EXPECT_TRUE(waitFor([&] { return viewer->transport()->currentFrame() == 0; }))
+        << viewer->transport()->currentFrame();
 
-    // A file that cannot be opened changes nothing.
-    viewer->loadFile(QString::fromStdString(dir_ + "/missing.mov"));
-    EXPECT_EQ(slot.path, QString::fromStdString(b));
+    // What cannot be opened changes nothing and says why; what is not a
+    // regular file is never opened (a named pipe would wait for a writer).
+    const std::string fifo = dir_ + "/pipe.mov";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        const char *reason;
+    } cases[] = {
+        {dir_ + "/missing.mov", "does not exist"},
+        {dir_, "is a folder"},
+        {"/dev/zero", "is a device"},
+        {fifo, "is a named pipe"},
+        {"/etc/passwd", "is not a clip"},
+    };
+    for (const Case &c : cases) {
+        QElapsedTimer t;
+        t.start();
+        const QString why = viewer->loadFile(QString::fromStdString(c.path));
+        EXPECT_TRUE(why.contains(QLatin1String(c.reason))) << c.path << ": " << why.toStdString();
+        EXPECT_LT(t.elapsed(), 5000) << c.path;
+        EXPECT_EQ(slot.path, QString::fromStdString(b)) << c.path;
+        EXPECT_EQ(enginePath(state()), b) << c.path;
+    }
+}
+
+// A viewer that starts in playback (a restored workspace) loads what it is
+// given into the engine (it used to fill only the slot: 0 frames, nothing
+// out); edit to tape takes the file as its clip.
+TEST_F(ViewerTolvan, LoadFileInThePlaybackOrEditToTapeStartModeReachesTheEngine)
+{
+    const std::string a = dir_ + "/start.mov";
+    if (!makeMovie(a, 24))
+        GTEST_SKIP() << "ffmpeg is not available";
+    for (int start : {1, 2}) {
+        delete viewer;
+        viewer = nullptr;
+        build(start);
+        ASSERT_EQ(viewer->mode(), start);
+        ASSERT_EQ(viewer->mediaFrameCount(), 0);
+        EXPECT_EQ(viewer->loadFile(QString::fromStdString(a)), QString());
+        EXPECT_EQ(viewer->mode(), start);
+        EXPECT_EQ(viewer->loadedFile(), QString::fromStdString(a)) << start;
+        EXPECT_EQ(enginePath(state()), a) << start;
+        EXPECT_EQ(viewer->mediaFrameCount(), 24) << start;
+    }
+}
+
+// The shell's go-to-in and go-to-out (the scripting words) move the
+// picture there, as the buttons do; they used to only report the mark.
+TEST_F(ViewerTolvan, GotoInAndOutPointMove)
+{
+    const std::string a = dir_ + "/marks.mov";
+    if (!makeMovie(a, 40))
+        GTEST_SKIP() << "ffmpeg is not available";
+    build(1);
+    ASSERT_EQ(viewer->loadFile(QString::fromStdString(a)), QString());
+    UvoTransport *transport = viewer->transport();
+    ASSERT_TRUE(waitFor([&] { return transport->currentFrame() == 0; }));
+    viewer->gotoOutPoint();
+    EXPECT_TRUE(waitFor([&] { return transport->currentFrame() == 39; })) << transport->currentFrame();
+    viewer->gotoFrame(12);
+    ASSERT_TRUE(waitFor([&] { return transport->currentFrame() == 12; })) << transport->currentFrame();
+    viewer->gotoInPoint();
+    EXPECT_TRUE(waitFor([&] { return transport->currentFrame() == 0; })) << transport->currentFrame();
 }
 
 TEST_F(ViewerTolvan, RemovingTheCurrentClipFromTheBinDropsIt)

@@ -120,9 +120,9 @@ TEST_F(ViewerTolvan, LoggedClipsGoToTheBinAndScriptedParamsToTheCaptureSetup)
                 return true;
         return false;
     };
-    viewer->scriptSetUserParam(QStringLiteral("file_name"), QStringLiteral("scripted_clip"));
+    EXPECT_EQ(viewer->scriptSetUserParam(QStringLiteral("file_name"), QStringLiteral("scripted_clip")), QString());
     EXPECT_TRUE(hasField(QStringLiteral("scripted_clip")));
-    viewer->scriptSetUserParam(QStringLiteral("file_name"), QStringLiteral("../escape"));
+    EXPECT_FALSE(viewer->scriptSetUserParam(QStringLiteral("file_name"), QStringLiteral("../escape")).isEmpty());
     EXPECT_FALSE(hasField(QStringLiteral("../escape")));
 }
 
