@@ -5,6 +5,7 @@
 #include "ingestdesk/shell/UvoMainWindow.h"
 
 #include "ingestdesk/shell/script/ScriptCommands.h"
+#include "ingestdesk/shell/script/ScriptReplies.h"
 #include "ingestdesk/shell/script/ScriptServer.h"
 #include "ingestdesk/shell/script/ScriptingServerControl.h"
 #include "ingestdesk/shell/script/UvoMainWindowScriptHost.h"
@@ -47,6 +48,6 @@ void UvoMainWindow::stopScriptingServer()
 
 void UvoMainWindow::serverCommand(void *conn, QString group, QString method, QString params)
 {
-    qDebug().noquote() << QStringLiteral("==COMMAND== %1/%2/%3").arg(group, method, params);
+    qDebug().noquote() << scriptCommandLogLine(group, method, params);
     ScriptServer::answer(conn, scriptCommand(*UvoMainWindowScriptHost::of(this), group, method, params));
 }

@@ -1,7 +1,9 @@
 // The scripting commands as one table: target, command, whether it changes
-// state (those need the token), the argument it takes and what it does.
-// The server consults the table before running anything, so an unknown word
-// is answered 404 and a malformed argument 400 without touching the program.
+// state (those need the token), the argument it takes, what it does, and
+// the texts of the reference (docs/scripting.md is generated from them, so
+// the two cannot drift). The server consults the table before running
+// anything, so an unknown word is answered 404 and a malformed argument 400
+// without touching the program.
 #pragma once
 
 #include "ingestdesk/shell/script/ScriptReplies.h"
@@ -42,6 +44,13 @@ struct ScriptCommand {
     bool changesState;
     ScriptArgumentKind argument;
     ScriptCommandFunction run;
+    // The reference: the argument as written in a request, what the
+    // command does, its answer, and its errors beyond those of every
+    // command (403 without the token, 404 for unknown words).
+    const char *argumentText;
+    const char *effect;
+    const char *answer;
+    const char *errors;
 };
 
 // The row of target and command (compared exactly, with letter case); null

@@ -4,6 +4,18 @@
 #include "ingestdesk/shell/script/ScriptCommandTable.h"
 #include "ingestdesk/shell/script/ScriptModalGuard.h"
 
+#include "ingestdesk/json/Json.h"
+
+namespace {
+
+// The message of an {"error": ...} body.
+QString errorMessage(const ScriptReply &reply)
+{
+    return Json::parse(reply.body.toUtf8()).toMap().value(QStringLiteral("error")).toString();
+}
+
+} // namespace
+
 ScriptReply scriptCommand(ScriptHost &host, const QString &target, const QString &command,
                           const QString &argument)
 {
@@ -24,10 +36,19 @@ ScriptReply scriptCommand(ScriptHost &host, const QString &target, const QString
         return row->run(host, args);
     ScriptModalGuard guard;
     ScriptReply reply = row->run(host, args);
-    if (guard.dismissedAny())
+    if (!guard.dismissedAny())
+        return reply;
+    // A command that read its change back answers what happened: a notice
+    // closed on the way (the "no device" note) does not undo the change.
+    // Otherwise a closed box means the command may not have done its work.
+    if (reply.status == 200 && reply.effectChecked)
+        return reply;
+    if (reply.status == 200)
         return ScriptReply::error(409, QStringLiteral("the command needs a person to answer %1, which was closed")
                                            .arg(guard.dismissed()));
-    return reply;
+    // The box said why the command failed: its words go with the error.
+    return ScriptReply::error(reply.status, QStringLiteral("%1 (closed unanswered: %2)")
+                                                .arg(errorMessage(reply), guard.dismissed()));
 }
 
 ScriptReply appCommand(ScriptHost &host, const QString &command, const QString &argument)

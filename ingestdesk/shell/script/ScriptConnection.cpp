@@ -18,6 +18,8 @@ ScriptConnection::ScriptConnection(QTcpSocket *socket, const ScriptHttpRequest::
                                    ScriptServer *server)
     : QObject(server), m_socket(socket), m_server(server), m_request(limits)
 {
+    m_age.start();
+    m_peer = m_socket->peerAddress().toString();
     m_socket->setParent(this);
     connect(m_socket, &QTcpSocket::readyRead, this, &ScriptConnection::readAvailable);
     connect(m_socket, &QTcpSocket::disconnected, this, [this] {
@@ -84,7 +86,7 @@ void ScriptConnection::answer(const ScriptReply &reply)
         drop();
         return;
     }
-    m_socket->write(scriptHttpReply(reply));
+    m_socket->write(scriptHttpReply(reply, m_request.isHead()));
     // Closing with unread bytes from the client (a refused oversize request)
     // would reset the connection and lose the reply: send the reply, close
     // our direction only, and read on until the client closes or the
@@ -108,6 +110,17 @@ void ScriptConnection::closeWhenSent()
     const qintptr fd = m_socket->socketDescriptor();
     if (fd < 0 || ::shutdown(int(fd), SHUT_WR) != 0)
         m_socket->disconnectFromHost();
+}
+
+void ScriptConnection::evict(const ScriptReply &reply)
+{
+    if (m_finished)
+        return;
+    if (m_phase != Phase::Answered && m_socket->state() == QAbstractSocket::ConnectedState) {
+        m_socket->write(scriptHttpReply(reply, m_request.isHead()));
+        m_socket->flush();
+    }
+    drop();
 }
 
 void ScriptConnection::drop()

@@ -1,7 +1,8 @@
 // One client of the scripting server: reads its request as the bytes arrive,
 // answers it once and closes. Each connection has its own deadline, so a
 // client that sends half a request holds only its own connection, and only
-// until the deadline.
+// until the deadline; a server crowded by such clients cuts the oldest of
+// them short (evict(), below).
 #pragma once
 
 #include "ingestdesk/shell/script/ScriptHttpRequest.h"
@@ -24,6 +25,10 @@ public:
     ~ScriptConnection() override;
 
     Phase phase() const { return m_phase; }
+    // The client's address, as the per-address limit counts it.
+    const QString &peer() const { return m_peer; }
+    // Since the connection was accepted.
+    qint64 ageMs() const { return m_age.elapsed(); }
     const ScriptHttpRequest &request() const { return m_request; }
     QTcpSocket *socket() const { return m_socket; }
     // Set when the request is queued for the GUI thread's command loop.
@@ -33,12 +38,19 @@ public:
     void answer(const ScriptReply &reply);
     // Drops the client without a reply.
     void drop();
+    // Reads what the client has sent so far (the server calls it before it
+    // judges a connection slow, so bytes that wait only for the event loop
+    // count).
+    void readAvailable();
+    // Ends a connection the server needs back: a short reply with the
+    // reason (best effort) and the socket closed at once, without the
+    // linger of a normal answer.
+    void evict(const ScriptReply &reply);
 
 signals:
     void finished(ScriptConnection *connection);
 
 private:
-    void readAvailable();
     void deadline();
     void closeWhenSent();
 
@@ -48,6 +60,8 @@ private:
     Phase m_phase = Phase::Reading;
     QTimer m_deadline;
     QElapsedTimer m_waiting;
+    QElapsedTimer m_age;
+    QString m_peer;
     bool m_finished = false;
     bool m_halfClosed = false;
 };

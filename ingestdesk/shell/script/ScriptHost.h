@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <cstdint>
+
 class QWidget;
 
 class ScriptHost {
@@ -47,9 +49,26 @@ public:
     virtual void setModeSegment(int segment) = 0;
     virtual bool viewerSettingsVisible() = 0;
     virtual void setViewerSettingsVisible(bool visible) = 0;
-    virtual void loadFile(const QString &path) = 0;
+    // Loads the clip as the viewer's loadFile does; empty when loaded, else
+    // why not.
+    virtual QString loadFile(const QString &path) = 0;
     virtual QString loadedFile() = 0;
+    // The clip the playback engine holds (what goes out), empty for none.
+    virtual QString engineClipPath() = 0;
     virtual int mediaFrameCount() = 0;
+    // The loaded clip's frame numbers (first and count) and marks; false
+    // when the mode has no clip.
+    struct ClipRange {
+        int64_t first = 0;
+        int64_t count = 0;
+        int64_t markIn = 0;
+        int64_t markOut = 0;
+    };
+    virtual bool clipRange(ClipRange *range) = 0;
+    // The frame the transport's timeline shows.
+    virtual int currentFrame() = 0;
+    // A tape deck is under control (goto commands cue the tape).
+    virtual bool deckControlled() = 0;
     virtual void play() = 0;
     virtual void pause() = 0;
     virtual void stop() = 0;
@@ -57,8 +76,19 @@ public:
     virtual void gotoInPoint() = 0;
     virtual void gotoOutPoint() = 0;
     virtual void crashRecord() = 0;
-    // Hands a capture setting to the capture setup; answers its reply text.
+    // The device offers an input to capture (capture mode can be chosen).
+    virtual bool canCapture() = 0;
+    struct CaptureStatus {
+        bool recording = false;  // the engine takes frames
+        QString file;            // the file of the capture running or last stopped
+        QString error;           // why the last capture stopped on its own
+    };
+    virtual CaptureStatus captureStatus() = 0;
+    // Hands a capture setting to the capture setup; empty when it took it,
+    // else why not.
     virtual QString scriptSetUserParam(const QString &key, const QVariant &value) = 0;
+    // The capture setup's file name field.
+    virtual QString captureFileName() = 0;
     // The capture folder (the capture-path preference).
     virtual QString captureFolder() = 0;
     // Frames lost by the running capture, or by the last one when none runs:

@@ -1,7 +1,8 @@
 // Reads the request line, the headers and an ignored body of one request,
 // refusing what the scripting server cannot answer sensibly: lines that do
-// not parse, heads over the limit, other HTTP versions, bodies that are too
-// large or chunked, NUL and control bytes in the head.
+// not parse, heads over the limit, other HTTP versions, methods other than
+// GET and HEAD, a second Host header, bodies that are too large or chunked,
+// NUL and control bytes in the head.
 #include "ingestdesk/shell/script/ScriptHttpRequest.h"
 
 namespace {
@@ -149,6 +150,18 @@ ScriptHttpRequest::State ScriptHttpRequest::parseHead(const QByteArray &head)
                 return fail(400, QStringLiteral("a header value holds a control character"));
         m_headers.append({name, value});
     }
+
+    // Which name the client asked for must be unambiguous: the Host check
+    // would see the first one, a proxy in front might route by the last.
+    int hosts = 0;
+    for (const auto &h : m_headers)
+        hosts += h.first.compare("Host", Qt::CaseInsensitive) == 0 ? 1 : 0;
+    if (hosts > 1)
+        return fail(400, QStringLiteral("the request has more than one Host header"));
+    // Commands are read with GET (HEAD: the same answer without its body);
+    // other methods run nothing, whatever their body.
+    if (m_method != "GET" && m_method != "HEAD")
+        return fail(405, QStringLiteral("only GET and HEAD are served"));
 
     bool chunked = false;
     header("Transfer-Encoding", &chunked);

@@ -32,6 +32,7 @@ public:
     const QString &errorText() const { return m_errorText; }
 
     const QByteArray &method() const { return m_method; }
+    bool isHead() const { return m_method == "HEAD"; }
     // The request target as sent (still percent-encoded, query included).
     const QByteArray &rawPath() const { return m_rawPath; }
     const QByteArray &version() const { return m_version; }

@@ -35,13 +35,16 @@ void ScriptModalGuard::check()
         return;
     }
     QString title = modal->windowTitle();
-    if (auto *box = qobject_cast<QMessageBox *>(modal); box && title.isEmpty())
-        title = box->text();
+    QString text;
+    if (auto *box = qobject_cast<QMessageBox *>(modal))
+        text = box->text().simplified();
     if (title.isEmpty())
-        title = QString::fromLatin1(modal->metaObject()->className());
+        title = text.isEmpty() ? QString::fromLatin1(modal->metaObject()->className()) : text;
     if (!m_dismissed.isEmpty())
         m_dismissed += QStringLiteral(", ");
     m_dismissed += QLatin1Char('"') + title + QLatin1Char('"');
+    if (!text.isEmpty() && text != title)
+        m_dismissed += QStringLiteral(" (%1)").arg(text);
     // First as the Escape key would: a message box answers its Cancel
     // button, a dialog rejects.
     m_escaped = modal;

@@ -18,7 +18,8 @@ public:
 
     // True when a modal window was closed while the guard lived.
     bool dismissedAny() const { return !m_dismissed.isEmpty(); }
-    // The titles of the windows closed (their text when untitled).
+    // The titles of the windows closed, a message box's text beside its
+    // title ("Title" (text)).
     const QString &dismissed() const { return m_dismissed; }
 
 private:

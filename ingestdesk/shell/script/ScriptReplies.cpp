@@ -3,9 +3,26 @@
 
 #include "ingestdesk/json/Json.h"
 
+ScriptReply ScriptReply::ok(const QString &body)
+{
+    ScriptReply reply;
+    reply.body = body;
+    return reply;
+}
+
+ScriptReply ScriptReply::checked(const QString &body)
+{
+    ScriptReply reply = ok(body);
+    reply.effectChecked = true;
+    return reply;
+}
+
 ScriptReply ScriptReply::error(int status, const QString &message)
 {
-    return {status, jsonErrorReply(message)};
+    ScriptReply reply;
+    reply.status = status;
+    reply.body = jsonErrorReply(message);
+    return reply;
 }
 
 QString jsonPointReply(int x, int y)
@@ -54,6 +71,11 @@ QString jsonValueReply(const QStringList &items)
     for (const QString &item : items)
         parts << quoted(item);
     return QStringLiteral("{\"value\": [%1]}").arg(parts.join(QLatin1Char(',')));
+}
+
+QString jsonTextOrNull(const QString &text)
+{
+    return text.isEmpty() ? QStringLiteral("null") : quoted(text);
 }
 
 QString jsonErrorReply(const QString &message)
@@ -107,6 +129,7 @@ const char *scriptStatusText(int status)
     case 400: return "Bad Request";
     case 403: return "Forbidden";
     case 404: return "Not Found";
+    case 405: return "Method Not Allowed";
     case 408: return "Request Timeout";
     case 409: return "Conflict";
     case 413: return "Payload Too Large";
@@ -119,12 +142,46 @@ const char *scriptStatusText(int status)
     }
 }
 
-QByteArray scriptHttpReply(const ScriptReply &reply)
+QByteArray scriptHttpReply(const ScriptReply &reply, bool headOnly)
 {
     const QByteArray body = reply.body.toUtf8();
     QByteArray out = "HTTP/1.0 " + QByteArray::number(reply.status) + ' ' + scriptStatusText(reply.status)
                      + "\r\nContent-Length: " + QByteArray::number(body.size())
-                     + "\r\nContent-Type: application/json\r\n\r\n";
-    out += body;
+                     + "\r\nContent-Type: application/json\r\n";
+    if (!reply.allow.isEmpty())
+        out += "Allow: " + reply.allow + "\r\n";
+    out += "\r\n";
+    if (!headOnly)
+        out += body;
     return out;
+}
+
+QString scriptLogText(const QString &text)
+{
+    QString out;
+    out.reserve(text.size());
+    for (const QChar c : text) {
+        const ushort u = c.unicode();
+        if (c == QLatin1Char('\\'))
+            out += QLatin1String("\\\\");
+        else if (u == '\n')
+            out += QLatin1String("\\n");
+        else if (u == '\r')
+            out += QLatin1String("\\r");
+        else if (u == '\t')
+            out += QLatin1String("\\t");
+        else if (u < 0x20 || (u >= 0x7f && u < 0xa0))
+            out += QStringLiteral("\\x%1").arg(u, 2, 16, QLatin1Char('0'));
+        else if (u == 0x2028 || u == 0x2029)
+            out += QStringLiteral("\\u%1").arg(u, 4, 16, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString scriptCommandLogLine(const QString &target, const QString &command, const QString &argument)
+{
+    return QStringLiteral("==COMMAND== %1/%2/%3")
+        .arg(scriptLogText(target), scriptLogText(command), scriptLogText(argument));
 }

@@ -1,6 +1,7 @@
 // Splitting of a scripting request path into target, command and argument.
 #include "ingestdesk/shell/script/ScriptRequestPath.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 
 namespace {
@@ -32,58 +33,48 @@ QByteArray percentDecode(const QByteArray &in)
     return out;
 }
 
-bool isSeparator(char c)
+bool isDots(const QString &piece)
 {
-    return c == '/' || c == '\\';
+    return piece == QLatin1String(".") || piece == QLatin1String("..");
 }
 
-QByteArray dropDotsAndRepeatedSeparators(const QByteArray &in)
+ScriptRequestPath refused(const QString &why)
 {
-    QByteArray out;
-    out.reserve(in.size());
-    int i = 0;
-    while (i < in.size()) {
-        const char c = in[i++];
-        out.append(c);
-        if (!isSeparator(c))
-            continue;
-        while (i < in.size()) {
-            if (isSeparator(in[i]))
-                ++i;
-            else if (in[i] == '.' && i + 1 < in.size() && in[i + 1] == '.')
-                i += 2;
-            else
-                break;
-        }
-    }
-    return out;
+    ScriptRequestPath result;
+    result.error = why;
+    return result;
 }
 
 } // namespace
 
-bool scriptDecodeRequestPath(const QByteArray &rawPath, QByteArray *decoded)
-{
-    const int query = rawPath.indexOf('?');
-    const QByteArray path = query >= 0 ? rawPath.left(query) : rawPath;
-    const QByteArray plain = percentDecode(path);
-    if (plain.contains('\0'))
-        return false;
-    *decoded = dropDotsAndRepeatedSeparators(plain);
-    return true;
-}
-
 ScriptRequestPath scriptSplitRequestPath(const QByteArray &rawPath)
 {
+    const int query = rawPath.indexOf('?');
+    const QByteArray plain = percentDecode(query >= 0 ? rawPath.left(query) : rawPath);
+    if (plain.contains('\0'))
+        return refused(QStringLiteral("the request path holds a NUL character"));
+    QStringList segments = QString::fromUtf8(plain).split(QLatin1Char('/'), Qt::KeepEmptyParts);
+    // The reader only passes paths that begin with "/": the first piece is empty.
+    segments.removeFirst();
+    if (segments.size() > 3)
+        return refused(QStringLiteral("the request path has more than three segments (target, command, argument); "
+                                      "write \"/\" inside an argument as %3F"));
+    for (int i = 0; i + 1 < segments.size(); ++i)
+        if (segments[i].isEmpty())
+            return refused(QStringLiteral("the request path has an empty segment"));
+    for (const QString &segment : segments)
+        if (isDots(segment))
+            return refused(QStringLiteral("the request path has a \".\" or \"..\" segment"));
     ScriptRequestPath result;
-    QByteArray decoded;
-    if (!scriptDecodeRequestPath(rawPath, &decoded)) {
-        result.error = QStringLiteral("the request path holds a NUL character");
-        return result;
-    }
-    const QStringList pieces = QString::fromUtf8(decoded).split(QLatin1Char('/'), Qt::KeepEmptyParts);
-    result.target = pieces.value(1);
-    result.command = pieces.value(2);
-    result.argument = pieces.value(3);
+    result.target = segments.value(0);
+    result.command = segments.value(1);
+    result.argument = segments.value(2);
+    // "?" and "\" separate folders in an argument as "/" does, "<=>" the
+    // paths of a list.
+    static const QRegularExpression separators(QStringLiteral("[?\\\\]|<=>"));
+    for (const QString &component : result.argument.split(separators, Qt::KeepEmptyParts))
+        if (isDots(component))
+            return refused(QStringLiteral("the argument has a \".\" or \"..\" path component"));
     result.ok = true;
     return result;
 }

@@ -1,8 +1,12 @@
 // Turns a request path into the scripting server's target, command and
-// argument. The rule is the one existing scripts are written against: cut at
-// the first raw "?" (the query is ignored), decode percent escapes ("+" stays
-// "+"), drop every "/", "\" and ".." right after a "/" or "\", split at "/"
-// keeping empty pieces. A decoded NUL is refused.
+// argument: cut at the first raw "?" (the query is ignored), decode percent
+// escapes ("+" stays "+"), split at "/". Nothing is rewritten: a path that
+// would need it is refused, so a command never runs with an argument other
+// than the one sent. Refused are more than three segments (a "/" inside an
+// argument, also one sent as %2F), an empty target or command before a
+// later segment ("/app//size"), a "." or ".." segment, a "." or ".." path
+// component in the argument (where "?", "\" and "<=>" separate as "/"
+// does), and a decoded NUL.
 #pragma once
 
 #include <QByteArray>
@@ -11,13 +15,9 @@
 struct ScriptRequestPath {
     bool ok = false;
     QString error;     // why the path was refused
-    QString target;    // piece 1
-    QString command;   // piece 2
-    QString argument;  // piece 3; later pieces are ignored
+    QString target;    // segment 1
+    QString command;   // segment 2
+    QString argument;  // segment 3
 };
-
-// The path after the query cut, percent decoding and the removal of repeated
-// separators and "..", as bytes; false when it holds a NUL.
-bool scriptDecodeRequestPath(const QByteArray &rawPath, QByteArray *decoded);
 
 ScriptRequestPath scriptSplitRequestPath(const QByteArray &rawPath);

@@ -8,12 +8,46 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QHash>
 #include <QHostInfo>
 #include <QNetworkInterface>
+#include <QSslCipher>
 #include <QSslConfiguration>
 #include <QSslSocket>
 
+#include <algorithm>
+#include <vector>
+
+#include <sys/socket.h>
+
 namespace {
+
+// TLS 1.2 suites offered: forward-secret (ECDHE) key exchange with an
+// authenticated cipher only, as the current browser and "intermediate"
+// server recommendations have it; no static-RSA key exchange, no CBC, no
+// SHA-1. TLS 1.3 keeps its own (all AEAD) suites.
+const char *const kTls12Ciphers[] = {
+    "ECDHE-ECDSA-AES128-GCM-SHA256", "ECDHE-RSA-AES128-GCM-SHA256",       "ECDHE-ECDSA-AES256-GCM-SHA384",
+    "ECDHE-RSA-AES256-GCM-SHA384",   "ECDHE-ECDSA-CHACHA20-POLY1305", "ECDHE-RSA-CHACHA20-POLY1305",
+};
+
+QList<QSslCipher> offeredCiphers()
+{
+    QList<QSslCipher> ciphers;
+    for (const char *name : kTls12Ciphers) {
+        const QSslCipher cipher(QString::fromLatin1(name));
+        if (!cipher.isNull())
+            ciphers << cipher;
+    }
+    return ciphers;
+}
+
+const ScriptReply &serverFull()
+{
+    static const ScriptReply reply =
+        ScriptReply::error(503, QStringLiteral("the scripting server is full; this request was the slowest"));
+    return reply;
+}
 
 bool equalInConstantTime(const QByteArray &a, const QByteArray &b)
 {
@@ -31,6 +65,8 @@ ScriptServer::ScriptServer(ScriptHost *host, QObject *parent) : QTcpServer(paren
 {
     m_queueTimer.setInterval(100);
     connect(&m_queueTimer, &QTimer::timeout, this, &ScriptServer::expireQueue);
+    m_crowdTimer.setInterval(250);
+    connect(&m_crowdTimer, &QTimer::timeout, this, &ScriptServer::cutSlowRequests);
 }
 
 ScriptServer::~ScriptServer()
@@ -66,6 +102,16 @@ bool ScriptServer::start(const ScriptServerSettings &settings, QString *error)
             *error = QStringLiteral("the TLS certificate or key file is not a PEM certificate or key");
             return false;
         }
+        m_tls = QSslConfiguration::defaultConfiguration();
+        m_tls.setLocalCertificate(m_certificate);
+        m_tls.setPrivateKey(m_key);
+        m_tls.setProtocol(QSsl::TlsV1_2OrLater);
+        m_tls.setPeerVerifyMode(QSslSocket::VerifyNone);
+        m_tls.setCiphers(offeredCiphers());
+        if (m_tls.ciphers().isEmpty()) {
+            *error = QStringLiteral("this system's TLS library offers none of the ECDHE AEAD cipher suites");
+            return false;
+        }
     }
     const QHostAddress address = settings.allowOtherHosts ? QHostAddress(QHostAddress::AnyIPv4)
                                                           : QHostAddress(QHostAddress::LocalHost);
@@ -74,6 +120,11 @@ bool ScriptServer::start(const ScriptServerSettings &settings, QString *error)
         *error = errorString();
         return false;
     }
+    // A burst of connections (a crowd reconnecting) waits in the kernel's
+    // queue instead of overflowing Qt's short one, where a dropped handshake
+    // would cost an ordinary client a second's retry. Listening again only
+    // sets the queue's length.
+    ::listen(int(socketDescriptor()), SOMAXCONN);
     m_hostNames = QStringList{QStringLiteral("127.0.0.1"), QStringLiteral("localhost")};
     if (settings.allowOtherHosts) {
         for (const QHostAddress &a : QNetworkInterface::allAddresses())
@@ -95,6 +146,7 @@ void ScriptServer::stop()
     if (isListening())
         close();
     m_queueTimer.stop();
+    m_crowdTimer.stop();
     const QList<Pending> queued = m_queue;
     m_queue.clear();
     const ScriptReply stopping = ScriptReply::error(503, QStringLiteral("the scripting server is stopping"));
@@ -114,10 +166,7 @@ void ScriptServer::incomingConnection(qintptr socketDescriptor)
     QTcpSocket *socket = nullptr;
     if (m_settings.usesTls()) {
         auto *ssl = new QSslSocket;
-        ssl->setLocalCertificate(m_certificate);
-        ssl->setPrivateKey(m_key);
-        ssl->setProtocol(QSsl::TlsV1_2OrLater);
-        ssl->setPeerVerifyMode(QSslSocket::VerifyNone);
+        ssl->setSslConfiguration(m_tls);
         socket = ssl;
     } else {
         socket = new QTcpSocket;
@@ -126,16 +175,93 @@ void ScriptServer::incomingConnection(qintptr socketDescriptor)
         delete socket;
         return;
     }
-    if (m_stopping || m_connections.size() >= m_settings.maxConnections) {
+    if (m_stopping || !makeRoomFor(socket->peerAddress().toString())) {
         socket->abort();
         delete socket;
         return;
     }
-    auto *connection = new ScriptConnection(socket, m_settings.limits, m_settings.requestTimeoutMs, this);
+    const int timeoutMs = crowded() ? qMin(m_settings.requestTimeoutMs, m_settings.busyRequestTimeoutMs)
+                                    : m_settings.requestTimeoutMs;
+    auto *connection = new ScriptConnection(socket, m_settings.limits, timeoutMs, this);
     m_connections.insert(connection);
     connect(connection, &ScriptConnection::finished, this, &ScriptServer::forget);
+    if (crowded() && !m_crowdTimer.isActive())
+        m_crowdTimer.start();
     if (auto *ssl = qobject_cast<QSslSocket *>(socket))
         ssl->startServerEncryption();
+}
+
+bool ScriptServer::crowded() const
+{
+    return m_connections.size() * 4 >= m_settings.maxConnections * 3;
+}
+
+bool ScriptServer::makeRoomFor(const QString &peer)
+{
+    QHash<QString, int> perPeer;
+    for (ScriptConnection *c : qAsConst(m_connections))
+        ++perPeer[c->peer()];
+    const bool peerFull = perPeer.value(peer) >= m_settings.maxConnectionsPerAddress;
+    if (!peerFull && m_connections.size() < m_settings.maxConnections)
+        return true;
+    // Who gives way: connections of the new client's own address when that
+    // address holds its share, else anyone's. First those already answered
+    // (lingering until the client closes), oldest first; then those still
+    // sending their request, from the address that holds the most, oldest
+    // first. A command waiting for its turn or running is never cut. The
+    // keys are taken once: the ages move on while the list is sorted.
+    struct Candidate {
+        QPointer<ScriptConnection> connection;
+        bool answered;
+        int crowd;
+        qint64 age;
+    };
+    std::vector<Candidate> candidates;
+    for (ScriptConnection *c : qAsConst(m_connections))
+        if ((!peerFull || c->peer() == peer) && c->phase() != ScriptConnection::Phase::Waiting)
+            candidates.push_back({c, c->phase() == ScriptConnection::Phase::Answered, perPeer.value(c->peer()),
+                                  c->ageMs()});
+    std::sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) {
+        if (a.answered != b.answered)
+            return a.answered;
+        if (a.crowd != b.crowd)
+            return a.crowd > b.crowd;
+        return a.age > b.age;
+    });
+    for (const Candidate &candidate : candidates) {
+        ScriptConnection *c = candidate.connection;
+        if (!c || c->phase() == ScriptConnection::Phase::Waiting)
+            continue;
+        // Bytes that only waited for the event loop count: a request that
+        // is whole now is not cut.
+        if (c->phase() == ScriptConnection::Phase::Reading)
+            c->readAvailable();
+        if (!candidate.connection || c->phase() == ScriptConnection::Phase::Waiting)
+            continue;
+        if (c->phase() == ScriptConnection::Phase::Reading)
+            ++m_evicted;
+        c->evict(serverFull());
+        return true;
+    }
+    return false;
+}
+
+void ScriptServer::cutSlowRequests()
+{
+    if (!crowded()) {
+        m_crowdTimer.stop();
+        return;
+    }
+    const QList<ScriptConnection *> open = m_connections.values();
+    for (const QPointer<ScriptConnection> c : open) {
+        if (!c || c->phase() != ScriptConnection::Phase::Reading || c->ageMs() < m_settings.busyRequestTimeoutMs)
+            continue;
+        c->readAvailable();
+        if (c && c->phase() == ScriptConnection::Phase::Reading) {
+            ++m_evicted;
+            c->evict(ScriptReply::error(408, QStringLiteral("the request did not arrive in time")));
+        }
+    }
 }
 
 void ScriptServer::forget(ScriptConnection *connection)
@@ -197,7 +323,10 @@ void ScriptServer::requestComplete(ScriptConnection *connection)
 {
     const ScriptHttpRequest &request = connection->request();
     if (request.state() == ScriptHttpRequest::State::Failed) {
-        connection->answer(ScriptReply::error(request.errorStatus(), request.errorText()));
+        ScriptReply refusal = ScriptReply::error(request.errorStatus(), request.errorText());
+        if (refusal.status == 405)
+            refusal.allow = "GET, HEAD";
+        connection->answer(refusal);
         return;
     }
     if (m_stopping) {
@@ -213,6 +342,18 @@ void ScriptServer::requestComplete(ScriptConnection *connection)
     if (!refusal.isEmpty()) {
         connection->answer(ScriptReply::error(403, refusal));
         return;
+    }
+    // HEAD asks for GET's answer without its body, and must change nothing:
+    // only the queries take it.
+    if (request.isHead()) {
+        const ScriptCommand *row = findScriptCommand(path.target, path.command);
+        if (row && row->changesState) {
+            ScriptReply onlyGet =
+                ScriptReply::error(405, QStringLiteral("this command changes the program's state: use GET"));
+            onlyGet.allow = "GET";
+            connection->answer(onlyGet);
+            return;
+        }
     }
     postServerCommand(connection, path.target, path.command, path.argument);
 }
@@ -288,7 +429,7 @@ void ScriptServer::serverCommand(ScriptConnection *connection, const QString &ta
     if (m_dispatcher) {
         m_dispatcher(connection, target, command, argument);
     } else {
-        qDebug().noquote() << QStringLiteral("==COMMAND== %1/%2/%3").arg(target, command, argument);
+        qDebug().noquote() << scriptCommandLogLine(target, command, argument);
         const ScriptReply reply = m_host ? scriptCommand(*m_host, target, command, argument)
                                          : ScriptReply::error(503, QStringLiteral("the program is not ready"));
         answer(connection, reply);

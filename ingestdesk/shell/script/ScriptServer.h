@@ -12,6 +12,12 @@
 // on its first TLS connection with OpenSSL 3, while QSslSocket serves TLS
 // over the same OpenSSL; one server then serves plain HTTP and TLS alike.
 //
+// A crowd of clients that hold connections open while sending nothing (or
+// a byte now and then) cannot lock the others out: the server makes room
+// for each new client by cutting the oldest slow request (see
+// ScriptServerSettings), and while it is crowded a request must be whole
+// within a short time.
+//
 // Commands never overlap: a request that becomes whole while another command
 // runs (a command may spin a nested event loop) waits in a queue, for at most
 // the settings' command wait, and is answered 503 when that passes or when
@@ -26,6 +32,7 @@
 #include <QPointer>
 #include <QSet>
 #include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QSslKey>
 #include <QTcpServer>
 #include <QTimer>
@@ -52,6 +59,8 @@ public:
     // True while a command runs.
     bool isBusy() const { return m_busy; }
     int connectionCount() const { return m_connections.size(); }
+    // Slow requests cut to make room, since the start.
+    int evictedCount() const { return m_evicted; }
     const ScriptServerSettings &settings() const { return m_settings; }
 
     // From a connection whose request is whole (or refused).
@@ -88,12 +97,19 @@ private:
     QString accessRefusal(ScriptConnection *connection, const QString &target, const QString &command) const;
     bool hostMatches(const QByteArray &host) const;
     void forget(ScriptConnection *connection);
+    // Three quarters full or more: requests get the short time-out.
+    bool crowded() const;
+    // Room for one more client of this address, cutting another connection
+    // when needed; false when none can give way.
+    bool makeRoomFor(const QString &peer);
+    void cutSlowRequests();
 
     ScriptHost *m_host;
     Dispatcher m_dispatcher;
     ScriptServerSettings m_settings;
     QSslCertificate m_certificate;
     QSslKey m_key;
+    QSslConfiguration m_tls;
     bool m_stopping = false;
     bool m_busy = false;
     bool m_runPosted = false;  // a queue run is waiting in the event loop
@@ -101,5 +117,7 @@ private:
     QList<Pending> m_queue;
     QSet<ScriptConnection *> m_connections;
     QTimer m_queueTimer;
+    QTimer m_crowdTimer;
+    int m_evicted = 0;
     QStringList m_hostNames;  // names the Host header may carry
 };

@@ -19,7 +19,14 @@ struct ScriptServerSettings {
     QString keyFile;
     int requestTimeoutMs = 30000;    // a request must be whole within this
     int commandWaitMs = 10000;       // longest wait of a request for the GUI thread
-    int maxConnections = 200;        // further clients are closed at once
+    // A crowd of clients that connect and send slowly (or nothing) must not
+    // lock the others out: when the server is full, or one address holds
+    // its share, a new client takes the place of the oldest of the slow
+    // ones; while the server is three quarters full, a request must be
+    // whole within the short time-out.
+    int maxConnections = 200;
+    int maxConnectionsPerAddress = 100;
+    int busyRequestTimeoutMs = 2000;
     ScriptHttpRequest::Limits limits;
 
     bool usesTls() const { return !certificateFile.isEmpty() && !keyFile.isEmpty(); }

@@ -19,7 +19,15 @@
 #include <type_traits>
 
 #include "ingestdesk/capture/preferences/UvoPreferencesUi.h"
+#include "ingestdesk/bin/capture/UvoCaptureSetup.h"
+#include "ingestdesk/engines/EngineDataStavel.h"
+#include "ingestdesk/engines/state/UvoViewerState.h"
+#include "ingestdesk/viewer/UvoModeSettings.h"
+#include "ingestdesk/viewer/UvoTransport.h"
 #include "ingestdesk/viewer/UvoViewer.h"
+#include "media/core/data/RynDataFrameworkStatus.h"
+
+#include <QLineEdit>
 
 namespace {
 
@@ -168,7 +176,10 @@ bool UvoMainWindowScriptHost::captureDrops(qint64 *dropped, QString *firstLostTi
 bool UvoMainWindowScriptHost::hasViewer() { return m_window->viewer() != nullptr; }
 int UvoMainWindowScriptHost::viewerMode() { return hasViewer() ? m_window->viewer()->mode() : m_window->viewerMode(); }
 bool UvoMainWindowScriptHost::viewerSettingsVisible() { return hasViewer() && m_window->viewer()->viewerSettingsVisible(); }
-void UvoMainWindowScriptHost::loadFile(const QString &path) { if (hasViewer()) m_window->viewer()->loadFile(path); }
+QString UvoMainWindowScriptHost::loadFile(const QString &path)
+{
+    return hasViewer() ? m_window->viewer()->loadFile(path) : QStringLiteral("there is no viewer");
+}
 QString UvoMainWindowScriptHost::loadedFile() { return hasViewer() ? m_window->viewer()->loadedFile() : QString(); }
 int UvoMainWindowScriptHost::mediaFrameCount() { return hasViewer() ? int(m_window->viewer()->mediaFrameCount()) : 0; }
 void UvoMainWindowScriptHost::play() { if (hasViewer()) m_window->viewer()->play(); }
@@ -180,7 +191,74 @@ void UvoMainWindowScriptHost::gotoOutPoint() { if (hasViewer()) m_window->viewer
 void UvoMainWindowScriptHost::crashRecord() { if (hasViewer()) m_window->viewer()->crashRecord(); }
 QString UvoMainWindowScriptHost::scriptSetUserParam(const QString &key, const QVariant &value)
 {
-    return hasViewer() ? m_window->viewer()->scriptSetUserParam(key, value.toString()) : QString();
+    return hasViewer() ? m_window->viewer()->scriptSetUserParam(key, value.toString())
+                       : QStringLiteral("there is no viewer");
+}
+
+QString UvoMainWindowScriptHost::engineClipPath()
+{
+    if (!hasViewer())
+        return QString();
+    EngineDataStavel data;
+    m_window->viewer()->viewerState()->Query(&data);
+    return QString::fromStdString(data.GetPath(2).GetUtf8());
+}
+
+bool UvoMainWindowScriptHost::clipRange(ClipRange *range)
+{
+    if (!hasViewer())
+        return false;
+    UvoViewerState *state = m_window->viewer()->viewerState();
+    const int mode = state->mode();
+    if (mode == UvoViewerState::kCapture || state->currentClipPath().isEmpty())
+        return false;
+    const UvoViewerState::ModeSlot &slot = state->modeSlot(mode);
+    range->first = slot.mediaIn;
+    range->count = slot.mediaOut - slot.mediaIn + 1;
+    range->markIn = slot.markIn;
+    range->markOut = slot.markOut;
+    return range->count > 0;
+}
+
+int UvoMainWindowScriptHost::currentFrame()
+{
+    return hasViewer() ? m_window->viewer()->transport()->currentFrame() : 0;
+}
+
+bool UvoMainWindowScriptHost::deckControlled()
+{
+    return hasViewer() && m_window->viewer()->viewerState()->deckOn.load() != 0;
+}
+
+bool UvoMainWindowScriptHost::canCapture()
+{
+    return hasViewer() && m_window->viewer()->viewerState()->captureAvailable();
+}
+
+ScriptHost::CaptureStatus UvoMainWindowScriptHost::captureStatus()
+{
+    CaptureStatus status;
+    if (!hasViewer())
+        return status;
+    UvoViewer *viewer = m_window->viewer();
+    // Recording: the viewer counts a capture as running and the engine
+    // takes frames (started, or writing). The engine reports a start it
+    // refused, or a write that failed, as standing still.
+    RynDataFrameworkStatus engine;
+    viewer->viewerState()->Query(&engine);
+    const int64_t state = engine.Get64(9);
+    status.recording = UvoDataSingleton::isCapturing() && (state == 2 || state == 4);
+    status.file = viewer->lastCaptureFile();
+    status.error = viewer->lastCaptureError();
+    return status;
+}
+
+QString UvoMainWindowScriptHost::captureFileName()
+{
+    if (!hasViewer())
+        return QString();
+    UvoCaptureSetup *setup = m_window->viewer()->modeSettings()->captureSetup();
+    return setup && setup->fileNameField() ? setup->fileNameField()->text() : QString();
 }
 
 void attachScriptServerStatus()

@@ -33,9 +33,13 @@ public:
     void setModeSegment(int segment) override;
     bool viewerSettingsVisible() override;
     void setViewerSettingsVisible(bool visible) override;
-    void loadFile(const QString &path) override;
+    QString loadFile(const QString &path) override;
     QString loadedFile() override;
+    QString engineClipPath() override;
     int mediaFrameCount() override;
+    bool clipRange(ClipRange *range) override;
+    int currentFrame() override;
+    bool deckControlled() override;
     void play() override;
     void pause() override;
     void stop() override;
@@ -43,7 +47,10 @@ public:
     void gotoInPoint() override;
     void gotoOutPoint() override;
     void crashRecord() override;
+    bool canCapture() override;
+    CaptureStatus captureStatus() override;
     QString scriptSetUserParam(const QString &key, const QVariant &value) override;
+    QString captureFileName() override;
     QString captureFolder() override;
     bool captureDrops(qint64 *dropped, QString *firstLostTimeCode) override;
 

@@ -8,7 +8,9 @@
 #include "ingestdesk/shell/script/ScriptCommands.h"
 
 #include <QApplication>
+#include <QFile>
 #include <QMessageBox>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -60,28 +62,37 @@ auto noViewer = [](FakeHost &h) { h.viewer = false; };
 
 TEST_F(ScriptCommandTest, AppCommands)
 {
+    // The offscreen screens are 800x600; sizes and positions are held to them.
     run({
         {"app", "size", "", 200, "{\"value\": {\"w\": 1280,\"h\": 800}}", {}},
-        {"app", "set_size", "1280x720", 200, "", {}, nullptr,
-         [](FakeHost &h) { EXPECT_EQ(h.mainWindow->size(), QSize(1280, 720)); }},
+        {"app", "set_size", "640x480", 200, "{\"value\": {\"w\": 640,\"h\": 480}}", {}, nullptr,
+         [](FakeHost &h) { EXPECT_EQ(h.mainWindow->size(), QSize(640, 480)); }},
         {"app", "set_size", "1280", 400, "ERR", {}, nullptr,
          [](FakeHost &h) { EXPECT_EQ(h.mainWindow->size(), QSize(1280, 800)); }},
         {"app", "set_size", "", 400, "ERR", {}},
         {"app", "set_size", "axb", 400, "ERR", {}},
         {"app", "set_size", "-5x10", 400, "ERR", {}},
+        // Was taken: 3.7 GB of back buffer.
+        {"app", "set_size", "30000x30000", 400, "ERR", {}, nullptr,
+         [](FakeHost &h) { EXPECT_EQ(h.mainWindow->size(), QSize(1280, 800)); }},
+        {"app", "set_size", "801x600", 400, "ERR", {}},
+        {"app", "set_size", "300x200", 400, "ERR", {}, [](FakeHost &h) { h.mainWindow->setMinimumSize(400, 300); }},
         {"app", "position", "", 200, "{\"value\": {\"x\": 40,\"y\": 30}}", {}},
-        {"app", "set_position", "100,50", 200, "", {}, nullptr,
+        {"app", "set_position", "100,50", 200, "{\"value\": {\"x\": 100,\"y\": 50}}", {}, nullptr,
          [](FakeHost &h) { EXPECT_EQ(h.mainWindow->pos(), QPoint(100, 50)); }},
         {"app", "set_position", "100", 400, "ERR", {}},
+        {"app", "set_position", "30000,30000", 400, "ERR", {}, nullptr,
+         [](FakeHost &h) { EXPECT_EQ(h.mainWindow->pos(), QPoint(40, 30)); }},
+        {"app", "set_position", "-10,5", 400, "ERR", {}},
         {"app", "device_index", "", 200, "{\"value\": 0}", {}},
         {"app", "device_index", "", 200, "{\"value\": -1}", {}, [](FakeHost &h) { h.device = -1; }},
-        {"app", "set_device_index", "1", 200, "", {"selectDevice 1"}},
-        {"app", "set_device_index", "-1", 200, "", {"selectDevice -1"}},
+        {"app", "set_device_index", "1", 200, "{\"value\": 1}", {"selectDevice 1"}},
+        {"app", "set_device_index", "-1", 200, "{\"value\": -1}", {"selectDevice -1"}},
         {"app", "set_device_index", "2", 400, "ERR", {}},
         {"app", "set_device_index", "-2", 400, "ERR", {}},
         {"app", "set_device_index", "abc", 400, "ERR", {}},
         {"app", "set_device_index", "1", 409, "ERR", {}, capturing},
-        {"app", "quit", "", 200, "", {"quit"}, nullptr,
+        {"app", "quit", "", 200, "{\"value\": null}", {"quit"}, nullptr,
          [](FakeHost &h) { EXPECT_FALSE(h.mainWindow->isVisible()); }},
         {"app", "quit", "", 409, "ERR", {}, capturing},
         {"app", "unknown", "", 404, "ERR", {}},
@@ -92,6 +103,17 @@ TEST_F(ScriptCommandTest, AppCommands)
 
 TEST_F(ScriptCommandTest, BinCommands)
 {
+    QTemporaryDir dir;
+    const QString a = dir.filePath(QStringLiteral("a.mov")), b = dir.filePath(QStringLiteral("b.mov"));
+    for (const QString &f : {a, b}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QByteArray argA = QString(a).replace(QLatin1Char('/'), QLatin1Char('?')).toUtf8();
+    const QByteArray argB = QString(b).replace(QLatin1Char('/'), QLatin1Char('?')).toUtf8();
+    const QByteArray both = argA + "<=>" + argB, gap = argA + "<=><=>" + argB, withMissing = argA + "<=>?nowhere?x.mov";
+    const QByteArray folder = QString(dir.path()).replace(QLatin1Char('/'), QLatin1Char('?')).toUtf8();
+    const QString listed = QStringLiteral("{\"value\": [\"%1\",\"%2\"]}").arg(a, b);
     run({
         {"bin", "files", "", 200, "{\"value\": []}", {}},
         {"bin", "files", "", 200, "{\"value\": [\"a.mov\",\"C:\\\\b.mov\"]}", {},
@@ -100,83 +122,165 @@ TEST_F(ScriptCommandTest, BinCommands)
              h.bin = false;
              h.items = QStringList{"x"};
          }},
-        {"bin", "add_files", "C:?a.mov<=>C:?b.mov", 200, "", {"addBinFiles C:/a.mov|C:/b.mov"}},
-        {"bin", "add_files", "a<=><=>b", 200, "", {"addBinFiles a||b"}},
+        {"bin", "add_files", both.constData(), 200, listed, {"addBinFiles " + a + "|" + b}},
+        {"bin", "add_files", gap.constData(), 200, listed, {"addBinFiles " + a + "||" + b}},
+        {"bin", "add_files", folder.constData(), 200, "{\"value\": [\"" + dir.path() + "\"]}",
+         {"addBinFiles " + dir.path()}},
+        // Was accepted: nothing of it is added.
+        {"bin", "add_files", withMissing.constData(), 404, "ERR", {}},
+        {"bin", "add_files", "?dev?zero", 400, "ERR", {}},
         {"bin", "add_files", "", 400, "ERR", {}},
-        {"bin", "add_files", "a", 409, "ERR", {}, [](FakeHost &h) { h.bin = false; }},
+        {"bin", "add_files", "<=>", 400, "ERR", {}},
+        {"bin", "add_files", argA.constData(), 409, "ERR", {}, [](FakeHost &h) { h.bin = false; }},
         {"bin", "visible", "", 200, "{\"value\": true}", {}},
-        {"bin", "set_visible", "FALSE", 200, "", {"setBinVisible 0"}},
-        {"bin", "set_visible", "0", 200, "", {"setBinVisible 0"}},
-        {"bin", "set_visible", "no", 200, "", {"setBinVisible 1"}},
+        {"bin", "set_visible", "FALSE", 200, "{\"value\": false}", {"setBinVisible 0"}},
+        {"bin", "set_visible", "0", 200, "{\"value\": false}", {"setBinVisible 0"}},
+        {"bin", "set_visible", "no", 200, "{\"value\": true}", {"setBinVisible 1"}},
         {"bin", "set_visible", "", 400, "ERR", {}},
     });
 }
 
 TEST_F(ScriptCommandTest, ViewerCommands)
 {
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("clip.mov"));
+    {
+        QFile file(clip);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    const QByteArray arg = QString(clip).replace(QLatin1Char('/'), QLatin1Char('?')).toUtf8();
+    const QString answered = QStringLiteral("{\"value\": \"%1\"}").arg(clip);
     auto mode = [](int m) { return [m](FakeHost &h) { h.mode = m; }; };
+    auto loaded = [](FakeHost &h) {
+        h.loaded = QStringLiteral("/clips/a.mov");
+        h.range = {100, 50, 110, 139};
+    };
     run({
         {"viewer", "mode", "", 200, "{\"value\": \"playback\"}", {}},
         {"viewer", "mode", "", 200, "{\"value\": \"edit_to_tape\"}", {}, mode(2)},
         {"viewer", "mode", "", 200, "{\"value\": \"capture\"}", {}, mode(0)},
         {"viewer", "mode", "", 200, "{\"value\": \"capture\"}", {}, mode(7)},
         {"viewer", "mode", "", 200, "{\"value\": null}", {}, noViewer},
-        {"viewer", "set_mode", "capture", 200, "", {"setViewerMode 0"}},
-        {"viewer", "set_mode", "playback", 200, "", {"setViewerMode 1"}},
-        {"viewer", "set_mode", "edit_to_tape", 200, "", {"setViewerMode 2"}},
-        {"viewer", "set_mode", "output", 200, "", {"setViewerMode 2"}},
+        {"viewer", "set_mode", "capture", 200, "{\"value\": \"capture\"}", {"setViewerMode 0"}},
+        {"viewer", "set_mode", "playback", 200, "{\"value\": \"playback\"}", {"setViewerMode 1"}},
+        {"viewer", "set_mode", "edit_to_tape", 200, "{\"value\": \"edit_to_tape\"}", {"setViewerMode 2"}},
+        {"viewer", "set_mode", "output", 200, "{\"value\": \"edit_to_tape\"}", {"setViewerMode 2"}},
         {"viewer", "set_mode", "Output", 400, "ERR", {}},
         {"viewer", "set_mode", "", 400, "ERR", {}},
         {"viewer", "set_mode", "capture", 409, "ERR", {}, noViewer},
+        {"viewer", "set_mode", "capture", 409, "ERR", {}, capturing},
         {"viewer", "settings_visible", "", 200, "{\"value\": false}", {}},
         {"viewer", "settings_visible", "", 200, "{\"value\": false}", {}, [](FakeHost &h) {
              h.viewer = false;
              h.settingsVisible = true;
          }},
-        {"viewer", "set_settings_visible", "true", 200, "", {"setViewerSettingsVisible 1"}},
+        {"viewer", "set_settings_visible", "true", 200, "{\"value\": true}", {"setViewerSettingsVisible 1"}},
         {"viewer", "set_settings_visible", "", 400, "ERR", {}},
-        {"viewer", "load_file", "C:?clips?a.mov", 200, "", {"loadFile C:/clips/a.mov"}},
+        {"viewer", "load_file", arg.constData(), 200, answered, {"loadFile " + clip}},
         {"viewer", "load_file", "", 400, "ERR", {}},
-        {"viewer", "load_file", "a", 409, "ERR", {}, noViewer},
+        {"viewer", "load_file", arg.constData(), 409, "ERR", {}, noViewer},
+        {"viewer", "load_file", arg.constData(), 409, "ERR", {}, capturing},
+        // Were answered 200 with nothing loaded; never handed to the viewer.
+        {"viewer", "load_file", "?nowhere?x.mov", 404, "ERR", {}},
+        {"viewer", "load_file", "?tmp", 400, "ERR", {}},
+        {"viewer", "load_file", "?dev?zero", 400, "ERR", {}},
+        // A file the viewer cannot read as a clip.
+        {"viewer", "load_file", arg.constData(), 415, "ERR", {"loadFile " + clip},
+         [](FakeHost &h) { h.loadRefusal = QStringLiteral("not a clip"); }},
         {"viewer", "loaded_file", "", 200, "{\"value\": null}", {}},
         {"viewer", "loaded_file", "", 200, "{\"value\": \"C:/clips/\\u00e9.mov\"}", {},
          [](FakeHost &h) { h.loaded = QStringLiteral("C:/clips/\u00e9.mov"); }},
         {"viewer", "loaded_file", "", 200, "{\"value\": \"a\\\\b.mov\"}", {},
          [](FakeHost &h) { h.loaded = QStringLiteral("a\\b.mov"); }},
-        {"viewer", "play_file", "?m?a.mov", 200, "", {"loadFile /m/a.mov", "play"}},
+        {"viewer", "play_file", arg.constData(), 200, answered, {"loadFile " + clip, "play"}},
+        {"viewer", "play_file", "?nowhere?x.mov", 404, "ERR", {}},
         {"viewer", "play_file", "", 400, "ERR", {}},
         {"viewer", "frames", "", 200, "{\"value\": 250}", {}, [](FakeHost &h) { h.frames = 250; }},
         {"viewer", "frames", "", 200, "{\"value\": 0}", {}, noViewer},
-        {"viewer", "play", "", 200, "", {"play"}},
-        {"viewer", "pause", "", 200, "", {"pause"}},
-        {"viewer", "stop", "", 200, "", {"stop"}},
+        {"viewer", "range", "", 200, "{\"value\": null}", {}},
+        {"viewer", "range", "", 200, "{\"value\": {\"first\": 100,\"count\": 50,\"in\": 110,\"out\": 139}}", {},
+         loaded},
+        {"viewer", "current_frame", "", 200, "{\"value\": 7}", {}, [](FakeHost &h) { h.frame = 7; }},
+        {"viewer", "play", "", 200, "{\"value\": null}", {"play"}, loaded},
+        {"viewer", "play", "", 200, "{\"value\": null}", {"play"}, [](FakeHost &h) { h.deck = true; }},
+        {"viewer", "play", "", 409, "ERR", {}},
+        {"viewer", "pause", "", 200, "{\"value\": null}", {"pause"}},
+        {"viewer", "stop", "", 200, "{\"value\": null}", {"stop"}},
         {"viewer", "stop", "", 409, "ERR", {}, noViewer},
-        {"viewer", "goto_frame", "120", 200, "", {"gotoFrame 120"}},
-        {"viewer", "goto_frame", "12x", 400, "ERR", {}},
+        {"viewer", "goto_frame", "120", 200, "{\"value\": 120}", {"gotoFrame 120"}, loaded},
+        {"viewer", "goto_frame", "100", 200, "{\"value\": 100}", {"gotoFrame 100"}, loaded},
+        {"viewer", "goto_frame", "149", 200, "{\"value\": 149}", {"gotoFrame 149"}, loaded},
+        // Were answered 200 and did nothing.
+        {"viewer", "goto_frame", "150", 400, "ERR", {}, loaded},
+        {"viewer", "goto_frame", "99", 400, "ERR", {}, loaded},
+        {"viewer", "goto_frame", "-1", 400, "ERR", {}, loaded},
+        {"viewer", "goto_frame", "5", 409, "ERR", {}},
+        {"viewer", "goto_frame", "5", 200, "{\"value\": 5}", {"gotoFrame 5"}, [](FakeHost &h) { h.deck = true; }},
+        {"viewer", "goto_frame", "12x", 400, "ERR", {}, loaded},
         {"viewer", "goto_frame", "", 400, "ERR", {}},
-        {"viewer", "goto_in_point", "", 200, "", {"gotoInPoint"}},
-        {"viewer", "goto_out_point", "", 200, "", {"gotoOutPoint"}},
+        {"viewer", "goto_in_point", "", 200, "{\"value\": 110}", {"gotoInPoint"}, loaded,
+         [](FakeHost &h) { EXPECT_EQ(h.frame, 110); }},
+        {"viewer", "goto_out_point", "", 200, "{\"value\": 139}", {"gotoOutPoint"}, loaded,
+         [](FakeHost &h) { EXPECT_EQ(h.frame, 139); }},
+        {"viewer", "goto_in_point", "", 409, "ERR", {}},
+        {"viewer", "goto_out_point", "", 409, "ERR", {}, [](FakeHost &h) {
+             h.loaded = QStringLiteral("/clips/a.mov");
+             h.mode = 0;
+         }},
         {"viewer", "Play", "", 404, "ERR", {}},
     });
 }
 
 TEST_F(ScriptCommandTest, CaptureCommands)
 {
+    auto failed = [](FakeHost &h) {
+        h.capturing = false;
+        h.captureFile = QStringLiteral("/captures/take_03.mov");
+        h.captureError = QStringLiteral("Writing the captured file failed (error 28), stopping capture.");
+    };
     run({
-        {"capture", "start_record", "", 200, "", {"setModeSegment 0", "crashRecord"}},
-        {"capture", "start_record", "", 200, "", {"crashRecord"}, [](FakeHost &h) { h.mode = 0; }},
+        {"capture", "start_record", "", 200, "{\"value\": \"/captures/untitled_01.mov\"}",
+         {"setModeSegment 0", "crashRecord"}},
+        {"capture", "start_record", "", 200, "{\"value\": \"/captures/untitled_01.mov\"}", {"crashRecord"},
+         [](FakeHost &h) { h.mode = 0; }},
         {"capture", "start_record", "", 409, "ERR", {}, capturing},
         {"capture", "start_record", "", 409, "ERR", {}, noViewer},
-        {"capture", "stop_record", "", 200, "", {"stop"}, capturing},
+        // Were answered 200 with no capture running.
+        {"capture", "start_record", "", 409, "ERR", {}, [](FakeHost &h) { h.device = -1; }},
+        {"capture", "start_record", "", 409, "ERR", {}, [](FakeHost &h) { h.input = false; }},
+        {"capture", "start_record", "", 409, "ERR", {"setModeSegment 0", "crashRecord"},
+         [](FakeHost &h) { h.recordFails = true; }},
+        {"capture", "stop_record", "", 200, "{\"value\": \"/captures/take_01.mov\"}", {"stop"},
+         [](FakeHost &h) {
+             h.capturing = true;
+             h.captureFile = QStringLiteral("/captures/take_01.mov");
+         }},
         {"capture", "stop_record", "", 409, "ERR", {}},
-        {"capture", "set_file_name", "", 200, "", {"setModeSegment 0"}},
-        {"capture", "set_file_name", "take1", 200, "", {"setModeSegment 0", "scriptSetUserParam file_name take1"}},
-        {"capture", "set_file_name", "?captures?take2", 200, "",
+        // A capture that failed on its own says why.
+        {"capture", "stop_record", "", 409, "ERR", {}, failed,
+         [](FakeHost &h) { (void)h; }},
+        {"capture", "status", "", 200, "{\"value\": {\"recording\": false,\"file\": null,\"error\": null}}", {}},
+        {"capture", "status", "",  200,
+         "{\"value\": {\"recording\": false,\"file\": \"/captures/take_03.mov\",\"error\": \"Writing the captured "
+         "file failed (error 28), stopping capture.\"}}",
+         {}, failed},
+        {"capture", "status", "", 200, "{\"value\": null}", {}, noViewer},
+        {"capture", "set_file_name", "", 200, "{\"value\": null}", {"setModeSegment 0"}},
+        {"capture", "set_file_name", "take1", 200, "{\"value\": \"take1\"}",
+         {"setModeSegment 0", "scriptSetUserParam file_name take1"}},
+        {"capture", "set_file_name", "?captures?take2", 200, "{\"value\": \"take2\"}",
          {"setModeSegment 0", "scriptSetUserParam file_name take2"}},
+        {"capture", "set_file_name", "take1", 409, "ERR", {"setModeSegment 0", "scriptSetUserParam file_name take1"},
+         [](FakeHost &h) { h.refuseName = QStringLiteral("no free name"); }},
         {"capture", "set_file_name", "?captures?..?etc?passwd", 400, "ERR", {}},
         {"capture", "set_file_name", "?tmp?take3", 400, "ERR", {}},
         {"capture", "set_file_name", "sub?take4", 400, "ERR", {}},
         {"capture", "set_file_name", "..", 400, "ERR", {}},
+        // Were answered 200 with nothing set.
+        {"capture", "set_file_name", "a..b", 400, "ERR", {}},
+        {"capture", "set_file_name", "a\\b", 400, "ERR", {}},
+        {"capture", "set_file_name", "a\x01" "b", 400, "ERR", {}},
+        {"capture", "set_file_name", QByteArray(300, 'n').constData(), 400, "ERR", {}},
         {"capture", "dropped_frames", "", 200, "{\"value\": {\"dropped\": 0,\"first_lost_timecode\": null}}", {},
          [](FakeHost &h) { h.mode = 0; }},
         {"capture", "dropped_frames", "", 200,
@@ -189,36 +293,46 @@ TEST_F(ScriptCommandTest, CaptureCommands)
         {"capture", "dropped_frames", "", 409, "ERR", {}},
         {"capture", "dropped_frames", "", 409, "ERR", {}, noViewer},
     });
+    // The error of a failed capture names its reason.
+    FakeHost host;
+    host.captureError = QStringLiteral("Dropped frames, stopping capture.");
+    const ScriptReply r = scriptCommand(host, QStringLiteral("capture"), QStringLiteral("stop_record"), QString());
+    EXPECT_TRUE(r.body.contains(QLatin1String("Dropped frames"))) << r.body.toStdString();
 }
 
 TEST_F(ScriptCommandTest, PrefsAndLogCommands)
 {
     run({
         {"prefs", "size", "", 200, "{\"value\": {\"w\": 600,\"h\": 400}}", {}},
-        {"prefs", "set_size", "700x500", 200, "", {}, nullptr,
+        {"prefs", "set_size", "700x500", 200, "{\"value\": {\"w\": 700,\"h\": 500}}", {}, nullptr,
          [](FakeHost &h) { EXPECT_EQ(h.prefs->size(), QSize(700, 500)); }},
         {"prefs", "set_size", "700", 400, "ERR", {}},
+        {"prefs", "set_size", "30000x30000", 400, "ERR", {}},
         {"prefs", "position", "", 200, "{\"value\": {\"x\": 5,\"y\": 6}}", {},
          [](FakeHost &h) { h.scriptPreferencesDialog()->move(5, 6); }},
-        {"prefs", "set_position", "10,20", 200, "", {}, nullptr,
+        {"prefs", "set_position", "10,20", 200, "{\"value\": {\"x\": 10,\"y\": 20}}", {}, nullptr,
          [](FakeHost &h) { EXPECT_EQ(h.prefs->pos(), QPoint(10, 20)); }},
+        {"prefs", "set_position", "-30000,20", 400, "ERR", {}},
         {"prefs", "visible", "", 200, "{\"value\": false}", {}},
-        {"prefs", "set_visible", "1", 200, "", {}, nullptr, [](FakeHost &h) { EXPECT_TRUE(h.prefs->isVisible()); }},
+        {"prefs", "set_visible", "1", 200, "{\"value\": true}", {}, nullptr,
+         [](FakeHost &h) { EXPECT_TRUE(h.prefs->isVisible()); }},
         {"prefs", "visible", "", 200, "{\"value\": true}", {}, [](FakeHost &h) { h.scriptPreferencesDialog()->show(); }},
-        {"log", "anything", "at all", 200, "", {}},
-        {"log", "", "", 200, "", {}},
+        {"log", "anything", "at all", 200, "{\"value\": null}", {}},
+        {"log", "", "", 200, "{\"value\": null}", {}},
     });
 }
 
 // Which commands need the token: exactly those that change something.
 TEST_F(ScriptCommandTest, QueriesAreTheOnlyCommandsWithoutToken)
 {
-    const QStringList queries{"app/size", "app/position", "app/device_index", "bin/files", "bin/visible",
-                              "viewer/mode", "viewer/settings_visible", "viewer/loaded_file", "viewer/frames",
-                              "capture/dropped_frames", "prefs/size", "prefs/position", "prefs/visible", "log/*"};
+    const QStringList queries{"app/size",           "app/position",          "app/device_index",
+                              "bin/files",          "bin/visible",           "viewer/mode",
+                              "viewer/settings_visible", "viewer/loaded_file", "viewer/frames",
+                              "viewer/range",       "viewer/current_frame",  "capture/dropped_frames",
+                              "capture/status",     "prefs/size",            "prefs/position",
+                              "prefs/visible",      "log/*"};
     int count = 0;
     const ScriptCommand *rows = scriptCommandTable(&count);
-    EXPECT_EQ(count, 36);
     QStringList found;
     for (int i = 0; i < count; ++i)
         if (!rows[i].changesState)
@@ -232,6 +346,8 @@ TEST_F(ScriptCommandTest, ModalBoxesAreClosedAndReported)
 {
     FakeHost host;
     int answer = -1;
+    // The question cancels the close, as the bin's "save?" does.
+    host.mainWindow->show();
     host.onQuit = [&] {
         QMessageBox box(QMessageBox::Question, QStringLiteral("Save Bin"), QStringLiteral("Save the bin?"),
                         QMessageBox::Save | QMessageBox::Cancel);
@@ -240,8 +356,35 @@ TEST_F(ScriptCommandTest, ModalBoxesAreClosedAndReported)
     const ScriptReply r = scriptCommand(host, QStringLiteral("app"), QStringLiteral("quit"), QString());
     EXPECT_EQ(r.status, 409);
     EXPECT_TRUE(r.body.contains(QLatin1String("Save Bin"))) << r.body.toStdString();
+    EXPECT_TRUE(r.body.contains(QLatin1String("Save the bin?"))) << r.body.toStdString();
+    EXPECT_TRUE(host.mainWindow->isVisible());
     EXPECT_EQ(answer, int(QMessageBox::Cancel));
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
     // A command without a box still answers normally afterwards.
     EXPECT_EQ(scriptCommand(host, QStringLiteral("app"), QStringLiteral("size"), QString()).status, 200);
+}
+
+// A notice closed on the way does not turn a change that happened into an
+// error: choosing no device shows "no device" and still answers the change.
+TEST_F(ScriptCommandTest, ANoticeDoesNotHideAChangeThatHappened)
+{
+    FakeHost host;
+    host.onSelectDevice = [] {
+        QMessageBox::information(nullptr, QStringLiteral("Ingest"), QStringLiteral("No Zav Device has been detected."));
+    };
+    const ScriptReply r = scriptCommand(host, QStringLiteral("app"), QStringLiteral("set_device_index"),
+                                        QStringLiteral("-1"));
+    EXPECT_EQ(r.status, 200) << r.body.toStdString();
+    EXPECT_EQ(r.body, QStringLiteral("{\"value\": -1}"));
+    EXPECT_EQ(host.device, -1);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    // A change that did not happen answers the error, with the box's words.
+    host.onSelectDevice = [&host] {
+        host.device = 0;
+        QMessageBox::critical(nullptr, QStringLiteral("Device"), QStringLiteral("The device is in use."));
+    };
+    const ScriptReply refused = scriptCommand(host, QStringLiteral("app"), QStringLiteral("set_device_index"),
+                                              QStringLiteral("1"));
+    EXPECT_EQ(refused.status, 409);
+    EXPECT_TRUE(refused.body.contains(QLatin1String("The device is in use."))) << refused.body.toStdString();
 }

@@ -71,16 +71,24 @@ TEST_F(ScriptMainWindowTest, PreferenceChangeStartsTheServerAndCommandsReachTheW
 
     w->resize(1280, 800);
     EXPECT_EQ(curl(*s, QStringLiteral("/app/size")), ok("{\"value\": {\"w\": 1280,\"h\": 800}}"));
-    EXPECT_EQ(curl(*s, QStringLiteral("/app/set_size/1100x700")), ok(""));
-    EXPECT_EQ(w->size(), QSize(1100, 700));
-    EXPECT_EQ(curl(*s, QStringLiteral("/app/set_position/60,70")), ok(""));
+    // Sizes the screens can show (offscreen: one 800x600 screen) within the
+    // window's own limits.
+    const QSize least = w->minimumSize();
+    if (least.width() <= 790 && least.height() <= 590) {
+        EXPECT_EQ(curl(*s, QStringLiteral("/app/set_size/790x590")), ok("{\"value\": {\"w\": 790,\"h\": 590}}"));
+        EXPECT_EQ(w->size(), QSize(790, 590));
+    }
+    const QSize sized = w->size();
+    EXPECT_TRUE(curl(*s, QStringLiteral("/app/set_size/30000x30000")).startsWith("HTTP/1.0 400 Bad Request\r\n"));
+    EXPECT_EQ(w->size(), sized);
+    EXPECT_EQ(curl(*s, QStringLiteral("/app/set_position/60,70")), ok("{\"value\": {\"x\": 60,\"y\": 70}}"));
     EXPECT_EQ(curl(*s, QStringLiteral("/app/position")),
               ok(QStringLiteral("{\"value\": {\"x\": %1,\"y\": %2}}").arg(w->x()).arg(w->y()).toUtf8()));
     EXPECT_EQ(w->pos(), QPoint(60, 70));
 
     // The device menu's own handling: the title names the chosen board.
     EXPECT_EQ(curl(*s, QStringLiteral("/app/device_index")), ok("{\"value\": 0}"));
-    EXPECT_EQ(curl(*s, QStringLiteral("/app/set_device_index/1")), ok(""));
+    EXPECT_EQ(curl(*s, QStringLiteral("/app/set_device_index/1")), ok("{\"value\": 1}"));
     EXPECT_EQ(w->deviceIndex(), 1);
     EXPECT_TRUE(w->windowTitle().startsWith(UvoMainWindow::deviceDisplayName(1)));
     EXPECT_TRUE(curl(*s, QStringLiteral("/app/set_device_index/2")).startsWith("HTTP/1.0 400 Bad Request\r\n"));
@@ -89,19 +97,19 @@ TEST_F(ScriptMainWindowTest, PreferenceChangeStartsTheServerAndCommandsReachTheW
 
     EXPECT_EQ(curl(*s, QStringLiteral("/bin/files")), ok("{\"value\": []}"));
     EXPECT_EQ(curl(*s, QStringLiteral("/bin/visible")), ok("{\"value\": true}"));
-    EXPECT_EQ(curl(*s, QStringLiteral("/bin/set_visible/FALSE")), ok(""));
+    EXPECT_EQ(curl(*s, QStringLiteral("/bin/set_visible/FALSE")), ok("{\"value\": false}"));
     EXPECT_FALSE(w->isBinVisible());
     EXPECT_EQ(curl(*s, QStringLiteral("/bin/visible")), ok("{\"value\": false}"));
-    EXPECT_EQ(curl(*s, QStringLiteral("/bin/set_visible/no")), ok(""));
+    EXPECT_EQ(curl(*s, QStringLiteral("/bin/set_visible/no")), ok("{\"value\": true}"));
     EXPECT_TRUE(w->isBinVisible());
 
     // Without the token nothing changes.
     EXPECT_TRUE(curl(*s, QStringLiteral("/app/set_size/10x10"), false).startsWith("HTTP/1.0 403 Forbidden\r\n"));
-    EXPECT_EQ(w->size(), QSize(1100, 700));
+    EXPECT_EQ(w->size(), sized);
 
     // Quit closes the window as the user's closing does, and still answers.
     w->show();
-    EXPECT_EQ(curl(*s, QStringLiteral("/app/quit")), ok(""));
+    EXPECT_EQ(curl(*s, QStringLiteral("/app/quit")), ok("{\"value\": null}"));
     EXPECT_FALSE(w->isVisible());
 
     // Switching scripting off stops the server; the window's end stops it too.
@@ -130,23 +138,25 @@ TEST_F(ScriptMainWindowTest, ViewerWordsReachTheViewer)
     w->preferenceChanged(0, 1);
     ASSERT_NE(gScriptingServer, nullptr);
 
-    EXPECT_EQ(curl(*s, QStringLiteral("/viewer/set_mode/capture")), ok(""));
+    EXPECT_EQ(curl(*s, QStringLiteral("/viewer/set_mode/capture")), ok("{\"value\": \"capture\"}"));
     EXPECT_EQ(curl(*s, QStringLiteral("/viewer/mode")), ok("{\"value\": \"capture\"}"));
-    EXPECT_EQ(curl(*s, QStringLiteral("/viewer/set_mode/playback")), ok(""));
+    EXPECT_EQ(curl(*s, QStringLiteral("/viewer/set_mode/playback")), ok("{\"value\": \"playback\"}"));
     EXPECT_EQ(curl(*s, QStringLiteral("/viewer/mode")), ok("{\"value\": \"playback\"}"));
     EXPECT_EQ(curl(*s, QStringLiteral("/viewer/loaded_file")), ok("{\"value\": null}"));
     EXPECT_EQ(curl(*s, QStringLiteral("/viewer/frames")), ok("{\"value\": 0}"));
-    EXPECT_EQ(curl(*s, QStringLiteral("/viewer/goto_frame/5")), ok(""));
-    EXPECT_EQ(curl(*s, QStringLiteral("/viewer/goto_in_point")), ok(""));
-    EXPECT_EQ(curl(*s, QStringLiteral("/viewer/goto_out_point")), ok(""));
-    EXPECT_EQ(curl(*s, QStringLiteral("/viewer/set_settings_visible/0")), ok(""));
+    EXPECT_EQ(curl(*s, QStringLiteral("/viewer/range")), ok("{\"value\": null}"));
+    // Nothing loaded: nowhere to go (these answered 200 and did nothing).
+    EXPECT_TRUE(curl(*s, QStringLiteral("/viewer/goto_frame/5")).startsWith("HTTP/1.0 409 Conflict\r\n"));
+    EXPECT_TRUE(curl(*s, QStringLiteral("/viewer/goto_in_point")).startsWith("HTTP/1.0 409 Conflict\r\n"));
+    EXPECT_TRUE(curl(*s, QStringLiteral("/viewer/goto_out_point")).startsWith("HTTP/1.0 409 Conflict\r\n"));
+    EXPECT_EQ(curl(*s, QStringLiteral("/viewer/set_settings_visible/0")), ok("{\"value\": false}"));
     EXPECT_EQ(curl(*s, QStringLiteral("/viewer/settings_visible")), ok("{\"value\": false}"));
-    EXPECT_EQ(curl(*s, QStringLiteral("/viewer/set_settings_visible/1")), ok(""));
+    EXPECT_EQ(curl(*s, QStringLiteral("/viewer/set_settings_visible/1")), ok("{\"value\": true}"));
     EXPECT_EQ(curl(*s, QStringLiteral("/viewer/settings_visible")), ok("{\"value\": true}"));
     // A file name outside the capture folder is refused before anything changes.
     EXPECT_TRUE(curl(*s, QStringLiteral("/capture/set_file_name/%3Fetc%3Fpasswd")).startsWith("HTTP/1.0 400 "));
     EXPECT_EQ(curl(*s, QStringLiteral("/viewer/mode")), ok("{\"value\": \"playback\"}"));
-    EXPECT_EQ(curl(*s, QStringLiteral("/capture/set_file_name/")), ok(""));
+    EXPECT_EQ(curl(*s, QStringLiteral("/capture/set_file_name/")), ok("{\"value\": null}"));
     EXPECT_EQ(curl(*s, QStringLiteral("/viewer/mode")), ok("{\"value\": \"capture\"}"));
 }
 

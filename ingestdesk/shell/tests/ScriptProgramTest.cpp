@@ -1,10 +1,17 @@
-// The scripting server in the real program: ingestdesk starts offscreen on a
-// simulated board with scripting enabled in its stored preferences and curl
-// drives it. A recording of the board's live input started and stopped over
-// loopback is a movie ffprobe reads; a movie made by ffmpeg loads and plays;
-// "/app/quit" during a client loop ends the program within a bounded time.
+// The scripting server in the real program: ingestdesk starts (offscreen, or
+// under Xvfb with a screen of known size) on a simulated board with
+// scripting enabled in its stored preferences and curl drives it. Every
+// command of the table runs against the real viewer, bin, capture setup and
+// engines, and its effect is checked through another command or the file
+// system, not only its answer. A recording of the board's live input
+// started and stopped over loopback is a movie ffprobe reads; a capture that
+// fails on a full disk is visible to the script; "/app/quit" during a client
+// loop ends the program within a bounded time.
 #include "ScriptTestSupport.h"
 #include "ShellTestApp.h"
+
+#include "ingestdesk/json/Json.h"
+#include "ingestdesk/shell/script/ScriptCommandTable.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -14,6 +21,10 @@
 #include <QProcessEnvironment>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
+#include <QUrl>
+
+#include <sys/stat.h>
 
 using namespace ScriptTest;
 
@@ -21,9 +32,50 @@ namespace {
 
 // ingestdesk in a private home (settings, data, capture folder; the
 // fixture's simulated boards), with its scripting server on a free port.
+// An X server of its own with one 1920x1080 screen, so that sizes and
+// positions meet real screen bounds (the offscreen platform's screen is
+// 800x600). Empty display when Xvfb is missing.
+class Display {
+public:
+    Display()
+    {
+        if (!haveProgram("Xvfb"))
+            return;
+        // -displayfd: the server picks a free display and says which.
+        server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"});
+        QElapsedTimer t;
+        t.start();
+        while (server.state() != QProcess::NotRunning && !server.canReadLine() && t.elapsed() < 20000)
+            server.waitForReadyRead(200);
+        const QByteArray line = server.readLine().trimmed();
+        bool ok = false;
+        const int number = line.toInt(&ok);
+        if (ok)
+            name = QStringLiteral(":%1").arg(number);
+    }
+    ~Display()
+    {
+        if (server.state() != QProcess::NotRunning) {
+            server.terminate();
+            if (!server.waitForFinished(5000))
+                server.kill();
+        }
+    }
+    QProcess server;
+    QString name;
+};
+
 class Program {
 public:
-    explicit Program(const QString &extraPreferences = QString())
+    // extraPreferences: lines of the [prefs] group; display: an X display
+    // to run on (offscreen without); viewerMode: the mode the restored
+    // workspace starts in (-1: no workspace file); fileSizeLimitable: the
+    // program ignores SIGXFSZ, so that a file-size limit set on it later
+    // (prlimit) makes its writes fail with EFBIG, as a full disk does,
+    // instead of killing it.
+    explicit Program(const QString &extraPreferences = QString(), const QString &display = QString(),
+                     int viewerMode = -1, bool fileSizeLimitable = false)
+        : m_fileSizeLimitable(fileSizeLimitable)
     {
         QTcpServer probe;
         probe.listen(QHostAddress::LocalHost, 0);
@@ -40,8 +92,22 @@ public:
                            .arg(port)
                            .arg(captures(), extraPreferences)
                            .toUtf8());
+        if (viewerMode >= 0) {
+            QDir().mkpath(home.filePath(QStringLiteral("data/Zav/Stavel")));
+            QFile workspace(home.filePath(QStringLiteral("data/Zav/Stavel/lastworkspace.zavw")));
+            if (workspace.open(QIODevice::WriteOnly))
+                workspace.write(QStringLiteral("{\"0\": {\"workspace\": {\"x\": 10,\"y\": 10,\"w\": 1600,\"h\": 900,"
+                                               "\"viewer_mode\": %1}}}")
+                                    .arg(viewerMode)
+                                    .toUtf8());
+        }
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        if (display.isEmpty()) {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        } else {
+            env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+            env.insert(QStringLiteral("DISPLAY"), display);
+        }
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral("config")));
         env.insert(QStringLiteral("XDG_DATA_HOME"), home.filePath(QStringLiteral("data")));
         env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home.filePath(QStringLiteral("runtime")));
@@ -66,7 +132,13 @@ public:
     // Starts it and waits for its server; the first reply of /app/size.
     QByteArray start()
     {
-        app.start(QStringLiteral(ZAV_BINARY_DIR "/ingestdesk/shell/ingestdesk"), QStringList());
+        const QString program = QStringLiteral(ZAV_BINARY_DIR "/ingestdesk/shell/ingestdesk");
+        if (m_fileSizeLimitable) {
+            // The ignored signal is inherited through exec.
+            app.start(QStringLiteral("bash"), {"-c", QStringLiteral("trap '' XFSZ; exec \"$0\""), program});
+        } else {
+            app.start(program, QStringList());
+        }
         if (!app.waitForStarted(10000))
             return QByteArray();
         const Server s(nullptr, address, false);
@@ -81,10 +153,41 @@ public:
         }
         return size;
     }
-    QByteArray get(const QString &target, bool withToken = true)
+    QByteArray get(const QString &target, bool withToken = true, const QStringList &extra = {})
     {
+        const QStringList segments = target.split(QLatin1Char('/'));
+        sent << segments.value(1) + QLatin1Char('/') + segments.value(2);
         const Server s(nullptr, address, false);
-        return curl(s, target, withToken);
+        return curl(s, target, withToken, extra);
+    }
+    // The status and body of a request.
+    int status(const QString &target, QByteArray *body = nullptr)
+    {
+        const QByteArray reply = get(target);
+        const int split = reply.indexOf("\r\n\r\n");
+        if (body)
+            *body = split < 0 ? QByteArray() : reply.mid(split + 4);
+        return reply.mid(9, 3).toInt();
+    }
+    // The "value" of a successful request (null when it failed).
+    QVariant value(const QString &target)
+    {
+        QByteArray body;
+        if (status(target, &body) != 200)
+            return QVariant();
+        return Json::parse(body).toMap().value(QStringLiteral("value"));
+    }
+    // Polls a query until it answers the value (or the time is up).
+    bool waitForValue(const QString &target, const QVariant &wanted, int limitMs = 20000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < limitMs) {
+            if (value(target) == wanted)
+                return true;
+            spin(100);
+        }
+        return false;
     }
     // Waits for the program to end after a quit; how long that took.
     qint64 waitForEnd(qint64 limitMs)
@@ -101,7 +204,42 @@ public:
     int port = 0;
     ScriptServerSettings address;
     QProcess app;
+    // "target/command" of every request sent.
+    QStringList sent;
+
+private:
+    bool m_fileSizeLimitable = false;
 };
+
+// A path as a command argument: "?" for "/", sent as %3F.
+QString arg(const QString &path)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(path, "/")).replace(QLatin1Char('/'), QStringLiteral("%3F"));
+}
+
+QByteArray value(const QByteArray &json)
+{
+    return "{\"value\": " + json + "}";
+}
+
+QByteArray quotedPath(const QString &path)
+{
+    return "\"" + Json::escapeString(path) + "\"";
+}
+
+// A movie of testsrc2 frames made by ffmpeg, uncompressed 2vuy at 29.97,
+// optionally with a start time code.
+bool makeMovie(const QString &path, int frames, const QString &size, const QString &timecode = QString())
+{
+    QStringList args{"-v", "error", "-y", "-f", "lavfi", "-i",
+                     QStringLiteral("testsrc2=size=%1:rate=30000/1001").arg(size), "-frames:v", QString::number(frames),
+                     "-c:v", "rawvideo", "-pix_fmt", "uyvy422", "-tag:v", "2vuy"};
+    if (!timecode.isEmpty())
+        args << "-timecode" << timecode;
+    int st = -1;
+    runProgram(QStringLiteral("ffmpeg"), args << path, &st, 60000);
+    return st == 0;
+}
 
 class ScriptProgramTest : public ShellTest::ShellFixture {
 protected:
@@ -130,9 +268,9 @@ TEST_F(ScriptProgramTest, DrivenOverLoopbackAndQuitDuringTraffic)
 
     EXPECT_EQ(p.get(QStringLiteral("/bin/files")), ok("{\"value\": []}"));
     EXPECT_EQ(p.get(QStringLiteral("/app/device_index")), ok("{\"value\": 0}"));
-    EXPECT_EQ(p.get(QStringLiteral("/prefs/set_visible/1")), ok());
+    EXPECT_EQ(p.get(QStringLiteral("/prefs/set_visible/1")), ok("{\"value\": true}"));
     EXPECT_EQ(p.get(QStringLiteral("/prefs/visible")), ok("{\"value\": true}"));
-    EXPECT_EQ(p.get(QStringLiteral("/prefs/set_visible/0")), ok());
+    EXPECT_EQ(p.get(QStringLiteral("/prefs/set_visible/0")), ok("{\"value\": false}"));
     EXPECT_TRUE(p.get(QStringLiteral("/app/quit"), false).startsWith("HTTP/1.0 403 Forbidden\r\n"));
 
     // Quit while a client keeps asking.
@@ -142,7 +280,7 @@ TEST_F(ScriptProgramTest, DrivenOverLoopbackAndQuitDuringTraffic)
                                         "done")
                              .arg(p.port)});
     spin(1000);
-    EXPECT_EQ(p.get(QStringLiteral("/app/quit")), ok());
+    EXPECT_EQ(p.get(QStringLiteral("/app/quit")), ok("{\"value\": null}"));
     const qint64 exitMs = p.waitForEnd(30000);
     traffic.kill();
     traffic.waitForFinished(3000);
@@ -180,18 +318,21 @@ TEST_F(ScriptProgramTest, RecordsTheLiveInputAndPlaysAMovieFile)
     }
     ASSERT_TRUE(p.start().startsWith("HTTP/1.0 200 OK\r\n")) << p.output();
 
-    EXPECT_EQ(p.get(QStringLiteral("/capture/set_file_name/take")), ok());
+    EXPECT_EQ(p.get(QStringLiteral("/capture/set_file_name/take")), ok(value("\"take\"")));
     EXPECT_EQ(p.get(QStringLiteral("/viewer/mode")), ok("{\"value\": \"capture\"}"));
-    ASSERT_EQ(p.get(QStringLiteral("/capture/start_record")), ok()) << p.output();
-    QElapsedTimer recording;
-    recording.start();
-    spin(3000);
-    ASSERT_EQ(p.get(QStringLiteral("/capture/stop_record")), ok()) << p.output();
-    const double seconds = recording.elapsed() / 1000.0;
-    EXPECT_EQ(p.get(QStringLiteral("/capture/stop_record")), expectedReply(409, "{\"error\": \"no capture is running\"}"));
-
     // The capture names its file after the clip name with a take number.
     const QString file = QDir(p.captures()).absoluteFilePath(QStringLiteral("take_01.mov"));
+    ASSERT_EQ(p.get(QStringLiteral("/capture/start_record")), ok(value(quotedPath(file)))) << p.output();
+    QElapsedTimer recording;
+    recording.start();
+    EXPECT_EQ(p.get(QStringLiteral("/capture/status")),
+              ok(value("{\"recording\": true,\"file\": " + quotedPath(file) + ",\"error\": null}")));
+    spin(3000);
+    ASSERT_EQ(p.get(QStringLiteral("/capture/stop_record")), ok(value(quotedPath(file)))) << p.output();
+    const double seconds = recording.elapsed() / 1000.0;
+    EXPECT_EQ(p.get(QStringLiteral("/capture/stop_record")), expectedReply(409, "{\"error\": \"no capture is running\"}"));
+    EXPECT_EQ(p.get(QStringLiteral("/capture/status")),
+              ok(value("{\"recording\": false,\"file\": " + quotedPath(file) + ",\"error\": null}")));
     QByteArray probe;
     QElapsedTimer t;
     t.start();
@@ -216,16 +357,16 @@ TEST_F(ScriptProgramTest, RecordsTheLiveInputAndPlaysAMovieFile)
     std::printf("recorded %d frames in %.1f s\n", frames, seconds);
 
     const QString encoded = QString(movie).replace(QLatin1Char('/'), QStringLiteral("%3F"));
-    EXPECT_EQ(p.get(QStringLiteral("/viewer/load_file/") + encoded), ok());
+    EXPECT_EQ(p.get(QStringLiteral("/viewer/load_file/") + encoded), ok(value(quotedPath(movie))));
     EXPECT_EQ(p.get(QStringLiteral("/viewer/mode")), ok("{\"value\": \"playback\"}"));
     EXPECT_EQ(p.get(QStringLiteral("/viewer/loaded_file")), ok("{\"value\": \"" + movie.toUtf8() + "\"}"));
     EXPECT_EQ(p.get(QStringLiteral("/viewer/frames")), ok("{\"value\": 12}"));
-    EXPECT_EQ(p.get(QStringLiteral("/viewer/play_file/") + encoded), ok());
+    EXPECT_EQ(p.get(QStringLiteral("/viewer/play_file/") + encoded), ok(value(quotedPath(movie))));
     spin(500);
-    EXPECT_EQ(p.get(QStringLiteral("/viewer/pause")), ok());
+    EXPECT_EQ(p.get(QStringLiteral("/viewer/pause")), ok("{\"value\": null}"));
     EXPECT_EQ(p.get(QStringLiteral("/viewer/loaded_file")), ok("{\"value\": \"" + movie.toUtf8() + "\"}"));
 
-    EXPECT_EQ(p.get(QStringLiteral("/app/quit")), ok()) << p.output();
+    EXPECT_EQ(p.get(QStringLiteral("/app/quit")), ok("{\"value\": null}")) << p.output();
     p.waitForEnd(30000);
     ASSERT_EQ(p.app.state(), QProcess::NotRunning) << "ingestdesk did not end after /app/quit";
     EXPECT_EQ(p.app.exitCode(), 0) << p.output();
@@ -233,4 +374,279 @@ TEST_F(ScriptProgramTest, RecordsTheLiveInputAndPlaysAMovieFile)
     QFile bin(clips.filePath(QStringLiteral("session.uvbin")));
     ASSERT_TRUE(bin.open(QIODevice::ReadOnly));
     EXPECT_TRUE(bin.readAll().contains("take_01.mov"));
+}
+
+// Every command of the table against the real program, started in playback
+// mode from its workspace (under Xvfb when it is there, for real screen
+// bounds), each checked by another command or on disk. The faults each
+// step mends are named beside it.
+TEST_F(ScriptProgramTest, EveryCommandDoesWhatItAnswers)
+{
+    if (!haveProgram("ffmpeg") || !haveProgram("ffprobe"))
+        GTEST_SKIP() << "ffmpeg/ffprobe are not installed";
+    QTemporaryDir clips;
+    const QString a = clips.filePath(QStringLiteral("a.mov")), b = clips.filePath(QStringLiteral("b.mov"));
+    ASSERT_TRUE(makeMovie(a, 12, QStringLiteral("1280x720"), QStringLiteral("01:00:00:00")));
+    ASSERT_TRUE(makeMovie(b, 20, QStringLiteral("1280x720")));
+    Display display;
+    Program p(QStringLiteral("stop_on_capture_dropped_frame=0\n"), display.name, 1);
+    ASSERT_TRUE(p.start().startsWith("HTTP/1.0 200 OK\r\n")) << p.output();
+    auto range = [&](const char *key) { return p.value(QStringLiteral("/viewer/range")).toMap().value(QLatin1String(key)).toLongLong(); };
+    auto frame = [](qint64 n) { return QVariant(int(n)); };
+
+    // --- the viewer, started in playback mode --------------------------------------------------
+    EXPECT_EQ(p.get(QStringLiteral("/viewer/mode")), ok(value("\"playback\"")));
+    EXPECT_EQ(p.get(QStringLiteral("/viewer/loaded_file")), ok(value("null")));
+    EXPECT_EQ(p.get(QStringLiteral("/viewer/frames")), ok(value("0")));
+    EXPECT_EQ(p.get(QStringLiteral("/viewer/range")), ok(value("null")));
+    EXPECT_EQ(p.status(QStringLiteral("/viewer/goto_frame/0")), 409);
+    EXPECT_EQ(p.status(QStringLiteral("/viewer/play")), 409);
+    // Was: 200 with frames 0 and nothing going out.
+    EXPECT_EQ(p.get(QStringLiteral("/viewer/load_file/") + arg(a)), ok(value(quotedPath(a))));
+    EXPECT_EQ(p.get(QStringLiteral("/viewer/loaded_file")), ok(value(quotedPath(a))));
+    EXPECT_EQ(p.get(QStringLiteral("/viewer/frames")), ok(value("12")));
+    const qint64 firstA = range("first");
+    EXPECT_EQ(range("count"), 12);
+    std::printf("a.mov (time code 01:00:00:00) starts at frame %lld\n", static_cast<long long>(firstA));
+    // Was: loaded_file named b while frames and the output stayed on a.
+    EXPECT_EQ(p.get(QStringLiteral("/viewer/load_file/") + arg(b)), ok(value(quotedPath(b))));
+    EXPECT_EQ(p.get(QStringLiteral("/viewer/loaded_file")), ok(value(quotedPath(b))));
+    EXPECT_EQ(p.get(QStringLiteral("/viewer/frames")), ok(value("20")));
+    const qint64 first = range("first");
+    EXPECT_EQ(p.get(QStringLiteral("/viewer/range")),
+              ok(value(QStringLiteral("{\"first\": %1,\"count\": 20,\"in\": %1,\"out\": %2}")
+                           .arg(first).arg(first + 19).toUtf8())));
+    // Was: 200 and nothing for a frame outside the clip.
+    EXPECT_EQ(p.status(QStringLiteral("/viewer/goto_frame/%1").arg(first + 20)), 400);
+    EXPECT_EQ(p.status(QStringLiteral("/viewer/goto_frame/%1").arg(first - 1)), 400);
+    EXPECT_EQ(p.get(QStringLiteral("/viewer/goto_frame/%1").arg(first + 5)),
+              ok(value(QByteArray::number(first + 5))));
+    EXPECT_TRUE(p.waitForValue(QStringLiteral("/viewer/current_frame"), frame(first + 5)))
+        << p.value(QStringLiteral("/viewer/current_frame")).toInt();
+    // Was: 200 and no move.
+    EXPECT_EQ(p.get(QStringLiteral("/viewer/goto_out_point")), ok(value(QByteArray::number(first + 19))));
+    EXPECT_TRUE(p.waitForValue(QStringLiteral("/viewer/current_frame"), frame(first + 19)))
+        << p.value(QStringLiteral("/viewer/current_frame")).toInt();
+    EXPECT_EQ(p.get(QStringLiteral("/viewer/goto_in_point")), ok(value(QByteArray::number(first))));
+    EXPECT_TRUE(p.waitForValue(QStringLiteral("/viewer/current_frame"), frame(first)))
+        << p.value(QStringLiteral("/viewer/current_frame")).toInt();
+    // Playing moves the picture on.
+    EXPECT_EQ(p.get(QStringLiteral("/viewer/play")), ok(value("null")));
+    QElapsedTimer moving;
+    moving.start();
+    while (p.value(QStringLiteral("/viewer/current_frame")).toLongLong() == first && moving.elapsed() < 20000)
+        spin(100);
+    EXPECT_GT(p.value(QStringLiteral("/viewer/current_frame")).toLongLong(), first);
+    EXPECT_EQ(p.get(QStringLiteral("/viewer/pause")), ok(value("null")));
+    EXPECT_EQ(p.get(QStringLiteral("/viewer/stop")), ok(value("null")));
+    EXPECT_EQ(p.get(QStringLiteral("/viewer/play_file/") + arg(a)), ok(value(quotedPath(a))));
+    EXPECT_EQ(p.get(QStringLiteral("/viewer/frames")), ok(value("12")));
+    EXPECT_EQ(p.get(QStringLiteral("/viewer/pause")), ok(value("null")));
+
+    // --- what is not a clip is refused with the reason; nothing blocks --------------------------
+    const QString fifo = clips.filePath(QStringLiteral("pipe.mov"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    struct Refusal {
+        QString path;
+        int status;
+        const char *reason;
+    } refusals[] = {
+        {clips.filePath(QStringLiteral("missing.mov")), 404, "does not exist"},
+        {clips.path(), 400, "is a folder"},
+        {QStringLiteral("/dev/zero"), 400, "is a device"},
+        {QStringLiteral("/etc/passwd"), 415, "is not a clip"},
+        // Was: the GUI thread waited for a writer, every request with it.
+        {fifo, 400, "is a named pipe"},
+    };
+    for (const Refusal &r : refusals) {
+        SCOPED_TRACE(r.path.toStdString());
+        QElapsedTimer t;
+        t.start();
+        QByteArray body;
+        EXPECT_EQ(p.status(QStringLiteral("/viewer/load_file/") + arg(r.path), &body), r.status);
+        EXPECT_TRUE(body.contains(r.reason)) << body.toStdString();
+        EXPECT_LT(t.elapsed(), 5000);
+        EXPECT_EQ(p.get(QStringLiteral("/viewer/loaded_file")), ok(value(quotedPath(a))));
+    }
+    // Was rewritten: a "/" in the argument cut it short, ".." was dropped.
+    EXPECT_EQ(p.status(QStringLiteral("/viewer/load_file") + b), 400);
+    EXPECT_EQ(p.status(QStringLiteral("/viewer/load_file/..%3F") + arg(b).mid(3)), 400);
+    EXPECT_EQ(p.status(QStringLiteral("/..%2fapp%2fsize")), 400);
+    EXPECT_EQ(p.status(QStringLiteral("/app//size")), 400);
+    EXPECT_EQ(p.get(QStringLiteral("/viewer/loaded_file")), ok(value(quotedPath(a))));
+
+    // --- windows: sizes and places the screens can show -----------------------------------------
+    const QVariantMap before = p.value(QStringLiteral("/app/size")).toMap();
+    EXPECT_FALSE(before.isEmpty());
+    if (!display.name.isEmpty()) {
+        EXPECT_EQ(p.get(QStringLiteral("/app/set_size/1280x720")), ok(value("{\"w\": 1280,\"h\": 720}")));
+        EXPECT_EQ(p.get(QStringLiteral("/app/size")), ok(value("{\"w\": 1280,\"h\": 720}")));
+        EXPECT_EQ(p.get(QStringLiteral("/app/set_position/100,80")), ok(value("{\"x\": 100,\"y\": 80}")));
+        EXPECT_EQ(p.get(QStringLiteral("/app/position")), ok(value("{\"x\": 100,\"y\": 80}")));
+    } else {
+        EXPECT_EQ(p.status(QStringLiteral("/app/size")), 200);
+        EXPECT_EQ(p.status(QStringLiteral("/app/set_size/1280x720")), 400);  // over the 800x600 screen
+        EXPECT_EQ(p.status(QStringLiteral("/app/position")), 200);
+        EXPECT_EQ(p.get(QStringLiteral("/app/set_position/100,80")), ok(value("{\"x\": 100,\"y\": 80}")));
+    }
+    const QVariant sized = p.value(QStringLiteral("/app/size"));
+    // Was: the window took it, and the process 3.7 GB.
+    EXPECT_EQ(p.status(QStringLiteral("/app/set_size/30000x30000")), 400);
+    EXPECT_EQ(p.status(QStringLiteral("/app/set_position/30000,30000")), 400);
+    EXPECT_EQ(p.value(QStringLiteral("/app/size")), sized);
+    EXPECT_EQ(p.get(QStringLiteral("/app/position")), ok(value("{\"x\": 100,\"y\": 80}")));
+    EXPECT_EQ(p.get(QStringLiteral("/prefs/set_visible/1")), ok(value("true")));
+    EXPECT_EQ(p.get(QStringLiteral("/prefs/visible")), ok(value("true")));
+    const QVariantMap prefsSize = p.value(QStringLiteral("/prefs/size")).toMap();
+    EXPECT_FALSE(prefsSize.isEmpty());
+    const int pw = prefsSize.value(QStringLiteral("w")).toInt() + 10, ph = prefsSize.value(QStringLiteral("h")).toInt();
+    if (pw <= (display.name.isEmpty() ? 800 : 1920)) {
+        EXPECT_EQ(p.get(QStringLiteral("/prefs/set_size/%1x%2").arg(pw).arg(ph)),
+                  ok(value(QStringLiteral("{\"w\": %1,\"h\": %2}").arg(pw).arg(ph).toUtf8())));
+    }
+    EXPECT_EQ(p.status(QStringLiteral("/prefs/set_size/30000x30000")), 400);
+    EXPECT_EQ(p.get(QStringLiteral("/prefs/set_position/50,60")), ok(value("{\"x\": 50,\"y\": 60}")));
+    EXPECT_EQ(p.get(QStringLiteral("/prefs/position")), ok(value("{\"x\": 50,\"y\": 60}")));
+    EXPECT_EQ(p.get(QStringLiteral("/prefs/set_visible/0")), ok(value("false")));
+    EXPECT_EQ(p.get(QStringLiteral("/prefs/visible")), ok(value("false")));
+
+    // --- the bin ----------------------------------------------------------------------------------
+    EXPECT_EQ(p.get(QStringLiteral("/bin/files")), ok(value("[]")));
+    // Was: accepted, and a missing file stood in the bin.
+    EXPECT_EQ(p.status(QStringLiteral("/bin/add_files/") + arg(a) + "<=>" + arg(clips.filePath("gone.mov"))), 404);
+    EXPECT_EQ(p.get(QStringLiteral("/bin/files")), ok(value("[]")));
+    EXPECT_EQ(p.status(QStringLiteral("/bin/add_files/") + arg(fifo)), 400);
+    const QByteArray both = value("[" + quotedPath(a) + "," + quotedPath(b) + "]");
+    EXPECT_EQ(p.get(QStringLiteral("/bin/add_files/") + arg(a) + "<=>" + arg(b)), ok(both));
+    EXPECT_EQ(p.get(QStringLiteral("/bin/files")), ok(both));
+    EXPECT_EQ(p.get(QStringLiteral("/bin/set_visible/false")), ok(value("false")));
+    EXPECT_EQ(p.get(QStringLiteral("/bin/visible")), ok(value("false")));
+    EXPECT_EQ(p.get(QStringLiteral("/bin/set_visible/1")), ok(value("true")));
+    EXPECT_EQ(p.get(QStringLiteral("/bin/visible")), ok(value("true")));
+
+    // --- modes and the settings panel ------------------------------------------------------------
+    EXPECT_EQ(p.get(QStringLiteral("/viewer/set_settings_visible/0")), ok(value("false")));
+    EXPECT_EQ(p.get(QStringLiteral("/viewer/settings_visible")), ok(value("false")));
+    EXPECT_EQ(p.get(QStringLiteral("/viewer/set_settings_visible/1")), ok(value("true")));
+    EXPECT_EQ(p.get(QStringLiteral("/viewer/settings_visible")), ok(value("true")));
+    EXPECT_EQ(p.get(QStringLiteral("/viewer/set_mode/output")), ok(value("\"edit_to_tape\"")));
+    EXPECT_EQ(p.get(QStringLiteral("/viewer/mode")), ok(value("\"edit_to_tape\"")));
+    EXPECT_EQ(p.get(QStringLiteral("/viewer/set_mode/capture")), ok(value("\"capture\"")));
+    EXPECT_EQ(p.get(QStringLiteral("/viewer/mode")), ok(value("\"capture\"")));
+    EXPECT_EQ(p.get(QStringLiteral("/viewer/range")), ok(value("null")));
+
+    // --- devices: the change answered as it happened ----------------------------------------------
+    EXPECT_EQ(p.get(QStringLiteral("/app/device_index")), ok(value("0")));
+    // Was: 409 "needs a person to answer" although the device had changed.
+    EXPECT_EQ(p.get(QStringLiteral("/app/set_device_index/-1")), ok(value("-1")));
+    EXPECT_EQ(p.get(QStringLiteral("/app/device_index")), ok(value("-1")));
+    // Was: 200 with no capture running.
+    QByteArray why;
+    EXPECT_EQ(p.status(QStringLiteral("/capture/start_record"), &why), 409);
+    EXPECT_TRUE(why.contains("no device")) << why.toStdString();
+    EXPECT_EQ(p.get(QStringLiteral("/capture/status")),
+              ok(value("{\"recording\": false,\"file\": null,\"error\": null}")));
+    EXPECT_EQ(p.get(QStringLiteral("/app/set_device_index/0")), ok(value("0")));
+    EXPECT_EQ(p.get(QStringLiteral("/app/device_index")), ok(value("0")));
+    EXPECT_EQ(p.status(QStringLiteral("/app/set_device_index/1")), 400);
+
+    // --- capture ----------------------------------------------------------------------------------
+    // Were answered 200 with nothing set.
+    for (const QString &name : {QStringLiteral("a..b"), QStringLiteral("a%5Cb"), QStringLiteral("a%01b"),
+                                QString(300, QLatin1Char('n'))})
+        EXPECT_EQ(p.status(QStringLiteral("/capture/set_file_name/") + name), 400) << name.toStdString();
+    EXPECT_EQ(p.get(QStringLiteral("/viewer/set_mode/playback")), ok(value("\"playback\"")));
+    EXPECT_EQ(p.get(QStringLiteral("/capture/set_file_name/scripted")), ok(value("\"scripted\"")));
+    EXPECT_EQ(p.get(QStringLiteral("/viewer/mode")), ok(value("\"capture\"")));
+    const QString file = QDir(p.captures()).absoluteFilePath(QStringLiteral("scripted_01.mov"));
+    ASSERT_EQ(p.get(QStringLiteral("/capture/start_record")), ok(value(quotedPath(file)))) << p.output();
+    EXPECT_EQ(p.get(QStringLiteral("/capture/status")),
+              ok(value("{\"recording\": true,\"file\": " + quotedPath(file) + ",\"error\": null}")));
+    EXPECT_EQ(p.status(QStringLiteral("/capture/start_record")), 409);
+    EXPECT_EQ(p.status(QStringLiteral("/viewer/load_file/") + arg(a)), 409);
+    EXPECT_EQ(p.status(QStringLiteral("/viewer/set_mode/playback")), 409);
+    spin(1500);
+    EXPECT_EQ(p.get(QStringLiteral("/capture/stop_record")), ok(value(quotedPath(file))));
+    EXPECT_EQ(p.get(QStringLiteral("/capture/status")),
+              ok(value("{\"recording\": false,\"file\": " + quotedPath(file) + ",\"error\": null}")));
+    EXPECT_EQ(p.status(QStringLiteral("/capture/stop_record")), 409);
+    EXPECT_TRUE(p.value(QStringLiteral("/capture/dropped_frames")).toMap().contains(QStringLiteral("dropped")));
+    int st = -1;
+    QByteArray probe;
+    QElapsedTimer written;
+    written.start();
+    do {
+        probe = runProgram(QStringLiteral("ffprobe"), {"-v", "error", "-show_entries", "stream=codec_type", "-of", "csv", file}, &st);
+    } while ((st != 0 || !probe.contains("video")) && written.elapsed() < 30000 && (spin(250), true));
+    EXPECT_TRUE(probe.contains("video")) << probe.toStdString();
+
+    // --- HTTP details and the log ------------------------------------------------------------------
+    // A hand-made request with two Host headers (curl sends only one).
+    const QByteArray twoHosts = runProgram(
+        QStringLiteral("bash"),
+        {"-c", QStringLiteral("exec 3<>/dev/tcp/127.0.0.1/%1; printf 'GET /app/size HTTP/1.1\\r\\nHost: "
+                              "127.0.0.1:%1\\r\\nHost: evil.example\\r\\n\\r\\n' >&3; cat <&3")
+                   .arg(p.port)});
+    EXPECT_TRUE(twoHosts.startsWith("HTTP/1.0 400 ")) << twoHosts.toStdString();
+    const QByteArray posted = p.get(QStringLiteral("/app/set_size/700x500"), true, {"-X", "POST"});
+    EXPECT_TRUE(posted.startsWith("HTTP/1.0 405 ") && posted.contains("\r\nAllow: GET, HEAD\r\n")) << posted.toStdString();
+    EXPECT_EQ(p.value(QStringLiteral("/app/size")), sized);
+    EXPECT_EQ(p.get(QStringLiteral("/log/line/one%0A==COMMAND==%20forged")), ok(value("null")));
+
+    // Every command of the table was driven.
+    int count = 0;
+    const ScriptCommand *rows = scriptCommandTable(&count);
+    p.sent << QStringLiteral("app/quit");
+    for (int i = 0; i < count; ++i) {
+        const QString name = QStringLiteral("%1/%2").arg(QLatin1String(rows[i].target),
+                                                         qstrcmp(rows[i].command, "*") == 0 ? QStringLiteral("line")
+                                                                                            : QLatin1String(rows[i].command));
+        EXPECT_TRUE(p.sent.contains(name)) << name.toStdString() << " was not driven";
+    }
+    EXPECT_EQ(p.get(QStringLiteral("/app/quit")), ok(value("null"))) << p.output();
+    p.waitForEnd(30000);
+    ASSERT_EQ(p.app.state(), QProcess::NotRunning);
+    const QByteArray log = p.app.readAll();
+    EXPECT_TRUE(log.contains("==COMMAND== log/line/one\\n==COMMAND== forged")) << log.right(3000).toStdString();
+    EXPECT_FALSE(log.contains("\n==COMMAND== forged"));
+}
+
+// A capture that stops on its own (here: its writes fail as on a full disk)
+// is visible to a script: the status says why, and stop_record says it too.
+// Before, the script saw nothing of it.
+TEST_F(ScriptProgramTest, AFailedCaptureIsVisible)
+{
+    if (!haveProgram("prlimit"))
+        GTEST_SKIP() << "prlimit is not installed";
+    Program p(QStringLiteral("stop_on_capture_dropped_frame=0\n"), QString(), -1, true);
+    ASSERT_TRUE(p.start().startsWith("HTTP/1.0 200 OK\r\n")) << p.output();
+    EXPECT_EQ(p.get(QStringLiteral("/capture/set_file_name/failing")), ok(value("\"failing\"")));
+    const QString file = QDir(p.captures()).absoluteFilePath(QStringLiteral("failing_01.mov"));
+    ASSERT_EQ(p.get(QStringLiteral("/capture/start_record")), ok(value(quotedPath(file)))) << p.output();
+    QElapsedTimer t;
+    t.start();
+    while (QFileInfo(file).size() < (8 << 20) && t.elapsed() < 30000)
+        spin(100);
+    // The file may grow by a few frames more, then the disk is "full".
+    int st = -1;
+    const QByteArray limited = runProgram(
+        QStringLiteral("prlimit"),
+        {QStringLiteral("--pid=%1").arg(p.app.processId()),
+         QStringLiteral("--fsize=%1").arg(QFileInfo(file).size() + (16 << 20))},
+        &st);
+    ASSERT_EQ(st, 0) << limited.toStdString();
+    QVariantMap status;
+    while (t.elapsed() < 60000) {
+        status = p.value(QStringLiteral("/capture/status")).toMap();
+        if (!status.value(QStringLiteral("recording")).toBool())
+            break;
+        spin(200);
+    }
+    EXPECT_FALSE(status.value(QStringLiteral("recording")).toBool());
+    EXPECT_EQ(status.value(QStringLiteral("file")).toString(), file);
+    const QString error = status.value(QStringLiteral("error")).toString();
+    EXPECT_TRUE(error.contains(QLatin1String("Writing the captured file failed"))) << error.toStdString();
+    QByteArray body;
+    EXPECT_EQ(p.status(QStringLiteral("/capture/stop_record"), &body), 409);
+    EXPECT_TRUE(body.contains("Writing the captured file failed")) << body.toStdString();
 }

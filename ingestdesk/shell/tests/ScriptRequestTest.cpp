@@ -33,8 +33,18 @@ TEST(ScriptRequestTest, RequestHeadsAreReadOrRefusedWithTheirStatus)
     } cases[] = {
         {"GET /app/size HTTP/1.1\r\nHost: 127.0.0.1:8080\r\n\r\n", State::Complete, 0},
         {"GET /app/size HTTP/1.0\n\n", State::Complete, 0},
-        {"POST /app/quit HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello", State::Complete, 0},
-        {"POST /app/quit HTTP/1.1\r\nContent-Length: 5\r\n\r\nhel", State::Incomplete, 0},
+        {"HEAD /app/size HTTP/1.1\r\n\r\n", State::Complete, 0},
+        {"GET /app/quit HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello", State::Complete, 0},
+        {"GET /app/quit HTTP/1.1\r\nContent-Length: 5\r\n\r\nhel", State::Incomplete, 0},
+        // Only GET and HEAD run anything; the body of another method is not waited for.
+        {"POST /app/quit HTTP/1.1\r\nContent-Length: 5\r\n\r\nhello", State::Failed, 405},
+        {"POST /app/quit HTTP/1.1\r\nContent-Length: 5\r\n\r\n", State::Failed, 405},
+        {"PUT /app/quit HTTP/1.1\r\n\r\n", State::Failed, 405},
+        {"DELETE /app/quit HTTP/1.0\r\n\r\n", State::Failed, 405},
+        {"get /app/quit HTTP/1.0\r\n\r\n", State::Failed, 405},
+        // The name asked for must be one.
+        {"GET /app/size HTTP/1.1\r\nHost: 127.0.0.1:8080\r\nHost: evil.example\r\n\r\n", State::Failed, 400},
+        {"GET /app/size HTTP/1.1\r\nHost: a\r\nhost: a\r\n\r\n", State::Failed, 400},
         {"GET /app/size HTTP/1.1\r\nHost: x\r\n", State::Incomplete, 0},
         {"GET /app/size HTTP/2.0\r\n\r\n", State::Failed, 505},
         {"GET /app/size\r\n\r\n", State::Failed, 400},
@@ -93,29 +103,51 @@ TEST(ScriptRequestTest, PathsSplitByTheRequestRule)
         {"/viewer/goto_frame/120", "viewer", "goto_frame", "120"},
         {"/viewer/load_file/C:%3Fclips%3Fa.mov", "viewer", "load_file", "C:?clips?a.mov"},
         {"/viewer/load_file/C:?clips?a.mov", "viewer", "load_file", "C:"},
-        {"/viewer/load_file/C:%2Fclips%2Fa.mov", "viewer", "load_file", "C:"},
-        {"/app/set_size/640x480/extra", "app", "set_size", "640x480"},
-        {"/app//size", "app", "size", ""},
-        {"/app/\\/size", "app", "size", ""},
-        {"/app/../size", "app", "size", ""},
         {"/app/size/a+b", "app", "size", "a+b"},
         {"/app/size/%zz%4", "app", "size", "%zz%4"},
+        {"/app/size/", "app", "size", ""},
         {"/bin/add_files/C:%3Fa.mov<=>C:%3Fb.mov", "bin", "add_files", "C:?a.mov<=>C:?b.mov"},
         {"/viewer/load_file/C:%3Fclips%3F%C3%A9.mov", "viewer", "load_file", QStringLiteral("C:?clips?\u00e9.mov")},
+        {"/viewer/load_file/a..b.mov", "viewer", "load_file", "a..b.mov"},
+        {"/viewer/load_file/...", "viewer", "load_file", "..."},
+        {"/viewer/load_file/%3Fclips%3F..a", "viewer", "load_file", "?clips?..a"},
         {"/", "", "", ""},
         {"/log", "log", "", ""},
         {"/APP/size", "APP", "size", ""},
+        {"/log/x/y?..%2F%2F/a", "log", "x", "y"},  // in the ignored query
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.raw.toStdString());
         const ScriptRequestPath p = scriptSplitRequestPath(c.raw);
-        ASSERT_TRUE(p.ok);
+        ASSERT_TRUE(p.ok) << p.error.toStdString();
         EXPECT_EQ(p.target, c.target);
         EXPECT_EQ(p.command, c.command);
         EXPECT_EQ(p.argument, c.argument);
     }
-    EXPECT_FALSE(scriptSplitRequestPath("/viewer/load_file/a%00b").ok);
-    EXPECT_TRUE(scriptSplitRequestPath("/viewer/load_file/a?%00b").ok);  // in the ignored query
+    // Paths that used to be rewritten into another command or argument
+    // (segments dropped, ".." and repeated separators removed) are refused.
+    const QByteArray refused[] = {
+        "/viewer/load_file/tmp/x.mov",     // was run with the argument "tmp"
+        "/viewer/load_file/C:%2Fclips%2Fa.mov",
+        "/app/set_size/640x480/extra",
+        "/app//size",                      // was served as /app/size
+        "//app/size",
+        "/..%2fapp%2fsize",                // was served as /app/size
+        "/app/..",
+        "/app/./size",
+        "/viewer/load_file/..%3Fa.mov",    // was loaded as /a.mov
+        "/viewer/load_file/%3Fclips%3F..%3Fetc%3Fpasswd",
+        "/viewer/load_file/clips\\..\\a.mov",
+        "/viewer/load_file/%3Fclips%3F.%3Fa.mov",
+        "/bin/add_files/a.mov<=>..",
+        "/viewer/load_file/a%00b",
+    };
+    for (const QByteArray &raw : refused) {
+        const ScriptRequestPath p = scriptSplitRequestPath(raw);
+        EXPECT_FALSE(p.ok) << raw.toStdString() << " -> " << p.target.toStdString() << "/"
+                           << p.command.toStdString() << "/" << p.argument.toStdString();
+        EXPECT_FALSE(p.error.isEmpty()) << raw.toStdString();
+    }
 }
 
 TEST(ScriptRequestTest, ReplyTextsAreExact)
@@ -133,11 +165,46 @@ TEST(ScriptRequestTest, ReplyTextsAreExact)
     EXPECT_EQ(jsonValueReply({}), QStringLiteral("{\"value\": []}"));
     EXPECT_EQ(jsonValueReply({QStringLiteral("a"), QStringLiteral("b\\")}),
               QStringLiteral("{\"value\": [\"a\",\"b\\\\\"]}"));
-    EXPECT_EQ(scriptHttpReply({200, QString()}),
-              QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 0\r\nContent-Type: application/json\r\n\r\n"));
+    EXPECT_EQ(jsonTextOrNull(QString()), QStringLiteral("null"));
+    EXPECT_EQ(jsonTextOrNull(QStringLiteral("a\"b")), QStringLiteral("\"a\\\"b\""));
+    // Every success is JSON.
+    EXPECT_EQ(ScriptReply::ok().body, QStringLiteral("{\"value\": null}"));
+    EXPECT_EQ(scriptHttpReply(ScriptReply::ok()),
+              QByteArray("HTTP/1.0 200 OK\r\nContent-Length: 15\r\nContent-Type: application/json\r\n\r\n"
+                         "{\"value\": null}"));
     // The length counts bytes, not characters.
-    EXPECT_EQ(scriptHttpReply({404, QStringLiteral("\u00e9")}),
+    ScriptReply accented;
+    accented.status = 404;
+    accented.body = QStringLiteral("\u00e9");
+    EXPECT_EQ(scriptHttpReply(accented),
               QByteArray("HTTP/1.0 404 Not Found\r\nContent-Length: 2\r\nContent-Type: application/json\r\n\r\n\xc3\xa9"));
+    // HEAD: the same head, no body; a 405 names what is allowed.
+    ScriptReply refused = ScriptReply::error(405, QStringLiteral("no"));
+    refused.allow = "GET, HEAD";
+    EXPECT_EQ(scriptHttpReply(refused, true),
+              QByteArray("HTTP/1.0 405 Method Not Allowed\r\nContent-Length: 15\r\nContent-Type: application/json\r\n"
+                         "Allow: GET, HEAD\r\n\r\n"));
+}
+
+// What is logged of a request stays one line, whatever it decodes to.
+TEST(ScriptRequestTest, LoggedTextsAreEscaped)
+{
+    struct Case {
+        QString text, logged;
+    } cases[] = {
+        {QStringLiteral("plain/path?x"), QStringLiteral("plain/path?x")},
+        {QStringLiteral("a\nGET /forged"), QStringLiteral("a\\nGET /forged")},
+        {QStringLiteral("a\r\tb"), QStringLiteral("a\\r\\tb")},
+        {QStringLiteral("back\\slash"), QStringLiteral("back\\\\slash")},
+        {QString(QChar(0x1b)) + QStringLiteral("[31m"), QStringLiteral("\\x1b[31m")},
+        {QString(QChar(0x85)), QStringLiteral("\\x85")},
+        {QString(QChar(0x2028)), QStringLiteral("\\u2028")},
+        {QStringLiteral("\u00e9"), QStringLiteral("\u00e9")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(scriptLogText(c.text), c.logged) << c.text.toStdString();
+    EXPECT_EQ(scriptCommandLogLine(QStringLiteral("viewer"), QStringLiteral("load_file"), QStringLiteral("a\nb")),
+              QStringLiteral("==COMMAND== viewer/load_file/a\\nb"));
 }
 
 TEST(ScriptRequestTest, ArgumentsAreReadStrictly)

@@ -1,10 +1,12 @@
 // The scripting server over real sockets: curl drives every command and the
 // replies are compared byte for byte; the refusals (Host, Origin, token),
-// malformed and oversize requests, half-sent requests, clients that leave,
-// pending requests at a stop, a busy program, toggling the server under
-// traffic, a short wrk run with the GUI thread's lag measured, and TLS.
+// malformed and oversize requests, methods, HEAD and the log, half-sent
+// requests, a crowd of slow clients, clients that leave, pending requests
+// at a stop, a busy program, toggling the server under traffic, a short wrk
+// run with the GUI thread's lag measured, and TLS with its cipher suites.
 #include "ScriptTestSupport.h"
 
+#include "ingestdesk/json/Json.h"
 #include "ingestdesk/shell/script/ScriptingServerControl.h"
 
 #include <QDir>
@@ -17,6 +19,7 @@
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -82,90 +85,118 @@ TEST_F(ScriptServerTest, EveryCommandOverCurl)
 {
     FakeHost host;
     host.items = QStringList{QStringLiteral("a.mov")};
+    QTemporaryDir dir;
+    const QString clip = dir.filePath(QStringLiteral("\u00e9.mov")), other = dir.filePath(QStringLiteral("b.mov"));
+    for (const QString &f : {clip, other}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    // Paths travel with %3F for "/".
+    auto arg = [](const QString &path) {
+        return QString::fromLatin1(QUrl::toPercentEncoding(path, "/")).replace(QLatin1Char('/'), QStringLiteral("%3F"));
+    };
+    auto json = [](const QString &path) { return QString::fromLatin1(Json::escapeString(path)); };
     Server s(&host);
     ASSERT_GT(s.port, 0);
     struct Case {
-        const char *path;
+        QString path;
         int status;
-        QByteArray body;  // exact for 200
+        QString body;  // exact for 200
     } cases[] = {
         {"/app/size", 200, "{\"value\": {\"w\": 1280,\"h\": 800}}"},
-        {"/app/set_size/1024x600/extra", 200, ""},
-        {"/app//size", 200, "{\"value\": {\"w\": 1024,\"h\": 600}}"},
+        {"/app/set_size/640x480", 200, "{\"value\": {\"w\": 640,\"h\": 480}}"},
+        {"/app/size", 200, "{\"value\": {\"w\": 640,\"h\": 480}}"},
+        {"/app/set_size/640x480/extra", 400, ""},
+        {"/app//size", 400, ""},
         {"/app/set_size/1024", 400, ""},
+        {"/app/set_size/30000x30000", 400, ""},
         {"/app/position", 200, "{\"value\": {\"x\": 40,\"y\": 30}}"},
-        {"/app/set_position/100,50", 200, ""},
+        {"/app/set_position/100,50", 200, "{\"value\": {\"x\": 100,\"y\": 50}}"},
         {"/app/position", 200, "{\"value\": {\"x\": 100,\"y\": 50}}"},
         {"/app/device_index", 200, "{\"value\": 0}"},
-        {"/app/set_device_index/1", 200, ""},
+        {"/app/set_device_index/1", 200, "{\"value\": 1}"},
         {"/app/set_device_index/abc", 400, ""},
         {"/app/set_device_index/2", 400, ""},
         {"/app/device_index", 200, "{\"value\": 1}"},
         {"/bin/files", 200, "{\"value\": [\"a.mov\"]}"},
-        {"/bin/add_files/C:%3Fa.mov<=>C:%3Fb.mov", 200, ""},
-        {"/bin/files", 200, "{\"value\": [\"a.mov\",\"C:/a.mov\",\"C:/b.mov\"]}"},
+        {"/bin/add_files/" + arg(clip) + "<=>" + arg(other), 200,
+         "{\"value\": [\"a.mov\",\"" + json(clip) + "\",\"" + json(other) + "\"]}"},
+        {"/bin/add_files/%3Fnowhere%3Fx.mov", 404, ""},
+        {"/bin/files", 200, "{\"value\": [\"a.mov\",\"" + json(clip) + "\",\"" + json(other) + "\"]}"},
         {"/bin/visible", 200, "{\"value\": true}"},
-        {"/bin/set_visible/FALSE", 200, ""},
+        {"/bin/set_visible/FALSE", 200, "{\"value\": false}"},
         {"/bin/visible", 200, "{\"value\": false}"},
-        {"/viewer/set_mode/output", 200, ""},
+        {"/viewer/set_mode/output", 200, "{\"value\": \"edit_to_tape\"}"},
         {"/viewer/mode", 200, "{\"value\": \"edit_to_tape\"}"},
         {"/viewer/set_mode/sideways", 400, ""},
         {"/viewer/settings_visible", 200, "{\"value\": false}"},
-        {"/viewer/set_settings_visible/1", 200, ""},
+        {"/viewer/set_settings_visible/1", 200, "{\"value\": true}"},
         {"/viewer/settings_visible", 200, "{\"value\": true}"},
         {"/viewer/loaded_file", 200, "{\"value\": null}"},
-        {"/viewer/load_file/C:%3Fclips%3F%C3%A9.mov", 200, ""},
-        {"/viewer/loaded_file", 200, "{\"value\": \"C:/clips/\\u00e9.mov\"}"},
-        {"/viewer/load_file/C:?clips?a.mov", 200, ""},
-        {"/viewer/loaded_file", 200, "{\"value\": \"C:\"}"},
-        {"/viewer/play_file/%3Fm%3Fb.mov", 200, ""},
-        {"/viewer/frames", 200, "{\"value\": 0}"},
-        {"/viewer/play", 200, ""},
-        {"/viewer/pause", 200, ""},
-        {"/viewer/stop", 200, ""},
-        {"/viewer/goto_frame/120", 200, ""},
+        {"/viewer/range", 200, "{\"value\": null}"},
+        {"/viewer/goto_frame/5", 409, ""},
+        {"/viewer/load_file/" + arg(clip), 200, "{\"value\": \"" + json(clip) + "\"}"},
+        {"/viewer/loaded_file", 200, "{\"value\": \"" + json(clip) + "\"}"},
+        {"/viewer/load_file/" + arg(dir.path()) + "%3Fgone.mov", 404, ""},
+        {"/viewer/load_file/" + arg(dir.path()) + "?clips", 400, ""},  // the query is cut: a folder
+        {"/viewer/load_file/" + arg(dir.path()) + "%2Fb.mov", 400, ""},
+        {"/viewer/load_file/..%3Fb.mov", 400, ""},
+        {"/viewer/play_file/" + arg(other), 200, "{\"value\": \"" + json(other) + "\"}"},
+        {"/viewer/frames", 200, "{\"value\": 30}"},
+        {"/viewer/range", 200, "{\"value\": {\"first\": 0,\"count\": 30,\"in\": 0,\"out\": 29}}"},
+        {"/viewer/play", 200, "{\"value\": null}"},
+        {"/viewer/pause", 200, "{\"value\": null}"},
+        {"/viewer/stop", 200, "{\"value\": null}"},
+        {"/viewer/goto_frame/12", 200, "{\"value\": 12}"},
+        {"/viewer/current_frame", 200, "{\"value\": 12}"},
+        {"/viewer/goto_frame/30", 400, ""},
         {"/viewer/goto_frame/12O", 400, ""},
-        {"/viewer/goto_in_point", 200, ""},
-        {"/viewer/goto_out_point", 200, ""},
-        {"/capture/set_file_name/", 200, ""},
-        {"/capture/set_file_name/take1", 200, ""},
+        {"/viewer/goto_out_point", 200, "{\"value\": 29}"},
+        {"/viewer/current_frame", 200, "{\"value\": 29}"},
+        {"/viewer/goto_in_point", 200, "{\"value\": 0}"},
+        {"/viewer/current_frame", 200, "{\"value\": 0}"},
+        {"/capture/set_file_name/", 200, "{\"value\": null}"},
+        {"/capture/set_file_name/take1", 200, "{\"value\": \"take1\"}"},
         {"/capture/set_file_name/%3Fetc%3Fpasswd", 400, ""},
-        {"/capture/start_record", 200, ""},
+        {"/capture/set_file_name/a..b", 400, ""},
+        {"/capture/status", 200, "{\"value\": {\"recording\": false,\"file\": null,\"error\": null}}"},
+        {"/capture/start_record", 200, "{\"value\": \"/captures/take1_01.mov\"}"},
+        {"/capture/status", 200,
+         "{\"value\": {\"recording\": true,\"file\": \"/captures/take1_01.mov\",\"error\": null}}"},
         {"/app/set_device_index/0", 409, ""},
         {"/app/quit", 409, ""},
         {"/capture/start_record", 409, ""},
-        {"/capture/stop_record", 200, ""},
+        {"/capture/stop_record", 200, "{\"value\": \"/captures/take1_01.mov\"}"},
         {"/capture/stop_record", 409, ""},
         {"/prefs/size", 200, "{\"value\": {\"w\": 600,\"h\": 400}}"},
-        {"/prefs/set_size/640x480", 200, ""},
+        {"/prefs/set_size/640x480", 200, "{\"value\": {\"w\": 640,\"h\": 480}}"},
         {"/prefs/size", 200, "{\"value\": {\"w\": 640,\"h\": 480}}"},
-        {"/prefs/set_position/7,8", 200, ""},
+        {"/prefs/set_position/7,8", 200, "{\"value\": {\"x\": 7,\"y\": 8}}"},
         {"/prefs/position", 200, "{\"value\": {\"x\": 7,\"y\": 8}}"},
         {"/prefs/visible", 200, "{\"value\": false}"},
-        {"/prefs/set_visible/true", 200, ""},
+        {"/prefs/set_visible/true", 200, "{\"value\": true}"},
         {"/prefs/visible", 200, "{\"value\": true}"},
-        {"/log/anything", 200, ""},
+        {"/log/anything", 200, "{\"value\": null}"},
         {"/", 404, ""},
         {"/APP/size", 404, ""},
         {"/app/sizes", 404, ""},
         {"/viewer/load_file/a%00b", 400, ""},
-        {"/app/quit", 200, ""},
+        {"/app/quit", 200, "{\"value\": null}"},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(c.path);
-        const QByteArray reply = curl(s, QString::fromLatin1(c.path));
+        SCOPED_TRACE(c.path.toStdString());
+        const QByteArray reply = curl(s, c.path);
         if (c.status == 200) {
-            EXPECT_EQ(reply, okReply(c.body));
+            EXPECT_EQ(reply, okReply(c.body.toUtf8()));
         } else {
             expectError(reply, c.status);
         }
     }
     EXPECT_EQ(host.calls,
-              QStringList({"selectDevice 1", "addBinFiles C:/a.mov|C:/b.mov", "setBinVisible 0", "setViewerMode 2",
-                           "setViewerSettingsVisible 1", "loadFile C:/clips/\u00e9.mov", "loadFile C:",
-                           "loadFile /m/b.mov", "play", "play", "pause", "stop", "gotoFrame 120", "gotoInPoint",
-                           "gotoOutPoint", "setModeSegment 0", "scriptSetUserParam file_name take1", "crashRecord",
-                           "stop", "quit"}));
+              QStringList({"selectDevice 1", "addBinFiles " + clip + "|" + other, "setBinVisible 0",
+                           "setViewerMode 2", "setViewerSettingsVisible 1", "loadFile " + clip, "loadFile " + other,
+                           "play", "play", "pause", "stop", "gotoFrame 12", "gotoOutPoint", "gotoInPoint",
+                           "setModeSegment 0", "scriptSetUserParam file_name take1", "crashRecord", "stop", "quit"}));
 }
 
 TEST_F(ScriptServerTest, WebPagesAndOtherNamesAreRefused)
@@ -183,12 +214,13 @@ TEST_F(ScriptServerTest, WebPagesAndOtherNamesAreRefused)
     expectError(curl(s, QStringLiteral("/app/size"), true, {"-H", "Host: evil.example:" + port}), 403);
     expectError(curl(s, QStringLiteral("/app/size"), true, {"-H", "Host: 127.0.0.1:1"}), 403);
     expectError(curl(s, QStringLiteral("/app/size"), true, {"-H", "Host:"}), 403);
-    EXPECT_EQ(curl(s, QStringLiteral("/app/set_size/10x10"), true, {"-H", "Host: localhost:" + port}), okReply(""));
+    EXPECT_EQ(curl(s, QStringLiteral("/app/set_size/10x10"), true, {"-H", "Host: localhost:" + port}),
+              okReply("{\"value\": {\"w\": 10,\"h\": 10}}"));
     // A page of another site that sends the request is refused.
     expectError(curl(s, QStringLiteral("/app/set_size/20x20"), true, {"-H", "Origin: http://evil.example"}), 403);
     EXPECT_EQ(host.mainWindow->size(), QSize(10, 10));
     EXPECT_EQ(curl(s, QStringLiteral("/app/set_size/30x30"), true, {"-H", "Origin: http://127.0.0.1:" + port}),
-              okReply(""));
+              okReply("{\"value\": {\"w\": 30,\"h\": 30}}"));
     // Listening on the loopback address only.
     for (const QHostAddress &a : QNetworkInterface::allAddresses()) {
         if (a.protocol() != QAbstractSocket::IPv4Protocol || a.isLoopback())
@@ -210,10 +242,10 @@ TEST_F(ScriptServerTest, MalformedAndOversizeRequestsGetClientErrors)
     expectError(rawRequest(s.port, "GET /app/size\r\n\r\n"), 400);
     expectError(rawRequest(s.port, "\x16\x03\x01\x02\x05\x01\r\n\r\n"), 400);
     expectError(rawRequest(s.port, "GET /app/size HTTP/1.1\r\nX: " + QByteArray(20000, 'a') + "\r\n\r\n"), 431);
-    expectError(rawRequest(s.port, "POST /app/size HTTP/1.1\r\n" + hostLine + "Content-Length: 1000000\r\n\r\n"),
+    expectError(rawRequest(s.port, "GET /app/size HTTP/1.1\r\n" + hostLine + "Content-Length: 1000000\r\n\r\n"),
                 413);
     // A body is read and ignored.
-    EXPECT_EQ(rawRequest(s.port, "POST /app/size HTTP/1.0\r\n" + hostLine + "Content-Length: 4\r\n\r\nbody"),
+    EXPECT_EQ(rawRequest(s.port, "GET /app/size HTTP/1.0\r\n" + hostLine + "Content-Length: 4\r\n\r\nbody"),
               okReply("{\"value\": {\"w\": 1280,\"h\": 800}}"));
     expectError(curl(s, QStringLiteral("/app/size"), true, {"-H", "X-Big: " + QString(17000, QLatin1Char('b'))}),
                 431);
@@ -258,6 +290,7 @@ TEST_F(ScriptServerTest, HalfSentRequestsHoldOnlyTheirOwnConnection)
 TEST_F(ScriptServerTest, ClientThatLeavesBeforeItsReplyHarmsNothing)
 {
     FakeHost host;
+    host.deck = true;
     host.onPlay = [] { spin(200); };
     Server s(&host);
     {
@@ -282,6 +315,7 @@ TEST_F(ScriptServerTest, ClientThatLeavesBeforeItsReplyHarmsNothing)
 TEST_F(ScriptServerTest, StopAnswersPendingRequests503)
 {
     FakeHost host;
+    host.deck = true;
     Server s(&host);
     std::vector<std::unique_ptr<QProcess>> clients;
     auto startCurl = [&](const QString &path) {
@@ -321,6 +355,7 @@ TEST_F(ScriptServerTest, StopAnswersPendingRequests503)
 TEST_F(ScriptServerTest, RequestsWaitForABusyProgramOnlySoLong)
 {
     FakeHost host;
+    host.deck = true;
     ScriptServerSettings settings = Server::defaults();
     settings.commandWaitMs = 300;
     Server s(&host, settings);
@@ -336,7 +371,7 @@ TEST_F(ScriptServerTest, RequestsWaitForABusyProgramOnlySoLong)
         while (s.server->connectionCount() > 1 && wait.elapsed() < 10000)
             spin(20);
     };
-    EXPECT_EQ(curl(s, QStringLiteral("/viewer/play")), okReply(""));
+    EXPECT_EQ(curl(s, QStringLiteral("/viewer/play")), okReply("{\"value\": null}"));
     while (waiting.state() != QProcess::NotRunning)
         spin(5);
     const QByteArray reply = waiting.readAllStandardOutput();
@@ -487,7 +522,8 @@ TEST_F(ScriptServerTest, TlsWithASelfSignedCertificate)
     ASSERT_GT(s.port, 0);
     EXPECT_EQ(curl(s, QStringLiteral("/app/size"), true, {"--cacert", cert}),
               okReply("{\"value\": {\"w\": 1280,\"h\": 800}}"));
-    EXPECT_EQ(curl(s, QStringLiteral("/app/set_size/800x600"), true, {"--cacert", cert}), okReply(""));
+    EXPECT_EQ(curl(s, QStringLiteral("/app/set_size/800x600"), true, {"--cacert", cert}),
+              okReply("{\"value\": {\"w\": 800,\"h\": 600}}"));
     // TLS 1.1 is refused.
     curl(s, QStringLiteral("/app/size"), true, {"--cacert", cert, "--tlsv1.1", "--tls-max", "1.1"}, &code);
     EXPECT_NE(code, 0);
@@ -520,10 +556,258 @@ TEST_F(ScriptServerTest, ADispatcherRunsTheCommands)
             ScriptServer::answer(connection, ScriptReply::ok(jsonIntReply(7)));
     });
     EXPECT_EQ(curl(s, QStringLiteral("/app/size")), okReply("{\"value\": 7}"));
-    // Nothing written: the request is still closed with an empty reply.
-    EXPECT_EQ(curl(s, QStringLiteral("/log/x/y")), okReply(""));
+    // Nothing written: the request is still closed, with a JSON null.
+    EXPECT_EQ(curl(s, QStringLiteral("/log/x/y")), okReply("{\"value\": null}"));
     // Refusals happen before any dispatch.
     expectError(curl(s, QStringLiteral("/app/quit"), false), 403);
     EXPECT_EQ(seen, QStringList({"app/size/", "log/x/y"}));
     EXPECT_TRUE(host.calls.isEmpty());
+}
+
+TEST_F(ScriptServerTest, HttpDetails)
+{
+    FakeHost host;
+    Server s(&host);
+    const QByteArray port = QByteArray::number(s.port);
+    const QByteArray hostLine = "Host: 127.0.0.1:" + port + "\r\n";
+    const QByteArray token = "X-Zav-Token: test-token-0123\r\n";
+    const QByteArray size = "{\"value\": {\"w\": 1280,\"h\": 800}}";
+
+    // Was served: a second Host header.
+    expectError(rawRequest(s.port, "GET /app/size HTTP/1.1\r\n" + hostLine + "Host: evil.example\r\n\r\n"), 400);
+    expectError(rawRequest(s.port, "GET /app/size HTTP/1.1\r\nHost: evil.example\r\n" + hostLine + "\r\n"), 400);
+
+    // Was run: every method. Now only GET and HEAD, and the rest is told
+    // what is allowed.
+    for (const char *method : {"POST", "PUT", "DELETE", "PATCH", "OPTIONS"}) {
+        SCOPED_TRACE(method);
+        const QByteArray reply = curl(s, QStringLiteral("/app/set_size/320x200"), true,
+                                      {"-X", QString::fromLatin1(method), "--data", "x=1"});
+        EXPECT_TRUE(reply.startsWith("HTTP/1.0 405 Method Not Allowed\r\n")) << reply.toStdString();
+        EXPECT_TRUE(reply.contains("\r\nAllow: GET, HEAD\r\n")) << reply.toStdString();
+        EXPECT_TRUE(reply.contains("{\"error\": ")) << reply.toStdString();
+    }
+    EXPECT_EQ(host.mainWindow->size(), QSize(1280, 800));
+
+    // HEAD: GET's head, no body (the reply ends with the blank line).
+    const QByteArray head = rawRequest(s.port, "HEAD /app/size HTTP/1.1\r\n" + hostLine + "\r\n");
+    EXPECT_EQ(head, okReply(size).left(okReply(size).size() - size.size()));
+    EXPECT_TRUE(head.contains("Content-Length: " + QByteArray::number(size.size()) + "\r\n"));
+    // curl -I reads the head only; its status is the query's.
+    EXPECT_TRUE(curl(s, QStringLiteral("/viewer/mode"), false, {"-I"}).startsWith("HTTP/1.0 200 OK\r\n"));
+    // HEAD never changes anything.
+    const QByteArray headChange =
+        rawRequest(s.port, "HEAD /app/set_size/320x200 HTTP/1.1\r\n" + hostLine + token + "\r\n");
+    EXPECT_TRUE(headChange.startsWith("HTTP/1.0 405 Method Not Allowed\r\n")) << headChange.toStdString();
+    EXPECT_TRUE(headChange.contains("\r\nAllow: GET\r\n")) << headChange.toStdString();
+    EXPECT_TRUE(headChange.endsWith("\r\n\r\n")) << headChange.toStdString();
+    EXPECT_EQ(host.mainWindow->size(), QSize(1280, 800));
+    EXPECT_TRUE(host.calls.isEmpty()) << host.calls.join(' ').toStdString();
+
+    // Was logged raw: a decoded line feed forged a second log line.
+    static QStringList logged;
+    logged.clear();
+    QtMessageHandler previous = qInstallMessageHandler(
+        [](QtMsgType, const QMessageLogContext &, const QString &text) { logged << text; });
+    const QByteArray reply = curl(s, QStringLiteral("/log/x/a%0A==COMMAND==%20app%3Fquit%0D%1B%5B2J"));
+    qInstallMessageHandler(previous);
+    EXPECT_EQ(reply, okReply("{\"value\": null}"));
+    ASSERT_EQ(logged.size(), 1) << logged.join('|').toStdString();
+    EXPECT_EQ(logged[0], QStringLiteral("==COMMAND== log/x/a\\n==COMMAND== app?quit\\r\\x1b[2J"));
+    EXPECT_FALSE(logged[0].contains(QLatin1Char('\n')));
+}
+
+// A crowd of slow clients (slowloris: connections that send a header line
+// now and then and never finish) holds 500 connections for 30 s, a third of
+// them from the ordinary client's own address, while 50 ordinary requests
+// each get their answer within 1 s. Before, past 200 connections every new
+// one was closed at once and none of the ordinary requests was answered.
+TEST_F(ScriptServerTest, SlowClientsCannotLockOthersOut)
+{
+    QFileInfo python(QStringLiteral(ZAV_PYTHON));
+    if (!python.isExecutable())
+        GTEST_SKIP() << "python is not available";
+    FakeHost host;
+    Server s(&host);
+    ASSERT_GT(s.port, 0);
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("slow_clients.py"));
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"PY(
+# Holds COUNT connections to the server, each sending the start of a request
+# and one more header line a second, never the end; a connection the server
+# closes is opened again, paced over the next half second.
+import resource, socket, sys, time
+port, count, seconds = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3])
+sources = sys.argv[4].split(",")
+soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
+if soft < count + 64:
+    resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, count + 64), hard))
+socks = [None] * count
+opened = closed = 0
+least_open = count
+
+def connect(i):
+    global opened
+    s = socket.socket()
+    s.settimeout(2)
+    try:
+        s.bind((sources[i % len(sources)], 0))
+        s.connect(("127.0.0.1", port))
+        s.sendall(b"GET /app/size HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n" % port)
+        s.setblocking(False)
+        opened += 1
+        return s
+    except OSError:
+        s.close()
+        return None
+
+start = time.monotonic()
+print("ready", flush=True)
+while time.monotonic() - start < seconds:
+    began = time.monotonic()
+    for i, s in enumerate(socks):
+        if s is None:
+            continue
+        try:
+            if s.recv(4096) is not None:   # closed (b"") or answered: either way done
+                s.close()
+                socks[i] = None
+                closed += 1
+        except BlockingIOError:
+            try:
+                s.send(b"X-Slow: 1\r\n")
+            except OSError:
+                s.close()
+                socks[i] = None
+                closed += 1
+        except OSError:
+            s.close()
+            socks[i] = None
+            closed += 1
+    missing = [i for i, s in enumerate(socks) if s is None]
+    for n, i in enumerate(missing):
+        socks[i] = connect(i)
+        if n % 10 == 9:
+            time.sleep(0.5 * 10 / len(missing))
+    if time.monotonic() - start > 3:
+        least_open = min(least_open, sum(1 for s in socks if s is not None))
+    time.sleep(max(0.0, 1.0 - (time.monotonic() - began)))
+print("opened %d closed %d least_open %d" % (opened, closed, least_open), flush=True)
+)PY");
+    }
+    QProcess crowd;
+    crowd.setProcessChannelMode(QProcess::MergedChannels);
+    const int seconds = 30;
+    crowd.start(python.filePath(), {script, QString::number(s.port), QStringLiteral("500"), QString::number(seconds),
+                                    QStringLiteral("127.0.0.1,127.0.0.2,127.0.0.3")});
+    ASSERT_TRUE(crowd.waitForStarted(10000));
+    // The crowd fills the server first.
+    QElapsedTimer t;
+    t.start();
+    while (s.server->connectionCount() < 200 && t.elapsed() < 15000)
+        spin(50);
+    ASSERT_EQ(s.server->connectionCount(), 200) << crowd.readAll().toStdString();
+
+    std::vector<double> times;
+    QStringList failures;
+    QElapsedTimer run;
+    run.start();
+    for (int i = 0; i < 50; ++i) {
+        int code = 0;
+        const QByteArray out = runProgram(
+            QStringLiteral("curl"),
+            {"-s", "-o", "/dev/null", "-w", "%{http_code} %{time_total}", "--max-time", "5",
+             s.url(QStringLiteral("/app/size"))},
+            &code);
+        const QList<QByteArray> parts = out.split(' ');
+        const double took = parts.value(1).toDouble();
+        times.push_back(took);
+        if (code != 0 || parts.value(0) != "200" || took >= 1.0)
+            failures << QStringLiteral("#%1: curl %2, %3").arg(i).arg(code).arg(QString::fromLatin1(out));
+        // Spread over the crowd's 30 s.
+        while (run.elapsed() < (i + 1) * (seconds * 1000 - 4000) / 50)
+            spin(20);
+    }
+    const int heldAtEnd = s.server->connectionCount();
+    while (crowd.state() != QProcess::NotRunning && t.elapsed() < (seconds + 30) * 1000)
+        spin(50);
+    const QByteArray report = crowd.readAll();
+    EXPECT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral("; ")).toStdString() << "\n"
+                                    << report.toStdString();
+    EXPECT_GE(heldAtEnd, 150) << "the crowd was not held";
+    EXPECT_GT(s.server->evictedCount(), 0);
+    std::sort(times.begin(), times.end());
+    std::printf("slow clients: %s; 50 requests answered in %.3f s median, %.3f s worst; %d slow requests cut\n",
+                report.trimmed().constData(), times[times.size() / 2], times.back(), s.server->evictedCount());
+}
+
+// TLS 1.2 offers only forward-secret key exchange with AEAD ciphers: a
+// client that offers only static-RSA key exchange, or only CBC suites, is
+// refused by the server (before, both were taken).
+TEST_F(ScriptServerTest, TlsOffersOnlyEcdheWithAead)
+{
+    if (!haveProgram("openssl"))
+        GTEST_SKIP() << "openssl is not installed";
+    QTemporaryDir dir;
+    const QString cert = dir.filePath(QStringLiteral("cert.pem")), key = dir.filePath(QStringLiteral("key.pem"));
+    int code = 0;
+    runProgram(QStringLiteral("openssl"),
+               {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "1", "-subj",
+                "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
+               &code);
+    ASSERT_EQ(code, 0);
+    FakeHost host;
+    ScriptServerSettings settings = Server::defaults();
+    settings.certificateFile = cert;
+    settings.keyFile = key;
+    Server s(&host, settings);
+    ASSERT_GT(s.port, 0);
+    auto handshake = [&](const QStringList &options, QByteArray *output) {
+        int status = 0;
+        *output = runProgram(QStringLiteral("bash"),
+                             {"-c", QStringLiteral("openssl s_client -connect 127.0.0.1:%1 %2 </dev/null 2>&1")
+                                        .arg(s.port)
+                                        .arg(options.join(QLatin1Char(' ')))},
+                             &status);
+        return status;
+    };
+    struct Case {
+        const char *options;
+        bool taken;
+        const char *cipher;
+    } cases[] = {
+        {"-tls1_2 -cipher AES128-GCM-SHA256", false, nullptr},            // static RSA, AEAD
+        {"-tls1_2 -cipher AES256-SHA256", false, nullptr},                // static RSA, CBC
+        {"-tls1_2 -cipher AES128-SHA", false, nullptr},                   // static RSA, CBC, SHA-1
+        {"-tls1_2 -cipher ECDHE-RSA-AES128-SHA", false, nullptr},         // ECDHE, CBC, SHA-1
+        {"-tls1_2 -cipher ECDHE-RSA-AES256-SHA384", false, nullptr},      // ECDHE, CBC
+        {"-tls1_2 -cipher ECDHE-RSA-AES128-GCM-SHA256", true, "ECDHE-RSA-AES128-GCM-SHA256"},
+        {"-tls1_2 -cipher ECDHE-RSA-CHACHA20-POLY1305", true, "ECDHE-RSA-CHACHA20-POLY1305"},
+        {"-tls1_3", true, "TLS_AES_256_GCM_SHA384"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.options);
+        QByteArray out;
+        const int status = handshake(QString::fromLatin1(c.options).split(QLatin1Char(' ')), &out);
+        if (c.taken) {
+            EXPECT_EQ(status, 0) << out.toStdString();
+            EXPECT_TRUE(out.contains(c.cipher)) << out.toStdString();
+        } else {
+            EXPECT_NE(status, 0) << out.toStdString();
+            // Refused by the server: the client sent its hello offering the
+            // suite (it fails before sending when it cannot offer it), and
+            // no cipher was agreed.
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("handshake has read \\d+ bytes and written [1-9]\\d* bytes"))
+                            .match(QString::fromLatin1(out))
+                            .hasMatch())
+                << out.toStdString();
+            EXPECT_TRUE(out.contains("Cipher is (NONE)")) << out.toStdString();
+        }
+    }
+    // The refusals cost nothing: the server answers on.
+    EXPECT_EQ(curl(s, QStringLiteral("/app/size"), true, {"--cacert", cert, "--tlsv1.2", "--tls-max", "1.2"}),
+              okReply("{\"value\": {\"w\": 1280,\"h\": 800}}"));
 }

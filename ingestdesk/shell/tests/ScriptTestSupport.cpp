@@ -92,6 +92,29 @@ void FakeHost::quit()
         mainWindow->close();
 }
 
+QString FakeHost::loadFile(const QString &path)
+{
+    calls << QStringLiteral("loadFile ") + path;
+    if (!loadRefusal.isEmpty())
+        return loadRefusal;
+    loaded = engineClip = path;
+    frames = int(range.count);
+    if (mode == 0)
+        mode = 1;
+    return QString();
+}
+
+void FakeHost::crashRecord()
+{
+    calls << QStringLiteral("crashRecord");
+    if (recordFails)
+        return;
+    capturing = true;
+    captureError.clear();
+    captureFile = folder + QLatin1Char('/') + (fileName.isEmpty() ? QStringLiteral("untitled") : fileName)
+                  + QStringLiteral("_01.mov");
+}
+
 void FakeHost::play()
 {
     calls << QStringLiteral("play");
@@ -143,7 +166,10 @@ QByteArray curl(const Server &s, const QString &path, bool withToken, const QStr
 
 QByteArray expectedReply(int status, const QByteArray &body)
 {
-    return scriptHttpReply({status, QString::fromUtf8(body)});
+    ScriptReply reply;
+    reply.status = status;
+    reply.body = QString::fromUtf8(body);
+    return scriptHttpReply(reply);
 }
 
 } // namespace ScriptTest

@@ -47,12 +47,24 @@ public:
     QWidget *scriptPreferencesDialog() override;
     int deviceIndex() override { return device; }
     int deviceCount() override { return devices; }
-    void selectDevice(int index) override { device = index; calls << QStringLiteral("selectDevice %1").arg(index); }
+    void selectDevice(int index) override
+    {
+        device = index;
+        calls << QStringLiteral("selectDevice %1").arg(index);
+        if (onSelectDevice)
+            onSelectDevice();
+    }
     void quit() override;
     bool isCapturing() override { return capturing; }
     bool hasBin() override { return bin; }
     QStringList binItems() override { return items; }
-    void addBinFiles(const QStringList &paths) override { items += paths; calls << QStringLiteral("addBinFiles ") + paths.join(QLatin1Char('|')); }
+    void addBinFiles(const QStringList &paths) override
+    {
+        for (const QString &path : paths)
+            if (!path.isEmpty() && !items.contains(path))
+                items << path;
+        calls << QStringLiteral("addBinFiles ") + paths.join(QLatin1Char('|'));
+    }
     bool isBinVisible() override { return binVisible; }
     void setBinVisible(bool v) override { binVisible = v; calls << QStringLiteral("setBinVisible %1").arg(v); }
     bool hasViewer() override { return viewer; }
@@ -61,21 +73,37 @@ public:
     void setModeSegment(int m) override { mode = m; calls << QStringLiteral("setModeSegment %1").arg(m); }
     bool viewerSettingsVisible() override { return settingsVisible; }
     void setViewerSettingsVisible(bool v) override { settingsVisible = v; calls << QStringLiteral("setViewerSettingsVisible %1").arg(v); }
-    void loadFile(const QString &path) override { loaded = path; calls << QStringLiteral("loadFile ") + path; }
+    QString loadFile(const QString &path) override;
     QString loadedFile() override { return loaded; }
+    QString engineClipPath() override { return engineClip; }
     int mediaFrameCount() override { return frames; }
+    bool clipRange(ClipRange *r) override
+    {
+        if (loaded.isEmpty() || mode == 0)
+            return false;
+        *r = range;
+        return true;
+    }
+    int currentFrame() override { return frame; }
+    bool deckControlled() override { return deck; }
     void play() override;
     void pause() override { calls << QStringLiteral("pause"); }
     void stop() override { capturing = false; calls << QStringLiteral("stop"); }
-    void gotoFrame(int f) override { calls << QStringLiteral("gotoFrame %1").arg(f); }
-    void gotoInPoint() override { calls << QStringLiteral("gotoInPoint"); }
-    void gotoOutPoint() override { calls << QStringLiteral("gotoOutPoint"); }
-    void crashRecord() override { capturing = true; calls << QStringLiteral("crashRecord"); }
+    void gotoFrame(int f) override { frame = f; calls << QStringLiteral("gotoFrame %1").arg(f); }
+    void gotoInPoint() override { frame = int(range.markIn); calls << QStringLiteral("gotoInPoint"); }
+    void gotoOutPoint() override { frame = int(range.markOut); calls << QStringLiteral("gotoOutPoint"); }
+    void crashRecord() override;
+    bool canCapture() override { return input; }
+    CaptureStatus captureStatus() override { return {capturing, captureFile, captureError}; }
     QString scriptSetUserParam(const QString &key, const QVariant &value) override
     {
         calls << QStringLiteral("scriptSetUserParam %1 %2").arg(key, value.toString());
+        if (!refuseName.isEmpty())
+            return refuseName;
+        fileName = value.toString();
         return QString();
     }
+    QString captureFileName() override { return fileName; }
     QString captureFolder() override { return folder; }
     bool captureDrops(qint64 *n, QString *first) override
     {
@@ -87,16 +115,25 @@ public:
     std::unique_ptr<QWidget> mainWindow;
     std::unique_ptr<QWidget> prefs;
     QStringList calls;
-    int device = 0, devices = 2, mode = 1, frames = 0;
-    bool capturing = false, bin = true, binVisible = true, viewer = true, settingsVisible = false;
+    int device = 0, devices = 2, mode = 1, frames = 0, frame = 0;
+    bool capturing = false, bin = true, binVisible = true, viewer = true, settingsVisible = false, deck = false;
+    bool input = true;       // the device can capture
+    bool recordFails = false;  // crashRecord starts nothing (with captureError set)
     QStringList items;
-    QString loaded, folder = QStringLiteral("/captures");
+    QString loaded, engineClip, folder = QStringLiteral("/captures");
+    QString captureFile, captureError, fileName, refuseName;
+    // What loadFile gives a clip it takes (first 0, 30 frames by default),
+    // and why it refuses one (loadRefusal, when set).
+    ClipRange range{0, 30, 0, 29};
+    QString loadRefusal;
     qint64 dropped = 0;
     QString firstLost;
     // Run inside play() (a command that takes a while or opens a box).
     std::function<void()> onPlay;
     // Run inside quit() instead of closing the window.
     std::function<void()> onQuit;
+    // Run inside selectDevice() after the change (a notice it shows).
+    std::function<void()> onSelectDevice;
 };
 
 // A server for a FakeHost on a free loopback port, stopped with the object.
