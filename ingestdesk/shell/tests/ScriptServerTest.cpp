@@ -64,6 +64,17 @@ QByteArray rawRequest(int port, const QByteArray &bytes, int timeoutMs = 5000)
     return reply + socket.readAll();
 }
 
+// A self-signed certificate for 127.0.0.1 and its key, made by openssl.
+bool makeCertificate(const QString &cert, const QString &key)
+{
+    int code = 0;
+    runProgram(QStringLiteral("openssl"),
+               {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "1", "-subj",
+                "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
+               &code);
+    return code == 0;
+}
+
 int threadCount()
 {
     return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
@@ -508,12 +519,7 @@ TEST_F(ScriptServerTest, TlsWithASelfSignedCertificate)
         GTEST_SKIP() << "openssl is not installed";
     QTemporaryDir dir;
     const QString cert = dir.filePath(QStringLiteral("cert.pem")), key = dir.filePath(QStringLiteral("key.pem"));
-    int code = 0;
-    runProgram(QStringLiteral("openssl"),
-               {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "1", "-subj",
-                "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
-               &code);
-    ASSERT_EQ(code, 0);
+    ASSERT_TRUE(makeCertificate(cert, key));
     FakeHost host;
     ScriptServerSettings settings = Server::defaults();
     settings.certificateFile = cert;
@@ -525,6 +531,7 @@ TEST_F(ScriptServerTest, TlsWithASelfSignedCertificate)
     EXPECT_EQ(curl(s, QStringLiteral("/app/set_size/800x600"), true, {"--cacert", cert}),
               okReply("{\"value\": {\"w\": 800,\"h\": 600}}"));
     // TLS 1.1 is refused.
+    int code = 0;
     curl(s, QStringLiteral("/app/size"), true, {"--cacert", cert, "--tlsv1.1", "--tls-max", "1.1"}, &code);
     EXPECT_NE(code, 0);
     // Plain HTTP to the TLS port fails cleanly, and the server goes on.
@@ -753,12 +760,7 @@ TEST_F(ScriptServerTest, TlsOffersOnlyEcdheWithAead)
         GTEST_SKIP() << "openssl is not installed";
     QTemporaryDir dir;
     const QString cert = dir.filePath(QStringLiteral("cert.pem")), key = dir.filePath(QStringLiteral("key.pem"));
-    int code = 0;
-    runProgram(QStringLiteral("openssl"),
-               {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key, "-out", cert, "-days", "1", "-subj",
-                "/CN=127.0.0.1", "-addext", "subjectAltName=IP:127.0.0.1"},
-               &code);
-    ASSERT_EQ(code, 0);
+    ASSERT_TRUE(makeCertificate(cert, key));
     FakeHost host;
     ScriptServerSettings settings = Server::defaults();
     settings.certificateFile = cert;
