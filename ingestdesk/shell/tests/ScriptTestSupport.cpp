@@ -156,12 +156,14 @@ QString Server::url(const QString &path) const
 
 QByteArray curl(const Server &s, const QString &path, bool withToken, const QStringList &extra, int *exitCode)
 {
-    QStringList args{QStringLiteral("-s"), QStringLiteral("-i"), QStringLiteral("--max-time"), QStringLiteral("10"),
+    // A device change builds the engines anew: on a loaded machine under the
+    // sanitizers one command can take well over ten seconds.
+    QStringList args{QStringLiteral("-s"), QStringLiteral("-i"), QStringLiteral("--max-time"), QStringLiteral("60"),
                      QStringLiteral("--path-as-is")};
     if (withToken)
         args << QStringLiteral("-H") << QStringLiteral("X-Zav-Token: ") + QString::fromLatin1(s.settings.token);
     args << extra << s.url(path);
-    return runProgram(QStringLiteral("curl"), args, exitCode);
+    return runProgram(QStringLiteral("curl"), args, exitCode, 70000);
 }
 
 QByteArray expectedReply(int status, const QByteArray &body)
