@@ -6,6 +6,8 @@
 #include "ingestdesk/shell/script/ScriptReplies.h"
 #include "ingestdesk/shell/script/ScriptRequestPath.h"
 
+#include <QRegularExpression>
+
 #include <gtest/gtest.h>
 
 #include <random>
@@ -13,6 +15,32 @@
 using State = ScriptHttpRequest::State;
 
 namespace {
+
+// What a path that is taken gives: no NUL, no "/" inside a piece, no "." or
+// ".." segment or argument component, no empty piece before a later one.
+void expectSoundSplit(const QByteArray &raw)
+{
+    const ScriptRequestPath p = scriptSplitRequestPath(raw);
+    if (!p.ok) {
+        ASSERT_FALSE(p.error.isEmpty()) << raw.toStdString();
+        return;
+    }
+    const QStringList pieces{p.target, p.command, p.argument};
+    for (const QString &piece : pieces) {
+        ASSERT_FALSE(piece.contains(QChar(0))) << raw.toStdString();
+        ASSERT_FALSE(piece.contains(QLatin1Char('/'))) << raw.toStdString();
+        ASSERT_FALSE(piece == QLatin1String(".") || piece == QLatin1String("..")) << raw.toStdString();
+    }
+    if (p.target.isEmpty()) {
+        ASSERT_TRUE(p.command.isEmpty() && p.argument.isEmpty()) << raw.toStdString();
+    }
+    if (p.command.isEmpty()) {
+        ASSERT_TRUE(p.argument.isEmpty()) << raw.toStdString();
+    }
+    static const QRegularExpression separators(QStringLiteral("[?\\\\]|<=>"));
+    for (const QString &component : p.argument.split(separators))
+        ASSERT_FALSE(component == QLatin1String(".") || component == QLatin1String("..")) << raw.toStdString();
+}
 
 ScriptHttpRequest feedAll(const QByteArray &bytes, ScriptHttpRequest::Limits limits = {})
 {
@@ -248,15 +276,16 @@ TEST(ScriptRequestTest, SurvivesRandomlyDamagedRequests)
 {
     const QByteArray seeds[] = {
         "GET /viewer/goto_frame/120 HTTP/1.1\r\nHost: 127.0.0.1:8080\r\nX-Zav-Token: abc\r\n\r\n",
-        "POST /bin/add_files/a%3Fb<=>c HTTP/1.0\r\nContent-Length: 4\r\nOrigin: http://x\r\n\r\nbody",
-        "GET /app/size HTTP/1.1\n\n",
+        "GET /bin/add_files/a%3Fb<=>c HTTP/1.0\r\nContent-Length: 4\r\nOrigin: http://x\r\n\r\nbody",
+        "HEAD /viewer/load_file/..%3Fa%2F%2e%2e%00x HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n",
+        "POST /app/size HTTP/1.1\n\n",
     };
     std::mt19937 rng(4242);
     ScriptHttpRequest::Limits limits;
     limits.maxHeadBytes = 512;
     limits.maxBodyBytes = 64;
     for (int round = 0; round < 20000; ++round) {
-        QByteArray bytes = seeds[round % 3];
+        QByteArray bytes = seeds[round % 4];
         const int edits = 1 + int(rng() % 6);
         for (int e = 0; e < edits; ++e) {
             const int pos = int(rng() % uint32_t(bytes.size() + 1));
@@ -268,6 +297,17 @@ TEST(ScriptRequestTest, SurvivesRandomlyDamagedRequests)
             case 4: bytes.insert(pos, QByteArray(int(rng() % 700), char("\r\n: %/?"[rng() % 7]))); break;
             }
         }
+        // The path rule alone, on paths built from the pieces that used to be
+        // rewritten.
+        QByteArray path = "/";
+        const int pieces = 1 + int(rng() % 8);
+        for (int k = 0; k < pieces; ++k) {
+            static const char *const parts[] = {"app", "viewer", "load_file", "..", ".", "%2e%2E", "%2F", "%3F",
+                                                "/", "\\", "%5C", "<=>", "a", "%00", "?", "%", "%zz", ""};
+            path += parts[rng() % (sizeof(parts) / sizeof(parts[0]))];
+        }
+        expectSoundSplit(path);
+
         ScriptHttpRequest r(limits);
         int at = 0;
         while (at < bytes.size() && r.state() == State::Incomplete) {
@@ -281,10 +321,8 @@ TEST(ScriptRequestTest, SurvivesRandomlyDamagedRequests)
         }
         if (r.state() == State::Complete) {
             ASSERT_TRUE(r.rawPath().startsWith('/'));
-            const ScriptRequestPath p = scriptSplitRequestPath(r.rawPath());
-            if (p.ok) {
-                ASSERT_FALSE(p.target.contains(QChar(0)));
-            }
+            ASSERT_TRUE(r.method() == "GET" || r.method() == "HEAD");
+            expectSoundSplit(r.rawPath());
         }
     }
 }
