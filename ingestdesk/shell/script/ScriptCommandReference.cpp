@@ -70,9 +70,9 @@ A client holds only its own connection: the server takes @MAX@ connections, @PER
 it is full (or an address holds its share), a new client takes the place of the slowest, the request that has
 been arriving longest (from the address holding the most), which is answered 503; while it is three quarters
 full, every request must arrive whole within @BUSY@ s. Commands run one at a time, in the order they arrive.
-The server's lag on the GUI thread under load (19 to 22 ms with `wrk`) and the slow-client case (500 slow
-connections, ordinary requests answered within 1 s) are measured by its tests (`ScriptServerTest`), not
-inside the running program.
+The server's lag on the GUI thread under a `wrk` load and the slow-client case (500 slow connections while
+ordinary requests are answered within 1 s) are measured by its tests (`ScriptServerTest`, which print their
+figures), not inside the running program.
 
 ## Commands
 

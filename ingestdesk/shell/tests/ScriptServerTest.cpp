@@ -672,7 +672,6 @@ def connect(i):
         return None
 
 start = time.monotonic()
-print("ready", flush=True)
 while time.monotonic() - start < seconds:
     began = time.monotonic()
     for i, s in enumerate(socks):
