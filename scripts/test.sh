@@ -11,6 +11,9 @@ cmake --build "$build" -j "$jobs"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
+# setup.sh installs every outside tool the tests check against, so here a
+# missing one fails the test that needs it instead of skipping it.
+export ZAV_REQUIRE_TOOLS=1
 args=(--test-dir "$build" --output-on-failure -j "$jobs" --timeout 600)
 if [[ $# -gt 0 ]]; then args+=(-R "$1"); fi
 ctest "${args[@]}"

@@ -12,13 +12,14 @@
 #include <string>
 
 #include "base/system/ZAVProcess.h"
+#include "base/tests/support/OutsideTools.h"
 
 namespace {
 
 class XServer : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed";
+    ZAV_NEED_TOOLS("Xvfb");
     int fds[2];
     ASSERT_EQ(pipe(fds), 0);
     pid_ = fork();

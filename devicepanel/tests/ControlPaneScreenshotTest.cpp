@@ -1,8 +1,11 @@
 // Pictures of the control, analog output and audio setup pages: with
 // ZAV_SCREENSHOT_DIR set (run under xvfb-run with the xcb platform) the main
-// window is shown on each page and saved as devicepanel-<page>.png; without
-// it the test only checks that every page draws and is offered.
+// window is shown on each page and saved as devicepanel-<page>.png. Always
+// checked: the chosen page is the one shown, its picture carries its controls
+// (not a flat fill), and none of its controls lies outside the window.
 #include <QDir>
+#include <QImage>
+#include <QSet>
 #include <QPixmap>
 #include <QTest>
 
@@ -37,7 +40,30 @@ void ShowPages(std::initializer_list<std::pair<int, const char*>> pages, bool mu
         window.UpdateStatus(2);
         QTest::qWait(150);
         const QPixmap picture = window.grab();
-        EXPECT_FALSE(picture.isNull()) << p.second;
+        ASSERT_FALSE(picture.isNull()) << p.second;
+        BasePane* pane = window.pane(p.first);
+        ASSERT_NE(pane, nullptr) << p.second;
+        EXPECT_EQ(window.currentPaneIndex(), p.first) << p.second;
+        EXPECT_TRUE(pane->isVisible()) << p.second;
+        const QRect area(pane->mapTo(&window, QPoint(0, 0)), pane->size());
+        const QImage image = picture.toImage();
+        const qreal scale = image.width() / qreal(window.width());
+        QSet<QRgb> colours;
+        for (int y = area.top(); y <= area.bottom(); y += 2)
+            for (int x = area.left(); x <= area.right(); x += 2)
+                colours.insert(image.pixel(int(x * scale), int(y * scale)));
+        EXPECT_GT(colours.size(), 16) << p.second << ": the page draws as a flat fill";
+        int shown = 0;
+        for (QWidget* w : pane->findChildren<QWidget*>()) {
+            if (!w->isVisible() || w->width() == 0)
+                continue;
+            ++shown;
+            const QRect r(w->mapTo(&window, QPoint(0, 0)), w->size());
+            EXPECT_TRUE(window.rect().contains(r))
+                << p.second << ": " << w->metaObject()->className() << " " << w->objectName().toStdString()
+                << " lies outside the window";
+        }
+        EXPECT_GT(shown, 3) << p.second << ": the page shows no controls";
         if (!dir.isEmpty())
             picture.save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("devicepanel-%1.png").arg(QLatin1String(p.second))));
     }

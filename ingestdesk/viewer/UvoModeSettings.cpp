@@ -87,6 +87,25 @@ int findOption(ZavComboBox *box, int kind, int value)
     return -1;
 }
 
+// A stored meter switch: a number (0 off, anything else on) as the program
+// writes it; text that is not a number (a damaged settings file) reads as the
+// default instead of silently switching a meter off.
+bool storedSwitch(const QSettings &settings, const QString &key, bool fallback)
+{
+    bool ok = false;
+    const int value = settings.value(key).toString().toInt(&ok);
+    return ok ? value != 0 : fallback;
+}
+
+// A stored menu choice, or the first entry when the stored index is not one
+// the menu has (a blank menu would hide the choice in force).
+int storedIndex(const QSettings &settings, const QString &key, const QComboBox *box)
+{
+    bool ok = false;
+    const int index = settings.value(key).toString().toInt(&ok);
+    return ok && index >= 0 && index < box->count() && !box->itemText(index).isEmpty() ? index : 0;
+}
+
 QLabel *rightAligned(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
@@ -413,7 +432,7 @@ void UvoModeSettings::loadModeSettings(int mode)
         m_channelGroup->setPairingShown(false);
         m_channelGroup->setAllPaired(false);
         m_channelGroup->linkAll = false;
-        const int index = settings.value(viewerSettingsKey(QStringLiteral("ett_operation_index")), 0).toInt();
+        const int index = storedIndex(settings, viewerSettingsKey(QStringLiteral("ett_operation_index")), m_operationType);
         if (index == m_operationType->currentIndex())
             ettOperationTypeChanged(index);
         else
@@ -424,16 +443,16 @@ void UvoModeSettings::loadModeSettings(int mode)
         m_channelGroup->setAllOnline(true);
         m_channelGroup->linkAll = true;
         m_videoOptions->setCurrentIndex(
-            settings.value(viewerSettingsKey(QStringLiteral("play_video_options")), 0).toInt());
+            storedIndex(settings, viewerSettingsKey(QStringLiteral("play_video_options")), m_videoOptions));
     } else if (mode == UvoViewerState::kCapture) {
         m_channelGroup->setPairingShown(true);
         m_channelGroup->setAllOnline(true);
         m_channelGroup->linkAll = false;
         for (int i = 0; i < m_channelCount; ++i)
-            m_channelGroup->setChannelPaired(i, settings.value(pairedKey(0, i), 1).toInt() != 0);
+            m_channelGroup->setChannelPaired(i, storedSwitch(settings, pairedKey(0, i), true));
     }
     for (int i = 0; i < m_channelCount; ++i)
-        m_channelGroup->setChannelOn(i, settings.value(onKey(mode, i), 1).toInt() != 0);
+        m_channelGroup->setChannelOn(i, storedSwitch(settings, onKey(mode, i), true));
     applyAudioMeters(mode);
 }
 

@@ -13,6 +13,7 @@
 // starts on that line's in point.
 #include "CaptureQtSupport.h"
 
+#include "base/tests/support/OutsideTools.h"
 #include "ingestdesk/bin/capture/UvoBatchCapture.h"
 #include "ingestdesk/bin/capture/UvoBatchTableView.h"
 #include "ingestdesk/engines/EngineDataStavel.h"
@@ -61,8 +62,7 @@ protected:
     {
         freshSettings();
         devtest::Boards::SetUp();
-        if (!decktest::HaveFfmpeg())
-            GTEST_SKIP() << "no ffmpeg/ffprobe";
+        ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
         folder_ = QString::fromStdString(dir_) + QStringLiteral("/clips/");
         ASSERT_TRUE(QDir().mkpath(folder_));
         put(QStringLiteral("prefs/capture_path"), folder_);

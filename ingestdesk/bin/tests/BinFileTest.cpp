@@ -4,6 +4,7 @@
 // and random mutations of a bin file that the reader must survive.
 #include "BinTestApp.h"
 
+#include "base/tests/support/OutsideTools.h"
 #include "ingestdesk/bin/UvoBrowser.h"
 #include "ingestdesk/bin/UvoBrowserColumn.h"
 #include "ingestdesk/bin/UvoBrowserItem.h"
@@ -96,8 +97,7 @@ TEST_F(BinFile, SaveAndLoadKeepTheTreeOrderAndValues)
 
 TEST_F(BinFile, PythonJsonReadsWhatWeWriteAndWeReadWhatItWrites)
 {
-    if (!BinTest::haveTool("python3"))
-        GTEST_SKIP() << "no python3";
+    ZAV_NEED_TOOLS("python3");
     Bin first;
     first.browser.addBinItems(sampleTree());
     const QString ours = tmp.path(QStringLiteral("ours.uvbin"));

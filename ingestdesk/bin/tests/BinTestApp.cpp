@@ -114,12 +114,6 @@ FileAnswers::~FileAnswers()
     BinDialogs::setFileDialogHandler(nullptr);
 }
 
-bool haveTool(const char *name)
-{
-    return QProcess::execute(QStringLiteral("sh"),
-                             {QStringLiteral("-c"), QStringLiteral("command -v %1 >/dev/null").arg(QLatin1String(name))}) == 0;
-}
-
 QString run(const QString &command, int *status)
 {
     QProcess process;

@@ -50,7 +50,6 @@ struct FileAnswers {
     int asked = 0;
 };
 
-bool haveTool(const char *name);
 // Runs a shell command; its standard output, and the exit status in *status.
 QString run(const QString &command, int *status = nullptr);
 // Waits (processing events) until every probe of the global pool finished and

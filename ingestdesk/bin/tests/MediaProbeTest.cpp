@@ -6,6 +6,7 @@
 // other column.
 #include "BinTestApp.h"
 
+#include "base/tests/support/OutsideTools.h"
 #include "ingestdesk/bin/BinMediaSupport.h"
 #include "ingestdesk/bin/UvoBrowser.h"
 #include "ingestdesk/bin/UvoBrowserColumn.h"
@@ -114,8 +115,8 @@ class MediaProbe : public ::testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        if (!BinTest::haveTool("ffmpeg") || !BinTest::haveTool("ffprobe"))
-            return;
+        if (!zavtest::MissingTools({"ffmpeg", "ffprobe", "python3"}).empty())
+            return;  // SetUp says which
         static QTemporaryDir dir(QStringLiteral(ZAV_TEST_OUT "/probe-XXXXXX"));
         g_root = dir.path();
         QDir().mkpath(g_root + QStringLiteral("/media"));
@@ -140,8 +141,8 @@ protected:
     }
     void SetUp() override
     {
-        if (g_root.isEmpty())
-            GTEST_SKIP() << "ffmpeg or ffprobe missing";
+        ZAV_NEED_TOOLS("ffmpeg", "ffprobe", "python3");
+        ASSERT_FALSE(g_root.isEmpty()) << "the fixture folder was not made";
         BinTest::clearSettings();
     }
 };

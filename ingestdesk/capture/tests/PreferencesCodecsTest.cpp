@@ -116,11 +116,20 @@ TEST_F(PreferencesCodecs, PackRowsFromDecodingRowsOnly)
     EXPECT_EQ(UvoPreferences::preferredCodecFor(RynFourcc::Code("xxxx")), QString());
 }
 
-TEST_F(PreferencesCodecs, WithoutAPackNodeNothingHappens)
+// Before the codec collection exists (early in start-up) there is no one to
+// tell; the user's choice must survive to reach the collection once it does.
+TEST_F(PreferencesCodecs, WithoutAPackNodeTheChoiceWaitsForTheCollection)
 {
     put("prefs/preferred_codec_for_avc1", "mainconcept");
-    UvoPreferences::applyPreferredCodecs();   // must not crash
-    SUCCEED();
+    UvoPreferences::applyPreferredCodecs();
+    EXPECT_EQ(UvoPreferences::preferredCodecFor(0x61766331u), QStringLiteral("mainconcept"));
+
+    ScriptedPackNode node;
+    node.rows = {{2, 4, "mainconcept"}};
+    UvoPreferences::setCodecPackNode(&node);
+    UvoPreferences::applyPreferredCodecs();
+    const std::vector<std::pair<int64_t, uint32_t>> expected = {{4, 0x61766331u}};
+    EXPECT_EQ(packRows(node.received), expected);
 }
 
 // The real codec collection over the stand-in codec libraries: a decoder it

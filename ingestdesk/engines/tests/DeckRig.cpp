@@ -99,11 +99,6 @@ std::string Shell(const std::string& command, int* status)
     return out;
 }
 
-bool HaveFfmpeg()
-{
-    return Shell("ffprobe -version >/dev/null 2>&1 && ffmpeg -version >/dev/null 2>&1 && echo ok") == "ok";
-}
-
 std::string ProbeVideo(const std::string& movie, const std::string& entry)
 {
     return Shell("ffprobe -v error -select_streams v:0 -show_entries " + entry + " -of default=nw=1:nk=1 '" + movie +

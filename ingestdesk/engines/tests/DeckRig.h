@@ -67,8 +67,6 @@ bool WaitDeckSilent(RynLib& protocol, int ms);
 // Runs a shell command and gives its output without trailing line ends;
 // `status`, when given, receives its exit code.
 std::string Shell(const std::string& command, int* status = nullptr);
-// Whether ffmpeg and ffprobe can be run here.
-bool HaveFfmpeg();
 // One entry of a movie's first video stream by ffprobe, e.g.
 // "stream=nb_frames" or "stream_tags=timecode".
 std::string ProbeVideo(const std::string& movie, const std::string& entry);

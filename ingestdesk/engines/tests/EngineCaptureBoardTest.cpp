@@ -11,6 +11,7 @@
 // frames from the board's ring at known points: the file keeps every other
 // frame with its own time code (ffprobe's time-code samples and our reader),
 // and the engine reports exactly the frames withheld, none after a stop.
+#include "base/tests/support/OutsideTools.h"
 #include "ingestdesk/engines/EngineCapture.h"
 #include "ingestdesk/engines/tests/DeckRig.h"
 
@@ -57,13 +58,6 @@ constexpr int kFrames = 30;   // 1 s of input per format case: codec, pitch, cap
 constexpr int kLongFrames = 600;
 
 using decktest::Shell;
-
-bool HaveTools()
-{
-    int st = 0;
-    Shell("ffprobe -version >/dev/null 2>&1 && ffmpeg -version >/dev/null 2>&1", &st);
-    return st == 0;
-}
 
 std::string Probe(const std::string& path, const std::string& stream, const std::string& entry,
                   const std::string& input = "")
@@ -226,8 +220,7 @@ protected:
 
 TEST_F(CaptureBoard, LiveInputToMoviesAndDpxFrameForFrame)
 {
-    if (!HaveTools())
-        GTEST_SKIP() << "no ffmpeg/ffprobe";
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
     const Target targets[] = {
         {"movie 2vuy", "cap_2vuy.mov", RynFourcc::Code("2vuy"), 2, true},
         {"movie v210", "cap_v210.mov", RynFourcc::Code("v210"), 1, true},
@@ -338,8 +331,7 @@ TEST_F(CaptureBoard, LiveInputToMoviesAndDpxFrameForFrame)
 
 TEST_F(CaptureBoard, SixHundredFramesFrameForFrame)
 {
-    if (!HaveTools())
-        GTEST_SKIP() << "no ffmpeg/ffprobe";
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
 #ifdef __SANITIZE_THREAD__
     // The same threads as the short cases, for minutes under the sanitizer.
     GTEST_SKIP() << "long run: AddressSanitizer build only";
@@ -369,8 +361,7 @@ TEST_F(CaptureBoard, SixHundredFramesFrameForFrame)
 
 TEST_F(CaptureBoard, FullDiskEndsTheCaptureWithTheFramesSoFarIntact)
 {
-    if (!HaveTools())
-        GTEST_SKIP() << "no ffmpeg/ffprobe";
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
     const Target t{"movie 2vuy", "full.mov", RynFourcc::Code("2vuy"), 2, true};
     const std::string path = dir_ + "/" + t.file;
     // The board is made here, before the child attaches to it.
@@ -472,8 +463,7 @@ std::vector<int64_t> ReaderTimeCodes(const std::string& path)
 
 TEST_F(CaptureBoard, WithheldFramesKeepTheirTimeCodesAndAreCountedExactly)
 {
-    if (!HaveTools())
-        GTEST_SKIP() << "no ffmpeg/ffprobe";
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
     const Target t{"movie 2vuy 525i", "withheld.mov", RynFourcc::Code("2vuy"), 2, true};
     const std::string path = dir_ + "/" + t.file;
     auto board = Board(0);

@@ -9,6 +9,7 @@
 // clock, and the start time the edit engine computes from the deck's time
 // stamps is compared with the board's frame times, which then share the
 // monotonic clock.
+#include "base/tests/support/OutsideTools.h"
 #include "ingestdesk/engines/tests/DeckRig.h"
 #include "ingestdesk/engines/EngineCapture.h"
 #include "ingestdesk/engines/EngineEdit.h"
@@ -40,7 +41,6 @@
 namespace {
 
 using decktest::BoardCounters;
-using decktest::HaveFfmpeg;
 using decktest::ProbeVideo;
 
 // A media engine that notes where the deck was when it was told to start.
@@ -247,8 +247,7 @@ TEST_F(EditDeck, CaptureFromTapeStartsOnTheInPoint)
 // in point, stamped from the in point (the edit's start-at-in-point flag).
 TEST_F(EditDeck, CaptureFromTapeWithTheCaptureEngineStartsTheFileOnTheInPoint)
 {
-    if (!HaveFfmpeg())
-        GTEST_SKIP() << "no ffmpeg/ffprobe";
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
 #ifdef __SANITIZE_THREAD__
     // Real time: under ThreadSanitizer the pipeline cannot keep pace with the
     // board; the engines' threads are checked by the capture tests there.
@@ -334,8 +333,7 @@ TEST_F(EditDeck, EditToTapeRecordsBetweenInAndOut)
     const std::string clip = out_ + "/reel1.avi";
     const std::string make = "ffmpeg -v error -y -f lavfi -i testsrc=size=64x32:rate=30000/1001:duration=2.1 "
                              "-c:v rawvideo -pix_fmt bgra '" + clip + "' 2>/dev/null";
-    if (std::system(make.c_str()) != 0)
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_EQ(std::system(make.c_str()), 0) << "ffmpeg could not make the clip";
     deck().SetPosition(int32_t(Frames("00:59:00:00")));
     // Watch the deck's transport: where it starts and ends its edit.
     struct Change {

@@ -3,6 +3,7 @@
 // a deck that goes silent (the operator is asked on another thread), in
 // points too early for a preroll, bad names, print to tape, the timed
 // capture and dropped frames.
+#include "base/tests/support/OutsideTools.h"
 #include "ingestdesk/engines/EngineEdit.h"
 #include "ingestdesk/engines/tests/EditFakes.h"
 
@@ -524,8 +525,7 @@ TEST_F(EditEngine, PrintToTapeArmsTheDeckAndPlaysTheClip)
     const std::string clip = folder_ + "/source.avi";
     const std::string make = "ffmpeg -v error -y -f lavfi -i testsrc=size=64x32:rate=25:duration=0.2 "
                              "-c:v rawvideo -pix_fmt bgra '" + clip + "' 2>/dev/null";
-    if (std::system(make.c_str()) != 0)
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_EQ(std::system(make.c_str()), 0) << "ffmpeg could not make the clip";
     edit_.SetType64(3, EngineEdit::kPrintToTape);
     edit_.SetType64(1, 0);
     media_.runningFor = 5;

@@ -6,6 +6,7 @@
 // time code from the clip's start, the sound of each frame with the 29.97
 // cadence; 2x, reverse and loop; and, with a slow modify step, repeats and
 // dropped frames counted but never a frame out of order.
+#include "base/tests/support/OutsideTools.h"
 #include "ingestdesk/engines/EnginePlayback.h"
 
 #include "base/common/ZAVTime.h"
@@ -47,13 +48,6 @@ namespace {
 
 constexpr uint32_t kSignature = 0x5A6F5261;
 constexpr int kClipFrames = 24;
-
-bool HaveFfmpeg()
-{
-    int st = 0;
-    zavtest::RunShell("ffmpeg -version >/dev/null 2>&1", &st);
-    return st == 0;
-}
 
 // One frame the board put out.
 struct Played {
@@ -377,8 +371,7 @@ void ExpectShown(const std::vector<int64_t>& shown, std::vector<int64_t> expect)
 
 TEST_F(EnginePlaybackBoard, RangePlaysFrameForFrameAsFfmpegHasIt)
 {
-    if (!HaveFfmpeg())
-        GTEST_SKIP() << "no ffmpeg";
+    ZAV_NEED_TOOLS("ffmpeg");
     struct Case {
         const char* name;
         const char* video;
@@ -432,8 +425,7 @@ TEST_F(EnginePlaybackBoard, RangePlaysFrameForFrameAsFfmpegHasIt)
 
 TEST_F(EnginePlaybackBoard, DoubleSpeedReverseAndLoop)
 {
-    if (!HaveFfmpeg())
-        GTEST_SKIP() << "no ffmpeg";
+    ZAV_NEED_TOOLS("ffmpeg");
     MakeMovie("v210", "-c:v v210");
     frameBytes_ = 5120 * 1080;
     OpenAll();
@@ -490,8 +482,7 @@ TEST_F(EnginePlaybackBoard, DoubleSpeedReverseAndLoop)
 // engine reports them, and what it shows stays in order.
 TEST_F(EnginePlaybackBoard, SlowModifyCountsDropsNeverReorders)
 {
-    if (!HaveFfmpeg())
-        GTEST_SKIP() << "no ffmpeg";
+    ZAV_NEED_TOOLS("ffmpeg");
     MakeMovie("v210", "-c:v v210");
     frameBytes_ = 5120 * 1080;
     SlowEngine e;

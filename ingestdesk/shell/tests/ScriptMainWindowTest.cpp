@@ -5,6 +5,7 @@
 #include "ScriptTestSupport.h"
 #include "ShellTestApp.h"
 
+#include "base/tests/support/OutsideTools.h"
 #include "ingestdesk/shell/UvoMainWindow.h"
 #include "ingestdesk/shell/script/ScriptServerSettings.h"
 #include "ingestdesk/shell/script/ScriptingServerControl.h"
@@ -26,8 +27,7 @@ protected:
     void SetUp() override
     {
         ShellTest::TwoBoards::SetUp();
-        if (!haveProgram("curl"))
-            GTEST_SKIP() << "curl is not installed";
+        ZAV_NEED_TOOLS("curl");
     }
 
     // Stores the scripting preferences for a free port; the server settings

@@ -9,6 +9,7 @@
 // loop ends the program within a bounded time.
 #include "ScriptTestSupport.h"
 #include "ShellTestApp.h"
+#include "base/tests/support/OutsideTools.h"
 
 #include "ingestdesk/json/Json.h"
 #include "ingestdesk/shell/script/ScriptCommandTable.h"
@@ -39,7 +40,7 @@ class Display {
 public:
     Display()
     {
-        if (!haveProgram("Xvfb"))
+        if (!zavtest::HaveTool("Xvfb"))
             return;
         // -displayfd: the server picks a free display and says which.
         server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"});
@@ -246,8 +247,7 @@ protected:
     void SetUp() override
     {
         ShellTest::ShellFixture::SetUp();
-        if (!haveProgram("curl"))
-            GTEST_SKIP() << "curl is not installed";
+        ZAV_NEED_TOOLS("curl");
         ASSERT_TRUE(QFile::exists(QStringLiteral(ZAV_BINARY_DIR "/ingestdesk/shell/ingestdesk")));
     }
 };
@@ -298,8 +298,7 @@ TEST_F(ScriptProgramTest, DrivenOverLoopbackAndQuitDuringTraffic)
 // count is bounded, not exact.
 TEST_F(ScriptProgramTest, RecordsTheLiveInputAndPlaysAMovieFile)
 {
-    if (!haveProgram("ffprobe") || !haveProgram("ffmpeg"))
-        GTEST_SKIP() << "ffmpeg/ffprobe are not installed";
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
     QTemporaryDir clips;
     const QString movie = clips.filePath(QStringLiteral("clip.mov"));
     int st = -1;
@@ -382,8 +381,7 @@ TEST_F(ScriptProgramTest, RecordsTheLiveInputAndPlaysAMovieFile)
 // step mends are named beside it.
 TEST_F(ScriptProgramTest, EveryCommandDoesWhatItAnswers)
 {
-    if (!haveProgram("ffmpeg") || !haveProgram("ffprobe"))
-        GTEST_SKIP() << "ffmpeg/ffprobe are not installed";
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe", "Xvfb");
     QTemporaryDir clips;
     const QString a = clips.filePath(QStringLiteral("a.mov")), b = clips.filePath(QStringLiteral("b.mov"));
     ASSERT_TRUE(makeMovie(a, 12, QStringLiteral("1280x720"), QStringLiteral("01:00:00:00")));
@@ -616,8 +614,7 @@ TEST_F(ScriptProgramTest, EveryCommandDoesWhatItAnswers)
 // Before, the script saw nothing of it.
 TEST_F(ScriptProgramTest, AFailedCaptureIsVisible)
 {
-    if (!haveProgram("prlimit"))
-        GTEST_SKIP() << "prlimit is not installed";
+    ZAV_NEED_TOOLS("prlimit");
     Program p(QStringLiteral("stop_on_capture_dropped_frame=0\n"), QString(), -1, true);
     ASSERT_TRUE(p.start().startsWith("HTTP/1.0 200 OK\r\n")) << p.output();
     EXPECT_EQ(p.get(QStringLiteral("/capture/set_file_name/failing")), ok(value("\"failing\"")));

@@ -6,6 +6,7 @@
 // run with the GUI thread's lag measured, and TLS with its cipher suites.
 #include "ScriptTestSupport.h"
 
+#include "base/tests/support/OutsideTools.h"
 #include "ingestdesk/json/Json.h"
 #include "ingestdesk/shell/script/ScriptingServerControl.h"
 
@@ -85,8 +86,7 @@ protected:
     void SetUp() override
     {
         ensureApplication();
-        if (!haveProgram("curl"))
-            GTEST_SKIP() << "curl is not installed";
+        ZAV_NEED_TOOLS("curl");
     }
 };
 
@@ -461,8 +461,7 @@ TEST_F(ScriptServerTest, SettingsComeFromThePreferencesWithAStoredToken)
 
 TEST_F(ScriptServerTest, WrkLoadLeavesTheGuiThreadResponsive)
 {
-    if (!haveProgram("wrk"))
-        GTEST_SKIP() << "wrk is not installed";
+    ZAV_NEED_TOOLS("wrk");
     FakeHost host;
     Server s(&host);
     // Quiet the per-command debug line for the run.
@@ -515,8 +514,7 @@ TEST_F(ScriptServerTest, WrkLoadLeavesTheGuiThreadResponsive)
 
 TEST_F(ScriptServerTest, TlsWithASelfSignedCertificate)
 {
-    if (!haveProgram("openssl"))
-        GTEST_SKIP() << "openssl is not installed";
+    ZAV_NEED_TOOLS("openssl");
     QTemporaryDir dir;
     const QString cert = dir.filePath(QStringLiteral("cert.pem")), key = dir.filePath(QStringLiteral("key.pem"));
     ASSERT_TRUE(makeCertificate(cert, key));
@@ -631,9 +629,7 @@ TEST_F(ScriptServerTest, HttpDetails)
 // one was closed at once and none of the ordinary requests was answered.
 TEST_F(ScriptServerTest, SlowClientsCannotLockOthersOut)
 {
-    QFileInfo python(QStringLiteral(ZAV_PYTHON));
-    if (!python.isExecutable())
-        GTEST_SKIP() << "python is not available";
+    ZAV_NEED_TOOLS(ZAV_PYTHON);
     FakeHost host;
     Server s(&host);
     ASSERT_GT(s.port, 0);
@@ -707,7 +703,7 @@ print("opened %d closed %d least_open %d" % (opened, closed, least_open), flush=
     QProcess crowd;
     crowd.setProcessChannelMode(QProcess::MergedChannels);
     const int seconds = 30;
-    crowd.start(python.filePath(), {script, QString::number(s.port), QStringLiteral("500"), QString::number(seconds),
+    crowd.start(QStringLiteral(ZAV_PYTHON), {script, QString::number(s.port), QStringLiteral("500"), QString::number(seconds),
                                     QStringLiteral("127.0.0.1,127.0.0.2,127.0.0.3")});
     ASSERT_TRUE(crowd.waitForStarted(10000));
     // The crowd fills the server first.
@@ -755,8 +751,7 @@ print("opened %d closed %d least_open %d" % (opened, closed, least_open), flush=
 // refused by the server (before, both were taken).
 TEST_F(ScriptServerTest, TlsOffersOnlyEcdheWithAead)
 {
-    if (!haveProgram("openssl"))
-        GTEST_SKIP() << "openssl is not installed";
+    ZAV_NEED_TOOLS("openssl");
     QTemporaryDir dir;
     const QString cert = dir.filePath(QStringLiteral("cert.pem")), key = dir.filePath(QStringLiteral("key.pem"));
     ASSERT_TRUE(makeCertificate(cert, key));

@@ -33,11 +33,6 @@ void spin(int ms)
     loop.exec();
 }
 
-bool haveProgram(const char *name)
-{
-    return !QStandardPaths::findExecutable(QString::fromLatin1(name)).isEmpty();
-}
-
 QByteArray runProgram(const QString &program, const QStringList &args, int *exitCode, int timeoutMs,
                       QByteArray *errorOutput)
 {

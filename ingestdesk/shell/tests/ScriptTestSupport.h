@@ -33,7 +33,6 @@ void ensureApplication();
 // Runs a program to its end while the event loop serves; its standard output.
 QByteArray runProgram(const QString &program, const QStringList &args, int *exitCode = nullptr,
                       int timeoutMs = 20000, QByteArray *errorOutput = nullptr);
-bool haveProgram(const char *name);
 // Processes events for this long.
 void spin(int ms);
 

@@ -8,6 +8,7 @@
 #include "ViewerTestApp.h"
 #include "ViewerWidgetsTestApp.h"
 
+#include "base/tests/support/OutsideTools.h"
 #include "ingestdesk/capture/AppStrings.h"
 #include "ingestdesk/engines/state/UvoDataSingleton.h"
 #include "ingestdesk/engines/state/UvoViewerState.h"
@@ -697,8 +698,7 @@ TEST_F(DashboardOnBoard, TypedTimeCodeMovesThePlaybackClip)
     const std::string clip = dir_ + "/typed.avi";
     const std::string make = "ffmpeg -v error -y -f lavfi -i testsrc=size=64x32:rate=25:duration=2 "
                              "-c:v rawvideo -pix_fmt bgra '" + clip + "' 2>/dev/null";
-    if (std::system(make.c_str()) != 0)
-        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_EQ(std::system(make.c_str()), 0) << "ffmpeg could not make the clip";
     state->setMode(1);
     ASSERT_EQ(state->setClipPath(QString::fromStdString(clip)), 0);
     ASSERT_NE(state->engine(), nullptr);

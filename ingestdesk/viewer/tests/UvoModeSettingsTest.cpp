@@ -27,6 +27,7 @@
 
 #include <memory>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -416,26 +417,56 @@ TEST_F(ModeSettingsOnBoard, LevelsGoToTheMetersOfThisDevice)
         EXPECT_FLOAT_EQ(group()->meter(i)->level(), -50.0f + float(i)) << i;
 }
 
-TEST_F(ModeSettingsOnBoard, CorruptStoredChoicesAreHarmless)
+// A damaged settings file: every menu still shows an entry, a meter switch
+// that is not a number reads as on (the default) instead of silencing a
+// channel, and what is saved again is clean.
+TEST_F(ModeSettingsOnBoard, CorruptStoredChoicesFallBackToDefaults)
 {
     std::mt19937 rng(104);
     QSettings s;
     const QStringList values{QStringLiteral(""), QStringLiteral("-1"), QStringLiteral("999999999999"),
-                             QStringLiteral("\xff\xfe"), QStringLiteral("2"), QStringLiteral("true")};
+                             QStringLiteral("\xff\xfe"), QStringLiteral("2"), QStringLiteral("true"),
+                             QStringLiteral("0"), QStringLiteral("1")};
+    const auto expectedOn = [](const QString &stored) {
+        bool ok = false;
+        const int v = stored.toInt(&ok);
+        return ok ? v != 0 : true;
+    };
+    const auto onKey = [](int mode, int i) {
+        return QStringLiteral("viewer/mode_%1_audio_meter_on_%2").arg(mode).arg(i);
+    };
     for (int round = 0; round < 20; ++round) {
         for (int mode = 0; mode < 3; ++mode) {
             for (int i = 0; i < pane->channelCount(); ++i) {
-                s.setValue(QStringLiteral("viewer/mode_%1_audio_meter_on_%2").arg(mode).arg(i),
-                           values.at(int(rng() % values.size())));
+                s.setValue(onKey(mode, i), values.at(int(rng() % values.size())));
                 s.setValue(QStringLiteral("viewer/mode_%1_audio_meter_paired_%2").arg(mode).arg(i),
                            values.at(int(rng() % values.size())));
             }
         }
         s.setValue(QStringLiteral("viewer/ett_operation_index"), values.at(int(rng() % values.size())));
         s.setValue(QStringLiteral("viewer/play_video_options"), values.at(int(rng() % values.size())));
-        pane->updateEditInfo(modeSwitch(int(rng() % 3)));
+        const int mode = int(rng() % 3);
+        // A switch first saves the mode being left, so re-entering the same
+        // mode shows what it showed; another mode shows what is stored.
+        std::vector<bool> expected;
+        for (int i = 0; i < pane->channelCount(); ++i)
+            expected.push_back(mode == pane->currentMode() ? group()->isChannelOn(i)
+                                                           : expectedOn(s.value(onKey(mode, i)).toString()));
+        pane->updateEditInfo(modeSwitch(mode));
+        ASSERT_EQ(pane->currentMode(), mode);
+        for (ZavComboBox *box : {pane->operationType(), pane->videoOptions()}) {
+            EXPECT_GE(box->currentIndex(), 0) << round;
+            EXPECT_LT(box->currentIndex(), box->count()) << round;
+            EXPECT_FALSE(box->currentText().isEmpty()) << round;
+        }
+        for (int i = 0; i < pane->channelCount(); ++i)
+            EXPECT_EQ(group()->isChannelOn(i), expected[size_t(i)]) << round << " mode " << mode << " channel " << i;
     }
-    SUCCEED();
+    pane->saveOnClose();
+    for (int i = 0; i < pane->channelCount(); ++i) {
+        const QString v = s.value(onKey(pane->currentMode(), i)).toString();
+        EXPECT_TRUE(v == QLatin1String("0") || v == QLatin1String("1")) << v.toStdString();
+    }
 }
 
 TEST_F(ModeSettingsOnBoard, Screenshots)

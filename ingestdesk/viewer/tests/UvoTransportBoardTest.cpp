@@ -8,6 +8,7 @@
 #include "ViewerBoardRig.h"
 
 #include "base/common/ZAVTime.h"
+#include "base/tests/support/OutsideTools.h"
 #include "ingestdesk/engines/UvoEditInfoMeta.h"
 #include "ingestdesk/engines/state/UvoDataSingleton.h"
 #include "ingestdesk/engines/state/UvoViewerState.h"
@@ -30,13 +31,6 @@ using TransportTest::setCaptureSetting;
 using ViewerRigSupport::shellOut;
 
 namespace {
-
-bool HaveTools()
-{
-    int st = 0;
-    shellOut("ffprobe -version >/dev/null 2>&1 && ffmpeg -version >/dev/null 2>&1", &st);
-    return st == 0;
-}
 
 template <typename P>
 bool WaitFor(P pred, int ms = 10000)
@@ -84,8 +78,7 @@ protected:
 
 TEST_F(TransportBoard, CrashRecordOfTheInputReadsBackFrameForFrame)
 {
-    if (!HaveTools())
-        GTEST_SKIP() << "no ffmpeg/ffprobe";
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
     state->setMode(0);
     setCaptureSetting("full_clip_name", QStringLiteral("crash.mov"));
     QSignalSpy started(transport_.get(), &UvoTransport::captureStarted);
@@ -132,8 +125,7 @@ protected:
     void SetUp() override
     {
         TransportBoard::SetUp();
-        if (!HaveTools())
-            GTEST_SKIP() << "no ffmpeg";
+        ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
         movie_ = dir_ + "/clip.mov";
         int st = 0;
         const std::string out =

@@ -9,6 +9,7 @@
 
 #include "base/common/ZAVTime.h"
 #include "base/common/ZAVTimeCode.h"
+#include "base/tests/support/OutsideTools.h"
 #include "ingestdesk/engines/EngineEdit.h"
 #include "ingestdesk/engines/UvoEditInfoMeta.h"
 #include "media/core/RynDataControl.h"
@@ -52,10 +53,7 @@ protected:
         ViewerBoardRig::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
-        int st = 0;
-        shellOut("ffprobe -version >/dev/null 2>&1 && ffmpeg -version >/dev/null 2>&1", &st);
-        if (st != 0)
-            GTEST_SKIP() << "no ffmpeg/ffprobe";
+        ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
         InstallAviFileFactories();
         InstallMovieFileFactories();
         QSettings().setValue(QStringLiteral("prefs/capture_path"), QString::fromStdString(dir_));

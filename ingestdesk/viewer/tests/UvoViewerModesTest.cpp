@@ -4,6 +4,7 @@
 // from the bin, and the edit-info rules of playback and edit to tape.
 #include "UvoViewerTestRig.h"
 
+#include "base/tests/support/OutsideTools.h"
 #include "ingestdesk/engines/EngineDataStavel.h"
 #include "ingestdesk/viewer/UvoTransport.h"
 #include "media/core/data/RynDataMedia.h"
@@ -105,8 +106,8 @@ TEST_F(ViewerTolvan, SwitchingToCaptureClearsTheCaptureClipAndName)
 TEST_F(ViewerTolvan, SetModeToTheCurrentModeNeitherStopsNorSavesAnOffset)
 {
     const std::string clip = dir_ + "/same.mov";
-    if (!makeMovie(clip, 30))
-        GTEST_SKIP() << "ffmpeg is not available";
+    ZAV_NEED_TOOLS("ffmpeg");
+    ASSERT_TRUE(makeMovie(clip, 30)) << "ffmpeg could not make the clip";
     build(1);
     viewer->loadClipPath(QString::fromStdString(clip));
     QSignalSpy names(viewer, &UvoViewer::changedClipName);
@@ -143,8 +144,8 @@ TEST_F(ViewerTolvan, ClipOffsetsAreRememberedPerClip)
 TEST_F(ViewerTolvan, AClipPlayedToAFrameResumesThere)
 {
     const std::string a = dir_ + "/a.mov", b = dir_ + "/b.mov";
-    if (!makeMovie(a, 150) || !makeMovie(b, 40))
-        GTEST_SKIP() << "ffmpeg is not available";
+    ZAV_NEED_TOOLS("ffmpeg");
+    ASSERT_TRUE(makeMovie(a, 150) && makeMovie(b, 40)) << "ffmpeg could not make the clips";
     build(0);
     // From capture, loading a file switches to playback with its range.
     viewer->loadFile(QString::fromStdString(a));
@@ -178,8 +179,8 @@ TEST_F(ViewerTolvan, AClipPlayedToAFrameResumesThere)
 TEST_F(ViewerTolvan, LoadFileFillsThePlaybackSlotAndSwitchesOnlyFromCapture)
 {
     const std::string a = dir_ + "/first.mov", b = dir_ + "/second.mov";
-    if (!makeMovie(a, 30) || !makeMovie(b, 45))
-        GTEST_SKIP() << "ffmpeg is not available";
+    ZAV_NEED_TOOLS("ffmpeg");
+    ASSERT_TRUE(makeMovie(a, 30) && makeMovie(b, 45)) << "ffmpeg could not make the clips";
     build(0);
     QSignalSpy names(viewer, &UvoViewer::changedClipName);
     EXPECT_EQ(viewer->loadFile(QString::fromStdString(a)).toStdString(), std::string());
@@ -250,8 +251,8 @@ TEST_F(ViewerTolvan, LoadFileFillsThePlaybackSlotAndSwitchesOnlyFromCapture)
 TEST_F(ViewerTolvan, LoadFileInThePlaybackOrEditToTapeStartModeReachesTheEngine)
 {
     const std::string a = dir_ + "/start.mov";
-    if (!makeMovie(a, 24))
-        GTEST_SKIP() << "ffmpeg is not available";
+    ZAV_NEED_TOOLS("ffmpeg");
+    ASSERT_TRUE(makeMovie(a, 24)) << "ffmpeg could not make the clip";
     for (int start : {1, 2}) {
         delete viewer;
         viewer = nullptr;
@@ -271,8 +272,8 @@ TEST_F(ViewerTolvan, LoadFileInThePlaybackOrEditToTapeStartModeReachesTheEngine)
 TEST_F(ViewerTolvan, GotoInAndOutPointMove)
 {
     const std::string a = dir_ + "/marks.mov";
-    if (!makeMovie(a, 40))
-        GTEST_SKIP() << "ffmpeg is not available";
+    ZAV_NEED_TOOLS("ffmpeg");
+    ASSERT_TRUE(makeMovie(a, 40)) << "ffmpeg could not make the clip";
     build(1);
     ASSERT_EQ(viewer->loadFile(QString::fromStdString(a)), QString());
     UvoTransport *transport = viewer->transport();
@@ -288,8 +289,8 @@ TEST_F(ViewerTolvan, GotoInAndOutPointMove)
 TEST_F(ViewerTolvan, RemovingTheCurrentClipFromTheBinDropsIt)
 {
     const std::string a = dir_ + "/gone.mov";
-    if (!makeMovie(a, 30))
-        GTEST_SKIP() << "ffmpeg is not available";
+    ZAV_NEED_TOOLS("ffmpeg");
+    ASSERT_TRUE(makeMovie(a, 30)) << "ffmpeg could not make the clip";
     build(1);
     viewer->loadFile(QString::fromStdString(a));
     viewer->loadClipPath(QString::fromStdString(a));

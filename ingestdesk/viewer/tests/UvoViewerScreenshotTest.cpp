@@ -10,6 +10,7 @@
 // ingestdesk-viewer-playback.png.
 #include "UvoViewerTestRig.h"
 
+#include "base/tests/support/OutsideTools.h"
 #include "ingestdesk/engines/tests/BoardPictureProbe.h"
 #include "ingestdesk/capture/UvoPreferences.h"
 #include "ingestdesk/viewer/UvoTransport.h"
@@ -28,12 +29,6 @@ using namespace ViewerRigSupport;
 namespace {
 
 const char kChildVariable[] = "ZAV_VIEWER_XVFB_CHILD";
-
-bool haveTool(const char *name)
-{
-    const std::string cmd = std::string("command -v ") + name + " >/dev/null 2>&1";
-    return std::system(cmd.c_str()) == 0;
-}
 
 // What X shows of the widget, read back from the server.
 QImage onScreen(QWidget *widget)
@@ -88,8 +83,7 @@ protected:
 
 TEST(ViewerScreenshots, UnderXvfb)
 {
-    if (!haveTool("xvfb-run") || !haveTool("ffmpeg"))
-        GTEST_SKIP() << "needs xvfb-run and ffmpeg";
+    ZAV_NEED_TOOLS("xvfb-run", "ffmpeg");
     const std::string self = selfPath();
     ASSERT_FALSE(self.empty());
     // Leaks are checked by the offscreen runs; the X libraries keep objects

@@ -4,6 +4,7 @@
 // operations, and a screenshot of the window over the simulated board.
 #include "UvoViewerTestRig.h"
 
+#include "base/tests/support/OutsideTools.h"
 #include "ingestdesk/viewer/UvoDashboard.h"
 #include "ingestdesk/viewer/UvoModeSettings.h"
 #include "ingestdesk/viewer/UvoTransport.h"
@@ -218,8 +219,8 @@ TEST_F(ViewerKeys, EscapeStopsWithAnEmptyReason)
 TEST_F(ViewerKeys, PageHomeAndEndGoToFramesOfTheTimeline)
 {
     const std::string movie = dir_ + "/keys.mov";
-    if (!makeMovie(movie, 60))
-        GTEST_SKIP() << "ffmpeg is not available";
+    ZAV_NEED_TOOLS("ffmpeg");
+    ASSERT_TRUE(makeMovie(movie, 60)) << "ffmpeg could not make the clip";
     build(0);
     viewer->loadFile(QString::fromStdString(movie));
     ASSERT_EQ(viewer->mode(), 1);

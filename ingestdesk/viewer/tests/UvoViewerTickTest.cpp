@@ -5,6 +5,7 @@
 // are answered by the rig and counted.
 #include "UvoViewerTestRig.h"
 
+#include "base/tests/support/OutsideTools.h"
 #include "ingestdesk/capture/UvoPreferences.h"
 #include "base/common/ZAVTimeCode.h"
 #include "ingestdesk/engines/EngineCapture.h"
@@ -134,8 +135,8 @@ TEST_F(ViewerTick, UnreadableFramesAreCountedInTheStatusStrip)
     EXPECT_EQ(v->status[3], 0);
 
     const std::string movie = dir_ + "/clip.mov";
-    if (!makeMovie(movie, 10))
-        GTEST_SKIP() << "ffmpeg is not available";
+    ZAV_NEED_TOOLS("ffmpeg");
+    ASSERT_TRUE(makeMovie(movie, 10)) << "ffmpeg could not make the clip";
     v->loadFile(QString::fromStdString(movie));
     ASSERT_FALSE(v->loadedFile().isEmpty());
     v->status = {{3, 4}, {9, 4}};
@@ -303,8 +304,8 @@ TEST_F(ViewerTick, BatchCaptureFinishedClearsTheDeckFlagsOnce)
 TEST_F(ViewerTick, EscapeDuringACaptureLoadsTheClipAndLogsIt)
 {
     const std::string movie = dir_ + "/take.mov";
-    if (!makeMovie(movie, 20))
-        GTEST_SKIP() << "ffmpeg is not available";
+    ZAV_NEED_TOOLS("ffmpeg");
+    ASSERT_TRUE(makeMovie(movie, 20)) << "ffmpeg could not make the clip";
     setPreference("prefs/load_clip_into_viewer_after_capture", 2);
     setPreference("prefs/load_clip_into_bin_after_capture", 2);
     ScriptedViewer *v = make(0);

@@ -7,6 +7,7 @@
 // program, so the capture runs in a child run of this program.
 #include "UvoViewerTestRig.h"
 
+#include "base/tests/support/OutsideTools.h"
 #include "ingestdesk/capture/UvoPreferences.h"
 #include "ingestdesk/viewer/UvoTransport.h"
 
@@ -39,9 +40,7 @@ protected:
 TEST(ViewerWriteFailure, FramesSoFarStayReadable)
 {
     int status = 0;
-    shellOut("ffprobe -version >/dev/null 2>&1", &status);
-    if (status != 0)
-        GTEST_SKIP() << "no ffprobe";
+    ZAV_NEED_TOOLS("ffprobe");
     const std::string self = selfPath();
     ASSERT_FALSE(self.empty());
     const char *base = getenv("ZAV_TEST_OUT");

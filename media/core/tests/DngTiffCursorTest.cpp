@@ -1,3 +1,4 @@
+#include "base/tests/support/OutsideTools.h"
 #include "media/core/DngTiffCursor.h"
 
 #include <gtest/gtest.h>
@@ -113,9 +114,7 @@ TEST(DngTiffCursor, FuzzAgainstReference)
 // samples the file was made from.
 TEST(DngTiffCursor, WalksARealTiffDirectory)
 {
-    if (system("raw2tiff > /dev/null 2>&1; test $? -ne 127") != 0 ||
-        system("tiffcp > /dev/null 2>&1; test $? -ne 127") != 0)
-        GTEST_SKIP() << "libtiff-tools missing";
+    ZAV_NEED_TOOLS("raw2tiff", "tiffcp");
     const std::string stem = std::string(ZAV_TEST_OUT) + "/cursor-" + std::to_string(getpid());
     std::vector<uint8_t> samples(37 * 23 * 2);
     std::mt19937 rng(7);

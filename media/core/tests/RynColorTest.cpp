@@ -1,3 +1,4 @@
+#include "base/tests/support/OutsideTools.h"
 #include "media/core/RynColor.h"
 #include "FfmpegOracle.h"
 
@@ -105,8 +106,7 @@ TEST(RynColor, GetComponentsTruncatesTheConvertedColour)
 // range puts the middle at 127.5, so the two agree within one step.
 TEST(RynColor, AgreesWithFfmpegFullRangeBt601)
 {
-    if (!ffmpeg_oracle::Available())
-        GTEST_SKIP() << "ffmpeg not installed";
+    ZAV_NEED_TOOLS("ffmpeg");
     const uint8_t colours[][3] = {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {16, 200, 90}, {255, 255, 255},
                                   {40, 80, 160}, {128, 128, 128}, {250, 10, 130}};
     const int n = static_cast<int>(sizeof colours / sizeof colours[0]);

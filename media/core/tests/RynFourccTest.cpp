@@ -1,3 +1,4 @@
+#include "base/tests/support/OutsideTools.h"
 #include "media/core/RynColor.h"
 #include "media/core/RynFourcc.h"
 #include "FfmpegOracle.h"
@@ -145,8 +146,7 @@ TEST(RynFourcc, LineBytesOfEveryCode)
 
 TEST(RynFourcc, V210LineBytesMatchFfmpegForItsWidths)
 {
-    if (!ffmpeg_oracle::Available())
-        GTEST_SKIP() << "ffmpeg not installed";
+    ZAV_NEED_TOOLS("ffmpeg");
     // ffmpeg's v210 decoder reads lines padded to 128 bytes per 48 pixels.
     for (unsigned w : {720u, 1280u, 1920u, 2048u}) {
         RynFourcc f(C("v210"));
@@ -374,8 +374,7 @@ TEST(RynFourcc, FillColorWideFormats)
 
 TEST(RynFourcc, FillColorMatchesFfmpegReadings)
 {
-    if (!ffmpeg_oracle::Available())
-        GTEST_SKIP() << "ffmpeg not installed";
+    ZAV_NEED_TOOLS("ffmpeg");
     const int width = 48;
     const int height = 4;
     const RynColor ycc = Color(100, 50, 200, 255, 6);

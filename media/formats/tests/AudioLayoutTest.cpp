@@ -4,6 +4,7 @@
 // planar, big-endian and float blocks we write read the same in ffmpeg and
 // in our readers.
 #include "FormatTestSupport.h"
+#include "base/tests/support/OutsideTools.h"
 #include "media/core/data/RynDataBlip.h"
 #include "media/core/data/RynDataMedia.h"
 #include "media/core/data/RynDataVideoImage.h"
@@ -74,8 +75,7 @@ protected:
 
 TEST_P(AudioFromFfmpeg, PlayedChannelsEqualFfmpegsDecode)
 {
-    if (!fmttest::HaveFfmpeg())
-        GTEST_SKIP() << "ffmpeg missing";
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
     const FfmpegAudioCase& c = GetParam();
     const std::string path = dir.path + "/in." + c.container, raw = dir.path + "/a.raw";
     const bool avi = std::string(c.container) == "avi";
@@ -168,8 +168,7 @@ protected:
 
 TEST_P(AudioWritten, StoredInterleavedLittleEndianAndDeclaredAsItIs)
 {
-    if (!fmttest::HaveFfmpeg())
-        GTEST_SKIP() << "ffmpeg missing";
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
     const WrittenLayoutCase& c = GetParam();
     const bool avi = std::string(c.container) == "avi";
     const std::string path = dir.path + "/out." + c.container;

@@ -114,11 +114,4 @@ inline std::string Pattern(size_t n, uint32_t seed)
     return s;
 }
 
-inline bool HaveFfmpeg()
-{
-    int s = 0;
-    zavtest::RunShell("ffmpeg -hide_banner -version >/dev/null 2>&1", &s);
-    return s == 0;
-}
-
 } // namespace fmttest

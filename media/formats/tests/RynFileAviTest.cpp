@@ -7,6 +7,7 @@
 // ffmpeg's own extraction; hand-edited files for the index and format
 // rules; failed writes reported; and a bounded random mutation run.
 #include "FormatTestSupport.h"
+#include "base/tests/support/OutsideTools.h"
 #include "media/core/data/RynDataBlip.h"
 #include "media/core/data/RynDataMedia.h"
 #include "media/core/data/RynDataVideoImage.h"
@@ -239,17 +240,9 @@ protected:
     }
 };
 
-bool HaveTools()
-{
-    int s = 0;
-    zavtest::RunShell("ffprobe -version >/dev/null 2>&1 && mediainfo --Version >/dev/null 2>&1", &s);
-    return s == 0;
-}
-
 TEST_F(Avi, PlainFileIsAcceptedByOutsideToolsAndCopiesByteIdentical)
 {
-    if (!HaveTools())
-        GTEST_SKIP() << "ffmpeg or mediainfo missing";
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe", "mediainfo");
     AviSpec spec;
     const std::string path = Path("plain.avi");
     // Frame 3 has an odd size: its pad byte must be skipped by everyone.
@@ -297,8 +290,7 @@ TEST_F(Avi, PlainFileIsAcceptedByOutsideToolsAndCopiesByteIdentical)
 
 TEST_F(Avi, OpenDmlSegmentsUnderALoweredLimit)
 {
-    if (!HaveTools())
-        GTEST_SKIP() << "ffmpeg or mediainfo missing";
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe", "mediainfo");
     AviSpec spec;
     spec.code = RynFourcc::Code("v210");
     spec.width = 48;
@@ -348,8 +340,7 @@ TEST_F(Avi, OpenDmlSegmentsUnderALoweredLimit)
 
 TEST_F(Avi, FilePastOneGibibyteSplitsIntoAnAvixSegment)
 {
-    if (!HaveTools())
-        GTEST_SKIP() << "ffmpeg or mediainfo missing";
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe", "mediainfo");
     AviSpec spec;
     spec.code = RynFourcc::Code("BGRA");
     spec.width = 1024;
@@ -441,8 +432,7 @@ protected:
 
 TEST_P(AviFromFfmpeg, ReadsFrameExactAgainstFfmpegsExtraction)
 {
-    if (!fmttest::HaveFfmpeg())
-        GTEST_SKIP() << "ffmpeg missing";
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
     const FfmpegCase& c = GetParam();
     const std::string path = dir.path + "/in.avi";
     const int frames = 5;
@@ -506,8 +496,7 @@ namespace {
 
 TEST_F(Avi, FailedFrameWriteIsReportedAndLeavesOnlyWholeChunks)
 {
-    if (!HaveTools())
-        GTEST_SKIP() << "ffmpeg or mediainfo missing";
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe", "mediainfo");
     AviSpec spec;
     spec.audio = ZAVAudioBase();
     const std::string path = Path("fail.avi");
@@ -547,8 +536,7 @@ TEST_F(Avi, FailedFrameWriteIsReportedAndLeavesOnlyWholeChunks)
 
 TEST_F(Avi, SuperIndexReserveBoundsTheSegmentCount)
 {
-    if (!HaveTools())
-        GTEST_SKIP() << "ffmpeg or mediainfo missing";
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe", "mediainfo");
     AviSpec spec;
     spec.audio = ZAVAudioBase();
     spec.segmentLimit = 20000;   // every segment after the first holds one frame
@@ -683,8 +671,7 @@ TEST_F(Avi, RandomlyMutatedFilesNeverFault)
         for (size_t at = bare.find(id); at != std::string::npos; at = bare.find(id, at + 4))
             bare.replace(at, 4, "JUNK");
     MutateAndRead(bare, Path("mutated0.avi"), 13, 300);
-    if (!fmttest::HaveFfmpeg())
-        return;
+    ZAV_NEED_TOOLS("ffmpeg");
     const std::string theirs = Path("theirs.avi");
     Sh("ffmpeg -v error -y -f lavfi -i testsrc=size=32x16:rate=25:duration=0.4 -f lavfi -i "
        "'aevalsrc=sin(440*2*PI*t):s=48000:d=0.4' -c:v rawvideo -pix_fmt bgra -c:a pcm_s24le '" +
@@ -784,8 +771,7 @@ TEST_F(Avi, FileWithoutAnyIndexIsReadForTheChunksItHolds)
 // reported as read, and the header's placeholder count is not believed.
 TEST_F(Avi, CutFfmpegFileReadsWhatItHolds)
 {
-    if (!fmttest::HaveFfmpeg())
-        GTEST_SKIP() << "ffmpeg missing";
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
     const std::string whole = Path("whole.avi"), path = Path("cut.avi");
     Sh("ffmpeg -v error -y -f lavfi -i testsrc=size=64x32:rate=25:duration=2 -f lavfi -i "
        "'aevalsrc=sin(440*2*PI*t)|cos(330*2*PI*t):s=48000:d=2' -c:v rawvideo -pix_fmt uyvy422 -c:a pcm_s16le '" +
@@ -833,8 +819,7 @@ namespace {
 // ffmpeg switches to OpenDML only past 1 GiB, so this file is that large.
 TEST_F(Avi, ReadsFfmpegsOpenDmlFileFrameExact)
 {
-    if (!fmttest::HaveFfmpeg())
-        GTEST_SKIP() << "ffmpeg missing";
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
     const std::string path = Path("ffmpeg_odml.avi");
     Sh("ffmpeg -v error -y -f lavfi -i testsrc=size=1024x1024:rate=25 -frames:v 260 -c:v rawvideo -pix_fmt bgra '" +
        path + "' 2>&1");

@@ -6,6 +6,7 @@
 #include "FormatTestSupport.h"
 #include "StillTestSupport.h"
 #include "base/common/ZAVTimeBase.h"
+#include "base/tests/support/OutsideTools.h"
 #include "media/core/RynFourcc.h"
 #include "media/core/RynRect.h"
 #include "media/core/clip/RynClip.h"
@@ -129,7 +130,7 @@ protected:
 
 TEST_F(DpxTest, BothByteOrdersDecodeInFfmpegAndShowTheirHeaderInImageMagick)
 {
-    ASSERT_TRUE(fmttest::HaveFfmpeg());
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
     const int w = 48, h = 20, pad = 64;
     const std::string longCreator(120, 'c');
     for (const char* code : {"R10k", "r10k"}) {
@@ -217,7 +218,7 @@ TEST_F(DpxTest, BothByteOrdersDecodeInFfmpegAndShowTheirHeaderInImageMagick)
 
 TEST_F(DpxTest, ReadsFfmpegTenBitFilesPixelExact)
 {
-    ASSERT_TRUE(fmttest::HaveFfmpeg());
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
     for (const char* fmt : {"gbrp10be", "gbrp10le"}) {
         SCOPED_TRACE(fmt);
         const std::string path = P(std::string("ff_") + fmt + ".dpx");
@@ -252,7 +253,7 @@ TEST_F(DpxTest, ReadsFfmpegTenBitFilesPixelExact)
 // 1664): the bytes where those would be are pixels, not a time code.
 TEST_F(DpxTest, FfmpegFileWithoutIndustryHeaderHasNoTimeCode)
 {
-    ASSERT_TRUE(fmttest::HaveFfmpeg());
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
     const std::string path = P("ff.dpx");
     int status = 0;
     zavtest::RunShell("ffmpeg -nostdin -v error -y -f lavfi -i testsrc2=size=40x18:rate=25 -frames:v 1 -pix_fmt gbrp10be '" +

@@ -4,6 +4,7 @@
 // file made to the published layout by hand, the parser registry's
 // factories, and bounded random mutation of the parser.
 #include "FormatTestSupport.h"
+#include "base/tests/support/OutsideTools.h"
 #include "media/core/clip/RynParserRegistry.h"
 #include "media/core/data/RynDataAncillary.h"
 #include "media/core/data/RynDataMedia.h"
@@ -207,8 +208,7 @@ TEST(RynFileMcc, WrittenFileReadsBackAndCarriesTheRateLine)
 
 TEST(RynFileMcc, FfmpegDecodesOurFileWithTheRightTextAndTimes)
 {
-    if (!fmttest::HaveFfmpeg())
-        GTEST_SKIP() << "ffmpeg not installed";
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
     TempFolder tmp;
     const std::string path = tmp.path + "/ours.mcc", srt = tmp.path + "/x.srt";
     WriteMcc(path, HiCaption(), 30000, 1001);

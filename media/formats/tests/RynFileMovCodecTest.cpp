@@ -4,6 +4,7 @@
 // so ffmpeg decodes the result; the reader hands the same description back,
 // and a movie re-wrapped through reader and writer keeps every sample.
 #include "MovieTestSupport.h"
+#include "base/tests/support/OutsideTools.h"
 #include "media/processing/codecs/RynCodec.h"
 
 #include <gtest/gtest.h>
@@ -65,8 +66,7 @@ std::string WriteClip(const std::string& path, const Clip& clip, const std::stri
 
 TEST(RynFileMovCodec, CodecDescriptionsTravelThroughTheFile)
 {
-    if (!fmttest::HaveFfmpeg())
-        GTEST_SKIP() << "no ffmpeg";
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
     fmttest::TempFolder tmp;
     const std::string source = tmp.path + "/src.mov";
     int st = 0;

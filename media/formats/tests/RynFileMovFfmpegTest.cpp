@@ -3,6 +3,7 @@
 // every frame and sample byte-identical to ffmpeg's own stream copy.
 // ProRes is handed out as the compressed samples it is, never as pixels.
 #include "MovieTestSupport.h"
+#include "base/tests/support/OutsideTools.h"
 
 #include <gtest/gtest.h>
 
@@ -29,8 +30,7 @@ std::string RawFormat(const std::string& codec) { return codec.substr(4); }
 
 TEST(RynFileMovFfmpeg, MoviesMadeByFfmpegReadFrameForFrame)
 {
-    if (!fmttest::HaveFfmpeg())
-        GTEST_SKIP() << "no ffmpeg";
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
     const Case cases[] = {
         {"v210 24-bit", "-c:v v210", {"pcm_s24le"}, RynFourcc::Code("v210"), "01:02:03:04", 111694, false},
         {"2vuy 16-bit, two tracks", "-c:v rawvideo -pix_fmt uyvy422 -tag:v 2vuy", {"pcm_s16le", "pcm_s16le"},
@@ -149,8 +149,7 @@ TEST(RynFileMovFfmpeg, MoviesMadeByFfmpegReadFrameForFrame)
 // pair reads at its own frame, none before the edit.
 TEST(RynFileMovFfmpeg, CaptionTrackPairsAtTheirFrames)
 {
-    if (!fmttest::HaveFfmpeg())
-        GTEST_SKIP() << "no ffmpeg";
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
     fmttest::TempFolder tmp;
     const std::string scc = tmp.path + "/c.scc", path = tmp.path + "/c608.mov";
     const uint16_t words[13] = {0x9420, 0x9420, 0x94ae, 0x94ae, 0x9452, 0x9452, 0x97a2,
@@ -191,8 +190,7 @@ TEST(RynFileMovFfmpeg, CaptionTrackPairsAtTheirFrames)
 // empty clip.
 TEST(RynFileMovFfmpeg, FragmentedMovieIsRefused)
 {
-    if (!fmttest::HaveFfmpeg())
-        GTEST_SKIP() << "no ffmpeg";
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
     fmttest::TempFolder tmp;
     for (const char* flags : {"frag_keyframe+empty_moov", "frag_keyframe"}) {
         SCOPED_TRACE(flags);
@@ -213,8 +211,7 @@ TEST(RynFileMovFfmpeg, FragmentedMovieIsRefused)
 // interlaced, where the raster alone would say 1080i.
 TEST(RynFileMovFfmpeg, DnxhdFieldModeFromItsPictures)
 {
-    if (!fmttest::HaveFfmpeg())
-        GTEST_SKIP() << "no ffmpeg";
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
     fmttest::TempFolder tmp;
     const struct {
         const char* options;

@@ -4,6 +4,7 @@
 // fault, hang or ask for a huge block of memory.
 #include "MovieAtomBuilder.h"
 #include "MovieTestSupport.h"
+#include "base/tests/support/OutsideTools.h"
 
 #include <gtest/gtest.h>
 
@@ -90,15 +91,16 @@ TEST(RynFileMovFuzz, MutatedMoviesNeverFaultHangOrAllocateHugely)
                                     Atom("ccdp", "1234");
         seeds.push_back(Movie(payload, video + cc + sound, meta));
     }
-    if (fmttest::HaveFfmpeg()) {
+    {
+        ZAV_NEED_TOOLS("ffmpeg");
         const std::string path = tmp.path + "/ff.mov";
         int st = 0;
         zavtest::RunShell("ffmpeg -v error -y -f lavfi -i testsrc=size=48x4:rate=25 -f lavfi -i sine=sample_rate=48000 "
                           "-map 0:v -map 1:a -c:v v210 -c:a pcm_s24le -frames:v 5 -t 0.2 -timecode 01:00:00:00 '" +
                          path + "' 2>&1",
                      &st);
-        if (st == 0)
-            seeds.push_back(fmttest::ReadAll(path));
+        ASSERT_EQ(st, 0) << "ffmpeg could not make the seed movie";
+        seeds.push_back(fmttest::ReadAll(path));
         // ffmpeg's caption track (a whole SCC line in one sample after an
         // empty edit), a fragmented movie and DNxHD without 'fiel'.
         const std::string scc = tmp.path + "/c.scc";
@@ -113,8 +115,8 @@ TEST(RynFileMovFuzz, MutatedMoviesNeverFaultHangOrAllocateHugely)
             if (at != std::string::npos)
                 options.replace(at, 3, scc);
             zavtest::RunShell("ffmpeg -nostdin -v error -y " + options + " '" + path + "' 2>&1", &st);
-            if (st == 0)
-                seeds.push_back(fmttest::ReadAll(path));
+            ASSERT_EQ(st, 0) << "ffmpeg could not make the seed movie: " << options;
+            seeds.push_back(fmttest::ReadAll(path));
         }
     }
 #ifdef MOV_FUZZ_HOOKS

@@ -6,6 +6,7 @@
 // the unbuffered I/O module: frames on sector boundaries, same content.
 #include "MovieTestSupport.h"
 
+#include "base/tests/support/OutsideTools.h"
 #include "media/core/file/RynIoFileUnbuffered.h"
 
 #include <gtest/gtest.h>
@@ -78,8 +79,7 @@ TEST(RynFileMovTimecode, EveryFrameKeepsItsCodeAcrossLostFrames)
             r.Frame(f, &image);
             EXPECT_EQ(image.Get64(12), movtest::RecipeTimeCode(s, f)) << "reader, frame " << f;
         }
-        if (!fmttest::HaveFfmpeg())
-            continue;
+        ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
         const std::vector<int64_t> probed = ProbedCodes(path, tmp.path + "/tc.bin", s.frames);
         ASSERT_EQ(probed.size(), size_t(s.frames));
         for (int f = 0; f < s.frames; ++f)
@@ -109,7 +109,8 @@ TEST(RynFileMovTimecode, AWriterThatStampsOneCodeKeepsOneSample)
         r.Frame(f, &image);
         EXPECT_EQ(image.Get64(12), s.timeCode + f) << "frame " << f;
     }
-    if (fmttest::HaveFfmpeg()) {
+    {
+        ZAV_NEED_TOOLS("ffprobe");
         EXPECT_EQ(movtest::Probe(path, "d:0", "stream=nb_frames"), "1");
     }
 }
@@ -150,7 +151,8 @@ TEST(RynFileMovTimecode, UnbufferedWritesPutFramesOnSectorsAndKeepEveryByte)
         EXPECT_EQ(r.Frame(f, &image), w.frames[size_t(f)]) << "frame " << f;
         EXPECT_EQ(image.Get64(12), movtest::RecipeTimeCode(s, f));
     }
-    if (fmttest::HaveFfmpeg()) {
+    {
+        ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
         EXPECT_EQ(movtest::Probe(path, "v:0", "stream=nb_frames"), std::to_string(s.frames));
         // ffmpeg's own copy of the video stream is the frames back to back.
         int st = 0;

@@ -4,6 +4,7 @@
 // (mdat first, track order, stco/co64, stsz forms, time-code sample); and
 // failures that must reach the caller.
 #include "MovieTestSupport.h"
+#include "base/tests/support/OutsideTools.h"
 #include "media/core/RynDataBuffer.h"
 #include "media/core/RynDataControl.h"
 
@@ -55,8 +56,7 @@ private:
 
 TEST(RynFileMovWrite, CaptureShowsItsStreamsInFfprobeAndMediainfo)
 {
-    if (!fmttest::HaveFfmpeg())
-        GTEST_SKIP() << "no ffmpeg";
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
     const struct {
         const char* name;
         uint32_t code;
@@ -104,8 +104,7 @@ TEST(RynFileMovWrite, CaptureShowsItsStreamsInFfprobeAndMediainfo)
 
 TEST(RynFileMovWrite, StreamCopyGivesBackExactlyWhatWasWritten)
 {
-    if (!fmttest::HaveFfmpeg())
-        GTEST_SKIP() << "no ffmpeg";
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
     fmttest::TempFolder tmp;
     const std::string path = tmp.path + "/cap.mov";
     movtest::Recipe s;
@@ -132,8 +131,7 @@ TEST(RynFileMovWrite, StreamCopyGivesBackExactlyWhatWasWritten)
 
 TEST(RynFileMovWrite, CaptionsComeBackThroughFfmpegsCaptionDecoder)
 {
-    if (!fmttest::HaveFfmpeg())
-        GTEST_SKIP() << "no ffmpeg";
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
     fmttest::TempFolder tmp;
     const std::string path = tmp.path + "/cap.mov";
     movtest::Recipe s;
@@ -167,8 +165,7 @@ TEST(RynFileMovWrite, CaptionsComeBackThroughFfmpegsCaptionDecoder)
 // {2, 9} and {2, 14} of files we wrote before.
 TEST(RynFileMovWrite, FieldOrderReadsAsTheFormatsInOutsideTools)
 {
-    if (!fmttest::HaveFfmpeg())
-        GTEST_SKIP() << "no ffmpeg";
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
     const struct {
         const char* format;
         int width, height, mode;
@@ -370,7 +367,8 @@ TEST(RynFileMovWrite, MonoChannelsLateFirstFrameAndAudioOnly)
         movtest::Reader r(path);
         EXPECT_EQ(r.mov.Movie()->timeScale, 600u);
         EXPECT_EQ(r.mov.Movie()->duration, 0u);
-        if (fmttest::HaveFfmpeg()) {
+        {
+            ZAV_NEED_TOOLS("ffprobe");
             int status = -1;
             const std::string out = zavtest::RunShell(
                 "ffprobe -v error -show_entries format=nb_streams -of csv=p=0 '" + path + "' 2>&1", &status);
@@ -478,8 +476,7 @@ namespace {
 // drop-frame time code: what ffprobe sees and what a stream copy gives.
 TEST(RynFileMovWrite, SampleWidthsBlockLayoutsAndDropFrame)
 {
-    if (!fmttest::HaveFfmpeg())
-        GTEST_SKIP() << "no ffmpeg";
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
     const struct {
         int bytes;
         bool interleaved;

@@ -4,6 +4,7 @@
 // frame, a larger header of a newer writer, rejected headers, and a bounded
 // random mutation run of open and read.
 #include "FormatTestSupport.h"
+#include "base/tests/support/OutsideTools.h"
 #include "media/core/data/RynDataMedia.h"
 #include "media/core/data/RynDataVideoImage.h"
 #include "media/core/RynFourcc.h"
@@ -140,8 +141,7 @@ TEST_F(RawVideo, WrittenFileHasTheHeaderLayoutAndReadsBackInAnyOrder)
 
 TEST_F(RawVideo, FfmpegReadsTheFramesPastTheHeader)
 {
-    if (!fmttest::HaveFfmpeg())
-        GTEST_SKIP() << "ffmpeg missing";
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
     const int width = 64, height = 16;
     std::vector<std::string> frames;
     for (int i = 0; i < 3; ++i)

@@ -4,6 +4,7 @@
 // ffmpeg reading our files and our reader reading ffmpeg's, and bounded
 // random mutation of the parser.
 #include "FormatTestSupport.h"
+#include "base/tests/support/OutsideTools.h"
 #include "media/core/data/RynDataAncillary.h"
 #include "media/core/data/RynDataMedia.h"
 #include "media/formats/captions/RynFileScc.h"
@@ -260,8 +261,7 @@ std::map<int64_t, uint32_t> HelloCaption()
 
 TEST(RynFileScc, FfmpegDecodesOurFileWithTheRightTextAndTimes)
 {
-    if (!fmttest::HaveFfmpeg())
-        GTEST_SKIP() << "ffmpeg not installed";
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
     TempFolder tmp;
     const std::string path = tmp.path + "/ours.scc", srt = tmp.path + "/x.srt";
     WriteScc(path, HelloCaption(), 120, 30000, 1001);
@@ -278,8 +278,7 @@ TEST(RynFileScc, FfmpegDecodesOurFileWithTheRightTextAndTimes)
 
 TEST(RynFileScc, WeReadFfmpegsSccOutput)
 {
-    if (!fmttest::HaveFfmpeg())
-        GTEST_SKIP() << "ffmpeg not installed";
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
     TempFolder tmp;
     const std::string ours = tmp.path + "/ours.scc", theirs = tmp.path + "/theirs.scc";
     const auto words = HelloCaption();

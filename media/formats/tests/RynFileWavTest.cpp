@@ -4,6 +4,7 @@
 // hand-made LIST-before-data files read frame-exact; rejected formats; a
 // reported header-rewrite failure; and a bounded random mutation run.
 #include "FormatTestSupport.h"
+#include "base/tests/support/OutsideTools.h"
 #include "media/core/data/RynDataBlip.h"
 #include "media/core/data/RynDataMedia.h"
 #include "media/core/RynFourcc.h"
@@ -151,8 +152,7 @@ void CheckWithOutsideTools(const std::string& path, const ZAVAudioBase& f, const
     EXPECT_EQ(Trim(py), std::to_string(f.GetSampleRate()) + " " + std::to_string(f.GetChannels()) + " " +
                             std::to_string(f.GetBytesPerSample()) + " " + frames);
     EXPECT_TRUE(ReadAll(pyOut) == samples) << "python wave samples differ";
-    if (!fmttest::HaveFfmpeg())
-        return;
+    ZAV_NEED_TOOLS("ffprobe");
     const std::string probe = zavtest::RunShell("ffprobe -v error -show_entries stream=sample_rate,channels,bits_per_sample,duration_ts "
                                   "-of csv=p=0 '" + path + "' 2>&1",
                                   &s);
@@ -252,7 +252,8 @@ TEST(RynFileWav, WriterSwitchesToRf64PastTheSizeLimit)
             EXPECT_EQ(U64(file, 20), file.size() - 8);
             EXPECT_EQ(U64(file, 28), frame0);
             EXPECT_EQ(U64(file, 36), 1601u);
-            if (fmttest::HaveFfmpeg()) {
+            {
+                ZAV_NEED_TOOLS("ffmpeg");
                 int s = 0;
                 const std::string raw = tmp.path + "/ff.raw";
                 zavtest::RunShell("ffmpeg -v error -y -i '" + path + "' -f s16le '" + raw + "' 2>&1", &s);
@@ -289,8 +290,7 @@ TEST(RynFileWav, HeaderRewriteFailureAtCloseIsReported)
 // ffmpeg's own files: RF64 ("-rf64 always") and extensible 24-bit.
 TEST(RynFileWav, ReadsFfmpegRf64AndExtensible24Bit)
 {
-    if (!fmttest::HaveFfmpeg())
-        GTEST_SKIP() << "no ffmpeg";
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
     const struct {
         const char* name;
         int bytes, channels, rate;

@@ -4,6 +4,7 @@
 // in plain hexadecimal or with the 'T' code. Read through the clip, their
 // captions show at the movie's frames of their time codes.
 #include "FormatTestSupport.h"
+#include "base/tests/support/OutsideTools.h"
 #include "media/core/clip/RynClip.h"
 #include "media/core/data/RynDataAncillary.h"
 #include "media/core/data/RynDataClip.h"
@@ -91,8 +92,7 @@ Shown CaptionAt(RynClip& clip, int64_t n)
 
 TEST(SideCaptionFiles, OtherToolsFilesShowAtTheMoviesFrames)
 {
-    if (!fmttest::HaveFfmpeg())
-        GTEST_SKIP() << "no ffmpeg";
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
     InstallMovieFileFactories();
     InstallCaptionFileFactories();
     fmttest::TempFolder tmp;

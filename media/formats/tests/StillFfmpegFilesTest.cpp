@@ -3,6 +3,7 @@
 // RGBA and 16-bit RGB; PackBits, LZW, deflate and none) read to the pixels
 // of ffmpeg's own decode, in the row order our bottom-to-top flag names.
 #include "StillTestSupport.h"
+#include "base/tests/support/OutsideTools.h"
 #include "media/core/RynFourcc.h"
 #include "media/formats/stills/RynFileBmp.h"
 #include "media/formats/stills/RynFileLibTiff.h"
@@ -41,7 +42,7 @@ int OurSample(RynDataVideoImage& image, int x, int y, int c)
 
 TEST_P(StillFfmpegFilesTest, ReadsToFfmpegsOwnDecode)
 {
-    ASSERT_TRUE(fmttest::HaveFfmpeg());
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
     const Case c = GetParam();
     const int w = 38, h = 12;   // 24-bit bitmap rows need padding
     int status = 0;

@@ -3,6 +3,7 @@
 // scaled into a 1280 x 720 box (and a 4:3 box) keeping its aspect, then
 // converted; and the 'v210' colour bars of the pattern generator. Each
 // frame is decoded by ffmpeg to a PNG, which is read back and sampled.
+#include "base/tests/support/OutsideTools.h"
 #include "media/processing/image/RynImageConv2.h"
 #include "media/processing/image/RynImagePattern.h"
 #include "media/processing/image/RynImageScale.h"
@@ -61,12 +62,9 @@ protected:
     void SetUp() override
     {
         PrimitivesParam::SetUp();
-        if (!ffmpeg_available())
-            GTEST_SKIP() << "ffmpeg not installed";
+        ZAV_NEED_TOOLS("ffmpeg");
         base = std::string(ZAV_TEST_OUT) + "/image-e2e-" + std::to_string(getpid()) + (Present() ? "-p" : "-o");
     }
-    static bool ffmpeg_available() { return std::system("ffmpeg -version > /dev/null 2>&1") == 0; }
-
     // Writes a 'v210' frame, has ffmpeg decode it (BT.709, video range) to
     // a PNG and reads the PNG back as 8-bit RGB.
     std::vector<uint8_t> DecodeV210(RynDataVideoImage& image, const std::string& name)

@@ -2,6 +2,7 @@
 // encoder (from 8-bit 4:2:2 and from 10-bit planes, whose output our
 // decoders then read), its r10k and dpx encoders (the 10-bit RGB word) and
 // swscale's accurate RGB to YCbCr 4:4:4 (within one code).
+#include "base/tests/support/OutsideTools.h"
 #include "media/processing/converters/ConverterRegistry.h"
 #include "media/processing/converters/ConverterTables.h"
 #include "media/processing/converters/PixelConverters.h"
@@ -37,7 +38,7 @@ Bytes readFile(const std::string& path) {
 class FfmpegTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (std::system("ffmpeg -hide_banner -version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no ffmpeg";
+        ZAV_NEED_TOOLS("ffmpeg");
         ASSERT_EQ(SSE_Initialize(), 1);
         dir_ = outDir();
         ASSERT_EQ(std::system(("mkdir -p " + dir_).c_str()), 0);

@@ -2,6 +2,7 @@
 // routes, copies and channel maps, conversions through an intermediate
 // format, the primitive and own-code paths against the routines' formulas,
 // the refused inputs, and ffmpeg decoding what the 4:2:2 encode wrote.
+#include "base/tests/support/OutsideTools.h"
 #include "media/processing/image/RynImageConv.h"
 
 #include "ImageTestSupport.h"
@@ -383,8 +384,7 @@ TEST_P(RynImageConvTest, PerformanceLabelNamesBothFormats)
 // ffmpeg decodes our HD 4:2:2 encode (BT.709) back to the source colours.
 TEST_P(RynImageConvTest, FfmpegDecodesTheEncodedFrame)
 {
-    if (!ffmpeg_oracle::Available())
-        GTEST_SKIP() << "ffmpeg not installed";
+    ZAV_NEED_TOOLS("ffmpeg");
     const int w = 64, h = 720;
     std::vector<uint8_t> bgra(size_t(4 * w * h));
     for (int y = 0; y < h; ++y)

@@ -1,6 +1,7 @@
 // The data singleton: fit-scaling geometry, the QImage wrap, the thumbnail
 // and signature caches, the capture flags, and one frame of a movie made by
 // ffmpeg read back in BGRA (also the last frame for an index past the end).
+#include "base/tests/support/OutsideTools.h"
 #include "ingestdesk/engines/state/UvoDataSingleton.h"
 
 #include "media/core/RynFourcc.h"
@@ -243,12 +244,9 @@ TEST(UvoDataSingleton, ThumbnailCacheHonoursSignaturesAndCost)
     EXPECT_LE(s->thumbnailCacheCost(), UvoDataSingleton::kThumbnailCostLimit);
 }
 
-bool HaveFfmpeg() { return std::system("ffmpeg -version >/dev/null 2>&1") == 0; }
-
 TEST(UvoDataSingleton, FrameFromMediaReadsTheWantedFrameInBgra)
 {
-    if (!HaveFfmpeg())
-        GTEST_SKIP() << "no ffmpeg";
+    ZAV_NEED_TOOLS("ffmpeg");
     QTemporaryDir dir;
     const std::string path = dir.filePath("bars.mov").toStdString();
     // Frame n is grey level 40 * (n + 1): which frame came back shows in the pixels.

@@ -2,6 +2,7 @@
 // changes, and, on a simulated board with the simulated deck on its RS-422
 // port, the edit engine it builds: an edit to tape that runs, closing during
 // an edit, and a silent deck whose question reaches the GUI thread.
+#include "base/tests/support/OutsideTools.h"
 #include "media/devices/tests/DeckCable.h"
 #include "ingestdesk/engines/EngineEdit.h"
 #include "ingestdesk/engines/state/UvoViewerState.h"
@@ -290,8 +291,8 @@ TEST_F(ViewerDeck, SilentDeckAsksOnTheGuiThreadAndCloseIsPrompt)
     EXPECT_EQ(MainText(), "Error Device offline");
     deck_.SetDead(false);
 
-    if (!haveClip_)
-        GTEST_SKIP() << "ffmpeg is not available";
+    ZAV_NEED_TOOLS("ffmpeg");
+    ASSERT_TRUE(haveClip_) << "ffmpeg could not make the clip";
     RynDataControl probe(1, 6);
     for (int i = 0; i < 500 && (state_->Read(&probe) != 0 || probe.Get64(6) != 0); ++i)
         QThread::msleep(10);
