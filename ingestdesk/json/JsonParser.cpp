@@ -6,7 +6,6 @@
 #include "ingestdesk/json/JsonGrammar.h"
 #include "ingestdesk/json/JsonLexer.h"
 
-#include <QMultiMap>
 #include <QStringList>
 
 #include <utility>
@@ -55,12 +54,12 @@ QVariant Parser::reduceValue(int rule, int base)
     case 13: // Array: [ Values ]
         --m_depth;
         return take(1);
-    case 3: { // Members: Members , Member -- a repeated key keeps every value, the later first
-        QMultiMap<QString, QVariant> members(take(0).toMap());
+    case 3: { // Members: Members , Member -- a repeated name keeps its last value, as strict readers do
+        QVariantMap members = take(0).toMap();
         const QVariantMap member = take(2).toMap();
         for (auto it = member.cbegin(); it != member.cend(); ++it)
             members.insert(it.key(), it.value());
-        return QVariantMap(std::move(members));
+        return members;
     }
     case 4:
         return QVariantMap();

@@ -1,5 +1,6 @@
 // Json::serialize and Json::escapeString: the writer is a recursive walk over
-// the variant's type. Its output is pure ASCII and always readable by
+// the variant's type. Its output is pure ASCII, one value per member name and
+// no raw control character, so strict readers take it, and always readable by
 // Json::parse: numbers that JSON cannot hold and types without a JSON form are
 // written as null rather than as text the reader would refuse.
 #include "ingestdesk/json/Json.h"
@@ -11,6 +12,7 @@
 #include <QVariantMap>
 
 #include <cmath>
+#include <iterator>
 
 namespace Json {
 
@@ -25,14 +27,20 @@ void writeString(QByteArray &out, const QString &text)
     out.append('"');
 }
 
+// A map built with repeated keys holds them side by side, the latest first;
+// only that one is written (the value a lookup gives), since a strict reader
+// keeps one value per name and readers differ in which.
 template <typename Map>
 void writeMembers(QByteArray &out, const Map &map)
 {
     out.append('{');
     bool first = true;
     for (auto it = map.cbegin(); it != map.cend(); ++it) {
-        if (!first)
+        if (!first) {
+            if (it.key() == std::prev(it).key())
+                continue;
             out.append(',');
+        }
         first = false;
         writeString(out, it.key());
         out.append(':');
@@ -144,7 +152,9 @@ QByteArray escapeString(const QString &text)
         case '"': out.append("\\\""); break;
         case '\\': out.append("\\\\"); break;
         default:
-            if (u <= 127) {
+            // Control characters without a short form are escaped too: strict
+            // readers refuse them raw.
+            if (u >= 0x20 && u <= 127) {
                 out.append(char(u));
             } else {
                 const char esc[6] = {'\\', 'u', hex[(u >> 12) & 0xF], hex[(u >> 8) & 0xF], hex[(u >> 4) & 0xF], hex[u & 0xF]};

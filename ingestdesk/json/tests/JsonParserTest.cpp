@@ -1,6 +1,8 @@
 // Reader cases: what the grammar accepts and the tree it builds, the error
-// texts with their lines and positions, number types, repeated keys, the
+// texts with their lines and positions, number types, repeated names, the
 // nesting limit, the byte-order mark and UTF-8 strings.
+#include "JsonTestSupport.h"
+
 #include "ingestdesk/json/Json.h"
 #include "ingestdesk/json/JsonLexer.h"
 #include "ingestdesk/json/JsonParser.h"
@@ -46,7 +48,7 @@ TEST(JsonParser, GrammarTable)
         {"]", nullptr},
         {"", nullptr},
         {"{\"b\":1,\"a\":2}", "{\"a\":2,\"b\":1}"}, // member order is not kept
-        {"{\"a\":1,\"a\":2}", "{\"a\":2,\"a\":1}"}, // repeated keys all kept, the later first
+        {"{\"a\":1,\"a\":2}", "{\"a\":2}"},         // a repeated name keeps its last value
         {"[true,false,null]", "[true,false,null]"},
         {"[+1,01,-0]", "[1,1,0]"},
     };
@@ -162,13 +164,42 @@ TEST(JsonParser, NumberTypes)
     }
 }
 
-TEST(JsonParser, RepeatedKeysKeepEveryValueLaterFirst)
+// A repeated name keeps one value, the last, as Python's json (and every
+// strict reader that does not refuse it) reads it; so saving and reading
+// again never changes which value a name has.
+TEST(JsonParser, RepeatedNamesKeepTheLastValueAsPythonReadsThem)
 {
-    const QVariantMap map = Json::parse(QByteArray("{\"a\":1,\"b\":0,\"a\":2,\"a\":3}")).toMap();
-    EXPECT_EQ(map.size(), 4);
+    const QByteArray texts[] = {
+        "{\"a\":\"b\",\"a\":\"c\"}",
+        "{\"a\":1,\"b\":0,\"a\":2,\"a\":3}",
+        "[{\"x\":{\"k\":1},\"x\":{\"k\":2,\"k\":[3,{\"z\":4,\"z\":null}]}},{\"\":1,\"\":\"\"}]",
+    };
+    const std::string dir = JsonTest::makeTempDir();
+    std::vector<std::string> paths;
+    std::vector<QVariant> ours;
+    for (const QByteArray &text : texts) {
+        QString error;
+        QVariant v = Json::parse(text, &error);
+        ASSERT_TRUE(error.isNull()) << text.toStdString();
+        // Saved and read again, three times over: the same tree and text.
+        const QByteArray written = Json::serialize(v);
+        for (int round = 0; round < 3; ++round) {
+            const QVariant again = Json::parse(Json::serialize(v));
+            EXPECT_EQ(Json::serialize(again), written) << text.toStdString();
+            v = again;
+        }
+        paths.push_back(dir + "/repeated" + std::to_string(paths.size()) + ".json");
+        JsonTest::writeFile(paths.back(), text);
+        ours.push_back(v);
+    }
+    const QVariantMap map = Json::parse(texts[1]).toMap();
+    EXPECT_EQ(map.size(), 2);
     EXPECT_EQ(map.value(QStringLiteral("a")).toInt(), 3);
-    const QMultiMap<QString, QVariant> multi(map);
-    EXPECT_EQ(multi.values(QStringLiteral("a")), (QVariantList{3, 2, 1}));
+    EXPECT_EQ(Json::serialize(Json::parse(texts[0])), QByteArray("{\"a\":\"c\"}"));
+    const std::vector<std::string> python = JsonTest::pythonCanonical(paths, false);
+    ASSERT_EQ(python.size(), paths.size());
+    for (size_t i = 0; i < paths.size(); ++i)
+        EXPECT_EQ(JsonTest::canonical(ours[i]), python[i]) << texts[i].toStdString();
 }
 
 TEST(JsonParser, StringsAreUtf8WithLatin1Fallback)

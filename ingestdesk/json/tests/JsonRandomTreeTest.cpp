@@ -69,7 +69,7 @@ private:
 
     QString text()
     {
-        static const ushort specials[] = {'"', '\\', '/', 0x08, 0x0C, 0x0A, 0x0D, 0x09, 0x01, 0x1F, 0x7F,
+        static const ushort specials[] = {'"', '\\', '/', 0x08, 0x0C, 0x0A, 0x0D, 0x09, 0x00, 0x01, 0x0B, 0x1F, 0x7F,
                                           0xE9, 0xFF, 0x100, 0x20AC, 0xFFFF, 0xFEFF, 0xDC00, 0xD800};
         QString s;
         for (int i = pick(12); i > 0; --i) {
@@ -112,9 +112,8 @@ TEST(JsonRandomTree, WrittenTreesReadBackEqualHereAndInPython)
         JsonTest::writeFile(paths.back(), text);
         readBack.push_back(again);
     }
-    // The writer leaves control characters other than \b \f \n \r \t bare, so
-    // Python reads with strict=False.
-    const std::vector<std::string> python = JsonTest::pythonCanonical(paths, true);
+    // Python reads strictly: no control character may stand raw.
+    const std::vector<std::string> python = JsonTest::pythonCanonical(paths, false);
     ASSERT_EQ(python.size(), paths.size());
     for (size_t i = 0; i < paths.size(); ++i)
         EXPECT_EQ(JsonTest::canonical(readBack[i]), python[i]) << paths[i];

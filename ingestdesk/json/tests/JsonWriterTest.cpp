@@ -1,5 +1,7 @@
 // Writer cases: one row per rule of the type walk and of string escaping,
 // including the types JSON cannot hold (written as null).
+#include "JsonTestSupport.h"
+
 #include "ingestdesk/json/Json.h"
 
 #include <QDate>
@@ -41,7 +43,7 @@ TEST(JsonWriter, TypeTable)
         {"empty list", QVariantList(), "[]"},
         {"string list", QStringList{QStringLiteral("a"), QStringLiteral("b")}, "[\"a\",\"b\"]"},
         {"map in key order", QVariantMap{{QStringLiteral("b"), 1}, {QStringLiteral("a"), QVariantMap()}}, "{\"a\":{},\"b\":1}"},
-        {"repeated key", multiMap(), "{\"a\":2,\"a\":1}"},
+        {"repeated key: the value a lookup gives", multiMap(), "{\"a\":2}"},
         {"hash", hash, "{\"k\":\"v\"}"},
         {"string", QStringLiteral("\t\"\u00e9"), "\"\\t\\\"\\u00e9\""},
         {"byte array", QByteArray("caf\xC3\xA9"), "\"caf\\u00e9\""},
@@ -90,7 +92,11 @@ TEST(JsonWriter, EscapeTable)
         {QStringLiteral("\""), "\\\""},
         {QStringLiteral("\\"), "\\\\"},
         {QStringLiteral("/"), "/"},
-        {QString(QChar(0x01)), "\x01"}, // other control characters stand as they are
+        {QString(QChar(0x00)), "\\u0000"}, // other control characters as backslash-u
+        {QString(QChar(0x01)), "\\u0001"},
+        {QString(QChar(0x0B)), "\\u000b"},
+        {QString(QChar(0x1F)), "\\u001f"},
+        {QString(QChar(0x20)), " "},
         {QString(QChar(0x7F)), "\x7F"},
         {QString(QChar(0x80)), "\\u0080"},
         {QString(QChar(0xFFFF)), "\\uffff"},
@@ -99,6 +105,29 @@ TEST(JsonWriter, EscapeTable)
     };
     for (const auto &c : cases)
         EXPECT_EQ(Json::escapeString(c.text).toStdString(), c.escaped) << c.text.toStdString();
+}
+
+// Every control character, written by us, reads back in Python's strict json
+// as the same text (a raw one would be refused).
+TEST(JsonWriter, ControlCharactersReadInStrictPython)
+{
+    QString all;
+    for (ushort u = 0; u < 0x20; ++u)
+        all += QChar(u);
+    const QVariantList values{all, QVariantMap{{all, all}}, QVariantList{QString(QChar(0)), QStringLiteral("a\x1f")}};
+    const std::string dir = JsonTest::makeTempDir();
+    std::vector<std::string> paths;
+    for (const QVariant &v : values) {
+        const QByteArray text = Json::serialize(v);
+        for (const char c : text)
+            EXPECT_GE(static_cast<unsigned char>(c), 0x20) << text.toStdString();
+        paths.push_back(dir + "/control" + std::to_string(paths.size()) + ".json");
+        JsonTest::writeFile(paths.back(), text);
+    }
+    const std::vector<std::string> python = JsonTest::pythonCanonical(paths, false);
+    ASSERT_EQ(python.size(), paths.size());
+    for (size_t i = 0; i < paths.size(); ++i)
+        EXPECT_EQ(JsonTest::canonical(values.at(int(i))), python[i]) << paths[i];
 }
 
 TEST(JsonWriter, OutputIsCompactAscii)
