@@ -5,6 +5,10 @@
 
 #include <QString>
 
+#include <charconv>
+#include <climits>
+#include <cstring>
+
 namespace Json {
 
 namespace {
@@ -80,9 +84,6 @@ int utf8SequenceLength(const unsigned char *s, int n, uint *codePoint)
 Lexer::Lexer(const QByteArray &input)
     : m_input(input)
 {
-    m_keywords.insert(QByteArrayLiteral("true"), True);
-    m_keywords.insert(QByteArrayLiteral("false"), False);
-    m_keywords.insert(QByteArrayLiteral("null"), Null);
     // Editors and some tools put a byte-order mark before UTF-8 text.
     if (m_input.startsWith("\xEF\xBB\xBF"))
         m_pos = 3;
@@ -95,9 +96,33 @@ const char *Lexer::tokenName(int token)
     return (token >= 0 && token < TokenCount) ? names[token] : "";
 }
 
+void Lexer::materialize() const
+{
+    m_value = QString::fromLatin1(m_input.constData() + m_plainStart, m_plainLength);
+    m_plainLength = -1;
+}
+
+QString Lexer::takeName()
+{
+    if (m_plainLength < 0 || m_plainLength > 64)
+        return takeValue().toString();
+    const char *name = m_input.constData() + m_plainStart;
+    const int length = m_plainLength;
+    m_plainLength = -1;
+    unsigned hash = 2166136261u;
+    for (int i = 0; i < length; ++i)
+        hash = (hash ^ static_cast<unsigned char>(name[i])) * 16777619u;
+    QString &cached = m_names[hash % NameCacheSize];
+    if (cached.size() != length || cached != QLatin1String(name, length))
+        cached = QString::fromLatin1(name, length);
+    return cached;
+}
+
 int Lexer::lex()
 {
-    m_value = QVariant();
+    m_plainLength = -1;
+    if (m_value.isValid())
+        m_value = QVariant();
     const int size = m_input.size();
     const char *data = m_input.constData();
     while (m_pos < size) {
@@ -176,7 +201,24 @@ int Lexer::readString()
     ++m_pos; // past the opening quote
     if (m_pos >= size)
         return Error;
+    // Most strings are plain ASCII: one scan, one copy.
+    int end = m_pos;
+    while (end < size) {
+        const unsigned char d = static_cast<unsigned char>(data[end]);
+        if (d == '"' || d == '\\' || d >= 0x80)
+            break;
+        ++end;
+    }
+    if (end < size && data[end] == '"') {
+        m_plainStart = m_pos;
+        m_plainLength = end - m_pos;
+        m_pos = end + 1;
+        return String;
+    }
     QString text;
+    text.reserve(end - m_pos + 16);
+    text.append(QLatin1String(data + m_pos, end - m_pos));
+    m_pos = end;
     bool escape = false;
     while (m_pos < size) {
         const char c = data[m_pos];
@@ -230,6 +272,69 @@ int Lexer::readString()
     return Error; // unterminated
 }
 
+// The common forms: digits with at most one leading sign (an integer), or a
+// number as JSON writes it (a fraction). Gives false for every other run,
+// which then converts as QByteArray does.
+bool Lexer::readPlainNumber(const char *run, int length, bool fractional)
+{
+    const char *p = run;
+    const char *const end = run + length;
+    if (!fractional) {
+        const bool negative = *p == '-';
+        if (*p == '+' || *p == '-')
+            ++p;
+        // Up to 18 digits cannot overflow a 64-bit sum.
+        if (p == end || end - p > 18)
+            return false;
+        qlonglong v = 0;
+        for (; p < end; ++p) {
+            if (*p < '0' || *p > '9')
+                return false;
+            v = v * 10 + (*p - '0');
+        }
+        if (negative)
+            v = -v;
+        if (v >= INT_MIN && v <= INT_MAX)
+            m_value = int(v);
+        else
+            m_value = v;
+        return true;
+    }
+    // -? digits (. digits)? ([eE] [+-]? digits)?
+    auto digits = [&p, end] {
+        const char *const from = p;
+        while (p < end && *p >= '0' && *p <= '9')
+            ++p;
+        return p > from;
+    };
+    if (p < end && *p == '-')
+        ++p;
+    if (!digits())
+        return false;
+    if (p < end && *p == '.') {
+        ++p;
+        if (!digits())
+            return false;
+    }
+    if (p < end && (*p == 'e' || *p == 'E')) {
+        ++p;
+        if (p < end && (*p == '+' || *p == '-'))
+            ++p;
+        if (!digits())
+            return false;
+    }
+    if (p != end)
+        return false;
+    // Both conversions round correctly, so they agree wherever this one
+    // answers; out of range goes the other way.
+    double d = 0;
+    const std::from_chars_result r = std::from_chars(run, end, d);
+    if (r.ec != std::errc() || r.ptr != end)
+        return false;
+    m_value = d;
+    return true;
+}
+
 int Lexer::readNumber()
 {
     const int size = m_input.size();
@@ -242,6 +347,8 @@ int Lexer::readNumber()
             fractional = true;
         ++m_pos;
     }
+    if (readPlainNumber(data + start, m_pos - start, fractional))
+        return Number;
     const QByteArray run(data + start, m_pos - start);
     bool ok = false;
     if (!fractional) {
@@ -268,7 +375,20 @@ int Lexer::readWord()
     const int start = m_pos;
     while (m_pos < size && data[m_pos] >= 'a' && data[m_pos] <= 'z')
         ++m_pos;
-    return m_keywords.value(QByteArray::fromRawData(data + start, m_pos - start), Error);
+    const char *word = data + start;
+    switch (m_pos - start) {
+    case 4:
+        if (std::memcmp(word, "true", 4) == 0)
+            return True;
+        if (std::memcmp(word, "null", 4) == 0)
+            return Null;
+        break;
+    case 5:
+        if (std::memcmp(word, "false", 5) == 0)
+            return False;
+        break;
+    }
+    return Error;
 }
 
 } // namespace Json

@@ -3,8 +3,9 @@
 #pragma once
 
 #include <QByteArray>
-#include <QHash>
 #include <QVariant>
+
+#include <utility>
 
 namespace Json {
 
@@ -34,7 +35,23 @@ public:
     // Reads the next token; its value (if any) is then in value().
     int lex();
 
-    const QVariant &value() const { return m_value; }
+    const QVariant &value() const
+    {
+        if (m_plainLength >= 0)
+            materialize();
+        return m_value;
+    }
+    // The token's value, moved out (the parser's way to take it).
+    QVariant takeValue()
+    {
+        if (m_plainLength >= 0)
+            materialize();
+        return std::move(m_value);
+    }
+    // A string token's text as a member name: names repeat from one object
+    // to the next, so the plain ones are shared from a small cache instead
+    // of being allocated each time.
+    QString takeName();
     int line() const { return m_line; }
     int pos() const { return m_pos; }
 
@@ -44,14 +61,21 @@ public:
 private:
     int readString();
     int readNumber();
+    bool readPlainNumber(const char *run, int length, bool fractional);
     int readWord();
     void appendUtf8OrLatin1(QString &out);
+    void materialize() const;
 
     QByteArray m_input;
     int m_line = 1;
     int m_pos = 0;
-    QVariant m_value;
-    QHash<QByteArray, int> m_keywords;
+    // A plain ASCII string token (no escape) is kept as its place in the
+    // input until its value is asked for.
+    mutable QVariant m_value;
+    mutable int m_plainStart = 0;
+    mutable int m_plainLength = -1;
+    static constexpr int NameCacheSize = 64;
+    QString m_names[NameCacheSize];
 };
 
 } // namespace Json

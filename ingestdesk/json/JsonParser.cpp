@@ -1,26 +1,50 @@
-// Json::Parser: runs the grammar tables over the lexer's tokens and builds the
-// QVariant tree with the rules' actions.
+// Json::Parser: reads the grammar
+//   Root: Value end-of-file
+//   Value: string | number | false | true | null | Object | Array
+//   Object: "{" [","] [Member {"," Member}] "}"      Member: string ":" Value
+//   Array:  "[" [","] [Value {"," Value}] "]"
+// (one comma may open an array or an object, none may close one) and builds
+// the QVariant tree as it goes. Where a token does not fit, the message
+// names the tokens that would have (when there are one or two of them):
+//   where a value must start                          (no message)
+//   after a complete top-level value                  Expected 'end of file'
+//   after "[" (no value there) or an array element    Expected ']', ','
+//   after "{" (no name there) or an object member     Expected '}', ','
+//   after "," in an object                            Expected 'string'
+//   after a member's name                             Expected ':'
+// The position is the lexer's after the token that did not fit.
 #include "ingestdesk/json/JsonParser.h"
 
 #include "ingestdesk/json/Json.h"
-#include "ingestdesk/json/JsonGrammar.h"
 #include "ingestdesk/json/JsonLexer.h"
-
-#include <QStringList>
 
 #include <utility>
 
 namespace Json {
 
 namespace {
-constexpr int InitialStackSize = 128;
-constexpr int NoLookahead = -1;
+
+bool startsValue(int token)
+{
+    switch (token) {
+    case Lexer::String:
+    case Lexer::Number:
+    case Lexer::BeginObject:
+    case Lexer::BeginArray:
+    case Lexer::False:
+    case Lexer::True:
+    case Lexer::Null:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 Parser::Parser()
-    : m_stateStack(InitialStackSize)
-    , m_valueStack(InitialStackSize)
 {
+    m_open.resize(16);
 }
 
 QString Parser::errorText() const
@@ -28,127 +52,120 @@ QString Parser::errorText() const
     return QStringLiteral("%1 at line %2 pos %3").arg(m_errorMessage).arg(m_errorLine).arg(m_errorPos);
 }
 
-void Parser::push(int state, const QVariant &value)
+bool Parser::fail(Lexer *lexer, const QString &message)
 {
-    ++m_top;
-    if (m_top >= m_stateStack.size()) {
-        m_stateStack.resize(m_stateStack.size() * 2);
-        m_valueStack.resize(m_valueStack.size() * 2);
-    }
-    m_stateStack[m_top] = state;
-    m_valueStack[m_top] = value;
-}
-
-// The value of rule `rule` from the values at base .. base + length - 1. Values
-// are taken out of their stack slots first, so the containers have a single
-// owner and grow without copying.
-QVariant Parser::reduceValue(int rule, int base)
-{
-    auto take = [this, base](int i) {
-        QVariant v;
-        std::swap(v, m_valueStack[base + i]);
-        return v;
-    };
-    switch (rule) {
-    case 1:  // Object: { Members }
-    case 13: // Array: [ Values ]
-        --m_depth;
-        return take(1);
-    case 3: { // Members: Members , Member -- a repeated name keeps its last value, as strict readers do
-        QVariantMap members = take(0).toMap();
-        const QVariantMap member = take(2).toMap();
-        for (auto it = member.cbegin(); it != member.cend(); ++it)
-            members.insert(it.key(), it.value());
-        return members;
-    }
-    case 4:
-        return QVariantMap();
-    case 5: { // Member: string : Value
-        QVariantMap member;
-        member.insert(take(0).toString(), take(2));
-        return member;
-    }
-    case 6:
-        return false;
-    case 7:
-        return true;
-    case 14:
-        return QVariantList{take(0)};
-    case 15: { // Values: Values , Value
-        QVariantList values = take(0).toList();
-        values.append(take(2));
-        return values;
-    }
-    case 16:
-        return QVariantList();
-    default: // 0, 2, 8..12: the first value as it is
-        return take(0);
-    }
-}
-
-void Parser::fail(Lexer *lexer, int state)
-{
-    QStringList expected;
-    for (int t = 0; t < Grammar::TerminalCount; ++t) {
-        const int a = Grammar::actions[state][t];
-        if (a > 0)
-            expected.append(QLatin1Char('\'') + QLatin1String(Lexer::tokenName(t)) + QLatin1Char('\''));
-    }
-    m_errorMessage = (expected.size() == 1 || expected.size() == 2)
-                         ? QStringLiteral("Expected ") + expected.join(QStringLiteral(", "))
-                         : QString();
+    m_errorMessage = message;
     m_errorLine = lexer->line();
     m_errorPos = lexer->pos();
+    return false;
 }
 
 bool Parser::parse(Lexer *lexer)
 {
-    m_top = -1;
+    // Where the parser stands: a value must start; a member's name was read;
+    // a member or an element is complete (the next token closes or
+    // continues the innermost container).
+    enum Where { ValueStart, AfterName, AfterMember, AfterElement };
     m_depth = 0;
-    push(0, QVariant());
-    int lookahead = NoLookahead;
+    m_result = QVariant();
+    Where where = ValueStart;
+    int token = lexer->lex();
     for (;;) {
-        const int state = m_stateStack[m_top];
-        int action;
-        if (Grammar::reducesWithoutLookahead(state)) {
-            action = Grammar::reduce(Grammar::defaultReduction[state]);
-        } else {
-            if (lookahead == NoLookahead)
-                lookahead = lexer->lex();
-            action = lookahead < Grammar::TerminalCount ? Grammar::actions[state][lookahead] : 0;
-            if (action == 0 && Grammar::defaultReduction[state] >= 0)
-                action = Grammar::reduce(Grammar::defaultReduction[state]);
+        QVariant value;
+        switch (where) {
+        case ValueStart:
+            switch (token) {
+            case Lexer::String:
+            case Lexer::Number:
+            case Lexer::Null:
+                value = lexer->takeValue();
+                break;
+            case Lexer::False:
+                value = false;
+                break;
+            case Lexer::True:
+                value = true;
+                break;
+            case Lexer::BeginObject:
+            case Lexer::BeginArray: {
+                // The value tree is freed and written recursively, one call per level.
+                if (m_depth >= MaxNestingDepth)
+                    return fail(lexer, QStringLiteral("Nesting deeper than %1 levels").arg(MaxNestingDepth));
+                if (m_depth == int(m_open.size()))
+                    m_open.resize(m_open.size() * 2);
+                Open &open = m_open[size_t(m_depth++)];
+                open.object = token == Lexer::BeginObject;
+                token = lexer->lex();
+                if (token == Lexer::ValueSeparator) {
+                    token = lexer->lex();
+                } else if (open.object ? token != Lexer::String : !startsValue(token)) {
+                    where = open.object ? AfterMember : AfterElement; // empty, or an error there
+                    continue;
+                }
+                if (open.object) {
+                    if (token != Lexer::String)
+                        return fail(lexer, QStringLiteral("Expected 'string'"));
+                    open.name = lexer->takeName();
+                    token = lexer->lex();
+                    where = AfterName;
+                }
+                continue;
+            }
+            default:
+                return fail(lexer, QString());
+            }
+            break;
+        case AfterName:
+            if (token != Lexer::NameSeparator)
+                return fail(lexer, QStringLiteral("Expected ':'"));
+            token = lexer->lex();
+            where = ValueStart;
+            continue;
+        case AfterMember:
+        case AfterElement: {
+            Open &open = m_open[size_t(m_depth - 1)];
+            const bool object = where == AfterMember;
+            if (token == (object ? Lexer::EndObject : Lexer::EndArray)) {
+                --m_depth;
+                if (object)
+                    value = std::exchange(open.members, QVariantMap());
+                else
+                    value = std::exchange(open.values, QVariantList());
+                break;
+            }
+            if (token != Lexer::ValueSeparator)
+                return fail(lexer, object ? QStringLiteral("Expected '}', ','") : QStringLiteral("Expected ']', ','"));
+            token = lexer->lex();
+            if (!object) {
+                where = ValueStart;
+                continue;
+            }
+            if (token != Lexer::String)
+                return fail(lexer, QStringLiteral("Expected 'string'"));
+            open.name = lexer->takeName();
+            token = lexer->lex();
+            where = AfterName;
+            continue;
+        }
         }
 
-        if (action == Grammar::Accept)
-            return true;
-        if (action > 0) {
-            if (lookahead == Lexer::BeginObject || lookahead == Lexer::BeginArray) {
-                // The value tree is freed and written recursively, one call per level.
-                if (++m_depth > MaxNestingDepth) {
-                    m_errorMessage = QStringLiteral("Nesting deeper than %1 levels").arg(MaxNestingDepth);
-                    m_errorLine = lexer->line();
-                    m_errorPos = lexer->pos();
-                    return false;
-                }
-            }
-            push(action, lexer->value());
-            lookahead = NoLookahead;
-            continue;
+        // A complete value: the result, or the next member or element of the
+        // innermost container. A repeated name keeps its last value, as
+        // strict readers do.
+        if (m_depth == 0) {
+            m_result = std::move(value);
+            token = lexer->lex();
+            return token == Lexer::EndOfFile || fail(lexer, QStringLiteral("Expected 'end of file'"));
         }
-        if (action < 0) {
-            const int rule = -action - 1;
-            const Grammar::Rule &r = Grammar::rules[rule];
-            const int base = m_top - r.length + 1;
-            QVariant value = reduceValue(rule, base);
-            m_top = base - 1;
-            if (rule == 0)
-                m_result = value;
-            push(Grammar::gotos[m_stateStack[m_top]][r.lhs], value);
-            continue;
+        Open &open = m_open[size_t(m_depth - 1)];
+        if (open.object) {
+            open.members.insert(open.name, value);
+            where = AfterMember;
+        } else {
+            open.values.append(std::move(value));
+            where = AfterElement;
         }
-        fail(lexer, state);
-        return false;
+        token = lexer->lex();
     }
 }
 

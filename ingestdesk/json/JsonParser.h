@@ -1,10 +1,15 @@
-// Json::Parser: the table-driven LALR(1) parser of the JSON reader. Explicit
-// stacks instead of recursion, so deep input costs memory, not call depth.
+// Json::Parser: the JSON reader's parser over the lexer's tokens. It walks the
+// grammar directly with an explicit stack of open containers, so deep input
+// costs memory, not call depth, and each value goes straight into the
+// container that holds it.
 #pragma once
 
 #include <QString>
 #include <QVariant>
-#include <QVector>
+#include <QVariantList>
+#include <QVariantMap>
+
+#include <vector>
 
 namespace Json {
 
@@ -26,18 +31,23 @@ public:
     QString errorText() const;
 
 private:
-    void push(int state, const QVariant &value);
-    QVariant reduceValue(int rule, int base);
-    void fail(Lexer *lexer, int state);
+    // One open object or array: its members so far and, in an object, the
+    // name of the member whose value comes next.
+    struct Open {
+        bool object = false;
+        QVariantMap members;
+        QVariantList values;
+        QString name;
+    };
 
-    int m_top = -1;
-    QVector<int> m_stateStack;
-    QVector<QVariant> m_valueStack;
+    bool fail(Lexer *lexer, const QString &message);
+
+    std::vector<Open> m_open;
+    int m_depth = 0;
     QString m_errorMessage;
     int m_errorLine = 0;
     int m_errorPos = 0;
     QVariant m_result;
-    int m_depth = 0;
 };
 
 } // namespace Json

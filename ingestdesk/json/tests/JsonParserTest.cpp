@@ -262,3 +262,28 @@ TEST(JsonParser, LargeFlatInputGrowsTheStacks)
     ASSERT_EQ(list.size(), 5000);
     EXPECT_EQ(list.at(4999).toList().at(0).toInt(), 4999);
 }
+
+// Member names are shared between objects from a small cache: names that
+// fall on the same cache slot, escaped and non-ASCII names and long ones all
+// keep their own text.
+TEST(JsonParser, RepeatedMemberNamesKeepTheirText)
+{
+    QStringList names;
+    for (int i = 0; i < 300; ++i)
+        names.append(QStringLiteral("n%1").arg(i));
+    names << QString(70, QLatin1Char('x')) << QString(71, QLatin1Char('x')) << QStringLiteral("caf\u00e9")
+          << QStringLiteral("a\"b") << QString();
+    QVariantMap one;
+    for (int i = 0; i < names.size(); ++i)
+        one.insert(names.at(i), i);
+    const QVariantList objects{one, one, one};
+    const QByteArray text = Json::serialize(objects);
+    const QVariantList read = Json::parse(text).toList();
+    ASSERT_EQ(read.size(), 3);
+    for (const QVariant &object : read) {
+        const QVariantMap map = object.toMap();
+        ASSERT_EQ(map.size(), names.size());
+        for (int i = 0; i < names.size(); ++i)
+            EXPECT_EQ(map.value(names.at(i), -1).toInt(), i) << names.at(i).toStdString();
+    }
+}
