@@ -8,7 +8,7 @@ add_library(zav_codec_standin STATIC codecs/standin/StandinFrames.cpp)
 set_target_properties(zav_codec_standin PROPERTIES POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden
   VISIBILITY_INLINES_HIDDEN ON)
 target_compile_options(zav_codec_standin PRIVATE ${ZAV_WARNINGS})
-target_link_libraries(zav_codec_standin PUBLIC PkgConfig::ZAV_CODEC_FFMPEG)
+target_link_libraries(zav_codec_standin PUBLIC PkgConfig::ZAV_CODEC_FFMPEG PRIVATE zav_v210planes_obj zav_base)
 
 # 64-bit builds carry the names of the 64-bit vendor libraries.
 if(CMAKE_SIZEOF_VOID_P EQUAL 8)
@@ -31,7 +31,7 @@ function(zav_codec_library target name32 name64)
   target_link_libraries(${target} PRIVATE zav_codec_standin)
   # libavcodec keeps process-wide state: once loaded, the library and its
   # dependencies stay for the life of the process.
-  target_link_options(${target} PRIVATE -Wl,-z,nodelete)
+  target_link_options(${target} PRIVATE -Wl,-z,nodelete -Wl,--as-needed)
   if(TARGET media_processing_tests)
     add_dependencies(media_processing_tests ${target})
   endif()

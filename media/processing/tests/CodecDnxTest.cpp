@@ -370,3 +370,47 @@ TEST(CodecDnx, InstancesCodeConcurrently)
     two.join();
     EXPECT_EQ(0, a + b);
 }
+
+// v210 through the module gives ffmpeg's bytes exactly: the frame its dnxhd
+// encoder makes of the same picture (read by its v210 decoder, narrowed to 8
+// bits by its scaler for the 8-bit profiles), and the v210 its encoder makes
+// of the decoded picture.
+TEST(CodecDnx, V210CodesAsFfmpegBitForBit)
+{
+    DnxCodec codec;
+    struct Case {
+        uint32_t out;
+        int field;
+        const char* ffmpegArgs;
+    } cases[] = {
+        {fcc("AVdn"), 0, "-pix_fmt yuv422p10le -b:v 175M"},               // 220x, 1235
+        {fcc("FKN1"), 0, "-pix_fmt yuv422p -b:v 175M"},                   // 220, 1238
+        {fcc("FKN2"), 2, "-pix_fmt yuv422p -b:v 120M -flags +ildct"},     // 145 interlaced, 1242
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ffmpegArgs);
+        RynDataVideoImage src, dst;
+        ASSERT_EQ(0, compressCard(codec, src, dst, fcc("v210"), c.out, 1920, 1080, c.field));
+        const std::string raw = outPath("exact") + ".v210", dnx = outPath("exact") + ".dnxhd",
+                          back = outPath("exact-back") + ".v210";
+        writeFile(raw, pixels(src), size_t(get(src, 10)));
+        zavtest::RunShell("ffmpeg -v error -nostdin " + rawInput(fcc("v210"), 1920, 1080) + " -i " + raw + " " +
+                          c.ffmpegArgs + " -c:v dnxhd -f rawvideo -y " + dnx);
+        std::ifstream in(dnx, std::ios::binary);
+        const std::vector<uint8_t> theirs((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(theirs == std::vector<uint8_t>(pixels(dst), pixels(dst) + get(dst, 10)))
+            << theirs.size() << " bytes from ffmpeg, " << get(dst, 10) << " from the module";
+
+        RynDataVideoImage decoded;
+        decoded.SetType64(4, fcc("v210"));
+        ASSERT_EQ(0, codec.Do(&dst, &decoded));
+        zavtest::RunShell("ffmpeg -v error -nostdin -f dnxhd -i " + dnx + " -c:v v210 -f rawvideo -y " + back);
+        std::ifstream in2(back, std::ios::binary);
+        const std::vector<uint8_t> v210((std::istreambuf_iterator<char>(in2)), std::istreambuf_iterator<char>());
+        EXPECT_TRUE(v210 == std::vector<uint8_t>(pixels(decoded), pixels(decoded) + get(decoded, 10)))
+            << v210.size() << " bytes from ffmpeg, " << get(decoded, 10) << " from the module";
+        std::remove(raw.c_str());
+        std::remove(dnx.c_str());
+        std::remove(back.c_str());
+    }
+}

@@ -12,6 +12,7 @@ struct Decoder {
     AVFrame* frame = nullptr;
     const void* sample = nullptr;   // the sample a prepared frame holds
     int size = 0;
+    standin::Conversions conversions;
     ~Decoder()
     {
         av_frame_free(&frame);
@@ -92,8 +93,8 @@ CFHD_EXPORT int CFHD_DecodeSample(void* handle, const void* sample, int size, vo
     if (!d || !sample || size <= 0 || !output || pitch <= 0 || !Decode(d, sample, size))
         return cfstandin::kBadArgument;
     const int w = d->frame->width, h = d->frame->height;
-    return standin::FrameToPacked(d->frame, standin::Layout::Uyvy, static_cast<uint8_t*>(output), pitch,
-                                  int64_t(pitch) * h, w, h)
+    return d->conversions.FrameToPacked(d->frame, standin::Layout::Uyvy, static_cast<uint8_t*>(output), pitch,
+                                        int64_t(pitch) * h, w, h)
                ? cfstandin::kOk
                : cfstandin::kBadArgument;
 }

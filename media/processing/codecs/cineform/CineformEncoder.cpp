@@ -11,6 +11,7 @@ struct Encoder {
     AVFrame* frame = nullptr;
     std::vector<uint8_t> sample;
     int width = 0, height = 0;
+    standin::Conversions conversions;
     ~Encoder()
     {
         av_frame_free(&frame);
@@ -84,8 +85,8 @@ CFHD_EXPORT int CFHD_EncodeSample(void* handle, const void* frame, int pitch)
     if (!e || !e->ctx || !frame || pitch < 2 * e->width)
         return cfstandin::kBadArgument;
     if (av_frame_make_writable(e->frame) < 0 ||
-        !standin::PackedToFrame(standin::Layout::Uyvy, static_cast<const uint8_t*>(frame), pitch,
-                                int64_t(pitch) * e->height, e->frame))
+        !e->conversions.PackedToFrame(standin::Layout::Uyvy, static_cast<const uint8_t*>(frame), pitch,
+                                      int64_t(pitch) * e->height, e->frame))
         return cfstandin::kBadArgument;
     e->sample.resize(size_t(e->width) * e->height * 4 + 65536);
     const int64_t n = standin::EncodeOne(e->ctx, e->frame, e->sample.data(), int64_t(e->sample.size()));

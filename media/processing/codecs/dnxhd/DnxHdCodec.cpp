@@ -84,6 +84,7 @@ struct Coder {
     int width = 0;
     int height = 0;
     int64_t pitch = 0;
+    standin::Conversions conversions;
     ~Coder()
     {
         av_frame_free(&frame);
@@ -165,6 +166,7 @@ DNX_EXPORT int DNX_CreateEncoder(int cid, int depth, int color, int layout, int 
         c->ctx->flags |= AV_CODEC_FLAG_INTERLACED_DCT;
     av_opt_set(c->ctx->priv_data, "profile", p->name, 0);
     standin::SetThreads(c->ctx, threads);
+    c->conversions.SetThreads(threads);
     c->frame = av_frame_alloc();
     c->frame->format = c->ctx->pix_fmt;
     c->frame->width = width;
@@ -199,6 +201,7 @@ DNX_EXPORT int DNX_CreateDecoder(int cid, int depth, int color, int layout, int 
     c->pitch = pitch > 0 ? pitch : standin::LineBytes(c->layout, width);
     c->ctx = avcodec_alloc_context3(codec);
     standin::SetThreads(c->ctx, threads);
+    c->conversions.SetThreads(threads);
     c->frame = av_frame_alloc();
     if (avcodec_open2(c->ctx, codec, nullptr) < 0) {
         delete c;
@@ -216,7 +219,8 @@ DNX_EXPORT int DNX_EncodeFrame(void* handle, const void* source, void* target, u
         return kBadArgument;
     *compressedSize = 0;
     if (av_frame_make_writable(c->frame) < 0 ||
-        !standin::PackedToFrame(c->layout, static_cast<const uint8_t*>(source), c->pitch, sourceBytes, c->frame))
+        !c->conversions.PackedToFrame(c->layout, static_cast<const uint8_t*>(source), c->pitch, sourceBytes,
+                                      c->frame))
         return kBadArgument;
     const int64_t n = standin::EncodeOne(c->ctx, c->frame, static_cast<uint8_t*>(target), targetSize);
     if (n <= 0)
@@ -236,8 +240,8 @@ DNX_EXPORT int DNX_DecodeFrame(void* handle, const void* source, void* target, u
     // The frame must be the raster this decoder was made for.
     if (c->frame->width != c->width || c->frame->height != c->height)
         return kBadArgument;
-    return standin::FrameToPacked(c->frame, c->layout, static_cast<uint8_t*>(target), c->pitch, targetSize, c->width,
-                                  c->height)
+    return c->conversions.FrameToPacked(c->frame, c->layout, static_cast<uint8_t*>(target), c->pitch, targetSize,
+                                        c->width, c->height)
                ? kOk
                : kTooSmall;
 }

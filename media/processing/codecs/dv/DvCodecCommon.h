@@ -15,6 +15,7 @@ struct Coder {
     AVCodecContext* ctx = nullptr;
     AVFrame* frame = nullptr;
     int width = 0, height = 0, format = 0;
+    standin::Conversions conversions;
     ~Coder()
     {
         av_frame_free(&frame);

@@ -50,8 +50,8 @@ DV_EXPORT int DVDecompressBuffer(void* handle, const uint8_t* source, int size, 
         return 0;
     if (!standin::DecodeOne(c->ctx, source, size, c->frame))
         return 0;
-    return standin::FrameToPacked(c->frame, standin::Layout::Uyvy, target, pitch, int64_t(pitch) * height, width,
-                                  height)
+    return c->conversions.FrameToPacked(c->frame, standin::Layout::Uyvy, target, pitch, int64_t(pitch) * height,
+                                        width, height)
                ? 1
                : 0;
 }

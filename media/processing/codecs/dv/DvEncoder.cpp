@@ -83,7 +83,8 @@ DV_EXPORT int DVCompressBuffer(void* handle, const uint8_t* source, int pitch, u
         if (f.format != encoderFormat || f.width != width || f.height != height)
             continue;
         if (!Prepare(c, f) || av_frame_make_writable(c->frame) < 0 ||
-            !standin::PackedToFrame(standin::Layout::Uyvy, source, pitch, int64_t(pitch) * height, c->frame))
+            !c->conversions.PackedToFrame(standin::Layout::Uyvy, source, pitch, int64_t(pitch) * height,
+                                          c->frame))
             return 0;
         const int64_t n = standin::EncodeOne(c->ctx, c->frame, target, capacity);
         return n > 0 ? int(n) : 0;

@@ -1,6 +1,9 @@
 // Pixel layout moves and synchronous coding for the stand-in codec libraries.
 #include "StandinFrames.h"
 
+#include "base/common/ZAVWorkPool.h"
+#include "media/processing/converters/planes/V210Planes.h"
+
 extern "C" {
 #include <libavutil/imgutils.h>
 #include <libavutil/log.h>
@@ -14,6 +17,9 @@ extern "C" {
 namespace standin {
 
 namespace {
+
+// The widest raster the coders take.
+constexpr int kMaxWidth = 8192;
 
 // A codec library reports through its return values, not on the
 // program's standard error.
@@ -33,59 +39,87 @@ AVPixelFormat PackedFormat(Layout layout)
     return AV_PIX_FMT_NONE;
 }
 
-// Converts between two images of equal raster or scales; false on failure.
-bool Convert(const uint8_t* const srcData[4], const int srcPitch[4], AVPixelFormat srcFormat, int srcW, int srcH,
-             uint8_t* const dstData[4], const int dstPitch[4], AVPixelFormat dstFormat, int dstW, int dstH)
+// The scaler of one conversion, kept in *cached while its formats and
+// rasters stay the same; false on failure.
+bool Convert(SwsContext** cached, const uint8_t* const srcData[4], const int srcPitch[4], AVPixelFormat srcFormat,
+             int srcW, int srcH, uint8_t* const dstData[4], const int dstPitch[4], AVPixelFormat dstFormat, int dstW,
+             int dstH)
 {
-    SwsContext* sws = sws_getContext(srcW, srcH, srcFormat, dstW, dstH, dstFormat,
-                                     SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr,
-                                     nullptr);
-    if (!sws)
+    *cached = sws_getCachedContext(*cached, srcW, srcH, srcFormat, dstW, dstH, dstFormat,
+                                   SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, nullptr, nullptr, nullptr);
+    if (!*cached)
         return false;
-    const int lines = sws_scale(sws, srcData, srcPitch, 0, srcH, dstData, dstPitch);
-    sws_freeContext(sws);
-    return lines == dstH;
+    return sws_scale(*cached, srcData, srcPitch, 0, srcH, dstData, dstPitch) == dstH;
 }
 
-// v210 is the 4:2:2 sample stream Cb Y Cr Y ... at 10 bits, three samples
-// to each little-endian 32-bit word.
-void UnpackV210Line(const uint8_t* line, int width, uint16_t* y, uint16_t* cb, uint16_t* cr)
+template <typename Sample>
+Sample* PlaneRow(const AVFrame* f, int plane, int row)
 {
-    const int samples = 2 * width;
-    for (int s = 0; s < samples; ++s) {
-        const int w = s / 3;
-        const uint32_t word = uint32_t(line[4 * w]) | uint32_t(line[4 * w + 1]) << 8 |
-                              uint32_t(line[4 * w + 2]) << 16 | uint32_t(line[4 * w + 3]) << 24;
-        const uint16_t v = uint16_t((word >> (10 * (s % 3))) & 0x3FF);
-        const int pair = s / 4;
-        switch (s % 4) {
-        case 0: cb[pair] = v; break;
-        case 1: y[2 * pair] = v; break;
-        case 2: cr[pair] = v; break;
-        case 3: y[2 * pair + 1] = v; break;
-        }
-    }
+    return reinterpret_cast<Sample*>(f->data[plane] + int64_t(f->linesize[plane]) * row);
 }
 
-void PackV210Line(uint8_t* line, int64_t pitch, int width, const uint16_t* y, const uint16_t* cb,
-                  const uint16_t* cr)
+// Runs rows(first, end) over bands of a frame's rows on the calling thread
+// and up to threads - 1 helpers of the work pool.
+template <typename Rows>
+void ForRows(int height, int threads, const Rows& rows)
 {
-    std::memset(line, 0, size_t(pitch));
-    const int samples = 2 * width;
-    for (int s = 0; s < samples; ++s) {
-        const int pair = s / 4;
-        uint32_t v = 0;
-        switch (s % 4) {
-        case 0: v = cb[pair]; break;
-        case 1: v = y[2 * pair]; break;
-        case 2: v = cr[pair]; break;
-        case 3: v = y[2 * pair + 1]; break;
-        }
-        const int w = s / 3;
-        const uint32_t bits = (v & 0x3FF) << (10 * (s % 3));
-        for (int b = 0; b < 4; ++b)
-            line[4 * w + b] |= uint8_t(bits >> (8 * b));
+    constexpr int kBand = 16;
+    const int bands = (height + kBand - 1) / kBand;
+    ZAVWorkPool::Run(bands, std::max(threads, 1) - 1,
+                     [&](int b) { rows(b * kBand, std::min(height, (b + 1) * kBand)); });
+}
+
+// v210 rows into the planes of f, which are 10-bit, or 8-bit with the
+// dither libswscale gives (through a row of 10-bit samples); false for
+// other formats.
+bool UnpackV210(const uint8_t* src, int64_t pitch, AVFrame* f, int threads)
+{
+    const zavconv::V210PlaneKernels& k = zavconv::V210Planes();
+    const int w = f->width, chroma = (w + 1) / 2;
+    if (f->format == AV_PIX_FMT_YUV422P10LE) {
+        ForRows(f->height, threads, [&](int first, int end) {
+            for (int row = first; row < end; ++row)
+                k.toPlanes(src + pitch * row, w, PlaneRow<uint16_t>(f, 0, row), PlaneRow<uint16_t>(f, 1, row),
+                           PlaneRow<uint16_t>(f, 2, row));
+        });
+        return true;
     }
+    if (f->format != AV_PIX_FMT_YUV422P || w > kMaxWidth)
+        return false;
+    ForRows(f->height, threads, [&](int first, int end) {
+        uint16_t y[kMaxWidth], cb[kMaxWidth / 2], cr[kMaxWidth / 2];
+        for (int row = first; row < end; ++row) {
+            k.toPlanes(src + pitch * row, w, y, cb, cr);
+            k.narrowTo8(y, w, row, PlaneRow<uint8_t>(f, 0, row));
+            k.narrowTo8(cb, chroma, row, PlaneRow<uint8_t>(f, 1, row));
+            k.narrowTo8(cr, chroma, row, PlaneRow<uint8_t>(f, 2, row));
+        }
+    });
+    return true;
+}
+
+// The 10-bit or 8-bit planes of f into v210 rows, the rest of each line
+// zero; false for other formats.
+bool PackV210(const AVFrame* f, uint8_t* dst, int64_t pitch, int threads)
+{
+    const zavconv::V210PlaneKernels& k = zavconv::V210Planes();
+    const bool ten = f->format == AV_PIX_FMT_YUV422P10LE;
+    if (!ten && f->format != AV_PIX_FMT_YUV422P)
+        return false;
+    const int64_t used = zavconv::V210SampleBytes(f->width);
+    ForRows(f->height, threads, [&](int first, int end) {
+        for (int row = first; row < end; ++row) {
+            uint8_t* line = dst + pitch * row;
+            if (ten)
+                k.fromPlanes(PlaneRow<uint16_t>(f, 0, row), PlaneRow<uint16_t>(f, 1, row),
+                             PlaneRow<uint16_t>(f, 2, row), f->width, line);
+            else
+                k.fromPlanes8(PlaneRow<uint8_t>(f, 0, row), PlaneRow<uint8_t>(f, 1, row),
+                              PlaneRow<uint8_t>(f, 2, row), f->width, line);
+            std::memset(line + used, 0, size_t(pitch - used));
+        }
+    });
+    return true;
 }
 
 } // namespace
@@ -101,60 +135,69 @@ int64_t LineBytes(Layout layout, int width)
     return 0;
 }
 
-bool PackedToFrame(Layout layout, const uint8_t* src, int64_t pitch, int64_t size, AVFrame* frame)
+Conversions::~Conversions()
+{
+    sws_freeContext(m_toFrame);
+    sws_freeContext(m_fromFrame);
+    av_frame_free(&m_planes);
+}
+
+AVFrame* Conversions::Planes(int width, int height)
+{
+    if (m_planes && (m_planes->width != width || m_planes->height != height))
+        av_frame_free(&m_planes);
+    if (!m_planes) {
+        m_planes = av_frame_alloc();
+        if (!m_planes)
+            return nullptr;
+        m_planes->format = AV_PIX_FMT_YUV422P10LE;
+        m_planes->width = width;
+        m_planes->height = height;
+        if (av_frame_get_buffer(m_planes, 0) != 0)
+            av_frame_free(&m_planes);
+    }
+    return m_planes;
+}
+
+bool Conversions::PackedToFrame(Layout layout, const uint8_t* src, int64_t pitch, int64_t size, AVFrame* frame)
 {
     const int w = frame->width, h = frame->height;
     if (!src || w <= 0 || h <= 0 || pitch < LineBytes(layout, w) || size < pitch * h)
         return false;
     if (layout == Layout::V210) {
-        AVFrame* planes = av_frame_alloc();
-        planes->format = AV_PIX_FMT_YUV422P10LE;
-        planes->width = w;
-        planes->height = h;
-        bool ok = av_frame_get_buffer(planes, 0) == 0;
-        for (int row = 0; ok && row < h; ++row)
-            UnpackV210Line(src + pitch * row, w, reinterpret_cast<uint16_t*>(planes->data[0] + planes->linesize[0] * row),
-                           reinterpret_cast<uint16_t*>(planes->data[1] + planes->linesize[1] * row),
-                           reinterpret_cast<uint16_t*>(planes->data[2] + planes->linesize[2] * row));
-        ok = ok && Convert(planes->data, planes->linesize, AV_PIX_FMT_YUV422P10LE, w, h, frame->data,
-                           frame->linesize, AVPixelFormat(frame->format), w, h);
-        av_frame_free(&planes);
-        return ok;
+        if (UnpackV210(src, pitch, frame, m_threads))
+            return true;
+        AVFrame* planes = Planes(w, h);
+        if (!planes)
+            return false;
+        UnpackV210(src, pitch, planes, m_threads);
+        return Convert(&m_toFrame, planes->data, planes->linesize, AV_PIX_FMT_YUV422P10LE, w, h, frame->data,
+                       frame->linesize, AVPixelFormat(frame->format), w, h);
     }
     const uint8_t* data[4] = {src, nullptr, nullptr, nullptr};
     const int pitches[4] = {int(pitch), 0, 0, 0};
-    return Convert(data, pitches, PackedFormat(layout), w, h, frame->data, frame->linesize,
+    return Convert(&m_toFrame, data, pitches, PackedFormat(layout), w, h, frame->data, frame->linesize,
                    AVPixelFormat(frame->format), w, h);
 }
 
-bool FrameToPacked(const AVFrame* frame, Layout layout, uint8_t* dst, int64_t pitch, int64_t size, int width,
-                   int height)
+bool Conversions::FrameToPacked(const AVFrame* frame, Layout layout, uint8_t* dst, int64_t pitch, int64_t size,
+                                int width, int height)
 {
     if (!dst || width <= 0 || height <= 0 || pitch < LineBytes(layout, width) || size < pitch * height)
         return false;
     if (layout == Layout::V210) {
-        std::vector<uint16_t> y(size_t(width) + 2), cb(size_t(width) / 2 + 2), cr(size_t(width) / 2 + 2);
-        AVFrame* planes = av_frame_alloc();
-        planes->format = AV_PIX_FMT_YUV422P10LE;
-        planes->width = width;
-        planes->height = height;
-        bool ok = av_frame_get_buffer(planes, 0) == 0 &&
-                  Convert(frame->data, frame->linesize, AVPixelFormat(frame->format), frame->width, frame->height,
-                          planes->data, planes->linesize, AV_PIX_FMT_YUV422P10LE, width, height);
-        for (int row = 0; ok && row < height; ++row) {
-            // Odd widths leave one chroma sample beyond the plane's width.
-            std::memcpy(y.data(), planes->data[0] + planes->linesize[0] * row, size_t(width) * 2);
-            std::memcpy(cb.data(), planes->data[1] + planes->linesize[1] * row, size_t((width + 1) / 2) * 2);
-            std::memcpy(cr.data(), planes->data[2] + planes->linesize[2] * row, size_t((width + 1) / 2) * 2);
-            PackV210Line(dst + pitch * row, pitch, width, y.data(), cb.data(), cr.data());
-        }
-        av_frame_free(&planes);
-        return ok;
+        if (frame->width == width && frame->height == height && PackV210(frame, dst, pitch, m_threads))
+            return true;
+        AVFrame* planes = Planes(width, height);
+        return planes &&
+               Convert(&m_fromFrame, frame->data, frame->linesize, AVPixelFormat(frame->format), frame->width,
+                       frame->height, planes->data, planes->linesize, AV_PIX_FMT_YUV422P10LE, width, height) &&
+               PackV210(planes, dst, pitch, m_threads);
     }
     uint8_t* data[4] = {dst, nullptr, nullptr, nullptr};
     const int pitches[4] = {int(pitch), 0, 0, 0};
-    return Convert(frame->data, frame->linesize, AVPixelFormat(frame->format), frame->width, frame->height, data,
-                   pitches, PackedFormat(layout), width, height);
+    return Convert(&m_fromFrame, frame->data, frame->linesize, AVPixelFormat(frame->format), frame->width,
+                   frame->height, data, pitches, PackedFormat(layout), width, height);
 }
 
 int64_t EncodeOne(AVCodecContext* ctx, AVFrame* frame, uint8_t* out, int64_t capacity)
