@@ -65,7 +65,7 @@ bool Parser::parse(Lexer *lexer)
     // Where the parser stands: a value must start; a member's name was read;
     // a member or an element is complete (the next token closes or
     // continues the innermost container).
-    enum Where { ValueStart, AfterName, AfterMember, AfterElement };
+    enum Where { ValueStart, MemberName, AfterName, AfterMember, AfterElement };
     m_depth = 0;
     m_result = QVariant();
     Where where = ValueStart;
@@ -96,25 +96,28 @@ bool Parser::parse(Lexer *lexer)
                 Open &open = m_open[size_t(m_depth++)];
                 open.object = token == Lexer::BeginObject;
                 token = lexer->lex();
-                if (token == Lexer::ValueSeparator) {
+                // One comma may open the container; without one, a token that
+                // starts no member (or element) closes it, or is the error there.
+                const bool starts = open.object ? token == Lexer::String : startsValue(token);
+                if (token == Lexer::ValueSeparator)
                     token = lexer->lex();
-                } else if (open.object ? token != Lexer::String : !startsValue(token)) {
-                    where = open.object ? AfterMember : AfterElement; // empty, or an error there
-                    continue;
-                }
-                if (open.object) {
-                    if (token != Lexer::String)
-                        return fail(lexer, QStringLiteral("Expected 'string'"));
-                    open.name = lexer->takeName();
-                    token = lexer->lex();
-                    where = AfterName;
-                }
+                else if (!starts)
+                    where = open.object ? AfterMember : AfterElement;
+                if (where == ValueStart && open.object)
+                    where = MemberName;
                 continue;
             }
             default:
                 return fail(lexer, QString());
             }
             break;
+        case MemberName:
+            if (token != Lexer::String)
+                return fail(lexer, QStringLiteral("Expected 'string'"));
+            m_open[size_t(m_depth - 1)].name = lexer->takeName();
+            token = lexer->lex();
+            where = AfterName;
+            continue;
         case AfterName:
             if (token != Lexer::NameSeparator)
                 return fail(lexer, QStringLiteral("Expected ':'"));
@@ -136,15 +139,7 @@ bool Parser::parse(Lexer *lexer)
             if (token != Lexer::ValueSeparator)
                 return fail(lexer, object ? QStringLiteral("Expected '}', ','") : QStringLiteral("Expected ']', ','"));
             token = lexer->lex();
-            if (!object) {
-                where = ValueStart;
-                continue;
-            }
-            if (token != Lexer::String)
-                return fail(lexer, QStringLiteral("Expected 'string'"));
-            open.name = lexer->takeName();
-            token = lexer->lex();
-            where = AfterName;
+            where = object ? MemberName : ValueStart;
             continue;
         }
         }
