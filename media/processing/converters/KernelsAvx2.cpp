@@ -137,56 +137,75 @@ struct Avx2EncodeV210<Rgb8Layout<R, G, B>, M> {
 
 // ---- YCbCr to 8-bit RGB ------------------------------------------------
 
-// The channel that the output layout puts at byte `pos` (alpha is 255).
-template <int A, int R, int G, int B>
-inline __m256i atByte(int pos, __m256i r, __m256i g, __m256i b) {
-    return pos == R ? r : pos == G ? g : pos == B ? b : _mm256_set1_epi16(255);
-}
+// The decoders' fixed-point matrix as vector constants, built once a row
+// (rebuilt at every step, the broadcasts cost a loop as much as a sixth of
+// its work); yOffset is the luma offset plus `adjust`.
+struct MatrixConsts {
+    __m256i y, yOffset, b, gFromCb, gFromCr, r, alpha;
+    MatrixConsts(const zavconv::DecodeFixed& k, int adjust)
+        : y(_mm256_set1_epi16(k.y)), yOffset(_mm256_set1_epi16(static_cast<int16_t>(k.yOffset + adjust))),
+          b(_mm256_set1_epi16(k.b)), gFromCb(_mm256_set1_epi16(k.gFromCb)), gFromCr(_mm256_set1_epi16(k.gFromCr)),
+          r(_mm256_set1_epi16(k.r)), alpha(_mm256_set1_epi16(255)) {}
+};
 
 // The decoders' fixed-point matrix: Y << 7 with its offset (yq) plus the
 // chroma terms (cbs, crs) give B, G, R in 16-bit lanes, which packus
 // clamps to bytes: bytes 0 and 2 of each pixel in one vector, 1 and 3 in
 // the other, interleaved to byte pairs w01 (pixels' bytes 0-1) and w23.
 template <int A, int R, int G, int B>
-inline void matrixToBytePairs(const zavconv::DecodeFixed& k, __m256i yq, __m256i cbs, __m256i crs, __m256i* w01,
+inline void matrixToBytePairs(const MatrixConsts& m, __m256i yq, __m256i cbs, __m256i crs, __m256i* w01,
                               __m256i* w23) {
-    const __m256i bv = _mm256_srai_epi16(_mm256_adds_epi16(yq, _mm256_mulhrs_epi16(cbs, _mm256_set1_epi16(k.b))), 6);
+    const __m256i bv = _mm256_srai_epi16(_mm256_adds_epi16(yq, _mm256_mulhrs_epi16(cbs, m.b)), 6);
     const __m256i gv = _mm256_srai_epi16(
-        _mm256_adds_epi16(_mm256_adds_epi16(yq, _mm256_mulhrs_epi16(cbs, _mm256_set1_epi16(k.gFromCb))),
-                          _mm256_mulhrs_epi16(crs, _mm256_set1_epi16(k.gFromCr))),
+        _mm256_adds_epi16(_mm256_adds_epi16(yq, _mm256_mulhrs_epi16(cbs, m.gFromCb)), _mm256_mulhrs_epi16(crs, m.gFromCr)),
         6);
-    const __m256i rv = _mm256_srai_epi16(_mm256_adds_epi16(yq, _mm256_mulhrs_epi16(crs, _mm256_set1_epi16(k.r))), 6);
-    const __m256i p02 = _mm256_packus_epi16(atByte<A, R, G, B>(0, rv, gv, bv), atByte<A, R, G, B>(2, rv, gv, bv));
-    const __m256i p13 = _mm256_packus_epi16(atByte<A, R, G, B>(1, rv, gv, bv), atByte<A, R, G, B>(3, rv, gv, bv));
+    const __m256i rv = _mm256_srai_epi16(_mm256_adds_epi16(yq, _mm256_mulhrs_epi16(crs, m.r)), 6);
+    // The channel the output layout puts at byte `pos` (alpha is 255).
+    auto at = [&](int pos) { return pos == R ? rv : pos == G ? gv : pos == B ? bv : m.alpha; };
+    const __m256i p02 = _mm256_packus_epi16(at(0), at(2)), p13 = _mm256_packus_epi16(at(1), at(3));
     *w01 = _mm256_unpacklo_epi8(p02, p13);
     *w23 = _mm256_unpackhi_epi8(p02, p13);
 }
 
-// Sixteen pixels from eight 2vuy pairs (v) and the eight pairs one later
-// (n, whose chroma the odd pixels mean with their own).
-template <int A, int R, int G, int B>
-inline void decode2vuy16(const zavconv::DecodeFixed& k, __m256i v, __m256i n, uint8_t* d) {
-    const __m256i sign = _mm256_set1_epi16(static_cast<int16_t>(0x8000));
-    // Chroma codes in the high bytes (C << 8): Cb, Cr lanes of each pair.
-    // Their unsigned mean with the next pair's keeps the floor of the two
-    // codes' mean in its high byte (the low bytes were zero); its low byte
-    // is masked off. Even pixels take their own chroma, odd ones the means,
-    // and the sign flip makes (C - 128) << 8.
-    const __m256i cs = _mm256_slli_epi16(v, 8);
-    const __m256i mean = _mm256_and_si256(_mm256_avg_epu16(cs, _mm256_slli_epi16(n, 8)),
-                                          _mm256_set1_epi16(static_cast<int16_t>(0xFF00)));
-    const __m256i cbs = _mm256_xor_si256(_mm256_blend_epi16(cs, _mm256_slli_epi32(mean, 16), 0xAA), sign);
-    const __m256i crs = _mm256_xor_si256(_mm256_blend_epi16(_mm256_srli_epi32(cs, 16), mean, 0xAA), sign);
-    // Y << 7 straight from the high bytes.
-    const __m256i yq = _mm256_add_epi16(
-        _mm256_mulhrs_epi16(_mm256_and_si256(_mm256_srli_epi16(v, 1), _mm256_set1_epi16(0x7F80)), _mm256_set1_epi16(k.y)),
-        _mm256_set1_epi16(k.yOffset));
-    // Whole pixels 0-3, 8-11 (lo) and 4-7, 12-15 (hi), joined into two stores.
-    __m256i w01, w23;
-    matrixToBytePairs<A, R, G, B>(k, yq, cbs, crs, &w01, &w23);
+// Pixels 0-3, 8-11 (lo) and 4-7, 12-15 (hi) of sixteen, joined into two
+// stores.
+inline void storeBytePairs(uint8_t* d, __m256i w01, __m256i w23) {
     const __m256i lo = _mm256_unpacklo_epi16(w01, w23), hi = _mm256_unpackhi_epi16(w01, w23);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_permute2x128_si256(lo, hi, 0x20));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32), _mm256_permute2x128_si256(lo, hi, 0x31));
+}
+
+// The 2vuy decoders' own constants, beside the matrix's.
+struct Decode2vuyConsts {
+    MatrixConsts m;
+    __m256i ones, high, sign, cbPick, crPick;
+    explicit Decode2vuyConsts(const zavconv::DecodeFixed& k)
+        : m(k, 0), ones(_mm256_set1_epi32(-1)), high(_mm256_set1_epi16(static_cast<int16_t>(0xFF00))),
+          sign(_mm256_set1_epi16(static_cast<int16_t>(0x7F80))),
+          cbPick(_mm256_setr_epi8(-128, 0, -128, 1, -128, 4, -128, 5, -128, 8, -128, 9, -128, 12, -128, 13,  //
+                                  -128, 0, -128, 1, -128, 4, -128, 5, -128, 8, -128, 9, -128, 12, -128, 13)),
+          crPick(_mm256_setr_epi8(-128, 2, -128, 3, -128, 6, -128, 7, -128, 10, -128, 11, -128, 14, -128, 15,  //
+                                  -128, 2, -128, 3, -128, 6, -128, 7, -128, 10, -128, 11, -128, 14, -128, 15)) {}
+};
+
+// Sixteen pixels from eight 2vuy pairs v. The odd bytes of `own` hold each
+// pair's chroma (a load one byte before v) and those of `next` the next
+// pair's (three bytes after). ~avg(~own, ~next) is the floor of the two
+// codes' mean; one register then holds each pair's chroma (even bytes, from
+// v) and the means (odd bytes), sign-flipped as (C - 128) << 8 wants (the
+// complement undone by the 0x7F), and one shuffle each gives every even
+// pixel its pair's Cb or Cr and every odd pixel the mean. Y << 7 is the
+// average of Y << 8 with zero. All other steps are the reference's.
+template <int A, int R, int G, int B>
+inline void decode2vuy16(const Decode2vuyConsts& c, __m256i v, __m256i own, __m256i next, uint8_t* d) {
+    const __m256i mean = _mm256_avg_epu8(_mm256_xor_si256(own, c.ones), _mm256_xor_si256(next, c.ones));
+    const __m256i x = _mm256_xor_si256(_mm256_blendv_epi8(v, mean, c.high), c.sign);
+    const __m256i cbs = _mm256_shuffle_epi8(x, c.cbPick), crs = _mm256_shuffle_epi8(x, c.crPick);
+    const __m256i y7 = _mm256_avg_epu16(_mm256_and_si256(v, c.high), _mm256_setzero_si256());
+    const __m256i yq = _mm256_add_epi16(_mm256_mulhrs_epi16(y7, c.m.y), c.m.yOffset);
+    __m256i w01, w23;
+    matrixToBytePairs<A, R, G, B>(c.m, yq, cbs, crs, &w01, &w23);
+    storeBytePairs(d, w01, w23);
 }
 
 template <class Out, class M>
@@ -200,15 +219,21 @@ struct Avx2Decode2vuy<Rgba8OutLayout<A, R, G, B>, M> {
         int p = 0;
         // Eight pairs (sixteen pixels) a step while the pair after them
         // exists; a last step of exactly eight pairs makes its last pair
-        // its own neighbour, as the row end does.
-        for (; p + 9 <= pairs; p += 8)
-            decode2vuy16<A, R, G, B>(M::kDecFixed, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * p)),
-                                     _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * p + 4)), d + 8 * p);
-        if (p + 8 == pairs) {
-            const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + 4 * p));
-            decode2vuy16<A, R, G, B>(M::kDecFixed, v,
-                                     _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7)), d + 8 * p);
-            p += 8;
+        // its own neighbour, as the row end does. The row's first step
+        // takes its own chroma from v shifted a byte within each lane (the
+        // byte before the row is never read); the odd bytes are the same.
+        if (pairs >= 9) {
+            const Decode2vuyConsts c(M::kDecFixed);
+            auto at = [s](int offset) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + offset)); };
+            const __m256i first = at(0);
+            decode2vuy16<A, R, G, B>(c, first, _mm256_slli_si256(first, 1), at(3), d);
+            for (p = 8; p + 9 <= pairs; p += 8) decode2vuy16<A, R, G, B>(c, at(4 * p), at(4 * p - 1), at(4 * p + 3), d + 8 * p);
+            if (p + 8 == pairs) {
+                const __m256i v = at(4 * p);
+                const __m256i n = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7));
+                decode2vuy16<A, R, G, B>(c, v, _mm256_slli_si256(v, 1), _mm256_slli_si256(n, 1), d + 8 * p);
+                p += 8;
+            }
         }
         Decode2vuy<Rgba8OutLayout<A, R, G, B>, M>::run(d + 8 * p, s + 4 * p, 2 * (pairs - p));
     }
@@ -276,7 +301,7 @@ inline __m256i load256(const void* p) { return _mm256_loadu_si256(reinterpret_ca
 
 // Blocks 2j and 2j + 1 (pixels 16j..16j+15) of the step at s.
 template <int A, int R, int G, int B>
-inline void decodeV210x16(const zavconv::DecodeFixed& k, const uint8_t* s, int j, uint8_t* d) {
+inline void decodeV210x16(const MatrixConsts& m, const uint8_t* s, int j, uint8_t* d) {
     const __m128i* p0 = reinterpret_cast<const __m128i*>(s + kV210Blocks.at[2 * j]);
     const __m128i* p1 = reinterpret_cast<const __m128i*>(s + kV210Blocks.at[2 * j + 1]);
     const __m256i w0 = _mm256_loadu2_m128i(p1, p0), w1 = _mm256_loadu2_m128i(p1 + 1, p0 + 1);
@@ -289,8 +314,7 @@ inline void decodeV210x16(const zavconv::DecodeFixed& k, const uint8_t* s, int j
     // Y << 5, limited to 64..940.
     const __m256i y =
         _mm256_min_epi16(_mm256_max_epi16(field(kFieldY, yMask), _mm256_set1_epi16(64 << 5)), _mm256_set1_epi16(940 << 5));
-    const __m256i yq = _mm256_add_epi16(_mm256_mulhrs_epi16(y, _mm256_set1_epi16(k.y)),
-                                        _mm256_set1_epi16(static_cast<int16_t>(k.yOffset - 32)));
+    const __m256i yq = _mm256_add_epi16(_mm256_mulhrs_epi16(y, m.y), m.yOffset);
     // C << 6: the unsigned mean of two is (a + b) << 5 exactly, and the mask
     // floors it to the codes' mean << 6; limited to 64..960, the sign flip
     // makes (C - 512) << 6.
@@ -301,18 +325,17 @@ inline void decodeV210x16(const zavconv::DecodeFixed& k, const uint8_t* s, int j
         return _mm256_xor_si256(l, _mm256_set1_epi16(static_cast<int16_t>(0x8000)));
     };
     __m256i w01, w23;
-    matrixToBytePairs<A, R, G, B>(k, yq, chroma(kFieldCb, kFieldCbNext), chroma(kFieldCr, kFieldCrNext), &w01, &w23);
-    const __m256i lo = _mm256_unpacklo_epi16(w01, w23), hi = _mm256_unpackhi_epi16(w01, w23);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_permute2x128_si256(lo, hi, 0x20));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32), _mm256_permute2x128_si256(lo, hi, 0x31));
+    matrixToBytePairs<A, R, G, B>(m, yq, chroma(kFieldCb, kFieldCbNext), chroma(kFieldCr, kFieldCrNext), &w01, &w23);
+    storeBytePairs(d, w01, w23);
 }
 
 template <class Out, class M>
 struct Avx2DecodeV210;
 template <int A, int R, int G, int B, class M>
 struct Avx2DecodeV210<Rgba8OutLayout<A, R, G, B>, M> {
-    static void step(const uint8_t* s, uint8_t* d) {
-        for (int j = 0; j < 3; ++j) decodeV210x16<A, R, G, B>(M::kDecFixed10, s, j, d + 64 * j);
+    // The 10-bit samples enter the matrix at Y << 5, so the offset is 32 less.
+    static void step(const MatrixConsts& m, const uint8_t* s, uint8_t* d) {
+        for (int j = 0; j < 3; ++j) decodeV210x16<A, R, G, B>(m, s, j, d + 64 * j);
     }
     // Whole steps while the group after them exists; the row's last (at
     // most eight) groups run the same step on a copy followed by the last
@@ -322,15 +345,16 @@ struct Avx2DecodeV210<Rgba8OutLayout<A, R, G, B>, M> {
         const uint8_t* s = static_cast<const uint8_t*>(src);
         uint8_t* d = static_cast<uint8_t*>(dst);
         const int groups = (width + 5) / 6;
+        const MatrixConsts m(M::kDecFixed10, -32);
         int g = 0;
-        for (; g + 9 <= groups; g += 8) step(s + 16 * g, d + 24 * g);
+        for (; g + 9 <= groups; g += 8) step(m, s + 16 * g, d + 24 * g);
         if (g >= groups) return;
         alignas(32) uint8_t in[16 * 9] = {};
         alignas(32) uint8_t out[4 * 48];
         const int rest = groups - g;
         std::memcpy(in, s + 16 * g, static_cast<size_t>(16 * rest));
         std::memcpy(in + 16 * rest, s + 16 * (groups - 1), 4);
-        step(in, out);
+        step(m, in, out);
         std::memcpy(d + 24 * g, out, static_cast<size_t>(4 * (width - 6 * g)));
     }
 };
