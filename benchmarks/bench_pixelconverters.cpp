@@ -1,9 +1,13 @@
 // The pixel converters the engines run on every frame, at 1920x1080 and
 // 3840x2160, on one thread (a row loop) and on all threads (SSE_Frame),
 // beside what a user would pick instead: libswscale with libavcodec's v210
-// encoder and decoder, libyuv where it has the conversion, and memcpy of
-// the same bytes (on all threads both as an OpenMP team and through the
-// frame runner's pool). Those libraries are linked into this benchmark only.
+// encoder and decoder, the fastest pipeline of those libraries and libyuv
+// (libavcodec's v210 decoder then libyuv's 10-bit 4:2:2 to ARGB; libyuv's
+// ARGB to 4:2:2 planes then the v210 encoder), libyuv alone where it has the
+// conversion, and memcpy of the same bytes (on all threads both as an OpenMP
+// team and through the frame runner's pool). Every row converts one frame
+// untimed first, so no row pays for paging in its buffers. Those libraries
+// are linked into this benchmark only.
 #include "media/processing/converters/ConverterDispatch.h"
 #include "media/processing/converters/ConverterRegistry.h"
 #include "media/processing/converters/PixelConverters.h"
@@ -49,6 +53,16 @@ std::vector<uint8_t> sourceFrame(zavconv::RowFormat f, int w, int h) {
     return b;
 }
 
+// One untimed pass of work, then the timed ones.
+template <typename Work>
+void warmedLoop(benchmark::State& st, const Work& work) {
+    work();
+    for (auto _ : st) {
+        work();
+        benchmark::ClobberMemory();
+    }
+}
+
 // Converter `name` run through `fn`: its exported entry point, or one
 // kernel set's own kernel.
 void runConverter(benchmark::State& st, const char* name, SSE_RowConverter fn, bool allThreads) {
@@ -58,15 +72,14 @@ void runConverter(benchmark::State& st, const char* name, SSE_RowConverter fn, b
     const int dstStep = static_cast<int>(zavconv::RowBytes(c->dst, s.w));
     const auto src = sourceFrame(c->src, s.w, s.h);
     std::vector<uint8_t> dst(static_cast<size_t>(dstStep) * s.h);
-    for (auto _ : st) {
+    warmedLoop(st, [&] {
         if (allThreads) {
             SSE_Frame(fn, dst.data(), dstStep, src.data(), srcStep, s.w, s.h);
         } else {
             for (int y = 0; y < s.h; ++y)
                 fn(dst.data() + static_cast<size_t>(y) * dstStep, src.data() + static_cast<size_t>(y) * srcStep, s.w);
         }
-        benchmark::ClobberMemory();
-    }
+    });
     st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(src.size()));
 }
 
@@ -95,7 +108,7 @@ void copyFrame(benchmark::State& st, int bppTimes2, bool allThreads) {
     const size_t n = static_cast<size_t>(s.w) * s.h * bppTimes2 / 2;
     const auto src = randomBytes(n);
     std::vector<uint8_t> dst(n);
-    for (auto _ : st) {
+    warmedLoop(st, [&] {
         if (allThreads) {
 #pragma omp parallel
             {
@@ -106,8 +119,7 @@ void copyFrame(benchmark::State& st, int bppTimes2, bool allThreads) {
         } else {
             std::memcpy(dst.data(), src.data(), n);
         }
-        benchmark::ClobberMemory();
-    }
+    });
     st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(n));
 }
 
@@ -120,10 +132,7 @@ void copyFramePool(benchmark::State& st, int bppTimes2) {
     const int step = s.w * bppTimes2 / 2;
     const auto src = randomBytes(static_cast<size_t>(step) * s.h);
     std::vector<uint8_t> dst(src.size());
-    for (auto _ : st) {
-        SSE_Frame(&copyRow, dst.data(), step, src.data(), step, step, s.h);
-        benchmark::ClobberMemory();
-    }
+    warmedLoop(st, [&] { SSE_Frame(&copyRow, dst.data(), step, src.data(), step, step, s.h); });
     st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(src.size()));
 }
 
@@ -163,12 +172,12 @@ void ffmpegToV210(benchmark::State& st, AVPixelFormat from, int srcBpp2, AVPixel
     AVPacket* pkt = av_packet_alloc();
     const uint8_t* in[1] = {src.data()};
     const int inStep[1] = {s.w * srcBpp2 / 2};
-    for (auto _ : st) {
+    warmedLoop(st, [&] {
         sws_scale(sws.ctx, in, inStep, 0, s.h, fr->data, fr->linesize);
         avcodec_send_frame(enc, fr);
         avcodec_receive_packet(enc, pkt);
         av_packet_unref(pkt);
-    }
+    });
     av_packet_free(&pkt);
     av_frame_free(&fr);
     avcodec_free_context(&enc);
@@ -184,7 +193,7 @@ void ffmpegSws(benchmark::State& st, AVPixelFormat from, int srcBpp2, AVPixelFor
     const int inStep[1] = {s.w * srcBpp2 / 2};
     uint8_t* out[1] = {dst.data()};
     const int outStep[1] = {s.w * dstBpp2 / 2};
-    for (auto _ : st) sws_scale(sws.ctx, in, inStep, 0, s.h, out, outStep);
+    warmedLoop(st, [&] { sws_scale(sws.ctx, in, inStep, 0, s.h, out, outStep); });
     st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(src.size()));
 }
 
@@ -203,7 +212,7 @@ void ffmpegFromV210(benchmark::State& st, bool bt709) {
     Sws sws(s.w, s.h, AV_PIX_FMT_YUV422P10, AV_PIX_FMT_BGRA, bt709);
     uint8_t* out[1] = {dst.data()};
     const int outStep[1] = {4 * s.w};
-    for (auto _ : st) {
+    warmedLoop(st, [&] {
         pkt->data = v210.data();
         pkt->size = static_cast<int>(v210.size());
         avcodec_send_packet(dec, pkt);
@@ -211,7 +220,7 @@ void ffmpegFromV210(benchmark::State& st, bool bt709) {
             sws_scale(sws.ctx, fr->data, fr->linesize, 0, s.h, out, outStep);
             av_frame_unref(fr);
         }
-    }
+    });
     av_frame_free(&fr);
     pkt->data = nullptr, pkt->size = 0;
     av_packet_free(&pkt);
@@ -225,15 +234,97 @@ void yuvToUyvy(benchmark::State& st) {
     const Size s = kSizes[st.range(0)];
     const auto src = randomBytes(static_cast<size_t>(s.w) * s.h * 4);
     std::vector<uint8_t> dst(static_cast<size_t>(s.w) * s.h * 2);
-    for (auto _ : st) libyuv::ARGBToUYVY(src.data(), 4 * s.w, dst.data(), 2 * s.w, s.w, s.h);
+    warmedLoop(st, [&] { libyuv::ARGBToUYVY(src.data(), 4 * s.w, dst.data(), 2 * s.w, s.w, s.h); });
     st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(src.size()));
 }
 void yuvFromUyvy(benchmark::State& st) {
     const Size s = kSizes[st.range(0)];
     const auto src = randomBytes(static_cast<size_t>(s.w) * s.h * 2);
     std::vector<uint8_t> dst(static_cast<size_t>(s.w) * s.h * 4);
-    for (auto _ : st) libyuv::UYVYToARGB(src.data(), 2 * s.w, dst.data(), 4 * s.w, s.w, s.h);
+    warmedLoop(st, [&] { libyuv::UYVYToARGB(src.data(), 2 * s.w, dst.data(), 4 * s.w, s.w, s.h); });
     st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(src.size()));
+}
+
+// ---- the fastest peer pipelines --------------------------------------------
+
+// libavcodec's v210 encoder on 8-bit 4:2:2 planes that `fill` writes.
+template <typename Fill>
+void planesThenV210(benchmark::State& st, int64_t srcBytes, const Fill& fill) {
+    const Size s = kSizes[st.range(0)];
+    const AVCodec* codec = avcodec_find_encoder(AV_CODEC_ID_V210);
+    AVCodecContext* enc = avcodec_alloc_context3(codec);
+    enc->width = s.w, enc->height = s.h, enc->pix_fmt = AV_PIX_FMT_YUV422P, enc->time_base = {1, 25};
+    if (avcodec_open2(enc, codec, nullptr) < 0) {
+        st.SkipWithError("v210 encoder");
+        avcodec_free_context(&enc);
+        return;
+    }
+    AVFrame* fr = newFrame(s.w, s.h, AV_PIX_FMT_YUV422P);
+    AVPacket* pkt = av_packet_alloc();
+    warmedLoop(st, [&] {
+        fill(fr);
+        avcodec_send_frame(enc, fr);
+        avcodec_receive_packet(enc, pkt);
+        av_packet_unref(pkt);
+    });
+    av_packet_free(&pkt);
+    av_frame_free(&fr);
+    avcodec_free_context(&enc);
+    st.SetBytesProcessed(st.iterations() * srcBytes);
+}
+
+// libyuv's ARGB (BGRA in memory) to 4:2:2 planes, then the v210 encoder.
+// libyuv's RGB to YCbCr is BT.601 only: the BT.709 rows compare with the
+// same work under the other matrix.
+void peerBgraToV210(benchmark::State& st) {
+    const Size s = kSizes[st.range(0)];
+    const auto src = randomBytes(static_cast<size_t>(s.w) * s.h * 4);
+    planesThenV210(st, static_cast<int64_t>(src.size()), [&](AVFrame* f) {
+        libyuv::ARGBToI422(src.data(), 4 * s.w, f->data[0], f->linesize[0], f->data[1], f->linesize[1], f->data[2],
+                           f->linesize[2], s.w, s.h);
+    });
+}
+
+// libyuv's UYVY to 4:2:2 planes, then the v210 encoder.
+void peerUyvyToV210(benchmark::State& st) {
+    const Size s = kSizes[st.range(0)];
+    const auto src = randomBytes(static_cast<size_t>(s.w) * s.h * 2);
+    planesThenV210(st, static_cast<int64_t>(src.size()), [&](AVFrame* f) {
+        libyuv::UYVYToI422(src.data(), 2 * s.w, f->data[0], f->linesize[0], f->data[1], f->linesize[1], f->data[2],
+                           f->linesize[2], s.w, s.h);
+    });
+}
+
+// libavcodec's v210 decoder, then libyuv's 10-bit 4:2:2 to ARGB (BGRA in
+// memory): H210 for BT.709, I210 for BT.601.
+void peerV210ToBgra(benchmark::State& st, bool bt709) {
+    const Size s = kSizes[st.range(0)];
+    const int stride = (s.w + 47) / 48 * 128;
+    auto v210 = sourceFrame(zavconv::RowFormat::V210, stride / 16 * 6, s.h);
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_V210);
+    AVCodecContext* dec = avcodec_alloc_context3(codec);
+    dec->width = s.w, dec->height = s.h;
+    avcodec_open2(dec, codec, nullptr);
+    AVPacket* pkt = av_packet_alloc();
+    AVFrame* fr = av_frame_alloc();
+    std::vector<uint8_t> dst(static_cast<size_t>(s.w) * s.h * 4);
+    auto plane = [&](int i) { return reinterpret_cast<const uint16_t*>(fr->data[i]); };
+    warmedLoop(st, [&] {
+        pkt->data = v210.data();
+        pkt->size = static_cast<int>(v210.size());
+        avcodec_send_packet(dec, pkt);
+        if (avcodec_receive_frame(dec, fr) == 0) {
+            (bt709 ? libyuv::H210ToARGB : libyuv::I210ToARGB)(plane(0), fr->linesize[0] / 2, plane(1),
+                                                              fr->linesize[1] / 2, plane(2), fr->linesize[2] / 2,
+                                                              dst.data(), 4 * s.w, s.w, s.h);
+            av_frame_unref(fr);
+        }
+    });
+    av_frame_free(&fr);
+    pkt->data = nullptr, pkt->size = 0;
+    av_packet_free(&pkt);
+    avcodec_free_context(&dec);
+    st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(v210.size()));
 }
 
 #define SIZES ->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime()
@@ -276,6 +367,10 @@ BENCHMARK_CAPTURE(ffmpegSws, CbYCrY8_To_BGRA_601, AV_PIX_FMT_UYVY422, 4, AV_PIX_
 BENCHMARK_CAPTURE(ffmpegFromV210, v210_To_BGRA_709, true) SIZES;
 BENCHMARK(yuvToUyvy) SIZES;
 BENCHMARK(yuvFromUyvy) SIZES;
+BENCHMARK(peerBgraToV210) SIZES;
+BENCHMARK(peerUyvyToV210) SIZES;
+BENCHMARK_CAPTURE(peerV210ToBgra, v210_To_BGRA_709, true) SIZES;
+BENCHMARK_CAPTURE(peerV210ToBgra, v210_To_BGRA_601, false) SIZES;
 BENCHMARK_CAPTURE(copyFrame, bgra_1thread, 8, false) SIZES;
 BENCHMARK_CAPTURE(copyFrame, bgra_allthreads, 8, true) SIZES;
 BENCHMARK_CAPTURE(copyFrame, v210_1thread, 16 * 2 / 6, false) SIZES;
