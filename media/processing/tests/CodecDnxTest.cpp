@@ -6,6 +6,7 @@
 #include "CodecCardSupport.h"
 
 #include "LoaderTestSupport.h"
+#include "base/tests/support/OutsideTools.h"
 #include "media/processing/codecs/DynlibDnxHd.h"
 #include "media/processing/codecs/RynCodecAvidDnx.h"
 #include "media/processing/codecs/RynPack.h"
@@ -377,6 +378,7 @@ TEST(CodecDnx, InstancesCodeConcurrently)
 // of the decoded picture.
 TEST(CodecDnx, V210CodesAsFfmpegBitForBit)
 {
+    ZAV_NEED_TOOLS("ffmpeg");
     DnxCodec codec;
     struct Case {
         uint32_t out;

@@ -7,6 +7,8 @@
 // 8 bits with the same dither.
 #include "media/processing/converters/planes/V210Planes.h"
 
+#include "base/tests/support/OutsideTools.h"
+
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -203,8 +205,7 @@ class V210PlanesFfmpegTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (std::system("ffmpeg -hide_banner -version >/dev/null 2>&1") != 0)
-            GTEST_SKIP() << "no ffmpeg";
+        ZAV_NEED_TOOLS("ffmpeg");
         dir_ = std::string(ZAV_TEST_OUT) + "/v210-planes-" + std::to_string(getpid());
         ASSERT_EQ(std::system(("mkdir -p " + dir_).c_str()), 0);
     }
