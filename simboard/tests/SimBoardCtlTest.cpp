@@ -177,3 +177,39 @@ TEST_F(SimBoardCtl, ChoosesInputSourcesAndStepsTheClock) {
         EXPECT_EQ(rc, 2) << bad;
     }
 }
+
+// Every failure says why, and a command that changes nothing says so: a free
+// clock is not stepped (and the tool tells how to take it over), a create
+// that names no board makes none and fails, a repeated mode or an empty step
+// reports that nothing changed, and a board that is not a number is named.
+TEST_F(SimBoardCtl, FailuresSayWhyAndIdleCommandsSaySo) {
+    struct Case {
+        const char* args;
+        int status;
+        const char* says;
+    };
+    const Case cases[] = {
+        {"clock 0 advance 40", 1, "runs free and cannot be stepped; 'clock 0 controlled' first"},
+        {"clock 0 frames 1 2", 1, "runs free and cannot be stepped"},
+        {"clock 0 free", 0, "already free: nothing changed"},
+        {"create none", 1, "'none' names no board: nothing created"},
+        {"create '# nothing'", 1, "names no board: nothing created"},
+        {"clock x controlled", 1, "'x' is not a board number"},
+        {"source x 1 generator", 1, "'x' is not a board number"},
+        {"clock 7 controlled", 1, "no board 7"},
+        {"clock 0 controlled", 0, "board 0 clock controlled at"},
+        {"clock 0 controlled", 0, "already controlled: nothing changed"},
+        {"clock 0 advance 0", 0, "did not move"},
+        {"clock 0 frames 1 0", 0, "did not move"},
+        {"clock 0 advance 40", 0, "board 0 clock controlled at"},
+        {"clock 0 free", 0, "board 0 clock free at"},
+    };
+    for (const Case& c : cases) {
+        int rc = -1;
+        const std::string out = Run(c.args, &rc);
+        EXPECT_EQ(rc, c.status) << c.args << ": " << out;
+        EXPECT_NE(out.find(c.says), std::string::npos) << c.args << ": " << out;
+    }
+    // Nothing was made by the creates that named no board.
+    EXPECT_EQ(Run("list").find("1:"), std::string::npos);
+}

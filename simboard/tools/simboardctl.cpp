@@ -139,6 +139,12 @@ int Create(int argc, char** argv) {
         std::fprintf(stderr, "simboardctl: %s\n", error.c_str());
         return 1;
     }
+    // "none" (or only comments) names no board: nothing would be made, and a
+    // script that asked for a board must not carry on as if it had one.
+    if (boards.empty()) {
+        std::fprintf(stderr, "simboardctl: '%s' names no board: nothing created\n", text.c_str());
+        return 1;
+    }
     ZAVSimBoardRegistry registry;
     if (!registry.Attach(&error)) {
         std::fprintf(stderr, "simboardctl: %s\n", error.c_str());
@@ -198,10 +204,15 @@ int Registers(int argc, char** argv) {
 int VirtualRegisters(const char* arg) {
     CVRDWinDriverInterface card;
     if (!OpenBoard(arg, card)) return 1;
+    int shown = 0;
     for (uint32_t r = 10000; r < 14096; ++r) {
         uint32_t v = 0;
-        if (card.ReadRegister(r, v) && v != 0) std::printf("%5u: 0x%08x (%u)\n", r, v, v);
+        if (card.ReadRegister(r, v) && v != 0) {
+            std::printf("%5u: 0x%08x (%u)\n", r, v, v);
+            ++shown;
+        }
     }
+    if (shown == 0) std::printf("no virtual register of board %s is set\n", arg);
     return 0;
 }
 
@@ -210,7 +221,10 @@ int Owner(const char* arg) {
     if (!OpenBoard(arg, card)) return 1;
     uint32_t code = 0, count = 0;
     int32_t pid = 0;
-    if (!card.GetBoardOwner(code, pid) || !card.ReadRegister(10055, count)) return 1;
+    if (!card.GetBoardOwner(code, pid) || !card.ReadRegister(10055, count)) {
+        std::fprintf(stderr, "simboardctl: board %s: its owner registers cannot be read\n", arg);
+        return 1;
+    }
     if (pid == 0) {
         std::printf("free\n");
         return 0;
@@ -264,7 +278,10 @@ int Signal(const std::string& kind, int argc, char** argv) {
 
 std::unique_ptr<ZAVSimBoard> AttachBoard(const char* arg) {
     uint32_t index = 0;
-    if (!ParseNumber(arg, &index)) return nullptr;
+    if (!ParseNumber(arg, &index)) {
+        std::fprintf(stderr, "simboardctl: '%s' is not a board number\n", arg);
+        return nullptr;
+    }
     ZAVSimBoardRegistry registry;
     ZAVSimBoardRegistry::Entry entry;
     std::string error;
@@ -293,28 +310,67 @@ int Source(int argc, char** argv) {
         return Usage();
     }
     auto board = AttachBoard(argv[0]);
-    if (!board || !board->SetInputSource(input - 1, source)) return 1;
+    if (!board) return 1;
+    if (!board->SetInputSource(input - 1, source)) {
+        std::fprintf(stderr, "simboardctl: board %s: input %u cannot be set (the board is gone)\n", argv[0], input);
+        return 1;
+    }
     return 0;
 }
 
+// The board's time as the clock commands report it.
+void PrintClock(const char* board, ZAVSimBoard& b) {
+    std::printf("board %s clock %s at %.3f ms\n", board, b.IsClockControlled() ? "controlled" : "free",
+                static_cast<double>(b.ClockNs()) / 1e6);
+}
+
 // clock <board> controlled | free | advance <ms> | frames <channel> <n>
+// Every outcome is said: the clock's state and time after a change, what was
+// already so when nothing changed, and why a step was refused.
 int Clock(int argc, char** argv) {
     if (argc < 2) return Usage();
-    std::string what = argv[1];
+    const std::string what = argv[1];
     uint32_t a = 0, b = 0;
-    if ((what == "controlled" || what == "free") && argc == 2) {
-        auto board = AttachBoard(argv[0]);
-        return board && board->SetClockControlled(what == "controlled") ? 0 : 1;
+    const bool mode = (what == "controlled" || what == "free") && argc == 2;
+    const bool advance = what == "advance" && argc == 3 && ParseNumber(argv[2], &a);
+    const bool frames =
+        what == "frames" && argc == 4 && ParseNumber(argv[2], &a) && a >= 1 && a <= 8 && ParseNumber(argv[3], &b);
+    if (!mode && !advance && !frames) return Usage();
+    auto board = AttachBoard(argv[0]);
+    if (!board) return 1;
+    if (mode) {
+        const bool controlled = what == "controlled";
+        if (board->IsClockControlled() == controlled) {
+            std::printf("board %s clock is already %s: nothing changed\n", argv[0], what.c_str());
+            return 0;
+        }
+        if (!board->SetClockControlled(controlled)) {
+            std::fprintf(stderr, "simboardctl: board %s: the clock cannot be changed (the board is gone)\n", argv[0]);
+            return 1;
+        }
+        PrintClock(argv[0], *board);
+        return 0;
     }
-    if (what == "advance" && argc == 3 && ParseNumber(argv[2], &a)) {
-        auto board = AttachBoard(argv[0]);
-        return board && board->AdvanceClock(static_cast<int64_t>(a) * 1000000) ? 0 : 1;
+    if (!board->IsClockControlled()) {
+        std::fprintf(stderr,
+                     "simboardctl: board %s: the clock runs free and cannot be stepped; "
+                     "'clock %s controlled' first\n",
+                     argv[0], argv[0]);
+        return 1;
     }
-    if (what == "frames" && argc == 4 && ParseNumber(argv[2], &a) && a >= 1 && a <= 8 && ParseNumber(argv[3], &b)) {
-        auto board = AttachBoard(argv[0]);
-        return board && board->AdvanceFrames(a - 1, b) ? 0 : 1;
+    const int64_t before = board->ClockNs();
+    const bool ok = advance ? board->AdvanceClock(static_cast<int64_t>(a) * 1000000) : board->AdvanceFrames(a - 1, b);
+    if (!ok) {
+        std::fprintf(stderr, "simboardctl: board %s: the clock cannot be stepped (the board is gone)\n", argv[0]);
+        return 1;
     }
-    return Usage();
+    if (board->ClockNs() == before) {
+        std::printf("board %s clock did not move (a step of nothing): still at %.3f ms\n", argv[0],
+                    static_cast<double>(before) / 1e6);
+        return 0;
+    }
+    PrintClock(argv[0], *board);
+    return 0;
 }
 
 }  // namespace
