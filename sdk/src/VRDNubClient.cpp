@@ -1,7 +1,10 @@
 // Client side of the remote-device protocol: one request, one reply, in
 // order, over a TCP connection. The stream has no sequence numbers, so a
+// reply is taken only where it can answer the request: bytes that arrived
+// before the request went out are read off and dropped, a whole reply of
+// another kind (or a multi-read of other registers) is passed over, and a
 // reply that does not come in time (or comes out of step) ends the
-// connection: a late reply must never answer the next request.
+// connection: a late or repeated reply must never answer the next request.
 #include "sdk/src/VRDNubClient.h"
 
 #include <arpa/inet.h>
@@ -16,6 +19,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -131,43 +135,106 @@ int ReadExactly(int sock, uint8_t* out, size_t bytes, int64_t deadline, bool* ti
     return kVRDNubOK;
 }
 
-// Receives one reply of `type`: the whole declared length, refusing replies
-// that declare more than a packet may hold, carry another type or name, or
-// bring a body shorter than `minBody` (or other than `exactBody` when given).
-int ReceiveReply(int sock, uint32_t version, uint32_t type, size_t minBody, int64_t timeoutMs, Reply* reply,
-                 long exactBody = -1) {
-    int64_t deadline = NowMs() + timeoutMs;
+// Reads one whole packet (header and its declared length) before `deadline`.
+// A packet declaring more than a packet may hold is never read. Running out
+// of time mid-stream leaves it out of step: the connection ends.
+int ReadPacket(int sock, int64_t deadline, uint32_t* version, uint32_t* headerType, std::vector<uint8_t>* rest) {
     uint8_t header[kVRDNubHeaderBytes];
     bool timedOut = false;
     int rc = ReadExactly(sock, header, sizeof(header), deadline, &timedOut);
     // A reply that is late may still come, and would be read as the answer
     // to the next request: the connection ends here.
     if (rc != kVRDNubOK) return timedOut ? kVRDNubBroken : rc;
-    uint32_t replyVersion = Get32(header), replyType = Get32(header + 4), length = Get32(header + 8);
+    *version = Get32(header);
+    *headerType = Get32(header + 4);
+    const uint32_t length = Get32(header + 8);
     if (length > kVRDNubMaxLength) return kVRDNubBroken;  // oversized: never read it
-    std::vector<uint8_t> rest(length);
+    rest->assign(length, 0);
     timedOut = false;
-    rc = ReadExactly(sock, rest.data(), rest.size(), deadline, &timedOut);
+    rc = ReadExactly(sock, rest->data(), rest->size(), deadline, &timedOut);
     if (rc != kVRDNubOK) return timedOut ? kVRDNubBroken : rc;  // half a reply leaves the stream out of step
-    // The open reply's version becomes the protocol version; others must match.
-    uint32_t v = type == kNubOpenR ? replyVersion : version;
-    std::string name = VRDNubPacketName(v, type);
-    if (name.empty() || replyType != VRDNubHeaderType(v, type)) return kVRDNubBroken;
-    if (rest.size() < name.size() + 1 || std::memcmp(rest.data(), name.c_str(), name.size() + 1) != 0)
-        return kVRDNubBroken;
-    size_t body = rest.size() - name.size() - 1;
-    if (body < minBody || (exactBody >= 0 && body != static_cast<size_t>(exactBody))) return kVRDNubBroken;
-    reply->version = replyVersion;
-    reply->body.assign(rest.begin() + static_cast<long>(name.size() + 1), rest.end());
     return kVRDNubOK;
 }
 
+// Whether `rest` (name and body) with `headerType` is a well-formed reply of
+// `type` under protocol `version`.
+bool IsReplyOf(uint32_t version, uint32_t type, uint32_t headerType, const std::vector<uint8_t>& rest) {
+    const std::string name = VRDNubPacketName(version, type);
+    return !name.empty() && headerType == VRDNubHeaderType(version, type) && rest.size() >= name.size() + 1 &&
+           std::memcmp(rest.data(), name.c_str(), name.size() + 1) == 0;
+}
+
+// Whether the packet is a well-formed reply of any kind: one that answers
+// some request, if not the one waited for.
+bool IsAnyReply(uint32_t version, uint32_t headerType, const std::vector<uint8_t>& rest) {
+    for (uint32_t type = kNubAnnounceR; type <= kNubGetBIR; type += 2)
+        if (IsReplyOf(version, type, headerType, rest)) return true;
+    return false;
+}
+
+// Bytes already waiting before a request goes out cannot answer it (a reply
+// sent twice, or one nobody asked for): they are read off, packet by whole
+// packet so the stream stays in step, and dropped.
+int DiscardUnasked(int sock) {
+    for (int dropped = 0; dropped < 64; ++dropped) {
+        pollfd p{sock, POLLIN, 0};
+        const int r = poll(&p, 1, 0);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return kVRDNubBroken;
+        if (r == 0) return kVRDNubOK;
+        if (p.revents & (POLLERR | POLLNVAL)) return kVRDNubBroken;
+        // The rest of a packet follows its first bytes closely.
+        uint32_t version = 0, headerType = 0;
+        std::vector<uint8_t> rest;
+        const int rc = ReadPacket(sock, NowMs() + 250, &version, &headerType, &rest);
+        if (rc != kVRDNubOK) return rc;
+        std::fprintf(stderr, "## WARNING:  remote device: dropped a reply (type %u) that answers no request\n",
+                     headerType);
+    }
+    return kVRDNubBroken;  // a flood of replies nobody asked for
+}
+
+// Receives one reply of `type`: the whole declared length, refusing replies
+// that declare more than a packet may hold, carry another name, or bring a
+// body shorter than `minBody` (or other than `exactBody` when given). A
+// whole reply of another kind, or one `answers` says is for another request,
+// is passed over: it cannot be this request's answer.
+int ReceiveReply(int sock, uint32_t version, uint32_t type, size_t minBody, int64_t timeoutMs, Reply* reply,
+                 long exactBody = -1, const std::function<bool(const Reply&)>& answers = nullptr) {
+    const int64_t deadline = NowMs() + timeoutMs;
+    for (int passed = 0; passed < 64; ++passed) {
+        uint32_t replyVersion = 0, headerType = 0;
+        std::vector<uint8_t> rest;
+        const int rc = ReadPacket(sock, deadline, &replyVersion, &headerType, &rest);
+        if (rc != kVRDNubOK) return rc;
+        // The open reply's version becomes the protocol version; others must match.
+        const uint32_t v = type == kNubOpenR ? replyVersion : version;
+        if (!IsReplyOf(v, type, headerType, rest)) {
+            if (IsAnyReply(v, headerType, rest)) continue;
+            return kVRDNubBroken;
+        }
+        const size_t name = VRDNubPacketName(v, type).size() + 1;
+        const size_t body = rest.size() - name;
+        if (body < minBody || (exactBody >= 0 && body != static_cast<size_t>(exactBody))) return kVRDNubBroken;
+        Reply candidate;
+        candidate.version = replyVersion;
+        candidate.body.assign(rest.begin() + static_cast<long>(name), rest.end());
+        if (answers && !answers(candidate)) continue;
+        *reply = std::move(candidate);
+        return kVRDNubOK;
+    }
+    return kVRDNubBroken;
+}
+
 int Request(int sock, uint32_t version, uint32_t type, const std::vector<uint8_t>& body, size_t minReplyBody,
-            Reply* reply, int64_t timeoutMs = 2000, long exactBody = -1) {
+            Reply* reply, int64_t timeoutMs = 2000, long exactBody = -1,
+            const std::function<bool(const Reply&)>& answers = nullptr) {
     if (sock < 0) return kVRDNubFailed;
-    int rc = SendPacket(sock, version, type, body);
+    int rc = DiscardUnasked(sock);
     if (rc != kVRDNubOK) return rc;
-    return ReceiveReply(sock, version, type + 1, minReplyBody, timeoutMs, reply, exactBody);
+    rc = SendPacket(sock, version, type, body);
+    if (rc != kVRDNubOK) return rc;
+    return ReceiveReply(sock, version, type + 1, minReplyBody, timeoutMs, reply, exactBody, answers);
 }
 
 bool BadHandle(const Reply& r, const char* line) {
@@ -321,9 +388,18 @@ int NubReadRegisterMulti(int sock, int32_t handle, uint32_t version, uint32_t co
         Put32(body, 7 + 4 * i, records[i].shift);
     }
     Reply r;
-    // The reply is exactly 16 + 16n body bytes.
+    // The reply is exactly 16 + 16n body bytes, and names the registers it
+    // read: a reply of other registers answers another multi-read.
     long expected = 16 + 16 * static_cast<long>(count);
-    int rc = Request(sock, version, kNubReadMQ, body, static_cast<size_t>(expected), &r, 750, expected);
+    auto sameRegisters = [&](const Reply& candidate) {
+        const uint32_t failing = candidate.Word(3);
+        const uint32_t held = candidate.Word(2) ? count : (failing < count ? failing : count);
+        for (uint32_t i = 0; i < held; ++i)
+            if (candidate.Word(4 + 4 * i) != records[i].registerNum) return false;
+        return true;
+    };
+    int rc = Request(sock, version, kNubReadMQ, body, static_cast<size_t>(expected), &r, 750, expected,
+                     sameRegisters);
     if (rc != kVRDNubOK) return rc;
     if (BadHandle(r, "Got invalid nub handle back from read reg multi.\n")) return kVRDNubFailed;
     if (r.Word(2)) {

@@ -2,10 +2,13 @@
 // 127.0.0.1 only (a port the kernel picks, handed to the client through
 // ZAV_NUB_PORT), answers the remote-device protocol from a simulated board,
 // and can misbehave on request (close the connection, answer garbage, short
-// or oversized replies, another name, a bad handle, protocol version 1, or
-// silence). Every loop is bounded; the server stops with the test.
+// or oversized replies, another name, a bad handle, protocol version 1,
+// silence, every reply sent twice, or replies mangled at random from a
+// seed: bytes flipped, lengths and types changed, cut short, repeated or
+// followed by stray bytes). Every loop is bounded; the server stops with the test.
 #pragma once
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
 #include <mutex>
@@ -27,7 +30,7 @@ namespace sdktest {
 class NubTestServer {
 public:
     enum Mode { kNormal, kCloseAfter, kGarbageAfter, kShortAfter, kOversizedAfter, kWrongNameAfter, kBadHandleAfter,
-                kSilentAfter, kLateOnceAfter };
+                kSilentAfter, kLateOnceAfter, kTwiceAfter, kMangleAfter };
 
     explicit NubTestServer(Mode mode = kNormal, int after = 0, uint32_t version = 3)
         : m_mode(mode), m_after(after), m_version(version) {
@@ -99,7 +102,48 @@ private:
         std::memcpy(p.data(), w, 12);
         std::memcpy(p.data() + 64, name.c_str(), name.size() + 1);
         std::memcpy(p.data() + 64 + name.size() + 1, body.data(), body.size());
+        // A reply sent twice goes out in one piece, so both copies are there
+        // together when the client takes the first.
+        if (m_twice) p.insert(p.end(), p.begin(), p.end());
+        if (m_mangle && !Mangle(fd, p)) {
+            m_hangUp = true;
+            return;
+        }
         SendRaw(fd, p);
+    }
+    // One of a few mangles, chosen and shaped by the seeded generator; false
+    // when the packet was cut short and the connection is to end.
+    bool Mangle(int fd, std::vector<uint8_t>& p) {
+        const uint32_t kind = Next() % 7;
+        switch (kind) {
+            case 0:   // one bit of the header or the name (a value has no check to fail)
+                p[Next() % std::min<size_t>(p.size(), 72)] ^= uint8_t(1u << (Next() % 8));
+                break;
+            case 1: {   // a shorter length (a longer one only waits out the client's time-out)
+                const uint32_t actual = Get32(p.data() + 8);
+                uint32_t w = htonl(actual - Next() % (actual + 1));
+                std::memcpy(p.data() + 8, &w, 4);
+                break;
+            }
+            case 2: {   // another type
+                uint32_t w = htonl(Next() % 30);
+                std::memcpy(p.data() + 4, &w, 4);
+                break;
+            }
+            case 3:   // cut short, then hang up
+                SendRaw(fd, std::vector<uint8_t>(p.begin(), p.begin() + long(Next() % p.size())));
+                return false;
+            case 4: p.insert(p.end(), p.begin(), p.end()); break;   // twice
+            case 5:   // stray bytes after it
+                for (uint32_t n = Next() % 100; n > 0; --n) p.push_back(uint8_t(Next()));
+                break;
+            default: break;   // as it is
+        }
+        return true;
+    }
+    uint32_t Next() {
+        m_seed = m_seed * 1664525u + 1013904223u;
+        return m_seed >> 8;
     }
 
     void Serve() {
@@ -117,7 +161,10 @@ private:
 
     void Session(int fd) {
         CVRDWinDriverInterface card;
-        for (int served = 0; !m_stop && served < 10000; ++served) {
+        m_hangUp = false;
+        if (m_mode == kMangleAfter)
+            m_requests = 0;   // each connection's open and identity requests go through whole
+        for (int served = 0; !m_stop && !m_hangUp && served < 10000; ++served) {
             uint8_t header[64];
             if (!ReadAll(fd, header, 64)) return;
             uint32_t type = Get32(header + 4), length = Get32(header + 8);
@@ -137,6 +184,8 @@ private:
             // Version-1 headers carry 8 for the Ringflow control request.
             if (m_version == 1 && type == 8 && name == VRDNubPacketName(1, kNubRFCtrlQ)) type = kNubRFCtrlQ;
             bool misbehave = type != kNubOpenQ && m_requests++ >= m_after;
+            m_twice = misbehave && m_mode == kTwiceAfter;
+            m_mangle = misbehave && m_mode == kMangleAfter;
             if (misbehave) {
                 switch (m_mode) {
                     case kLateOnceAfter:
@@ -304,6 +353,10 @@ private:
 
     Mode m_mode;
     bool m_lateSent = false;
+    bool m_twice = false;
+    bool m_mangle = false;
+    bool m_hangUp = false;
+    uint32_t m_seed = 20240611u;
     int m_after;
     uint32_t m_version;
     int m_listen = -1;

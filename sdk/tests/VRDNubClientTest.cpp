@@ -227,6 +227,78 @@ TEST_F(SimBoards, LateReplyNeverAnswersTheNextRequest) {
     EXPECT_LT(answered, 6) << "the late reply was not noticed";
 }
 
+// Every reply comes twice: each request still gets its own answer (before,
+// a read answered with the value of the register read before it), for
+// reads of changing and of unchanging registers, writes, multi-reads and
+// Ringflow status in between.
+TEST_F(SimBoards, RepeatedRepliesNeverAnswerTheNextRequest) {
+    NubTestServer server(NubTestServer::kTwiceAfter, 0);
+    ASSERT_TRUE(server.Ok());
+    Remote r;
+    ASSERT_TRUE(r.OpenOn(0));
+    CVRDWinDriverInterface local;
+    ASSERT_TRUE(local.Open(0, false, BOARDTYPE_VRD, nullptr));
+    for (uint32_t i = 0; i < 8; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(local.WriteRegister(10210, 1000 + i));
+        ASSERT_TRUE(local.WriteRegister(10211, 2000 + i));
+        uint32_t v = 0;
+        ASSERT_TRUE(r.ReadRegister(10210, v));
+        EXPECT_EQ(v, 1000 + i);
+        ASSERT_TRUE(r.ReadRegister(10211, v));
+        EXPECT_EQ(v, 2000 + i);
+        ASSERT_TRUE(r.ReadRegister(10211, v));   // the same request twice running
+        EXPECT_EQ(v, 2000 + i);
+        ASSERT_TRUE(r.WriteRegister(10212, 3000 + i));
+        ASSERT_TRUE(local.ReadRegister(10212, v));
+        EXPECT_EQ(v, 3000 + i);
+        EXPECT_FALSE(r.ReadRegister(9999, v));   // refused, and not by an earlier answer
+        VRDRegisterInfo records[2] = {{10210, 0, 0xFFFFFFFF, 0}, {10212, 0, 0xFFFFFFFF, 0}};
+        uint32_t failing = 0;
+        ASSERT_TRUE(r.ReadRegisterMulti(2, &failing, records));
+        EXPECT_EQ(records[0].value, 1000 + i);
+        EXPECT_EQ(records[1].value, 3000 + i);
+        ASSERT_TRUE(r.ReadRegister(10210, v));
+        EXPECT_EQ(v, 1000 + i);
+    }
+    EXPECT_EQ(server.Connections(), 1) << "the connection held throughout";
+}
+
+// Fuzz: replies mangled at random (seeded) never crash the client or hand
+// it garbage: each request either succeeds with a value the board really
+// has, or fails; a broken connection makes the board reopen.
+TEST_F(SimBoards, MangledRepliesFailCleanly) {
+    NubTestServer server(NubTestServer::kMangleAfter, 5);
+    ASSERT_TRUE(server.Ok());
+    CVRDWinDriverInterface local;
+    ASSERT_TRUE(local.Open(0, false, BOARDTYPE_VRD, nullptr));
+    ASSERT_TRUE(local.WriteRegister(10210, 4242));
+    int answered = 0, failed = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (int round = 0; round < 40 && std::chrono::steady_clock::now() < end; ++round) {
+        Remote r;
+        if (!r.OpenOn(0))
+            continue;   // an identity request of the open was mangled
+        for (int i = 0; i < 12 && r.IsOpen(); ++i) {
+            uint32_t v = 0;
+            if (r.ReadRegister(10210, v)) {
+                ++answered;
+                EXPECT_EQ(v, 4242u);
+            } else {
+                ++failed;
+            }
+            VRDRegisterInfo rec{10210, 0, 0xFFFFFFFF, 0};
+            uint32_t failing = 0;
+            if (r.ReadRegisterMulti(1, &failing, &rec)) {
+                EXPECT_EQ(rec.value, 4242u);
+            }
+        }
+        r.Close();
+    }
+    EXPECT_GT(answered, 0);
+    EXPECT_GT(failed, 0);
+}
+
 // A server whose accept queue is full never completes the connection: the
 // open gives up after a bounded time instead of the system's minutes.
 TEST(NubClient, ConnectTimeIsBounded) {
