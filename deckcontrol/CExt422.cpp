@@ -52,7 +52,7 @@ CExt422::CExt422(const char* key)
       mLineErrors(14), mDeviceAnswered(false), mIdentified(false), mProbeState(0), mProbeCountdown(-1),
       mLastProbeMs(0), mPollCount(0), mLastPollMs(-1), mRecorded(false), mLastRecordMs(0), mChangeMs(0),
       mTypeByHand(false), mTypeAuto(false), mAutoMode(0), mAudioPresetByte(0), mPreset902First(0xA1),
-      mFrameStartUs(0), mUnmovedMs(0), mHalfInterval(16), mPositionMs(0), mExchangeMs(0), mMeasureMs(0), mPassCounter(4), mThreadPollMs(0),
+      mFrameStartUs(0), mUnmovedMs(0), mHalfInterval(16), mPositionMs(0), mPositionEndMs(0), mExchangeMs(0), mExchangeEndMs(0), mMeasureMs(0), mPassCounter(4), mThreadPollMs(0),
       mPlugin(gPluginBuild.load()), mProtocol(0), mDisableSr(0), mDisableCheckDevice(0), mSrY(0)
 {
     int32_t disabled = 0;
@@ -165,6 +165,7 @@ int32_t CExt422::vExtSerial(uint8_t* frame, uint8_t* reply)
             }
             complete = got >= length;
         }
+        mExchangeEndMs = kqGetTickMs();
         if (!complete || sum(reply, length - 1) != reply[length - 1]) {
             if (mDebug & 0x1000000)
                 dump("\nR!: ", reply, got, 260);
@@ -376,19 +377,29 @@ int32_t CExt422::probeAnswered()
     PortPurge(1, 1);
     mLineErrors = 0;
     mProbeState = 0;
+    // The deck answered in 9-pin framing: it is driven in 9-pin when it
+    // answers the 9-pin status sense. Only a deck that does not (an SR deck
+    // under SR control) is asked in SR framing, which a 9-pin deck would
+    // read as blocks with bad checksums.
+    reinitialise();
+    bool ninePin = true;
     if (mPlugin && mDisableSr == 0) {
-        uint8_t id[5] = {0x14, 0xD0, 0x00, 0x00, 0x04};
-        uint8_t reply[kSrReplySize];
-        if (sendSr(id, sizeof id, reply) == 1 && reply[0] == 0x30 && (reply[2] == 0x15 || reply[2] == 0x11)) {
-            mProtocol = kProtocolSr;
-            uint8_t fmt[6] = {0xF3, 0x21, 0x00, 0x00, mSrY, 0x00};
-            sendSr(fmt, sizeof fmt, reply);
-            reinitialiseSr();
-            mLineErrors = 0;
-            return 0;
+        uint8_t sense[3] = {0x61, 0x20, 0x09};
+        uint8_t reply[kReplySize];
+        ninePin = send(sense, 3, reply) == 0 && reply[0] >= 0x70 && reply[1] == 0x20;
+        if (!ninePin) {
+            uint8_t id[5] = {0x14, 0xD0, 0x00, 0x00, 0x04};
+            uint8_t sr[kSrReplySize];
+            if (sendSr(id, sizeof id, sr) == 1 && sr[0] == 0x30 && (sr[2] == 0x15 || sr[2] == 0x11)) {
+                mProtocol = kProtocolSr;
+                uint8_t fmt[6] = {0xF3, 0x21, 0x00, 0x00, mSrY, 0x00};
+                sendSr(fmt, sizeof fmt, sr);
+                reinitialiseSr();
+                mLineErrors = 0;
+                return 0;
+            }
         }
     }
-    reinitialise();
     if (mLineErrors == 0) {
         mDeviceAnswered = true;
         mChangeMs = kqGetTickMs();
@@ -446,6 +457,36 @@ void CExt422::setState(int32_t state)
 {
     kqOSLockGuard guard(&mLock);
     status()->command = state;
+    publishKnown();
+}
+
+void CExt422::publishKnown()
+{
+    kqOSLockGuard guard(&mLock);
+    Mivok now;
+    mStatus ? mStatus->CopyOut(&now) : (void)std::memcpy(&now, &mSpareStatus, sizeof(Mivok));
+    now.flags |= 0x00010002;
+    now.param = static_cast<int32_t>(mPositionMs);
+    MivokSetPositionEndMs(&now, static_cast<int32_t>(mPositionEndMs));
+    std::memcpy(now.data + kMivokStatusBytesAt, mD, sizeof mD);
+    now.data[kMivokTcTypeAt] = static_cast<uint8_t>(mTcType);
+    const bool up = CheckLine(true) == 0;
+    std::lock_guard<std::mutex> known(mKnownLock);
+    mKnown = now;
+    mKnownLineUp = up;
+}
+
+int32_t CExt422::knownStatus(Mivok* record)
+{
+    const int32_t flags = record->flags;
+    std::lock_guard<std::mutex> known(mKnownLock);
+    if (!mKnownLineUp) {
+        record->command = 17;
+        return -1;
+    }
+    *record = mKnown;
+    record->flags |= flags & MivokKnownStatus;
+    return 0;
 }
 
 int32_t CExt422::waitForState(int32_t target)
@@ -479,6 +520,7 @@ int32_t CExt422::StatusCopy(Mivok* record)
     mStatus ? mStatus->CopyOut(record) : (void)std::memcpy(record, s, sizeof(Mivok));
     record->flags |= 0x00010002;
     record->param = static_cast<int32_t>(mPositionMs);
+    MivokSetPositionEndMs(record, static_cast<int32_t>(mPositionEndMs));
     return 0;
 }
 
@@ -486,8 +528,12 @@ int32_t CExt422::ProcessCommand(Mivok* r)
 {
     if (!r)
         return -1;
+    // What is known needs no exchange: it never waits for the channel.
+    if (r->command == MivokStatus && (r->flags & MivokKnownStatus))
+        return knownStatus(r);
     // A command runs whole against the status thread's passes.
     kqOSLockGuard commandGuard(&mLock);
+    KnownPublisher publish{this};
     CExt::ProcessCommand(r);
     if (r->size > kMivokSize)
         r->size = kMivokSize;

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 
 class CExt422 : public CExt {
 public:
@@ -213,6 +214,16 @@ protected:
     int32_t srClipLoad(const char* name, int32_t in, int32_t out);
     int32_t srClipLength(Mivok* record);
     int32_t srPoll();
+    // The status as last known, kept apart from the channel lock so that a
+    // status request can be answered while an exchange, a command or the
+    // status thread's frame measurement holds that lock. Published after
+    // every status poll, time-code read, state change and command.
+    void publishKnown();
+    int32_t knownStatus(Mivok* record);
+    struct KnownPublisher {
+        CExt422* channel;
+        ~KnownPublisher() { channel->publishKnown(); }
+    };
 
 public:
     int32_t mDeviceType;
@@ -248,8 +259,10 @@ public:
     int64_t mFrameStartUs;
     uint64_t mUnmovedMs;
     int32_t mHalfInterval;
-    uint64_t mPositionMs; // exchange that last read the time code
+    uint64_t mPositionMs; // exchange that last read the time code: its start
+    uint64_t mPositionEndMs; // and the moment its reply had arrived
     uint64_t mExchangeMs; // start of the latest exchange
+    uint64_t mExchangeEndMs; // when the latest exchange's reply had arrived
     uint64_t mMeasureMs;
     int32_t mPassCounter;
     uint64_t mThreadPollMs;
@@ -260,4 +273,9 @@ public:
     int32_t mDisableCheckDevice;
     uint8_t mSrY;
     char mOdeticsId[32] = "Unk Odetics Dev";
+
+private:
+    std::mutex mKnownLock;
+    Mivok mKnown{};
+    bool mKnownLineUp = false;
 };

@@ -105,6 +105,7 @@ int32_t CExt422::vExtSr(uint8_t* frame, uint8_t* reply)
         if (length == 4 && got >= 3)
             kqLogCode(0x80000000u, nullptr, 0, "WARNING(vExtSr): %s\n", nakText(reply[2]));
     }
+    mExchangeEndMs = kqGetTickMs();
     if (mDebug & 0x1000000)
         dump("\nR!: ", reply, got, 260);
     // A short or corrupt data reply is not taken as an answer.
@@ -256,6 +257,7 @@ int32_t CExt422::srTimecode()
             mStatus->SetWord2(frames);
     }
     mPositionMs = mExchangeMs;
+    mPositionEndMs = mExchangeEndMs;
     mLineErrors = 0;
     return 0;
 }

@@ -81,6 +81,7 @@ int32_t CExt422::SonyToSpeed(int32_t coarse, int32_t fine)
 
 int32_t CExt422::UpdateStatus()
 {
+    KnownPublisher publish{this};
     if (mProtocol.load() == kProtocolSr)
         return checkOp() != 0 ? (setState(17), -1) : srStatus();
     if (checkOp() != 0) {
@@ -203,6 +204,7 @@ int32_t CExt422::UpdateStatus()
 
 int32_t CExt422::ReadTimecode(int32_t* halfInterval)
 {
+    KnownPublisher publish{this};
     if (mProtocol.load() == kProtocolSr)
         return CheckLine(true) != 0 ? (setState(17), -1) : srTimecode();
     if (CheckLine(true) != 0) {
@@ -219,7 +221,7 @@ int32_t CExt422::ReadTimecode(int32_t* halfInterval)
         ++mLineErrors;
         return 1;
     }
-    uint64_t exchangeMs = mExchangeMs;
+    uint64_t exchangeMs = mExchangeMs, exchangeEndMs = mExchangeEndMs;
     if (reply[0] == 0x70 && reply[1] == 0x0D && (kind & 0x20)) {
         f[2] = static_cast<uint8_t>(kind & ~0x20);
         if (send(f, 3, reply) != 0 || (reply[0] == 0x70 && reply[1] == 0x0D)) {
@@ -227,6 +229,7 @@ int32_t CExt422::ReadTimecode(int32_t* halfInterval)
             return 1;
         }
         exchangeMs = mExchangeMs;
+        exchangeEndMs = mExchangeEndMs;
     }
     Mivok* s = status();
     uint8_t cmd2 = reply[1];
@@ -324,6 +327,7 @@ int32_t CExt422::ReadTimecode(int32_t* halfInterval)
         break;
     }
     mPositionMs = exchangeMs;
+    mPositionEndMs = exchangeEndMs;
     mLineErrors = 0;
     return 0;
 }

@@ -34,6 +34,30 @@ static_assert(__builtin_offsetof(Mivok, clipName) == 76, "record layout");
 static_assert(__builtin_offsetof(Mivok, data) == 331, "record layout");
 
 const uint32_t kMivokTag = 0xFA250200u;
+
+// In a status reply `param` holds the library's millisecond clock at the
+// start of the exchange that read the position; the first four bytes of
+// `data` hold it at the moment that exchange's reply had arrived. The deck
+// read its position somewhere between the two.
+inline void MivokSetPositionEndMs(Mivok* record, int32_t ms)
+{
+    record->data[0] = uint8_t(ms);
+    record->data[1] = uint8_t(ms >> 8);
+    record->data[2] = uint8_t(ms >> 16);
+    record->data[3] = uint8_t(ms >> 24);
+}
+inline int32_t MivokPositionEndMs(const Mivok* record)
+{
+    return int32_t(uint32_t(record->data[0]) | (uint32_t(record->data[1]) << 8) | (uint32_t(record->data[2]) << 16) |
+                   (uint32_t(record->data[3]) << 24));
+}
+
+// A status reply to a MivokKnownStatus request also carries, in `data`, the
+// deck's ten 9-pin status bytes as last read (bytes 4 to 13; all zero from a
+// deck that gives none, as an SR deck does) and the channel's time-code type
+// (byte 14).
+constexpr int kMivokStatusBytesAt = 4;
+constexpr int kMivokTcTypeAt = 14;
 const int32_t kMivokSize = 1116;
 
 // Command codes of a request.
@@ -69,4 +93,7 @@ enum : int32_t {
     MivokEndRelative = 0x800,
     MivokClipNameValid = 0x2000,
     MivokFromFramework = 0x10000,
+    // On a status request: answer from what the channel already knows, at
+    // once, without an exchange and without waiting for one in progress.
+    MivokKnownStatus = 0x20000000,
 };

@@ -30,10 +30,12 @@ bool sent(simdeck::SimDeck& deck, const std::string& frame)
     return false;
 }
 
+// An SR deck under SR control: of the 9-pin set it answers DEVICE TYPE only.
 Profile srProfile()
 {
     Profile p;
     p.sr = true;
+    p.srOnly = true;
     return p;
 }
 
@@ -96,6 +98,32 @@ TEST(SrSerial, DisabledStaysOnNinePin)
     // exchanges below meet the faults they inject.
     d.channel->CExt::Close();
     EXPECT_EQ(d.channel->Protocol(), CExt422::kProtocol9Pin);
+}
+
+// A deck that takes the 9-pin bring-up is driven in 9-pin and never sent SR
+// framing (a 9-pin deck reads it as three blocks with bad checksums): every
+// block it receives is a well-formed command, whether or not it could also
+// take SR framing.
+TEST(SrSerial, ANinePinDeckIsNeverSentSrFraming)
+{
+    VirtualTime vt;
+    PluginBuild plugin;
+    int32_t off = 0;
+    int number = 10;
+    for (bool alsoSr : {false, true}) {
+        SCOPED_TRACE(alsoSr);
+        const std::string key = "HBW\\External" + std::to_string(number);
+        kqConfigDword(KQ_CONFIG_PROCESS, key.c_str(), "DisableSonySRSerial", &off, 1);
+        Profile profile;
+        profile.sr = alsoSr;
+        DeckChannel d(profile, true, number++);
+        d.channel->CExt::Close();
+        EXPECT_EQ(d.channel->Protocol(), CExt422::kProtocol9Pin);
+        EXPECT_GT(d.deck.HostFrames(), 3u);
+        EXPECT_EQ(d.deck.MalformedFrames(), 0u);
+        for (const std::string& line : d.deck.Transcript())
+            EXPECT_NE(line.compare(0, 4, "> 30"), 0) << line;
+    }
 }
 
 TEST(SrSerial, RepliesFromTheWireAreChecked)

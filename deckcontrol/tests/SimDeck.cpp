@@ -106,11 +106,48 @@ void SimDeck::SetClock(Clock clock)
     mLastMs = mClock();
 }
 
+void SimDeck::SetFrameLock(std::function<int64_t()> reference)
+{
+    std::lock_guard<std::mutex> g(mLock);
+    advance();
+    mReference = std::move(reference);
+    if (mReference)
+        mLastReference = mReference();
+    mShown.clear();
+}
+
+int64_t SimDeck::ReferenceOf(int32_t position)
+{
+    std::lock_guard<std::mutex> g(mLock);
+    advance();
+    auto at = mShown.find(position);
+    return at == mShown.end() ? -1 : at->second;
+}
+
+size_t SimDeck::MalformedFrames()
+{
+    std::lock_guard<std::mutex> g(mLock);
+    return mMalformed;
+}
+
+size_t SimDeck::HostFrames()
+{
+    std::lock_guard<std::mutex> g(mLock);
+    return mHostFrames;
+}
+
 void SimDeck::advance()
 {
     uint64_t now = mClock();
     double dt = static_cast<double>(now - mLastMs);
     mLastMs = now;
+    int64_t frames = 0;
+    if (mReference) {
+        // Locked: the tape moves at reference frame boundaries only.
+        const int64_t reference = mReference();
+        frames = reference - mLastReference;
+        mLastReference = reference;
+    }
     if (mState == Transport::Cueing) {
         if (now >= mCueDoneMs) {
             mPosition = mCueTarget;
@@ -120,8 +157,22 @@ void SimDeck::advance()
         }
         return;
     }
-    if (mSpeed != 0 && mState != Transport::Eject)
-        mPosition += dt / frameMs(mProfile.tcType) * mSpeed / 65520.0;
+    if (mSpeed != 0 && mState != Transport::Eject) {
+        if (mReference) {
+            const double before = mPosition;
+            mPosition += static_cast<double>(frames) * mSpeed / 65520.0;
+            // Forward at play speed each frame is shown for one reference
+            // frame, the first at the boundary after the one it began on.
+            if (mSpeed == 65520 && frames > 0) {
+                for (int64_t k = 1; k <= frames; ++k)
+                    mShown.emplace(static_cast<int32_t>(before) + static_cast<int32_t>(k), mLastReference - frames + k);
+                while (mShown.size() > 100000)
+                    mShown.erase(mShown.begin());
+            }
+        } else {
+            mPosition += dt / frameMs(mProfile.tcType) * mSpeed / 65520.0;
+        }
+    }
     if (mPosition < 0)
         mPosition = 0, mSpeed = 0, mState = Transport::Stop;
     if (mState == Transport::Edit && mPosition >= mEditEnd) {
@@ -150,7 +201,9 @@ void SimDeck::Receive(const uint8_t* data, size_t n)
         if (mIn.empty())
             return;
         size_t length;
-        if (mIn[0] == 0x30) {
+        // Only a deck that speaks SR framing reads 0x30 as its start; a
+        // 9-pin deck reads every block as 9-pin.
+        if (mIn[0] == 0x30 && mProfile.sr) {
             if (mIn.size() < 2)
                 return;
             length = mIn[1] + 5u;
@@ -169,18 +222,19 @@ void SimDeck::Receive(const uint8_t* data, size_t n)
         for (size_t i = 0; i + 1 < length; ++i)
             s += f[i];
         advance();
+        ++mHostFrames;
         if (static_cast<uint8_t>(s) != f[length - 1]) {
+            ++mMalformed;
+            mTranscript.back() += "  (bad checksum)";
             nak(0x04);
             continue;
         }
-        if (f[0] == 0x30) {
-            if (mProfile.sr)
-                handleSr(f.data(), length);
-            else
-                nak(0x01);
-        } else {
+        if (f[0] == 0x30 && mProfile.sr)
+            handleSr(f.data(), length);
+        else if (mProfile.srOnly && !(f[0] == 0x00 && f[1] == 0x11))
+            nak(0x01);   // under SR control the deck takes no 9-pin command but DEVICE TYPE
+        else
             handle9Pin(f.data(), length);
-        }
     }
 }
 
@@ -772,6 +826,8 @@ void SimDeck::ClearTranscript()
     std::lock_guard<std::mutex> g(mLock);
     mTranscript.clear();
     mFrameTimes.clear();
+    mMalformed = 0;
+    mHostFrames = 0;
 }
 
 std::vector<uint64_t> SimDeck::FrameTimes()

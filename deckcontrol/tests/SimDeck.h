@@ -2,13 +2,18 @@
 // command set as a VTR would, with an optional SR serial profile. Bytes go
 // in through Receive and replies come out through Send; the deck moves its
 // tape at the commanded speed on a clock (by default the deck library's
-// tick source, so tests can run it in virtual time) and injects faults on
-// demand. Every exchange is kept in a transcript.
+// tick source, so tests can run it in virtual time), or frame-locked to a
+// reference (a board's frame count, as a studio deck locks to house
+// reference), and injects faults on demand. A 9-pin deck reads every byte
+// as 9-pin framing, as a real one does, and counts the blocks that are not
+// well-formed commands. Every exchange is kept in a transcript.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,6 +27,7 @@ struct Profile {
     int tcType = 2;        // 1 (24 frames), 2, 4, 8: counting of the deck's time code
     bool disk = false;     // answers clip commands
     bool sr = false;       // answers SR frames
+    bool srOnly = false;   // an SR deck under SR control: of the 9-pin set only DEVICE TYPE
     int cueSettleMs = 0;   // time a cue takes to settle
     bool varPlay = true;   // accepts VAR FWD/REV
 };
@@ -75,6 +81,17 @@ public:
     // Clock (ms).
     typedef uint64_t (*Clock)();
     void SetClock(Clock clock);
+    // Frame lock: the tape moves by whole reference frames (one frame per
+    // frame at play speed) counted by `reference`, instead of by the clock;
+    // null goes back to the clock.
+    void SetFrameLock(std::function<int64_t()> reference);
+    // The reference frame during which the deck first showed `position`
+    // playing forward at play speed (-1 when it did not).
+    int64_t ReferenceOf(int32_t position);
+    // Host blocks that were not well-formed commands (bad checksum), and
+    // all host blocks, since the transcript was last cleared.
+    size_t MalformedFrames();
+    size_t HostFrames();
 
     // Time-code bytes (frames first, BCD) of a frame count at the deck's type.
     static void FramesToBcd(int32_t frames, int tcType, uint8_t* out);
@@ -101,6 +118,11 @@ private:
     std::mutex mLock;
     Profile mProfile;
     Clock mClock;
+    std::function<int64_t()> mReference;
+    int64_t mLastReference = 0;
+    std::map<int32_t, int64_t> mShown;   // frame-locked play: position -> reference frame
+    size_t mMalformed = 0;
+    size_t mHostFrames = 0;
     std::vector<uint8_t> mIn;
     std::deque<uint8_t> mOut;
     struct InFlight {

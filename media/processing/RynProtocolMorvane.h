@@ -12,6 +12,8 @@
 #include <atomic>
 #include <cstdint>
 
+class ZAVTimeBase;
+
 struct Mivok;
 
 class RynProtocolMorvane : public RynProtocol {
@@ -30,6 +32,10 @@ public:
     virtual int StartEdit(int type);
     virtual int ProbeDeck(int type);
     virtual int GetDeckState(int* state);
+
+    // The time base and drop-frame flag of a deck time-code type value;
+    // false for a value that names none.
+    static bool DeckRate(int32_t type, ZAVTimeBase* rate, bool* drop);
 
     // The callbacks, in the order the library takes them; context is the module.
     static int32_t SerialAttach(void* context);
@@ -63,8 +69,15 @@ protected:
     void CloseChannel();
     // Position request's `position` field: 0 here, -1 for the older module.
     virtual int32_t PositionRequestValue() const { return -1; }
+    // Read of command 6 with key 3 = 1: the deck's status as the library
+    // last knew it, answered at once without an exchange and without the
+    // module lock: keys 6 and 7 (code, text), 4 (speed, percent), 2
+    // (position), 8 and 13 (when the position was read), 11 (the deck's
+    // 9-pin status bytes 0 to 2, byte 0 lowest; 0 from a deck without them),
+    // 12 (the library's transport state) and 10 (the time-code type).
+    int ReadKnownStatus(RynData* data);
 
 private:
     std::atomic<RynLib*> m_serialLink{nullptr};
-    int32_t m_channel = -1;
+    std::atomic<int32_t> m_channel{-1};
 };

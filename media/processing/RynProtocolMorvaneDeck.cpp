@@ -6,6 +6,7 @@
 #include "base/common/ZAVTimeBase.h"
 #include "deckcontrol/Mivok.h"
 #include "deckcontrol/hbwExt.h"
+#include "deckcontrol/kqClock.h"
 #include "media/core/RynDataControl.h"
 #include "media/core/data/RynDataProtocolSetting.h"
 #include "media/core/data/RynDataProtocolStatus.h"
@@ -59,6 +60,60 @@ bool TypeToRate(int32_t value, ZAVTimeBase* rate, bool* drop)
     }
 }
 
+// A 32-bit millisecond stamp of the library's clock as microseconds of that
+// clock: the stamp is recent, so it is the latest value with those low 32
+// bits that is not after now (the count wraps after 49.7 days, and read as
+// signed it would turn negative after 24.8 days of uptime).
+int64_t StampMicroseconds(int32_t stamp)
+{
+    const uint64_t now = kqGetTickMs();
+    uint64_t full = (now & ~uint64_t(0xFFFFFFFFu)) | uint64_t(uint32_t(stamp));
+    if (full > now && full >= (uint64_t(1) << 32))
+        full -= uint64_t(1) << 32;
+    return int64_t(full) * 1000;
+}
+
+// Keys 8 and 13 of a position answer: when the exchange that read the
+// position began and by when its reply had arrived (the deck read its
+// position in between; the stamps count whole milliseconds, so the end is
+// the last microsecond of its millisecond); key 13 only when the channel
+// told (it stays -1 otherwise).
+void SetPositionStamps(RynData* data, const Mivok& m)
+{
+    data->SetType64(8, StampMicroseconds(m.param));
+    const int32_t end = MivokPositionEndMs(&m);
+    if (end != 0)
+        data->SetType64(13, StampMicroseconds(end) + 999);
+}
+
+// The status code and text of a library state, and the speed in percent.
+int StatusOfState(const Mivok& m, const char** text, int64_t* percent)
+{
+    *text = "Ok";
+    *percent = 0;
+    switch (m.command) {
+    case 2: *percent = int64_t(m.speed) * 100 / 65520; return 0;
+    case 0:
+    case 1:
+    case 3:
+    case 4:
+    case 20: return 0;
+    case 5: *text = "Device tape out"; return 2;
+    case 17: *text = "Device hard error"; return 5;
+    default: *text = "Unknown error"; return 5;
+    }
+}
+
+// A status read that found no deck.
+void SetOffline(RynData* data)
+{
+    data->SetType64(6, 3);
+    const RynPath offline("Device offline");
+    data->SetTypePath(7, &offline);
+    data->SetType64(4, 0);
+    data->SetType64(2, 0);
+}
+
 bool IsFilm(const ZAVTimeBase& t)
 {
     return t.GetFrameTimeScale() == 24000 && (t.GetFrameDuration() == 1001 || t.GetFrameDuration() == 1000);
@@ -89,7 +144,7 @@ void RynProtocolMorvane::ClearRecord(Mivok* r)
 
 int32_t RynProtocolMorvane::Command(Mivok* record)
 {
-    return hbwExtCommand(m_channel, record);
+    return hbwExtCommand(m_channel.load(), record);
 }
 
 int32_t RynProtocolMorvane::SetValue(int32_t number, int32_t value)
@@ -348,8 +403,50 @@ int RynProtocolMorvane::Write(RynData* data)
     return Command(&m) == 0 ? 0 : 20;
 }
 
+bool RynProtocolMorvane::DeckRate(int32_t type, ZAVTimeBase* rate, bool* drop)
+{
+    return TypeToRate(type, rate, drop);
+}
+
+int RynProtocolMorvane::ReadKnownStatus(RynData* data)
+{
+    ZAVTimeBase tb;
+    data->QueryTypeTimeBase(5, &tb);
+    const bool high = FramesPerSecond(tb) > 30.1;
+    Mivok m;
+    ClearRecord(&m);
+    m.command = 12;
+    m.flags = 0x2550 | MivokKnownStatus;
+    if (hbwExtCommand(m_channel.load(), &m) != 0) {
+        SetOffline(data);
+        return 20;
+    }
+    const char* text = "Ok";
+    int64_t percent = 0;
+    int code = StatusOfState(m, &text, &percent);
+    const uint8_t* bytes = m.data + kMivokStatusBytesAt;
+    if (bytes[0] & 0x01) {
+        code = 1;
+        text = "Device is local";
+    }
+    data->SetType64(6, code);
+    const RynPath path(text);
+    data->SetTypePath(7, &path);
+    data->SetType64(4, percent);
+    data->SetType64(2, high ? int64_t(m.position) * 2 : m.position);
+    SetPositionStamps(data, m);
+    data->SetType64(11, int64_t(uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16)));
+    data->SetType64(12, m.command);
+    data->SetType64(10, m.data[kMivokTcTypeAt]);
+    return 0;
+}
+
 int RynProtocolMorvane::Read(RynData* data)
 {
+    // What the library already knows is answered without the module lock,
+    // which a transport or edit command may hold for a second.
+    if (data && data->IsName("RynDataControl") && data->Get64(1) == 6 && data->Get64(3) == 1)
+        return GetSerialLink() ? ReadKnownStatus(data) : 3;
     Held held(m_lock);
     if (!GetSerialLink() || !data || !data->IsName("RynDataControl"))
         return 3;
@@ -370,42 +467,18 @@ int RynProtocolMorvane::Read(RynData* data)
         if (Command(&m) != 0)
             return 20;
         data->SetType64(2, high ? int64_t(m.position) * 2 : m.position);
-        data->SetType64(8, int64_t(m.param) * 1000);
+        SetPositionStamps(data, m);
         return 0;
     }
     m.flags = 0x2550;
     if (Command(&m) != 0) {
-        data->SetType64(6, 3);
-        const RynPath offline("Device offline");
-        data->SetTypePath(7, &offline);
-        data->SetType64(4, 0);
-        data->SetType64(2, 0);
+        SetOffline(data);
         return 20;
     }
-    int code = 0;
     const char* text = "Ok";
     int64_t percent = 0;
-    switch (m.command) {
-    case 2: percent = int64_t(m.speed) * 100 / 65520; break;
-    case 0:
-    case 1:
-    case 3:
-    case 4:
-    case 20: break;
-    case 5:
-        code = 2;
-        text = "Device tape out";
-        break;
-    case 17:
-        code = 5;
-        text = "Device hard error";
-        break;
-    default:
-        code = 5;
-        text = "Unknown error";
-        break;
-    }
-    data->SetType64(8, int64_t(m.param) * 1000);
+    int code = StatusOfState(m, &text, &percent);
+    SetPositionStamps(data, m);
     const int32_t position = m.position;
     int32_t local = 0;
     // The library answers -1 for a value the deck cannot give (an SR deck

@@ -271,4 +271,78 @@ TEST_F(Deck, LibraryModuleDrivesTheDeckAndClosesAfterItsThread)
     EXPECT_FALSE(deck_.Transcript().empty());
 }
 
+// The library module's status from what the library knows (command 6 with
+// key 3 = 1): answered at once while a command holds the module for a second,
+// with the deck's status bits, the library's state and the position's stamps;
+// a position read tells when its exchange began (key 8) and by when its
+// reply had arrived (key 13).
+TEST_F(Deck, LibraryModuleAnswersWhatItKnowsAtOnce)
+{
+    RynControl holder(1);
+    ASSERT_EQ(holder.AttachLib(&serial_, 1), 0);
+    RynDataProtocolSetting setting;
+    const ZAVTimeBase ntsc(30000, 1001);
+    setting.SetTimeBase(1, ntsc);
+    holder.Set(&setting);
+    ASSERT_EQ(holder.Open(), 0);
+    RynDataControl probe(1, 6);
+    int answer = -1;
+    for (int i = 0; i < 300 && (answer = holder.Read(&probe)) != 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(answer, 0) << "the deck never came online";
+
+    RynDataControl position(1, 4);
+    position.SetTimeBase(5, &ntsc);
+    position.SetType64(4, 100);
+    ASSERT_EQ(holder.Read(&position), 0);
+    EXPECT_GT(position.Get64(8), 0);
+    EXPECT_GE(position.Get64(13), position.Get64(8));
+    EXPECT_LT(position.Get64(13) - position.Get64(8), 1000000);
+
+    RynDataControl play(1, 7);
+    ASSERT_EQ(holder.Write(&play), 0);
+    auto known = [&](RynDataControl* status) {
+        status->SetTimeBase(5, &ntsc);
+        status->SetType64(3, 1);
+        return holder.Read(status);
+    };
+    bool playing = false;
+    for (int i = 0; i < 200 && !playing; ++i) {
+        RynDataControl status(1, 6);
+        playing = known(&status) == 0 && status.Get64(12) == 2 && (status.Get64(11) & 0x100) != 0;
+        if (!playing)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(playing) << "the known status never showed the deck's PLAY bit";
+
+    // An aborted edit holds the module for a second; what is known is
+    // answered meanwhile.
+    std::atomic<bool> holding{true};
+    std::thread abort([&] {
+        RynDataControl cancel(1, 36);
+        holder.Write(&cancel);
+        holding = false;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    double longest = 0;
+    int answered = 0;
+    while (holding.load()) {
+        RynDataControl status(1, 6);
+        const auto t0 = std::chrono::steady_clock::now();
+        const int r = known(&status);
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        if (holding.load()) {
+            longest = std::max(longest, ms);
+            answered += r == 0 ? 1 : 0;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    abort.join();
+    EXPECT_GT(answered, 10);
+    EXPECT_LT(longest, 100.0);
+    RynDataControl stop(1, 12);
+    EXPECT_EQ(holder.Write(&stop), 0);
+    EXPECT_EQ(holder.Close(), 0);
+}
+
 }  // namespace
