@@ -103,8 +103,12 @@ int32_t GetSetting(const uint32_t* settings, int index);
 int32_t ExecuteCommand(DeviceRec* record, uint32_t* settings);
 int32_t GetFeatures(DeviceRec* record);
 int32_t ReportStatus(DeviceRec* record, const uint32_t* settings);
-// The host mode of a deck status: status code and speed in percent.
-int16_t ModeOfStatus(int64_t code, int64_t speed);
+// The host mode of a deck status: its status code, speed in percent, the
+// library's transport state and the deck's 9-pin status bytes 0 to 2 (byte 0
+// lowest; 0 from a deck that gives none). The bits say what the transport
+// does (still, cue complete, reverse play, shuttle, wind); the state and
+// speed stand in for them only where the deck gives no bits.
+int16_t ModeOfStatus(int64_t code, int64_t speed, int64_t state, uint32_t bits);
 int32_t SetNewMode(DeviceRec* record);
 int32_t Locate(DeviceRec* record);
 int32_t BeginInsertEdit(DeviceRec* record, const uint32_t* settings);

@@ -60,27 +60,64 @@ ZAVTimeBase DeviceTimeBase()
 
 } // namespace
 
-int16_t ModeOfStatus(int64_t code, int64_t speed)
+namespace {
+
+// A moving tape by its speed (percent, signed): the slow plays, play,
+// the fast plays of a shuttle, and the winds (ten times play and above,
+// which is how this plug-in winds).
+int16_t ModeOfSpeed(int64_t speed)
+{
+    const bool reverse = speed < 0;
+    const int64_t s = reverse ? -speed : speed;
+    if (s == 0)
+        return modePause;
+    if (s <= 15)
+        return reverse ? modePlayRev1_10 : modePlay1_10;
+    if (s <= 99)
+        return reverse ? modePlayRev1_5 : modePlay1_5;
+    if (s <= 101)
+        return reverse ? modePlayRev : modePlay;
+    if (s < 1000)
+        return reverse ? modePlayRewind : modePlayFastFwd;
+    return reverse ? modeRewind : modeFastFwd;
+}
+
+} // namespace
+
+int16_t ModeOfStatus(int64_t code, int64_t speed, int64_t state, uint32_t bits)
 {
     if (code == 2)
         return modeTapeOut;
     if (code != 0)
         return modeLocal;
-    if (speed == 0)
+    const uint8_t transport = uint8_t(bits >> 8), motion = uint8_t(bits >> 16);
+    if (transport & 0x02)   // record, paused when still
+        return (motion & 0x02) ? modeRecordPause : modeRecord;
+    if (transport & 0x20)
         return modeStop;
-    if (speed > 0 && speed <= 15)
-        return modePlay1_10;
-    if (speed > 15 && speed <= 99)
-        return modePlay1_5;
-    if (speed == 100 || speed == 101)
-        return modePlay;
-    if (speed > 101)
+    if (transport & 0x10)
+        return modeTapeOut;
+    if (transport & 0x04)
         return modeFastFwd;
-    if (speed >= -15)
-        return modePlayRev1_10;
-    if (speed >= -99)
-        return modePlayRev1_5;
-    return modeRewind;
+    if (transport & 0x08)
+        return modeRewind;
+    if (motion & 0x02)   // still, with cue complete or without
+        return modePause;
+    if (motion & 0x38)   // shuttle, jog or variable play
+        return ModeOfSpeed((motion & 0x04) && speed > 0 ? -speed : speed);
+    if (transport & 0x01)
+        return (motion & 0x04) ? modePlayRev : modePlay;
+    if (motion & 0x01)   // cue complete
+        return modePause;
+    // No bits: the library's state and speed.
+    switch (state) {
+    case 0: return modeStop;
+    case 1: return modePause;
+    case 3: return modeRecord;
+    case 5: return modeTapeOut;
+    case 2: return ModeOfSpeed(speed);
+    default: return speed == 0 ? int16_t(modeStop) : ModeOfSpeed(speed);
+    }
 }
 
 int32_t GetFeatures(DeviceRec* record)
@@ -105,23 +142,28 @@ int32_t GetFeatures(DeviceRec* record)
 
 int32_t ReportStatus(DeviceRec* record, const uint32_t* settings)
 {
+    // The host polls status on its own (user interface) thread: the answer
+    // is what the deck library already knows, at once, never an exchange
+    // with the deck or a wait for a transport command in progress.
     DeckState& s = State();
     RynDataControl status(1, 6);
     status.SetTimeBase(5, &s.deckTimeBase);
+    status.SetType64(3, 1);
     const int r = s.deckProtocol->Read(&status);
-    const int16_t found = ModeOfStatus(status.Get64(6), status.Get64(4));
+    const int16_t found =
+        ModeOfStatus(status.Get64(6), status.Get64(4), status.Get64(12), uint32_t(status.Get64(11)));
     const int32_t count = s.statusCount++;
     if (count > 30) {
         s.statusCount = 0;
         s.matchDeck = 0;
         if (GetSetting(settings, kWordTimeBase) == 5) {
             s.matchDeck = 1;
-            if (found == modeStop) {
-                RynDataProtocolSetting deck;
-                if (s.deckProtocol->Query(&deck) == 0) {
-                    deck.QueryTypeTimeBase(1, &s.deckTimeBase);
-                    s.dropFrame = deck.Get64(2) ? 1 : 0;
-                }
+            ZAVTimeBase deckRate;
+            bool deckDrop = false;
+            if (found == modeStop && r == 0 &&
+                RynProtocolMorvane::DeckRate(int32_t(status.Get64(10)), &deckRate, &deckDrop)) {
+                s.deckTimeBase = deckRate;
+                s.dropFrame = deckDrop ? 1 : 0;
             }
         } else {
             LookUpTimeBase(GetSetting(settings, kWordTimeBase), &s.deckTimeBase, &s.dropFrame);
@@ -143,14 +185,11 @@ int32_t ReportStatus(DeviceRec* record, const uint32_t* settings)
     } else {
         DEVICE_PUT(record, mode, found);
     }
-    RynDataControl reading(1, 4);
-    reading.SetType64(4, 100);
-    reading.SetTimeBase(5, &s.deckTimeBase);
-    s.deckProtocol->Read(&reading);
+    // The trace of the last position: the reading the status came from.
     RynSharedValue trace;
     if (trace.Open("deckserial", "StatusTimeStamp")) {
-        const uint64_t ms = uint64_t(reading.Get64(8) / 1000);
-        trace.Write((ms << 32) + uint64_t(uint32_t(reading.Get64(2))));
+        const uint64_t ms = uint64_t(status.Get64(8) / 1000);
+        trace.Write((ms << 32) + uint64_t(uint32_t(position)));
     }
     trace.Close();
     return 0;

@@ -15,21 +15,70 @@
 
 using namespace deckserial;
 
-TEST(DeckSerialStatus, ModeOfStatusCodeAndSpeed)
+// The host mode of a deck status: from the deck's 9-pin status bits first
+// (transport byte 1, motion byte 2), the library's state and the speed where
+// the deck gives no bits. A still deck with cue complete is paused, reverse
+// play at play speed is reverse play, shuttles are plays, not winds.
+TEST(DeckSerialStatus, ModeOfStatusBitsStateAndSpeed)
 {
+    constexpr uint32_t kPlay = 0x01 << 8, kRecord = 0x02 << 8, kFastFwd = 0x04 << 8, kRewind = 0x08 << 8,
+                       kEject = 0x10 << 8, kStop = 0x20 << 8;
+    constexpr uint32_t kCueUp = 0x01 << 16, kStill = 0x02 << 16, kReverse = 0x04 << 16, kVar = 0x08 << 16,
+                       kJog = 0x10 << 16, kShuttle = 0x20 << 16;
     struct Case {
-        int64_t code, speed;
+        int64_t code, speed, state;
+        uint32_t bits;
         int16_t mode;
     };
     const Case cases[] = {
-        {0, 0, modeStop},          {0, 1, modePlay1_10},     {0, 15, modePlay1_10},   {0, 16, modePlay1_5},
-        {0, 99, modePlay1_5},      {0, 100, modePlay},       {0, 101, modePlay},      {0, 102, modeFastFwd},
-        {0, -1, modePlayRev1_10},  {0, -15, modePlayRev1_10}, {0, -16, modePlayRev1_5}, {0, -99, modePlayRev1_5},
-        {0, -100, modeRewind},     {0, -400, modeRewind},    {1, 100, modeLocal},     {2, 0, modeTapeOut},
-        {3, 0, modeLocal},         {5, 0, modeLocal},
+        // By the status bits.
+        {0, 0, 0, kStop, modeStop},
+        {0, 100, 2, kPlay, modePlay},
+        {0, 0, 1, kStill, modePause},
+        {0, 0, 1, kStill | kCueUp, modePause},
+        {0, 0, 1, kCueUp, modePause},
+        {0, -100, 2, kJog | kReverse, modePlayRev},
+        {0, -100, 2, kShuttle | kReverse, modePlayRev},
+        {0, 100, 2, kShuttle | kReverse, modePlayRev},   // a speed sense without the sign
+        {0, -50, 2, kShuttle | kReverse, modePlayRev1_5},
+        {0, 10, 2, kVar, modePlay1_10},
+        {0, 50, 2, kShuttle, modePlay1_5},
+        {0, 400, 2, kShuttle, modePlayFastFwd},
+        {0, -400, 2, kShuttle | kReverse, modePlayRewind},
+        {0, 1000, 2, kShuttle, modeFastFwd},
+        {0, 0, 2, kShuttle | kStill, modePause},
+        {0, 9000, 2, kFastFwd, modeFastFwd},
+        {0, -9000, 2, kRewind, modeRewind},
+        {0, 100, 3, kRecord | kPlay, modeRecord},
+        {0, 0, 3, kRecord | kStill, modeRecordPause},
+        {0, 0, 5, kEject, modeTapeOut},
+        {0, 100, 2, kPlay | kReverse, modePlayRev},
+        // Without bits (an SR deck): the state, then the speed.
+        {0, 0, 0, 0, modeStop},
+        {0, 0, 1, 0, modePause},
+        {0, 100, 3, 0, modeRecord},
+        {0, 1, 2, 0, modePlay1_10},
+        {0, 15, 2, 0, modePlay1_10},
+        {0, 16, 2, 0, modePlay1_5},
+        {0, 99, 2, 0, modePlay1_5},
+        {0, 100, 2, 0, modePlay},
+        {0, 101, 2, 0, modePlay},
+        {0, 102, 2, 0, modePlayFastFwd},
+        {0, -1, 2, 0, modePlayRev1_10},
+        {0, -16, 2, 0, modePlayRev1_5},
+        {0, -100, 2, 0, modePlayRev},
+        {0, -400, 2, 0, modePlayRewind},
+        {0, -9000, 2, 0, modeRewind},
+        {0, 9000, 2, 0, modeFastFwd},
+        // The status code first.
+        {1, 100, 2, kPlay, modeLocal},
+        {2, 0, 5, kEject, modeTapeOut},
+        {3, 0, 17, 0, modeLocal},
+        {5, 0, 17, 0, modeLocal},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(ModeOfStatus(c.code, c.speed), c.mode) << c.code << " " << c.speed;
+        EXPECT_EQ(ModeOfStatus(c.code, c.speed, c.state, c.bits), c.mode)
+            << c.code << " " << c.speed << " " << c.state << " 0x" << std::hex << c.bits;
 }
 
 TEST(DeckSerialStatus, ReturnCodeNamesAndTimeBases)

@@ -9,6 +9,7 @@
 #include "plugins/adobe/tests/DeckSerialHost.h"
 #include "simboard/ZAVSimUartBridge.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <dlfcn.h>
@@ -417,10 +418,123 @@ TEST_F(DeckSerial, DeckThroughThePseudoTerminalBridge)
     EXPECT_EQ(host_->Call(dsCleanup), 0);
 }
 
+// The mode the status reports in each transport state the deck can be in,
+// from the deck's status bits (a deck still on its cue point is paused, not
+// stopped; reverse play at play speed is reverse play, not rewind).
+TEST_F(DeckSerial, StatusReportsEachTransportState)
+{
+    Wire();
+    InitOnline();
+    DeviceRec& r = host_->Record();
+    const auto reports = [&](int16_t mode) {
+        return WaitFor([&] { host_->Command(cmdStatus); return Mode() == mode; });
+    };
+    // Play.
+    ASSERT_EQ(host_->NewMode(modePlay), 0);
+    EXPECT_TRUE(reports(modePlay));
+    // Pause: the deck stills.
+    ASSERT_EQ(host_->NewMode(modePause), 0);
+    ASSERT_TRUE(WaitFor([&] { return deck_->State() == simdeck::Transport::Still; }));
+    EXPECT_TRUE(reports(modePause));
+    // Cue complete: after a goto the deck stands still on the target.
+    DEVICE_PUT(&r, timecode, int32_t(1800));
+    ASSERT_EQ(host_->Command(cmdGoto), 0);
+    EXPECT_TRUE(reports(modePause));
+    EXPECT_EQ(Timecode(), 1800);
+    for (int i = 0; i < 10; ++i) {
+        host_->Command(cmdStatus);
+        EXPECT_EQ(Mode(), modePause) << "poll " << i << " after the cue";
+    }
+    // Reverse play at play speed.
+    ASSERT_EQ(host_->NewMode(modePlayRev), 0);
+    ASSERT_TRUE(WaitFor([&] { return deck_->Speed() == -65520; }));
+    EXPECT_TRUE(reports(modePlayRev));
+    // Shuttle: -50 is reverse at play speed, 25 forward at half of it.
+    ASSERT_EQ(host_->NewMode(modeStop), 0);
+    EXPECT_TRUE(reports(modeStop));
+    DEVICE_PUT(&r, mode, int16_t(-50));
+    ASSERT_EQ(host_->Command(cmdShuttle), 0);
+    ASSERT_TRUE(WaitFor([&] { return deck_->Speed() == -65520; }));
+    EXPECT_TRUE(reports(modePlayRev));
+    DEVICE_PUT(&r, mode, int16_t(25));
+    ASSERT_EQ(host_->Command(cmdShuttle), 0);
+    ASSERT_TRUE(WaitFor([&] { return deck_->Speed() == 32760; }));
+    EXPECT_TRUE(reports(modePlay1_5));
+    // Stop.
+    ASSERT_EQ(host_->NewMode(modeStop), 0);
+    EXPECT_TRUE(reports(modeStop));
+    EXPECT_EQ(host_->Call(dsCleanup), 0);
+}
+
+// What the deck receives while the plug-in brings it up is 9-pin commands,
+// every one well-formed (its checksum right): a 9-pin deck is never sent
+// SR framing, which it reads as blocks with bad checksums (three of them,
+// each answered with a checksum NAK). A deck that takes both is driven in
+// 9-pin; one under SR control still ends up on SR.
+TEST_F(DeckSerial, InitialisationSendsOnlyWellFormedCommands)
+{
+    for (bool alsoSr : {false, true}) {
+        SCOPED_TRACE(alsoSr ? "9-pin and SR deck" : "9-pin deck");
+        simdeck::Profile profile;
+        profile.sr = alsoSr;
+        cable_.reset();
+        Wire(profile);
+        InitOnline();
+        EXPECT_GT(deck_->HostFrames(), 5u);
+        EXPECT_EQ(deck_->MalformedFrames(), 0u);
+        for (const std::string& line : deck_->Transcript())
+            EXPECT_EQ(line.find("bad checksum"), std::string::npos) << line;
+        // Driven in 9-pin: play goes out as the 9-pin PLAY command.
+        deck_->ClearTranscript();
+        EXPECT_EQ(host_->NewMode(modePlay), 0);
+        EXPECT_TRUE(WaitFor([&] { return deck_->State() == simdeck::Transport::Play; }));
+        EXPECT_TRUE(TranscriptHas("> 20 01 21"));
+        EXPECT_EQ(deck_->MalformedFrames(), 0u);
+        EXPECT_EQ(host_->Call(dsCleanup), 0);
+        host_.reset();
+    }
+}
+
+// Status answers from what the deck library already knows: within a frame,
+// also while the deck changes transport and the library measures the
+// deck's frame timing (which used to hold status calls for up to 0.75 s,
+// one in ten over a frame). A loaded test machine may deschedule a call now
+// and then, so one in fifty may take longer, none near that long.
+TEST_F(DeckSerial, StatusReturnsWithinAFrameAroundTransportChanges)
+{
+    Wire();
+    InitOnline();
+    std::vector<double> calls;
+    auto poll = [&](int ms) {
+        const auto end = Clock::now() + std::chrono::milliseconds(ms);
+        while (Clock::now() < end) {
+            const auto t0 = Clock::now();
+            host_->Command(cmdStatus);
+            calls.push_back(MsSince(t0));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    };
+    for (int16_t mode : {modePlay, modePause, modePlayRev, modePlay, modeStop}) {
+        ASSERT_EQ(host_->NewMode(mode), 0);
+        poll(500);
+    }
+    ASSERT_GT(calls.size(), 40u);
+    size_t slow = 0;
+    double longest = 0;
+    for (double ms : calls) {
+        slow += ms > 1000.0 / 29.97 ? 1 : 0;
+        longest = std::max(longest, ms);
+    }
+    EXPECT_LE(slow, calls.size() / 50) << "calls over a frame: " << slow << " of " << calls.size();
+    EXPECT_LT(longest, 400.0);
+    EXPECT_EQ(host_->Call(dsCleanup), 0);
+}
+
 TEST_F(DeckSerial, SrDeckIsRecognisedAndDriven)
 {
     simdeck::Profile sr;
     sr.sr = true;
+    sr.srOnly = true;
     Wire(sr);
     InitOnline();
     deck_->ClearTranscript();
