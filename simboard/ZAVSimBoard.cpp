@@ -745,6 +745,15 @@ bool ZAVSimBoard::AdvanceFrames(uint32_t channel, uint32_t frames) {
   return true;
 }
 
+uint64_t ZAVSimBoard::CurrentFrameTick(uint32_t channel) { return FrameTickAt(channel, BoardNow()); }
+
+uint64_t ZAVSimBoard::FrameTickAt(uint32_t channel, int64_t ns) {
+  if (channel >= ZAVSimBoardModel::kMaxChannels) return 0;
+  ZAVRobustGuard g(Mutex());
+  if (!g.Held() || IsRemoved()) return 0;
+  return FrameTick(channel, ns);
+}
+
 bool ZAVSimBoard::SetInputSource(uint32_t channel, const ZAVSimInputSource& source) {
   if (channel >= ZAVSimBoardModel::kMaxChannels || source.kind > kInputLoopback ||
       source.sourceChannel >= ZAVSimBoardModel::kMaxChannels)

@@ -98,6 +98,11 @@ public:
   // Moves a controlled clock to the start of the frame `frames` frames after
   // the current one of `channel` (0-7).
   bool AdvanceFrames(uint32_t channel, uint32_t frames);
+  // The frame of `channel` (0-7) the board clock is in now, or was in at
+  // board time `ns`: the count its captured pictures carry (a reference that
+  // equipment can lock to).
+  uint64_t CurrentFrameTick(uint32_t channel);
+  uint64_t FrameTickAt(uint32_t channel, int64_t ns);
 
   // ---- Inputs -------------------------------------------------------------
   // What input channel `channel` (0-7) captures: the board's generated signal

@@ -541,11 +541,11 @@ void EngineEdit::workLoop()
             }
         }
         std::unique_ptr<RynClip> clip;
+        const bool writing = type == kCaptureFromTape || type == kCaptureFromDeck;
         if (runLine) {
             Message("Clip name: %s\n", path.GetUtf8().c_str());
             RynDataFile file;
             file.SetTypePath(1, &path);
-            const bool writing = type == kCaptureFromTape || type == kCaptureFromDeck;
             file.SetType64(writing ? 2 : 3, 1);
             clip.reset(new RynClip);
             clip->Set(&file);
@@ -608,6 +608,17 @@ void EngineEdit::workLoop()
             if (result == 3)
                 result = 0;   // a protocol without a background refresh has nothing to resume
             engine->DetachLib(2);
+            // A line that ended before its first frame leaves no empty file:
+            // the line's text says why nothing was captured.
+            if (writing && clip->VideoFramesWritten() == 0 && clip->AudioBlocksWritten() == 0) {
+                clip->DiscardFilesOnClose();
+                Message("Nothing captured: %s removed\n", path.GetUtf8().c_str());
+                if (record.reportedFinished) {
+                    ReportStatus(1, "No frames captured", n);
+                    ReportStatus(0, "Error no frames captured", 0);
+                    record.lineFailed = true;
+                }
+            }
             clip->Close();
             clip.reset();
             if (record.lineFailed)

@@ -14,6 +14,7 @@
 
 #include "base/common/ZAVTimeCode.h"
 #include "base/system/ZAVTimeLog.h"
+#include "ingestdesk/engines/TapeCrossing.h"
 #include "media/core/RynLib.h"
 #include "media/core/RynDataEdl.h"
 #include "media/core/data/RynDataClip.h"
@@ -59,7 +60,8 @@ public:
 
     // Per-line run record, handed to every run step.
     struct RunRecord {
-        std::vector<std::pair<uint32_t, int64_t>> samples;   // deck position, deck time stamp (us)
+        // The deck's position readings while it prerolls into the in point.
+        TapeCrossing samples;
         uint8_t done = 0;
         RynDataEdit edit;
         int64_t now = 0;
@@ -71,6 +73,10 @@ public:
         // The line could not be done (for example the deck never found the
         // preroll point): the edit ends as failed, not "Finished".
         bool lineFailed = false;
+        // The line ended as it should (texts "Finished" or "Stop").
+        bool reportedFinished = false;
+        // Why the deck was not ready for the line (its own status text).
+        std::string notReady;
     };
 
     EngineEdit();
@@ -121,8 +127,11 @@ private:
     bool Ask(const char* caption, const std::string& text);
     // Deck status: 0 ready (text "Ok"), else the reason in text.
     int DeckStatus(RynLib* deck, std::string* text);
-    // Reads the deck's position at the rate; false when the deck did not answer.
-    bool DeckPosition(RynLib* deck, const ZAVTimeBase& rate, uint32_t* position, int64_t* stamp);
+    // Reads the deck's position at the rate; false when the deck did not
+    // answer. `reading` also gets when the exchange began and by when it had
+    // ended (the deck read its position in between), in microseconds.
+    bool DeckPosition(RynLib* deck, const ZAVTimeBase& rate, uint32_t* position,
+                      TapeCrossing::Reading* reading = nullptr);
     // Sends a command with optional key/value pairs; the receiver's answer.
     static int Command(RynLib* to, int64_t command, std::initializer_list<std::pair<int, int64_t>> keys = {});
     static int64_t NowMs();

@@ -8,6 +8,7 @@
 #include "media/core/RynDataControl.h"
 #include "media/core/data/RynDataFrameworkStatus.h"
 
+#include <algorithm>
 #include <chrono>
 
 int EngineEdit::Command(RynLib* to, int64_t command, std::initializer_list<std::pair<int, int64_t>> keys)
@@ -30,7 +31,8 @@ std::string EngineEdit::TimecodeText(uint32_t frames, const ZAVTimeBase& rate, b
     return text;
 }
 
-bool EngineEdit::DeckPosition(RynLib* deck, const ZAVTimeBase& rate, uint32_t* position, int64_t* stamp)
+bool EngineEdit::DeckPosition(RynLib* deck, const ZAVTimeBase& rate, uint32_t* position,
+                              TapeCrossing::Reading* reading)
 {
     RynDataControl read(1, 4);
     read.SetTimeBase(5, &rate);
@@ -38,8 +40,14 @@ bool EngineEdit::DeckPosition(RynLib* deck, const ZAVTimeBase& rate, uint32_t* p
     if (deck->Read(&read) != 0)
         return false;
     *position = uint32_t(read.Get64(2));
-    if (stamp)
-        *stamp = read.Get64(8);
+    if (reading) {
+        reading->position = *position;
+        reading->startUs = read.Get64(8);
+        // Key 13: by when the exchange had ended. A protocol that gives one
+        // time stamp gives it to the millisecond.
+        const int64_t end = read.Get64(13);
+        reading->endUs = end >= reading->startUs ? end : reading->startUs + 999;
+    }
     return true;
 }
 
@@ -66,6 +74,7 @@ int EngineEdit::BeginEdit(int line, RynLib* deck, RunRecord* run)
     }
     if (status.Get64(6) != 0) {
         const RynPath text = status.GetPath(7);
+        run->notReady = text.GetUtf8();
         SetStatus(1, text, line);
         SetStatus(0, text, 0);
         return 0;
@@ -132,18 +141,20 @@ int EngineEdit::SeekCheck(int line, RynLib* deck, RunRecord* run, int play)
     }
     if (play == 1)
         Command(deck, 7);
-    run->samples.clear();
+    run->samples.Clear();
     SetState(kStatePrerolling);
     return 0;
 }
 
 int EngineEdit::Preroll(int line, RynLib* deck, RynLib* engine, RunRecord* run, int record)
 {
-    Command(deck, 21);
+    // Readings are taken at the step's own pace, not after each vertical
+    // interval: readings at one place in every frame would all bound the
+    // frame's start from the same side and never close in on it.
     const ZAVTimeBase rate = run->edit.GetTimeBase(20);
     uint32_t position = 0;
-    int64_t stamp = 0;
-    if (!DeckPosition(deck, rate, &position, &stamp)) {
+    TapeCrossing::Reading reading{};
+    if (!DeckPosition(deck, rate, &position, &reading)) {
         ReportConnectionFailure(line, run);
         SetState(kStateFinished);
         return 0;
@@ -160,14 +171,30 @@ int EngineEdit::Preroll(int line, RynLib* deck, RynLib* engine, RunRecord* run, 
     // this threshold cannot wrap.
     if (position < in - 2 * second.GetFrame())
         return 0;
-    bool fresh = true;
-    for (const auto& s : run->samples)
-        if (s.first == position)
-            fresh = false;
-    if (position >= in || fresh)
-        run->samples.emplace_back(position, stamp);
-    if (position < in && run->samples.size() < 5)
-        return 0;
+    const double fps = rate.GetFramesPerSecondDouble();
+    const double frameUs = fps > 0 ? 1000000.0 / fps : 0;
+    run->samples.SetFrame(frameUs);
+    run->samples.Add(reading);
+
+    // The start goes out once the readings place the in point's frame to
+    // within half a picture of the engine (the middle of the bounds is then
+    // within a quarter), and at the latest half a second before the in point
+    // so the engine has it before that frame arrives; never before five
+    // positions have been read.
+    double pictureUs = frameUs;
+    {
+        std::lock_guard<std::mutex> hold(m_dataLock);
+        ZAVTimeBase media;
+        if (m_media.QueryTypeTimeBase(6, &media) == 0 && media.GetFramesPerSecondDouble() > 0)
+            pictureUs = std::min(frameUs, 1000000.0 / media.GetFramesPerSecondDouble());
+    }
+    const uint32_t lastCall = second.GetFrame() / 2;
+    if (position < in) {
+        if (run->samples.Positions() < 5)
+            return 0;
+        if (run->samples.Spread(in) > pictureUs / 2 && position + lastCall < in)
+            return 0;
+    }
 
     const uint32_t out = run->out.GetFrame();
     int64_t length = out > in ? int64_t(out) - in + 1 : 0;
@@ -180,19 +207,16 @@ int EngineEdit::Preroll(int line, RynLib* deck, RynLib* engine, RunRecord* run, 
     edl.QueryType64N(16, &lineRate, unsigned(line));
     if (lineRate > 11)
         length *= 2;
-    const double fps = rate.GetFramesPerSecondDouble();
-    const double frameTime = fps > 0 ? 1.0 / fps : 0;
     double offset = 0;
     if (run->edit.QueryTypeDouble(10, &offset) != 0)
         offset = 0;
-    double sum = 0;
-    for (const auto& s : run->samples) {
-        double lead = double(in) - double(s.first) + offset;
-        if (lead < 0)
-            lead = 0;
-        sum += lead * frameTime * 1000000.0 + double(s.second);
-    }
-    const int64_t start = int64_t(sum / double(run->samples.size()));
+    // The engine starts with the first picture at or after the start time:
+    // half a picture before the in point's frame, that is the picture
+    // nearest to it. The capture offset moves it by whole deck frames.
+    const double begin = run->samples.Begin(in);
+    const int64_t start = int64_t(begin - pictureUs / 2 + offset * frameUs);
+    Message("Start %lld us: in point frame begins in (%.0f, %.0f] us by %zu readings\n", (long long)start,
+            begin - run->samples.Spread(in) / 2, begin + run->samples.Spread(in) / 2, run->samples.Readings());
 
     if (record == 1) {
         // The in point counts frames in the line's time code: its drop-frame
@@ -250,6 +274,7 @@ int EngineEdit::RunCaptureEdit(int line, int type, RynLib* deck, RynLib* engine,
         if (!run->connectionFailed && !run->lineFailed) {
             ReportStatus(1, "Finished", line);
             ReportStatus(0, "Finished", 0);
+            run->reportedFinished = true;
         }
         ReportStatus(2, nullptr, -1);
         Pause(500);
@@ -263,8 +288,10 @@ int EngineEdit::RunCaptureEdit(int line, int type, RynLib* deck, RynLib* engine,
         run->done = 1;
         return 0;
     case kStateError:
+        // The deck's own reason stays with the line (its first word still
+        // says it is an error).
         if (!run->connectionFailed)
-            ReportStatus(1, "Error", line);
+            ReportStatus(1, run->notReady.empty() ? "Error" : ("Error (" + run->notReady + ")").c_str(), line);
         ReportStatus(2, nullptr, -1);
         run->done = 1;
         return 0;
@@ -437,6 +464,7 @@ int EngineEdit::CaptureFromDeckStep(int line, int, RynLib* deck, RynLib* engine,
     case kStateFinished:
         ReportStatus(1, "Stop", line);
         ReportStatus(0, "Stop", 0);
+        run->reportedFinished = true;
         Command(engine, 12);
         Command(deck, 12);
         run->done = 1;

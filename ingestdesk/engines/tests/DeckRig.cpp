@@ -8,6 +8,7 @@
 #include "sdk/include/VRDEnums.h"
 #include "simboard/ZAVSimPicture.h"
 #include "base/tests/support/ShellCommand.h"
+#include "deckcontrol/kqClock.h"
 
 #include <chrono>
 #include <cstdio>
@@ -17,15 +18,70 @@
 
 namespace decktest {
 
-DeckRig::DeckRig(std::unique_ptr<ZAVSimBoard> board)
-    : m_board(std::move(board)), m_cable(new devtest::Cable(*m_board, m_deck))
+namespace {
+
+// The board whose clock the deck library and the deck read while frame-locked.
+std::atomic<ZAVSimBoard*> g_clockBoard{nullptr};
+
+uint64_t BoardMilliseconds()
 {
+    ZAVSimBoard* board = g_clockBoard.load();
+    return board ? uint64_t(board->ClockNs() / 1000000) : kqMilliseconds();
+}
+
+}  // namespace
+
+DeckRig::DeckRig(std::unique_ptr<ZAVSimBoard> board, bool frameLocked, uint32_t lockChannel)
+    : m_board(std::move(board)), m_locked(frameLocked), m_lockChannel(lockChannel)
+{
+    if (m_locked && m_board->SetClockControlled(true)) {
+        g_clockBoard = m_board.get();
+        kqGetTickMs = BoardMilliseconds;
+        m_deck.SetClock(BoardMilliseconds);
+        ZAVSimBoard* b = m_board.get();
+        const uint32_t channel = m_lockChannel;
+        m_deck.SetFrameLock([b, channel] { return int64_t(b->CurrentFrameTick(channel)); });
+        m_clock = std::thread([this] { runClock(); });
+    } else {
+        m_locked = false;
+    }
+    m_cable.reset(new devtest::Cable(*m_board, m_deck));
 }
 
 DeckRig::~DeckRig()
 {
     m_cable.reset();
+    if (m_locked) {
+        m_stopClock = true;
+        m_clock.join();
+        m_deck.SetFrameLock(nullptr);
+        m_deck.SetClock(nullptr);
+        kqGetTickMs = kqMilliseconds;
+        g_clockBoard = nullptr;
+        m_board->SetClockControlled(false);
+    }
     m_board.reset();
+}
+
+void DeckRig::runClock()
+{
+    // At most a millisecond a step, at about real-time pace: a delayed step
+    // does not make up the time, so nothing downstream meets a burst.
+    auto last = std::chrono::steady_clock::now();
+    while (!m_stopClock) {
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        const auto now = std::chrono::steady_clock::now();
+        int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(now - last).count();
+        last = now;
+        if (ns > 1000000)
+            ns = 1000000;
+        m_board->AdvanceClock(ns);
+    }
+}
+
+int64_t DeckRig::boardFrameAt(int64_t microseconds)
+{
+    return int64_t(m_board->FrameTickAt(m_lockChannel, microseconds * 1000));
 }
 
 bool DeckProtocol::open(const ZAVTimeBase& timeBase, int readyWithinMs)

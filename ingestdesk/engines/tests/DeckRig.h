@@ -13,9 +13,11 @@
 #include "media/devices/RynControl.h"
 #include "media/devices/RynIoVrdSerial.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 class RynLib;
@@ -24,20 +26,41 @@ namespace decktest {
 
 // A board with the simulated deck on its RS-422 port. The cable goes before
 // the board it reads.
+//
+// Frame-locked, the rig is a studio on house reference: the board runs on
+// its controlled clock, which a thread moves on in steps of at most a
+// millisecond at about the pace of real time (a loaded machine only slows
+// it), the deck-control library and the deck take their time from it, and
+// the deck moves its tape by the board's frames of channel `lockChannel`.
+// The deck's frame p is then exactly one of the board's frames, so what a
+// capture should hold is known to the frame.
 class DeckRig {
 public:
-    explicit DeckRig(std::unique_ptr<ZAVSimBoard> board);
+    explicit DeckRig(std::unique_ptr<ZAVSimBoard> board, bool frameLocked = false, uint32_t lockChannel = 0);
     ~DeckRig();
     DeckRig(const DeckRig&) = delete;
     DeckRig& operator=(const DeckRig&) = delete;
 
     ZAVSimBoard& board() { return *m_board; }
     simdeck::SimDeck& deck() { return m_deck; }
+    bool frameLocked() const { return m_locked; }
+    // The board frame (picture counter) during which the deck showed
+    // `position` playing forward; -1 when it did not.
+    int64_t boardFrameOf(int32_t position) { return m_deck.ReferenceOf(position); }
+    // The board frame a time in microseconds of the deck library's clock (the
+    // board's, frame-locked) falls in.
+    int64_t boardFrameAt(int64_t microseconds);
 
 private:
+    void runClock();
+
     std::unique_ptr<ZAVSimBoard> m_board;
     simdeck::SimDeck m_deck;
     std::unique_ptr<devtest::Cable> m_cable;
+    bool m_locked = false;
+    uint32_t m_lockChannel = 0;
+    std::atomic<bool> m_stopClock{false};
+    std::thread m_clock;
 };
 
 // The card's serial module and the deck-protocol holder on it, as the viewer

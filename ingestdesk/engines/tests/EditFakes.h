@@ -1,7 +1,9 @@
 // Stand-ins for the edit engine's tests: a deck-protocol module whose tape
 // runs on the wall clock (cue lands at once, play moves at the rate, a
 // chosen speed factor shortens the waits) and a media engine that records
-// the commands it gets and reports itself running until stopped.
+// the commands it gets, writes a picture to its clip when a capture starts
+// (a 64 x 32 '2vuy' one, as the tests' clips take) and reports itself
+// running until stopped.
 #pragma once
 
 #include "base/system/ZAVDebug.h"
@@ -10,6 +12,9 @@
 #include "media/core/data/RynDataEdit.h"
 #include "media/core/data/RynDataFramework.h"
 #include "media/core/data/RynDataFrameworkStatus.h"
+#include "media/core/data/RynDataVideoImage.h"
+
+#include <cstring>
 
 #include <atomic>
 #include <mutex>
@@ -145,6 +150,8 @@ public:
         m_sent.push_back({c, data->Get64(2), data->Get64(3), data->Get64(4), data->Get64(8)});
         if (c == 7 || c == 8 || c == 13)
             m_running = runningFor > 0 ? 2 : 0;
+        if (c == 13)
+            WritePictures();
         if (c == 12)
             m_running = 1;
         return 0;
@@ -190,8 +197,24 @@ public:
     // Status queries for which a started engine still reports running.
     int runningFor = 1000000;
     std::atomic<int64_t> dropped{0};
+    // Pictures written to the clip at each capture start.
+    int picturesPerStart = 1;
 
 private:
+    void WritePictures() {
+        RynLib* clip = GetLib(2);
+        for (int n = 0; clip && n < picturesPerStart; ++n) {
+            RynDataVideoImage image;
+            image.SetType64(1, 64);
+            image.SetType64(2, 32);
+            image.SetType64(4, int64_t(0x32767579));
+            image.SetType64(5, 128);
+            image.SetType64(6, n);
+            image.SetType64(10, 64 * 32 * 2);
+            std::memset(reinterpret_cast<void*>(image.Get64(8)), 0x80, 64 * 32 * 2);
+            clip->Write(&image);
+        }
+    }
     std::mutex m_lock;
     int64_t m_running = 1;
     RynDataFramework m_request;

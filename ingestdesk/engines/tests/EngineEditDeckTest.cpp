@@ -5,10 +5,12 @@
 // movie checked by ffprobe), edit to tape as the deck records it, and a deck
 // that goes silent in the middle of a line.
 //
-// The board runs on its real-time clock here: the deck plays on the wall
-// clock, and the start time the edit engine computes from the deck's time
-// stamps is compared with the board's frame times, which then share the
-// monotonic clock.
+// The free-running tests run the board on its real-time clock, with the deck
+// playing on the wall clock. The frame-locked ones (EditDeckLocked) lock the
+// deck to the board's frames on the board's controlled clock, as a studio
+// deck is locked to house reference: every deck frame is then exactly one
+// board frame, and a capture must hold the in point's frame first, to the
+// frame.
 #include "base/tests/support/OutsideTools.h"
 #include "ingestdesk/engines/tests/DeckRig.h"
 #include "ingestdesk/engines/EngineCapture.h"
@@ -100,13 +102,17 @@ struct Caller {
     std::mutex lock;
     std::condition_variable ended;
     std::vector<int64_t> codes;
+    int64_t lines = 1;   // lines the edit runs, one after another
+    int64_t line = 0;
     static int64_t Callback(int64_t code, int64_t context) {
         auto* self = reinterpret_cast<Caller*>(context);
         std::lock_guard<std::mutex> hold(self->lock);
         self->codes.push_back(code);
         self->ended.notify_all();
         if (code == 1)
-            return 0;
+            return self->line = 0;
+        if (code == 2 && self->line + 1 < self->lines)
+            return ++self->line;
         return -1;
     }
     bool waitEnd(int ms) {
@@ -138,7 +144,8 @@ protected:
         InstallMovieFileFactories();
         std::unique_ptr<ZAVSimBoard> board = Board(0);
         ASSERT_NE(board, nullptr);
-        rig_.reset(new decktest::DeckRig(std::move(board)));
+        rig_.reset(new decktest::DeckRig(std::move(board), Locked()));
+        ASSERT_EQ(rig_->frameLocked(), Locked());
         ASSERT_TRUE(protocol_.open(ntsc_)) << "the deck never came online";
         media_.watch(&deck());
         out_ = dir_ + "/clips";
@@ -159,8 +166,17 @@ protected:
         rig_.reset();
         devtest::Boards::TearDown();
     }
+    virtual bool Locked() const { return false; }
+    // A line of the edit list: name, in, out, duration.
+    struct Line {
+        const char *name, *in, *out, *duration;
+    };
     void Start(int type, const char* in, const char* out, const char* duration, int preroll,
                RynDataMedia* captureMedia = nullptr, const char* extension = ".avi", bool startAtIn = false) {
+        StartLines(type, {{"reel1", in, out, duration}}, preroll, captureMedia, extension, startAtIn);
+    }
+    void StartLines(int type, const std::vector<Line>& lines, int preroll, RynDataMedia* captureMedia = nullptr,
+                    const char* extension = ".avi", bool startAtIn = false) {
         RynDataEdit edit;
         edit.SetType64(1, preroll);
         edit.SetType64(3, type);
@@ -176,13 +192,16 @@ protected:
             edit.SetType64(11, 1);
         ASSERT_EQ(engine_.Set(&edit), 0);
         RynDataEdl edl;
-        RynPath n("reel1"), i(in), o(out), d(duration);
-        edl.SetTypePathN(4, &n, 0);
-        edl.SetTypePathN(14, &i, 0);
-        edl.SetTypePathN(15, &o, 0);
-        edl.SetTypePathN(12, &d, 0);
-        edl.SetType64N(13, 1, 0);
+        for (unsigned l = 0; l < lines.size(); ++l) {
+            RynPath n(lines[l].name), i(lines[l].in), o(lines[l].out), d(lines[l].duration);
+            edl.SetTypePathN(4, &n, l);
+            edl.SetTypePathN(14, &i, l);
+            edl.SetTypePathN(15, &o, l);
+            edl.SetTypePathN(12, &d, l);
+            edl.SetType64N(13, 1, l);
+        }
         ASSERT_EQ(engine_.Set(&edl), 0);
+        caller_.lines = int64_t(lines.size());
         RynDataMedia media;
         media.SetType64(2, int64_t(0x32767579));
         media.SetType64(13, 64);
@@ -408,4 +427,121 @@ TEST_F(EditDeck, SilentDeckMidEditFailsAfterAskingTheOperator)
     ASSERT_TRUE(caller_.waitEnd(10000));
     EXPECT_EQ(caller_.codes, (std::vector<int64_t>{1, 4}));
     EXPECT_EQ(StatusText(engine_, -1), "Error Device offline");
+}
+
+namespace {
+
+// The deck frame-locked to the board's frames on the board's controlled
+// clock (see DeckRig): what the capture must hold is known to the frame.
+class EditDeckLocked : public EditDeck {
+protected:
+    bool Locked() const override { return true; }
+
+    // The board's capture device at 525i29.97 '2vuy' (a small raster, so the
+    // pipeline keeps pace under the sanitizers) and the real capture engine.
+    void OpenCapture() {
+        constexpr int k525i2997 = 2;
+        device_.reset(static_cast<RynDevice2Vrd*>(RynDeviceFactory::CreateDevice(0, 1)));
+        RynDataDevice record;
+        record.SetType64(1, 0);
+        record.SetType64(3, int64_t(RynFourcc::Code("ZoRa")));
+        record.SetType64(4, 2);    // capture
+        record.SetType64(5, 13);   // channel on, sound, time code
+        record.SetType64(6, 2);    // '2vuy'
+        record.SetType64(7, k525i2997);
+        device_->Set(&record);
+        ASSERT_EQ(device_->Open(uint8_t(1)), 0);
+        RynDataControl configure(1, 34);
+        ASSERT_EQ(device_->Write(&configure), 0);
+        const ZAVVideoFormat format(k525i2997);
+        width_ = uint32_t(format.GetWidth());
+        media_525_.SetType64(2, int64_t(RynFourcc::Code("2vuy")));
+        media_525_.SetType64(13, format.GetWidth());
+        media_525_.SetType64(14, format.GetHeight());
+        media_525_.SetTypeTimeBase(6, ntsc_);
+        media_525_.SetType64(9, 2);
+        media_525_.SetTypeAudioBase(7, ZAVAudioBase(48000, 3, 2, 0, 0, 1));
+        capture_.reset(new WatchedCapture(deck()));
+        capture_->AttachLib(device_.get(), 1);
+        ASSERT_EQ(capture_->Set(&media_525_), 0);
+        ASSERT_EQ(capture_->Open(), 0);
+        engine_.AttachLib(capture_.get(), 2);
+    }
+    void TearDown() override {
+        // The edit engine lets go of the capture engine before that goes.
+        engine_.Close();
+        if (capture_)
+            capture_->Close();
+        if (device_)
+            device_->Close();
+        capture_.reset();
+        device_.reset();
+        EditDeck::TearDown();
+    }
+    // A captured line: its length by ffprobe, and the board's picture
+    // counters, the first of them the board frame during which the deck
+    // showed the in point, no frame lost after it.
+    void CheckLine(const std::string& name, const char* in, size_t frames) {
+        SCOPED_TRACE(name);
+        const std::string path = out_ + "/" + name + ".mov";
+        ASSERT_TRUE(std::filesystem::exists(path));
+        EXPECT_EQ(ProbeVideo(path, "stream=nb_frames"), std::to_string(frames));
+        EXPECT_EQ(ProbeVideo(path, "stream_tags=timecode"), in);
+        const int64_t inFrame = rig_->boardFrameOf(int32_t(Frames(in)));
+        ASSERT_GE(inFrame, 0) << "the deck never showed the in point";
+        const std::vector<int64_t> counters = BoardCounters(path, out_ + "/frames.rgb", width_);
+        ASSERT_EQ(counters.size(), frames);
+        EXPECT_EQ(counters.front(), inFrame) << "the file's first picture is not the in point's frame";
+        for (size_t i = 1; i < counters.size(); ++i)
+            ASSERT_EQ(counters[i], counters[i - 1] + 1) << "frame " << i;
+    }
+
+    std::unique_ptr<RynDevice2Vrd> device_;
+    std::unique_ptr<WatchedCapture> capture_;
+    RynDataMedia media_525_;
+    uint32_t width_ = 0;
+};
+
+}  // namespace
+
+// The start time the edit engine gives its media engine lies within the
+// board frame before the in point's frame (half a picture ahead of it), so
+// the engine's first picture at or after it is the in point's frame itself,
+// not the one after (it used to be up to a frame late, the in point's frame
+// missing and the frame after the out point included).
+TEST_F(EditDeckLocked, StartTimeFallsInTheFrameBeforeTheInPoint)
+{
+    deck().SetPosition(int32_t(Frames("00:59:00:00")));
+    Start(EngineEdit::kCaptureFromTape, "01:00:10:00", "01:00:12:00", "00:00:02:01", 3);
+    ASSERT_TRUE(caller_.waitEnd(40000)) << StatusText(engine_, -1);
+    EXPECT_EQ(caller_.codes, (std::vector<int64_t>{1, 2, 0}));
+    EXPECT_EQ(StatusText(engine_, 0), "Finished");
+    const edittest::Sent* start = media_.find(13);
+    ASSERT_NE(start, nullptr);
+    EXPECT_EQ(start->key3, 61);
+    const int64_t inFrame = rig_->boardFrameOf(int32_t(Frames("01:00:10:00")));
+    ASSERT_GE(inFrame, 0);
+    // The instant before the start time lies in the frame before the in
+    // point's: the first picture at or after the start is the in point's.
+    EXPECT_EQ(int64_t(rig_->board().FrameTickAt(0, start->key8 * 1000 - 1)), inFrame - 1);
+}
+
+// Capture from tape of two lines with the real capture engine: each file
+// starts on its in point's frame and holds exactly its line, tolerance 0.
+TEST_F(EditDeckLocked, TwoLinesCaptureFromTheirInPointsFrame)
+{
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
+    OpenCapture();
+    deck().SetPosition(int32_t(Frames("00:59:00:00")));
+    StartLines(EngineEdit::kCaptureFromTape,
+               {{"take1", "01:00:10:00", "01:00:11:00", "00:00:01:01"},
+                {"take2", "01:00:20:00", "01:00:21:00", "00:00:01:01"}},
+               2, &media_525_, ".mov", true);
+    ASSERT_TRUE(caller_.waitEnd(90000)) << StatusText(engine_, -1);
+    EXPECT_EQ(caller_.codes, (std::vector<int64_t>{1, 2, 2, 0}));
+    EXPECT_EQ(StatusText(engine_, -1), "Finished");
+    engine_.Close();
+    capture_->Close();
+    CheckLine("take1", "01:00:10:00", 31);
+    CheckLine("take2", "01:00:20:00", 31);
 }

@@ -483,6 +483,39 @@ TEST_F(EditEngine, DeckThatNeverFindsThePrerollPointIsASeekFailure)
     EXPECT_EQ(caller_.got(), (std::vector<int64_t>{1, 4}));
     EXPECT_EQ(LineStatus(engine_, 0), "Seek failure");
     EXPECT_GE(deck_.positionReads(), 300);
+    // The line failed before its first frame: no empty movie is left.
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/stuck.avi"));
+}
+
+// A line that ends without a single frame (the engine never wrote one)
+// leaves no empty movie, and its text says so rather than "Finished"; a
+// line with frames keeps its file.
+TEST_F(EditEngine, ALineWithoutFramesLeavesNoFileAndSaysWhy)
+{
+    media_.picturesPerStart = 0;
+    RynDataEdl edl;
+    SetLine(edl, 0, "empty", "01:00:10:00", "01:00:10:05", "00:00:00:06");
+    Start(edl);
+    ASSERT_TRUE(caller_.waitEnd(20000));
+    EXPECT_EQ(caller_.got(), (std::vector<int64_t>{1, 4}));
+    EXPECT_EQ(LineStatus(engine_, 0), "No frames captured");
+    EXPECT_EQ(MainText(engine_), "Error no frames captured");
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/empty.avi"));
+    std::error_code none;
+    EXPECT_TRUE(std::filesystem::is_empty(folder_, none)) << "nothing at all is left behind";
+    engine_.Close();
+
+    media_.picturesPerStart = 1;
+    {
+        std::lock_guard<std::mutex> hold(caller_.lock);
+        caller_.codes.clear();
+        caller_.next = 0;
+    }
+    Start(edl);
+    ASSERT_TRUE(caller_.waitEnd(20000));
+    EXPECT_EQ(caller_.got(), (std::vector<int64_t>{1, 2, 0}));
+    EXPECT_EQ(LineStatus(engine_, 0), "Finished");
+    EXPECT_TRUE(std::filesystem::exists(folder_ + "/empty.avi"));
 }
 
 TEST_F(EditEngine, OutPointBeforeTheDurationMovesAndDroppedFramesStop)

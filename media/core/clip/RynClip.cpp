@@ -158,6 +158,8 @@ int RynClip::Open()
         return 2;
     m_flags = 0;
     m_sideFileStatus = 0;
+    m_videoWritten = 0;
+    m_audioWritten = 0;
     const int status = BuildParserRegistry();
     if (status != 0)
         return status;
@@ -643,9 +645,11 @@ int RynClip::Write(RynData* data)
     const bool timed = GetPerformance();
     const uint64_t start = timed ? ZAVTime::GetSystemMicroseconds() : 0;
     int result;
-    if (data->IsName("RynDataVideoImage"))
+    if (data->IsName("RynDataVideoImage")) {
         result = WriteVideo(data);
-    else if (data->IsName("RynDataBlip"))
+        if (result == 0)
+            ++m_videoWritten;
+    } else if (data->IsName("RynDataBlip"))
         result = WriteAudio(data);
     else if (data->IsName("RynDataAncillary"))
         result = WriteAncillary(data);
@@ -714,7 +718,11 @@ int RynClip::WriteAudio(RynData* block)
     } else if (m_parser[kMain]) {
         ZAVAutoLock video(&m_videoLock);
         result = m_parser[kMain]->Write(block);
+    } else {
+        return result;
     }
+    if (result == 0)
+        ++m_audioWritten;
     return result;
 }
 
@@ -764,6 +772,19 @@ int RynClip::ReleaseModules()
         }
     }
     return status;
+}
+
+void RynClip::DiscardFilesOnClose()
+{
+    ZAVAutoLock guard(&m_accessLock);
+    for (RynLib* io : m_io) {
+        if (!io)
+            continue;
+        RynDataFile file;
+        io->Query(&file);
+        file.SetType64(7, 1);
+        io->Set(&file);
+    }
 }
 
 int RynClip::Close()

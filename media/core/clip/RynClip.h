@@ -19,6 +19,7 @@
 #include "media/core/data/RynDataMedia.h"
 #include "media/core/RynLib.h"
 
+#include <atomic>
 #include <cstdint>
 
 class RynClip : public RynLib {
@@ -51,6 +52,13 @@ public:
     // The status of the last side file (audio or captions) that could not
     // be opened for writing at Open, or 0 when every one opened.
     virtual int GetSideFileStatus();
+    // Pictures and sound blocks written since the clip was opened for writing.
+    int64_t VideoFramesWritten() const { return m_videoWritten.load(); }
+    int64_t AudioBlocksWritten() const { return m_audioWritten.load(); }
+    // Has Close delete the files this clip has open (main and side files),
+    // each by the module that made it: a clip that got nothing is not left
+    // behind as an empty file.
+    void DiscardFilesOnClose();
 
     // A new, unopened parser of the type name (built-in classes, then the
     // plug-in parser libraries), or null; owned by the caller.
@@ -93,6 +101,8 @@ private:
     uint8_t m_pathRecorded;
     uint8_t m_captionsToMain;
     int m_sideFileStatus;
+    std::atomic<int64_t> m_videoWritten{0};
+    std::atomic<int64_t> m_audioWritten{0};
     ZAVLock m_accessLock;
     ZAVLock m_videoLock;
     ZAVLock m_audioLock;
