@@ -412,7 +412,13 @@ void UvoBatchCapture::startCapture()
 
     RynDataDevice device;
     m_viewerState->Query(&device);
-    const ZAVVideoFormat format(static_cast<int>(device.Get64(14)));
+    // The files take the format being captured (the card's channel format,
+    // as the transport's capture does), not the card's default format: that
+    // is 0 on a fresh board and gave 1 x 1 files.
+    int64_t captured = device.Get64(7);
+    if (captured <= 0 || captured >= ZAVVideoFormat::kCount)
+        captured = device.Get64(14);
+    const ZAVVideoFormat format(captured > 0 && captured < ZAVVideoFormat::kCount ? static_cast<int>(captured) : 0);
     RynRect aspect;
     int64_t width = 0, height = 0, xprime = 0, yprime = 0;
     parseCaptureCodecFlag(settings, &aspect, &width, &height, &xprime, &yprime);
@@ -426,6 +432,13 @@ void UvoBatchCapture::startCapture()
 
     if (device.Get64(1) < 0) {
         m_statusLabel->setText(QStringLiteral("Unable to obtain device"));
+        finishIdle();
+        return;
+    }
+    if (format.GetIndex() == 0) {
+        // Neither the channel nor the card names a format: the files would
+        // have no picture size.
+        m_statusLabel->setText(QStringLiteral("Unable to determine the video format to capture"));
         finishIdle();
         return;
     }

@@ -6,9 +6,13 @@
 // question; a cancel that removes only the file this run was writing; and a
 // deck that goes silent, whose error ends the batch with its message.
 //
-// The board runs on its real-time clock, as the deck does (see the edit
-// engine's deck tests), at 525i29.97 so the pipeline keeps pace under the
-// sanitizers. The batch asks the edit engine to stamp each file with its
+// The deck is frame-locked to the board's frames on the board's controlled
+// clock (see the edit engine's deck tests), so every file must start on its
+// line's in-point frame exactly. The board is fresh (its default video
+// format, virtual register 10273, is 0) and its input carries 525i29.97, the
+// format the channel captures, small enough that the pipeline keeps pace
+// under the sanitizers; the deck time base is Match Deck (fresh
+// preferences). The batch asks the edit engine to stamp each file with its
 // line's in point (the deck's time code), so every file's time-code track
 // starts on that line's in point.
 #include "CaptureQtSupport.h"
@@ -28,6 +32,7 @@
 #include "media/devices/RynDevice.h"
 #include "media/devices/ZAVVideoFormatVrd.h"
 #include "media/devices/tests/DeviceTestSupport.h"
+#include "sdk/src/VRDSimInputSignals.h"
 #include "widgets/ZavPushButton.h"
 
 #include <QAbstractButton>
@@ -69,9 +74,16 @@ protected:
         put(QStringLiteral("prefs/deck_preroll_sec"), 2);
         std::unique_ptr<ZAVSimBoard> board = Board(0);
         ASSERT_NE(board, nullptr);
-        // The card's default video format (the one the batch sizes its files by).
-        ASSERT_TRUE(board->WriteRegister(10273, uint32_t(ZAVVideoFormatVrd::CardFormat(k525i2997)), 0xFFFFFFFFu, 0));
-        rig_.reset(new decktest::DeckRig(std::move(board)));
+        // A fresh board: no default video format (batch capture used to size
+        // its files by it and wrote 1 x 1 pictures).
+        uint32_t defaultFormat = 1;
+        ASSERT_TRUE(board->ReadRegister(10273, 0xFFFFFFFFu, 0, &defaultFormat));
+        ASSERT_EQ(defaultFormat, 0u);
+        std::string error;
+        ASSERT_TRUE(VRDSimPresentSDIInput(0, 0, VRDVideoFormat(ZAVVideoFormatVrd::CardFormat(k525i2997)), &error))
+            << error;
+        rig_.reset(new decktest::DeckRig(std::move(board), true));
+        ASSERT_TRUE(rig_->frameLocked());
         state_.reset(new UvoViewerState(nullptr));
         state_->setDeviceIndex(0);
         ASSERT_NE(state_->device(), nullptr);
@@ -166,9 +178,10 @@ protected:
         for (size_t i = 1; i < counters.size(); ++i)
             ASSERT_EQ(counters[i], counters[i - 1] + 1) << "frame " << i;
     }
-    // A captured line (row n - 1 of the list): 31 frames by ffprobe,
-    // consecutive board counters (no frame lost) and a time code that starts
-    // on the row's in point.
+    // A captured line (row n - 1 of the list): 31 frames by ffprobe at the
+    // input's picture size, consecutive board counters (no frame lost) whose
+    // first is the board frame during which the deck showed the row's in
+    // point, and a time code that starts on that in point.
     void checkClip(int n)
     {
         SCOPED_TRACE(n);
@@ -178,7 +191,13 @@ protected:
         EXPECT_EQ(decktest::ProbeVideo(movie, "stream=codec_tag_string"), "2vuy");
         EXPECT_EQ(decktest::ProbeVideo(movie, "stream=nb_frames"), "31");
         EXPECT_EQ(decktest::ProbeVideo(movie, "stream=width"), "720");
+        EXPECT_EQ(decktest::ProbeVideo(movie, "stream=height"), "486");
         expectWholeRun(movie, 31);
+        const int64_t inFrame = rig_->boardFrameOf(int32_t(ZAVTimeCode(inPoint(n - 1).c_str(), ntsc_, false, true).GetFrame()));
+        ASSERT_GE(inFrame, 0) << "the deck never showed the in point";
+        const std::vector<int64_t> counters = decktest::BoardCounters(movie, dir_ + "/frames.rgb", 720);
+        ASSERT_FALSE(counters.empty());
+        EXPECT_EQ(counters.front(), inFrame) << "the file's first picture is not the in point's frame";
         EXPECT_EQ(decktest::ProbeVideo(movie, "stream_tags=timecode"), inPoint(n - 1));
     }
     // A line the batch marked "Dropped": the machine fell behind the input
