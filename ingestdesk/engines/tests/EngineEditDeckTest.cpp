@@ -531,6 +531,12 @@ TEST_F(EditDeckLocked, StartTimeFallsInTheFrameBeforeTheInPoint)
 TEST_F(EditDeckLocked, TwoLinesCaptureFromTheirInPointsFrame)
 {
     ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
+#ifdef __SANITIZE_THREAD__
+    // The board's clock runs at the pace of real time: under ThreadSanitizer
+    // the pipeline cannot keep up; the engines' threads are checked by the
+    // capture tests there.
+    GTEST_SKIP() << "real-time run: AddressSanitizer build only";
+#endif
     OpenCapture();
     deck().SetPosition(int32_t(Frames("00:59:00:00")));
     StartLines(EngineEdit::kCaptureFromTape,
