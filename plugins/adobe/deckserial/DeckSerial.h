@@ -5,6 +5,7 @@
 #pragma once
 
 #include "base/common/ZAVTimeBase.h"
+#include "plugins/adobe/deckserial/StatusTrace.h"
 #include "plugins/adobe/host/DeviceControlHost.h"
 
 #include <cstdint>
@@ -69,6 +70,7 @@ struct DeckState {
     CSweetPea* hostSuites = nullptr;
     uint32_t* printCopy = nullptr;  // private copy of the print-settings block
     bool debugOpen = false;
+    StatusTrace statusTrace;
 };
 DeckState& State();
 

@@ -15,7 +15,6 @@
 #include "media/devices/RynDeviceFactory.h"
 #include "media/devices/RynDeviceVrd.h"
 #include "media/devices/RynProtocolMorvane2.h"
-#include "plugins/adobe/stillexport/RynSharedValue.h"
 
 #include <chrono>
 #include <cstring>
@@ -185,13 +184,10 @@ int32_t ReportStatus(DeviceRec* record, const uint32_t* settings)
     } else {
         DEVICE_PUT(record, mode, found);
     }
-    // The trace of the last position: the reading the status came from.
-    RynSharedValue trace;
-    if (trace.Open("deckserial", "StatusTimeStamp")) {
-        const uint64_t ms = uint64_t(status.Get64(8) / 1000);
-        trace.Write((ms << 32) + uint64_t(uint32_t(position)));
-    }
-    trace.Close();
+    // The trace of the last position (the reading the status came from),
+    // written off this thread.
+    const uint64_t ms = uint64_t(status.Get64(8) / 1000);
+    s.statusTrace.Post((ms << 32) + uint64_t(uint32_t(position)));
     return 0;
 }
 

@@ -311,6 +311,7 @@ int32_t Cleanup(DeviceRec* record)
     }
     delete[] s.printCopy;
     s.printCopy = nullptr;
+    s.statusTrace.Stop();
     return 0;
 }
 

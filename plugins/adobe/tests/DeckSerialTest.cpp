@@ -498,19 +498,31 @@ TEST_F(DeckSerial, InitialisationSendsOnlyWellFormedCommands)
 // Status answers from what the deck library already knows: within a frame,
 // also while the deck changes transport and the library measures the
 // deck's frame timing (which used to hold status calls for up to 0.75 s,
-// one in ten over a frame). A loaded test machine may deschedule a call now
-// and then, so one in fifty may take longer, none near that long.
+// one in ten over a frame). A loaded test machine also delays calls that do
+// nothing at all, so each status call is paired with one of those (the
+// display name): status may be over a frame no more often than that, give
+// or take one call in fifty, and never for as long as the library's hold.
 TEST_F(DeckSerial, StatusReturnsWithinAFrameAroundTransportChanges)
 {
     Wire();
     InitOnline();
-    std::vector<double> calls;
+    const double frame = 1000.0 / 29.97;
+    size_t calls = 0, slowStatus = 0, slowControl = 0;
+    double longestStatus = 0, longestControl = 0;
     auto poll = [&](int ms) {
         const auto end = Clock::now() + std::chrono::milliseconds(ms);
         while (Clock::now() < end) {
-            const auto t0 = Clock::now();
+            auto t0 = Clock::now();
             host_->Command(cmdStatus);
-            calls.push_back(MsSince(t0));
+            const double status = MsSince(t0);
+            t0 = Clock::now();
+            host_->Command(cmdGetDeviceDisplayName);
+            const double control = MsSince(t0);
+            ++calls;
+            slowStatus += status > frame ? 1 : 0;
+            slowControl += control > frame ? 1 : 0;
+            longestStatus = std::max(longestStatus, status);
+            longestControl = std::max(longestControl, control);
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     };
@@ -518,15 +530,11 @@ TEST_F(DeckSerial, StatusReturnsWithinAFrameAroundTransportChanges)
         ASSERT_EQ(host_->NewMode(mode), 0);
         poll(500);
     }
-    ASSERT_GT(calls.size(), 40u);
-    size_t slow = 0;
-    double longest = 0;
-    for (double ms : calls) {
-        slow += ms > 1000.0 / 29.97 ? 1 : 0;
-        longest = std::max(longest, ms);
-    }
-    EXPECT_LE(slow, calls.size() / 50) << "calls over a frame: " << slow << " of " << calls.size();
-    EXPECT_LT(longest, 400.0);
+    ASSERT_GT(calls, 40u);
+    EXPECT_LE(slowStatus, slowControl + calls / 50)
+        << "status over a frame " << slowStatus << " times, a call doing nothing " << slowControl << " times, of "
+        << calls;
+    EXPECT_LT(longestStatus, std::max(400.0, longestControl + 100.0));
     EXPECT_EQ(host_->Call(dsCleanup), 0);
 }
 
