@@ -86,6 +86,15 @@ void SetPositionStamps(RynData* data, const Mivok& m)
         data->SetType64(13, StampMicroseconds(end) + 999);
 }
 
+// Whether a request's time base (key 5) runs above 30 frames a second: the
+// deck counts its frames in pairs, so positions are halved and doubled.
+bool HighRate(RynData* data)
+{
+    ZAVTimeBase tb;
+    data->QueryTypeTimeBase(5, &tb);
+    return FramesPerSecond(tb) > 30.1;
+}
+
 // The status code and text of a library state, and the speed in percent.
 int StatusOfState(const Mivok& m, const char** text, int64_t* percent)
 {
@@ -326,9 +335,7 @@ int RynProtocolMorvane::Write(RynData* data)
     Held held(m_lock);
     if (!GetSerialLink() || !data || !data->IsName("RynDataControl"))
         return 3;
-    ZAVTimeBase tb;
-    data->QueryTypeTimeBase(5, &tb);
-    const bool high = FramesPerSecond(tb) > 30.1;
+    const bool high = HighRate(data);
     Mivok m;
     ClearRecord(&m);
     switch (data->Get64(1)) {
@@ -410,9 +417,7 @@ bool RynProtocolMorvane::DeckRate(int32_t type, ZAVTimeBase* rate, bool* drop)
 
 int RynProtocolMorvane::ReadKnownStatus(RynData* data)
 {
-    ZAVTimeBase tb;
-    data->QueryTypeTimeBase(5, &tb);
-    const bool high = FramesPerSecond(tb) > 30.1;
+    const bool high = HighRate(data);
     Mivok m;
     ClearRecord(&m);
     m.command = 12;
@@ -453,9 +458,7 @@ int RynProtocolMorvane::Read(RynData* data)
     const int64_t command = data->Get64(1);
     if (command != 4 && command != 6)
         return 3;
-    ZAVTimeBase tb;
-    data->QueryTypeTimeBase(5, &tb);
-    const bool high = FramesPerSecond(tb) > 30.1;
+    const bool high = HighRate(data);
     Mivok m;
     ClearRecord(&m);
     m.command = 12;

@@ -160,11 +160,48 @@ protected:
         });
     }
     void TearDown() override {
+        // The edit engine lets go of the capture engine before that goes.
         engine_.Close();
+        if (capture_)
+            capture_->Close();
+        if (device_)
+            device_->Close();
+        capture_.reset();
+        device_.reset();
         media_.watch(nullptr);
         protocol_.close();
         rig_.reset();
         devtest::Boards::TearDown();
+    }
+    // The board's capture device at 525i29.97 '2vuy' (a small raster, so the
+    // pipeline keeps pace under the sanitizers) and the real capture engine.
+    void OpenCapture() {
+        constexpr int k525i2997 = 2;
+        device_.reset(static_cast<RynDevice2Vrd*>(RynDeviceFactory::CreateDevice(0, 1)));
+        RynDataDevice record;
+        record.SetType64(1, 0);
+        record.SetType64(3, int64_t(RynFourcc::Code("ZoRa")));
+        record.SetType64(4, 2);    // capture
+        record.SetType64(5, 13);   // channel on, sound, time code
+        record.SetType64(6, 2);    // '2vuy'
+        record.SetType64(7, k525i2997);
+        device_->Set(&record);
+        ASSERT_EQ(device_->Open(uint8_t(1)), 0);
+        RynDataControl configure(1, 34);
+        ASSERT_EQ(device_->Write(&configure), 0);
+        const ZAVVideoFormat format(k525i2997);
+        width_ = uint32_t(format.GetWidth());
+        media_525_.SetType64(2, int64_t(RynFourcc::Code("2vuy")));
+        media_525_.SetType64(13, format.GetWidth());
+        media_525_.SetType64(14, format.GetHeight());
+        media_525_.SetTypeTimeBase(6, ntsc_);
+        media_525_.SetType64(9, 2);
+        media_525_.SetTypeAudioBase(7, ZAVAudioBase(48000, 3, 2, 0, 0, 1));
+        capture_.reset(new WatchedCapture(deck()));
+        capture_->AttachLib(device_.get(), 1);
+        ASSERT_EQ(capture_->Set(&media_525_), 0);
+        ASSERT_EQ(capture_->Open(), 0);
+        engine_.AttachLib(capture_.get(), 2);
     }
     virtual bool Locked() const { return false; }
     // A line of the edit list: name, in, out, duration.
@@ -232,6 +269,10 @@ protected:
     Caller caller_;
     std::string out_;
     std::atomic<int> retries_{0};
+    std::unique_ptr<RynDevice2Vrd> device_;
+    std::unique_ptr<WatchedCapture> capture_;
+    RynDataMedia media_525_;
+    uint32_t width_ = 0;
 };
 
 }  // namespace
@@ -272,48 +313,15 @@ TEST_F(EditDeck, CaptureFromTapeWithTheCaptureEngineStartsTheFileOnTheInPoint)
     // board; the engines' threads are checked by the capture tests there.
     GTEST_SKIP() << "real-time run: AddressSanitizer build only";
 #endif
-    constexpr int k525i2997 = 2;
-    std::unique_ptr<RynDevice2Vrd> device(static_cast<RynDevice2Vrd*>(RynDeviceFactory::CreateDevice(0, 1)));
-    RynDataDevice record;
-    record.SetType64(1, 0);
-    record.SetType64(3, int64_t(RynFourcc::Code("ZoRa")));
-    record.SetType64(4, 2);    // capture
-    record.SetType64(5, 13);   // channel on, sound, time code
-    record.SetType64(6, 2);    // '2vuy'
-    record.SetType64(7, k525i2997);
-    device->Set(&record);
-    ASSERT_EQ(device->Open(uint8_t(1)), 0);
-    RynDataControl configure(1, 34);
-    ASSERT_EQ(device->Write(&configure), 0);
-
-    const ZAVVideoFormat format(k525i2997);
-    RynDataMedia media;
-    media.SetType64(2, int64_t(RynFourcc::Code("2vuy")));
-    media.SetType64(13, format.GetWidth());
-    media.SetType64(14, format.GetHeight());
-    media.SetTypeTimeBase(6, ntsc_);
-    media.SetType64(9, 2);
-    media.SetTypeAudioBase(7, ZAVAudioBase(48000, 3, 2, 0, 0, 1));
-    WatchedCapture capture(deck());
-    capture.AttachLib(device.get(), 1);
-    ASSERT_EQ(capture.Set(&media), 0);
-    ASSERT_EQ(capture.Open(), 0);
-    engine_.AttachLib(&capture, 2);
-    // Whatever happens below, the edit engine lets go of the capture engine
-    // before that goes.
-    struct CloseFirst {
-        EngineEdit& edit;
-        ~CloseFirst() { edit.Close(); }
-    } closeFirst{engine_};
-
+    OpenCapture();
+    WatchedCapture& capture = *capture_;
     deck().SetPosition(int32_t(Frames("00:59:00:00")));
-    Start(EngineEdit::kCaptureFromTape, "01:00:10:00", "01:00:12:00", "00:00:02:01", 3, &media, ".mov", true);
+    Start(EngineEdit::kCaptureFromTape, "01:00:10:00", "01:00:12:00", "00:00:02:01", 3, &media_525_, ".mov", true);
     ASSERT_TRUE(caller_.waitEnd(60000)) << StatusText(engine_, -1);
     EXPECT_EQ(caller_.codes, (std::vector<int64_t>{1, 2, 0}));
     EXPECT_EQ(StatusText(engine_, -1), "Finished");
     engine_.Close();
     capture.Close();
-    device->Close();
     EXPECT_EQ(capture.timeCodeBase.load(), int64_t(Frames("01:00:10:00")));
     EXPECT_EQ(capture.length.load(), 61);
     EXPECT_EQ(capture.written.load(), 61);
@@ -335,12 +343,12 @@ TEST_F(EditDeck, CaptureFromTapeWithTheCaptureEngineStartsTheFileOnTheInPoint)
     ASSERT_TRUE(std::filesystem::exists(path));
     EXPECT_EQ(ProbeVideo(path, "stream=codec_tag_string"), "2vuy");
     EXPECT_EQ(ProbeVideo(path, "stream=nb_frames"), "61");
-    EXPECT_EQ(ProbeVideo(path, "stream=width"), std::to_string(format.GetWidth()));
+    EXPECT_EQ(ProbeVideo(path, "stream=width"), std::to_string(width_));
     const std::string tc = ProbeVideo(path, "stream_tags=timecode");
     EXPECT_EQ(tc, "01:00:10:00");
     // The board's frame counters (its picture's bar code) follow one another:
     // no frame lost between the in and out points.
-    const std::vector<int64_t> counters = BoardCounters(path, out_ + "/frames.rgb", uint32_t(format.GetWidth()));
+    const std::vector<int64_t> counters = BoardCounters(path, out_ + "/frames.rgb", width_);
     ASSERT_EQ(counters.size(), 61u);
     ASSERT_GE(counters[0], 0);
     for (size_t i = 1; i < counters.size(); ++i)
@@ -437,47 +445,6 @@ class EditDeckLocked : public EditDeck {
 protected:
     bool Locked() const override { return true; }
 
-    // The board's capture device at 525i29.97 '2vuy' (a small raster, so the
-    // pipeline keeps pace under the sanitizers) and the real capture engine.
-    void OpenCapture() {
-        constexpr int k525i2997 = 2;
-        device_.reset(static_cast<RynDevice2Vrd*>(RynDeviceFactory::CreateDevice(0, 1)));
-        RynDataDevice record;
-        record.SetType64(1, 0);
-        record.SetType64(3, int64_t(RynFourcc::Code("ZoRa")));
-        record.SetType64(4, 2);    // capture
-        record.SetType64(5, 13);   // channel on, sound, time code
-        record.SetType64(6, 2);    // '2vuy'
-        record.SetType64(7, k525i2997);
-        device_->Set(&record);
-        ASSERT_EQ(device_->Open(uint8_t(1)), 0);
-        RynDataControl configure(1, 34);
-        ASSERT_EQ(device_->Write(&configure), 0);
-        const ZAVVideoFormat format(k525i2997);
-        width_ = uint32_t(format.GetWidth());
-        media_525_.SetType64(2, int64_t(RynFourcc::Code("2vuy")));
-        media_525_.SetType64(13, format.GetWidth());
-        media_525_.SetType64(14, format.GetHeight());
-        media_525_.SetTypeTimeBase(6, ntsc_);
-        media_525_.SetType64(9, 2);
-        media_525_.SetTypeAudioBase(7, ZAVAudioBase(48000, 3, 2, 0, 0, 1));
-        capture_.reset(new WatchedCapture(deck()));
-        capture_->AttachLib(device_.get(), 1);
-        ASSERT_EQ(capture_->Set(&media_525_), 0);
-        ASSERT_EQ(capture_->Open(), 0);
-        engine_.AttachLib(capture_.get(), 2);
-    }
-    void TearDown() override {
-        // The edit engine lets go of the capture engine before that goes.
-        engine_.Close();
-        if (capture_)
-            capture_->Close();
-        if (device_)
-            device_->Close();
-        capture_.reset();
-        device_.reset();
-        EditDeck::TearDown();
-    }
     // A captured line: its length by ffprobe, and the board's picture
     // counters, the first of them the board frame during which the deck
     // showed the in point, no frame lost after it.
@@ -496,10 +463,6 @@ protected:
             ASSERT_EQ(counters[i], counters[i - 1] + 1) << "frame " << i;
     }
 
-    std::unique_ptr<RynDevice2Vrd> device_;
-    std::unique_ptr<WatchedCapture> capture_;
-    RynDataMedia media_525_;
-    uint32_t width_ = 0;
 };
 
 }  // namespace

@@ -62,6 +62,12 @@ struct Caller {
         std::lock_guard<std::mutex> hold(lock);
         return codes;
     }
+    // Ready for the next edit: no codes heard, the first line next.
+    void reset() {
+        std::lock_guard<std::mutex> hold(lock);
+        codes.clear();
+        next = 0;
+    }
 };
 
 std::string TempFolder()
@@ -333,11 +339,7 @@ TEST_F(EditEngine, TwoEditsInARowEachOnAFreshThread)
     ASSERT_TRUE(caller_.waitEnd(20000));
     EXPECT_EQ(caller_.got().back(), 0);
     SetLine(edl, 0, "second", "01:00:20:00", "01:00:20:10", "00:00:00:11");
-    {
-        std::lock_guard<std::mutex> hold(caller_.lock);
-        caller_.codes.clear();
-        caller_.next = 0;
-    }
+    caller_.reset();
     Start(edl);
     ASSERT_TRUE(caller_.waitEnd(20000));
     EXPECT_EQ(caller_.got(), (std::vector<int64_t>{1, 2, 0}));
@@ -438,11 +440,7 @@ TEST_F(EditEngine, EarlyInPointsAndBadNamesAreMarkedAndSkipped)
 
     RynPath folder(folder_.c_str());
     edit_.SetTypePath(8, &folder);
-    {
-        std::lock_guard<std::mutex> hold(caller_.lock);
-        caller_.codes.clear();
-        caller_.next = 0;
-    }
+    caller_.reset();
     Start(edl);
     ASSERT_TRUE(caller_.waitEnd(20000));
     EXPECT_EQ(caller_.got(), (std::vector<int64_t>{1, 2, 2, 2, 0}));
@@ -506,11 +504,7 @@ TEST_F(EditEngine, ALineWithoutFramesLeavesNoFileAndSaysWhy)
     engine_.Close();
 
     media_.picturesPerStart = 1;
-    {
-        std::lock_guard<std::mutex> hold(caller_.lock);
-        caller_.codes.clear();
-        caller_.next = 0;
-    }
+    caller_.reset();
     Start(edl);
     ASSERT_TRUE(caller_.waitEnd(20000));
     EXPECT_EQ(caller_.got(), (std::vector<int64_t>{1, 2, 0}));

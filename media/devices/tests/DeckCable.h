@@ -6,7 +6,10 @@
 #include "media/devices/tests/DeviceTestSupport.h"
 
 #include "deckcontrol/tests/SimDeck.h"
+#include "media/core/RynDataControl.h"
+#include "media/core/data/RynDataProtocolSetting.h"
 #include "media/core/data/RynDataSerial.h"
+#include "media/devices/RynControl.h"
 #include "media/devices/RynIoVrdSerial.h"
 
 #include <atomic>
@@ -62,6 +65,27 @@ protected:
         serial_.Close();
         board_.reset();
         Boards::TearDown();
+    }
+    // Opens the deck-protocol holder over the card's serial module (at the
+    // rate, when given) and waits for the deck to answer a status read;
+    // false when it never does.
+    bool OpenHolder(RynControl& holder, const ZAVTimeBase* rate = nullptr) {
+        if (holder.AttachLib(&serial_, 1) != 0)
+            return false;
+        if (rate) {
+            RynDataProtocolSetting setting;
+            setting.SetTimeBase(1, *rate);
+            holder.Set(&setting);
+        }
+        if (holder.Open() != 0)
+            return false;
+        RynDataControl probe(1, 6);
+        for (int i = 0; i < 300; ++i) {
+            if (holder.Read(&probe) == 0)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
     }
     std::unique_ptr<ZAVSimBoard> board_;
     simdeck::SimDeck deck_;

@@ -194,18 +194,11 @@ TEST(RynProtocolSony, ChecksumShortRepliesAndStatusBits)
 TEST_F(Deck, LibraryModuleDrivesTheDeckAndClosesAfterItsThread)
 {
     RynControl holder(1);
-    ASSERT_EQ(holder.AttachLib(&serial_, 1), 0);
-    RynDataProtocolSetting setting;
     const ZAVTimeBase ntsc(30000, 1001);
-    setting.SetTimeBase(1, ntsc);
-    holder.Set(&setting);
-    ASSERT_EQ(holder.Open(), 0);
     // The refresh thread brings the line up (status, then reconnect).
+    ASSERT_TRUE(OpenHolder(holder, &ntsc)) << "the deck never came online";
     RynDataControl probe(1, 6);
-    int answer = -1;
-    for (int i = 0; i < 300 && (answer = holder.Read(&probe)) != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(answer, 0) << "the deck never came online";
+    ASSERT_EQ(holder.Read(&probe), 0);
     EXPECT_EQ(probe.Get64(6), 0);
     RynDataEdit edit;
     edit.SetType64(15, 77);
@@ -279,17 +272,8 @@ TEST_F(Deck, LibraryModuleDrivesTheDeckAndClosesAfterItsThread)
 TEST_F(Deck, LibraryModuleAnswersWhatItKnowsAtOnce)
 {
     RynControl holder(1);
-    ASSERT_EQ(holder.AttachLib(&serial_, 1), 0);
-    RynDataProtocolSetting setting;
     const ZAVTimeBase ntsc(30000, 1001);
-    setting.SetTimeBase(1, ntsc);
-    holder.Set(&setting);
-    ASSERT_EQ(holder.Open(), 0);
-    RynDataControl probe(1, 6);
-    int answer = -1;
-    for (int i = 0; i < 300 && (answer = holder.Read(&probe)) != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(answer, 0) << "the deck never came online";
+    ASSERT_TRUE(OpenHolder(holder, &ntsc)) << "the deck never came online";
 
     RynDataControl position(1, 4);
     position.SetTimeBase(5, &ntsc);

@@ -98,16 +98,7 @@ using T = simdeck::Transport;
 TEST_F(DeckTranscript, LibraryModuleCommandsOnTheLine)
 {
     RynControl holder(1);
-    ASSERT_EQ(holder.AttachLib(&serial_, 1), 0);
-    RynDataProtocolSetting setting;
-    setting.SetTimeBase(1, kNtsc);
-    holder.Set(&setting);
-    ASSERT_EQ(holder.Open(), 0);
-    RynDataControl probe(1, 6);
-    int answer = -1;
-    for (int i = 0; i < 300 && (answer = holder.Read(&probe)) != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(answer, 0) << "the deck never came online";
+    ASSERT_TRUE(OpenHolder(holder, &kNtsc)) << "the deck never came online";
     // The refresh keeps the module's position current (a step starts from it);
     // its own device refresh is left out of the comparison.
     m_skipRefresh = true;
@@ -143,11 +134,7 @@ TEST_F(DeckTranscript, RewindAtTheStartOfTheTapeStops)
     // has no tape to wind back, so it stops at once as a real deck does. From
     // any later frame the same command winds backwards.
     RynControl holder(1);
-    ASSERT_EQ(holder.AttachLib(&serial_, 1), 0);
-    ASSERT_EQ(holder.Open(), 0);
-    RynDataControl probe(1, 6);
-    for (int i = 0; i < 300 && holder.Read(&probe) != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(OpenHolder(holder)) << "the deck never came online";
     RynDataControl rewind(1, 17);
     rewind.SetTimeBase(5, &kNtsc);
     EXPECT_EQ(holder.Write(&rewind), 0);
@@ -215,14 +202,7 @@ TEST_F(DeckTranscript, SonyModuleEditPresetsAndAutoEdit)
 TEST_F(DeckTranscript, LibraryModuleInsertEditPresetsTheDeck)
 {
     RynControl holder(1);
-    ASSERT_EQ(holder.AttachLib(&serial_, 1), 0);
-    RynDataProtocolSetting setting;
-    setting.SetTimeBase(1, kNtsc);
-    holder.Set(&setting);
-    ASSERT_EQ(holder.Open(), 0);
-    RynDataControl probe(1, 6);
-    for (int i = 0; i < 300 && holder.Read(&probe) != 0; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(OpenHolder(holder, &kNtsc)) << "the deck never came online";
     RynDataEdit edit = InsertEdit(0);
     ASSERT_EQ(holder.Set(&edit), 0);
     deck_.ClearTranscript();
