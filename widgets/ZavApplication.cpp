@@ -4,8 +4,28 @@
 
 #include "widgets/ZavStyle.h"
 
+#include <cstdlib>
+
+namespace {
+
+// Qt sets the time zone again for every conversion to local time, and with
+// TZ unset the C library then looks at /etc/localtime each time (a file
+// status call): the style sheet's images alone are looked up, by the time
+// of their resource file, thousands of times while a window is first
+// built. Naming that same file in TZ lets the library read it once. Set
+// before the application object exists (this passes argc on), so every
+// conversion sees it.
+int &NameTheLocalTimeZone(int &argc)
+{
+    if (!std::getenv("TZ"))
+        setenv("TZ", ":/etc/localtime", 0);
+    return argc;
+}
+
+} // namespace
+
 ZavApplication::ZavApplication(int &argc, char **argv, int kind)
-    : QApplication(argc, argv)
+    : QApplication(NameTheLocalTimeZone(argc), argv)
 {
     auto *style = new ZavStyle(kind);  // Qt owns the style from here on
     QApplication::setStyle(style);
