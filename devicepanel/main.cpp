@@ -44,7 +44,8 @@ int main(int argc, char** argv)
             // detector keeps running.
             app.setQuitOnLastWindowClosed(true);
         } else {
-            window.reset(new MainWindow(-1, nullptr));
+            // The window shows before its panes are built.
+            window.reset(new MainWindow(-1, nullptr, Qt::WindowFlags(), MainWindow::Startup::AfterFirstPaint));
             window->show();
         }
         code = app.exec();

@@ -268,3 +268,35 @@ TEST_F(TwoBoardWindowTest, DeviceComboSitsAboveTheDiagram)
         EXPECT_EQ(combo->currentText(), combo->itemText(window.currentDeviceIndex())) << pane;
     }
 }
+
+// The program's own start: the window shows with its pane list, device combo
+// and status line only, and once drawn gets the diagram, the panes and the
+// device; it then is what a whole build gives (panes, title, height, the
+// combo above the diagram).
+TEST_F(TwoBoardWindowTest, StartedWindowShowsFirstThenBecomesWhole)
+{
+    QList<int> panes;
+    QString title;
+    int height = 0;
+    {
+        MainWindow whole(-1);
+        panes = whole.visiblePanes();
+        title = whole.windowTitle();
+        height = whole.height();
+    }
+    MainWindow window(-1, nullptr, Qt::WindowFlags(), MainWindow::Startup::AfterFirstPaint);
+    EXPECT_EQ(window.diagram(), nullptr);
+    EXPECT_TRUE(window.visiblePanes().isEmpty());
+    ProcessUntil([] { return false; }, 100);
+    EXPECT_EQ(window.diagram(), nullptr) << "nothing is built before the window is shown";
+    window.show();
+    ASSERT_TRUE(ProcessUntil([&] { return window.diagram() != nullptr && !window.visiblePanes().isEmpty(); }, 5000));
+    EXPECT_EQ(window.visiblePanes(), panes);
+    EXPECT_EQ(window.windowTitle(), title);
+    EXPECT_EQ(window.height(), height);
+    EXPECT_TRUE(window.diagram()->isVisible());
+    EXPECT_TRUE(window.lutGraph()->isHidden());
+    ZavComboBox* combo = window.deviceCombo();
+    QWidget* top = window.childAt(combo->geometry().center());
+    EXPECT_TRUE(top == combo || combo->isAncestorOf(top));
+}

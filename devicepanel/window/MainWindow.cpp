@@ -32,6 +32,7 @@
 #include "devicepanel/window/ApplicationNames.h"
 #include "sdk/src/CVRDDeviceScanner.h"
 #include "sdk/src/VRDDeviceFeatures.h"
+#include "widgets/ZavAfterFirstPaint.h"
 #include "widgets/ZavComboBox.h"
 
 const char* const MainWindow::kProductTitle = "Zav DevicePanel";
@@ -62,7 +63,8 @@ int PaneForDiagramItemType(int type)
 
 } // namespace
 
-MainWindow::MainWindow(int deviceIndex, QWidget* parent, Qt::WindowFlags flags) : QMainWindow(parent, flags)
+MainWindow::MainWindow(int deviceIndex, QWidget* parent, Qt::WindowFlags flags, Startup startup)
+    : QMainWindow(parent, flags)
 {
     InitMembers();
     mConstructorIndex = deviceIndex;
@@ -70,15 +72,26 @@ MainWindow::MainWindow(int deviceIndex, QWidget* parent, Qt::WindowFlags flags) 
     mScanner = new CVRDDeviceScanner(true, 256);
     mSupport = new DpSupport();
     mSupport->setShared(&mState, &mDeviceInfo, &mSettings);
-    mSettings.LoadDefaults();
     SetupUi();
+    mStatusTimer = new QTimer(this);
+    connect(mStatusTimer, &QTimer::timeout, this, &MainWindow::StatusTimer);
+    if (startup == Startup::AfterFirstPaint)
+        ZavAfterFirstPaint(this, [this, deviceIndex] { FinishStartup(deviceIndex); });
+    else
+        FinishStartup(deviceIndex);
+}
+
+// The diagram, the panes (most of the start-up's work), the device and the
+// status tick.
+void MainWindow::FinishStartup(int deviceIndex)
+{
+    mSettings.LoadDefaults();
+    SetupDiagram();
     BuildPanes();
     const int index = DpMultiWindowMode() ? deviceIndex : RescanDevices(false);
     OpenDevice(index);
     RefreshAll();
     mPnp.Install(&MainWindow::PnpCallback, this, 1);
-    mStatusTimer = new QTimer(this);
-    connect(mStatusTimer, &QTimer::timeout, this, &MainWindow::StatusTimer);
     mStatusTimer->start(250);
 }
 
@@ -110,11 +123,6 @@ void MainWindow::SetupUi()
         mPaneList->addItem(QString());
     mPageStack = new QStackedWidget(this);
     mPageStack->setGeometry(100, 210, 541, 260);
-    mDiagram = new DiagramPane(this, &mState, &mDeviceInfo, &mSettings);
-    mDiagram->setGeometry(100, 0, 540, 210);
-    mLutGraph = new LutGraphPane(this, &mState, &mDeviceInfo, &mSettings);
-    mLutGraph->setGeometry(100, 0, 540, 210);
-    mLutGraph->hide();
     mDeviceCombo = new ZavComboBox(this);
     mDeviceCombo->setGeometry(106, 3, 160, 22);
     mDeviceCombo->setCloaked(true);
@@ -131,6 +139,20 @@ void MainWindow::SetupUi()
     addAction(quit);
     RetranslateUi();
     QMetaObject::connectSlotsByName(this);
+}
+
+// The signal-flow diagram and the LUT graph in its place, below the device
+// combo and the status line that sit on their top edge.
+void MainWindow::SetupDiagram()
+{
+    mDiagram = new DiagramPane(this, &mState, &mDeviceInfo, &mSettings);
+    mDiagram->setGeometry(100, 0, 540, 210);
+    mLutGraph = new LutGraphPane(this, &mState, &mDeviceInfo, &mSettings);
+    mLutGraph->setGeometry(100, 0, 540, 210);
+    mLutGraph->hide();
+    mLutGraph->lower();
+    mDiagram->lower();
+    mDiagram->show();
 }
 
 void MainWindow::RetranslateUi()

@@ -57,7 +57,15 @@ public:
     static constexpr int kSimulatedDeviceCount = 15;
     static const char* const kProductTitle;
 
-    MainWindow(int deviceIndex, QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags());
+    // Whole: everything is built before the constructor returns.
+    // AfterFirstPaint: the window's frame, pane list, device combo and status
+    // line come first; the diagram, the panes, the device and the status tick
+    // follow once the window has been drawn (the program's own start, so that
+    // the window shows at once).
+    enum class Startup { Whole, AfterFirstPaint };
+
+    MainWindow(int deviceIndex, QWidget* parent = nullptr, Qt::WindowFlags flags = Qt::WindowFlags(),
+               Startup startup = Startup::Whole);
     ~MainWindow() override;
 
     // Firmware installation: the list, combo and diagram are frozen and the
@@ -112,7 +120,9 @@ protected:
 
 private:
     void InitMembers();
+    void FinishStartup(int deviceIndex);
     void SetupUi();
+    void SetupDiagram();
     void RetranslateUi();
     void BuildPanes();
     void OpenDevice(int index);
