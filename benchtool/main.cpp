@@ -19,7 +19,8 @@ int main(int argc, char **argv)
     QCoreApplication::setApplicationName(QStringLiteral("ZAV Bench Tool"));
     int code = 0;
     {
-        MainWindow window;
+        // The window shows before its other pages are built.
+        MainWindow window(true, true, nullptr, MainWindow::Startup::AfterFirstPaint);
         window.show();
         code = app.exec();
     }

@@ -3,6 +3,8 @@
 // and turns the coordinator's reports into dial, chart and report updates.
 #include "benchtool/gui/MainWindow.h"
 
+#include "widgets/ZavAfterFirstPaint.h"
+
 #include "benchtool/core/DiskTester.h"
 #include "benchtool/core/DeviceTester.h"
 #include "benchtool/core/TestConfig.h"
@@ -61,7 +63,7 @@ bool isLeft(int direction)
 }
 } // namespace
 
-MainWindow::MainWindow(bool startTimer, bool interactive, QWidget *parent)
+MainWindow::MainWindow(bool startTimer, bool interactive, QWidget *parent, Startup startup)
     : QDialog(parent), m_interactive(interactive)
 {
     registerBenchGuiTypes();
@@ -69,7 +71,24 @@ MainWindow::MainWindow(bool startTimer, bool interactive, QWidget *parent)
     m_reporter = Reporter::instance();
     m_reporter->addSystemInfo(this);
     m_coordinator = new TestCoordinator(startTimer);
-    buildUi();
+    if (startup == Startup::AfterFirstPaint) {
+        buildUi(false);
+        ZavAfterFirstPaint(this, [this] { finishStartup(); });
+    } else {
+        buildUi(true);
+        finishStartup();
+    }
+}
+
+// The pages the first paint does not show, then every connection that can
+// reach them: nothing acts on the window before it is whole.
+void MainWindow::finishStartup()
+{
+    buildRemainingPages();
+    connect(m_pageButtons[0], &QPushButton::pressed, this, &MainWindow::selectDiskTest);
+    connect(m_pageButtons[1], &QPushButton::pressed, this, &MainWindow::selectDeviceTest);
+    connect(m_pageButtons[2], &QPushButton::pressed, this, &MainWindow::selectCombTest);
+    connect(m_pageButtons[3], &QPushButton::pressed, this, &MainWindow::selectSystemReport);
 
     TestCoordinator *c = m_coordinator;
     connect(c, &TestCoordinator::message, this, &MainWindow::onMessage);
@@ -137,11 +156,11 @@ SidebarElement *MainWindow::element(elementId id) const
 
 // ---- building ------------------------------------------------------------------
 
-void MainWindow::buildUi()
+void MainWindow::buildUi(bool whole)
 {
     setWindowTitle(QStringLiteral("ZAV Bench Tool ") + QLatin1String(kVersion));
     m_topBar = buildTopBar();
-    m_stack = buildPages();
+    m_stack = buildPages(whole);
     auto *layout = new ZQVBoxLayout(this);
     layout->addSpacing(10);
     layout->addWidget(m_topBar);
@@ -171,28 +190,46 @@ QWidget *MainWindow::buildTopBar()
     }
     row->addWidget(m_pageButtons[3]);
     row->addSpacing(15);
-    connect(m_pageButtons[0], &QPushButton::pressed, this, &MainWindow::selectDiskTest);
-    connect(m_pageButtons[1], &QPushButton::pressed, this, &MainWindow::selectDeviceTest);
-    connect(m_pageButtons[2], &QPushButton::pressed, this, &MainWindow::selectCombTest);
-    connect(m_pageButtons[3], &QPushButton::pressed, this, &MainWindow::selectSystemReport);
     return bar;
 }
 
-ZQStackedWidget *MainWindow::buildPages()
+// The disk page, which shows first; with `whole` the other pages too.
+void MainWindow::loadFaces(int first, int end)
 {
-    for (int i = 0; i < 8; ++i)
+    for (int i = first; i < end; ++i)
         m_faces[i] = benchImage(QStringLiteral(":/media/image%1.png").arg(i + 1, 3, 10, QLatin1Char('0')).toLatin1().constData());
-    auto *stack = new ZQStackedWidget;
+}
+
+// The disk page (its dials' faces, its charts only with `whole`), which
+// shows first; with `whole` the other pages too.
+ZQStackedWidget *MainWindow::buildPages(bool whole)
+{
+    loadFaces(0, 4);
+    m_stack = new ZQStackedWidget;
     m_pages[0] = buildDiskPage();
+    m_stack->addWidget(m_pages[0]);
+    m_stack->setCurrentIndex(0);
+    m_chartContainers[0]->hide();
+    if (whole)
+        buildRemainingPages();
+    return m_stack;
+}
+
+// The disk page's charts, then the device, combined and report pages in
+// their places after it.
+void MainWindow::buildRemainingPages()
+{
+    if (m_pages[3])
+        return;
+    buildPageCharts(0);
+    loadFaces(4, 8);
     m_pages[1] = buildDevicePage();
     m_pages[2] = buildCombinedPage();
     m_pages[3] = buildReportPage();
-    for (QWidget *page : m_pages)
-        stack->addWidget(page);
-    stack->setCurrentIndex(0);
-    for (QWidget *container : m_chartContainers)
-        container->hide();
-    return stack;
+    for (int page = 1; page < 4; ++page)
+        m_stack->addWidget(m_pages[page]);
+    for (int page = 1; page < 3; ++page)
+        m_chartContainers[page]->hide();
 }
 
 QWidget *MainWindow::buildTestPage(int page)
@@ -212,14 +249,9 @@ QWidget *MainWindow::buildTestPage(int page)
     row->addLayout(m_columns[page]);
     row->addWidget(m_results[page]);
     m_chartContainers[page] = new ZQWidget;
-    if (page == 0)
-        buildDiskCharts(m_chartContainers[page]);
-    else if (page == 1)
-        buildDeviceCharts(m_chartContainers[page]);
-    else
-        buildCombinedCharts(m_chartContainers[page]);
-    m_views[page][0]->installEventFilter(this);
-    m_views[page][1]->installEventFilter(this);
+    // The disk page's charts (hidden at first) come after the first paint.
+    if (page != 0)
+        buildPageCharts(page);
     auto *layout = new ZQVBoxLayout(widget);
     layout->addLayout(row);
     layout->addWidget(m_chartContainers[page]);
@@ -233,6 +265,21 @@ QWidget *MainWindow::buildTestPage(int page)
     connect(r, &Results::sig_toggleGraph, this, &MainWindow::slot_toggleGraphsOpen);
     connect(r, &Results::sig_displayMode, this, &MainWindow::slot_displayMode);
     return widget;
+}
+
+// The page's two charts in its (hidden) chart container.
+void MainWindow::buildPageCharts(int page)
+{
+    if (m_views[page][0])
+        return;
+    if (page == 0)
+        buildDiskCharts(m_chartContainers[page]);
+    else if (page == 1)
+        buildDeviceCharts(m_chartContainers[page]);
+    else
+        buildCombinedCharts(m_chartContainers[page]);
+    m_views[page][0]->installEventFilter(this);
+    m_views[page][1]->installEventFilter(this);
 }
 
 void MainWindow::buildCharts(int page, QWidget *container)

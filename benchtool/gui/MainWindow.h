@@ -34,9 +34,16 @@ class MainWindow : public QDialog
 {
     Q_OBJECT
 public:
+    // Whole: the window is complete when the constructor returns.
+    // AfterFirstPaint: the top bar and the disk page come first; the other
+    // pages and the window's connections follow once the window has been
+    // drawn (the program's own start, so that the window shows at once).
+    enum class Startup { Whole, AfterFirstPaint };
+
     // startTimer false leaves the 100 ms tick to the caller (tests); with
     // interactive false message boxes are only logged (lastMessage()).
-    explicit MainWindow(bool startTimer = true, bool interactive = true, QWidget *parent = nullptr);
+    explicit MainWindow(bool startTimer = true, bool interactive = true, QWidget *parent = nullptr,
+                        Startup startup = Startup::Whole);
     ~MainWindow() override;
 
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -62,7 +69,7 @@ public:
     int axisDisplayMode() const { return m_axisDisplayMode; }
     QString lastMessage() const { return m_lastMessage; }
 
-    void buildUi();
+    void buildUi(bool whole = true);
     void selectDevice(int index);
     void fillDeviceList();
     void stopRunningTests();
@@ -132,7 +139,11 @@ protected:
 
 private:
     QWidget *buildTopBar();
-    ZQStackedWidget *buildPages();
+    ZQStackedWidget *buildPages(bool whole);
+    void buildRemainingPages();
+    void buildPageCharts(int page);
+    void loadFaces(int first, int end);
+    void finishStartup();
     QWidget *buildTestPage(int page);
     QWidget *buildDiskPage() { return buildTestPage(0); }
     QWidget *buildDevicePage() { return buildTestPage(1); }

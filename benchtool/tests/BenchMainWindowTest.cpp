@@ -293,3 +293,30 @@ TEST_F(WindowTest, HardwareLineNamesTheBreakoutHardwareOfDevicesThatCarryIt)
     EXPECT_TRUE(report.contains("S/N ZT4-0001  ")) << report.toStdString();
     EXPECT_FALSE(report.contains("ZAV Driver Version Unknown")) << report.toStdString();
 }
+
+// The program's own start: the window shows with the top bar and the disk
+// page; once drawn it gets the other pages, the charts and its connections,
+// and then works as a whole build does.
+TEST_F(WindowTest, StartedWindowShowsFirstThenBecomesWhole)
+{
+    w.reset();
+    auto started = std::make_unique<MainWindow>(false, false, nullptr, MainWindow::Startup::AfterFirstPaint);
+    EXPECT_NE(started->results(0), nullptr);
+    EXPECT_EQ(started->results(1), nullptr);
+    EXPECT_EQ(started->chartView(0, true), nullptr);
+    benchtest::processUntil([] { return false; }, 100);
+    EXPECT_EQ(started->results(1), nullptr) << "nothing more is built before the window is shown";
+    started->show();
+    ASSERT_TRUE(benchtest::processUntil([&] { return started->results(2) != nullptr; }, 5000));
+    EXPECT_NE(started->chartView(0, true), nullptr);
+    EXPECT_NE(started->reportText(), nullptr);
+    EXPECT_EQ(started->currentPage(), 0);
+    EXPECT_EQ(started->sidebarColumn(0)->count(), 5);
+    // The page buttons act once the window is whole.
+    QTest::mousePress(started->pageButton(2), Qt::LeftButton);
+    EXPECT_EQ(started->currentPage(), 2);
+    EXPECT_EQ(started->sidebarColumn(2)->count(), 7);
+    QTest::mousePress(started->pageButton(1), Qt::LeftButton);
+    EXPECT_EQ(started->currentPage(), 1);
+    EXPECT_EQ(started->sidebarColumn(1)->count(), 4);
+}
