@@ -4,6 +4,12 @@
 // working folder), which must be on the disk to measure; each run writes and
 // deletes its own files there. fio runs as
 //   fio --direct=1 --ioengine=psync --iodepth=1 --bs=<frame bytes> --end_fsync=1
+// Each writes a file of its own; both read the tester's file (through a
+// second link, since the tester deletes its file after reading), so the two
+// reads cover the same blocks. Who goes first alternates from one iteration
+// to the next, and the ratios are the geometric mean of the medians of the
+// two orders: a disk (or the host of a virtual one) that favours the first
+// or the second of two runs favours each side equally.
 #include "benchtool/core/DiskTester.h"
 #include "benchtool/core/TestConfig.h"
 
@@ -15,6 +21,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -57,10 +64,9 @@ double runTesterPhase(DiskTester &tester, eTestState phase)
     return us ? double(frames) * double(tester.frameBytes()) / 1048576.0 / (double(us) / 1e6) : 0;
 }
 
-// fio's bandwidth in MB/s for "write" or "read" of the same shape.
-double runFio(const char *rw, quint64 frameBytes, quint64 fileBytes)
+// fio's bandwidth in MB/s for "write" or "read" of the same shape on `file`.
+double runFio(const char *rw, const QString &file, quint64 frameBytes, quint64 fileBytes)
 {
-    const QString file = benchDir() + QStringLiteral("/fio-bench-%1.dat").arg(getpid());
     const std::string cmd = "fio --name=zav --filename='" + file.toStdString() + "' --rw=" + rw +
                             " --direct=1 --ioengine=psync --iodepth=1 --bs=" + std::to_string(frameBytes) +
                             " --size=" + std::to_string(fileBytes) + " --end_fsync=1 --output-format=json 2>/dev/null";
@@ -72,8 +78,6 @@ double runFio(const char *rw, quint64 frameBytes, quint64 fileBytes)
             out.append(buf, n);
         pclose(p);
     }
-    if (std::string(rw) == "read")
-        QFile::remove(file);
     const QJsonObject job = QJsonDocument::fromJson(QByteArray::fromStdString(out))
                                 .object()
                                 .value(QStringLiteral("jobs"))
@@ -93,50 +97,68 @@ double median(std::vector<double> v)
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// Medians over the iterations; the tester and fio alternate within each
-// iteration so that both see the same load on a shared machine, and the
-// ratios are taken pair by pair.
+// The ratio with the first/second bias of a pair of runs cancelled: the
+// geometric mean of the median ratio in each order.
+double balancedRatio(const std::vector<double> &testerFirst, const std::vector<double> &fioFirst)
+{
+    const double a = median(testerFirst), b = median(fioFirst);
+    return a > 0 && b > 0 ? std::sqrt(a * b) : std::max(a, b);
+}
+
 void BM_DiskTesterBesideFio(benchmark::State &state)
 {
-    std::vector<double> tw, tr, fw, fr, rw, rr;
+    std::vector<double> tw, tr, fw, fr, rw[2], rr[2];
     quint64 frameBytes = 0;
     int iteration = 0;
+    const QString fioFile = benchDir() + QStringLiteral("/fio-bench-%1.dat").arg(getpid());
+    const QString readLink = benchDir() + QStringLiteral("/fio-bench-%1-read.dat").arg(getpid());
     for (auto _ : state) {
         configure();
         DiskTester tester;
         tester.setup(0, benchDir(), kFileBytes);
         frameBytes = tester.frameBytes();
         const quint64 bytes = quint64(tester.count()) * frameBytes;
-        // Write phase, then read phase; who goes first alternates.
-        const bool testerFirst = iteration++ % 2 == 0;
+        const int order = iteration++ % 2;   // 0: the tester first
         double w, r, fioW, fioR;
-        if (testerFirst) {
+        if (order == 0) {
             w = runTesterPhase(tester, tsDiskWrite);
-            fioW = runFio("write", frameBytes, bytes);
-            r = runTesterPhase(tester, tsDiskRead);
-            fioR = runFio("read", frameBytes, bytes);
+            fioW = runFio("write", fioFile, frameBytes, bytes);
         } else {
-            fioW = runFio("write", frameBytes, bytes);
+            fioW = runFio("write", fioFile, frameBytes, bytes);
             w = runTesterPhase(tester, tsDiskWrite);
-            fioR = runFio("read", frameBytes, bytes);
+        }
+        QFile::remove(fioFile);
+        QFile::remove(readLink);
+        if (::link(QFile::encodeName(tester.fileName()).constData(), QFile::encodeName(readLink).constData()) != 0) {
+            state.SkipWithError("cannot link the tester's file for fio");
+            break;
+        }
+        if (order == 0) {
+            r = runTesterPhase(tester, tsDiskRead);
+            fioR = runFio("read", readLink, frameBytes, bytes);
+        } else {
+            fioR = runFio("read", readLink, frameBytes, bytes);
             r = runTesterPhase(tester, tsDiskRead);
         }
+        QFile::remove(readLink);
         tw.push_back(w);
         tr.push_back(r);
         fw.push_back(fioW);
         fr.push_back(fioR);
-        rw.push_back(fioW > 0 ? w / fioW : 0);
-        rr.push_back(fioR > 0 ? r / fioR : 0);
+        rw[order].push_back(fioW > 0 ? w / fioW : 0);
+        rr[order].push_back(fioR > 0 ? r / fioR : 0);
     }
     state.counters["tester_write_MBps"] = median(tw);
     state.counters["fio_write_MBps"] = median(fw);
     state.counters["tester_read_MBps"] = median(tr);
     state.counters["fio_read_MBps"] = median(fr);
-    state.counters["write_ratio"] = median(rw);
-    state.counters["read_ratio"] = median(rr);
+    state.counters["write_ratio"] = balancedRatio(rw[0], rw[1]);
+    state.counters["read_ratio"] = balancedRatio(rr[0], rr[1]);
+    // The order effect itself (tester-first over fio-first ratio), for the record.
+    state.counters["read_order_effect"] = median(rr[1]) > 0 ? median(rr[0]) / median(rr[1]) : 0;
     state.counters["frame_bytes"] = double(frameBytes);
 }
 
 } // namespace
 
-BENCHMARK(BM_DiskTesterBesideFio)->Iterations(10)->Unit(benchmark::kSecond);
+BENCHMARK(BM_DiskTesterBesideFio)->Iterations(16)->Unit(benchmark::kSecond);

@@ -42,7 +42,15 @@ bool DiskFile::create(const QString &path, bool unbuffered, uint32_t transferByt
 
 bool DiskFile::openForRead(const QString &path, bool unbuffered, uint32_t transferBytes)
 {
-    return open(path, O_RDONLY, unbuffered, transferBytes);
+    if (!open(path, O_RDONLY, unbuffered, transferBytes))
+        return false;
+    // As fio's synchronous engine opens a file to read: pages of it still in
+    // the cache would have to be written back and dropped before each direct
+    // read of their range, and the reads go from start to end.
+    if (unbuffered)
+        posix_fadvise(m_fd, 0, 0, POSIX_FADV_DONTNEED);
+    posix_fadvise(m_fd, 0, 0, POSIX_FADV_SEQUENTIAL);
+    return true;
 }
 
 bool DiskFile::open(const QString &path, int flags, bool unbuffered, uint32_t transferBytes)
