@@ -21,7 +21,7 @@ ENV_CALL = re.compile(r'\b\w*(?:getenv|Environment\w*|[eE]nv)\s*\(\s*"([A-Z][A-Z
 OWN_LITERAL = re.compile(r'"((?:ZAV|XDG)_[A-Z0-9_]+)"')
 SHELL_READ = re.compile(r'\$\{?([A-Z][A-Z0-9_]*)')
 SHELL_OWN = re.compile(r'^(?:ZAV_|XDG_)')
-DOC_NAME = re.compile(r'`([A-Z][A-Z0-9_]{2,})`')
+DOC_NAME = re.compile(r'`([A-Z][A-Z0-9_]{1,})`')
 
 
 def check_links():
