@@ -8,7 +8,12 @@ bool ZAVRobustMutex::Init(pthread_mutex_t* m) {
   if (pthread_mutexattr_init(&a) != 0) return false;
   bool ok = pthread_mutexattr_setpshared(&a, PTHREAD_PROCESS_SHARED) == 0 &&
             pthread_mutexattr_setrobust(&a, PTHREAD_MUTEX_ROBUST) == 0 &&
-            pthread_mutexattr_settype(&a, PTHREAD_MUTEX_NORMAL) == 0 && pthread_mutex_init(m, &a) == 0;
+            pthread_mutexattr_settype(&a, PTHREAD_MUTEX_NORMAL) == 0 &&
+            // A thread with real-time scheduling (a playout or capture
+            // thread) that waits for the board must not wait behind a
+            // normal thread that holds it and is itself kept waiting by
+            // other work: the holder inherits the waiter's priority.
+            pthread_mutexattr_setprotocol(&a, PTHREAD_PRIO_INHERIT) == 0 && pthread_mutex_init(m, &a) == 0;
   pthread_mutexattr_destroy(&a);
   return ok;
 }

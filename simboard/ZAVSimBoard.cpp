@@ -1,6 +1,7 @@
 #include "simboard/ZAVSimBoard.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -125,6 +126,25 @@ void FlashBusyTimes(uint32_t* eraseNs, uint32_t* programNs) {
 }
 
 }  // namespace
+
+namespace {
+std::atomic<int64_t> g_workCpuNs{0};
+}  // namespace
+
+ZAVSimBoardWork::ZAVSimBoardWork() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  m_startNs = static_cast<int64_t>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+ZAVSimBoardWork::~ZAVSimBoardWork() {
+  timespec t;
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  g_workCpuNs.fetch_add(static_cast<int64_t>(t.tv_sec) * 1000000000LL + t.tv_nsec - m_startNs,
+                        std::memory_order_relaxed);
+}
+
+int64_t ZAVSimBoard::WorkCpuNs() { return g_workCpuNs.load(std::memory_order_relaxed); }
 
 int64_t ZAVSimBoard::NowNs() {
   timespec ts;
@@ -660,11 +680,13 @@ uint8_t* ZAVSimBoard::Memory(uint32_t kind, uint64_t* bytes) {
 bool ZAVSimBoard::CopyFrameMemory(bool toHost, void* host, uint64_t cardOffset, uint64_t bytes) {
   if (!host && bytes) return false;
   ZAVRobustGuard g(Mutex());
+  ZAVSimBoardWork work;
   if (!g.Held() || IsRemoved()) return false;
   if (cardOffset > m_header->frameBytes || bytes > m_header->frameBytes - cardOffset) return false;
   uint8_t* card = m_base + m_header->frameOffset + cardOffset;
   if (toHost) std::memcpy(host, card, bytes);
   else std::memcpy(card, host, bytes);
+  if (!toHost) m_header->cardWrites++;
   return true;
 }
 
@@ -686,6 +708,8 @@ bool ZAVSimBoard::CopySegments(bool toHost, uint8_t* host, uint64_t cardOffset, 
   if (!SegmentsFit(m_header->frameBytes, cardOffset, bytes, segments, cardPitch)) return false;
   ZAVRobustGuard g(Mutex());
   if (!g.Held() || IsRemoved()) return false;
+  ZAVSimBoardWork work;
+  if (!toHost) m_header->cardWrites++;
   for (uint32_t s = 0; s < segments; ++s) {
     uint64_t c = cardOffset + static_cast<uint64_t>(s) * cardPitch;
     if (c > m_header->frameBytes || bytes > m_header->frameBytes - c) return false;

@@ -14,6 +14,19 @@
 #include "simboard/ZAVSimFlash.h"
 #include "simboard/ZAVSimShm.h"
 
+// Counts the CPU time of the calling thread from construction to
+// destruction as the board's own work (ZAVSimBoard::WorkCpuNs).
+class ZAVSimBoardWork {
+public:
+  ZAVSimBoardWork();
+  ~ZAVSimBoardWork();
+  ZAVSimBoardWork(const ZAVSimBoardWork&) = delete;
+  ZAVSimBoardWork& operator=(const ZAVSimBoardWork&) = delete;
+
+private:
+  int64_t m_startNs;
+};
+
 class ZAVSimBoard {
 public:
   // Shared-memory object name of board `id` (without the prefix).
@@ -165,6 +178,11 @@ public:
   zavsim::SimBoardHeader* Header() { return m_header; }
 
   static int64_t NowNs();
+  // CPU time (ns) the threads of this process spent on the board's own work:
+  // drawing the live input and moving frame data between host and card
+  // memory, which a real card does without the host's processor. Lets a
+  // benchmark tell a program's cost from the simulated hardware's.
+  static int64_t WorkCpuNs();
 
 private:
   int64_t BoardNow() const;
@@ -180,7 +198,9 @@ private:
   zavsim::ZAVSimOutputHistory* History(uint32_t channel);
   void AdvanceRings(int64_t now);
   void RunRing(uint32_t code, zavsim::RingState& r, int64_t now);
-  void CaptureFrame(zavsim::RingState& r, uint64_t tick, int64_t tickNs);
+  // `incremental`: the generated picture may be drawn over the one the
+  // frame holds (only the moving parts), when its mark says it is intact.
+  void CaptureFrame(zavsim::RingState& r, uint64_t tick, int64_t tickNs, bool incremental);
   void PlayFrame(zavsim::RingState& r, uint64_t tick, int64_t tickNs, bool record);
   uint32_t AudioChannels(uint32_t audioSystem);
   bool TransferCapture(zavsim::RingState& r, uint8_t* m);

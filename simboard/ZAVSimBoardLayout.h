@@ -118,6 +118,19 @@ static_assert(sizeof(RingState) == kRingStateBytes, "ring state");
 constexpr uint32_t kNumTimecodes = 19;
 constexpr uint32_t kMaxAudioBytes = 0x1A000;  // 16 channels x 1602 samples x 4 bytes, rounded up
 constexpr uint32_t kMaxAncBytes = 0x1000;     // per field
+// The generated picture a card frame holds as the board drew it, so that the
+// next frame drawn there changes only what moves. It holds while the frame's
+// generation and the board's count of host writes into card memory are the
+// ones noted; a ring's init forgets it for the ring's frames (a program may
+// have written them through the mapped frame memory).
+struct ZAVSimPictureMark {
+  uint32_t drawn;  // 1: the frame holds picture `count` of the raster below
+  uint32_t generation;
+  uint32_t cardWrites;
+  uint32_t width, height, rowBytes, pixelFormat;
+  uint32_t pad;
+  uint64_t count;
+};
 struct ZAVSimFrameMeta {
   int64_t frameNs;        // board time of the frame
   uint64_t cookie;        // user cookie given with a played frame
@@ -131,8 +144,10 @@ struct ZAVSimFrameMeta {
   uint32_t timecodes[kNumTimecodes][3];  // DBB, low, high; all -1 = none
   uint32_t rp188[3];                     // the channel's RP188 time code
   uint32_t pad;
+  ZAVSimPictureMark picture;  // zero on boards made before it existed: drawn whole
 };
 constexpr uint64_t kFrameExtraBytes = 4096 + kMaxAudioBytes + 2 * kMaxAncBytes;
+static_assert(sizeof(ZAVSimFrameMeta) <= 4096, "frame extras: the audio starts 4096 bytes in");
 constexpr uint32_t kMaxExtraFrames = 512;
 
 // One frame an output channel played.
@@ -208,6 +223,14 @@ struct SimBoardHeader {
   uint32_t flashProgramNs;
   int64_t flashBusyUntilNs;
   UartState uart1;
+  // Host writes into card memory (DMA and segmented DMA towards the card):
+  // a picture the board drew stays valid only while this stands still. In
+  // the header's page padding, zero on boards made before it existed.
+  uint32_t cardWrites;
+  uint32_t pad4;
 };
+// Boards made by earlier builds have the registers 12288 bytes in: the header
+// grows only inside that page padding.
+static_assert(sizeof(SimBoardHeader) <= 12288, "board header");
 
 }  // namespace zavsim

@@ -165,6 +165,8 @@ bool ZAVSimBoard::RingflowCommand(uint32_t command, uint32_t code, uint32_t v1, 
       r.lastTransferred = v1;
       r.raster = ras;
       r.lastTick = FrameTick(channel, now);
+      for (uint32_t f = v1; f <= v2; ++f)
+        if (ZAVSimFrameMeta* meta = Meta(f)) meta->picture = ZAVSimPictureMark{};
       return true;
     }
     case 1:   // start at the next frame
@@ -245,7 +247,7 @@ void ZAVSimBoard::RunRing(uint32_t, RingState& r, int64_t now) {
         r.framesDropped += static_cast<uint32_t>(target - t + 1);
         break;
       }
-      CaptureFrame(r, t, tns);
+      CaptureFrame(r, t, tns, true);
     } else {
       // Starved for the rest: repeat arithmetically, recording only what the
       // history can keep.
@@ -260,7 +262,8 @@ void ZAVSimBoard::RunRing(uint32_t, RingState& r, int64_t now) {
   r.lastTick = target;
 }
 
-void ZAVSimBoard::CaptureFrame(RingState& r, uint64_t tick, int64_t tickNs) {
+void ZAVSimBoard::CaptureFrame(RingState& r, uint64_t tick, int64_t tickNs, bool incremental) {
+  ZAVSimBoardWork work;
   const uint32_t slots = r.endFrame - r.startFrame + 1;
   const uint32_t frame = r.startFrame + (r.readSlot + r.bufferLevel) % slots;
   ZAVSimFrameMeta* meta = Meta(frame);
@@ -272,6 +275,11 @@ void ZAVSimBoard::CaptureFrame(RingState& r, uint64_t tick, int64_t tickNs) {
   }
   uint32_t num, den;
   FrameRate(r.channel, &num, &den);
+  const ZAVSimPictureMark drawn = meta->picture;
+  const bool redraw = incremental && drawn.drawn && drawn.generation == meta->generation &&
+                      drawn.cardWrites == m_header->cardWrites && drawn.width == r.raster.width &&
+                      drawn.height == r.raster.height && drawn.rowBytes == r.raster.rowBytes &&
+                      drawn.pixelFormat == r.raster.pixelFormat;
   const uint32_t generation = meta->generation + 1;
   std::memset(meta, 0, sizeof(*meta));
   meta->generation = generation;
@@ -319,7 +327,13 @@ void ZAVSimBoard::CaptureFrame(RingState& r, uint64_t tick, int64_t tickNs) {
       std::memset(video, 0, capacity);  // nothing played yet: no signal
     }
   } else {
-    ZAVSimPicture::Draw(r.raster, tick, video, capacity);
+    if (redraw)
+      ZAVSimPicture::Update(r.raster, drawn.count, tick, video, capacity);
+    else
+      ZAVSimPicture::Draw(r.raster, tick, video, capacity);
+    meta->picture = ZAVSimPictureMark{1,          generation,         m_header->cardWrites, r.raster.width,
+                                      r.raster.height, r.raster.rowBytes, r.raster.pixelFormat, 0,
+                                      tick};
     uint32_t vitc[3], ltc[3];
     ZAVSimTimecode::Words(tick, num, den, 0, vitc);
     ZAVSimTimecode::Words(tick, num, den, 1, ltc);
@@ -504,6 +518,7 @@ bool MoveVideo(bool toHost, uint8_t* card, uint64_t capacity, uint8_t* host, uin
 
 bool ZAVSimBoard::TransferCapture(RingState& r, uint8_t* m) {
   if (r.bufferLevel == 0) return false;  // no frame ready
+  ZAVSimBoardWork work;
   const uint32_t slots = r.endFrame - r.startFrame + 1;
   const uint32_t frame = r.startFrame + r.readSlot;
   ZAVSimFrameMeta* meta = Meta(frame);
@@ -548,6 +563,7 @@ bool ZAVSimBoard::TransferCapture(RingState& r, uint8_t* m) {
 bool ZAVSimBoard::TransferPlayout(RingState& r, uint8_t* m) {
   const uint32_t slots = r.endFrame - r.startFrame + 1;
   if (r.bufferLevel >= slots) return false;  // ring full
+  ZAVSimBoardWork work;
   const uint32_t frame = r.startFrame + (r.readSlot + r.bufferLevel) % slots;
   ZAVSimFrameMeta* meta = Meta(frame);
   uint64_t capacity = 0;
@@ -701,6 +717,8 @@ bool ZAVSimBoard::RefreshInputFrame(uint32_t channel, const ZAVSimRaster& raster
   once.startFrame = frame;
   once.endFrame = frame;
   once.audioSystem = 8;
-  CaptureFrame(once, tick, tickNs);
+  // Outside a ring a program may write the frame through the mapped frame
+  // memory at any time: it is drawn whole.
+  CaptureFrame(once, tick, tickNs, false);
   return true;
 }

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <list>
+#include <memory>
+#include <mutex>
 #include <vector>
 
 using zavsim::ZAVSimRaster;
@@ -98,6 +101,20 @@ struct Painter {
       std::memcpy(out + at, group, gb);
     }
   }
+  // The same pixels copied from a line of the same raster.
+  void SpanFrom(uint32_t y, uint32_t x0, uint32_t x1, const uint8_t* line) {
+    if (y >= r.height) return;
+    x1 = std::min(x1, r.width);
+    const uint64_t row = static_cast<uint64_t>(y) * r.rowBytes;
+    const uint64_t first = row + static_cast<uint64_t>(x0 / gp) * gb;
+    uint64_t end = first;
+    for (uint32_t x = x0 / gp * gp; x < x1; x += gp) {
+      const uint64_t at = row + static_cast<uint64_t>(x / gp) * gb;
+      if (at + gb > capacity || (x / gp + 1) * gb > r.rowBytes) break;
+      end = at + gb;
+    }
+    if (end > first) std::memcpy(out + first, line + (first - row), end - first);
+  }
 };
 
 }  // namespace
@@ -109,40 +126,86 @@ bool ZAVSimPicture::IsDrawn(uint32_t format) {
 
 uint32_t ZAVSimPicture::BlockWidth(uint32_t width) { return width / 36 / 6 * 6; }
 
-void ZAVSimPicture::Draw(const ZAVSimRaster& r, uint64_t count, uint8_t* out, uint64_t capacity) {
-  const uint64_t image = std::min<uint64_t>(capacity, static_cast<uint64_t>(r.rowBytes) * r.height);
-  uint32_t gp, gb;
-  if (!Group(r.pixelFormat, &gp, &gb) || BlockWidth(r.width) == 0 || r.height < 64) {
-    for (uint64_t i = 0; i < image; ++i) out[i] = static_cast<uint8_t>(count + i / std::max<uint32_t>(r.rowBytes, 1));
-    for (int i = 0; i < 8 && static_cast<uint64_t>(i) < image; ++i) out[i] = static_cast<uint8_t>(count >> (8 * i));
-    return;
+namespace {
+
+bool Ramped(const ZAVSimRaster& r, uint32_t* gp, uint32_t* gb) {
+  return !Group(r.pixelFormat, gp, gb) || ZAVSimPicture::BlockWidth(r.width) == 0 || r.height < 64;
+}
+
+// Formats without a drawing: every row one byte value (count + row), the
+// count in the first eight bytes.
+void DrawRamp(const ZAVSimRaster& r, uint64_t count, uint8_t* out, uint64_t image) {
+  const uint64_t row = std::max<uint32_t>(r.rowBytes, 1);
+  for (uint64_t at = 0, y = 0; at < image; at += row, ++y)
+    std::memset(out + at, static_cast<uint8_t>(count + y), std::min(row, image - at));
+  for (int i = 0; i < 8 && static_cast<uint64_t>(i) < image; ++i) out[i] = static_cast<uint8_t>(count >> (8 * i));
+}
+
+// The still part of a raster's picture: one line of the bars, the same on
+// every line, made once per raster and kept for the process (a handful of
+// rasters, the least recently used going first). A whole frame is that line
+// written down the frame plus what moves; the source line stays in the
+// cache, so this costs about half a memcpy of the frame.
+using BarsLine = std::shared_ptr<const std::vector<uint8_t>>;
+struct RasterKey {
+  uint32_t width, rowBytes, pixelFormat;
+  bool operator==(const RasterKey& o) const {
+    return width == o.width && rowBytes == o.rowBytes && pixelFormat == o.pixelFormat;
   }
-  Painter p{r, out, image, gp, gb};
+};
+
+BarsLine MakeBarsLine(const ZAVSimRaster& r, uint32_t gp, uint32_t gb) {
+  auto line = std::make_shared<std::vector<uint8_t>>(r.rowBytes);
+  Painter p{r, line->data(), line->size(), gp, gb};
+  uint8_t g[16];
+  for (uint32_t b = 0; b < 8; ++b) {
+    GroupBytes(r.pixelFormat, kBars[b], g);
+    p.Span(0, r.width * b / 8 / gp * gp, b == 7 ? r.width : r.width * (b + 1) / 8 / gp * gp, g);
+  }
+  return line;
+}
+
+BarsLine BarsLineOf(const ZAVSimRaster& r, uint32_t gp, uint32_t gb) {
+  static std::mutex lock;
+  static std::list<std::pair<RasterKey, BarsLine>> kept;
+  constexpr size_t kKept = 8;
+  const RasterKey key{r.width, r.rowBytes, r.pixelFormat};
+  std::lock_guard<std::mutex> hold(lock);
+  for (auto it = kept.begin(); it != kept.end(); ++it) {
+    if (!(it->first == key)) continue;
+    kept.splice(kept.begin(), kept, it);
+    return kept.front().second;
+  }
+  BarsLine made = MakeBarsLine(r, gp, gb);
+  kept.emplace_front(key, made);
+  if (kept.size() > kKept) kept.pop_back();
+  return made;
+}
+
+// Columns where the stripe of frame `count` starts; it covers the middle
+// half of the lines, 48 pixels wide.
+constexpr uint32_t kStripe = 48;
+uint32_t StripeX(const ZAVSimRaster& r, uint64_t count) {
+  const uint32_t travel = r.width > kStripe ? r.width - kStripe : 1;
+  return static_cast<uint32_t>((count * 12) % travel) / 6 * 6;
+}
+
+// What moves from frame to frame: the stripe, the bar code in the top lines
+// and the digits on their black box. The three never overlap (the stripe
+// ends on the line where the box starts), so drawing them over the last
+// frame's picture, with its stripe put back to bars, gives the whole
+// picture of this one.
+void DrawMoving(const ZAVSimRaster& r, uint64_t count, Painter& p) {
   uint8_t white[16], black[16];
   GroupBytes(r.pixelFormat, kWhite, white);
   GroupBytes(r.pixelFormat, kBlack, black);
-
-  // Bars: one line drawn, copied to every line.
-  {
-    uint8_t g[16];
-    for (uint32_t b = 0; b < 8; ++b) {
-      GroupBytes(r.pixelFormat, kBars[b], g);
-      p.Span(0, r.width * b / 8 / gp * gp, b == 7 ? r.width : r.width * (b + 1) / 8 / gp * gp, g);
-    }
-    const uint64_t line = std::min<uint64_t>(r.rowBytes, image);
-    for (uint32_t y = 1; y < r.height && static_cast<uint64_t>(y + 1) * r.rowBytes <= image; ++y)
-      std::memcpy(out + static_cast<uint64_t>(y) * r.rowBytes, out, line);
-  }
-  // Moving stripe over the middle half.
-  const uint32_t stripe = 48;
-  const uint32_t travel = r.width > stripe ? r.width - stripe : 1;
-  const uint32_t sx = static_cast<uint32_t>((count * 12) % travel) / 6 * 6;
-  for (uint32_t y = r.height / 4; y < r.height * 3 / 4; ++y) p.Span(y, sx, sx + stripe, white);
+  const uint32_t sx = StripeX(r, count);
+  for (uint32_t y = r.height / 4; y < r.height * 3 / 4; ++y) p.Span(y, sx, sx + kStripe, white);
 
   // Bar code: start block, then 32 bits.
-  const uint32_t bw = BlockWidth(r.width);
+  const uint32_t bw = ZAVSimPicture::BlockWidth(r.width);
   const uint32_t value = static_cast<uint32_t>(count);
-  for (uint32_t y = 0; y < kBarcodeLines; ++y) {
+  for (uint32_t y = 0; y < ZAVSimPicture::kBarcodeLines; ++y) {
     p.Span(y, 0, bw, black);
     p.Span(y, bw, 2 * bw, white);
     for (uint32_t i = 0; i < 32; ++i) p.Span(y, (i + 2) * bw, (i + 3) * bw, ((value >> (31 - i)) & 1) ? white : black);
@@ -163,6 +226,32 @@ void ZAVSimPicture::Draw(const ZAVSimRaster& r, uint64_t count, uint8_t* out, ui
           for (uint32_t k = 0; k < scale; ++k)
             p.Span(y0 + row * scale + k, x0 + d * pitch + col * scale, x0 + d * pitch + (col + 1) * scale, white);
   }
+}
+
+}  // namespace
+
+void ZAVSimPicture::Draw(const ZAVSimRaster& r, uint64_t count, uint8_t* out, uint64_t capacity) {
+  const uint64_t image = std::min<uint64_t>(capacity, static_cast<uint64_t>(r.rowBytes) * r.height);
+  uint32_t gp, gb;
+  if (Ramped(r, &gp, &gb)) return DrawRamp(r, count, out, image);
+  const BarsLine bars = BarsLineOf(r, gp, gb);
+  for (uint64_t at = 0; at < image; at += r.rowBytes)
+    std::memcpy(out + at, bars->data(), std::min<uint64_t>(r.rowBytes, image - at));
+  Painter p{r, out, image, gp, gb};
+  DrawMoving(r, count, p);
+}
+
+void ZAVSimPicture::Update(const ZAVSimRaster& r, uint64_t previous, uint64_t count, uint8_t* out,
+                           uint64_t capacity) {
+  const uint64_t image = std::min<uint64_t>(capacity, static_cast<uint64_t>(r.rowBytes) * r.height);
+  uint32_t gp, gb;
+  if (Ramped(r, &gp, &gb)) return DrawRamp(r, count, out, image);
+  const BarsLine bars = BarsLineOf(r, gp, gb);
+  Painter p{r, out, image, gp, gb};
+  // The last frame's stripe goes back to the bars under it.
+  const uint32_t sx = StripeX(r, previous);
+  for (uint32_t y = r.height / 4; y < r.height * 3 / 4; ++y) p.SpanFrom(y, sx, sx + kStripe, bars->data());
+  DrawMoving(r, count, p);
 }
 
 bool ZAVSimPicture::ReadCounter(const ZAVSimRaster& r, const uint8_t* pic, uint64_t bytes, uint32_t* count) {
