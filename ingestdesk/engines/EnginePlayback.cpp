@@ -468,6 +468,7 @@ int EnginePlayback::Open()
         clip->Query(&media);
         m_timeBase = media.GetTimeBase(6);
         m_fourcc = static_cast<uint32_t>(media.Get64(2));
+        m_clipFrames = media.Get64(5);
         m_width = static_cast<int32_t>(media.Get64(13));
         m_height = static_cast<int32_t>(media.Get64(14));
         m_interlace = media.Get64(9);
@@ -513,6 +514,8 @@ int EnginePlayback::Open()
         m_deviceAudio = deviceAudioFormat();
     }
     m_state = 1;
+    // What was counted belongs to the clip the engine had before.
+    m_unreadable = 0;
     setModifyThreadCount(1);
     startThreads();
     m_open = true;

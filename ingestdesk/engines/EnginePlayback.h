@@ -161,6 +161,9 @@ private:
     int32_t m_height = 0;
     int32_t m_displayWidth = 0;
     uint32_t m_fourcc = 0;
+    // The clip's frames (its video track's length); 0 for a clip without
+    // pictures.
+    int64_t m_clipFrames = 0;
     int64_t m_interlace = 0;
     int m_deviceVideoFormat = 0;
     int m_clipVideoFormat = 0;

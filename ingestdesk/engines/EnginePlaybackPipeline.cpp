@@ -127,13 +127,18 @@ int EnginePlayback::readFrameAt(RynDataFrame* frame, int64_t clipIndex)
         return 7;
     image->Restamp();
     image->SetType64(6, clipIndex);
+    // Only a picture the clip has can be unreadable: before its first frame,
+    // after its last (a go-to may reach media out), or in a clip without
+    // pictures (the player's still before a clip is loaded) there is nothing
+    // to read, and the black shown there is no loss.
+    const bool inClip = m_fourcc != 0 && clipIndex >= 0 && clipIndex < m_clipFrames;
     int result = 0;
     if (m_videoOn) {
-        result = clip->Read(image);
+        result = inClip ? clip->Read(image) : 3;
         if (result == 0 && !canShow(static_cast<uint32_t>(image->Get64(4))))
             result = 14;
     }
-    if (result != 0) {
+    if (result != 0 && inClip) {
         // Shown black, and counted and logged so the user can be told.
         const int64_t n = ++m_unreadable;
         Log("EnginePlayback: frame %lld could not be read (%d); %lld so far\n",

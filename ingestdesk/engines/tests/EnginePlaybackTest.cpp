@@ -150,6 +150,52 @@ TEST(EnginePlayback, UnreadableFramesAreBlackCountedAndLogged)
     EXPECT_EQ(Status(rig.engine, EnginePlayback::kStatusUnreadable), 0);
 }
 
+// Black shown where the clip has no picture is no unreadable frame: before
+// its first frame, past its last (a go-to may reach media out), or in a clip
+// without pictures (the player's still before a clip is loaded). Frames the
+// clip has but cannot give still count, and a reopened engine starts at 0.
+TEST(EnginePlayback, OnlyFramesOfTheClipCountAsUnreadable)
+{
+    struct Case {
+        const char* what;
+        int64_t frames;
+        uint32_t fourcc;
+        std::set<int64_t> bad;
+        int64_t mediaIn, mediaOut;
+        std::vector<int64_t> targets;   // go-to targets, each shown in turn
+        int64_t unreadable, black;   // black -1: not counted (the rig knows black only at media in 0)
+    };
+    const uint32_t bgra = 0x42475241;
+    const Case cases[] = {
+        {"no pictures", 0, 0, {}, 0, 0, {0}, 0, 1},
+        {"audio only", 30, 0, {}, 0, 29, {0, 5}, 0, 2},
+        {"past the last frame", 10, bgra, {}, 0, 15, {9, 12, 15}, 0, 2},
+        {"start time code", 10, bgra, {}, 100, 110, {99, 105, 110}, 0, -1},
+        {"unreadable inside", 10, bgra, {3}, 0, 10, {2, 3, 4, 10}, 1, 2},
+    };
+    for (const Case& c : cases) {
+        Rig rig;
+        rig.clip.frames = c.frames;
+        rig.clip.fourcc = c.fourcc;
+        rig.clip.bad = c.bad;
+        rig.device.SetPixelFormat(4);   // 'BGRA', as a card would have one
+        Request(rig.engine, c.mediaIn, c.mediaOut, c.mediaIn, c.mediaOut, false);
+        ASSERT_EQ(rig.engine.Open(), 0) << c.what;
+        for (size_t i = 0; i < c.targets.size(); ++i) {
+            Command(rig.engine, 1, c.targets[i]);
+            ASSERT_TRUE(WaitFor([&] { return rig.device.Frames().size() == i + 1; })) << c.what << " " << i;
+        }
+        EXPECT_EQ(Status(rig.engine, EnginePlayback::kStatusUnreadable), c.unreadable) << c.what;
+        if (c.black >= 0) {
+            EXPECT_EQ(rig.device.blackFrames.load(), c.black) << c.what;
+        }
+        // A new Open (the next clip) starts counting afresh.
+        rig.engine.Close();
+        ASSERT_EQ(rig.engine.Open(), 0) << c.what;
+        EXPECT_EQ(Status(rig.engine, EnginePlayback::kStatusUnreadable), 0) << c.what;
+    }
+}
+
 // Close while frames stream and the modify step is slow: every stage is
 // joined before the device hears the stop, and nothing writes afterwards.
 TEST(EnginePlayback, CloseJoinsEveryStageBeforeStoppingTheDevice)

@@ -144,7 +144,8 @@ public:
     std::atomic<int> blackFrames{0};
 };
 
-// A clip of 100 frames of 64x4 'BGRA'; chosen indices cannot be read.
+// A clip of 100 frames of 64x4 'BGRA' (another count when asked); chosen
+// indices cannot be read.
 class CountingClip : public RynLib {
 public:
     int Query(RynData* data) override
@@ -155,7 +156,7 @@ public:
         data->SetType64(2, fourcc);
         data->SetType64(13, width);
         data->SetType64(14, height);
-        data->SetType64(5, 100);
+        data->SetType64(5, frames);
         return 0;
     }
     int Read(RynData* data) override
@@ -164,7 +165,7 @@ public:
             return 3;
         if (data->IsName("RynDataVideoImage")) {
             const int64_t index = data->Get64(6);
-            if (bad.count(index))
+            if (bad.count(index) || index < 0 || index >= frames)
                 return 7;
             if (!RynFourcc(fourcc).IsVideo()) {
                 // A compressed sample: a few bytes naming the frame, no rows.
@@ -208,6 +209,7 @@ public:
     }
     std::set<int64_t> bad;
     std::map<int64_t, CaptionData> captions;
+    int64_t frames = 100;           // frames it has (indices 0 .. frames - 1)
     uint32_t fourcc = 0x42475241;
     int64_t width = 64;
     int64_t height = 4;

@@ -2,13 +2,21 @@
 // scripted walks the tick's paths (dropped frames with and without the stop
 // preferences, format changes, failed writes, engine states, unreadable
 // frames, the end of a batch capture) and the stop's reasons; message boxes
-// are answered by the rig and counted.
+// are answered by the rig and counted. A real viewer loads whole clips and
+// shows no unreadable frame.
 #include "UvoViewerTestRig.h"
 
 #include "base/tests/support/OutsideTools.h"
 #include "ingestdesk/capture/UvoPreferences.h"
 #include "base/common/ZAVTimeCode.h"
 #include "ingestdesk/engines/EngineCapture.h"
+#include "ingestdesk/engines/EnginePlayback.h"
+#include "media/core/RynFourcc.h"
+#include "media/core/data/RynDataFile.h"
+#include "media/core/data/RynDataMedia.h"
+#include "media/core/data/RynDataVideoImage.h"
+#include "media/core/file/RynIoFile.h"
+#include "media/formats/movie/RynFileMov.h"
 #include "ingestdesk/engines/EngineDataStavel.h"
 #include "media/core/ZAVVideoFormat.h"
 #include "media/core/data/RynDataDevice.h"
@@ -66,6 +74,44 @@ protected:
         return UvoViewer::setEngineStatus(data);
     }
 };
+
+// A v210 1080p29.97 movie of `frames` frames with time code from 01:00:00;00,
+// written by our own movie writer as a capture writes it.
+bool writeOurMovie(const std::string &path, int frames)
+{
+    RynIoFile io;
+    RynDataFile file;
+    RynPath p(path.c_str());
+    file.SetTypePath(1, &p);
+    file.SetType64(2, 1);
+    if (io.Set(&file) != 0 || io.Open() != 0)
+        return false;
+    RynFileMov mov;
+    mov.AttachLib(&io, 1);
+    mov.Set(&file);
+    RynDataMedia media;
+    media.SetTypeTimeBase(6, ZAVTimeBase(30000, 1001));
+    mov.Set(&media);
+    if (mov.Open() != 0)
+        return false;
+    const uint32_t v210 = RynFourcc::Code("v210");
+    const int64_t rowBytes = RynFourcc(v210).GetLineBytes(1920);
+    bool ok = true;
+    for (int i = 0; i < frames && ok; ++i) {
+        RynDataVideoImage image;
+        image.SetType64(1, 1920);
+        image.SetType64(2, 1080);
+        image.SetType64(4, v210);
+        image.SetType64(5, rowBytes);
+        image.SetType64(6, i);
+        image.SetTypeTimeBase(9, ZAVTimeBase(30000, 1001));
+        image.SetType64(10, rowBytes * 1080);
+        image.SetType64(12, 107892 + i);
+        image.SetType64(20, 1);
+        ok = mov.Write(&image) == 0;
+    }
+    return mov.Close() == 0 && io.Close() == 0 && ok;
+}
 
 void setPreference(const char *key, int value)
 {
@@ -147,6 +193,31 @@ TEST_F(ViewerTick, UnreadableFramesAreCountedInTheStatusStrip)
     v->timerTick();
     EXPECT_EQ(notice(), QString());
     EXPECT_TRUE(messages.isEmpty());
+}
+
+// Loading a clip that ffmpeg decodes whole, or one our movie writer made,
+// shows no unreadable frame: the player's still before the clip came is
+// black for want of a picture, not because one could not be read.
+TEST_F(ViewerTick, LoadingAWholeClipShowsNoUnreadableFrames)
+{
+    const std::string ffmpegMovie = dir_ + "/ffmpeg.mov", ourMovie = dir_ + "/ours.mov";
+    if (!makeMovie(ffmpegMovie, 10, "1920x1080"))
+        GTEST_SKIP() << "ffmpeg is not available";
+    ASSERT_TRUE(writeOurMovie(ourMovie, 10));
+    UvoViewer *v = build<UvoViewer>(1);
+    for (const std::string &movie : {ffmpegMovie, ourMovie}) {
+        v->loadFile(QString::fromStdString(movie));
+        ASSERT_FALSE(v->loadedFile().isEmpty()) << movie;
+        // The still is read and a few ticks pass.
+        QElapsedTimer clock;
+        clock.start();
+        while (clock.elapsed() < 1500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        RynDataFrameworkStatus status;
+        ASSERT_EQ(state()->Query(&status), 0);
+        EXPECT_EQ(status.Get64(EnginePlayback::kStatusUnreadable), 0) << movie;
+        EXPECT_FALSE(anyLabelContains(v->modeSettings(), QStringLiteral("Unreadable"))) << movie;
+    }
 }
 
 TEST_F(ViewerTick, EngineStandingStillResetsTheShuttleSpeed)
