@@ -1,10 +1,33 @@
-// Sustained playout of the playback engine: a v210 movie (1080p and UHD,
-// made by ffmpeg) read by the clip module and played through the card
-// module to a simulated board whose clock is stepped as soon as a frame
-// waits in the card, so the figure is what the engine can feed, with the
-// preview drawn into a 960x540 canvas or off. Beside it, ffmpeg decoding the
-// same file to raw 4:2:2 (the upper bound a user would compare with).
+// Playout of v210 movies through the playback engine to the simulated board,
+// in real time on the board's own clock, preview on (a 960x540 canvas), as
+// ingestdesk plays a clip. Cases: 60 s of 1080i29.97 and 30 s of 1080p59.94
+// from movies in ZAV_BENCH_DIR, 5 s of 2160p59.94 from a movie in tmpfs
+// (/dev/shm); each on an idle machine and with a CPU hog on every core at
+// normal priority that the case starts and stops itself, with and without
+// real-time scheduling (ZAV_REALTIME auto or off). The movies hold the
+// board's own test picture (frame counter as a bar code), made by ffmpeg
+// from a pipe; each is made before its format's first case and deleted after
+// its last.
+//
+// Reported per case, counted from the picture's own counter as the board put
+// it out (its output read-back, one entry per frame of the output clock):
+// frames offered (the range asked to play), played (distinct frames of the
+// range seen), repeated (output frames that showed the same picture again
+// between the range's second frame and its last) and dropped (frames of the
+// range never seen); the engine's own dropped count; CPU per frame (ms) of
+// our pipeline (read, modify and transfer threads, without the board's own
+// work: the DMA copy a real card does itself), of the preview threads and of
+// the board's work, each beside a memcpy of the frame; minor page faults per
+// frame of the transfer thread; what scheduling the transfer thread got; the
+// load average before and after. Beside them: ffmpeg reading and decoding
+// the same file (CPU per frame and frames per second).
+//
+// ZAV_BENCH_PLAYOUT_SCALE (default 1) scales every case's length, for quick
+// trial runs.
 #include <benchmark/benchmark.h>
+
+#include "CpuHog.h"
+#include "ThreadStats.h"
 
 #include "base/common/ZAVTime.h"
 #include "ingestdesk/engines/EnginePlayback.h"
@@ -15,31 +38,93 @@
 #include "media/core/data/RynDataDevice.h"
 #include "media/core/data/RynDataFile.h"
 #include "media/core/data/RynDataFramework.h"
+#include "media/core/data/RynDataFrameworkStatus.h"
 #include "media/devices/RynDevice2Vrd.h"
 #include "media/formats/movie/MovieFileFactories.h"
 #include "sdk/src/VRDSimBoardModels.h"
 #include "simboard/ZAVSimBoard.h"
 #include "simboard/ZAVSimBoardRegistry.h"
+#include "simboard/ZAVSimPicture.h"
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
-#include <thread>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
+#include <pthread.h>
+#include <sched.h>
 #include <memory>
+#include <set>
 #include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
-constexpr int kFrames = 48;
+constexpr uint32_t kZoRa = 0x5A6F5261;
 
+struct Case {
+    const char* name;
+    uint32_t width, height;
+    int64_t rate, scale;
+    bool interlaced;
+    double seconds;
+    bool tmpfs;   // from /dev/shm instead of ZAV_BENCH_DIR
+};
+
+const Case kCases[] = {
+    {"1080i29.97", 1920, 1080, 30000, 1001, true, 60, false},
+    {"1080p59.94", 1920, 1080, 60000, 1001, false, 30, false},
+    {"2160p59.94", 3840, 2160, 60000, 1001, false, 5, true},
+};
+
+std::string BenchDir()
+{
+    const char* d = std::getenv("ZAV_BENCH_DIR");
+    return d && *d ? d : ".";
+}
+
+double Scale()
+{
+    const char* s = std::getenv("ZAV_BENCH_PLAYOUT_SCALE");
+    const double v = s && *s ? std::atof(s) : 1.0;
+    return v > 0 ? v : 1.0;
+}
+
+int FramesOf(const Case& c)
+{
+    return std::max(2, static_cast<int>(c.seconds * Scale() * double(c.rate) / double(c.scale)));
+}
+
+zavsim::ZAVSimRaster RasterOf(const Case& c)
+{
+    zavsim::ZAVSimRaster r{};
+    r.width = c.width;
+    r.height = c.height;
+    r.rowBytes = (c.width + 47) / 48 * 128;   // v210 rows, 128-byte aligned
+    r.pixelFormat = 0;                        // the board's v210
+    r.frameBytes = r.rowBytes * r.height;
+    return r;
+}
+
+double Now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// This process's own boards and persistence folders.
 struct Setting {
     Setting()
     {
         const std::string tag = std::to_string(getpid());
         setenv("ZAV_SIMBOARD_PREFIX", ("zavbenchplay." + tag + ".").c_str(), 1);
         setenv("ZAV_SHM_PREFIX", ("zavbenchplay" + tag).c_str(), 1);
-        setenv("ZAV_SIMBOARD_CONFIG", "Tolvan4 serial=ZT4-0001; velmar88", 1);
+        setenv("ZAV_SIMBOARD_CONFIG", "Tolvan4 serial=ZT4-0001", 1);
         char pattern[] = "/tmp/zavbenchplay.XXXXXX";
         if (char* made = mkdtemp(pattern))
             dir = made;
@@ -50,27 +135,58 @@ struct Setting {
     }
     ~Setting()
     {
+        DropMovie();
         ZAVSimBoardRegistry::DestroyAll();
         if (!dir.empty())
             std::system(("rm -rf '" + dir + "'").c_str());
     }
-    // The movie of that height, made once.
-    std::string Movie(int height)
+    // The movie of a case: the board's picture of frames 0.. N-1 with a
+    // tone, written by ffmpeg from a pipe. One at a time: the one of another
+    // format is deleted first.
+    std::string Movie(int index)
     {
-        const std::string path = dir + "/clip" + std::to_string(height) + ".mov";
-        if (made[height])
-            return path;
-        const int width = height == 2160 ? 3840 : 1920;
-        const std::string cmd = "ffmpeg -v error -y -f lavfi -i testsrc2=size=" + std::to_string(width) + "x" +
-                                std::to_string(height) +
-                                ":rate=30000/1001 -f lavfi -i sine=frequency=1000:sample_rate=48000 -t " +
-                                std::to_string(kFrames * 1001 / 30000.0) +
-                                " -map 0:v -map 1:a -c:v v210 -c:a pcm_s24le -ac 2 '" + path + "'";
-        made[height] = std::system(cmd.c_str()) == 0;
-        return made[height] ? path : std::string();
+        if (movieCase == index)
+            return moviePath;
+        DropMovie();
+        const Case& c = kCases[index];
+        const std::string folder = c.tmpfs ? std::string("/dev/shm") : BenchDir();
+        const std::string path = folder + "/zavbenchplay." + std::to_string(getpid()) + "." + c.name + ".mov";
+        const std::string cmd = "ffmpeg -v error -y -f v210 -video_size " + std::to_string(c.width) + "x" +
+                                std::to_string(c.height) + " -framerate " + std::to_string(c.rate) + "/" +
+                                std::to_string(c.scale) +
+                                " -i pipe:0 -f lavfi -i sine=frequency=1000:sample_rate=48000 -map 0:v -map 1:a"
+                                " -c:v copy" +
+                                (c.interlaced ? " -field_order tt" : "") + " -c:a pcm_s24le -ac 2 -shortest '" + path +
+                                "'";
+        FILE* pipe = popen(cmd.c_str(), "w");
+        if (!pipe)
+            return std::string();
+        const zavsim::ZAVSimRaster r = RasterOf(c);
+        std::vector<uint8_t> picture(r.frameBytes);
+        bool ok = true;
+        for (int i = 0; i < FramesOf(c) && ok; ++i) {
+            ZAVSimPicture::Draw(r, uint64_t(i), picture.data(), picture.size());
+            ok = std::fwrite(picture.data(), 1, picture.size(), pipe) == picture.size();
+        }
+        ok = pclose(pipe) == 0 && ok;
+        if (!ok) {
+            unlink(path.c_str());
+            return std::string();
+        }
+        movieCase = index;
+        moviePath = path;
+        return path;
+    }
+    void DropMovie()
+    {
+        if (!moviePath.empty())
+            unlink(moviePath.c_str());
+        moviePath.clear();
+        movieCase = -1;
     }
     std::string dir;
-    std::map<int, bool> made;
+    int movieCase = -1;
+    std::string moviePath;
 };
 
 Setting& TheSetting()
@@ -79,7 +195,7 @@ Setting& TheSetting()
     return s;
 }
 
-// A canvas of 960x540 that takes every preview and keeps none.
+// A 960x540 canvas that takes every preview and keeps none.
 class NullCanvas : public RynIo {
 public:
     int Query(RynData* data) override
@@ -93,6 +209,123 @@ public:
     int Write(RynData*) override { return 0; }
 };
 
+// Reads the picture counter of every frame output channel 1 puts out, from
+// the board's read-back of its output (the top lines of each picture only).
+class OutputWatch {
+public:
+    OutputWatch(ZAVSimBoard& board, const zavsim::ZAVSimRaster& raster) : m_board(board), m_raster(raster)
+    {
+        m_next = m_board.PlayedCount(0);
+        m_thread = std::thread([this] { Run(); });
+    }
+    ~OutputWatch() { Stop(); }
+    void Stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    // Counter of each output frame in order (-1: no counter, -2: gone from
+    // the read-back before it was read).
+    std::vector<int64_t> counters;
+
+private:
+    void Run()
+    {
+        // Frames leave the read-back once the ring reuses their card frame
+        // (about six frames on): the watch must never fall behind, hog or not.
+        sched_param p{};
+        p.sched_priority = 1;
+        pthread_setschedparam(pthread_self(), SCHED_FIFO, &p);
+        std::vector<uint8_t> top(static_cast<size_t>(m_raster.rowBytes) * (ZAVSimPicture::kBarcodeLines / 2 + 1));
+        while (!m_stop) {
+            const uint64_t count = m_board.PlayedCount(0);
+            for (; m_next < count; ++m_next) {
+                zavsim::ZAVSimPlayedFrame info{};
+                int64_t value = -2;
+                if (m_board.ReadPlayedFrame(0, m_next, &info, top.data(), top.size(), nullptr, 0, nullptr)) {
+                    uint32_t c = 0;
+                    value = ZAVSimPicture::ReadCounter(m_raster, top.data(), top.size(), &c) ? int64_t(c) : -1;
+                }
+                counters.push_back(value);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+    ZAVSimBoard& m_board;
+    zavsim::ZAVSimRaster m_raster;
+    uint64_t m_next = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
+// What the output showed of a range of frames 0..n-1 played once.
+struct Tally {
+    int64_t played = 0, repeated = 0, dropped = 0, unread = 0;
+};
+
+Tally Count(const std::vector<int64_t>& out, int64_t n)
+{
+    Tally t;
+    std::set<int64_t> seen;
+    for (int64_t v : out)
+        if (v >= 0 && v < n)
+            seen.insert(v);
+    t.played = int64_t(seen.size());
+    t.dropped = n - t.played;
+    // From the range's second frame to its last: the first frame stood as
+    // the still before play began.
+    size_t first = out.size(), last = 0;
+    for (size_t i = 0; i < out.size(); ++i) {
+        if (out[i] >= 1 && out[i] < n && first == out.size())
+            first = i;
+        if (out[i] == n - 1 && last == 0)
+            last = i;
+    }
+    for (size_t i = first + 1; i <= last && i < out.size(); ++i) {
+        if (out[i] < 0)
+            ++t.unread;
+        else if (out[i] == out[i - 1])
+            ++t.repeated;
+    }
+    return t;
+}
+
+double MemcpyMs(size_t bytes)
+{
+    std::vector<uint8_t> a(bytes, 1), b(bytes, 2);
+    std::memcpy(b.data(), a.data(), bytes);
+    const int n = 20;
+    const double t0 = Now();
+    for (int i = 0; i < n; ++i) {
+        std::memcpy(b.data(), a.data(), bytes);
+        benchmark::DoNotOptimize(b.data());
+    }
+    return (Now() - t0) * 1000.0 / n;
+}
+
+// ffmpeg reading and decoding the movie to raw 4:2:2 10-bit: CPU seconds
+// and wall seconds.
+bool FfmpegDecode(const std::string& movie, double* cpu, double* wall)
+{
+    const double t0 = Now();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        execlp("ffmpeg", "ffmpeg", "-v", "error", "-i", movie.c_str(), "-map", "0:v", "-f", "rawvideo", "-pix_fmt",
+               "yuv422p10le", "-y", "/dev/null", static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    if (pid < 0)
+        return false;
+    int status = 0;
+    rusage u{};
+    if (wait4(pid, &status, 0, &u) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return false;
+    *wall = Now() - t0;
+    *cpu = double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + 1e-6 * double(u.ru_utime.tv_usec + u.ru_stime.tv_usec);
+    return true;
+}
+
 int64_t Queued(RynDevice2Vrd& device)
 {
     RynDataDevice d;
@@ -100,27 +333,35 @@ int64_t Queued(RynDevice2Vrd& device)
     return d.Get64(10);
 }
 
-void BM_EnginePlayout(benchmark::State& state)
+void BM_Playout(benchmark::State& state)
 {
-    const int height = static_cast<int>(state.range(0));
-    const bool preview = state.range(1) != 0;
-    const std::string movie = TheSetting().Movie(height);
+    const bool realtime = state.range(0) != 0, hog = state.range(1) != 0;
+    const int index = int(state.range(2));
+    const Case& c = kCases[index];
+    const std::string movie = TheSetting().Movie(index);
     if (movie.empty())
         return state.SkipWithError("ffmpeg could not make the movie");
+    setenv("ZAV_REALTIME", realtime ? "auto" : "off", 1);
+    const int frames = FramesOf(c);
+    const zavsim::ZAVSimRaster raster = RasterOf(c);
+
     ZAVSimBoardRegistry registry;
     ZAVSimBoardRegistry::Entry entry;
     if (!registry.Attach() || !registry.Find(0, &entry))
         return state.SkipWithError("no simulated board");
     std::unique_ptr<ZAVSimBoard> board = ZAVSimBoard::Attach(entry.id, nullptr);
-    if (!board || !board->SetClockControlled(true))
-        return state.SkipWithError("no stepped clock");
+    if (!board || !board->SetClockControlled(false))
+        return state.SkipWithError("no board clock");
+    const int format = ZAVVideoFormat(int32_t(c.width), int32_t(c.height), c.rate, c.scale,
+                                      uint8_t(c.interlaced ? 1 : 0), 0)
+                           .GetIndex();
     RynDevice2Vrd device;
     RynDataDevice record;
     record.SetType64(1, 0);
-    record.SetType64(3, 0x5A6F5261);
+    record.SetType64(3, kZoRa);
     record.SetType64(4, 1);
     record.SetType64(5, 13);
-    record.SetType64(7, ZAVVideoFormat(height == 2160 ? 3840 : 1920, height, 30000, 1001, 0, 0).GetIndex());
+    record.SetType64(7, format);
     device.Set(&record);
     if (device.Open(uint8_t(1)) != 0)
         return state.SkipWithError("board did not open");
@@ -135,76 +376,124 @@ void BM_EnginePlayout(benchmark::State& state)
     if (clip.Open() != 0)
         return state.SkipWithError("clip did not open");
     NullCanvas canvas;
-    EnginePlayback engine;
-    engine.AttachLib(&device, 1);
-    engine.AttachLib(&clip, 2);
-    engine.AttachLib(&canvas, 6);
-    RynDataFramework request;
-    request.SetType64(9, preview ? 1 : 0);
-    request.SetType64(13, 0);
-    request.SetType64(18, 0);
-    request.SetType64(19, kFrames - 1);
-    request.SetType64(20, 0);
-    request.SetType64(21, kFrames);
-    engine.Set(&request);
-    if (engine.Open() != 0)
-        return state.SkipWithError("engine did not open");
-    if (ZAVVideoFormat(device.GetVideoFormat()).GetHeight() != height)
-        return state.SkipWithError("the board does not play this format");
-    int64_t played = 0;
+    Tally tally;
+    int64_t engineDropped = 0;
+    double seconds = 0, pipeline = 0, preview = 0, work = 0, faults = 0, loadBefore = 0, loadAfter = 0;
+    std::string scheduling;
+    unsigned pool = 0;
+    double ffCpu = 0, ffWall = 0;
+    bool ffOk = false;
     for (auto _ : state) {
+        EnginePlayback engine;
+        engine.AttachLib(&device, 1);
+        engine.AttachLib(&clip, 2);
+        engine.AttachLib(&canvas, 6);
+        RynDataFramework request;
+        request.SetType64(7, 1);
+        request.SetType64(8, 1);
+        request.SetType64(9, 1);
+        request.SetType64(18, 0);
+        request.SetType64(19, frames - 1);
+        request.SetType64(20, 0);
+        request.SetType64(21, frames);
+        engine.Set(&request);
+        if (engine.Open() != 0)
+            return state.SkipWithError("engine did not open");
+        if (device.GetVideoFormat() != format)
+            return state.SkipWithError("the board does not play this format");
+        pool = engine.poolFrames();
+        OutputWatch watch(*board, raster);
         RynDataControl go(1, 1);
         go.SetType64(2, 0);
         engine.Write(&go);
-        for (int i = 0; i < 2000 && Queued(device) < 1; ++i)
+        for (int i = 0; i < 3000 && Queued(device) < 1 && engine.currentPosition() != 0; ++i)
             ZAVTime::Sleep(1);
-        board->AdvanceFrames(0, 1);
+        ZAVTime::Sleep(300);
+        loadBefore = LoadAverage1();
+        std::unique_ptr<CpuHog> hogs;
+        if (hog) {
+            hogs.reset(new CpuHog);
+            ZAVTime::Sleep(500);
+        }
+        const auto before = ThreadStatsByName();
+        const int64_t work0 = ZAVSimBoard::WorkCpuNs();
+        const double t0 = Now();
         RynDataControl play(1, 8);
         play.SetType64(4, 100);
         engine.Write(&play);
-        // Each frame is put out as soon as it waits in the card.
-        while (engine.isPlaying()) {
-            if (Queued(device) >= 1) {
-                board->AdvanceFrames(0, 1);
-                ++played;
-            } else {
-                std::this_thread::yield();
-            }
+        const double limit = 3.0 * frames * double(c.scale) / double(c.rate) + 20.0;
+        ZAVTime::Sleep(100);
+        while (engine.isPlaying() && Now() - t0 < limit)
+            ZAVTime::Sleep(20);
+        seconds = Now() - t0;
+        const auto used = ThreadStatsSince(before, ThreadStatsByName());
+        work = double(ZAVSimBoard::WorkCpuNs() - work0) * 1e-9;
+        scheduling = SchedulingOf("zav-pb-xfer");
+        ZAVTime::Sleep(300);
+        watch.Stop();
+        if (hog)
+            ffOk = FfmpegDecode(movie, &ffCpu, &ffWall);
+        hogs.reset();
+        if (!hog)
+            ffOk = FfmpegDecode(movie, &ffCpu, &ffWall);
+        loadAfter = LoadAverage1();
+        RynDataFrameworkStatus status;
+        engine.Query(&status);
+        engineDropped = status.Get64(1);
+        engine.Close();
+        tally = Count(watch.counters, frames);
+        if (const char* trace = std::getenv("ZAV_BENCH_PLAYOUT_TRACE")) {
+            FILE* f = std::fopen(trace, "a");
+            for (int64_t v : watch.counters)
+                std::fprintf(f, "%lld ", (long long)v);
+            std::fprintf(f, "\n");
+            for (const auto& kv : used)
+                std::fprintf(f, "%s %.3f s %.0f faults\n", kv.first.c_str(), kv.second.cpuSeconds, kv.second.minorFaults);
+            std::fclose(f);
         }
+        pipeline = CpuOfPrefix(used, "zav-pb-read") + CpuOfPrefix(used, "zav-pb-modify") +
+                   CpuOfPrefix(used, "zav-pb-xfer") - work;
+        preview = CpuOfPrefix(used, "zav-pb-gui") + CpuOfPrefix(used, "zav-pb-screen");
+        auto xfer = used.find("zav-pb-xfer");
+        faults = xfer == used.end() ? 0 : xfer->second.minorFaults;
+        state.SetIterationTime(seconds);
     }
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(played), benchmark::Counter::kIsRate);
-    engine.Close();
     device.Close();
+    clip.Close();
+    const double copyMs = MemcpyMs(size_t(raster.rowBytes) * raster.height);
+    const double perFrame = 1000.0 / frames;
+    state.counters["offered"] = frames;
+    state.counters["played"] = double(tally.played);
+    state.counters["repeated"] = double(tally.repeated);
+    state.counters["dropped"] = double(tally.dropped);
+    state.counters["engine_dropped"] = double(engineDropped);
+    state.counters["pipeline_ms"] = pipeline * perFrame;
+    state.counters["pipeline_x_memcpy"] = pipeline * perFrame / copyMs;
+    state.counters["preview_ms"] = preview * perFrame;
+    state.counters["board_ms"] = work * perFrame;
+    state.counters["memcpy_ms"] = copyMs;
+    state.counters["xfer_faults"] = faults / frames;
+    state.counters["ffmpeg_ms"] = ffOk ? ffCpu * perFrame : -1;
+    state.counters["ffmpeg_fps"] = ffOk ? frames / ffWall : -1;
+    state.counters["load"] = loadBefore;
+    std::printf("%s %s %s: offered %d played %lld repeated %lld dropped %lld (unread %lld, engine %lld) in %.1f s;"
+                " per frame: pipeline %.2f ms (%.2fx memcpy %.2f), preview %.2f, board %.2f, transfer faults %.1f;"
+                " ffmpeg decode %.2f ms/frame %.0f fps; pool %u frames; transfer thread %s; load %.1f -> %.1f\n",
+                c.name, hog ? "hog" : "idle", realtime ? "rt" : "nort", frames, (long long)tally.played,
+                (long long)tally.repeated, (long long)tally.dropped, (long long)tally.unread, (long long)engineDropped,
+                seconds, pipeline * perFrame, pipeline * perFrame / copyMs, copyMs, preview * perFrame,
+                work * perFrame, faults / frames, ffOk ? ffCpu * perFrame : -1.0, ffOk ? frames / ffWall : -1.0,
+                pool, scheduling.c_str(), loadBefore, loadAfter);
+    std::fflush(stdout);
+    // The movie goes once its format's last case ran.
+    if (hog && realtime)
+        TheSetting().DropMovie();
 }
-BENCHMARK(BM_EnginePlayout)
-    ->ArgsProduct({{1080, 2160}, {0, 1}})
-    ->ArgNames({"lines", "preview"})
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
-
-// ffmpeg reading the same movie to raw 4:2:2, as a user would run it.
-void BM_FfmpegDecodeToRaw(benchmark::State& state)
-{
-    const int height = static_cast<int>(state.range(0));
-    const std::string movie = TheSetting().Movie(height);
-    if (movie.empty())
-        return state.SkipWithError("ffmpeg could not make the movie");
-    const std::string cmd = "ffmpeg -v error -i '" + movie + "' -f rawvideo -pix_fmt uyvy422 -y /dev/null";
-    int64_t frames = 0;
-    for (auto _ : state) {
-        if (std::system(cmd.c_str()) != 0)
-            return state.SkipWithError("ffmpeg failed");
-        frames += kFrames;
-    }
-    state.counters["fps"] = benchmark::Counter(static_cast<double>(frames), benchmark::Counter::kIsRate);
-}
-BENCHMARK(BM_FfmpegDecodeToRaw)
-    ->Arg(1080)
-    ->Arg(2160)
-    ->ArgName("lines")
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime()
-    ->Iterations(3);
+BENCHMARK(BM_Playout)
+    ->ArgsProduct({{0, 1}, {0, 1}, {0, 1, 2}})   // each format's four runs together
+    ->ArgNames({"rt", "hog", "case"})
+    ->Unit(benchmark::kSecond)
+    ->UseManualTime()
+    ->Iterations(1);
 
 }  // namespace

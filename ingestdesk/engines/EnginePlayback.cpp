@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 int64_t Clamp(int64_t v, int64_t lo, int64_t hi)
@@ -240,6 +241,7 @@ void EnginePlayback::startPlay(int64_t speedPercent, int64_t startTime, bool ran
     m_playing = true;
     holdPipeline();
     deviceCommand(11);
+    int64_t remaining = -1;   // frames the clock will give before the end; -1 without end
     {
         ZAVAutoLock p(&m_pendingLock);
         ZAVAutoLock c(&m_clockLock);
@@ -256,6 +258,12 @@ void EnginePlayback::startPlay(int64_t speedPercent, int64_t startTime, bool ran
                 m_playPosition = static_cast<double>(m_currentPosition);
             }
         }
+        if (!m_loop && m_speed != 0) {
+            const int64_t from = m_currentPosition < 0 ? m_mediaIn : m_currentPosition;
+            const int64_t lo = m_range ? m_inPoint : m_mediaIn, hi = m_range ? m_outPoint : m_mediaOut - 1;
+            const double span = m_speed > 0 ? double(hi - from) : double(from - lo);
+            remaining = std::max<int64_t>(0, static_cast<int64_t>(std::floor(span / std::fabs(m_speed))));
+        }
     }
     m_state = 0;
     {
@@ -269,14 +277,18 @@ void EnginePlayback::startPlay(int64_t speedPercent, int64_t startTime, bool ran
             m_startTimer.join();
         m_startTimer = std::thread(&EnginePlayback::startTimerLoop, this);
     } else {
-        m_preRollCount = m_preRollLength;
-        if (m_preRollLength == 0)
+        // The board starts with its ring full, or with all there is to play
+        // when that is less (never more: it would wait for ever).
+        const int64_t preRoll = remaining < 0 ? m_preRollLength : std::min(m_preRollLength, remaining);
+        m_preRollCount = preRoll;
+        if (preRoll == 0)
             deviceCommand(28);
     }
 }
 
 void EnginePlayback::startTimerLoop()
 {
+    nameThread("zav-pb-start");
     int64_t start;
     {
         ZAVAutoLock c(&m_clockLock);
@@ -440,6 +452,18 @@ int EnginePlayback::clipVideoFormat()
         .GetIndex();
 }
 
+unsigned EnginePlayback::PoolFramesFor(double framesPerSecond)
+{
+    long frames = std::lround(framesPerSecond > 0 ? framesPerSecond : 30.0);
+    if (const char* v = std::getenv("ZAV_PLAYOUT_BUFFER_FRAMES"); v && *v) {
+        char* end = nullptr;
+        const long n = std::strtol(v, &end, 10);
+        if (end && *end == '\0' && n > 0)
+            frames = n;
+    }
+    return static_cast<unsigned>(std::clamp<long>(frames, kMinPoolFrames, kMaxPoolFrames));
+}
+
 void EnginePlayback::setModifyThreadCount(int n)
 {
     m_modifyCount = static_cast<int>(Clamp(n, 0, kModifyThreads));
@@ -510,12 +534,34 @@ int EnginePlayback::Open()
         m_deviceHeight = format.GetHeight();
         const ZAVPixelFormat::Row* row = ZAVPixelFormat::FindRow(m_devicePixelFormat);
         m_deviceFourcc = row ? row->fourcc : 0;
-        m_preRollLength = PlaybackFormats::PreRollLength(format.GetHeight(), format.GetFrameRate());
+        m_deviceFrameBytes = m_deviceFourcc
+                                 ? int64_t(RynFourcc(m_deviceFourcc).GetLineBytes(uint32_t(std::max(m_deviceWidth, 0)))) *
+                                       std::max(m_deviceHeight, 0)
+                                 : 0;
+        // Every format waits until the board's ring is full before the output
+        // runs (fast UHD needs six frames at the least): a start from an
+        // empty ring repeats frames while the first ones come.
+        RynDataDevice ring;
+        const int64_t room = dev->Query(&ring) == 0 ? ring.Get64(11) - 1 : 0;
+        m_preRollLength =
+            std::max<int64_t>(PlaybackFormats::PreRollLength(format.GetHeight(), format.GetFrameRate()), room);
         m_deviceAudio = deviceAudioFormat();
+    }
+    {
+        // No stage runs yet: the pool takes the output's rate (the clip's
+        // when there is no device format).
+        double fps = m_deviceVideoFormat > 0 ? ZAVVideoFormat(m_deviceVideoFormat).GetFrameRate() : 0;
+        if (fps <= 0) {
+            ZAVAutoLock c(&m_clockLock);
+            fps = m_timeBase.GetFramesPerSecond();
+        }
+        m_outputRing.resize(PoolFramesFor(fps));
     }
     m_state = 1;
     // What was counted belongs to the clip the engine had before.
     m_unreadable = 0;
+    m_warmBytes = 0;
+    m_warmCursor = 0;
     setModifyThreadCount(1);
     startThreads();
     m_open = true;

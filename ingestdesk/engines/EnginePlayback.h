@@ -43,6 +43,13 @@ public:
     // Status key counting frames that could not be read from the clip.
     static constexpr int kStatusUnreadable = 3;
     static constexpr int kModifyThreads = 3;
+    // Frames read, decoded and converted ahead of the board (the output
+    // ring): about one second of the output's frames, ZAV_PLAYOUT_BUFFER_FRAMES
+    // when set, never fewer than the Part's ten nor more than kMaxPoolFrames.
+    static constexpr unsigned kMinPoolFrames = 10;
+    static constexpr unsigned kMaxPoolFrames = 600;
+    static unsigned PoolFramesFor(double framesPerSecond);
+    unsigned poolFrames() const { return m_outputRing.count(); }
 
     EnginePlayback();
     // Closes (joining every stage). A subclass that overrides a stage hook
@@ -110,8 +117,14 @@ private:
     ZAVAudioBase deviceAudioFormat();
     void startThreads();
     void joinThreads();
+    // Names the calling stage's thread ("zav-pb-read" ...): top -H shows it,
+    // and the benchmark weighs each stage's CPU by it.
+    static void nameThread(const char* name);
     void signalModify();
 
+    // Gives the next pool frame's picture buffer its memory (one a call);
+    // false when every one has it.
+    bool warmPoolFrame();
     void readLoop();
     void modifyLoop(int number);
     void transferLoop();
@@ -204,6 +217,11 @@ private:
     std::atomic<int> m_modifyCount{1};
     std::atomic<bool> m_transferring{false};
     std::atomic<int64_t> m_unreadable{0};
+    // Bytes every pool picture is given ahead of use (the device frame, or
+    // the clip's picture when larger), and the read thread's place in that.
+    int64_t m_deviceFrameBytes = 0;
+    std::atomic<int64_t> m_warmBytes{0};
+    unsigned m_warmCursor = 0;
 
     ZAVLock m_clockLock;
     ZAVLock m_pendingLock;

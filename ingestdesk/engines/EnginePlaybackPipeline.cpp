@@ -18,6 +18,10 @@
 #include "media/core/data/RynDataWave.h"
 #include "ingestdesk/engines/PlaybackFormats.h"
 
+#include <algorithm>
+#include <cstring>
+#include <pthread.h>
+
 namespace {
 RynDataVideoImage* ImageOf(RynDataFrame* f)
 {
@@ -37,6 +41,11 @@ bool RowsFit(RynData* image)
     return address != 0 && bytes >= rowBytes * rows;
 }
 }  // namespace
+
+void EnginePlayback::nameThread(const char* name)
+{
+    pthread_setname_np(pthread_self(), name);
+}
 
 void EnginePlayback::signalModify()
 {
@@ -159,8 +168,44 @@ int EnginePlayback::readFrameAt(RynDataFrame* frame, int64_t clipIndex)
     return 0;
 }
 
+bool EnginePlayback::warmPoolFrame()
+{
+    // A picture buffer gets its pages on first use, which for a 2160p frame
+    // costs several milliseconds: at the start of play the pool would fill
+    // slower than the board empties it. While nothing is asked of it, the
+    // read thread gives every empty pool frame its memory beforehand.
+    const int64_t bytes = m_warmBytes.load();
+    if (bytes <= 0)
+        return false;
+    const unsigned reads = m_readRing.count(), total = reads + m_outputRing.count();
+    while (m_warmCursor < total) {
+        const unsigned i = m_warmCursor++;
+        FrameRing& ring = i < reads ? m_readRing : m_outputRing;
+        RynDataFrame* f = ring.acquireEmptyAt(i < reads ? i : i - reads, 1);
+        if (!f)
+            continue;   // in use: its buffer is in use too
+        bool warmed = false;
+        RynDataVideoImage* picture = ImageOf(f);
+        if (picture && picture->Get64(23) < bytes) {
+            const int64_t used = picture->Get64(10);
+            if (picture->SetType64(10, bytes) == 0) {
+                if (auto* p = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(picture->Get64(21)))) {
+                    std::memset(p, 0, static_cast<size_t>(bytes));
+                    warmed = true;
+                }
+            }
+            picture->SetType64(10, used);
+        }
+        ring.release(f, 1, 0, false);
+        if (warmed)
+            return true;
+    }
+    return false;
+}
+
 void EnginePlayback::readLoop()
 {
+    nameThread("zav-pb-read");
     bool single = true;
     int64_t local = -1;
     while (m_state != 2) {
@@ -201,8 +246,12 @@ void EnginePlayback::readLoop()
                 local = m_currentPosition;
             }
         }
+        // Each command walks the pool again: buffers move between frames.
+        if (kind != kNoCommand)
+            m_warmCursor = 0;
         if (kind == kNoCommand && single) {
-            m_readEvent.WaitForSignal(10);
+            if (!warmPoolFrame())
+                m_readEvent.WaitForSignal(10);
             continue;
         }
         RynDataFrame* frame = m_readRing.acquireFree(1, single);
@@ -214,6 +263,9 @@ void EnginePlayback::readLoop()
             } else if (readFrameAt(frame, position - m_mediaIn) != 0) {
                 m_readRing.release(frame, 1, 1, false);
             } else {
+                if (RynDataVideoImage* image = ImageOf(frame))
+                    if (image->Get64(10) > m_warmBytes.load())
+                        m_warmBytes = std::max(image->Get64(10), m_deviceFrameBytes);
                 frame->SetValue5(single ? 1 : 0);
                 frame->SetValue1(m_sequence++);
                 frame->SetValue3(ZAVTime::GetSystemCounter());
@@ -284,6 +336,7 @@ int EnginePlayback::ModifyFrame(RynDataFrame* frame, RynDataFrame* scratch1, Ryn
 
 void EnginePlayback::modifyLoop(int number)
 {
+    nameThread("zav-pb-modify");
     // Two scratch slots of its own for the thread's life.
     RynDataFrame* scratch1 = m_scratchRing.frameAt(2 * static_cast<unsigned>(number));
     RynDataFrame* scratch2 = m_scratchRing.frameAt(2 * static_cast<unsigned>(number) + 1);
@@ -297,7 +350,11 @@ void EnginePlayback::modifyLoop(int number)
                 if (m_state != 2) {
                     in = m_readRing.takeOldest(1);
                     if (in) {
-                        out = m_outputRing.acquireFree(3, in->GetValue5() != 0);
+                        // A frame read for a seek or stop replaces any; while
+                        // playing, a frame that waits only for its preview
+                        // makes room: the preview never holds the board back.
+                        out = in->GetValue5() != 0 ? m_outputRing.acquireFree(3, true)
+                                                   : m_outputRing.acquireFreeOrSpare(3, 2);
                         if (!out) {
                             m_readRing.release(in, 1, 1, true);
                             in = nullptr;
@@ -331,6 +388,7 @@ void EnginePlayback::modifyLoop(int number)
 
 void EnginePlayback::transferLoop()
 {
+    nameThread("zav-pb-xfer");
     RynLib* dev = GetLib(1);
     while (m_state != 2) {
         bool handed = false;
@@ -343,7 +401,12 @@ void EnginePlayback::transferLoop()
                 const bool room = single ? queued < 2 : queued < size - 1;
                 if (!room) {
                     m_outputRing.release(f, 1, 1, true);
-                    deviceCommand(21);
+                    // A ring full of frames needs no more pre-roll (frames
+                    // left in it from before play count as well).
+                    if (!single && m_preRollCount.exchange(0) > 0)
+                        deviceCommand(28);
+                    else
+                        deviceCommand(21);
                     continue;
                 }
                 // Marked before the state is checked again, so a hold either
@@ -366,12 +429,11 @@ void EnginePlayback::transferLoop()
                 // the record, so even a reader would race with the device.
                 m_outputRing.markReady(f, 2);
                 m_guiEvent.Signal();
-                if (m_preRollCount > 0 && !single) {
-                    if (--m_preRollCount == 0)
-                        deviceCommand(28);
-                } else {
-                    updateDroppedFrames();
-                }
+                if (m_preRollCount > 0 && !single && --m_preRollCount == 0)
+                    deviceCommand(28);
+                // The board's count stands still while it waits for the
+                // pre-roll, so the first frame's count is the base.
+                updateDroppedFrames();
                 m_outputRing.release(f, 1, 1, false);
                 signalModify();
                 handed = true;

@@ -258,6 +258,7 @@ int EnginePlayback::makePreview(RynDataFrame* frame, RynDataFrame* scratch1, Ryn
 
 void EnginePlayback::guiLoop()
 {
+    nameThread("zav-pb-gui");
     // The two scratch slots after the modify threads' pairs.
     RynDataFrame* scratch1 = m_scratchRing.frameAt(2 * kModifyThreads);
     RynDataFrame* scratch2 = m_scratchRing.frameAt(2 * kModifyThreads + 1);
@@ -289,6 +290,7 @@ void EnginePlayback::guiLoop()
 
 void EnginePlayback::screenLoop()
 {
+    nameThread("zav-pb-screen");
     RynLib* dev = GetLib(1);
     while (m_state != 2) {
         RynDataStamp stamp;

@@ -10,8 +10,18 @@
 
 FrameRing::FrameRing(unsigned slots)
 {
+    resize(slots);
+}
+
+void FrameRing::resize(unsigned slots)
+{
+    ZAVAutoLock hold(&m_lock);
+    while (m_slots.size() > slots) {
+        delete m_slots.back().frame;
+        m_slots.pop_back();
+    }
     m_slots.reserve(slots);
-    for (unsigned i = 0; i < slots; ++i) {
+    while (m_slots.size() < slots) {
         auto* frame = new RynDataFrame;
         frame->AddItem(new RynDataVideoImage, 0);
         frame->AddItem(new RynDataBlip, 0);
@@ -78,6 +88,39 @@ RynDataFrame* FrameRing::acquireFree(int32_t mask, bool overwrite)
     best->ready = 0;
     best->owners |= mask;
     return best->frame;
+}
+
+RynDataFrame* FrameRing::acquireFreeOrSpare(int32_t mask, int32_t spare)
+{
+    ZAVAutoLock hold(&m_lock);
+    Slot* best = nullptr;
+    for (Slot& s : m_slots) {
+        if (!(s.owners & mask) && !(s.ready & mask) && !s.stale) {
+            s.owners |= mask;
+            return s.frame;
+        }
+        if (s.owners || !s.ready || (s.ready & ~spare))
+            continue;
+        if (!best || s.frame->GetValue64() < best->frame->GetValue64())
+            best = &s;
+    }
+    if (!best)
+        return nullptr;
+    best->ready = 0;
+    best->owners |= mask;
+    return best->frame;
+}
+
+RynDataFrame* FrameRing::acquireEmptyAt(unsigned index, int32_t mask)
+{
+    ZAVAutoLock hold(&m_lock);
+    if (index >= m_slots.size())
+        return nullptr;
+    Slot& s = m_slots[index];
+    if (s.owners || s.ready || s.stale)
+        return nullptr;
+    s.owners = mask;
+    return s.frame;
 }
 
 RynDataFrame* FrameRing::takeSkipping(int32_t mask, int32_t n)

@@ -29,6 +29,16 @@ public:
     // First slot neither held by nor ready for mask; with overwrite, else the
     // oldest slot that is ready but held by nobody (its ready mask cleared).
     RynDataFrame* acquireFree(int32_t mask, bool overwrite);
+    // As acquireFree without overwrite; else the oldest slot held by nobody
+    // that is ready only for consumers in `spare` (they may miss it: the
+    // preview), its ready mask cleared.
+    RynDataFrame* acquireFreeOrSpare(int32_t mask, int32_t spare);
+    // Slot `index` when it is held by nobody and ready for nobody (an empty
+    // slot), held by mask; null otherwise.
+    RynDataFrame* acquireEmptyAt(unsigned index, int32_t mask);
+    // Changes the number of slots; only while no stage uses the ring. New
+    // slots are empty frames of the same three items.
+    void resize(unsigned slots);
     // Skips (clears the ready bit of) the oldest min(n, count - 1) ready
     // slots and takes the next one.
     RynDataFrame* takeSkipping(int32_t mask, int32_t n);

@@ -233,9 +233,17 @@ protected:
         return pred();
     }
 
+    // Whether the card's output runs (not held for the pre-roll).
+    bool OutputRuns()
+    {
+        zavsim::RingState ring{};
+        return board_->RingflowStatus(0, &ring) && ring.state == zavsim::kRingRunning;
+    }
+
     // Steps the board's clock one frame at a time while the engine plays.
-    // Paced: only when a frame waits in the card (no underrun), or at a
-    // fixed real-time rate (a period in ms) that a slow engine cannot keep.
+    // Paced: only when a frame waits in the card and the output runs (no
+    // underrun), or at a fixed real-time rate (a period in ms) that a slow
+    // engine cannot keep.
     void Drive(EnginePlayback& e, int maxTicks, int periodMs = 0, int stopAfter = 0)
     {
         int ticks = 0;
@@ -243,7 +251,7 @@ protected:
             if (periodMs > 0)
                 ZAVTime::Sleep(periodMs);
             else
-                WaitFor([&] { return Queued() >= 1 || !e.isPlaying(); });
+                WaitFor([&] { return (Queued() >= 1 && OutputRuns()) || !e.isPlaying(); });
             if (!e.isPlaying())
                 break;
             ASSERT_TRUE(board_->AdvanceFrames(0, 1));
@@ -488,18 +496,20 @@ TEST_F(EnginePlaybackBoard, SlowModifyCountsDropsNeverReorders)
     SlowEngine e;
     OpenAll(&e);
     readPictures_ = false;
-    Request(e, 0, 4, false);
+    // Longer than the pre-roll (the board's ring, six frames), which the
+    // output waits for before it runs.
+    Request(e, 0, 11, false);
     ASSERT_EQ(Command(e, 1, 0), 0);
     ASSERT_TRUE(WaitFor([&] { return Queued() >= 1; }));
-    e.delayMs = 500;
+    e.delayMs = 300;
     ASSERT_EQ(Command(e, 8, 0, 100), 0);
-    Drive(e, 600, 5);
+    Drive(e, 2000, 5);
     const std::vector<Played> played = Finish();
     const std::vector<int64_t> shown = Shown(played);
     ASSERT_GE(shown.size(), 3u);
     for (size_t i = 1; i < shown.size(); ++i)
         EXPECT_GT(shown[i], shown[i - 1]) << i;   // never out of order
-    EXPECT_EQ(shown.back(), 4);
+    EXPECT_EQ(shown.back(), 11);
     // Repeats while play was under way (after its first frame was handed
     // over, before its last): the engine hears of them with the next frame.
     int repeats = 0, seen = 0;

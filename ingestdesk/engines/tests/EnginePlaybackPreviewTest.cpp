@@ -37,6 +37,9 @@ public:
     int Query(RynData* data) override
     {
         if (data && data->IsName("RynDataWindow")) {
+            ++queries;
+            if (queryDelayMs > 0)
+                ZAVTime::Sleep(queryDelayMs);
             data->SetType64(2, width);
             data->SetType64(3, height);
             return 0;
@@ -78,6 +81,8 @@ public:
     }
     int64_t width = 32;
     int64_t height = 2;
+    std::atomic<int> queries{0};       // one per preview made
+    std::atomic<int> queryDelayMs{0};  // a slow screen (or a starved GUI thread)
     std::mutex mutex;
     std::vector<Preview> previews;
 };
@@ -122,6 +127,9 @@ RynDataFrame* NewFrame()
 TEST(EnginePlaybackPreview, CanvasFollowsTheDeviceFittedAndInOrder)
 {
     Rig rig;
+    // Paced like a card: the preview, which gives way rather than hold the
+    // output back, then keeps up.
+    rig.device.writeDelayMs = 2;
     RecordingCanvas canvas;
     rig.engine.AttachLib(&canvas, 6);
     SetPreview(rig.engine, 30, true, false);
@@ -142,6 +150,32 @@ TEST(EnginePlaybackPreview, CanvasFollowsTheDeviceFittedAndInOrder)
         }
     }
     EXPECT_EQ(shown.back().position, 29);
+}
+
+// A preview that cannot keep up (here each takes half a second) gives
+// way: the frames waiting only for it are reused, and the device gets every
+// frame at its own pace instead of the preview's.
+TEST(EnginePlaybackPreview, ASlowPreviewNeverHoldsTheOutputBack)
+{
+    Rig rig;
+    rig.device.writeDelayMs = 1;
+    RecordingCanvas canvas;
+    canvas.queryDelayMs = 500;
+    rig.engine.AttachLib(&canvas, 6);
+    SetPreview(rig.engine, 100, true, false);
+    ASSERT_EQ(rig.engine.Open(), 0);
+    ASSERT_EQ(Command(rig.engine, 1, 0), 0);
+    ASSERT_TRUE(WaitFor([&] { return rig.device.Frames().size() == 1; }));
+    ASSERT_EQ(Command(rig.engine, 7, 0, 100), 0);
+    // Every frame reaches the device while no more than a few previews could
+    // be made (held back, the output would wait for them).
+    ASSERT_TRUE(WaitFor([&] { return rig.device.Frames().size() == 100; }, 120000));
+    EXPECT_LE(canvas.queries.load(), 3);
+    std::vector<int64_t> expect;
+    for (int64_t f = 0; f < 100; ++f)
+        expect.push_back(f);
+    EXPECT_EQ(rig.device.Frames(), expect);
+    rig.engine.Close();
 }
 
 TEST(EnginePlaybackPreview, PreviewOffOnlyDescribesThePicture)

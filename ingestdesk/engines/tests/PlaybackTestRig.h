@@ -57,6 +57,8 @@ public:
         if (data && data->IsName("RynDataFrame")) {
             if (inWrite.exchange(true))
                 overlap = true;
+            if (writeDelayMs > 0)
+                ZAVTime::Sleep(writeDelayMs);
             auto* frame = static_cast<RynDataFrame*>(data);
             shown = frame->GetValue64();
             auto* image = frame->FindItem("RynDataVideoImage", 0);
@@ -142,6 +144,8 @@ public:
     std::atomic<bool> inWrite{false};
     std::atomic<bool> overlap{false};
     std::atomic<int> blackFrames{0};
+    // Time each frame takes, as a card's output paces its ring (0: none).
+    std::atomic<int> writeDelayMs{0};
 };
 
 // A clip of 100 frames of 64x4 'BGRA' (another count when asked); chosen
