@@ -408,6 +408,10 @@ void BM_Playout(benchmark::State& state)
         engine.Write(&go);
         for (int i = 0; i < 3000 && Queued(device) < 1 && engine.currentPosition() != 0; ++i)
             ZAVTime::Sleep(1);
+        // As after loading a clip in ingestdesk: the pool gets its memory
+        // before play is asked for.
+        for (int i = 0; i < 600 && !engine.poolWarm(); ++i)
+            ZAVTime::Sleep(50);
         ZAVTime::Sleep(300);
         loadBefore = LoadAverage1();
         std::unique_ptr<CpuHog> hogs;

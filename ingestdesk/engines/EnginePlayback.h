@@ -50,6 +50,8 @@ public:
     static constexpr unsigned kMaxPoolFrames = 600;
     static unsigned PoolFramesFor(double framesPerSecond);
     unsigned poolFrames() const { return m_outputRing.count(); }
+    // Every pool frame has its memory (the read thread gives it while idle).
+    bool poolWarm() const { return m_poolWarm.load(); }
 
     EnginePlayback();
     // Closes (joining every stage). A subclass that overrides a stage hook
@@ -221,6 +223,7 @@ private:
     // the clip's picture when larger), and the read thread's place in that.
     int64_t m_deviceFrameBytes = 0;
     std::atomic<int64_t> m_warmBytes{0};
+    std::atomic<bool> m_poolWarm{false};
     unsigned m_warmCursor = 0;
 
     ZAVLock m_clockLock;

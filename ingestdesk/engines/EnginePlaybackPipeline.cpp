@@ -247,11 +247,15 @@ void EnginePlayback::readLoop()
             }
         }
         // Each command walks the pool again: buffers move between frames.
-        if (kind != kNoCommand)
+        if (kind != kNoCommand) {
             m_warmCursor = 0;
+            m_poolWarm = false;
+        }
         if (kind == kNoCommand && single) {
-            if (!warmPoolFrame())
+            if (!warmPoolFrame()) {
+                m_poolWarm = m_warmBytes.load() > 0;
                 m_readEvent.WaitForSignal(10);
+            }
             continue;
         }
         RynDataFrame* frame = m_readRing.acquireFree(1, single);

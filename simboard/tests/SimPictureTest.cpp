@@ -125,8 +125,9 @@ TEST_F(SimPictureBoard, CaptureRingDeliversWholePicturesAfterWritesBehindItsBack
     ASSERT_TRUE(board->RingflowCommand(0, kCapture, 0, 3, 8, 1, options, &ringRaster));
     ASSERT_TRUE(board->RingflowCommand(1, kCapture, 0, 0, 0, 0, options));
     for (int round = 0; round < 12; ++round) {
-      if (round == 5)  // a DMA write into card frame 1 of the (empty) ring
+      if (round == 5) {  // a DMA write into card frame 1 of the (empty) ring
         ASSERT_TRUE(board->CopyFrameMemory(false, junk.data(), 1u << 20, junk.size()));
+      }
       ASSERT_TRUE(board->AdvanceFrames(0, 1 + round % 3));
       take(round);
     }
