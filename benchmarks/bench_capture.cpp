@@ -41,6 +41,7 @@
 #include "simboard/ZAVSimPicture.h"
 
 #include "CpuHog.h"
+#include "ThreadStats.h"
 
 #include <benchmark/benchmark.h>
 
@@ -99,14 +100,6 @@ double Scale()
     return v > 0 ? v : 1.0;
 }
 
-double Load1()
-{
-    std::ifstream in("/proc/loadavg");
-    double v = 0;
-    in >> v;
-    return v;
-}
-
 double ProcessCpuSeconds()
 {
     rusage u{};
@@ -119,44 +112,6 @@ double ThreadCpuSeconds()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
-}
-
-// CPU seconds of this process's threads by name ("zav-cap-dma", ...), from
-// /proc (the engine names its threads).
-std::map<std::string, double> ThreadCpuByName()
-{
-    std::map<std::string, double> cpu;
-    const double tick = double(sysconf(_SC_CLK_TCK));
-    DIR* d = opendir("/proc/self/task");
-    if (!d)
-        return cpu;
-    while (dirent* e = readdir(d)) {
-        if (e->d_name[0] == '.')
-            continue;
-        const std::string base = std::string("/proc/self/task/") + e->d_name;
-        std::ifstream comm(base + "/comm");
-        std::string name;
-        std::getline(comm, name);
-        std::ifstream statFile(base + "/stat");
-        std::string stat;
-        std::getline(statFile, stat);
-        // Fields after the name in parentheses: utime and stime are 14 and 15.
-        const size_t close = stat.rfind(')');
-        if (close == std::string::npos)
-            continue;
-        std::istringstream fields(stat.substr(close + 2));
-        std::string f;
-        double utime = 0, stime = 0;
-        for (int i = 3; i <= 15 && fields >> f; ++i) {
-            if (i == 14)
-                utime = std::atof(f.c_str());
-            if (i == 15)
-                stime = std::atof(f.c_str());
-        }
-        cpu[name] += (utime + stime) / tick;
-    }
-    closedir(d);
-    return cpu;
 }
 
 uint64_t V210Bytes(int32_t width, int32_t height)
@@ -279,7 +234,7 @@ void BM_Capture(benchmark::State& state)
     const double drawSeconds = BoardDrawSeconds(c);
     const double memcpySeconds = MemcpySeconds(frameBytes);
     for (auto _ : state) {
-        const double load = Load1();
+        const double load = LoadAverage1();
         std::unique_ptr<RynDevice2Vrd> device(static_cast<RynDevice2Vrd*>(RynDeviceFactory::CreateDevice(0, 1)));
         RynDataDevice record;
         record.SetType64(1, 0);
@@ -324,7 +279,7 @@ void BM_Capture(benchmark::State& state)
             hogs.reset(new CpuHog);
         int64_t written = 0, engineDropped = 0;
         double seconds = 0, cpu = 0;
-        std::map<std::string, double> threads0, threads;
+        std::map<std::string, ThreadStats> threads0, threads;
         {
             EngineCapture engine;
             engine.AttachLib(device.get(), 1);
@@ -340,7 +295,7 @@ void BM_Capture(benchmark::State& state)
             start.SetType64(3, frames);
             start.SetType64(13, 3);   // no preview while capturing
             const double cpu0 = ProcessCpuSeconds();
-            threads0 = ThreadCpuByName();
+            threads0 = ThreadStatsByName();
             const auto t0 = std::chrono::steady_clock::now();
             engine.Write(&start);
             const auto limit = std::chrono::duration<double>(c.seconds * Scale() * 3 + 20);
@@ -348,7 +303,7 @@ void BM_Capture(benchmark::State& state)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             cpu = ProcessCpuSeconds() - cpu0;
-            threads = ThreadCpuByName();
+            threads = ThreadStatsByName();
             written = Status(engine, 8);
             engineDropped = engine.losses().dropped;
             RynDataControl stop(1, 12);
@@ -371,7 +326,7 @@ void BM_Capture(benchmark::State& state)
                                     : int64_t(counters.size());
         const double perFrame = written > 0 ? cpu / double(written) : 0;
         auto threadPerFrame = [&](const char* name) {
-            return written > 0 ? (threads[name] - threads0[name]) / double(written) : 0;
+            return written > 0 ? (threads[name].cpuSeconds - threads0[name].cpuSeconds) / double(written) : 0;
         };
         // The DMA thread runs the simulated board's work for each frame
         // (drawing the picture, tones, captions) and the DMA copy; a real

@@ -432,7 +432,7 @@ void BM_Playout(benchmark::State& state)
         seconds = Now() - t0;
         const auto used = ThreadStatsSince(before, ThreadStatsByName());
         work = double(ZAVSimBoard::WorkCpuNs() - work0) * 1e-9;
-        scheduling = SchedulingOf("zav-pb-xfer");
+        scheduling = SchedulingOf("zav-pb-xfer") + ", read thread " + SchedulingOf("zav-pb-read");
         ZAVTime::Sleep(300);
         watch.Stop();
         if (hog)

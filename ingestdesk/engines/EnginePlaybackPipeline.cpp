@@ -7,6 +7,7 @@
 #include "ingestdesk/engines/EnginePlayback.h"
 
 #include "base/common/ZAVTime.h"
+#include "base/system/ZAVRealtime.h"
 #include "base/system/ZAVAutoLock.h"
 #include "media/core/RynDataControl.h"
 #include "media/core/RynFourcc.h"
@@ -206,6 +207,10 @@ bool EnginePlayback::warmPoolFrame()
 void EnginePlayback::readLoop()
 {
     nameThread("zav-pb-read");
+    // Must keep ahead of the board on average however busy the machine is,
+    // as the capture's write thread must keep up with it; below the
+    // transfer thread.
+    ZAVRealtime::LogOnce("Playout read thread", ZAVRealtime::RequestForCurrentThread(70));
     bool single = true;
     int64_t local = -1;
     while (m_state != 2) {
@@ -393,6 +398,8 @@ void EnginePlayback::modifyLoop(int number)
 void EnginePlayback::transferLoop()
 {
     nameThread("zav-pb-xfer");
+    // Hands frames to the board and does nothing else.
+    ZAVRealtime::LogOnce("Playout transfer thread", ZAVRealtime::RequestForCurrentThread(80));
     RynLib* dev = GetLib(1);
     while (m_state != 2) {
         bool handed = false;
