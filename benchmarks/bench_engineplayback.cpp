@@ -275,13 +275,16 @@ Tally Count(const std::vector<int64_t>& out, int64_t n)
     t.dropped = n - t.played;
     // From the range's second frame to its last: the first frame stood as
     // the still before play began.
-    size_t first = out.size(), last = 0;
-    for (size_t i = 0; i < out.size(); ++i) {
-        if (out[i] >= 1 && out[i] < n && first == out.size())
-            first = i;
-        if (out[i] == n - 1 && last == 0)
+    size_t last = out.size();
+    for (size_t i = 0; i < out.size() && last == out.size(); ++i)
+        if (out[i] == n - 1)
             last = i;
-    }
+    size_t first = 0;
+    for (size_t i = 0; i < last && i < out.size(); ++i)
+        if (out[i] == 0)
+            first = i + 1;
+    if (last == out.size())
+        last = out.empty() ? 0 : out.size() - 1;
     for (size_t i = first + 1; i <= last && i < out.size(); ++i) {
         if (out[i] < 0)
             ++t.unread;
@@ -402,7 +405,6 @@ void BM_Playout(benchmark::State& state)
         if (device.GetVideoFormat() != format)
             return state.SkipWithError("the board does not play this format");
         pool = engine.poolFrames();
-        OutputWatch watch(*board, raster);
         RynDataControl go(1, 1);
         go.SetType64(2, 0);
         engine.Write(&go);
@@ -413,6 +415,9 @@ void BM_Playout(benchmark::State& state)
         for (int i = 0; i < 600 && !engine.poolWarm(); ++i)
             ZAVTime::Sleep(50);
         ZAVTime::Sleep(300);
+        // From the still of frame 0 on: what the board showed before is gone.
+        OutputWatch watch(*board, raster);
+        ZAVTime::Sleep(100);
         loadBefore = LoadAverage1();
         std::unique_ptr<CpuHog> hogs;
         if (hog) {

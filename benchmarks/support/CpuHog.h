@@ -1,8 +1,9 @@
 // A CPU hog for the loaded runs of the real-time benchmarks: one busy process
 // per online core at normal priority (nice 0, SCHED_OTHER), as other work on a
 // shared machine would be. Processes, not threads, so the hog shares nothing
-// with the measured process (no allocator, no scheduler group). Started by the
-// constructor, stopped (and reaped) by Stop() or the destructor.
+// with the measured process (no allocator, no scheduler group, and, started
+// with vfork as a shell's busy loop, no memory shared copy-on-write).
+// Started by the constructor, stopped (and reaped) by Stop() or the destructor.
 #pragma once
 
 #include <sys/types.h>
