@@ -485,6 +485,36 @@ TEST_F(EnginePlaybackBoard, DoubleSpeedReverseAndLoop)
     }
 }
 
+// The output waits for a full ring before it runs, but never for more than
+// there is to play: a range shorter than the ring plays whole and ends, and
+// so does one of a single frame.
+TEST_F(EnginePlaybackBoard, RangesShorterThanThePreRollPlayWholeAndEnd)
+{
+    ZAV_NEED_TOOLS("ffmpeg");
+    MakeMovie("v210", "-c:v v210");
+    frameBytes_ = 5120 * 1080;
+    OpenAll();
+    readPictures_ = false;
+    EnginePlayback& e = *engine_;
+    struct Case {
+        int64_t in, out;
+    };
+    for (const Case& c : {Case{5, 7}, Case{10, 11}}) {
+        SCOPED_TRACE(c.in);
+        Request(e, c.in, c.out, false);
+        ASSERT_EQ(Command(e, 1, c.in), 0);
+        ASSERT_TRUE(WaitFor([&] { return Queued() >= 1 && Status(e, 0) == c.in; }));
+        ASSERT_EQ(Command(e, 8, 0, 100), 0);
+        ASSERT_TRUE(WaitFor([&] { return OutputRuns(); })) << "the output waits for frames that never come";
+        Drive(e, 40);
+        std::vector<int64_t> expect;
+        for (int64_t f = c.in; f <= c.out; ++f)
+            expect.push_back(f);
+        ExpectShown(Shown(Finish()), expect);
+        EXPECT_EQ(Status(e, 0), c.out);
+    }
+}
+
 // The board's clock runs on at its own pace while every modify step takes
 // longer than a frame: the card repeats frames and counts them dropped, the
 // engine reports them, and what it shows stays in order.

@@ -201,8 +201,8 @@ TEST_F(ViewerTick, UnreadableFramesAreCountedInTheStatusStrip)
 TEST_F(ViewerTick, LoadingAWholeClipShowsNoUnreadableFrames)
 {
     const std::string ffmpegMovie = dir_ + "/ffmpeg.mov", ourMovie = dir_ + "/ours.mov";
-    if (!makeMovie(ffmpegMovie, 10, "1920x1080"))
-        GTEST_SKIP() << "ffmpeg is not available";
+    ZAV_NEED_TOOLS("ffmpeg");
+    ASSERT_TRUE(makeMovie(ffmpegMovie, 10, "1920x1080")) << "ffmpeg could not make the clip";
     ASSERT_TRUE(writeOurMovie(ourMovie, 10));
     UvoViewer *v = build<UvoViewer>(1);
     for (const std::string &movie : {ffmpegMovie, ourMovie}) {
