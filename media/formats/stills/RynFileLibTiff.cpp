@@ -12,6 +12,7 @@
 
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstring>
 #include <mutex>
@@ -24,10 +25,13 @@ struct RynFileLibTiff::State {
     uint32_t height = 0;
     uint32_t lineBytes = 0;
     bool bottomUp = false;
-    // 8-bit RGB with one unassociated alpha, in strips, stored in either
-    // upright row order: its samples are handed on as stored (libtiff's
-    // RGBA reader would multiply the colours by the alpha).
+    // 8-bit RGB with one unassociated alpha, in strips or tiles, stored in
+    // either upright row order: its samples are handed on as stored
+    // (libtiff's RGBA reader would multiply the colours by the alpha).
     bool storedSamples = false;
+    // The tile size of such a file in tiles (0 for strips).
+    uint32_t tileWidth = 0;
+    uint32_t tileLength = 0;
     // The furthest byte written: the I/O module reports the size the file
     // had when it was opened, so a file being written ends here.
     uint64_t end = 0;
@@ -189,6 +193,7 @@ int RynFileLibTiff::OpenRead()
     m_state->lineBytes = width * 4;
     m_state->bottomUp = orientation == 3 || orientation == 4 || orientation == 7 || orientation == 8;
     m_state->storedSamples = false;
+    m_state->tileWidth = m_state->tileLength = 0;
     uint16_t photometric = 0, bits = 0, samples = 0, planar = PLANARCONFIG_CONTIG, extraCount = 0;
     uint16_t* extra = nullptr;
     TIFF* t = m_state->handle;
@@ -197,10 +202,23 @@ int RynFileLibTiff::OpenRead()
         TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples) && samples == 4 &&
         TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar) && planar == PLANARCONFIG_CONTIG &&
         TIFFGetField(t, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) && extraCount == 1 && extra &&
-        extra[0] == EXTRASAMPLE_UNASSALPHA && !TIFFIsTiled(t) &&
-        (orientation == 0 || orientation == ORIENTATION_TOPLEFT || orientation == ORIENTATION_BOTLEFT) &&
-        TIFFScanlineSize64(t) == static_cast<tmsize_t>(width) * 4)
-        m_state->storedSamples = true;
+        extra[0] == EXTRASAMPLE_UNASSALPHA &&
+        (orientation == 0 || orientation == ORIENTATION_TOPLEFT || orientation == ORIENTATION_BOTLEFT)) {
+        if (!TIFFIsTiled(t)) {
+            m_state->storedSamples = TIFFScanlineSize64(t) == static_cast<tmsize_t>(width) * 4;
+        } else {
+            // Tiles of whole 4-byte pixels, no larger than an image buffer.
+            uint32_t tw = 0, tl = 0;
+            if (TIFFGetField(t, TIFFTAG_TILEWIDTH, &tw) && TIFFGetField(t, TIFFTAG_TILELENGTH, &tl) && tw > 0 &&
+                tl > 0 && static_cast<int64_t>(tw) * tl * 4 <= RynDataVideoImage::kMaxPixelBytes &&
+                TIFFTileRowSize64(t) == static_cast<uint64_t>(tw) * 4 &&
+                TIFFTileSize64(t) == static_cast<uint64_t>(tw) * tl * 4) {
+                m_state->storedSamples = true;
+                m_state->tileWidth = tw;
+                m_state->tileLength = tl;
+            }
+        }
+    }
 
     m_media.SetType64(13, width);
     m_media.SetType64(14, height);
@@ -323,9 +341,14 @@ int RynFileLibTiff::Read(RynData* data)
     if (m_state->storedSamples) {
         // Rows in file order, which is the order the orientation names.
         uint8_t* out = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address));
-        for (uint32_t row = 0; row < m_state->height; ++row)
-            if (TIFFReadScanline(m_state->handle, out + static_cast<uint64_t>(row) * m_state->lineBytes, row, 0) < 0)
+        if (m_state->tileWidth != 0) {
+            if (!ReadStoredTiles(out))
                 return 3;
+        } else {
+            for (uint32_t row = 0; row < m_state->height; ++row)
+                if (TIFFReadScanline(m_state->handle, out + static_cast<uint64_t>(row) * m_state->lineBytes, row, 0) < 0)
+                    return 3;
+        }
     } else if (!TIFFReadRGBAImageOriented(m_state->handle, m_state->width, m_state->height,
                                    reinterpret_cast<uint32_t*>(static_cast<uintptr_t>(address)), orientation, 1))
         return 3;
@@ -342,4 +365,25 @@ int RynFileLibTiff::Read(RynData* data)
     data->SetTypeRect(17, aspect);
     data->SetType64(11, fieldMode);
     return 0;
+}
+
+bool RynFileLibTiff::ReadStoredTiles(uint8_t* out)
+{
+    // Each tile's rows go to their place in the raster; the tiles at the
+    // right and bottom edges are cut to the image.
+    TIFF* t = m_state->handle;
+    const uint32_t tw = m_state->tileWidth, tl = m_state->tileLength;
+    std::vector<uint8_t> tile(static_cast<size_t>(tw) * tl * 4);
+    for (uint32_t y = 0; y < m_state->height; y += tl) {
+        for (uint32_t x = 0; x < m_state->width; x += tw) {
+            if (TIFFReadEncodedTile(t, TIFFComputeTile(t, x, y, 0, 0), tile.data(),
+                                    static_cast<tmsize_t>(tile.size())) < 0)
+                return false;
+            const uint32_t rows = std::min(tl, m_state->height - y), columns = std::min(tw, m_state->width - x);
+            for (uint32_t r = 0; r < rows; ++r)
+                memcpy(out + (static_cast<uint64_t>(y) + r) * m_state->lineBytes + static_cast<uint64_t>(x) * 4,
+                       tile.data() + static_cast<size_t>(r) * tw * 4, static_cast<size_t>(columns) * 4);
+        }
+    }
+    return true;
 }

@@ -38,6 +38,9 @@ private:
     // Where the file ends now, writes included.
     uint64_t FileEnd();
     void CloseHandle();
+    // Reads the stored samples of a tiled file into the raster; false when a
+    // tile cannot be read.
+    bool ReadStoredTiles(uint8_t* out);
 
     State* m_state;
 };

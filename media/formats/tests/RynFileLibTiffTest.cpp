@@ -1,8 +1,8 @@
 // TIFF files checked against libtiff's tools, ImageMagick and tifffile: ours
 // pass tiffinfo with RGB and unassociated alpha, show their colours in
 // ImageMagick and their stored samples in tifffile; we read what PIL,
-// tifffile and ImageMagick write (8 and 16 bits, RGB and RGBA, strips and
-// deflate tiles, LZW, deflate and PackBits, four orientations) to the
+// tifffile, ImageMagick and tiffcp write (8 and 16 bits, RGB and RGBA, strips
+// and deflate tiles, LZW, deflate and PackBits, four orientations) to the
 // expected raster.
 #include "StillTestSupport.h"
 #include "media/core/RynFourcc.h"
@@ -162,6 +162,17 @@ cases.append(('tf_orient2.tif', 0, opaque(rgb8[:, ::-1])))
 Image.fromarray(rgb8).save(out + '/src.png')
 subprocess.check_call(['convert', out + '/src.png', '-depth', '8', '-compress', 'LZW', out + '/im_lzw.tif'])
 cases.append(('im_lzw.tif', 0, opaque(rgb8)))
+# Unassociated alpha in tiles (cut at the right and bottom edges) is stored
+# samples too, not premultiplied: tifffile's, and libtiff's own tiffcp -t.
+tifffile.imwrite(out + '/tf_rgba_tiled.tif', rgba8, photometric='rgb', extrasamples=[2], tile=(16, 16),
+                 compression='zlib')
+cases.append(('tf_rgba_tiled.tif', 0, rgba8))
+tifffile.imwrite(out + '/tf_rgba_tiled_orient4.tif', rgba8, photometric='rgb', extrasamples=[2], tile=(16, 16),
+                 extratags=[(274, 'H', 1, 4, True)])
+cases.append(('tf_rgba_tiled_orient4.tif', 1, rgba8))
+subprocess.check_call(['tiffcp', '-t', '-w', '16', '-l', '16', out + '/tf_rgba_unassoc.tif',
+                       out + '/tiffcp_rgba_tiled.tif'])
+cases.append(('tiffcp_rgba_tiled.tif', 0, rgba8))
 for name, flag, raster in cases:
     np.ascontiguousarray(raster).tofile(out + '/' + name + '.raw')
     print(name, flag)
@@ -187,7 +198,7 @@ for name, flag, raster in cases:
         for (size_t i = 0; i < expected.size(); ++i)
             ASSERT_EQ(uint8_t(got[i]), uint8_t(expected[i])) << "pixel " << i / 4 << " sample " << i % 4;
     }
-    EXPECT_EQ(count, 11);
+    EXPECT_EQ(count, 14);
 }
 
 TEST_F(TiffTest, DamagedFilesGiveClearAnswers)

@@ -97,6 +97,13 @@ TEST_F(StillFuzzTest, Tiff)
         &status);
     ASSERT_EQ(status, 0) << rgba;
     Fuzz<RynFileLibTiff>(P("rgba.tif"), 256, 2113);
+    // Unassociated alpha in tiles: the stored-samples tile reader.
+    const std::string tiled = stilltest::Python(
+        "import numpy as np, tifffile\na = (np.arange(20 * 24 * 4) % 251).astype(np.uint8).reshape(20, 24, 4)\n"
+        "tifffile.imwrite('" + P("tiled.tif") + "', a, photometric='rgb', extrasamples=[2], tile=(16, 16))\n",
+        &status);
+    ASSERT_EQ(status, 0) << tiled;
+    Fuzz<RynFileLibTiff>(P("tiled.tif"), 512, 3113);
 }
 
 TEST_F(StillFuzzTest, Dng)
