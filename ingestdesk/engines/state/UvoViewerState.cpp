@@ -2,6 +2,7 @@
 // tearing down of device node, clip, engines, edit engine and deck nodes.
 #include "ingestdesk/engines/state/UvoViewerState.h"
 
+#include "base/common/ZAVTimeBase.h"
 #include "ingestdesk/capture/AppStrings.h"
 #include "ingestdesk/capture/CodecTables.h"
 #include "ingestdesk/capture/FrameworkRecordFill.h"
@@ -12,6 +13,7 @@
 #include "ingestdesk/engines/state/UvoDataSingleton.h"
 #include "media/core/RynDataControl.h"
 #include "media/core/RynMessageBox.h"
+#include "media/core/ZAVVideoFormat.h"
 #include "media/core/clip/RynClip.h"
 #include "media/core/data/RynDataClip.h"
 #include "media/core/data/RynDataDeviceFeatures.h"
@@ -411,6 +413,15 @@ int UvoViewerState::setFile(RynData* data)
         m_clip->Query(&media);
         ZAVAudioBase audio = m_media.GetAudioBase(7);
         media.SetTypeAudioBase(7, audio);
+        // The side caption files take their time code rate when they open,
+        // which is before the capture describes its media: the new clip gets
+        // the rate of the format the device captures now.
+        if (m_device) {
+            m_device->Query(&m_deviceRecord);
+            const ZAVTimeBase rate = ZAVVideoFormat(int(m_deviceRecord.Get64(7))).GetTimeBase();
+            if (m_deviceRecord.Get64(7) > 0 && rate.GetFrameTimeScale() > 0 && rate.GetFrameDuration() > 0)
+                media.SetTypeTimeBase(6, rate);
+        }
         m_clip->Set(&media);
     }
     if (!m_autoOpen)

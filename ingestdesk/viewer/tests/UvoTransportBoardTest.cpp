@@ -8,6 +8,8 @@
 #include "ViewerBoardRig.h"
 
 #include "base/common/ZAVTime.h"
+#include "base/common/ZAVTimeBase.h"
+#include "base/common/ZAVTimeCode.h"
 #include "base/tests/support/OutsideTools.h"
 #include "ingestdesk/engines/UvoEditInfoMeta.h"
 #include "ingestdesk/engines/state/UvoDataSingleton.h"
@@ -17,14 +19,21 @@
 #include "media/core/RynDataControl.h"
 #include "media/core/data/RynDataDevice.h"
 #include "media/core/data/RynDataFrameworkStatus.h"
+#include "media/core/ZAVVideoFormat.h"
+#include "media/formats/captions/CaptionFileFactories.h"
 #include "media/formats/movie/MovieFileFactories.h"
+#include "sdk/src/CVRDCard.h"
 #include "widgets/ZavPushButton.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 
 using TransportTest::setCaptureSetting;
@@ -71,6 +80,32 @@ protected:
         return device.Get64(10);
     }
 
+    // Steps the board's input on until the running capture has written at
+    // least `frames` frames, lets those read reach the file and stops it;
+    // answers the frames written (0 when the capture never got there).
+    int64_t CaptureAndStop(int64_t frames)
+    {
+        // One input frame at a time; each is read before the next comes.
+        for (int step = 0; step < 3 * frames && Status(8) < frames; ++step) {
+            const int64_t before = Status(0);
+            if (!board->AdvanceFrames(0, 1))
+                break;
+            WaitFor([&] { return Status(0) != before; }, 2000);
+        }
+        const bool reached = WaitFor([&] { return Status(8) >= frames; });
+        // The clock stands still: let the frames already read reach the file.
+        int64_t written = Status(8);
+        for (int calm = 0; calm < 25;) {
+            ZAVTime::Sleep(20);
+            const int64_t now = Status(8);
+            calm = now == written ? calm + 1 : 0;
+            written = now;
+        }
+        RynDataControl stop(1, 12);
+        state->Write(&stop);
+        return reached ? written : 0;
+    }
+
     std::unique_ptr<UvoTransport> transport_;
 };
 
@@ -91,28 +126,118 @@ TEST_F(TransportBoard, CrashRecordOfTheInputReadsBackFrameForFrame)
     const std::string path = dir_ + "/crash.mov";
     EXPECT_EQ(state->currentClipPath().toStdString(), path);
     constexpr int64_t kFrames = 24;
-    // One input frame at a time; each is read before the next comes.
-    for (int step = 0; step < 3 * kFrames && Status(8) < kFrames; ++step) {
-        const int64_t before = Status(0);
-        ASSERT_TRUE(board->AdvanceFrames(0, 1));
-        WaitFor([&] { return Status(0) != before; }, 2000);
-    }
-    ASSERT_TRUE(WaitFor([&] { return Status(8) >= kFrames; }));
-    // The clock stands still: let the frames already read reach the file.
-    int64_t written = Status(8);
-    for (int calm = 0; calm < 25;) {
-        ZAVTime::Sleep(20);
-        const int64_t now = Status(8);
-        calm = now == written ? calm + 1 : 0;
-        written = now;
-    }
-    RynDataControl stop(1, 12);
-    state->Write(&stop);
+    const int64_t written = CaptureAndStop(kFrames);
     const std::string counted = shellOut("ffprobe -v error -count_frames -select_streams v:0 -show_entries "
                                       "stream=nb_read_frames -of default=nw=1:nk=1 '" + path + "' 2>&1");
     EXPECT_EQ(counted, std::to_string(written));
     EXPECT_GE(written, kFrames);
 }
+
+namespace {
+
+// The card at a rate other than 29.97 drop frame (as the device panel sets
+// it), captions on: the side caption files must run at the capture's rate.
+struct CaptionRateCase {
+    const char *name;
+    VRDVideoFormat board;
+    const char *mccRate;    // the MCC's "Time Code Rate" line
+    int64_t rate, duration; // the capture's frame rate
+};
+
+void PrintTo(const CaptionRateCase &c, std::ostream *os)
+{
+    *os << c.name;
+}
+
+class TransportCaptionRate : public TransportBoard, public ::testing::WithParamInterface<CaptionRateCase>
+{
+protected:
+    void prepareState() override
+    {
+        TransportBoard::prepareState();
+        InstallCaptionFileFactories();
+        QSettings().setValue(QStringLiteral("prefs/enable_closed_captioning"), 1);
+    }
+    // Sets the card's format as the device panel does, then enters capture
+    // mode, which opens the device on it.
+    void CaptureModeAt(VRDVideoFormat format)
+    {
+        {
+            CVRDCard card(0);
+            ASSERT_TRUE(card.IsOpen());
+            ASSERT_TRUE(card.SetVideoFormat(format, false, true));
+        }
+        state->setMode(0);
+    }
+};
+
+std::string FirstLine(const std::string &text)
+{
+    return text.substr(0, text.find('\n'));
+}
+
+} // namespace
+
+TEST_P(TransportCaptionRate, SideCaptionFilesAreTimedAtTheCaptureRate)
+{
+    ZAV_NEED_TOOLS("ffprobe");
+    const CaptionRateCase &c = GetParam();
+    const ZAVTimeBase rate(c.rate, c.duration);
+    CaptureModeAt(c.board);
+    RynDataDevice device;
+    state->Query(&device);
+    ASSERT_EQ(ZAVVideoFormat(int(device.Get64(7))).GetTimeBase().GetFrameTimeScale(), c.rate);
+    ASSERT_EQ(ZAVVideoFormat(int(device.Get64(7))).GetTimeBase().GetFrameDuration(), c.duration);
+    // Six seconds into the input: a label counted at 30 drop frame would
+    // differ from the movie's by a second.
+    ASSERT_TRUE(board->AdvanceFrames(0, uint32_t(6 * c.rate / c.duration)));
+    setCaptureSetting("full_clip_name", QStringLiteral("cc.mov"));
+    QSignalSpy started(transport_.get(), &UvoTransport::captureStarted);
+    ZavPushButton *record = transport_->findChild<ZavPushButton *>(QStringLiteral("recordButton"));
+    ASSERT_NE(record, nullptr);
+    record->setEnabled(true);
+    record->click();
+    ASSERT_EQ(started.size(), 1);
+    ASSERT_GE(CaptureAndStop(12), 12);
+
+    // The rate line, and the first label at the movie's own first time code.
+    std::string mcc;
+    {
+        std::ifstream in(dir_ + "/cc.mcc", std::ios::binary);
+        ASSERT_TRUE(in.good()) << "no caption file beside the movie";
+        std::ostringstream all;
+        all << in.rdbuf();
+        mcc = all.str();
+    }
+    EXPECT_NE(mcc.find(std::string("\nTime Code Rate=") + c.mccRate + "\n"), std::string::npos) << mcc;
+    std::string label;
+    std::istringstream lines(mcc);
+    for (std::string line; label.empty() && std::getline(lines, line);)
+        if (!line.empty() && isdigit(static_cast<unsigned char>(line[0])))
+            label = line.substr(0, line.find('\t'));
+    ASSERT_FALSE(label.empty()) << mcc;
+    std::string movieCode = FirstLine(shellOut("ffprobe -v error -show_entries stream_tags=timecode "
+                                               "-of default=nw=1:nk=1 '" + dir_ + "/cc.mov' 2>&1"));
+    ASSERT_EQ(movieCode.size(), 11u) << movieCode;
+    const bool drop = movieCode[8] == ';';
+    movieCode[8] = ':';   // the caption file writes every label with ':'
+    EXPECT_EQ(label, movieCode);
+
+    // ffmpeg places the first caption packet at the movie's first frame.
+    const std::string pts = FirstLine(shellOut("ffprobe -v error -show_entries packet=pts_time -of csv=p=0 '" +
+                                               dir_ + "/cc.mcc' 2>&1"));
+    const int64_t first = ZAVTimeCode(movieCode.c_str(), rate, drop, true).GetFrame();
+    const double seconds = double(first) * double(c.duration) / double(c.rate);
+    EXPECT_NEAR(std::atof(pts.c_str()), seconds, 0.5 * double(c.duration) / double(c.rate))
+        << "ffprobe: " << pts << ", movie " << movieCode;
+}
+
+INSTANTIATE_TEST_SUITE_P(Rates, TransportCaptionRate,
+                         ::testing::Values(CaptionRateCase{"1080i50", VRD_FORMAT_1080i_5000, "25", 25000, 1000},
+                                           CaptionRateCase{"1080p25", VRD_FORMAT_1080p_2500, "25", 25000, 1000}),
+                         [](const ::testing::TestParamInfo<CaptionRateCase> &info) {
+                             return std::string(info.param.name);
+                         });
 
 namespace {
 
