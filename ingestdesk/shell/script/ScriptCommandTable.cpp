@@ -40,6 +40,18 @@ R noClip()
     return R::error(409, QStringLiteral("no clip is loaded (and no deck is under control)"));
 }
 
+// In edit to tape the transport cues and plays the tape, whatever clip is
+// loaded: without a deck under control a go-to or play would move nothing.
+bool tapeWithoutDeck(ScriptHost &h)
+{
+    return h.viewerMode() == 2 && !h.deckControlled();
+}
+
+R noDeck()
+{
+    return R::error(409, QStringLiteral("no deck is under control (in edit to tape the transport moves the tape)"));
+}
+
 // The space the screens show, as one rectangle around them all.
 QRect screensArea()
 {
@@ -153,6 +165,8 @@ R gotoMark(ScriptHost &h, bool inPoint)
 {
     if (!h.hasViewer())
         return noViewer();
+    if (tapeWithoutDeck(h))
+        return noDeck();
     ScriptHost::ClipRange range;
     const bool clip = h.clipRange(&range);
     if (!clip && !h.deckControlled())
@@ -367,14 +381,15 @@ const ScriptCommand kCommands[] = {
     {"viewer", "range", false, K::None,
      [](ScriptHost &h, const ScriptArguments &) {
          ScriptHost::ClipRange r;
-         if (!h.hasViewer() || !h.clipRange(&r))
+         if (!h.hasViewer() || tapeWithoutDeck(h) || !h.clipRange(&r))
              return R::ok(QStringLiteral("{\"value\": null}"));
          return R::ok(QStringLiteral("{\"value\": {\"first\": %1,\"count\": %2,\"in\": %3,\"out\": %4}}")
                           .arg(r.first).arg(r.count).arg(r.markIn).arg(r.markOut));
      },
      "-", "-",
      "the loaded clip's frame numbers, which `goto_frame` takes (the first may be its start time code's), and "
-     "its marks: `{\"value\": {\"first\": 0,\"count\": 250,\"in\": 0,\"out\": 249}}`; null for none",
+     "its marks: `{\"value\": {\"first\": 0,\"count\": 250,\"in\": 0,\"out\": 249}}`; in edit to tape the "
+     "tape's frames while a deck is under control; null for none",
      "-"},
     {"viewer", "current_frame", false, K::None,
      [](ScriptHost &h, const ScriptArguments &) {
@@ -385,6 +400,8 @@ const ScriptCommand kCommands[] = {
      [](ScriptHost &h, const ScriptArguments &) {
          if (!h.hasViewer())
              return noViewer();
+         if (tapeWithoutDeck(h))
+             return noDeck();
          ScriptHost::ClipRange r;
          if (!h.clipRange(&r) && !h.deckControlled())
              return noClip();
@@ -392,7 +409,8 @@ const ScriptCommand kCommands[] = {
          return R::ok();
      },
      "-", "plays the clip between its marks (or the deck)", "`{\"value\": null}`",
-     "409 no viewer, or no clip is loaded and no deck is under control"},
+     "409 no viewer, or no clip is loaded and no deck is under control, or edit to tape without a deck under "
+     "control"},
     {"viewer", "pause", true, K::None,
      [](ScriptHost &h, const ScriptArguments &) {
          if (!h.hasViewer())
@@ -413,6 +431,8 @@ const ScriptCommand kCommands[] = {
      [](ScriptHost &h, const ScriptArguments &a) {
          if (!h.hasViewer())
              return noViewer();
+         if (tapeWithoutDeck(h))
+             return noDeck();
          ScriptHost::ClipRange r;
          if (h.clipRange(&r)) {
              if (a.first < r.first || a.first >= r.first + r.count)
@@ -426,17 +446,20 @@ const ScriptCommand kCommands[] = {
      },
      "a frame number of the clip (see `range`)", "moves the viewer (or the deck) to the frame",
      "the frame asked for; `current_frame` shows it once the picture is there",
-     "400 not a number, or outside the clip; 409 no viewer, or no clip is loaded and no deck is under control"},
+     "400 not a number, or outside the clip; 409 no viewer, or no clip is loaded and no deck is under control, or "
+     "edit to tape without a deck under control"},
     {"viewer", "goto_in_point", true, K::None,
      [](ScriptHost &h, const ScriptArguments &) { return gotoMark(h, true); },
      "-", "moves the viewer (or the deck) to the in point, as the go-to-in button does",
      "the in point's frame (null on a deck)",
-     "409 no viewer, or no clip is loaded and no deck is under control"},
+     "409 no viewer, or no clip is loaded and no deck is under control, or edit to tape without a deck under "
+     "control"},
     {"viewer", "goto_out_point", true, K::None,
      [](ScriptHost &h, const ScriptArguments &) { return gotoMark(h, false); },
      "-", "moves the viewer (or the deck) to the out point, as the go-to-out button does",
      "the out point's frame (null on a deck)",
-     "409 no viewer, or no clip is loaded and no deck is under control"},
+     "409 no viewer, or no clip is loaded and no deck is under control, or edit to tape without a deck under "
+     "control"},
 
     {"capture", "start_record", true, K::None,
      [](ScriptHost &h, const ScriptArguments &) {

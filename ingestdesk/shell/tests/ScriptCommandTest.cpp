@@ -155,6 +155,15 @@ TEST_F(ScriptCommandTest, ViewerCommands)
         h.loaded = QStringLiteral("/clips/a.mov");
         h.range = {100, 50, 110, 139};
     };
+    auto tapeNoDeck = [loaded](FakeHost &h) {
+        loaded(h);
+        h.mode = 2;
+    };
+    auto tapeWithDeck = [loaded](FakeHost &h) {
+        loaded(h);
+        h.mode = 2;
+        h.deck = true;
+    };
     run({
         {"viewer", "mode", "", 200, "{\"value\": \"playback\"}", {}},
         {"viewer", "mode", "", 200, "{\"value\": \"edit_to_tape\"}", {}, mode(2)},
@@ -227,6 +236,18 @@ TEST_F(ScriptCommandTest, ViewerCommands)
              h.loaded = QStringLiteral("/clips/a.mov");
              h.mode = 0;
          }},
+        // Edit to tape moves the tape: without a deck under control, were
+        // answered 200 (range: the tape's timeline) with nothing moving.
+        {"viewer", "range", "", 200, "{\"value\": null}", {}, tapeNoDeck},
+        {"viewer", "goto_frame", "120", 409, "ERR", {}, tapeNoDeck},
+        {"viewer", "goto_in_point", "", 409, "ERR", {}, tapeNoDeck},
+        {"viewer", "goto_out_point", "", 409, "ERR", {}, tapeNoDeck},
+        {"viewer", "play", "", 409, "ERR", {}, tapeNoDeck},
+        {"viewer", "range", "", 200, "{\"value\": {\"first\": 100,\"count\": 50,\"in\": 110,\"out\": 139}}", {},
+         tapeWithDeck},
+        {"viewer", "goto_frame", "120", 200, "{\"value\": 120}", {"gotoFrame 120"}, tapeWithDeck},
+        {"viewer", "goto_frame", "150", 400, "ERR", {}, tapeWithDeck},
+        {"viewer", "play", "", 200, "{\"value\": null}", {"play"}, tapeWithDeck},
         {"viewer", "Play", "", 404, "ERR", {}},
     });
 }

@@ -381,7 +381,7 @@ TEST_F(ScriptProgramTest, RecordsTheLiveInputAndPlaysAMovieFile)
 // step mends are named beside it.
 TEST_F(ScriptProgramTest, EveryCommandDoesWhatItAnswers)
 {
-    ZAV_NEED_TOOLS("ffmpeg", "ffprobe", "Xvfb");
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe", "Xvfb", "python3");
     QTemporaryDir clips;
     const QString a = clips.filePath(QStringLiteral("a.mov")), b = clips.filePath(QStringLiteral("b.mov"));
     ASSERT_TRUE(makeMovie(a, 12, QStringLiteral("1280x720"), QStringLiteral("01:00:00:00")));
@@ -472,6 +472,20 @@ TEST_F(ScriptProgramTest, EveryCommandDoesWhatItAnswers)
     EXPECT_EQ(p.status(QStringLiteral("/..%2fapp%2fsize")), 400);
     EXPECT_EQ(p.status(QStringLiteral("/app//size")), 400);
     EXPECT_EQ(p.get(QStringLiteral("/viewer/loaded_file")), ok(value(quotedPath(a))));
+    // An error naming a path with control characters is strict JSON (Python
+    // refuses them raw) and names the path as it was asked for.
+    for (const char *control : {"\x01", "\x1f"}) {
+        const QString odd = clips.filePath(QStringLiteral("odd%1name.mov").arg(QLatin1String(control)));
+        QByteArray body;
+        EXPECT_EQ(p.status(QStringLiteral("/viewer/load_file/") + arg(odd), &body), 404);
+        int st = -1;
+        QByteArray refused;
+        runProgram(QStringLiteral("python3"),
+                   {"-c", "import json,sys; m=json.loads(sys.argv[1])['error']; sys.exit(0 if sys.argv[2] in m else 3)",
+                    QString::fromUtf8(body), odd},
+                   &st, 30000, &refused);
+        EXPECT_EQ(st, 0) << body.toStdString() << refused.toStdString();
+    }
 
     // --- windows: sizes and places the screens can show -----------------------------------------
     const QVariantMap before = p.value(QStringLiteral("/app/size")).toMap();
@@ -529,6 +543,20 @@ TEST_F(ScriptProgramTest, EveryCommandDoesWhatItAnswers)
     EXPECT_EQ(p.get(QStringLiteral("/viewer/settings_visible")), ok(value("true")));
     EXPECT_EQ(p.get(QStringLiteral("/viewer/set_mode/output")), ok(value("\"edit_to_tape\"")));
     EXPECT_EQ(p.get(QStringLiteral("/viewer/mode")), ok(value("\"edit_to_tape\"")));
+    // Edit to tape moves the tape, and no deck is online: were answered 200
+    // (range: the tape's 48-hour timeline) while nothing moved.
+    EXPECT_EQ(p.get(QStringLiteral("/viewer/load_file/") + arg(b)), ok(value(quotedPath(b))));
+    EXPECT_EQ(p.get(QStringLiteral("/viewer/frames")), ok(value("20")));
+    EXPECT_EQ(p.get(QStringLiteral("/viewer/range")), ok(value("null")));
+    const QVariant shown = p.value(QStringLiteral("/viewer/current_frame"));
+    for (const char *target : {"/viewer/goto_frame/5", "/viewer/goto_frame/25", "/viewer/goto_frame/5000000",
+                               "/viewer/goto_in_point", "/viewer/goto_out_point", "/viewer/play"}) {
+        QByteArray body;
+        EXPECT_EQ(p.status(QLatin1String(target), &body), 409) << target;
+        EXPECT_TRUE(body.contains("no deck is under control")) << body.toStdString();
+    }
+    spin(500);
+    EXPECT_EQ(p.value(QStringLiteral("/viewer/current_frame")), shown);
     EXPECT_EQ(p.get(QStringLiteral("/viewer/set_mode/capture")), ok(value("\"capture\"")));
     EXPECT_EQ(p.get(QStringLiteral("/viewer/mode")), ok(value("\"capture\"")));
     EXPECT_EQ(p.get(QStringLiteral("/viewer/range")), ok(value("null")));

@@ -146,6 +146,8 @@ TEST_F(ScriptServerTest, EveryCommandOverCurl)
         {"/viewer/loaded_file", 200, "{\"value\": null}"},
         {"/viewer/range", 200, "{\"value\": null}"},
         {"/viewer/goto_frame/5", 409, ""},
+        // Edit to tape moves the tape: the clip commands below run in playback.
+        {"/viewer/set_mode/playback", 200, "{\"value\": \"playback\"}"},
         {"/viewer/load_file/" + arg(clip), 200, "{\"value\": \"" + json(clip) + "\"}"},
         {"/viewer/loaded_file", 200, "{\"value\": \"" + json(clip) + "\"}"},
         {"/viewer/load_file/" + arg(dir.path()) + "%3Fgone.mov", 404, ""},
@@ -205,9 +207,9 @@ TEST_F(ScriptServerTest, EveryCommandOverCurl)
     }
     EXPECT_EQ(host.calls,
               QStringList({"selectDevice 1", "addBinFiles " + clip + "|" + other, "setBinVisible 0",
-                           "setViewerMode 2", "setViewerSettingsVisible 1", "loadFile " + clip, "loadFile " + other,
-                           "play", "play", "pause", "stop", "gotoFrame 12", "gotoOutPoint", "gotoInPoint",
-                           "setModeSegment 0", "scriptSetUserParam file_name take1", "crashRecord", "stop", "quit"}));
+                           "setViewerMode 2", "setViewerSettingsVisible 1", "setViewerMode 1", "loadFile " + clip,
+                           "loadFile " + other, "play", "play", "pause", "stop", "gotoFrame 12", "gotoOutPoint",
+                           "gotoInPoint", "setModeSegment 0", "scriptSetUserParam file_name take1", "crashRecord", "stop", "quit"}));
 }
 
 TEST_F(ScriptServerTest, WebPagesAndOtherNamesAreRefused)
