@@ -80,6 +80,17 @@ protected:
         return device.Get64(10);
     }
 
+    // Names the capture's file and presses the record button, as a user does.
+    void PressRecord(const char *fileName)
+    {
+        setCaptureSetting("full_clip_name", QString::fromLatin1(fileName));
+        QSignalSpy started(transport_.get(), &UvoTransport::captureStarted);
+        ZavPushButton *record = transport_->findChild<ZavPushButton *>(QStringLiteral("recordButton"));
+        ASSERT_NE(record, nullptr);
+        record->setEnabled(true);
+        record->click();
+        ASSERT_EQ(started.size(), 1);
+    }
     // Steps the board's input on until the running capture has written at
     // least `frames` frames, lets those read reach the file and stops it;
     // answers the frames written (0 when the capture never got there).
@@ -115,13 +126,9 @@ TEST_F(TransportBoard, CrashRecordOfTheInputReadsBackFrameForFrame)
 {
     ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
     state->setMode(0);
-    setCaptureSetting("full_clip_name", QStringLiteral("crash.mov"));
-    QSignalSpy started(transport_.get(), &UvoTransport::captureStarted);
-    ZavPushButton *record = transport_->findChild<ZavPushButton *>(QStringLiteral("recordButton"));
-    ASSERT_NE(record, nullptr);
-    record->setEnabled(true);
-    record->click();
-    ASSERT_EQ(started.size(), 1);
+    PressRecord("crash.mov");
+    if (HasFatalFailure())
+        return;
     EXPECT_TRUE(UvoDataSingleton::isCapturing());
     const std::string path = dir_ + "/crash.mov";
     EXPECT_EQ(state->currentClipPath().toStdString(), path);
@@ -191,13 +198,9 @@ TEST_P(TransportCaptionRate, SideCaptionFilesAreTimedAtTheCaptureRate)
     // Six seconds into the input: a label counted at 30 drop frame would
     // differ from the movie's by a second.
     ASSERT_TRUE(board->AdvanceFrames(0, uint32_t(6 * c.rate / c.duration)));
-    setCaptureSetting("full_clip_name", QStringLiteral("cc.mov"));
-    QSignalSpy started(transport_.get(), &UvoTransport::captureStarted);
-    ZavPushButton *record = transport_->findChild<ZavPushButton *>(QStringLiteral("recordButton"));
-    ASSERT_NE(record, nullptr);
-    record->setEnabled(true);
-    record->click();
-    ASSERT_EQ(started.size(), 1);
+    PressRecord("cc.mov");
+    if (HasFatalFailure())
+        return;
     ASSERT_GE(CaptureAndStop(12), 12);
 
     // The rate line, and the first label at the movie's own first time code.
