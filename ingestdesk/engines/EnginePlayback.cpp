@@ -241,7 +241,7 @@ void EnginePlayback::startPlay(int64_t speedPercent, int64_t startTime, bool ran
     m_playing = true;
     holdPipeline();
     deviceCommand(11);
-    int64_t remaining = -1;   // frames the clock will give before the end; -1 without end
+    int64_t remaining = -1;   // frames to play (the first and what the clock gives); -1 without end
     {
         ZAVAutoLock p(&m_pendingLock);
         ZAVAutoLock c(&m_clockLock);
@@ -262,7 +262,7 @@ void EnginePlayback::startPlay(int64_t speedPercent, int64_t startTime, bool ran
             const int64_t from = m_currentPosition < 0 ? m_mediaIn : m_currentPosition;
             const int64_t lo = m_range ? m_inPoint : m_mediaIn, hi = m_range ? m_outPoint : m_mediaOut - 1;
             const double span = m_speed > 0 ? double(hi - from) : double(from - lo);
-            remaining = std::max<int64_t>(0, static_cast<int64_t>(std::floor(span / std::fabs(m_speed))));
+            remaining = 1 + std::max<int64_t>(0, static_cast<int64_t>(std::floor(span / std::fabs(m_speed))));
         }
     }
     m_state = 0;

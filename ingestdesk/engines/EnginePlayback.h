@@ -104,9 +104,9 @@ private:
     void setPending(int kind, int64_t position);
     void checkPlayEnd(int64_t position);
     void updateDroppedFrames();
-    int readFrameAt(RynDataFrame* frame, int64_t clipIndex);
+    int readFrameAt(RynDataFrame* frame, int64_t clipIndex, bool single);
     int readBlackPicture(RynDataVideoImage* image, int64_t clipIndex);
-    void readSound(RynDataFrame* frame, int64_t clipIndex);
+    void readSound(RynDataFrame* frame, int64_t clipIndex, bool single);
     // Whether the picture can be played: a plain pixel format, or one the
     // codec collection decodes.
     bool canShow(uint32_t fourcc);

@@ -98,7 +98,7 @@ int EnginePlayback::readBlackPicture(RynDataVideoImage* image, int64_t clipIndex
     return 0;
 }
 
-void EnginePlayback::readSound(RynDataFrame* frame, int64_t clipIndex)
+void EnginePlayback::readSound(RynDataFrame* frame, int64_t clipIndex, bool single)
 {
     auto* blip = dynamic_cast<RynDataBlip*>(frame->FindItem("RynDataBlip", 0));
     if (!blip)
@@ -109,9 +109,11 @@ void EnginePlayback::readSound(RynDataFrame* frame, int64_t clipIndex)
     blip->SetTypeAudioBase(4, m_deviceAudio);
     m_clipSound.Restamp();
     m_clipSound.SetType64(3, clipIndex);
-    // The first frame after Open is a still for the viewer: no sound.
+    // The still the viewer shows right after Open is silent; a frame that is
+    // played always carries its own sound.
+    const bool silentStill = m_firstRead.exchange(false) && single;
     int result = 3;
-    if (!m_firstRead.exchange(false) && m_audioOn && clip)
+    if (!silentStill && m_audioOn && clip)
         result = clip->Read(&m_clipSound);
     if (result != 0) {
         RynDataMedia media;
@@ -129,7 +131,7 @@ void EnginePlayback::readSound(RynDataFrame* frame, int64_t clipIndex)
     blip->SetType64(3, clipIndex);
 }
 
-int EnginePlayback::readFrameAt(RynDataFrame* frame, int64_t clipIndex)
+int EnginePlayback::readFrameAt(RynDataFrame* frame, int64_t clipIndex, bool single)
 {
     RynLib* clip = GetLib(2);
     RynDataVideoImage* image = ImageOf(frame);
@@ -158,7 +160,7 @@ int EnginePlayback::readFrameAt(RynDataFrame* frame, int64_t clipIndex)
         if (readBlackPicture(image, clipIndex) != 0)
             return 7;
     }
-    readSound(frame, clipIndex);
+    readSound(frame, clipIndex, single);
     if (m_captionsOut) {
         if (RynData* anc = frame->FindItem("RynDataAncillary", 0)) {
             anc->Restamp();
@@ -212,6 +214,10 @@ void EnginePlayback::readLoop()
     // transfer thread.
     ZAVRealtime::LogOnce("Playout read thread", ZAVRealtime::RequestForCurrentThread(70));
     bool single = true;
+    // Play starts with the frame at the play position (the one the still
+    // showed), so that it goes out in its turn with its sound; the clock
+    // gives the frames after it.
+    bool firstPlayed = false;
     int64_t local = -1;
     while (m_state != 2) {
         bool didRead = false;
@@ -245,6 +251,7 @@ void EnginePlayback::readLoop()
                 local = m_currentPosition;
             } else if (kind == kPlay) {
                 single = false;
+                firstPlayed = true;
                 if (m_currentPosition < 0)
                     m_currentPosition = m_mediaIn;
                 m_playPosition = static_cast<double>(m_currentPosition);
@@ -265,11 +272,12 @@ void EnginePlayback::readLoop()
         }
         RynDataFrame* frame = m_readRing.acquireFree(1, single);
         if (frame) {
-            int64_t position = single ? local : nextPlayPosition();
+            int64_t position = single || firstPlayed ? local : nextPlayPosition();
+            firstPlayed = false;
             if (position < 0) {
                 m_readRing.release(frame, 1, 1, false);
                 single = true;
-            } else if (readFrameAt(frame, position - m_mediaIn) != 0) {
+            } else if (readFrameAt(frame, position - m_mediaIn, single) != 0) {
                 m_readRing.release(frame, 1, 1, false);
             } else {
                 if (RynDataVideoImage* image = ImageOf(frame))

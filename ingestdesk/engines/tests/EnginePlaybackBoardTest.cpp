@@ -23,6 +23,7 @@
 #include "media/devices/RynDevice2Vrd.h"
 #include "media/devices/RynDeviceFactory.h"
 #include "media/devices/ZAVVideoFormatVrd.h"
+#include "media/formats/audio/AudioFileFactories.h"
 #include "media/formats/movie/MovieFileFactories.h"
 #include "sdk/src/CRP188.h"
 #include "sdk/src/VRDSimBoardModels.h"
@@ -79,6 +80,7 @@ protected:
         setenv("XDG_CONFIG_HOME", (dir_ + "/xdgconfig").c_str(), 1);
         VRDInstallSimBoardModels();
         InstallMovieFileFactories();
+        InstallAudioFileFactories();
     }
     void TearDown() override
     {
@@ -368,12 +370,12 @@ protected:
 
 }  // namespace
 
-// The shown frames as expected; the still of the go-to (the first frame) may
-// be replaced by the start of play.
-void ExpectShown(const std::vector<int64_t>& shown, std::vector<int64_t> expect)
+// The shown frames as expected: play starts with the frame it starts from,
+// after the still of the go-to that the board put out before.
+void ExpectShown(std::vector<int64_t> shown, const std::vector<int64_t>& expect)
 {
-    if (!shown.empty() && !expect.empty() && shown.front() != expect.front())
-        expect.erase(expect.begin());
+    if (shown.size() == expect.size() + 1)
+        shown.erase(shown.begin());
     EXPECT_EQ(shown, expect);
 }
 
@@ -403,7 +405,9 @@ TEST_F(EnginePlaybackBoard, RangePlaysFrameForFrameAsFfmpegHasIt)
             expect.push_back(f);
         ExpectShown(Shown(played), expect);
         uint64_t perSample = 0;
+        size_t shownSoFar = 0;
         for (const Played& p : played) {
+            shownSoFar += p.repeat ? 0 : 1;
             ASSERT_FALSE(p.repeat);
             ASSERT_TRUE(p.timeCode >= 0 && p.timeCode < kClipFrames) << p.timeCode;
             SCOPED_TRACE(p.timeCode);
@@ -416,8 +420,8 @@ TEST_F(EnginePlaybackBoard, RangePlaysFrameForFrameAsFfmpegHasIt)
             if (perSample == 0)
                 perSample = p.audioBytes / samples;
             EXPECT_EQ(p.audioBytes, samples * perSample);
-            if (p.timeCode > 5) {
-                EXPECT_TRUE(p.sound);   // the tone (the still after Open is silent)
+            if (shownSoFar > 1) {
+                EXPECT_TRUE(p.sound);   // the tone (only the still after Open is silent)
             }
         }
         EXPECT_GT(perSample, 0u);
@@ -475,8 +479,10 @@ TEST_F(EnginePlaybackBoard, DoubleSpeedReverseAndLoop)
         ASSERT_TRUE(WaitFor([&] { return Queued() >= 1 && Status(e, 0) == 3; }));
         ASSERT_EQ(Command(e, 8, 0, 100), 0);
         Drive(e, 40, 0, 13);   // stopped by the user after 13 frames
-        const std::vector<int64_t> shown = Shown(Finish());
+        std::vector<int64_t> shown = Shown(Finish());
         ASSERT_GE(shown.size(), 12u);
+        if (shown[0] == shown[1])
+            shown.erase(shown.begin());   // the still of the go-to, then play from it
         for (size_t i = 1; i < shown.size(); ++i) {
             const int64_t next = shown[i - 1] == 7 ? 3 : shown[i - 1] + 1;
             EXPECT_EQ(shown[i], next) << i;
@@ -515,6 +521,101 @@ TEST_F(EnginePlaybackBoard, RangesShorterThanThePreRollPlayWholeAndEnd)
     }
 }
 
+// The frames of a play as the board put them out: the last `count` frames
+// that were not repeats (what stood before them is the still of a go-to).
+std::vector<Played> LastShown(const std::vector<Played>& played, size_t count)
+{
+    std::vector<Played> out;
+    for (const Played& p : played)
+        if (!p.repeat)
+            out.push_back(p);
+    if (out.size() > count)
+        out.erase(out.begin(), out.end() - static_cast<std::ptrdiff_t>(count));
+    return out;
+}
+
+// Play starts with the frame it starts from, and every played frame goes out
+// with its own sound: the first frame of a clip too, whether play comes
+// right after Open (no still before it) or after a go-to to it, and the in
+// point of a range played from outside it.
+TEST_F(EnginePlaybackBoard, EveryPlayedFrameGoesOutWithItsSound)
+{
+    ZAV_NEED_TOOLS("ffmpeg");
+    MakeMovie("v210", "-c:v v210");
+    frameBytes_ = 5120 * 1080;
+    struct Case {
+        const char* name;
+        int64_t goTo;   // -1: no go-to after Open
+        int64_t in, out;
+    };
+    const Case cases[] = {{"play right after Open", -1, 0, 5},
+                          {"go-to the first frame, then play", 0, 0, 5},
+                          {"range played from outside it", 12, 3, 6}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        OpenAll();
+        readPictures_ = false;
+        EnginePlayback& e = *engine_;
+        Request(e, c.in, c.out, false);
+        if (c.goTo >= 0) {
+            ASSERT_EQ(Command(e, 1, c.goTo), 0);
+            ASSERT_TRUE(WaitFor([&] { return Queued() >= 1 && Status(e, 0) == c.goTo; }));
+        }
+        ASSERT_EQ(Command(e, 8, 0, 100), 0);
+        Drive(e, 40);
+        const std::vector<Played> played = Finish();
+        const size_t count = size_t(c.out - c.in + 1);
+        const std::vector<Played> shown = LastShown(played, count);
+        ASSERT_EQ(shown.size(), count);
+        for (size_t i = 0; i < count; ++i) {
+            EXPECT_EQ(shown[i].timeCode, c.in + int64_t(i));
+            EXPECT_TRUE(shown[i].sound) << "frame " << shown[i].timeCode << " went out silent";
+        }
+        // Before them at most the still of the go-to.
+        size_t before = 0;
+        for (const Played& p : played)
+            before += p.repeat ? 0 : 1;
+        EXPECT_LE(before - count, c.goTo >= 0 ? 1u : 0u);
+        EXPECT_EQ(Status(e, 1), 0) << "dropped";
+        e.Close();
+        engine_.reset();
+        clip_.reset();
+        device_.reset();
+    }
+}
+
+// A clip of sound only (a WAV file ffmpeg made): black pictures, its sound in
+// every frame, from the first on, and no frame counted unreadable.
+TEST_F(EnginePlaybackBoard, ASoundOnlyClipPlaysItsSoundUnderBlack)
+{
+    ZAV_NEED_TOOLS("ffmpeg");
+    movie_ = dir_ + "/tone.wav";
+    int st = 0;
+    const std::string out = zavtest::RunShell(
+        "ffmpeg -v error -y -f lavfi -i sine=frequency=1000:sample_rate=48000 -t " +
+            std::to_string(kClipFrames * 1001 / 30000.0) + " -c:a pcm_s24le -ac 2 '" + movie_ + "' 2>&1",
+        &st);
+    ASSERT_EQ(st, 0) << out;
+    frameBytes_ = 5120 * 1080;
+    OpenAll();
+    readPictures_ = false;
+    EnginePlayback& e = *engine_;
+    Request(e, 0, kClipFrames - 1, false);
+    ASSERT_EQ(Command(e, 1, 0), 0);
+    ASSERT_TRUE(WaitFor([&] { return Queued() >= 1; }));
+    ASSERT_EQ(Command(e, 8, 0, 100), 0);
+    Drive(e, 80);
+    const std::vector<Played> shown = LastShown(Finish(), kClipFrames);
+    ASSERT_EQ(shown.size(), size_t(kClipFrames));
+    for (int64_t i = 0; i < kClipFrames; ++i) {
+        EXPECT_EQ(shown[size_t(i)].timeCode, i);
+        EXPECT_TRUE(shown[size_t(i)].sound) << "frame " << i << " went out silent";
+    }
+    EXPECT_EQ(Status(e, EnginePlayback::kStatusUnreadable), 0);
+    EXPECT_EQ(Status(e, 1), 0) << "dropped";
+    e.Close();
+}
+
 // The board's clock runs on at its own pace while every modify step takes
 // longer than a frame: the card repeats frames and counts them dropped, the
 // engine reports them, and what it shows stays in order.
@@ -537,8 +638,10 @@ TEST_F(EnginePlaybackBoard, SlowModifyCountsDropsNeverReorders)
     const std::vector<Played> played = Finish();
     const std::vector<int64_t> shown = Shown(played);
     ASSERT_GE(shown.size(), 3u);
+    // Never out of order (the first two: the still of the go-to and play
+    // starting from it).
     for (size_t i = 1; i < shown.size(); ++i)
-        EXPECT_GT(shown[i], shown[i - 1]) << i;   // never out of order
+        EXPECT_TRUE(shown[i] > shown[i - 1] || (i == 1 && shown[1] == shown[0])) << i;
     EXPECT_EQ(shown.back(), 11);
     // Repeats while play was under way (after its first frame was handed
     // over, before its last): the engine hears of them with the next frame.

@@ -56,8 +56,7 @@ void PlayAll(Rig& rig, int64_t frames)
 {
     Request(rig.engine, 0, frames - 1, 0, frames, false);
     ASSERT_EQ(rig.engine.Open(), 0);
-    ASSERT_EQ(Command(rig.engine, 1, 0), 0);
-    ASSERT_TRUE(WaitFor([&] { return rig.device.Frames().size() == 1; }));
+    // Play right after Open: the device gets each frame of the clip once.
     ASSERT_EQ(Command(rig.engine, 7, 0, 100), 0);
     ASSERT_TRUE(WaitFor([&] { return !rig.engine.isPlaying(); }));
     rig.engine.Close();

@@ -104,8 +104,7 @@ void SetPreview(EnginePlayback& e, int64_t frames, bool preview, bool captions)
 void Play(Rig& rig, int64_t frames)
 {
     ASSERT_EQ(rig.engine.Open(), 0);
-    ASSERT_EQ(Command(rig.engine, 1, 0), 0);
-    ASSERT_TRUE(WaitFor([&] { return rig.device.Frames().size() == 1; }));
+    // Play right after Open: the device gets each frame of the clip once.
     ASSERT_EQ(Command(rig.engine, 7, 0, 100), 0);
     // Large pictures under the thread checker on a busy machine: patiently.
     ASSERT_TRUE(WaitFor([&] { return !rig.engine.isPlaying(); }, 60000));
@@ -169,9 +168,9 @@ TEST(EnginePlaybackPreview, ASlowPreviewNeverHoldsTheOutputBack)
     ASSERT_EQ(Command(rig.engine, 7, 0, 100), 0);
     // Every frame reaches the device while no more than a few previews could
     // be made (held back, the output would wait for them).
-    ASSERT_TRUE(WaitFor([&] { return rig.device.Frames().size() == 100; }, 120000));
+    ASSERT_TRUE(WaitFor([&] { return rig.device.Frames().size() == 101; }, 120000));
     EXPECT_LE(canvas.queries.load(), 3);
-    std::vector<int64_t> expect;
+    std::vector<int64_t> expect{0};   // the still of the go-to, then play from it
     for (int64_t f = 0; f < 100; ++f)
         expect.push_back(f);
     EXPECT_EQ(rig.device.Frames(), expect);

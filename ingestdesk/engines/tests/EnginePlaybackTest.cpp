@@ -89,7 +89,8 @@ TEST(EnginePlayback, PlaysInOrderToTheDeviceAndStopsAtTheEnd)
     ASSERT_TRUE(WaitFor([&] { return !rig.engine.isPlaying(); }));
     EXPECT_EQ(Status(rig.engine, 9), 1);
     const std::vector<int64_t> frames = rig.device.Frames();
-    std::vector<int64_t> expect{0};
+    // The still of the go-to, then play from that frame on.
+    std::vector<int64_t> expect{0, 0};
     for (int64_t f = 2; f <= 28; f += 2)
         expect.push_back(f);
     expect.push_back(29);   // the clock limits the last step to the end
@@ -111,7 +112,7 @@ TEST(EnginePlayback, ReversePlayStopsOnMediaIn)
     ASSERT_TRUE(WaitFor([&] { return rig.device.Frames().size() == 1; }));
     Command(rig.engine, 7, 0, -100);
     ASSERT_TRUE(WaitFor([&] { return !rig.engine.isPlaying(); }));
-    EXPECT_EQ(rig.device.Frames(), (std::vector<int64_t>{5, 4, 3, 2, 1, 0}));
+    EXPECT_EQ(rig.device.Frames(), (std::vector<int64_t>{5, 5, 4, 3, 2, 1, 0}));
     EXPECT_EQ(Status(rig.engine, 0), 0);
 }
 
@@ -128,8 +129,10 @@ TEST(EnginePlayback, SlowModifyNeverReordersAndCountsDrops)
     ASSERT_TRUE(WaitFor([&] { return Status(rig.engine, 1) == 4; }));
     rig.engine.Close();
     const std::vector<int64_t> frames = rig.device.Frames();
+    // In order (the still of the go-to, when it came before play, may be
+    // followed by play from that frame).
     for (size_t i = 1; i < frames.size(); ++i)
-        EXPECT_EQ(frames[i], (frames[i - 1] + 1) % 100) << i;
+        EXPECT_TRUE(frames[i] == (frames[i - 1] + 1) % 100 || (i == 1 && frames[1] == frames[0])) << i;
 }
 
 TEST(EnginePlayback, UnreadableFramesAreBlackCountedAndLogged)
@@ -143,7 +146,8 @@ TEST(EnginePlayback, UnreadableFramesAreBlackCountedAndLogged)
     Command(rig.engine, 7, 0, 100);
     ASSERT_TRUE(WaitFor([&] { return !rig.engine.isPlaying(); }));
     EXPECT_EQ(Status(rig.engine, EnginePlayback::kStatusUnreadable), 2);
-    EXPECT_EQ(rig.device.Frames(), (std::vector<int64_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    // The still of the go-to, then play from it.
+    EXPECT_EQ(rig.device.Frames(), (std::vector<int64_t>{0, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
     EXPECT_EQ(rig.device.blackFrames.load(), 2);
     RynDataFrameworkStatus clear;
     EXPECT_EQ(rig.engine.Set(&clear), 0);
