@@ -125,28 +125,42 @@ void UvoMainWindow::showSplashMessage(const QString &text)
 
 void UvoMainWindow::buildLayout()
 {
-    QWidget *central = new QWidget;
+    // Built from the window down, each part made inside its final parent:
+    // under the application's style sheet a built widget moved into another
+    // parent is restyled with all it holds, and joining panels built apart
+    // (four moves deep) cost about 170 ms of the window's start.
+    QWidget *central = new QWidget(this);
+    setCentralWidget(central);
     QVBoxLayout *centralLayout = new QVBoxLayout(central);
     centralLayout->setContentsMargins(0, 0, 0, 0);
     centralLayout->setSpacing(0);
+    d->splitter = new QSplitter(Qt::Horizontal, central);
+    d->splitter->setContentsMargins(0, 0, 0, 0);
+    centralLayout->addWidget(d->splitter);
 
-    QWidget *binPanel = new QWidget;
+    QWidget *binPanel = new QWidget(d->splitter);
     QVBoxLayout *binLayout = new QVBoxLayout(binPanel);
     binLayout->setContentsMargins(7, 7, 0, 7);
-    QWidget *viewerPanel = new QWidget;
+    QWidget *viewerPanel = new QWidget(d->splitter);
     QVBoxLayout *viewerLayout = new QVBoxLayout(viewerPanel);
     viewerLayout->setContentsMargins(0, 7, 7, 7);
+    d->splitter->addWidget(binPanel);
+    d->splitter->addWidget(viewerPanel);
+    d->splitter->setStretchFactor(0, 0);
+    d->splitter->setStretchFactor(1, 1);
 
     showSplashMessage(tr("Loading Bin ..."));
-    d->bin = new UvoBrowser;
+    d->bin = new UvoBrowser(binPanel);
+    binLayout->addWidget(d->bin, 1);
 
     QHBoxLayout *modeRow = new QHBoxLayout;
     modeRow->setContentsMargins(0, 0, 2, 0);
-    d->modeControl = new ZavSegmentControl(nullptr, 95);
+    viewerLayout->addLayout(modeRow, 0);
+    d->modeControl = new ZavSegmentControl(viewerPanel, 95);
     d->modeControl->addSegment(gAppStrings["viewer_capture_mode_label"], 95);
     d->modeControl->addSegment(gAppStrings["viewer_playback_mode_label"], 97);
     d->modeControl->addSegment(gAppStrings["viewer_output_mode_label"], 122);
-    d->clipName = new QLineEdit;
+    d->clipName = new QLineEdit(viewerPanel);
     d->clipName->setObjectName(QStringLiteral("lineEditThatActsLikeLabelBright"));
     d->clipName->setContentsMargins(0, 0, 0, 0);
     d->clipName->setMinimumWidth(50);
@@ -160,24 +174,12 @@ void UvoMainWindow::buildLayout()
     int device = RynDeviceFactory::FindDefaultDevice(1);
     if (device < 0)
         device = RynDeviceFactory::GetDeviceCount() > 0 ? 0 : -1;
-    createViewer(device);
+    createViewer(device, viewerPanel);
     m_deviceIndex = device;
     d->bin->setViewer(d->viewer ? viewerWidget() : nullptr);
     m_viewerMode = viewerCurrentMode();
     d->modeControl->setCurrentSegment(m_viewerMode);
-
-    binLayout->addWidget(d->bin, 1);
-    viewerLayout->addLayout(modeRow, 0);
     viewerLayout->addWidget(viewerWidget(), 1);
-
-    d->splitter = new QSplitter(Qt::Horizontal);
-    d->splitter->setContentsMargins(0, 0, 0, 0);
-    d->splitter->addWidget(binPanel);
-    d->splitter->addWidget(viewerPanel);
-    d->splitter->setStretchFactor(0, 0);
-    d->splitter->setStretchFactor(1, 1);
-    centralLayout->addWidget(d->splitter);
-    setCentralWidget(central);
 
     connect(d->bin, &UvoBrowser::itemDoubleClicked, this, &UvoMainWindow::doubleClickFromBrowser);
     connect(d->bin, &UvoBrowser::batchCapture, this, &UvoMainWindow::handleBatchCapture);

@@ -135,7 +135,7 @@ private:
     void openHelpFile(const QString &fileName);
 
     // The viewer's side, in one file so the window builds without a viewer.
-    void createViewer(int deviceIndex);
+    void createViewer(int deviceIndex, QWidget *parent);
     // The viewer as a widget, or the stand-in shown while there is none.
     QWidget *viewerWidget() const;
     int viewerCurrentMode() const;

@@ -14,9 +14,9 @@
 #include "ingestdesk/engines/state/UvoViewerState.h"
 #include "ingestdesk/viewer/UvoViewer.h"
 
-void UvoMainWindow::createViewer(int deviceIndex)
+void UvoMainWindow::createViewer(int deviceIndex, QWidget *parent)
 {
-    d->viewer = new UvoViewer(nullptr, Qt::WindowFlags(), d->bin, d->modeControl, deviceIndex, m_viewerMode);
+    d->viewer = new UvoViewer(parent, Qt::WindowFlags(), d->bin, d->modeControl, deviceIndex, m_viewerMode);
     connect(d->bin, &UvoBrowser::itemRemoved, d->viewer, &UvoViewer::itemRemovedFromBin);
     connect(d->viewer, &UvoViewer::changedClipName, d->clipName, &QLineEdit::setText);
     connect(d->viewer, &UvoViewer::changedModeTargetClip, d->bin, &UvoBrowser::matchSelection);
