@@ -15,7 +15,9 @@
 #include "ingestdesk/shell/UvoMainWindowPrivate.h"
 #include "ingestdesk/shell/UvoPreferencesLink.h"
 #include "ingestdesk/shell/UvoWorkspace.h"
+#include "ingestdesk/viewer/UvoViewer.h"
 #include "media/devices/RynDeviceFactory.h"
+#include "widgets/ZavAfterFirstPaint.h"
 #include "widgets/ZavMenu.h"
 #include "widgets/ZavSegmentControl.h"
 
@@ -52,7 +54,7 @@ UvoMainWindow::Hooks &UvoMainWindow::hooks()
     return h;
 }
 
-UvoMainWindow::UvoMainWindow(QSplashScreen *splash, QWidget *parent)
+UvoMainWindow::UvoMainWindow(QSplashScreen *splash, QWidget *parent, Startup startup)
     : QMainWindow(parent)
 {
     ZAVDebug::Open();
@@ -79,6 +81,7 @@ UvoMainWindow::UvoMainWindow(QSplashScreen *splash, QWidget *parent)
 
     d = new Private;
     d->splash = splash;
+    d->deviceAfterFirstPaint = startup == Startup::AfterFirstPaint;
     setWindowTitle(gAppStrings["full_app_name"]);
     m_viewerMode = 1;
     m_binWidth = 200;
@@ -97,6 +100,22 @@ UvoMainWindow::UvoMainWindow(QSplashScreen *splash, QWidget *parent)
 
     showSplashMessage(tr("Loading Preferences ..."));
     UvoPreferencesLink::applyPreferredCodecs();
+    if (startup == Startup::AfterFirstPaint)
+        ZavAfterFirstPaint(this, [this] { finishStartup(); });
+    else
+        finishStartup();
+}
+
+// The device (opening it waits for the board and the deck: about a quarter
+// of a second), the preferences dialog and the last bin.
+void UvoMainWindow::finishStartup()
+{
+    if (d->deviceAfterFirstPaint && d->viewer) {
+        d->viewer->openStartDevice(m_deviceIndex, d->startMode);
+        m_viewerMode = viewerCurrentMode();
+        d->modeControl->setCurrentSegment(m_viewerMode);
+    }
+    d->deviceAfterFirstPaint = false;
     UvoPreferencesLink::createHidden(this);
 
     const QString lastBin = QSettings().value(gAppStrings["prefs_last_bin_file"], QString()).toString();
@@ -174,7 +193,10 @@ void UvoMainWindow::buildLayout()
     int device = RynDeviceFactory::FindDefaultDevice(1);
     if (device < 0)
         device = RynDeviceFactory::GetDeviceCount() > 0 ? 0 : -1;
-    createViewer(device, viewerPanel);
+    // A window that shows first makes its viewer without the device and
+    // opens it once drawn.
+    d->startMode = m_viewerMode;
+    createViewer(d->deviceAfterFirstPaint ? -1 : device, viewerPanel);
     m_deviceIndex = device;
     d->bin->setViewer(d->viewer ? viewerWidget() : nullptr);
     m_viewerMode = viewerCurrentMode();

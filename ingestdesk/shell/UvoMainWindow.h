@@ -45,7 +45,14 @@ public:
     // The hooks in force; unset members fall back to the desktop's own.
     static Hooks &hooks();
 
-    explicit UvoMainWindow(QSplashScreen *splash, QWidget *parent = nullptr);
+    // Whole: everything is built and opened before the constructor returns.
+    // AfterFirstPaint: the window, its bin, viewer and menus come first; the
+    // device, the preferences dialog (which starts the scripting server) and
+    // the last bin follow once the window has been drawn (the program's own
+    // start, so that the window shows without waiting for the device).
+    enum class Startup { Whole, AfterFirstPaint };
+
+    explicit UvoMainWindow(QSplashScreen *splash, QWidget *parent = nullptr, Startup startup = Startup::Whole);
     ~UvoMainWindow() override;
 
     bool isBinVisible() const;
@@ -136,6 +143,7 @@ private:
 
     // The viewer's side, in one file so the window builds without a viewer.
     void createViewer(int deviceIndex, QWidget *parent);
+    void finishStartup();
     // The viewer as a widget, or the stand-in shown while there is none.
     QWidget *viewerWidget() const;
     int viewerCurrentMode() const;

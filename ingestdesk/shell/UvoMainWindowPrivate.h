@@ -22,4 +22,7 @@ struct UvoMainWindow::Private {
     bool noDeviceNoticeShown = false;
     // The bin's width before it was hidden (1 when it never was shown).
     int rememberedBinWidth = 1;
+    // Set while the device and the mode asked for wait for the first paint.
+    bool deviceAfterFirstPaint = false;
+    int startMode = 0;
 };

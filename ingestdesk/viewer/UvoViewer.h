@@ -65,6 +65,11 @@ public:
     void activateForBinClip();
     void releaseDevice(int index);
     void changeDeviceTo(int index);
+    // For a viewer made without its device (index -1) so that the window
+    // shows sooner: opens the device, unless it is already open (an
+    // activated application takes its device back), and goes to `mode` where
+    // the device offers it.
+    void openStartDevice(int index, int mode);
 
     // Clips and their remembered positions.
     void loadClipPath(const QString &path);

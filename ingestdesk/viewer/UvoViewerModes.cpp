@@ -396,3 +396,10 @@ void UvoViewer::changeDeviceTo(int index)
     m_transport->pushFrameworkSettings();
     m_modeSettings->deviceChanged(index);
 }
+
+void UvoViewer::openStartDevice(int index, int mode)
+{
+    if (m_viewerState->deviceIndex != index)
+        changeDeviceTo(index);
+    setMode(mode);
+}

@@ -37,7 +37,8 @@ int main(int argc, char **argv)
     installMediaFileFormats();
     UvoDataSingleton::instance();
 
-    auto window = std::make_unique<UvoMainWindow>(splash.get());
+    // The window shows before the device is opened.
+    auto window = std::make_unique<UvoMainWindow>(splash.get(), nullptr, UvoMainWindow::Startup::AfterFirstPaint);
     app->installEventFilter(window.get());
     window->show();
     splash->finish(window.get());

@@ -8,6 +8,7 @@
 #include "ingestdesk/capture/AppStrings.h"
 #include "ingestdesk/capture/UvoPreferences.h"
 #include "ingestdesk/engines/state/UvoDataSingleton.h"
+#include "ingestdesk/engines/state/UvoViewerState.h"
 #include "ingestdesk/shell/UvoMainWindow.h"
 #include "ingestdesk/shell/UvoWorkspace.h"
 #include "ingestdesk/viewer/UvoViewer.h"
@@ -18,6 +19,7 @@
 #include <QDialog>
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QLineEdit>
@@ -29,6 +31,7 @@
 #include <QSplitter>
 #include <QStandardPaths>
 
+#include <functional>
 #include <memory>
 
 using namespace ShellTest;
@@ -491,4 +494,44 @@ TEST_F(ShellFixture, PreferencesOpenFromTheMenuAndAreRecorded)
     EXPECT_TRUE(box->isVisible());
     EXPECT_EQ(workspaceMap(w.get()).value(QStringLiteral("prefs_visible")).toInt(), 1);
     box->hide();
+}
+
+// The program's own start: the window shows with its bin, viewer and menus
+// but without the device; once drawn it opens the device, returns to the
+// mode the workspace asked for and builds the preferences dialog, and is
+// then what a whole build gives.
+TEST_F(ShellFixture, StartedWindowShowsBeforeItsDeviceThenBecomesWhole)
+{
+    int device = -1;
+    {
+        auto whole = makeWindow();
+        device = whole->viewer()->viewerState()->deviceIndex;
+        whole->modeControl()->setCurrentSegment(0);
+        ASSERT_EQ(whole->viewer()->mode(), 0) << "capture is offered with a device";
+        ASSERT_TRUE(saveWorkspace(whole.get(), UvoMainWindow::workspacePath()));
+    }
+    ASSERT_GE(device, 0);
+    UvoMainWindow window(nullptr, nullptr, UvoMainWindow::Startup::AfterFirstPaint);
+    auto processFor = [](int ms, const std::function<bool()> &done) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    };
+    const auto opened = [&] {
+        return window.viewer()->viewerState()->deviceIndex == device && window.findChild<QDialog *>() != nullptr;
+    };
+    ASSERT_NE(window.viewer(), nullptr);
+    EXPECT_EQ(window.viewer()->viewerState()->deviceIndex, -1);
+    EXPECT_EQ(window.findChild<QDialog *>(), nullptr);
+    EXPECT_EQ(window.viewer()->mode(), 1) << "playback is all a viewer without a device offers";
+    EXPECT_FALSE(processFor(100, opened)) << "nothing is opened before the window is shown";
+    window.show();
+    ASSERT_TRUE(processFor(10000, opened));
+    EXPECT_EQ(window.viewer()->mode(), 0);
+    EXPECT_EQ(window.modeControl()->currentSegment(), 0);
+    EXPECT_EQ(workspaceMap(&window).value(QStringLiteral("viewer_mode")).toInt(), 0);
+    EXPECT_FALSE(window.findChild<QDialog *>()->isVisible());
+    window.hide();
 }
