@@ -69,10 +69,14 @@ an error) is closed as Escape closes it, since no one is there to answer it, and
 A client holds only its own connection: the server takes @MAX@ connections, @PERADDRESS@ of them from one address. When
 it is full (or an address holds its share), a new client takes the place of the slowest, the request that has
 been arriving longest (from the address holding the most), which is answered 503; while it is three quarters
-full, every request must arrive whole within @BUSY@ s. Commands run one at a time, in the order they arrive.
-The server's lag on the GUI thread under a `wrk` load and the slow-client case (500 slow connections while
-ordinary requests are answered within 1 s) are measured by its tests (`ScriptServerTest`, which print their
-figures), not inside the running program.
+full, every request must arrive whole within @BUSY@ s. What a client has sent counts as soon as it has arrived,
+so a request that is whole is never cut, and a connection that has sent nothing yet gives way last for @GRACE@ s
+after it is accepted (its client may not have had its turn to send yet). New connections are taken a few dozen
+at a time between the server's other work, so a crowd that reconnects the moment it is cut cannot keep the server
+accepting while the requests already read wait. Commands run one at a time, in the order they arrive.
+The server's lag on the GUI thread under a `wrk` load and the slow-client cases (500 slow connections,
+reconnecting paced or at once, while ordinary requests are answered) are measured by its tests
+(`ScriptServerTest`, which print their figures), not inside the running program.
 
 ## Commands
 
@@ -96,6 +100,7 @@ QString scriptCommandReference()
                       .replace(QLatin1String("@HEADER@"), QLatin1String(kScriptingTokenHeader))
                       .replace(QLatin1String("@TIMEOUT@"), QString::number(defaults.requestTimeoutMs / 1000))
                       .replace(QLatin1String("@BUSY@"), QString::number(defaults.busyRequestTimeoutMs / 1000))
+                      .replace(QLatin1String("@GRACE@"), QString::number(defaults.freshConnectionGraceMs / 1000))
                       .replace(QLatin1String("@WAIT@"), QString::number(defaults.commandWaitMs / 1000))
                       .replace(QLatin1String("@MAX@"), QString::number(defaults.maxConnections))
                       .replace(QLatin1String("@PERADDRESS@"), QString::number(defaults.maxConnectionsPerAddress));

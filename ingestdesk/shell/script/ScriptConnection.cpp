@@ -6,6 +6,7 @@
 #include <QSslSocket>
 #include <QTcpSocket>
 
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 
 namespace {
@@ -56,6 +57,24 @@ void ScriptConnection::markWaiting()
 
 void ScriptConnection::readAvailable()
 {
+    // Qt fetches a socket's bytes from the kernel only when the event loop
+    // reports it readable. A crowd that reconnects at once is accepted by
+    // the dozen in one pass of the loop, and each new one needs a place: an
+    // ordinary client accepted in that pass has its whole request in the
+    // kernel but none of it read, and must not look slow for that.
+    // A TLS connection's bytes are records that Qt itself must decrypt, so
+    // only plain connections are fetched here.
+    if (!m_fetching && m_phase == Phase::Reading && m_socket->bytesAvailable() == 0 &&
+        !qobject_cast<QSslSocket *>(m_socket) && m_socket->state() == QAbstractSocket::ConnectedState) {
+        const qintptr fd = m_socket->socketDescriptor();
+        int waiting = 0;
+        if (fd >= 0 && ::ioctl(int(fd), FIONREAD, &waiting) == 0 && waiting > 0) {
+            // The kernel has bytes, so this returns at once (never times out).
+            m_fetching = true;
+            m_socket->waitForReadyRead(0);
+            m_fetching = false;
+        }
+    }
     char chunk[4096];
     while (m_socket->bytesAvailable() > 0) {
         const qint64 n = m_socket->read(chunk, sizeof(chunk));
@@ -63,6 +82,7 @@ void ScriptConnection::readAvailable()
             break;
         if (m_phase != Phase::Reading)
             continue;  // bytes after the request are read and dropped
+        m_received += n;
         if (m_request.feed(chunk, n) != ScriptHttpRequest::State::Incomplete) {
             m_server->requestComplete(this);
         }

@@ -29,6 +29,8 @@ public:
     const QString &peer() const { return m_peer; }
     // Since the connection was accepted.
     qint64 ageMs() const { return m_age.elapsed(); }
+    // Bytes of the request read so far (for TLS: after decryption).
+    qint64 receivedBytes() const { return m_received; }
     const ScriptHttpRequest &request() const { return m_request; }
     QTcpSocket *socket() const { return m_socket; }
     // Set when the request is queued for the GUI thread's command loop.
@@ -38,9 +40,10 @@ public:
     void answer(const ScriptReply &reply);
     // Drops the client without a reply.
     void drop();
-    // Reads what the client has sent so far (the server calls it before it
+    // Reads what the client has sent so far. The server calls it before it
     // judges a connection slow, so bytes that wait only for the event loop
-    // count).
+    // count: on a plain connection that includes what the kernel holds and
+    // the event loop has not fetched yet.
     void readAvailable();
     // Ends a connection the server needs back: a short reply with the
     // reason (best effort) and the socket closed at once, without the
@@ -64,4 +67,6 @@ private:
     QString m_peer;
     bool m_finished = false;
     bool m_halfClosed = false;
+    bool m_fetching = false;  // inside readAvailable's fetch from the kernel
+    qint64 m_received = 0;
 };

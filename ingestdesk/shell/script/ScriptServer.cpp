@@ -115,7 +115,7 @@ bool ScriptServer::start(const ScriptServerSettings &settings, QString *error)
     }
     const QHostAddress address = settings.allowOtherHosts ? QHostAddress(QHostAddress::AnyIPv4)
                                                           : QHostAddress(QHostAddress::LocalHost);
-    setMaxPendingConnections(settings.maxConnections);
+    setMaxPendingConnections(kAcceptBatch);
     if (!listen(address, quint16(settings.port))) {
         *error = errorString();
         return false;
@@ -175,20 +175,38 @@ void ScriptServer::incomingConnection(qintptr socketDescriptor)
         delete socket;
         return;
     }
-    if (m_stopping || !makeRoomFor(socket->peerAddress().toString())) {
-        socket->abort();
-        delete socket;
-        return;
+    // Qt accepts until the kernel's queue is empty, or until this many
+    // wait here. A crowd that reconnects the moment it is cut refills the
+    // queue as fast as it is emptied, so without the bound the accepting
+    // would go on for seconds while no request is read and no command runs.
+    // Taking them in batches from the event loop lets every pass read what
+    // the clients sent and run the commands waiting.
+    addPendingConnection(socket);
+    if (!m_takePosted) {
+        m_takePosted = true;
+        QMetaObject::invokeMethod(this, &ScriptServer::takeNewConnections, Qt::QueuedConnection);
     }
-    const int timeoutMs = crowded() ? qMin(m_settings.requestTimeoutMs, m_settings.busyRequestTimeoutMs)
-                                    : m_settings.requestTimeoutMs;
-    auto *connection = new ScriptConnection(socket, m_settings.limits, timeoutMs, this);
-    m_connections.insert(connection);
-    connect(connection, &ScriptConnection::finished, this, &ScriptServer::forget);
-    if (crowded() && !m_crowdTimer.isActive())
-        m_crowdTimer.start();
-    if (auto *ssl = qobject_cast<QSslSocket *>(socket))
-        ssl->startServerEncryption();
+}
+
+void ScriptServer::takeNewConnections()
+{
+    m_takePosted = false;
+    while (QTcpSocket *socket = nextPendingConnection()) {
+        if (m_stopping || !makeRoomFor(socket->peerAddress().toString())) {
+            socket->abort();
+            delete socket;
+            continue;
+        }
+        const int timeoutMs = crowded() ? qMin(m_settings.requestTimeoutMs, m_settings.busyRequestTimeoutMs)
+                                        : m_settings.requestTimeoutMs;
+        auto *connection = new ScriptConnection(socket, m_settings.limits, timeoutMs, this);
+        m_connections.insert(connection);
+        connect(connection, &ScriptConnection::finished, this, &ScriptServer::forget);
+        if (crowded() && !m_crowdTimer.isActive())
+            m_crowdTimer.start();
+        if (auto *ssl = qobject_cast<QSslSocket *>(socket))
+            ssl->startServerEncryption();
+    }
 }
 
 bool ScriptServer::crowded() const
@@ -208,22 +226,32 @@ bool ScriptServer::makeRoomFor(const QString &peer)
     // address holds its share, else anyone's. First those already answered
     // (lingering until the client closes), oldest first; then those still
     // sending their request, from the address that holds the most, oldest
-    // first. A command waiting for its turn or running is never cut. The
-    // keys are taken once: the ages move on while the list is sorted.
+    // first; last of all those accepted within the grace that have sent
+    // nothing yet (a crowd that reconnects at once is cut and replaced
+    // within milliseconds, and an ordinary client accepted among it may not
+    // have been scheduled to send yet). A command waiting for its turn or
+    // running is never cut. The keys are taken once: the ages move on while
+    // the list is sorted.
     struct Candidate {
         QPointer<ScriptConnection> connection;
         bool answered;
+        bool fresh;
         int crowd;
         qint64 age;
     };
     std::vector<Candidate> candidates;
     for (ScriptConnection *c : qAsConst(m_connections))
-        if ((!peerFull || c->peer() == peer) && c->phase() != ScriptConnection::Phase::Waiting)
-            candidates.push_back({c, c->phase() == ScriptConnection::Phase::Answered, perPeer.value(c->peer()),
-                                  c->ageMs()});
+        if ((!peerFull || c->peer() == peer) && c->phase() != ScriptConnection::Phase::Waiting) {
+            const qint64 age = c->ageMs();
+            const bool answered = c->phase() == ScriptConnection::Phase::Answered;
+            const bool fresh = !answered && c->receivedBytes() == 0 && age < m_settings.freshConnectionGraceMs;
+            candidates.push_back({c, answered, fresh, perPeer.value(c->peer()), age});
+        }
     std::sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) {
         if (a.answered != b.answered)
             return a.answered;
+        if (a.fresh != b.fresh)
+            return b.fresh;
         if (a.crowd != b.crowd)
             return a.crowd > b.crowd;
         return a.age > b.age;
@@ -232,8 +260,8 @@ bool ScriptServer::makeRoomFor(const QString &peer)
         ScriptConnection *c = candidate.connection;
         if (!c || c->phase() == ScriptConnection::Phase::Waiting)
             continue;
-        // Bytes that only waited for the event loop count: a request that
-        // is whole now is not cut.
+        // Bytes that only waited for the event loop (or in the kernel)
+        // count: a request that is whole now is not cut.
         if (c->phase() == ScriptConnection::Phase::Reading)
             c->readAvailable();
         if (!candidate.connection || c->phase() == ScriptConnection::Phase::Waiting)

@@ -16,7 +16,9 @@
 // a byte now and then) cannot lock the others out: the server makes room
 // for each new client by cutting the oldest slow request (see
 // ScriptServerSettings), and while it is crowded a request must be whole
-// within a short time.
+// within a short time. New connections are taken in batches between the
+// event loop's other work, so a crowd that reconnects the moment it is cut
+// cannot keep the server accepting while read requests wait.
 //
 // Commands never overlap: a request that becomes whole while another command
 // runs (a command may spin a nested event loop) waits in a queue, for at most
@@ -97,6 +99,9 @@ private:
     QString accessRefusal(ScriptConnection *connection, const QString &target, const QString &command) const;
     bool hostMatches(const QByteArray &host) const;
     void forget(ScriptConnection *connection);
+    // Gives each connection accepted since the last call its place (see
+    // incomingConnection).
+    void takeNewConnections();
     // Three quarters full or more: requests get the short time-out.
     bool crowded() const;
     // Room for one more client of this address, cutting another connection
@@ -113,6 +118,9 @@ private:
     bool m_stopping = false;
     bool m_busy = false;
     bool m_runPosted = false;  // a queue run is waiting in the event loop
+    bool m_takePosted = false;  // takeNewConnections is waiting in the event loop
+    // Connections accepted in one pass of the event loop, at most.
+    static constexpr int kAcceptBatch = 32;
     static constexpr int kQueueSliceMs = 4;
     QList<Pending> m_queue;
     QSet<ScriptConnection *> m_connections;

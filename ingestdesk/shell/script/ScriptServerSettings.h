@@ -27,6 +27,9 @@ struct ScriptServerSettings {
     int maxConnections = 200;
     int maxConnectionsPerAddress = 100;
     int busyRequestTimeoutMs = 2000;
+    // A connection younger than this that has sent nothing yet gives way
+    // only after every other slow one.
+    int freshConnectionGraceMs = 1000;
     ScriptHttpRequest::Limits limits;
 
     bool usesTls() const { return !certificateFile.isEmpty() && !keyFile.isEmpty(); }

@@ -24,7 +24,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <ctime>
+#include <thread>
+#include <vector>
 
 using namespace ScriptTest;
 
@@ -624,35 +629,57 @@ TEST_F(ScriptServerTest, HttpDetails)
     EXPECT_FALSE(logged[0].contains(QLatin1Char('\n')));
 }
 
+namespace {
+
 // A crowd of slow clients (slowloris: connections that send a header line
-// now and then and never finish) holds 500 connections for 30 s, a third of
-// them from the ordinary client's own address, while 50 ordinary requests
-// each get their answer within 1 s. Before, past 200 connections every new
-// one was closed at once and none of the ordinary requests was answered.
-TEST_F(ScriptServerTest, SlowClientsCannotLockOthersOut)
+// now and then and never finish) holds COUNT connections, spread over
+// 127.0.0.1, .2 and .3, for the given seconds while ordinary curl requests
+// (from 127.0.0.1) are spread over the run; each must be answered 200 within
+// the bound. A connection the server closes is opened again: paced over the
+// next half second, or at once (the crowd's sockets are watched and each is
+// replaced the moment it is cut, thousands a second).
+enum class Reconnect { Paced, AtOnce };
+
+struct CrowdRun {
+    QStringList failures;
+    QByteArray report;  // the crowd's own counts
+    int heldAtEnd = 0;
+    double median = 0, worst = 0;
+};
+
+CrowdRun runSlowCrowd(Server &s, Reconnect reconnect, int seconds, int requests, double boundSeconds)
 {
-    ZAV_NEED_TOOLS(ZAV_PYTHON);
-    FakeHost host;
-    Server s(&host);
-    ASSERT_GT(s.port, 0);
+    CrowdRun run;
     QTemporaryDir dir;
     const QString script = dir.filePath(QStringLiteral("slow_clients.py"));
     {
         QFile f(script);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        if (!f.open(QIODevice::WriteOnly)) {
+            run.failures << QStringLiteral("cannot write the crowd's script");
+            return run;
+        }
         f.write(R"PY(
 # Holds COUNT connections to the server, each sending the start of a request
-# and one more header line a second, never the end; a connection the server
-# closes is opened again, paced over the next half second.
-import resource, socket, sys, time
+# and one more header line a second, never the end. A connection the server
+# closes is opened again: "paced" over the next half second, "at-once" as
+# soon as the close is seen. Runs until SIGTERM or for the given seconds.
+import resource, selectors, signal, socket, sys, time
 port, count, seconds = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3])
-sources = sys.argv[4].split(",")
+sources, mode = sys.argv[4].split(","), sys.argv[5]
 soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
 if soft < count + 64:
     resource.setrlimit(resource.RLIMIT_NOFILE, (min(hard, count + 64), hard))
 socks = [None] * count
 opened = closed = 0
 least_open = count
+watch = selectors.DefaultSelector()
+stopping = False
+
+def stop(signum, frame):
+    global stopping
+    stopping = True
+
+signal.signal(signal.SIGTERM, stop)
 
 def connect(i):
     global opened
@@ -664,88 +691,158 @@ def connect(i):
         s.sendall(b"GET /app/size HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n" % port)
         s.setblocking(False)
         opened += 1
+        watch.register(s, selectors.EVENT_READ, i)
         return s
     except OSError:
         s.close()
         return None
 
+def close(i):
+    global closed
+    watch.unregister(socks[i])
+    socks[i].close()
+    socks[i] = None
+    closed += 1
+
+def ended(s):
+    try:
+        return s.recv(4096) is not None   # closed (b"") or answered: either way done
+    except BlockingIOError:
+        return False
+    except OSError:
+        return True
+
 start = time.monotonic()
-while time.monotonic() - start < seconds:
+while not stopping and time.monotonic() - start < seconds:
     began = time.monotonic()
     for i, s in enumerate(socks):
         if s is None:
             continue
+        if ended(s):
+            close(i)
+            continue
         try:
-            if s.recv(4096) is not None:   # closed (b"") or answered: either way done
-                s.close()
-                socks[i] = None
-                closed += 1
-        except BlockingIOError:
-            try:
-                s.send(b"X-Slow: 1\r\n")
-            except OSError:
-                s.close()
-                socks[i] = None
-                closed += 1
+            s.send(b"X-Slow: 1\r\n")
         except OSError:
-            s.close()
-            socks[i] = None
-            closed += 1
+            close(i)
     missing = [i for i, s in enumerate(socks) if s is None]
     for n, i in enumerate(missing):
         socks[i] = connect(i)
-        if n % 10 == 9:
+        if mode == "paced" and n % 10 == 9:
             time.sleep(0.5 * 10 / len(missing))
     if time.monotonic() - start > 3:
         least_open = min(least_open, sum(1 for s in socks if s is not None))
-    time.sleep(max(0.0, 1.0 - (time.monotonic() - began)))
+    while mode == "at-once" and not stopping and time.monotonic() - began < 1.0:
+        for key, _ in watch.select(timeout=max(0.0, 1.0 - (time.monotonic() - began))):
+            i = key.data
+            if socks[i] is not None and ended(socks[i]):
+                close(i)
+                socks[i] = connect(i)
+    if not stopping:
+        time.sleep(max(0.0, 1.0 - (time.monotonic() - began)))
 print("opened %d closed %d least_open %d" % (opened, closed, least_open), flush=True)
 )PY");
     }
     QProcess crowd;
     crowd.setProcessChannelMode(QProcess::MergedChannels);
-    const int seconds = 30;
-    crowd.start(QStringLiteral(ZAV_PYTHON), {script, QString::number(s.port), QStringLiteral("500"), QString::number(seconds),
-                                    QStringLiteral("127.0.0.1,127.0.0.2,127.0.0.3")});
-    ASSERT_TRUE(crowd.waitForStarted(10000));
+    crowd.start(QStringLiteral(ZAV_PYTHON),
+                {script, QString::number(s.port), QStringLiteral("500"), QString::number(seconds + 20),
+                 QStringLiteral("127.0.0.1,127.0.0.2,127.0.0.3"),
+                 reconnect == Reconnect::Paced ? QStringLiteral("paced") : QStringLiteral("at-once")});
+    if (!crowd.waitForStarted(10000)) {
+        run.failures << QStringLiteral("the crowd did not start");
+        return run;
+    }
     // The crowd fills the server first.
     QElapsedTimer t;
     t.start();
     while (s.server->connectionCount() < 200 && t.elapsed() < 15000)
         spin(50);
-    ASSERT_EQ(s.server->connectionCount(), 200) << crowd.readAll().toStdString();
+    if (s.server->connectionCount() != 200)
+        run.failures << QStringLiteral("the crowd holds %1 connections, not 200").arg(s.server->connectionCount());
 
+    // The ordinary client runs on a thread of its own, paced by the clock:
+    // a server that stops serving its event loop (as the old one did,
+    // accepting the crowd for seconds) must not also stop the requests.
     std::vector<double> times;
     QStringList failures;
-    QElapsedTimer run;
-    run.start();
-    for (int i = 0; i < 50; ++i) {
-        int code = 0;
-        const QByteArray out = runProgram(
-            QStringLiteral("curl"),
-            {"-s", "-o", "/dev/null", "-w", "%{http_code} %{time_total}", "--max-time", "5",
-             s.url(QStringLiteral("/app/size"))},
-            &code);
-        const QList<QByteArray> parts = out.split(' ');
-        const double took = parts.value(1).toDouble();
-        times.push_back(took);
-        if (code != 0 || parts.value(0) != "200" || took >= 1.0)
-            failures << QStringLiteral("#%1: curl %2, %3").arg(i).arg(code).arg(QString::fromLatin1(out));
-        // Spread over the crowd's 30 s.
-        while (run.elapsed() < (i + 1) * (seconds * 1000 - 4000) / 50)
-            spin(20);
-    }
-    const int heldAtEnd = s.server->connectionCount();
-    while (crowd.state() != QProcess::NotRunning && t.elapsed() < (seconds + 30) * 1000)
+    std::atomic<bool> done{false};
+    std::thread client([&] {
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < requests; ++i) {
+            QProcess curl;
+            curl.start(QStringLiteral("curl"), {"-s", "-o", "/dev/null", "-w", "%{http_code} %{time_total}",
+                                                "--max-time", "5", s.url(QStringLiteral("/app/size"))});
+            const bool finished = curl.waitForFinished(30000);
+            const QByteArray out = curl.readAllStandardOutput();
+            const QList<QByteArray> parts = out.split(' ');
+            const double took = parts.value(1).toDouble();
+            times.push_back(took);
+            if (!finished || curl.exitCode() != 0 || parts.value(0) != "200" || took >= boundSeconds)
+                failures << QStringLiteral("#%1: curl %2, %3").arg(i).arg(curl.exitCode()).arg(QString::fromLatin1(out));
+            // Spread over the crowd's run.
+            const qint64 next = qint64(i + 1) * (seconds * 1000 - 4000) / requests;
+            if (clock.elapsed() < next)
+                std::this_thread::sleep_for(std::chrono::milliseconds(next - clock.elapsed()));
+        }
+        done = true;
+    });
+    while (!done)
+        spin(20);
+    client.join();
+    run.failures << failures;
+    run.heldAtEnd = s.server->connectionCount();
+    crowd.terminate();
+    while (crowd.state() != QProcess::NotRunning && t.elapsed() < (seconds + 50) * 1000)
         spin(50);
-    const QByteArray report = crowd.readAll();
-    EXPECT_TRUE(failures.isEmpty()) << failures.join(QStringLiteral("; ")).toStdString() << "\n"
-                                    << report.toStdString();
-    EXPECT_GE(heldAtEnd, 150) << "the crowd was not held";
-    EXPECT_GT(s.server->evictedCount(), 0);
+    run.report = crowd.readAll().trimmed();
     std::sort(times.begin(), times.end());
-    std::printf("slow clients: %s; 50 requests answered in %.3f s median, %.3f s worst; %d slow requests cut\n",
-                report.trimmed().constData(), times[times.size() / 2], times.back(), s.server->evictedCount());
+    run.median = times[times.size() / 2];
+    run.worst = times.back();
+    return run;
+}
+
+// Runs the crowd against a server of its own; every ordinary request must be
+// answered 200 within the bound, the crowd held, and at least so many slow
+// requests cut (a crowd that did not churn shows nothing).
+void expectAnsweredDespiteCrowd(Reconnect reconnect, int seconds, double boundSeconds, int leastCuts)
+{
+    FakeHost host;
+    Server s(&host);
+    ASSERT_GT(s.port, 0);
+    const CrowdRun run = runSlowCrowd(s, reconnect, seconds, 50, boundSeconds);
+    EXPECT_TRUE(run.failures.isEmpty()) << run.failures.join(QStringLiteral("; ")).toStdString() << "\n"
+                                        << run.report.toStdString();
+    EXPECT_GE(run.heldAtEnd, 150) << "the crowd was not held";
+    EXPECT_GT(s.server->evictedCount(), leastCuts) << run.report.toStdString();
+    std::printf("slow clients (%s): %s; 50 requests answered in %.3f s median, %.3f s worst; %d slow requests cut\n",
+                reconnect == Reconnect::Paced ? "paced" : "reconnecting at once", run.report.constData(), run.median,
+                run.worst, s.server->evictedCount());
+}
+
+} // namespace
+
+// Before, past 200 connections every new one was closed at once and none of
+// the ordinary requests was answered.
+TEST_F(ScriptServerTest, SlowClientsCannotLockOthersOut)
+{
+    ZAV_NEED_TOOLS(ZAV_PYTHON);
+    expectAnsweredDespiteCrowd(Reconnect::Paced, 30, 1.0, 0);
+}
+
+// A crowd that reconnects the moment it is cut keeps the kernel's accept
+// queue full. Before, the server accepted that queue in one go, so an
+// ordinary client's connection, accepted but not yet read, was soon the
+// oldest request still arriving and was cut with 503 (all 50 requests here,
+// 32-38 of 50 against the program), and the requests that were read waited
+// for the accepting to end. The time bound leaves room for a loaded 2-core
+// machine: the fault was a refusal, not a delay. The crowd makes tens of
+// thousands of cuts here; the least asked for is low for a slow machine.
+TEST_F(ScriptServerTest, SlowClientsReconnectingAtOnceCannotLockOthersOut)
+{
+    ZAV_NEED_TOOLS(ZAV_PYTHON);
+    expectAnsweredDespiteCrowd(Reconnect::AtOnce, 20, 3.0, 2000);
 }
 
 // TLS 1.2 offers only forward-secret key exchange with AEAD ciphers: a
