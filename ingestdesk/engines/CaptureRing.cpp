@@ -110,6 +110,15 @@ unsigned CaptureRing::countReady()
     return n;
 }
 
+unsigned CaptureRing::countBefore(int64_t sequence)
+{
+    ZAVAutoLock hold(&m_lock);
+    unsigned n = 0;
+    for (const Slot& s : m_slots)
+        n += s.state != kFree && s.sequence != kUnknown && s.sequence < sequence ? 1 : 0;
+    return n;
+}
+
 void CaptureRing::markReady(RynDataFrame* frame)
 {
     // The caller holds the frame, so reading its value races with no one.

@@ -38,6 +38,8 @@ public:
     // returned (and held) only when it is ready: strict capture order.
     RynDataFrame* takeReadyInOrder();
     unsigned countReady();
+    // Frames held or ready whose sequence number is below `sequence`.
+    unsigned countBefore(int64_t sequence);
     // Held -> ready; the slot takes the frame's sequence number (value 4).
     void markReady(RynDataFrame* frame);
     // The sequence number a held frame will carry, so that in-order takes

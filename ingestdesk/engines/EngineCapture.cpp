@@ -16,8 +16,10 @@
 #include "media/processing/image/RynImageScale.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 EngineCapture::EngineCapture()
     : m_conv2(new RynImageConv2), m_conv(new RynImageConv), m_previewScale(new RynImageScale),
@@ -214,11 +216,15 @@ int EngineCapture::Write(RynData* data)
 
 int EngineCapture::start(RynData* control)
 {
-    // Asked before the parameters lock: the device lock comes first.
+    // Asked before the parameters lock: the device lock comes first. Under
+    // it a frame is read and numbered in one step, so the number read here
+    // parts the frames read before the command from those after it.
     int64_t pictures = 1;
+    int64_t first = m_sequence.load();
     if (RynDevice* dev = device()) {
         ZAVAutoLock deviceHold(&m_deviceLock);
         pictures = dev->GetRateMultiplier() == 2 ? 2 : 1;
+        first = m_sequence.load();
     }
     ZAVAutoLock hold(&m_paramLock);
     RynDevice* dev = device();
@@ -245,8 +251,17 @@ int EngineCapture::start(RynData* control)
         m_status.SetType64(9, 2);
     }
     m_losses = Losses();
+    // The capture holds the frames the device gives from this command on:
+    // frames read before it may still wait in the pool, and are not its own.
+    m_params.firstSequence = first;
+    m_params.endSequence = INT64_MAX;
     m_params.target = clip;
     return 0;
+}
+
+bool EngineCapture::inCapture(int64_t sequence) const
+{
+    return m_params.target && sequence >= m_params.firstSequence && sequence < m_params.endSequence;
 }
 
 void EngineCapture::resetCaptureCounters()
@@ -262,8 +277,56 @@ void EngineCapture::resetCaptureCounters()
     m_writeFailed = false;
 }
 
+unsigned EngineCapture::framesBefore(int64_t end)
+{
+    // In the pipeline's order: a frame moving on is in the next ring before
+    // it leaves this one, so no frame slips past the count.
+    return m_deviceRing.countBefore(end) + m_previewRing.countBefore(end) + m_writeRing.countBefore(end);
+}
+
+void EngineCapture::drainForStop()
+{
+    // As at the start: every frame the device gave before this command is
+    // numbered once the device lock is had.
+    int64_t now;
+    {
+        ZAVAutoLock deviceHold(&m_deviceLock);
+        now = m_sequence.load();
+    }
+    int64_t end;
+    {
+        ZAVAutoLock hold(&m_paramLock);
+        if (!m_params.target || m_writeFailed || m_params.framesWritten >= m_params.length)
+            return;
+        m_params.endSequence = std::max(now, m_params.firstSequence);
+        end = m_params.endSequence;
+    }
+    signalAll();
+    // Frames wait in the pool for as long as the stages behind it lag (up
+    // to the pool's length). Writes that stop moving (a hung disk) hold the
+    // stop up to five seconds.
+    unsigned left = framesBefore(end);
+    auto moved = std::chrono::steady_clock::now();
+    while (m_runState != 1 && left > 0) {
+        {
+            ZAVAutoLock hold(&m_paramLock);
+            if (m_writeFailed || m_params.framesWritten >= m_params.length)
+                return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        const unsigned now = framesBefore(end);
+        if (now < left)
+            moved = std::chrono::steady_clock::now();
+        else if (std::chrono::steady_clock::now() - moved > std::chrono::seconds(5))
+            return;
+        left = now;
+    }
+}
+
 void EngineCapture::stop()
 {
+    // Frames read before the stop belong to the capture: written first.
+    drainForStop();
     {
         ZAVAutoLock hold(&m_paramLock);
         m_params.target = nullptr;
@@ -272,6 +335,7 @@ void EngineCapture::stop()
         resetCaptureCounters();
         m_params.timeCodeBase = -1;
         m_params.timeCodeDropFrame = -1;
+        m_params.endSequence = INT64_MAX;
         resetStatus();
     }
     // A frame already on its way to the old target ends before the caller

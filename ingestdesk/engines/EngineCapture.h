@@ -128,6 +128,10 @@ private:
         int64_t framesWritten = 0;
         int64_t ancillaryCounter = 0;
         int64_t timeCodeBase = -1;
+        // The capture's frames by the DMA thread's sequence numbers: those
+        // read from the start command on, and before the stop command.
+        int64_t firstSequence = 0;
+        int64_t endSequence = INT64_MAX;
         // Drop-frame flag of the time-code base (key 10 of the start): the
         // base counts frames in its own time code, which need not be the
         // input's; -1 keeps each picture's flag.
@@ -156,6 +160,13 @@ private:
     void addStatus(int key, int64_t delta);
     void resetStatus();
     bool capturing();
+    // Under the parameters lock: frame `sequence` belongs to the running capture.
+    bool inCapture(int64_t sequence) const;
+    // Frames of the capture (read before `end`) still in the rings.
+    unsigned framesBefore(int64_t end);
+    // Until every frame of the capture read before the stop command has been
+    // written (or the capture ended, or its writes stopped moving).
+    void drainForStop();
     // Under the parameters lock: the counters of one capture back to none.
     void resetCaptureCounters();
     // Under the parameters lock, for a frame about to be written with

@@ -249,8 +249,15 @@ void EngineCapture::modifyLoop(int number)
                 m_writeRing.setSequence(out, in->GetValue4());
                 TimeLog turn(this, "DoModifyThread", in);
                 int which = 0;
-                int result;
+                int result = 15;
+                bool own;
                 {
+                    ZAVAutoLock hold(&m_paramLock);
+                    own = inCapture(in->GetValue4());
+                }
+                // Frames outside the capture (between captures, read
+                // before its start or after its stop) are dropped here.
+                if (own) {
                     TimeLog step(this, "ModifyFrame", in);
                     result = ModifyFrame(&target, &codec, in, scratch[0], scratch[1], scratch[2], &which);
                 }
@@ -303,7 +310,8 @@ void EngineCapture::writeLoop()
             took = true;
             TimeLog log(this, "DoWriteThread", frame);
             RynData* picture = FirstImage(frame);
-            if (!ended && picture) {
+            const int64_t sequence = frame->GetValue4();
+            if (!ended && picture && sequence >= p.firstSequence && sequence < p.endSequence) {
                 const int64_t t = picture->Get64(18);
                 if (t >= p.startTime) {
                     tookTimed = p.startTime > 0;
@@ -329,7 +337,7 @@ void EngineCapture::writeLoop()
                         m_status.SetType64(kStatusWriteFailures, m_status.Get64(kStatusWriteFailures) + 1);
                         m_status.SetType64(kStatusWriteResult, result);
                     } else {
-                        const int64_t d = frame->GetValue4();
+                        const int64_t d = sequence;
                         ZAVAutoLock hold(&m_paramLock);
                         // A stop or a new start while writing: the frame
                         // belonged to the capture that was running.

@@ -448,6 +448,69 @@ TEST_F(Capture, StopReturnsOnlyOnceTheFrameOnItsWayHasBeenWritten)
     clip.slowMs = 0;
 }
 
+// An engine whose modify step waits at a gate: frames queue in the pool in
+// front of it, as behind a busy machine's slow stages.
+class GatedEngine : public EngineCapture {
+public:
+    ~GatedEngine() override { Close(); }
+    int ModifyFrame(RynDataMedia* target, RynDataMedia* codec, RynDataFrame* frame, RynDataFrame* scratch1,
+                    RynDataFrame* scratch2, RynDataFrame* scratch3, int* which) override
+    {
+        WaitFor([&] { return open.load(); }, 60000);
+        return EngineCapture::ModifyFrame(target, codec, frame, scratch1, scratch2, scratch3, which);
+    }
+    std::atomic<bool> open{false};
+};
+
+// The file holds the frames the device gave from the start command to the
+// stop command, however far the stages behind the pool lag: frames read
+// before the start are not written when they reach the writer after it,
+// and frames read before the stop are written before the stop returns.
+TEST(CaptureWindow, FramesFromTheStartToTheStopCommandWhileTheStagesLag)
+{
+    ScriptedDevice device;
+    RecordingClip clip;
+    GatedEngine engine;
+    engine.AttachLib(&device, 1);
+    engine.AttachLib(&clip, 2);
+    RynDataMedia m;
+    m.SetType64(2, k2vuy);
+    m.SetType64(13, 64);
+    m.SetType64(14, 16);
+    m.SetTypeAudioBase(7, ZAVAudioBase(48000, 3, 2, 0, 0, 1));
+    ASSERT_EQ(engine.Set(&m), 0);
+    ASSERT_EQ(engine.Open(), 0);
+    auto feed = [&](int64_t n) {
+        for (int64_t i = 0; i < n; ++i) {
+            const int64_t before = device.produced.load();
+            device.permits++;
+            ASSERT_TRUE(WaitFor([&] { return device.produced.load() > before; }));
+        }
+    };
+    feed(5);   // frames 0..4, read before the start and queued at the gate
+    RynDataControl start(1, 13);
+    start.SetType64(2, -1);
+    start.SetType64(3, 0);
+    ASSERT_EQ(engine.Write(&start), 0);
+    engine.open = true;
+    clip.slowMs = 15;   // each write lags: the frames queue behind the writer
+    feed(10);           // frames 5..14
+    RynDataControl stop(1, 12);
+    ASSERT_EQ(engine.Write(&stop), 0);
+    const auto pictures = clip.Pictures();
+    ASSERT_EQ(pictures.size(), 10u);
+    for (size_t i = 0; i < pictures.size(); ++i) {
+        EXPECT_EQ(pictures[i].counter, int64_t(5 + i)) << i;
+        EXPECT_EQ(pictures[i].index, int64_t(i)) << i;
+    }
+    // Nothing reaches the clip after the stop returned.
+    clip.slowMs = 0;
+    feed(3);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(clip.Pictures().size(), 10u);
+    EXPECT_EQ(engine.losses().dropped, 0);
+}
+
 TEST_F(Capture, DroppedFramesFromGapsAndFromTheDevice)
 {
     SetTarget(k2vuy, 64, 16);
