@@ -181,4 +181,5 @@ private:
     MessageHandler m_messageHandler;
     QString m_lastCaptureError;
     QString m_lastCaptureFile;
+    bool m_lastCaptureUnreadable = false;   // the last capture's file could not be finished
 };

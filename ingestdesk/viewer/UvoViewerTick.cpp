@@ -56,6 +56,12 @@ QString appText(const char *key, const char *fallback)
     return text.isEmpty() ? QString::fromLatin1(fallback) : text;
 }
 
+// The notice of a captured file that could not be finished.
+QString unreadableText(const QString &path)
+{
+    return QStringLiteral("The captured file could not be finished and is unreadable: %1").arg(path);
+}
+
 } // namespace
 
 void UvoViewer::showStopMessage(const QString &title, const QString &text)
@@ -213,6 +219,8 @@ void UvoViewer::tickCapture(bool deck)
         resetStatusKey(EngineCapture::kStatusWriteFailures);
         QString text = QStringLiteral("Writing the captured file failed (error %1), stopping capture.")
                            .arg(m_statusWriteResult);
+        if (m_lastCaptureUnreadable)
+            text += QStringLiteral("\n\n") + unreadableText(path);
         double freeGiB = 0, totalGiB = 0;
         const QString folder = QFileInfo(path).absolutePath();
         if (!path.isEmpty() &&
@@ -282,7 +290,7 @@ void UvoViewer::stop(QString reason)
     RynDataClip clip;
     vs->Query(&clip);
     RynDataControl command(1, d ? 33 : 12);
-    vs->Write(&command);
+    const int stopped = vs->Write(&command);
     UvoDataSingleton::setCapturing(false);
     UvoDataSingleton::setDeckCaptureActive(false);
     m_modeSettings->setCaptureRunning(false);
@@ -292,6 +300,9 @@ void UvoViewer::stop(QString reason)
         if (path.isEmpty())
             path = vs->currentClipPath();
         m_lastCaptureFile = path;
+        // The stop finished the file; where not even its index could be
+        // written (a disk that refuses every byte) the file is lost.
+        m_lastCaptureUnreadable = !d && stopped != 0;
         vs->setClipPath(QString());
         const bool intoViewer = UvoPreferences::loadClipIntoViewerAfterCapture();
         if (intoViewer)
@@ -310,6 +321,9 @@ void UvoViewer::stop(QString reason)
 
     // A capture stopped for a reason the user must know (no disk space)
     // says so, after the stop has been issued like the tick's messages.
+    // A write failure's own notice (the tick's) says it too.
+    if (w && m_lastCaptureUnreadable && m_statusWriteFailures == 0)
+        showStopMessage(kCaptureError, unreadableText(m_lastCaptureFile));
     if (w && reason.startsWith(kErrorPrefix)) {
         QString why = reason.mid(kErrorPrefix.size()).trimmed();
         if (!why.isEmpty())

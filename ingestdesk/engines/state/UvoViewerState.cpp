@@ -512,8 +512,12 @@ int UvoViewerState::routeWrite(RynData* data)
         if (m_protocol)
             forwardToDeck(data);
         const int r = m_engine->Write(data);
-        if (command == 12)
-            closeClip();
+        // The stop closes the file: a movie whose index did not reach the
+        // disk is unreadable, and the caller must hear of it.
+        if (command == 12) {
+            const int closed = closeClip();
+            return r != 0 ? r : (closed == 15 ? 0 : closed);
+        }
         return r;
     }
     if (kind == 2 && deck != 0) {
@@ -874,10 +878,10 @@ int UvoViewerState::closeClip()
         m_engine->DetachLib(2);
         m_engineNeedsOpen = true;
     }
-    m_clip->Close();
+    const int closed = m_clip->Close();
     delete m_clip;
     m_clip = nullptr;
-    return 0;
+    return closed;
 }
 
 void UvoViewerState::destroyEngine()

@@ -101,6 +101,9 @@ struct Target {
     uint32_t fourcc;
     int devicePixelFormat;  // 1 v210, 2 2vuy
     bool movie;
+    // Written as ingestdesk writes a captured movie: through the unbuffered
+    // I/O module (direct I/O where the file system takes it).
+    bool unbuffered = false;
 };
 
 class CaptureBoard : public devtest::Boards {
@@ -164,6 +167,7 @@ protected:
         RynPath p(path.c_str());
         file.SetTypePath(1, &p);
         file.SetType64(2, 1);
+        file.SetType64(10, t.unbuffered ? 1 : 0);
         clip.Set(&file);
         RynDataClip use;
         use.SetType64(2, 1);
@@ -197,9 +201,14 @@ protected:
                 if (Status(engine, EngineCapture::kStatusWriteFailures) > 0)
                     break;
             }
-            // Let the pipeline drain.
+            // Let the pipeline drain; after a failed write, until the
+            // engine says the capture ended.
             for (int w = 0; w < 20000 && Status(engine, 8) < frames &&
                             Status(engine, EngineCapture::kStatusWriteFailures) == 0;
+                 ++w)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            for (int w = 0; w < 20000 && Status(engine, EngineCapture::kStatusWriteFailures) > 0 &&
+                            Status(engine, 9) != 1;
                  ++w)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             r.written = Status(engine, 8);
@@ -224,6 +233,7 @@ TEST_F(CaptureBoard, LiveInputToMoviesAndDpxFrameForFrame)
     const Target targets[] = {
         {"movie 2vuy", "cap_2vuy.mov", RynFourcc::Code("2vuy"), 2, true},
         {"movie v210", "cap_v210.mov", RynFourcc::Code("v210"), 1, true},
+        {"movie v210 unbuffered", "cap_v210_direct.mov", RynFourcc::Code("v210"), 1, true, true},
         {"dpx sequence", "cap.dpx", RynFourcc::Code("R10k"), 1, false},
     };
     // Under ThreadSanitizer one movie is enough for the engine's threads;
@@ -362,35 +372,44 @@ TEST_F(CaptureBoard, SixHundredFramesFrameForFrame)
 TEST_F(CaptureBoard, FullDiskEndsTheCaptureWithTheFramesSoFarIntact)
 {
     ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
-    const Target t{"movie 2vuy", "full.mov", RynFourcc::Code("2vuy"), 2, true};
-    const std::string path = dir_ + "/" + t.file;
+    // Buffered, and unbuffered as ingestdesk writes a capture (its index
+    // waits in the module's blocks until the file is closed).
+    const Target targets[] = {
+        {"movie 2vuy", "full.mov", RynFourcc::Code("2vuy"), 2, true},
+        {"movie 2vuy unbuffered", "full_direct.mov", RynFourcc::Code("2vuy"), 2, true, true},
+    };
     // The board is made here, before the child attaches to it.
     ASSERT_NE(Board(0), nullptr);
-    // 2vuy 1920 x 1080 is 4,147,200 bytes a frame: room for about ten.
-    const int status = devtest::InChild([&] {
-        signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{45u << 20, 45u << 20};
-        if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            return 90;
-        const Result r = Capture(t, path, 40, 10);
-        if (r.failures < 1)
-            return 91;
-        if (r.written < 3 || r.written >= 40)
-            return 92;
-        if (r.state != 1)
-            return 93;
-        std::ofstream(dir_ + "/written.txt") << r.written;
-        return ::testing::Test::HasFailure() ? 94 : 0;
-    });
-    ASSERT_EQ(status, 0);
-    const std::string written = ReadFile(dir_ + "/written.txt");
-    ASSERT_FALSE(written.empty());
-    // The file holds every frame the engine counted, and each one decodes.
-    EXPECT_EQ(Probe(path, "v:0", "stream=nb_frames"), written);
-    const std::vector<int64_t> counters = decktest::BoardCounters(path, dir_ + "/full.rgb", 1920);
-    ASSERT_EQ(std::to_string(counters.size()), written);
-    for (size_t i = 1; i < counters.size(); ++i)
-        EXPECT_EQ(counters[i], counters[i - 1] + 1);
+    for (const Target& t : targets) {
+        SCOPED_TRACE(t.name);
+        const std::string path = dir_ + "/" + t.file;
+        std::remove((dir_ + "/written.txt").c_str());
+        // 2vuy 1920 x 1080 is 4,147,200 bytes a frame: room for about ten.
+        const int status = devtest::InChild([&] {
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit limit{45u << 20, 45u << 20};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                return 90;
+            const Result r = Capture(t, path, 40, 10);
+            if (r.failures < 1)
+                return 91;
+            if (r.written < 3 || r.written >= 40)
+                return 92;
+            if (r.state != 1)
+                return 93;
+            std::ofstream(dir_ + "/written.txt") << r.written;
+            return ::testing::Test::HasFailure() ? 94 : 0;
+        });
+        ASSERT_EQ(status, 0);
+        const std::string written = ReadFile(dir_ + "/written.txt");
+        ASSERT_FALSE(written.empty());
+        // The file holds every frame the engine counted, and each one decodes.
+        EXPECT_EQ(Probe(path, "v:0", "stream=nb_frames"), written);
+        const std::vector<int64_t> counters = decktest::BoardCounters(path, dir_ + "/full.rgb", 1920);
+        ASSERT_EQ(std::to_string(counters.size()), written);
+        for (size_t i = 1; i < counters.size(); ++i)
+            EXPECT_EQ(counters[i], counters[i - 1] + 1);
+    }
 }
 
 // The frames' time codes as ffprobe has them: each time-code sample's code

@@ -756,17 +756,21 @@ int RynClip::ReleaseModules()
     ZAVAutoLock captions(&m_captionLock);
     ZAVAutoLock video(&m_videoLock);
     ZAVAutoLock audio(&m_audioLock);
+    // The first failure stands: a movie whose index did not reach the file
+    // is not made good by the file's own close.
     int status = 0;
     for (RynLib*& parser : m_parser) {
         if (parser) {
-            status = parser->Close();
+            const int closed = parser->Close();
+            status = status != 0 ? status : closed;
             delete parser;
             parser = nullptr;
         }
     }
     for (RynLib*& io : m_io) {
         if (io) {
-            status = io->Close();
+            const int closed = io->Close();
+            status = status != 0 ? status : closed;
             delete io;
             io = nullptr;
         }

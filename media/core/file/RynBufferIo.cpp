@@ -3,7 +3,7 @@
 
 RynBufferIo::RynBufferIo(uint32_t sector)
     : stamp(-1), sectorSize(sector), sectorsPerBlock(kSectorsPerBlock), blockSize(sector * kSectorsPerBlock),
-      offset(-1), valid(0)
+      offset(-1), valid(0), dirty(0)
 {
     Resize(blockSize);
 }

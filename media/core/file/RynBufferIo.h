@@ -20,6 +20,9 @@ public:
     uint32_t blockSize;
     int64_t offset;
     uint32_t valid;
+    // Bytes from the offset that hold written data to be written back (a
+    // write-back covers them, rounded up to whole sectors, and no more).
+    uint32_t dirty;
 
     // True when the block holds the byte at the position.
     bool Holds(int64_t position) const
@@ -31,6 +34,7 @@ public:
     {
         offset = -1;
         valid = 0;
+        dirty = 0;
         stamp = -1;
     }
 };

@@ -9,7 +9,7 @@
 #include <cstring>
 
 RynIoFileUnbuffered::RynIoFileUnbuffered()
-    : m_sector(kDefaultSector), m_blocks{nullptr, nullptr}, m_useCounter(0), m_position(0), m_logical(0)
+    : m_sector(kDefaultSector), m_blocks{nullptr, nullptr}, m_useCounter(0), m_position(0), m_logical(0), m_onDisk(0)
 {
     SetName("RynIoFileUnbuffered");
 }
@@ -24,6 +24,7 @@ RynIoFileUnbuffered::~RynIoFileUnbuffered()
 int RynIoFileUnbuffered::Open()
 {
     m_sector = kDefaultSector;
+    m_onDisk = 0;
     m_file.SetType64(10, 1);
     int status = RynIoFile::Open();
     // Direct transfers must meet the alignment the file system asks for.
@@ -34,22 +35,36 @@ int RynIoFileUnbuffered::Open()
 
 int RynIoFileUnbuffered::Close()
 {
-    FinishBlocks();
-    return RynIoFile::Close();
+    // Bytes held in the blocks that the file did not take are a file cut
+    // short (a movie without its index): the caller hears of it.
+    const bool finished = FinishBlocks();
+    const int status = RynIoFile::Close();
+    return finished ? status : 5;
 }
 
-void RynIoFileUnbuffered::FinishBlocks()
+bool RynIoFileUnbuffered::WriteBack()
 {
-    if (m_file.GetBool(2)) {
-        FlushBlock(0);
-        FlushBlock(1);
-        // Whole-block writes reach past the data; cut the file back to it.
-        if (m_io.IsOpen() && !m_openPath.empty() && truncate(m_openPath.c_str(), m_logical) != 0)
+    if (!m_file.GetBool(2) || !m_io.IsOpen())
+        return true;
+    const bool first = FlushBlock(0);
+    return FlushBlock(1) && first;
+}
+
+bool RynIoFileUnbuffered::FinishBlocks()
+{
+    bool finished = true;
+    if (m_file.GetBool(2) && m_io.IsOpen()) {
+        finished = WriteBack();
+        // Whole-sector writes reach past the data; cut the file back to it.
+        if (!m_openPath.empty() && truncate(m_openPath.c_str(), m_logical) != 0) {
             Message("Close: %s: cannot set the file length\n", m_typeName);
+            finished = false;
+        }
     }
     delete m_blocks[0];
     delete m_blocks[1];
     m_blocks[0] = m_blocks[1] = nullptr;
+    return finished;
 }
 
 RynBufferIo* RynIoFileUnbuffered::Block(int index)
@@ -105,9 +120,18 @@ bool RynIoFileUnbuffered::FlushBlock(int index)
     b->stamp = -1;
     if (b->offset < 0)
         return true;
+    // Only the sectors that hold written bytes: past them the file may hold
+    // data the block never saw (a frame written straight after it).
+    const uint32_t n = std::min(b->blockSize, (b->dirty + m_sector - 1) / m_sector * m_sector);
+    b->dirty = 0;
+    if (n == 0)
+        return true;
     if (!ZAVSucceeded(m_io.Seek(b->offset, 0)))
         return false;
-    return m_io.Write(b->data, b->blockSize) == b->blockSize;
+    if (m_io.Write(b->data, n) != n)
+        return false;
+    m_onDisk = std::max<int64_t>(m_onDisk, b->offset + n);
+    return true;
 }
 
 bool RynIoFileUnbuffered::FillBlock(int64_t position, int index, bool whole)
@@ -115,16 +139,34 @@ bool RynIoFileUnbuffered::FillBlock(int64_t position, int index, bool whole)
     RynBufferIo* b = (index == 0 || index == 1) ? m_blocks[index] : nullptr;
     if (!b || position < 0)
         return false;
-    const int64_t offset = position - position % b->blockSize;
-    if (!ZAVSucceeded(m_io.Seek(offset, 0)))
-        return false;
-    const uint32_t got = m_io.Read(b->data, b->blockSize);
+    // A block filled for writing starts at the sector of the position, so
+    // it reaches back over no earlier data (the frame before a file's
+    // trailing samples); one for reading at a whole block.
+    const int64_t offset = whole ? position - position % m_sector : position - position % b->blockSize;
+    // The other block must not hold any of these bytes: written back first,
+    // then forgotten, so that neither block goes stale.
+    if (RynBufferIo* other = m_blocks[1 - index]) {
+        if (other->offset >= 0 && other->offset < offset + static_cast<int64_t>(b->blockSize) &&
+            offset < other->offset + static_cast<int64_t>(other->blockSize)) {
+            if (!FlushBlock(1 - index))
+                return false;
+            other->Empty();
+        }
+    }
+    uint32_t got = 0;
+    // Past the data the file holds there is nothing to read.
+    if (!whole || offset < m_onDisk) {
+        if (!ZAVSucceeded(m_io.Seek(offset, 0)))
+            return false;
+        got = m_io.Read(b->data, b->blockSize);
+    }
     // What the file does not hold is zero, never stale memory that a later
     // write-back would put into the file.
     if (got < b->blockSize)
         memset(b->data + got, 0, b->blockSize - got);
     b->offset = offset;
     b->valid = whole ? b->blockSize : got;
+    b->dirty = 0;
     return true;
 }
 
@@ -217,6 +259,7 @@ int RynIoFileUnbuffered::Write(RynData* data)
             if (!ZAVSucceeded(m_io.Seek(m_position, 0)) || m_io.Write(address, m) < m)
                 return 5;
             m_position += m;
+            m_onDisk = std::max(m_onDisk, m_position);
             accepted += m;
             address += m;
             remaining -= m;
@@ -247,6 +290,7 @@ int RynIoFileUnbuffered::Write(RynData* data)
         const int64_t room = b->offset + b->valid - m_position;
         const uint32_t n = static_cast<uint32_t>(std::min<int64_t>(room, remaining));
         memcpy(b->data + (m_position - b->offset), address, n);
+        b->dirty = std::max(b->dirty, static_cast<uint32_t>(m_position - b->offset) + n);
         b->stamp = ++m_useCounter;
         m_position += n;
         accepted += n;

@@ -30,17 +30,25 @@ public:
     virtual bool FlushBlock(int index);
     virtual bool FillBlock(int64_t position, int index, bool whole);
 
+    // Writes the blocks' written bytes to the file now (a writer finishing
+    // its file learns here whether the disk took its last bytes); false
+    // when the file took them not.
+    bool WriteBack();
+
     uint32_t SectorSize() const { return m_sector; }
     int64_t Position() const { return m_position; }
     int64_t LogicalLength() const { return m_logical; }
 
 private:
     RynBufferIo* Block(int index);   // created on first use; null when memory is short
-    void FinishBlocks();              // write back, cut the file, free the blocks
+    bool FinishBlocks();              // write back, cut the file, free the blocks; false when the file refused
 
     uint32_t m_sector;
     RynBufferIo* m_blocks[2];
     int64_t m_useCounter;
     int64_t m_position;
     int64_t m_logical;
+    // The end of what the file holds on disk (opened truncated, so every
+    // byte of it came through this module).
+    int64_t m_onDisk;
 };

@@ -364,6 +364,54 @@ TEST_P(Unbuffered, SmallReadsAreServedFromTheBlock)
     EXPECT_EQ(v, 300000);
 }
 
+// Bytes this process has read from files so far (/proc/self/io "rchar").
+int64_t BytesReadByProcess()
+{
+    std::ifstream in("/proc/self/io");
+    std::string key;
+    int64_t value = -1;
+    while (in >> key >> value)
+        if (key == "rchar:")
+            return value;
+    return -1;
+}
+
+// A movie's trailing samples and padding written after an aligned frame at
+// the end of the file start a block at their own sector: nothing is read
+// back from the file for them (a block starting at a whole block's offset
+// read up to 128 KiB of the frame before them first, on every such write).
+TEST_P(Unbuffered, WritesAfterAFrameAtTheEndReadNothingBack)
+{
+    const auto frame1 = Pattern(1048576, 21), frame2 = Pattern(1048576, 22);
+    const auto tail1 = Pattern(1000, 23), tail2 = Pattern(700, 24);
+    Aligned aligned(1048576);
+    std::vector<uint8_t> expected;
+    const int64_t before = BytesReadByProcess();
+    ASSERT_GE(before, 0);
+    {
+        auto owned = Make();
+        RynIoFileUnbuffered& io = *owned;
+        ASSERT_EQ(Open(io, Path("samples.bin"), true, false), 0);
+        auto put = [&](const std::vector<uint8_t>& bytes, bool direct) {
+            const uint8_t* from = bytes.data();
+            if (direct) {
+                memcpy(aligned.p, bytes.data(), bytes.size());
+                from = aligned.p;
+            }
+            ASSERT_EQ(Transfer(io, true, from, static_cast<int64_t>(bytes.size())), 0);
+            expected.insert(expected.end(), bytes.begin(), bytes.end());
+        };
+        put(frame1, true);
+        put(tail1, false);
+        put(std::vector<uint8_t>(4096 - tail1.size(), 0), false);   // the pad to the next frame
+        put(frame2, true);
+        put(tail2, false);
+        io.Close();
+    }
+    EXPECT_LT(BytesReadByProcess() - before, 1024) << "file bytes read back while writing";
+    EXPECT_EQ(ReadAll(Path("samples.bin")), expected);
+}
+
 // Random sequences of seeks, aligned and unaligned transfers of every size,
 // checked byte for byte against a model of the file.
 TEST_P(Unbuffered, RandomTransfersMatchAModel)

@@ -133,6 +133,14 @@ private:
         uint32_t frames;
     };
     int PutTimecodeSamples(MovTrackRecord* tc);
+    // Closing: the time-code samples and 'moov' at file offset `at`, the file
+    // cut after them and, through the unbuffered module, on the disk; *mdatEnd
+    // is where 'mdat' ends. False when the file took them not.
+    bool PutIndex(uint64_t at, uint64_t* mdatEnd);
+    // Takes every sample at or after file offset `cut` out of the index (video
+    // frames with their time codes, sound and caption chunks): the index may
+    // then be written over them.
+    void DropSamplesFrom(uint64_t cut);
     void IndexTimecodeRuns(MovTrackRecord* tc);
     std::vector<TimecodeRun> m_timecodeRuns;
     uint32_t m_previousTimecode = 0;   // the last written frame's own code

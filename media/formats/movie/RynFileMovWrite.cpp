@@ -629,9 +629,40 @@ int RynFileMov::CloseWrite()
     // A failed last flush loses samples the caller was told were taken.
     const int sound = FlushSound();
     const int r = FlushCaptions();
+    uint64_t e = 0;
+    bool indexed = PutIndex(static_cast<uint64_t>(Tell()), &e);
+    // No room for the index after the samples (a full disk, a file-size
+    // limit): the last frames give up their place to it, so that every frame
+    // before them stays readable instead of a file without an index.
+    while (!indexed) {
+        MovTrackRecord* video = FindTrack(0, mov::Code("vide"));
+        if (!video || video->chunkOffsets.empty())
+            break;
+        const uint64_t cut = video->chunkOffsets.back();
+        DropSamplesFrom(cut);
+        Message("Close: %s: no room for the index, the last frame gives its place\n", m_typeName);
+        indexed = PutIndex(cut, &e);
+    }
+    if (!indexed)
+        return 5;
+    Bytes size;
+    size.u64(e);
+    const bool patched = Seek(true, 8) == 0 && PutBytes(size.b);
+    auto* direct = dynamic_cast<RynIoFileUnbuffered*>(GetLib(1));
+    if (!patched || (direct && !direct->WriteBack()))
+        return 5;
+    if (sound != 0)
+        return sound;
+    return r;
+}
+
+bool RynFileMov::PutIndex(uint64_t at, uint64_t* mdatEnd)
+{
+    if (Seek(true, at) != 0)
+        return false;
     if (MovTrackRecord* codes = FindTrack(0, mov::Code("tmcd")); codes && !m_timecodeRuns.empty())
         if (PutTimecodeSamples(codes) != 0)
-            return 5;
+            return false;
     const uint64_t e = static_cast<uint64_t>(Tell());
     MovMovieRecord& m = *m_movie;
     m.nextTrackId = static_cast<uint32_t>(m_trackCount + 1);
@@ -670,21 +701,90 @@ int RynFileMov::CloseWrite()
         caption->width = video->width;
         caption->height = video->height;
     }
-    if (Seek(true, e) != 0)
-        return 5;
-    const bool moov = WriteAtom(mov::Code("moov"), 0, nullptr, 0);
-    // Bytes of a frame that failed to write may lie past the index: cut them.
+    if (Seek(true, e) != 0 || !WriteAtom(mov::Code("moov"), 0, nullptr, 0))
+        return false;
+    // Bytes of a frame that failed to write (or of the frames that gave their
+    // place to the index) may lie past the index: cut them.
     const uint64_t end = static_cast<uint64_t>(Tell());
-    if (moov && GetFileSize() > static_cast<int64_t>(end))
+    auto* direct = dynamic_cast<RynIoFileUnbuffered*>(GetLib(1));
+    if (direct || GetFileSize() > static_cast<int64_t>(end))
         SetFileLength(end);
-    Bytes size;
-    size.u64(e);
-    const bool patched = Seek(true, 8) == 0 && PutBytes(size.b);
-    if (!moov || !patched)
-        return 5;
-    if (sound != 0)
-        return sound;
-    return r;
+    // Through the unbuffered module the index waits in its blocks: written
+    // now, so that a disk without room for it shows here.
+    if (direct && !direct->WriteBack())
+        return false;
+    *mdatEnd = e;
+    return true;
+}
+
+void RynFileMov::DropSamplesFrom(uint64_t cut)
+{
+    for (int i = 0; i < m_trackCount; ++i) {
+        MovTrackRecord* t = m_tracks[i];
+        if (t->handlerType == mov::Code("vide")) {
+            size_t kept = 0;
+            while (kept < t->chunkOffsets.size() && t->chunkOffsets[kept] < cut)
+                ++kept;
+            if (kept == t->chunkOffsets.size())
+                continue;
+            t->chunkOffsets.resize(kept);
+            t->sampleSizes.resize(kept);
+            t->writtenCount = static_cast<uint32_t>(kept);
+            const uint32_t duration = t->timeToSample.empty() ? 0 : t->timeToSample[0].duration;
+            t->timeToSample.assign(1, {t->writtenCount, duration});
+            const ZAVTimeBase rate(static_cast<int64_t>(t->mediaTimeScale), static_cast<int64_t>(duration));
+            // The time codes of the frames that went.
+            uint64_t frames = 0;
+            size_t runs = 0;
+            for (; runs < m_timecodeRuns.size() && frames < kept; ++runs) {
+                TimecodeRun& r = m_timecodeRuns[runs];
+                r.frames = static_cast<uint32_t>(std::min<uint64_t>(r.frames, kept - frames));
+                frames += r.frames;
+            }
+            m_timecodeRuns.resize(runs);
+            if (MovTrackRecord* tc = FindTrack(0, mov::Code("tmcd"))) {
+                tc->writtenCount = static_cast<uint32_t>(frames);
+                tc->timeToSample.clear();
+                for (const TimecodeRun& r : m_timecodeRuns)
+                    tc->timeToSample.push_back({1, r.frames * duration});
+                SetFrameDurations(*m_movie, tc, rate);
+            }
+            SetFrameDurations(*m_movie, t, rate);
+        } else if (t->handlerType == mov::Code("soun") || t->handlerType == mov::Code("clcp")) {
+            const bool sound = t->handlerType == mov::Code("soun");
+            while (t->writtenCount > 0 && t->chunkOffsets.size() >= t->writtenCount &&
+                   t->sampleToChunk.size() >= t->writtenCount && t->chunkOffsets[t->writtenCount - 1] >= cut) {
+                const uint32_t k = t->writtenCount - 1;
+                const uint32_t n = t->sampleToChunk[k].samplesPerChunk;
+                t->chunkOffsets.resize(k);
+                t->sampleToChunk.resize(k);
+                t->writtenCount = k;
+                if (!t->timeToSample.empty())
+                    t->timeToSample[0].count -= std::min(t->timeToSample[0].count, n);
+                if (t->uniformSize != 0 || sound) {
+                    if (!t->sampleSizes.empty())
+                        t->sampleSizes[0] -= std::min(t->sampleSizes[0], n);
+                } else {
+                    t->sampleSizes.resize(t->sampleSizes.size() - std::min<size_t>(t->sampleSizes.size(), n));
+                }
+                if (sound) {
+                    t->mediaDuration = t->sampleSizes.empty() ? 0 : t->sampleSizes[0];
+                    if (t == FindTrack(0, mov::Code("soun")))
+                        m_movie->audioSampleFrames -= std::min<uint64_t>(m_movie->audioSampleFrames, n);
+                } else {
+                    m_movie->captionSamples -= std::min<uint64_t>(m_movie->captionSamples, n);
+                }
+            }
+        }
+    }
+    // Sound and captions span no more than the movie now does.
+    for (int i = 0; i < m_trackCount; ++i) {
+        MovTrackRecord* t = m_tracks[i];
+        if (t->handlerType == mov::Code("soun") || t->handlerType == mov::Code("clcp"))
+            t->tkhdDuration = std::min<uint64_t>(t->tkhdDuration, m_movie->duration);
+        if (t->handlerType == mov::Code("clcp"))
+            t->mediaDuration = std::min<uint64_t>(t->mediaDuration, m_movie->duration);
+    }
 }
 
 bool RynFileMov::WriteAtom(uint32_t type, int depth, MovTrackRecord* track, uint32_t parentType)

@@ -52,6 +52,8 @@ struct Recipe {
     // Frames lost before a capture's frame: from frame `at` on the codes
     // run `frames` further (at, frames pairs, in order).
     std::vector<std::pair<int, int>> timeCodeBreaks;
+    // As a capture engine does: no frame after the first failed write.
+    bool stopAtFailure = false;
 };
 
 // The time code the recipe gives frame f (its breaks included).
@@ -120,7 +122,7 @@ inline Written WriteMovie(const std::string& path, const Recipe& s, RynLib* io =
         if (status != 0 && w.writeStatus == 0)
             w.writeStatus = status;
     };
-    for (int i = 0; i < s.frames; ++i) {
+    for (int i = 0; i < s.frames && !(s.stopAtFailure && w.writeStatus != 0); ++i) {
         const int f = s.firstFrame + i;
         RynDataVideoImage image;
         image.SetType64(1, s.width);

@@ -7,8 +7,15 @@
 #include "base/tests/support/OutsideTools.h"
 #include "media/core/RynDataBuffer.h"
 #include "media/core/RynDataControl.h"
+#include "media/core/file/RynIoFileUnbuffered.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -465,6 +472,102 @@ TEST(RynFileMovWrite, WriteFailuresReachTheCaller)
         movtest::Written w = movtest::WriteMovie(path, s, &io);
         EXPECT_EQ(w.writeStatus, c.write);
         EXPECT_EQ(w.closeStatus, c.close);
+    }
+}
+
+// A capture that runs into a file-size limit (SIGXFSZ ignored, as under
+// `prlimit --fsize`): the frames already written stay readable, for ffprobe
+// and for our reader, buffered and unbuffered. Where the limit leaves room
+// after the last whole frame the index goes there; where it falls exactly at
+// a frame's start the last frame gives its place to the index (a file
+// without one would lose every frame).
+TEST(RynFileMovWrite, AFileSizeLimitLeavesTheFramesWrittenReadable)
+{
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
+    fmttest::TempFolder tmp;
+    movtest::Recipe s;
+    s.frames = 12;
+    s.channels = 4;
+    s.captions = false;
+    s.stopAtFailure = true;
+    // Writes the recipe through the buffered or the unbuffered module, in a
+    // child under the limit (0: none); the child's exit status is returned.
+    auto write = [&](const std::string& path, bool direct, int64_t limit) {
+        const pid_t child = fork();
+        if (child == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            rlimit r{static_cast<rlim_t>(limit), static_cast<rlim_t>(limit)};
+            if (limit > 0 && setrlimit(RLIMIT_FSIZE, &r) != 0)
+                _exit(90);
+            if (direct) {
+                RynIoFileUnbuffered io;
+                RynDataFile f = fmttest::FileData(path, true, false);
+                if (io.Set(&f) != 0 || io.Open() != 0)
+                    _exit(91);
+                movtest::WriteMovie(path, s, &io);
+                io.Close();
+            } else {
+                movtest::WriteMovie(path, s);
+            }
+            _exit(0);
+        }
+        int status = -1;
+        waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 100;
+    };
+    for (const bool direct : {false, true}) {
+        SCOPED_TRACE(direct ? "unbuffered" : "buffered");
+        const std::string whole = tmp.path + "/whole.mov";
+        ASSERT_EQ(write(whole, direct, 0), 0);
+        std::vector<uint64_t> starts;
+        {
+            movtest::Reader r(whole);
+            ASSERT_EQ(r.open, 0);
+            starts = r.mov.FindTrack(0, mov::Code("vide"))->chunkOffsets;
+        }
+        ASSERT_EQ(starts.size(), size_t(s.frames));
+        const movtest::Written w = movtest::WriteMovie(tmp.path + "/reference.mov", s);
+        const struct {
+            const char* name;
+            int64_t limit;
+            size_t frames;   // what the file keeps
+        } cases[] = {
+            {"room after frame 7", static_cast<int64_t>(starts[7]) + 200000, 7},
+            {"limit at frame 7's start", static_cast<int64_t>(starts[7]), 6},
+            {"limit 100 bytes before frame 9", static_cast<int64_t>(starts[9]) - 100, 8},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.name);
+            const std::string path = tmp.path + "/limited.mov";
+            ASSERT_EQ(write(path, direct, c.limit), 0);
+            struct stat st {};
+            ASSERT_EQ(stat(path.c_str(), &st), 0);
+            EXPECT_LE(st.st_size, c.limit);
+            // 'moov' follows 'mdat'; unbuffered, the file ends with it:
+            // nothing of a frame that gave its place is left after it.
+            const std::string bytes = ReadAll(path);
+            const uint64_t e = Be64(bytes, 8);
+            ASSERT_LT(e + 8, bytes.size());
+            EXPECT_EQ(Be32(bytes, static_cast<size_t>(e) + 4), mov::Code("moov"));
+            if (direct) {
+                EXPECT_EQ(e + Be32(bytes, static_cast<size_t>(e)), bytes.size());
+            }
+            EXPECT_EQ(Probe(path, "v:0", "stream=nb_frames"), std::to_string(c.frames));
+            movtest::Reader r(path);
+            ASSERT_EQ(r.open, 0);
+            for (size_t f = 0; f < c.frames; ++f)
+                EXPECT_TRUE(r.Frame(static_cast<int64_t>(f)) == w.frames[f]) << "frame " << f;
+            // ffmpeg's copy of the video stream: the frames kept, whole.
+            int ran = 0;
+            zavtest::RunShell("ffmpeg -v error -y -i '" + path + "' -map 0:v:0 -c copy -f rawvideo '" + tmp.path +
+                                  "/v.raw' 2>&1",
+                              &ran);
+            ASSERT_EQ(ran, 0);
+            std::string kept;
+            for (size_t f = 0; f < c.frames; ++f)
+                kept += w.frames[f];
+            EXPECT_TRUE(ReadAll(tmp.path + "/v.raw") == kept);
+        }
     }
 }
 
