@@ -37,6 +37,44 @@ const ByteRow kByteRows[] = {
     {4, 1, 4, 0, {3, 2, 1, 0}},
 };
 
+// A row's rearrangement with the sample sizes fixed at compile time: the
+// loop over a frame's samples (16 channels of 1,601) is a few moves each,
+// where the general loop tested every output byte of every sample.
+using Rearrange = void (*)(const uint8_t* p, uint8_t* q, uint64_t samples, const int8_t* out);
+
+template <int From, int To>
+void RearrangeSamples(const uint8_t* p, uint8_t* q, uint64_t samples, const int8_t* out)
+{
+    int8_t map[To];
+    for (int k = 0; k < To; ++k)
+        map[k] = out[k];   // every row names an input byte for each output byte
+    for (uint64_t i = 0; i < samples; ++i, p += From, q += To)
+        for (int k = 0; k < To; ++k)
+            q[k] = p[map[k]];
+}
+
+template <int From>
+Rearrange RearrangeFrom(int toBytes)
+{
+    switch (toBytes) {
+    case 1: return &RearrangeSamples<From, 1>;
+    case 2: return &RearrangeSamples<From, 2>;
+    case 3: return &RearrangeSamples<From, 3>;
+    default: return &RearrangeSamples<From, 4>;
+    }
+}
+
+// fromBytes and toBytes are 1 to 4 (a table row matched them).
+Rearrange RearrangeFor(int fromBytes, int toBytes)
+{
+    switch (fromBytes) {
+    case 1: return RearrangeFrom<1>(toBytes);
+    case 2: return RearrangeFrom<2>(toBytes);
+    case 3: return RearrangeFrom<3>(toBytes);
+    default: return RearrangeFrom<4>(toBytes);
+    }
+}
+
 uint64_t BlockBytes(const ZAVAudioBase& f, uint64_t frames)
 {
     return frames * static_cast<uint64_t>(f.GetChannels()) * static_cast<uint64_t>(f.GetBytesPerSample());
@@ -149,13 +187,7 @@ bool ConvertBytes(const ZAVAudioBase& a, const uint8_t* p, const ZAVAudioBase& b
         if (row.fromBytes != fromBytes || row.fromBig != fromBig || row.toBytes != toBytes || row.toBig != toBig)
             continue;
         const uint64_t samples = frames * static_cast<uint64_t>(a.GetChannels());
-        for (uint64_t i = 0; i < samples; ++i) {
-            const uint8_t* in = p + i * fromBytes;
-            uint8_t* out = q + i * toBytes;
-            for (int k = 0; k < 4; ++k)
-                if (row.out[k] >= 0)
-                    out[k] = in[row.out[k]];
-        }
+        RearrangeFor(fromBytes, toBytes)(p, q, samples, row.out);
         return true;
     }
     return false;
