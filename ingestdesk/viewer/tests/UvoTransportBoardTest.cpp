@@ -226,18 +226,24 @@ TEST_P(TransportCaptionRate, SideCaptionFilesAreTimedAtTheCaptureRate)
     movieCode[8] = ':';   // the caption file writes every label with ':'
     EXPECT_EQ(label, movieCode);
 
-    // ffmpeg places the first caption packet at the movie's first frame.
-    const std::string pts = FirstLine(shellOut("ffprobe -v error -show_entries packet=pts_time -of csv=p=0 '" +
-                                               dir_ + "/cc.mcc' 2>&1"));
-    const int64_t first = ZAVTimeCode(movieCode.c_str(), rate, drop, true).GetFrame();
-    const double seconds = double(first) * double(c.duration) / double(c.rate);
-    EXPECT_NEAR(std::atof(pts.c_str()), seconds, 0.5 * double(c.duration) / double(c.rate))
-        << "ffprobe: " << pts << ", movie " << movieCode;
+    // ffmpeg places the caption packets one a frame from the movie's first
+    // frame on. Above 30 frames a second both count every frame (frame
+    // numbers 00 to 59 at 59.94), not frame pairs.
+    std::istringstream times(shellOut("ffprobe -v error -show_entries packet=pts_time -of csv=p=0 '" + dir_ +
+                                      "/cc.mcc' 2>&1"));
+    const int64_t first = ZAVTimeCode(movieCode.c_str(), rate, drop, false).GetFrame();
+    const double frame = double(c.duration) / double(c.rate);
+    int64_t packets = 0;
+    for (std::string pts; std::getline(times, pts) && packets < 12; ++packets)
+        EXPECT_NEAR(std::atof(pts.c_str()), double(first + packets) * frame, 0.5 * frame)
+            << "packet " << packets << " ffprobe: " << pts << ", movie " << movieCode;
+    EXPECT_EQ(packets, 12) << "caption packets read by ffprobe";
 }
 
 INSTANTIATE_TEST_SUITE_P(Rates, TransportCaptionRate,
                          ::testing::Values(CaptionRateCase{"1080i50", VRD_FORMAT_1080i_5000, "25", 25000, 1000},
-                                           CaptionRateCase{"1080p25", VRD_FORMAT_1080p_2500, "25", 25000, 1000}),
+                                           CaptionRateCase{"1080p25", VRD_FORMAT_1080p_2500, "25", 25000, 1000},
+                                           CaptionRateCase{"720p59_94", VRD_FORMAT_720p_5994, "60DF", 60000, 1001}),
                          [](const ::testing::TestParamInfo<CaptionRateCase> &info) {
                              return std::string(info.param.name);
                          });

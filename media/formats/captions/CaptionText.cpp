@@ -55,17 +55,20 @@ bool IsDropFrameBase(const ZAVTimeBase& tb)
     return tb.GetFrameDuration() > 0 && tb.GetFrameTimeScale() % tb.GetFrameDuration() != 0;
 }
 
-int64_t CaptionFrameFromHmsf(const uint32_t hmsf[4], const ZAVTimeBase& tb, bool drop)
+int64_t CaptionFrameFromHmsf(const uint32_t hmsf[4], const ZAVTimeBase& tb, bool drop, bool pairs)
 {
     ZAVTimeCode tc;
+    tc.SetStdTcForHighRates(pairs);
     tc.SetHmsf(hmsf[0], hmsf[1], hmsf[2], hmsf[3], tb, drop);
     return tc.GetFrame();
 }
 
-std::string CaptionTimeCodeText(int64_t frame, const ZAVTimeBase& tb, bool drop)
+std::string CaptionTimeCodeText(int64_t frame, const ZAVTimeBase& tb, bool drop, bool pairs)
 {
     std::string text;
-    ZAVTimeCode(static_cast<uint32_t>(frame < 0 ? 0 : frame)).QueryString(text, tb, drop);
+    ZAVTimeCode tc(static_cast<uint32_t>(frame < 0 ? 0 : frame));
+    tc.SetStdTcForHighRates(pairs);
+    tc.QueryString(text, tb, drop);
     return text;
 }
 

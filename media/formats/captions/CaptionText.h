@@ -69,7 +69,12 @@ int ReadWholeCaptionFile(RynFile& file, std::vector<uint8_t>* text, int64_t maxB
 bool IsDropFrameBase(const ZAVTimeBase& tb);
 
 // Frame count from hours, minutes, seconds and frames under a time base.
-int64_t CaptionFrameFromHmsf(const uint32_t hmsf[4], const ZAVTimeBase& tb, bool drop);
+// Above 30 frames a second the frame field counts either every frame (00
+// to 59 at 59.94, as the MCC's rate line and the movie's time-code track
+// say) or, with `pairs`, frame pairs (standard time code, 00 to 29: the
+// SCC, whose labels every reader takes at 30 a second).
+int64_t CaptionFrameFromHmsf(const uint32_t hmsf[4], const ZAVTimeBase& tb, bool drop, bool pairs);
 
-// "hh:mm:ss:ff" (";" before the frames for drop frame).
-std::string CaptionTimeCodeText(int64_t frame, const ZAVTimeBase& tb, bool drop);
+// "hh:mm:ss:ff" (";" before the frames for drop frame), frames counted as
+// CaptionFrameFromHmsf reads them.
+std::string CaptionTimeCodeText(int64_t frame, const ZAVTimeBase& tb, bool drop, bool pairs);

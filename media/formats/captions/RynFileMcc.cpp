@@ -173,8 +173,11 @@ int RynFileMcc::Write(RynData* data)
         EncodePacket(reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(address)), static_cast<size_t>(length));
     if (packet.empty())
         return 5;
+    // Labels count every frame at the rate line's rate, as ffmpeg reads them
+    // and as the movie's time-code track counts: frame pairs would label
+    // two frames alike at 50 and 59.94.
     const ZAVTimeBase tb = MediaCaptionTimeBase(m_media);
-    std::string line = CaptionTimeCodeText(index + origin, tb, IsDropFrameBase(tb));
+    std::string line = CaptionTimeCodeText(index + origin, tb, IsDropFrameBase(tb), false);
     for (char& c : line)
         if (c == ';')
             c = ':';
@@ -280,7 +283,7 @@ int RynFileMcc::ParseText(const uint8_t* data, size_t size, const ZAVTimeBase& f
         if (bytes[0] != 0x61 || bytes[1] != 0x01)
             continue;
         Entry e;
-        e.time = CaptionFrameFromHmsf(hmsf, tb, rateKnown ? rateDrop : drop);
+        e.time = CaptionFrameFromHmsf(hmsf, tb, rateKnown ? rateDrop : drop, false);
         e.bytes.assign(bytes.begin() + 3, bytes.end() - 1);
         m_entries.push_back(std::move(e));
     }

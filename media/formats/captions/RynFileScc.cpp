@@ -66,7 +66,7 @@ int RynFileScc::ParseText(const uint8_t* data, size_t size, const ZAVTimeBase& t
         if (!c.TakeTimeCode(hmsf, &drop) || !c.Take('\t'))
             return 21;
         Run run;
-        run.start = CaptionFrameFromHmsf(hmsf, timeBase, drop);
+        run.start = CaptionFrameFromHmsf(hmsf, timeBase, drop, true);
         for (;;) {
             if (c.Take('\n') || (c.Peek() == '\r' && c.Peek(1) == '\n' && (c.Skip(2), true)))
                 break;
@@ -124,7 +124,7 @@ int RynFileScc::Flush()
     int result = 0;
     if (keep > 0) {
         const ZAVTimeBase tb = MediaTimeBase();
-        std::string line = CaptionTimeCodeText(m_runStart, tb, IsDropFrameBase(tb));
+        std::string line = CaptionTimeCodeText(m_runStart, tb, IsDropFrameBase(tb), true);
         line += '\t';
         char hex[8];
         for (size_t i = 0; i < keep; ++i) {

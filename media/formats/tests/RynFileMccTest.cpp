@@ -14,9 +14,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
+#include <sstream>
 
 namespace {
 
@@ -169,6 +172,21 @@ std::vector<std::pair<int64_t, Bytes>> HiCaption()
     return out;
 }
 
+// Each packet is read back, byte for byte, at its frame.
+void ExpectPacketsAtTheirFrames(RynFileMcc& mcc, const std::vector<std::pair<int64_t, Bytes>>& packets)
+{
+    for (const auto& p : packets) {
+        RynDataAncillary a;
+        a.SetType64(2, p.first);
+        ASSERT_EQ(mcc.Read(&a), 0);
+        int64_t length = 0, address = 0;
+        a.QueryType64(10, &length);
+        a.QueryType64(9, &address);
+        ASSERT_EQ(length, static_cast<int64_t>(p.second.size())) << "frame " << p.first;
+        EXPECT_EQ(memcmp(reinterpret_cast<void*>(static_cast<intptr_t>(address)), p.second.data(), p.second.size()), 0);
+    }
+}
+
 TEST(RynFileMcc, WrittenFileReadsBackAndCarriesTheRateLine)
 {
     TempFolder tmp;
@@ -186,16 +204,7 @@ TEST(RynFileMcc, WrittenFileReadsBackAndCarriesTheRateLine)
     fmttest::Attach(mcc, *io, path, false);
     SetRate(mcc, 25, 1);  // the file's rate line wins over the clip's
     ASSERT_EQ(mcc.Open(), 0);
-    for (const auto& p : packets) {
-        RynDataAncillary a;
-        a.SetType64(2, p.first);
-        ASSERT_EQ(mcc.Read(&a), 0);
-        int64_t length = 0, address = 0;
-        a.QueryType64(10, &length);
-        a.QueryType64(9, &address);
-        ASSERT_EQ(length, static_cast<int64_t>(p.second.size()));
-        EXPECT_EQ(memcmp(reinterpret_cast<void*>(static_cast<intptr_t>(address)), p.second.data(), p.second.size()), 0);
-    }
+    ExpectPacketsAtTheirFrames(mcc, packets);
     RynDataAncillary none;
     none.SetType64(2, 5);
     mcc.Read(&none);
@@ -204,6 +213,48 @@ TEST(RynFileMcc, WrittenFileReadsBackAndCarriesTheRateLine)
     EXPECT_EQ(length, 0);
     EXPECT_EQ(mcc.Close(), 0);
     EXPECT_EQ(mcc.Close(), 1);
+}
+
+// Above 30 frames a second every frame has its own label (frame numbers up
+// to 59 at 59.94, as the rate line and the movie's time-code track count),
+// reads back at its frame, and ffmpeg places each packet at its frame.
+TEST(RynFileMcc, LabelsAboveThirtyFramesASecondCountEveryFrame)
+{
+    ZAV_NEED_TOOLS("ffprobe");
+    struct Case {
+        int64_t scale, duration, fps;
+        const char* rate;
+    };
+    for (const Case c : {Case{60000, 1001, 60, "60DF"}, Case{50000, 1000, 50, "50"}}) {
+        SCOPED_TRACE(c.rate);
+        TempFolder tmp;
+        const std::string path = tmp.path + "/a.mcc";
+        const auto packets = HiCaption();
+        WriteMcc(path, packets, c.scale, c.duration);
+        const std::string text = fmttest::ReadAll(path);
+        EXPECT_NE(text.find(std::string("\nTime Code Rate=") + c.rate + "\n\n"), std::string::npos);
+        std::string missing;
+        for (const auto& p : packets) {
+            char label[16];
+            snprintf(label, sizeof label, "\n00:00:%02d:%02d\t", int(p.first / c.fps), int(p.first % c.fps));
+            if (text.find(label) == std::string::npos)
+                missing += label + 1;
+        }
+        EXPECT_EQ(missing, "") << text.substr(0, 400);
+        auto io = fmttest::OpenIo(path, false);
+        RynFileMcc mcc;
+        fmttest::Attach(mcc, *io, path, false);
+        ASSERT_EQ(mcc.Open(), 0);
+        ExpectPacketsAtTheirFrames(mcc, packets);
+        EXPECT_EQ(mcc.Close(), 0);
+        std::istringstream times(
+            zavtest::RunShell("ffprobe -v error -show_entries packet=pts_time -of csv=p=0 '" + path + "' 2>&1"));
+        const double frame = double(c.duration) / double(c.scale);
+        size_t n = 0;
+        for (std::string pts; std::getline(times, pts) && n < packets.size(); ++n)
+            EXPECT_NEAR(std::atof(pts.c_str()), double(packets[n].first) * frame, 0.5 * frame) << "packet " << n;
+        EXPECT_EQ(n, packets.size());
+    }
 }
 
 TEST(RynFileMcc, FfmpegDecodesOurFileWithTheRightTextAndTimes)
