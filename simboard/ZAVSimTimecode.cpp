@@ -5,6 +5,8 @@ uint32_t ZAVSimTimecode::NominalFps(uint32_t num, uint32_t den) {
   return static_cast<uint32_t>((static_cast<uint64_t>(num) + den - 1) / den);
 }
 
+bool ZAVSimTimecode::FieldMarkInHighWord(uint32_t num, uint32_t den) { return NominalFps(num, den) == 50; }
+
 bool ZAVSimTimecode::IsDropFrame(uint32_t num, uint32_t den) {
   uint32_t fps = NominalFps(num, den);
   return den == 1001 && (fps == 30 || fps == 60);
@@ -43,8 +45,10 @@ void ZAVSimTimecode::Words(uint64_t count, uint32_t num, uint32_t den, uint32_t 
   }
   uint32_t low = (f % 10) | ((f / 10) << 8) | ((s % 10) << 16) | ((s / 10) << 24);
   if (IsDropFrame(num, den)) low |= 1u << 10;
-  if (field) low |= 1u << 27;
   uint32_t hi = (m % 10) | ((m / 10) << 8) | ((h % 10) << 16) | ((h / 10) << 24);
+  // The field mark is bit 27 at 48 and 60, bit 59 (the high word's 27) in
+  // the 25-frame family, where bit 27 is a binary group flag.
+  if (field) (FieldMarkInHighWord(num, den) ? hi : low) |= 1u << 27;
   words[0] = kReceived | (dbbSource & 0xFF);
   words[1] = low;
   words[2] = hi;
@@ -53,7 +57,7 @@ void ZAVSimTimecode::Words(uint64_t count, uint32_t num, uint32_t den, uint32_t 
 uint64_t ZAVSimTimecode::CountFromWords(const uint32_t w[3], uint32_t num, uint32_t den) {
   const uint64_t fps = NominalFps(num, den);
   uint64_t f = (w[1] & 0xF) + 10 * ((w[1] >> 8) & 3);
-  if (fps > 30) f = 2 * f + ((w[1] >> 27) & 1);
+  if (fps > 30) f = 2 * f + ((w[FieldMarkInHighWord(num, den) ? 2 : 1] >> 27) & 1);
   uint64_t s = ((w[1] >> 16) & 0xF) + 10 * ((w[1] >> 24) & 7);
   uint64_t m = (w[2] & 0xF) + 10 * ((w[2] >> 8) & 7);
   uint64_t h = ((w[2] >> 16) & 0xF) + 10 * ((w[2] >> 24) & 3);

@@ -24,4 +24,7 @@ public:
   // Nominal frames per second (30 for 29.97) and whether it drops frames.
   static uint32_t NominalFps(uint32_t rateNum, uint32_t rateDen);
   static bool IsDropFrame(uint32_t rateNum, uint32_t rateDen);
+  // Above 30 fps: whether the field mark of a frame pair's second frame
+  // sits in the high word (50 fps) rather than the low word (48, 60).
+  static bool FieldMarkInHighWord(uint32_t rateNum, uint32_t rateDen);
 };

@@ -433,6 +433,28 @@ TEST(SimTimecode, DropFrameCountsAndWords) {
   EXPECT_TRUE(w[1] & (1u << 10));
 }
 
+// Above 30 fps the digits count frame pairs and the field mark tells the two
+// frames apart: bit 27 at 59.94, bit 59 at 50, where the card's own
+// time-code words and the device's decoder have it.
+TEST(SimTimecode, FieldMarkOfHighRates) {
+  struct Case {
+    uint32_t num, den;
+    int word;  // 1 low, 2 high
+  };
+  for (const Case c : {Case{60000, 1001, 1}, Case{50000, 1000, 2}}) {
+    SCOPED_TRACE(c.num);
+    uint32_t w[3];
+    ZAVSimTimecode::Words(301, c.num, c.den, 0, w);
+    EXPECT_EQ(w[1] & 0xF, 0u);  // pair 150: frame digits 00 at both rates
+    EXPECT_TRUE(w[c.word] & (1u << 27));
+    EXPECT_FALSE(w[3 - c.word] & (1u << 27));
+    EXPECT_EQ(ZAVSimTimecode::CountFromWords(w, c.num, c.den), 301u);
+    ZAVSimTimecode::Words(300, c.num, c.den, 0, w);
+    EXPECT_FALSE((w[1] | w[2]) & (1u << 27));
+    EXPECT_EQ(ZAVSimTimecode::CountFromWords(w, c.num, c.den), 300u);
+  }
+}
+
 TEST(SimAudioTone, CadenceAt2997) {
   std::vector<uint32_t> counts;
   for (uint64_t t = 0; t < 10; ++t) counts.push_back(ZAVSimAudioTone::SamplesOfFrame(t, 30000, 1001));

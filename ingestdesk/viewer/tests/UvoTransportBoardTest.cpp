@@ -243,7 +243,8 @@ TEST_P(TransportCaptionRate, SideCaptionFilesAreTimedAtTheCaptureRate)
 INSTANTIATE_TEST_SUITE_P(Rates, TransportCaptionRate,
                          ::testing::Values(CaptionRateCase{"1080i50", VRD_FORMAT_1080i_5000, "25", 25000, 1000},
                                            CaptionRateCase{"1080p25", VRD_FORMAT_1080p_2500, "25", 25000, 1000},
-                                           CaptionRateCase{"720p59_94", VRD_FORMAT_720p_5994, "60DF", 60000, 1001}),
+                                           CaptionRateCase{"720p59_94", VRD_FORMAT_720p_5994, "60DF", 60000, 1001},
+                                           CaptionRateCase{"720p50", VRD_FORMAT_720p_5000, "50", 50000, 1000}),
                          [](const ::testing::TestParamInfo<CaptionRateCase> &info) {
                              return std::string(info.param.name);
                          });
