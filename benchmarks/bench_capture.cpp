@@ -385,6 +385,28 @@ void BM_MemcpyFrame(benchmark::State& state)
 }
 BENCHMARK(BM_MemcpyFrame)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
 
+// A memcpy of one frame of the case from and into memory the cache does not
+// hold, as the capture's one copy is (from the board's ring into the next
+// pool frame): 16 source and 16 destination frames in turn (90 MB at 1080,
+// 350 MB at 2160p, beyond the 32 MB cache), every frame touched before.
+void BM_MemcpyFrameCold(benchmark::State& state)
+{
+    const Case& c = kCases[state.range(0)];
+    const uint64_t bytes = V210Bytes(c.width, c.height);
+    constexpr size_t kFrames = 16;
+    std::vector<std::vector<uint8_t>> from(kFrames, std::vector<uint8_t>(bytes, 1));
+    std::vector<std::vector<uint8_t>> to(kFrames, std::vector<uint8_t>(bytes, 2));
+    size_t k = 0;
+    for (auto _ : state) {
+        std::memcpy(to[k].data(), from[(k + 7) % kFrames].data(), bytes);
+        benchmark::DoNotOptimize(to[k].data());
+        k = (k + 1) % kFrames;
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes));
+    state.SetLabel(c.name);
+}
+BENCHMARK(BM_MemcpyFrameCold)->Arg(0)->Arg(2)->Unit(benchmark::kMillisecond);
+
 // ffmpeg muxing the same raw v210 stream from a pipe into a movie in the
 // same folder: its CPU per frame and the rate it wrote at.
 void BM_FfmpegRawPipe(benchmark::State& state)
