@@ -195,6 +195,11 @@ private:
   uint8_t* MetaAudio(uint32_t frame);
   uint8_t* MetaAnc(uint32_t frame, uint32_t field);
   uint8_t* CardFrame(const zavsim::RingState& r, uint32_t frame, uint64_t* capacity);
+  // The Ringflow command under the board lock; an init names the card
+  // memory its frames span (`populate`, `populateBytes`).
+  bool RingflowCommandHeld(uint32_t command, uint32_t code, uint32_t v1, uint32_t v2, uint32_t v3, uint32_t v4,
+                           const uint8_t options[8], const zavsim::ZAVSimRaster* raster, uint8_t** populate,
+                           uint64_t* populateBytes);
   zavsim::ZAVSimOutputHistory* History(uint32_t channel);
   void AdvanceRings(int64_t now);
   void RunRing(uint32_t code, zavsim::RingState& r, int64_t now);

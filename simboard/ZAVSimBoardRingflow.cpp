@@ -5,6 +5,8 @@
 // controlled clock steps it exactly.
 #include <algorithm>
 #include <cstring>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "simboard/ZAVDriverProtocol.h"
 #include "simboard/ZAVRobustMutex.h"
@@ -133,8 +135,39 @@ uint32_t ZAVSimBoard::AudioChannels(uint32_t audioSystem) {
   return (v >> 20) & 1 ? 16 : (v >> 16) & 1 ? 8 : 6;
 }
 
+namespace {
+// Makes card memory present and writable in this process. Shared memory gets
+// its pages, and each process its page tables, on first touch: without this
+// the first round of a ring paid a page fault per 4 KiB inside the transfer
+// (a 2160p frame: 5,400 of them). Contents are kept (a program may have
+// written the frames through the mapped memory already).
+void PopulatePages(uint8_t* at, uint64_t bytes) {
+  const uint64_t page = static_cast<uint64_t>(sysconf(_SC_PAGESIZE));
+  const uint64_t start = reinterpret_cast<uintptr_t>(at) / page * page;
+  const uint64_t end = reinterpret_cast<uintptr_t>(at) + bytes;
+#ifdef MADV_POPULATE_WRITE
+  if (madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE) == 0) return;
+#endif
+  // Older kernels: a read of every page maps it.
+  volatile uint8_t sink = 0;
+  for (uint64_t p = start; p < end; p += page) sink = sink + *reinterpret_cast<volatile uint8_t*>(p);
+  (void)sink;
+}
+}  // namespace
+
 bool ZAVSimBoard::RingflowCommand(uint32_t command, uint32_t code, uint32_t v1, uint32_t v2, uint32_t v3,
                                   uint32_t v4, const uint8_t options[8], const ZAVSimRaster* raster) {
+  uint8_t* populate = nullptr;
+  uint64_t populateBytes = 0;
+  const bool ok = RingflowCommandHeld(command, code, v1, v2, v3, v4, options, raster, &populate, &populateBytes);
+  // Outside the board lock: other channels' rings keep running meanwhile.
+  if (ok && populate && populateBytes > 0) PopulatePages(populate, populateBytes);
+  return ok;
+}
+
+bool ZAVSimBoard::RingflowCommandHeld(uint32_t command, uint32_t code, uint32_t v1, uint32_t v2, uint32_t v3,
+                                      uint32_t v4, const uint8_t options[8], const ZAVSimRaster* raster,
+                                      uint8_t** populate, uint64_t* populateBytes) {
   const uint32_t channel = ChannelOfCode(code);
   if (channel >= 8) return false;
   ZAVRobustGuard g(Mutex());
@@ -167,6 +200,11 @@ bool ZAVSimBoard::RingflowCommand(uint32_t command, uint32_t code, uint32_t v1, 
       r.lastTick = FrameTick(channel, now);
       for (uint32_t f = v1; f <= v2; ++f)
         if (ZAVSimFrameMeta* meta = Meta(f)) meta->picture = ZAVSimPictureMark{};
+      uint64_t capacity = 0;
+      if (uint8_t* first = CardFrame(r, v1, &capacity)) {
+        *populate = first;
+        *populateBytes = static_cast<uint64_t>(v2 - v1 + 1) * ras.frameBytes;
+      }
       return true;
     }
     case 1:   // start at the next frame

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <sys/resource.h>
 #include <cstring>
 #include <vector>
 
@@ -349,6 +350,30 @@ TEST_F(RingflowTest, PlayoutIsReadBackInOrderAndStarvingRepeats) {
   ASSERT_TRUE(board_->ReadPlayedFrame(1, board_->PlayedCount(1) - 1, &p, nullptr, 0, nullptr, 0, nullptr));
   EXPECT_EQ(p.repeat, 1u);
   EXPECT_EQ(p.cookie, 0xC0DE0000u + 39);
+}
+
+// A ring's init makes its card frames present in the process that set it up:
+// the first round of playout transfers costs no page fault per 4 KiB of frame.
+TEST_F(RingflowTest, TheFirstRoundOfAPlayoutRingCostsNoPageFaults) {
+  ZAVSimRaster raster = Raster();
+  raster.height = raster.frameBytes / raster.rowBytes;
+  uint8_t options[8] = {1, 1, 0, 0, 0, 0, 0, 0};
+  ASSERT_TRUE(board_->RingflowCommand(0, kPlay1, 0, 4, 0, 1, options, &raster));
+  const uint32_t frameBytes = raster.rowBytes * raster.height;
+  std::vector<uint8_t> picture(frameBytes, 0x40);
+  std::vector<int32_t> audio(1602 * 8, 1);
+  rusage before{}, after{};
+  getrusage(RUSAGE_THREAD, &before);
+  for (uint32_t n = 0; n < 5; ++n) {
+    Xfer x(kPlay1);
+    x.SetDesc(32, picture.data(), frameBytes);
+    x.SetDesc(56, audio.data(), static_cast<uint32_t>(audio.size() * 4));
+    ASSERT_TRUE(board_->RingflowTransfer(x.m, 600));
+  }
+  getrusage(RUSAGE_THREAD, &after);
+  const long pages = 5L * long(frameBytes / 4096);
+  // Before: one fault a page and more (1,280 and up here).
+  EXPECT_LT(after.ru_minflt - before.ru_minflt, pages / 2);
 }
 
 TEST_F(RingflowTest, LoopbackCapturesWhatAnOutputPlays) {
