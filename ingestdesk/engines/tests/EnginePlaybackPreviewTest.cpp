@@ -104,7 +104,9 @@ void SetPreview(EnginePlayback& e, int64_t frames, bool preview, bool captions)
 void Play(Rig& rig, int64_t frames)
 {
     ASSERT_EQ(rig.engine.Open(), 0);
-    // Play right after Open: the device gets each frame of the clip once.
+    ASSERT_EQ(Command(rig.engine, 1, 0), 0);
+    ASSERT_TRUE(WaitFor([&] { return rig.device.Frames().size() == 1; }));
+    // Play starts with the frame of the go-to's still.
     ASSERT_EQ(Command(rig.engine, 7, 0, 100), 0);
     // Large pictures under the thread checker on a busy machine: patiently.
     ASSERT_TRUE(WaitFor([&] { return !rig.engine.isPlaying(); }, 60000));
@@ -144,7 +146,8 @@ TEST(EnginePlaybackPreview, CanvasFollowsTheDeviceFittedAndInOrder)
         EXPECT_EQ(shown[i].blue, shown[i].position);   // the picture of that frame
         EXPECT_EQ(shown[i].marked, 0);
         if (i > 0) {
-            EXPECT_GT(shown[i].position, shown[i - 1].position);
+            // (The still of frame 0 may be followed by play's frame 0.)
+            EXPECT_TRUE(shown[i].position > shown[i - 1].position || (i == 1 && shown[i].position == 0));
             EXPECT_GT(shown[i].sequence, shown[i - 1].sequence);
         }
     }
@@ -202,7 +205,7 @@ TEST(EnginePlaybackPreview, NoCanvasStillFollowsTheDeviceToTheEnd)
     Rig rig;
     SetPreview(rig.engine, 8, true, false);
     Play(rig, 8);
-    EXPECT_EQ(rig.device.Frames().size(), 8u);
+    EXPECT_EQ(rig.device.Frames().size(), 9u);   // the still of the go-to, then the eight played
 }
 
 // The fitting rule through buildPreview: conversion, direct and indirect
