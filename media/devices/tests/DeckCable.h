@@ -5,6 +5,7 @@
 
 #include "media/devices/tests/DeviceTestSupport.h"
 
+#include "base/system/ZAVRealtime.h"
 #include "deckcontrol/tests/SimDeck.h"
 #include "media/core/RynDataControl.h"
 #include "media/core/data/RynDataProtocolSetting.h"
@@ -29,6 +30,14 @@ public:
 
 private:
     void Run() {
+        // The cable and the deck are hardware: a 9-pin deck answers within
+        // a few milliseconds whatever the host is doing, and the protocol
+        // library waits only so long. This thread asks for real-time
+        // scheduling (silently; where it is not allowed it stays as it is)
+        // so that a loaded machine does not delay the deck's answers past
+        // that wait (a shuttle failed once in a hundred runs beside busy
+        // processes on two cores).
+        ZAVRealtime::RequestForCurrentThread(90);
         uint8_t buf[256];
         while (!m_stop) {
             const size_t n = m_board.UartPeekTransmit(buf, sizeof buf);
