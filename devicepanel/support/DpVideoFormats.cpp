@@ -1,25 +1,12 @@
 // Video-format labels and format relations, each relation a small table.
 #include "devicepanel/support/DpVideoFormats.h"
 
+#include "sdk/src/VRDVideoFormats.h"
+
 #include <QRegularExpression>
 
 namespace
 {
-const char* const kNames[117] = {
-    "No Video", "1080i25", "1080i29.97", "1080i30", "720p59.94", "720p60", "1080sf23.98", "1080sf24",
-    "1080p29.97", "1080p30", "1080p25", "1080p23.98", "1080p24", "2Kp23.98", "2Kp24", "2Ksf23.98",
-    "2Ksf24", "720p50", "1080p50b", "1080p59.94b", "1080p60b", "720p23.98", "720p25", "1080p50a",
-    "1080p59.94a", "1080p60a", "2Kp25", "2Ksf25", "1080sf25", "1080sf29.97", "1080sf30", "",
-    "525i29.97", "625i25", "525i23.98", "525i24", "525sf29.97", "625sf25", "", "", "", "", "", "", "",
-    "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "", "",
-    "2K1556sf14.98", "2K1556sf15", "2K1556sf23.98", "2K1556sf24", "2K1556sf25", "", "", "", "", "", "",
-    "", "", "", "", "", "UHDsf23.98", "UHDsf24", "UHDsf25", "UHDp23.98", "UHDp24", "UHDp25",
-    "4Ksf23.98", "4Ksf24", "4Ksf25", "4Kp23.98", "4Kp24", "4Kp25", "UHDp29.97", "UHDp30", "UHDsf29.97",
-    "UHDsf30", "4Kp29.97", "4Kp30", "4Ksf29.97", "4Ksf30", "UHDp50", "UHDp59.94", "UHDp60", "4Kp50",
-    "4Kp59.94", "4Kp60", "4Kp47.95", "4Kp48", "4Kp119.88", "4Kp120", "2Kp60", "2Kp59.94", "2Kp29.97",
-    "2Kp30", "2Kp50", "2Kp47.95", "2Kp48",
-};
-
 struct Pair
 {
     int from, to;
@@ -44,13 +31,11 @@ bool InList(std::initializer_list<int> list, int v)
 }
 } // namespace
 
-int VideoFormatNameCount() { return int(sizeof kNames / sizeof kNames[0]); }
+int VideoFormatNameCount() { return kVideoFormatShortNameCount; }
 
 QString VideoFormatNames(int format)
 {
-    if (format < 0 || format >= VideoFormatNameCount())
-        return QString();
-    return QString::fromLatin1(kNames[format]);
+    return QString::fromStdString(GetVideoFormatShortName(VRDVideoFormat(format)));
 }
 
 QString RemoveLevelSuffix(const QString& label)

@@ -91,6 +91,17 @@ uint32_t CVRDDeviceScanner::ScanHardware(uint32_t boardTypeMask) {
     return boardTypeMask;
 }
 
+std::string CVRDDeviceScanner::DisplayName(const std::string& identifier) {
+    // The scanner writes the model name, "- " and the index: the first "- "
+    // that follows a character other than a blank and precedes a digit.
+    for (size_t at = identifier.find("- "); at != std::string::npos; at = identifier.find("- ", at + 1)) {
+        const bool digitNext = at + 2 < identifier.size() && identifier[at + 2] >= '0' && identifier[at + 2] <= '9';
+        if (at > 0 && identifier[at - 1] != ' ' && digitNext)
+            return identifier.substr(0, at) + " " + identifier.substr(at);
+    }
+    return identifier;
+}
+
 bool CVRDDeviceScanner::DeviceValuePresent(uint32_t value, bool rescan) {
     if (rescan) ScanHardware(256);
     for (const VRDDeviceInfo& i : m_list)

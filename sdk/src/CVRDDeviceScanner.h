@@ -32,6 +32,12 @@ public:
     virtual void SetVideoFeatures(VRDDeviceInfo& info);
     virtual void SetDeviceList(const VRDDeviceInfoList& list);
 
+    // A device's name as the programs show it: the identifier text with the
+    // board index set off by " - " ("Tolvan3G - 0" for "Tolvan3G- 0"). The
+    // identifier itself stays as it is: stored settings and host programs
+    // know devices by it.
+    static std::string DisplayName(const std::string& identifier);
+
 private:
     VRDDeviceInfoList m_list;
 };

@@ -192,11 +192,15 @@ bool VRDSimParseVideoFormat(const std::string& text, VRDVideoFormat& format) {
         format = VRD_FORMAT_UNKNOWN;
         return true;
     }
+    // The programs' names ("1080i29.97"), and the SDK's long ones
+    // ("1080i 59.94") that earlier scripts use.
     for (int32_t f = 1; f <= 117; ++f) {
-        std::string name = GetVideoFormatString(static_cast<VRDVideoFormat>(f));
-        if (!name.empty() && Fold(name) == wanted) {
-            format = static_cast<VRDVideoFormat>(f);
-            return true;
+        for (const std::string& name : {GetVideoFormatShortName(static_cast<VRDVideoFormat>(f)),
+                                        GetVideoFormatString(static_cast<VRDVideoFormat>(f))}) {
+            if (!name.empty() && Fold(name) == wanted) {
+                format = static_cast<VRDVideoFormat>(f);
+                return true;
+            }
         }
     }
     return false;

@@ -1,9 +1,15 @@
 #include "sdk/src/VRDVersion.h"
 
+// The numbers come from the build (sdk/CMakeLists.txt).
+#ifndef ZAV_SDK_MAJOR
+#error "the SDK version is set by the build"
+#endif
+
 __attribute__((weak)) const VRDVersionConstants& VRDBuildVersion()
 {
-    static const VRDVersionConstants kDefault = {0, 0, 0, "d", 0, "00/00/0000 +8:00:00:00"};
-    return kDefault;
+    static const VRDVersionConstants kBuild = {ZAV_SDK_MAJOR,      ZAV_SDK_MINOR,       ZAV_SDK_POINT,
+                                               ZAV_SDK_BUILD_TYPE, ZAV_SDK_BUILD_NUMBER, ZAV_SDK_BUILD_DATE};
+    return kBuild;
 }
 
 std::string GetVersionString(bool withDate)

@@ -1,6 +1,6 @@
-// The SDK version text.  The numbers are fixed per deliverable: the SDK
-// carries the default set, and a deliverable that needs its own defines
-// VRDBuildVersion() (a strong definition replaces the SDK's weak one).
+// The SDK version text.  The SDK carries the build's own numbers (set by
+// the build), and a deliverable that needs its own defines VRDBuildVersion()
+// (a strong definition replaces the SDK's weak one).
 #ifndef VRDVERSION_H
 #define VRDVERSION_H
 

@@ -10,7 +10,12 @@
 #include <cstdint>
 #include <string>
 
+// The SDK's long display name ("1080i 59.94").
 std::string GetVideoFormatString(VRDVideoFormat format);
+// The name the programs show a format by ("1080i29.97"), one spelling for
+// every program and tool ("No Video" for 0, empty for numbers without one).
+constexpr int kVideoFormatShortNameCount = 117;
+std::string GetVideoFormatShortName(VRDVideoFormat format);
 std::string FrameBufferFormatToString(VRDFrameBufferFormat format, bool longForm);
 
 uint32_t GetVideoFormatHeight(VRDVideoFormat format);

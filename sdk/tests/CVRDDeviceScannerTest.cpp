@@ -3,6 +3,7 @@
 
 #include "sdk/include/VRDMessageRecords.h"
 #include "sdk/src/CVRDDeviceScanner.h"
+#include "sdk/src/VRDDeviceIDs.h"
 #include "sdk/src/VRDDeviceFeatures.h"
 #include "sdk/src/VRDSimBoardModels.h"
 #include "sdk/tests/SimBoardFixture.h"
@@ -113,4 +114,25 @@ TEST(SimBoardModels, ModelWordsAndTheirFacts) {
     EXPECT_FALSE(VRDSimBoardModelFor("Tolvan9", &m, &err));
     EXPECT_NE(err.find("Tolvan9"), std::string::npos);
     EXPECT_FALSE(VRDSimBoardModelFor("0x12345678", &m, &err));
+}
+
+// The programs show "Tolvan3G - 0", not the identifier's "Tolvan3G- 0"; the
+// identifier itself is what stored settings and host programs know.
+TEST(DeviceDisplayName, SetsTheBoardIndexOffByADash) {
+    const struct {
+        const char *identifier, *shown;
+    } cases[] = {
+        {"Tolvan3G- 0", "Tolvan3G - 0"},
+        {"Tolvan 4- 12, Slot 3", "Tolvan 4 - 12, Slot 3"},
+        {"Tolvan 4 - 0", "Tolvan 4 - 0"},  // already set off
+        {"Fake Ondra- 2", "Fake Ondra - 2"},
+        {"No index-", "No index-"},
+        {"A- B", "A- B"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CVRDDeviceScanner::DisplayName(c.identifier), c.shown) << c.identifier;
+    // What the scanner names a board reads well through it.
+    VRDDeviceInfo info;
+    info.name = DeviceIDToString(DEVICE_ID_TOLVAN3G, false) + "- " + std::to_string(0);
+    EXPECT_EQ(CVRDDeviceScanner::DisplayName(info.name), DeviceIDToString(DEVICE_ID_TOLVAN3G, false) + " - 0");
 }

@@ -3,6 +3,7 @@
 #include "sdk/src/VRDChannelCodes.h"
 #include "sdk/src/VRDDeviceIDs.h"
 #include "sdk/src/VRDVersion.h"
+#include "sdk/src/VRDSimInputSignals.h"
 #include "sdk/src/VRDVideoFormats.h"
 #include "sdk/tests/TestData.h"
 
@@ -287,8 +288,44 @@ TEST(ChannelCodes, SourcesAudioSystemsAndCirculation)
     EXPECT_EQ(AudioSystemToString(VRD_AUDIOSYSTEM_INVALID), "");
 }
 
-TEST(Version, DefaultText)
+// The build's own version, never a placeholder: the numbers the build sets,
+// a debug build's " d<commits>", and the date of the commit built.
+TEST(Version, TheBuildsOwnText)
 {
-    EXPECT_EQ(GetVersionString(false), "0.0.0 d0");
-    EXPECT_EQ(GetVersionString(true), "0.0.0 d0 built on 00/00/0000 +8:00:00:00");
+    const std::string text = GetVersionString(false);
+    EXPECT_EQ(text.rfind(ZAV_SDK_VERSION, 0), 0u) << text;
+    EXPECT_NE(text.rfind("0.0.0", 0), 0u) << text;
+    const VRDVersionConstants& v = VRDBuildVersion();
+    if (v.buildType && v.buildType[0])
+        EXPECT_EQ(text, std::string(ZAV_SDK_VERSION) + " " + v.buildType + std::to_string(v.buildNumber));
+    else
+        EXPECT_EQ(text, ZAV_SDK_VERSION);
+    const std::string dated = GetVersionString(true);
+    EXPECT_EQ(dated.rfind(text + " built on ", 0), 0u) << dated;
+    EXPECT_EQ(dated.find("00/00/0000"), std::string::npos) << dated;
+}
+
+// One spelling of each format across the programs and simboardctl: the
+// short name ("1080i29.97") is what they show, and the simulated board's
+// tools take it, as well as the SDK's long name earlier scripts use.
+TEST(VideoFormatNames, ShortNamesAreTheProgramsAndBothSpellingsParse)
+{
+    EXPECT_EQ(GetVideoFormatShortName(VRD_FORMAT_1080i_5994), "1080i29.97");
+    EXPECT_EQ(GetVideoFormatString(VRD_FORMAT_1080i_5994), "1080i 59.94");
+    EXPECT_EQ(GetVideoFormatShortName(VRDVideoFormat(0)), "No Video");
+    EXPECT_EQ(GetVideoFormatShortName(VRDVideoFormat(-1)), "");
+    EXPECT_EQ(GetVideoFormatShortName(VRDVideoFormat(kVideoFormatShortNameCount)), "");
+    int named = 0;
+    for (int f = 1; f < kVideoFormatShortNameCount; ++f) {
+        const VRDVideoFormat format = VRDVideoFormat(f);
+        for (const std::string& name : {GetVideoFormatShortName(format), GetVideoFormatString(format)}) {
+            if (name.empty())
+                continue;
+            VRDVideoFormat parsed = VRD_FORMAT_UNKNOWN;
+            ASSERT_TRUE(VRDSimParseVideoFormat(name, parsed)) << name;
+            EXPECT_EQ(parsed, format) << name;
+            ++named;
+        }
+    }
+    EXPECT_GT(named, 150);
 }

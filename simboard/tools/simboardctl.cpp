@@ -44,7 +44,7 @@ int Usage() {
                  "                                present a signal at SDI input 1-8\n"
                  "  hdmi|analog|reference <board> <format>|none\n"
                  "                                present a signal at that input\n"
-                 "  (formats by number or display name, e.g. \"1080i 59.94\")\n"
+                 "  (formats by number or name, e.g. \"1080i29.97\")\n"
                  "  source <board> <input 1-8> generator|loopback <output 1-8>\n"
                  "                                what an input channel captures\n"
                  "  clock <board> controlled|free|advance <ms>|frames <channel 1-8> <n>\n"
