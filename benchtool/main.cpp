@@ -3,6 +3,7 @@
 #include "benchtool/gui/MainWindow.h"
 
 #include "widgets/ZavApplication.h"
+#include "widgets/ZavMessageLog.h"
 
 #include "sdk/src/VRDSimBoardModels.h"
 
@@ -11,6 +12,7 @@ int main(int argc, char **argv)
     // Boards are the simulated ones of this platform; their models come from the SDK.
     VRDInstallSimBoardModels();
     ZavApplication app(argc, argv, 3);
+    ZavMessageLog::install(ZavMessageLog::kBenchtoolGroup);
     app.setStyleSheet(app.styleSheet() +
                       QStringLiteral("QGroupBox {background: rgb(38,38,38); margin: 17px 0px 0px 0px;}") +
                       QStringLiteral("QStackedWidget {border-image: none; background-color: transparent;}"));

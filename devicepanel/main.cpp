@@ -12,6 +12,7 @@
 #include "devicepanel/window/MainWindow.h"
 #include "sdk/src/VRDSimBoardModels.h"
 #include "widgets/ZavApplication.h"
+#include "widgets/ZavMessageLog.h"
 
 int main(int argc, char** argv)
 {
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
     int code = 0;
     {
         ZavApplication app(argc, argv, 3);
+        ZavMessageLog::install(ZavMessageLog::kDevicepanelGroup);
         app.setStyleSheet(app.styleSheet() +
                           QStringLiteral("QGroupBox {background: rgb(38,38,38); margin: 17px 0px 0px 0px;}") +
                           QStringLiteral("QStackedWidget {border-image: none; background-color: transparent;}"));

@@ -9,6 +9,7 @@
 #include "ingestdesk/shell/script/ScriptServer.h"
 #include "ingestdesk/shell/script/ScriptingServerControl.h"
 #include "ingestdesk/shell/script/UvoMainWindowScriptHost.h"
+#include "widgets/ZavMessageLog.h"
 
 #include <QDebug>
 
@@ -48,6 +49,6 @@ void UvoMainWindow::stopScriptingServer()
 
 void UvoMainWindow::serverCommand(void *conn, QString group, QString method, QString params)
 {
-    qDebug().noquote() << scriptCommandLogLine(group, method, params);
+    qCInfo(zavRecord).noquote() << scriptCommandLogLine(group, method, params);
     ScriptServer::answer(conn, scriptCommand(*UvoMainWindowScriptHost::of(this), group, method, params));
 }

@@ -9,6 +9,7 @@
 #include "ingestdesk/shell/ShellResources.h"
 #include "ingestdesk/shell/UvoMainWindow.h"
 #include "widgets/ZavApplication.h"
+#include "widgets/ZavMessageLog.h"
 
 #include <QPixmap>
 #include <QSplashScreen>
@@ -19,6 +20,7 @@ int main(int argc, char **argv)
 {
     auto log = std::make_unique<ZAVLog>();
     auto app = std::make_unique<ZavApplication>(argc, argv, 3);
+    ZavMessageLog::install(ZavMessageLog::kIngestdeskGroup);
 
     // Before the names are set: the storage folders are taken from the data
     // location as it reads at this moment.

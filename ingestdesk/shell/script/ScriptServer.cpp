@@ -5,6 +5,7 @@
 #include "ingestdesk/shell/script/ScriptCommands.h"
 #include "ingestdesk/shell/script/ScriptConnection.h"
 #include "ingestdesk/shell/script/ScriptRequestPath.h"
+#include "widgets/ZavMessageLog.h"
 
 #include <QDebug>
 #include <QFile>
@@ -457,7 +458,7 @@ void ScriptServer::serverCommand(ScriptConnection *connection, const QString &ta
     if (m_dispatcher) {
         m_dispatcher(connection, target, command, argument);
     } else {
-        qDebug().noquote() << scriptCommandLogLine(target, command, argument);
+        qCInfo(zavRecord).noquote() << scriptCommandLogLine(target, command, argument);
         const ScriptReply reply = m_host ? scriptCommand(*m_host, target, command, argument)
                                          : ScriptReply::error(503, QStringLiteral("the program is not ready"));
         answer(connection, reply);
