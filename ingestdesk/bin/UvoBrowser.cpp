@@ -10,6 +10,7 @@
 #include "ingestdesk/bin/UvoBrowserView.h"
 #include "ingestdesk/bin/ZavBrowserHeaderView.h"
 #include "ingestdesk/engines/state/UvoDataSingleton.h"
+#include "ingestdesk/engines/state/UvoWrittenFiles.h"
 #include "widgets/ZavImageWell.h"
 #include "widgets/ZavMenu.h"
 #include "widgets/ZavPushButton.h"
@@ -151,6 +152,10 @@ void UvoBrowser::buildLayout()
     connect(m_fileTestTimer, &QTimer::timeout, this, &UvoBrowser::fileTester);
     connect(m_view, &UvoBrowserView::selectedItemChanged, this,
             qOverload<UvoBrowserItem *>(&UvoBrowser::updateItemInfo));
+    // A new probe result of the current item shows at once (thumbnail too).
+    connect(m_view, &UvoBrowserView::currentItemRefreshed, this,
+            qOverload<UvoBrowserItem *>(&UvoBrowser::updateItemInfo));
+    connect(UvoWrittenFiles::instance(), &UvoWrittenFiles::fileClosed, this, &UvoBrowser::writtenFileClosed);
     connect(m_view, &UvoBrowserView::doubleClickedItem, this, &UvoBrowser::treeItemDoubleClicked);
     connect(m_view, &UvoBrowserView::itemRemoved, this, &UvoBrowser::handleItemRemoved);
     connect(m_view, &UvoBrowserView::itemDropped, this, &UvoBrowser::handleItemAdded);

@@ -120,6 +120,8 @@ public slots:
     void matchSelection(QString filePath);
     void updateEditInfo(UvoEditInfo info);
     void handleLoggedClip(QVariantMap map);
+    // A clip of this process closed a file it wrote: its items are read again.
+    void writtenFileClosed(QString path);
     void handleMenuAction(QAction *action);
     void deleteSelectedItems();
 

@@ -10,6 +10,7 @@
 #include "ingestdesk/bin/UvoBrowserItem.h"
 #include "ingestdesk/bin/UvoBrowserModel.h"
 #include "ingestdesk/bin/UvoBrowserView.h"
+#include "ingestdesk/engines/state/UvoWrittenFiles.h"
 #include "ingestdesk/json/Json.h"
 
 #include <QApplication>
@@ -34,6 +35,12 @@ QString &lastImportFolder()
 QString settingsKey(const char *key)
 {
     return UvoBinStrings::text(key);
+}
+
+// Bin files are JSON, whatever their extension once suggested.
+QString binFileFilter()
+{
+    return QCoreApplication::translate("UvoBrowser", "Bin files (*.uvbin)");
 }
 
 } // namespace
@@ -87,7 +94,7 @@ void UvoBrowser::newBin()
 
 void UvoBrowser::openBin()
 {
-    const QString file = BinDialogs::openFile(this, tr("Open Bin File"), lastBinDir(), tr("XML files (*.uvbin)"));
+    const QString file = BinDialogs::openFile(this, tr("Open Bin File"), lastBinDir(), binFileFilter());
     if (file.isEmpty())
         return;
     QString error;
@@ -144,9 +151,15 @@ bool UvoBrowser::saveBin()
 
 bool UvoBrowser::saveBinAs()
 {
-    const QString name = BinDialogs::saveFile(this, tr("Save Bin File"), lastBinDir(), tr("XML files (*.uvbin)"));
+    // The dialog suggests a bin file's name (the bin's own, or "Untitled"),
+    // not the start folder's name; a name without the extension gets it.
+    const QString stem = binName().trimmed().isEmpty() ? QStringLiteral("Untitled") : binName().trimmed();
+    const QString suggested = QDir(lastBinDir()).filePath(stem + QStringLiteral(".uvbin"));
+    QString name = BinDialogs::saveFile(this, tr("Save Bin File"), suggested, binFileFilter());
     if (name.isEmpty())
         return false;
+    if (QFileInfo(name).suffix().isEmpty())
+        name += QStringLiteral(".uvbin");
     QString error;
     if (saveBinFile(name, &error))
         return true;
@@ -273,6 +286,17 @@ void UvoBrowser::handleLoggedClip(QVariantMap map)
     addBinItems(map);
     const QString path = map.value(QStringLiteral("file_path")).toString();
     m_view->selectItemWithPath(path);
-    if (QFileInfo::exists(path))
+    // A file still being captured is read when it has been closed.
+    if (QFileInfo::exists(path) && !UvoWrittenFiles::instance()->isBeingWritten(path))
         m_view->probeItem(map.value(QStringLiteral("id")).toString(), path, false);
+}
+
+void UvoBrowser::writtenFileClosed(QString path)
+{
+    using namespace UvoBrowserColumns;
+    QList<UvoBrowserItem *> items;
+    m_view->leafItems(nullptr, items);
+    for (UvoBrowserItem *item : items)
+        if (QDir::cleanPath(item->text(PathPosition)) == path)
+            m_view->probeItem(item->text(position(Id)), item->text(PathPosition), false);
 }

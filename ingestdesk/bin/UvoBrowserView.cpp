@@ -339,6 +339,8 @@ void UvoBrowserView::refreshInfoAtPath(QString itemId, QString path, bool select
     updateViewport();
     if (selectRow)
         selectItemWithPath(path);
+    if (item && item == currentItem())
+        emit currentItemRefreshed(item);
 }
 
 // --- keys ------------------------------------------------------------------

@@ -55,6 +55,8 @@ public:
 
 signals:
     void selectedItemChanged(UvoBrowserItem *selectedItem);
+    // A probe result was applied to the current item.
+    void currentItemRefreshed(UvoBrowserItem *item);
     void clickedItem(UvoBrowserItem *item);
     void doubleClickedItem(UvoBrowserItem *item);
     void loadGUISettings();

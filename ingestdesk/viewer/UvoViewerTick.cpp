@@ -310,6 +310,16 @@ void UvoViewer::stop(QString reason)
         if (UvoPreferences::loadClipIntoBinAfterCapture()) {
             QVariantMap map;
             m_transport->fillLoggedClipInfo(map);
+            // The capture slot's marks describe what was planned, not the
+            // file: the bin takes the clip's in, out and length from the
+            // finished file itself.
+            for (const char *key : {"mark_in", "mark_out", "mark_duration", "media_in", "media_out", "media_duration"})
+                map.insert(QLatin1String(key), QString());
+            // The item names the file that was written.
+            if (!path.isEmpty() && map.value(QStringLiteral("file_path")).toString() != path) {
+                map.insert(QStringLiteral("file_path"), path);
+                map.insert(QStringLiteral("name"), QFileInfo(path).fileName());
+            }
             emit newLoggedClip(map);
             m_modeSettings->bumpTakeCount();
             if (!intoViewer && !d)

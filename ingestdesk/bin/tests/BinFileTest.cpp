@@ -13,6 +13,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QSettings>
 #include <QSignalSpy>
@@ -317,4 +318,29 @@ TEST_F(BinFile, RandomlyMutatedBinFilesLoadOrFailCleanly)
     }
     qInstallMessageHandler(previous);
     EXPECT_GT(loaded, 0);
+}
+
+// The save dialog calls bin files what they are and suggests a bin file's
+// name, not the start folder's ("Documents"); a name typed without the
+// extension gets it.
+TEST_F(BinFile, SaveDialogSuggestsABinFileNameAndFilter)
+{
+    Bin bin;
+    bin.browser.addBinItems(sampleTree());
+    BinTest::FileAnswers files({tmp.path(QStringLiteral("day one"))});
+    ASSERT_TRUE(bin.browser.saveBinAs());
+    EXPECT_EQ(files.filter, QStringLiteral("Bin files (*.uvbin)"));
+    EXPECT_FALSE(files.filter.contains(QStringLiteral("XML")));
+    EXPECT_EQ(QFileInfo(files.folder).fileName(), QStringLiteral("Untitled.uvbin"));
+    EXPECT_TRUE(QFile::exists(tmp.path(QStringLiteral("day one.uvbin"))));
+    EXPECT_EQ(bin.browser.binName(), QStringLiteral("day one"));
+    // Saved again under another name: the bin's own name is suggested.
+    files.answer = QStringList{tmp.path(QStringLiteral("day two.uvbin"))};
+    ASSERT_TRUE(bin.browser.saveBinAs());
+    EXPECT_EQ(QFileInfo(files.folder).fileName(), QStringLiteral("day one.uvbin"));
+    {
+        BinTest::FileAnswers open({});
+        bin.browser.openBin();
+        EXPECT_EQ(open.filter, QStringLiteral("Bin files (*.uvbin)"));
+    }
 }

@@ -103,10 +103,14 @@ BoxRecorder::~BoxRecorder()
 
 FileAnswers::FileAnswers(const QStringList &a) : answer(a)
 {
-    BinDialogs::setFileDialogHandler([this](BinDialogs::FileKind, const QString &, const QString &, const QString &) {
-        ++asked;
-        return answer;
-    });
+    BinDialogs::setFileDialogHandler(
+        [this](BinDialogs::FileKind, const QString &c, const QString &d, const QString &f) {
+            ++asked;
+            caption = c;
+            folder = d;
+            filter = f;
+            return answer;
+        });
 }
 
 FileAnswers::~FileAnswers()

@@ -48,6 +48,8 @@ struct FileAnswers {
     ~FileAnswers();
     QStringList answer;
     int asked = 0;
+    // What the last dialog was given.
+    QString caption, folder, filter;
 };
 
 // Runs a shell command; its standard output, and the exit status in *status.

@@ -14,6 +14,7 @@
 #include <dirent.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cwctype>
 #include <memory>
 #include <string>
@@ -52,6 +53,14 @@ bool HasChannels(RynData& media)
 {
     ZAVAudioBase audio;
     return media.QueryTypeAudioBase(7, &audio) == 0 && audio.GetChannels() > 0;
+}
+
+std::atomic<RynClip::WriteObserver> gWriteObserver{nullptr};
+
+void TellWriteObserver(const RynPath& path, bool writing)
+{
+    if (RynClip::WriteObserver observer = gWriteObserver.load())
+        observer(path, writing);
 }
 
 const char* SideName(int slot)
@@ -178,6 +187,8 @@ int RynClip::Open()
         result = OpenForRead();
     if (result == 0)
         m_open = 1;
+    if (result == 0 && write)
+        TellWriteObserver(path, true);
     return result;
 }
 
@@ -793,9 +804,23 @@ void RynClip::DiscardFilesOnClose()
 
 int RynClip::Close()
 {
-    ZAVAutoLock guard(&m_accessLock);
-    m_open = 0;
-    const int status = ReleaseModules();
-    m_pathRecorded = 0;
+    RynPath written;
+    int status;
+    {
+        ZAVAutoLock guard(&m_accessLock);
+        if (m_open && m_file.GetBool(2))
+            written = m_file.GetPath(1);
+        m_open = 0;
+        status = ReleaseModules();
+        m_pathRecorded = 0;
+    }
+    // Told after the lock: the observer may look at the finished file.
+    if (!written.IsEmpty())
+        TellWriteObserver(written, false);
     return status;
+}
+
+void RynClip::SetWriteObserver(WriteObserver observer)
+{
+    gWriteObserver.store(observer);
 }

@@ -76,6 +76,13 @@ public:
     static bool FileCanBeOpened(const RynPath& path);
     static bool MakeSequenceFramePath(const RynPath& base, int64_t n, RynPath* out);
 
+    // Told when a clip has opened its main file for writing (writing true)
+    // and when it has closed it again, complete on disk (writing false), on
+    // the thread that opens or closes the clip. One observer per process;
+    // null removes it. Lets a reader wait for a file being captured.
+    using WriteObserver = void (*)(const RynPath& path, bool writing);
+    static void SetWriteObserver(WriteObserver observer);
+
 private:
     int OpenForRead();
     int OpenForWrite();

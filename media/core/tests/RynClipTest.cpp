@@ -19,6 +19,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -544,4 +545,55 @@ TEST_F(ClipTest, FramesAreWrittenItemByItem)
     RynClip reader;
     ASSERT_EQ(OpenClip(reader, P("frames.mov"), false), 0);
     EXPECT_EQ(ReadFrame(reader, 0), 9);
+}
+
+namespace {
+std::vector<std::pair<std::string, bool>> gWriteEvents;
+void RecordWrite(const RynPath& path, bool writing)
+{
+    gWriteEvents.emplace_back(path.GetUtf8(), writing);
+}
+} // namespace
+
+// A reader waiting for a capture learns when the clip has opened its file
+// for writing and when the file is closed and complete; reading and a
+// failed open tell nothing.
+TEST_F(ClipTest, WriteObserverHearsOpenAndClose)
+{
+    gWriteEvents.clear();
+    RynClip::SetWriteObserver(&RecordWrite);
+    {
+        RynClip clip;
+        ASSERT_EQ(OpenClip(clip, P("take.mov"), true), 0);
+        ASSERT_EQ(gWriteEvents.size(), 1u);
+        EXPECT_EQ(gWriteEvents[0], std::make_pair(P("take.mov"), true));
+        RynDataVideoImage image;
+        image.SetType64(12, 5);
+        EXPECT_EQ(clip.Write(&image), 0);
+        clip.Close();
+        ASSERT_EQ(gWriteEvents.size(), 2u);
+        EXPECT_EQ(gWriteEvents[1], std::make_pair(P("take.mov"), false));
+        EXPECT_TRUE(Exists(P("take.mov")));
+        clip.Close();   // a second close tells nothing more
+        EXPECT_EQ(gWriteEvents.size(), 2u);
+
+        RynClip reader;
+        ASSERT_EQ(OpenClip(reader, P("take.mov"), false), 0);
+        reader.Close();
+        RynClip unknown;
+        EXPECT_NE(OpenClip(unknown, P("take.unknownext"), true), 0);
+        EXPECT_EQ(gWriteEvents.size(), 2u);
+
+        // A clip dropped while writing closes its file and says so.
+        auto dropped = std::make_unique<RynClip>();
+        ASSERT_EQ(OpenClip(*dropped, P("dropped.mov"), true), 0);
+        dropped.reset();
+        ASSERT_EQ(gWriteEvents.size(), 4u);
+        EXPECT_EQ(gWriteEvents[3], std::make_pair(P("dropped.mov"), false));
+    }
+    RynClip::SetWriteObserver(nullptr);
+    RynClip after;
+    ASSERT_EQ(OpenClip(after, P("after.mov"), true), 0);
+    after.Close();
+    EXPECT_EQ(gWriteEvents.size(), 4u);
 }
