@@ -88,7 +88,9 @@ QString DesignBitfilePath(uint32_t designId)
     const QString path = folder.isEmpty() ? QString() : QDir(folder).filePath(DesignBitfileName(designId));
     if (!path.isEmpty() && QFileInfo(path).isFile())
         return path;
-    qDebug().noquote() << path + QStringLiteral(" not found");
+    // Without a firmware folder there is nothing to look for.
+    if (!path.isEmpty())
+        qDebug().noquote() << path + QStringLiteral(" not found");
     return QStringLiteral("---");
 }
 

@@ -80,7 +80,7 @@ AnalogOutPane::AnalogOutPane(QWidget* parent, const QString& title, int index, D
     auto* row1 = new QHBoxLayout;
     row1->setSpacing(8);
     mSource = new ZavComboBox(mGroup);
-    mSource->setFixedWidth(160);
+    FitPaneList(mSource, 160);
     row1->addLayout(new ZavLabelAndControlLayout(new QLabel(QStringLiteral("Select"), mGroup), mSource, 50));
     mSourceFormat = new QLabel(QStringLiteral("1080i29.97"), mGroup);
     row1->addWidget(mSourceFormat);
@@ -90,7 +90,7 @@ AnalogOutPane::AnalogOutPane(QWidget* parent, const QString& title, int index, D
     auto* row2 = new QHBoxLayout;
     row2->setSpacing(30);
     mType = new ZavComboBox(mGroup);
-    mType->setFixedWidth(160);
+    FitPaneList(mType, 160);
     row2->addLayout(new ZavLabelAndControlLayout(new QLabel(QStringLiteral("Format"), mGroup), mType, 50));
     mAudioLabel = new QLabel(QStringLiteral("Audio Monitor"), mGroup);
     mAudioMonitor = new ZavComboBox(mGroup);

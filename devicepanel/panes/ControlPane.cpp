@@ -56,12 +56,12 @@ ControlPane::ControlPane(QWidget* parent, const QString& title, int index, Devic
     auto* outputGrid = new QGridLayout(output);
     outputGrid->setContentsMargins(15, 10, 15, 10);
     mDefaultOutput = new ZavComboBox(output);
-    mDefaultOutput->setFixedWidth(kPopupWidth);
+    FitPaneList(mDefaultOutput, kPopupWidth);
     outputGrid->addLayout(
         new ZavLabelAndControlLayout(new QLabel(QStringLiteral("Video Output"), output), mDefaultOutput, kLabelWidth),
         0, 0);
     mTestPattern = new ZavComboBox(output);
-    mTestPattern->setFixedWidth(kPopupWidth);
+    FitPaneList(mTestPattern, kPopupWidth);
     outputGrid->addLayout(
         new ZavLabelAndControlLayout(new QLabel(QStringLiteral("Test Pattern"), output), mTestPattern, kLabelWidth),
         1, 0);

@@ -30,7 +30,8 @@ ConversionPane::ConversionPane(QWidget* parent, const QString& title, int index,
     outer->addSpacing(10);
     auto* software = new QGroupBox(QStringLiteral("Software Conversion"), this);
     auto* sw = new QVBoxLayout(software);
-    sw->addSpacing(15);
+    // No leading spacing: the group's title stands above its frame here, and
+    // the page has no 15 pixels to spare (the rows would squeeze together).
     auto* pulldown = new QGridLayout;
     pulldown->addWidget(new QLabel(QStringLiteral("3-2 Pulldown Pattern:"), software), 0, 0, Qt::AlignRight);
     mPattern = new ZavComboBox(software);
@@ -56,6 +57,15 @@ ConversionPane::ConversionPane(QWidget* parent, const QString& title, int index,
     pause->addLayout(radios, 0, 1);
     sw->addLayout(pause);
     sw->addStretch();
+    // The page is short: the group keeps the height its rows need instead of
+    // squeezing the offset box onto the rows around it.
+    software->setSizePolicy(software->sizePolicy().horizontalPolicy(), QSizePolicy::Minimum);
+    // Rows close together: the page has about 260 pixels for both groups.
+    sw->setContentsMargins(15, 6, 15, 4);
+    sw->setSpacing(2);
+    pulldown->setVerticalSpacing(2);
+    pause->setVerticalSpacing(0);
+    radios->setSpacing(0);
     outer->addWidget(software);
     outer->addSpacing(15);
     mYuvRgb = new QGroupBox(QStringLiteral("YUV-RGB Conversion"), this);

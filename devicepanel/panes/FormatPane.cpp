@@ -119,7 +119,7 @@ void FormatPane::SetupUi()
     grid2->setContentsMargins(15, 15, 15, 10);
     mSecondaryLabel = new QLabel(mSecondaryGroup);
     mSecondary = new ZavComboBox(mSecondaryGroup);
-    mSecondary->setFixedWidth(160);
+    FitPaneList(mSecondary, 160);
     mDownLabel = new QLabel(mSecondaryGroup);
     mDown = new ZavComboBox(mSecondaryGroup);
     mUpLabel = new QLabel(mSecondaryGroup);

@@ -56,7 +56,7 @@ ZavComboBox* MakeList(QWidget* parent, int fixedWidth, int maxWidth)
 {
     auto* list = new ZavComboBox(parent);
     if (fixedWidth)
-        list->setFixedWidth(fixedWidth);
+        FitPaneList(list, fixedWidth);
     if (maxWidth)
         list->setMaximumWidth(maxWidth);
     return list;

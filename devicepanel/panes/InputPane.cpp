@@ -26,7 +26,7 @@ ZavComboBox* MakeList(QWidget* parent, int fixedWidth)
 {
     auto* list = new ZavComboBox(parent);
     if (fixedWidth)
-        list->setFixedWidth(fixedWidth);
+        FitPaneList(list, fixedWidth);
     return list;
 }
 

@@ -170,7 +170,11 @@ void LutGraphPane::paintEvent(QPaintEvent*)
     p.setPen(tick);
     p.drawLine(mX1 + 14, mY1 + 5, mX1 + 19, mY1);
     p.drawLine(mX1 + 14, mY1 - 5, mX1 + 19, mY1);
-    const int step = mNarrow ? 256 : 128;
+    // The input numbers stand side by side: a step whose numbers would run
+    // into each other is doubled until they fit.
+    int step = mNarrow ? 256 : 128;
+    while (step < 1024 && step * mXs < box(QStringLiteral("1024")).width() + 6)
+        step *= 2;
     for (int v = step; v <= 1024; v += step) {
         const int x = int(v * mXs + 0.5 + mX0);
         p.drawLine(x, mY1 - 3, x, mY1 + 3);
@@ -208,9 +212,18 @@ void LutGraphPane::paintEvent(QPaintEvent*)
     const QColor colours[3] = {Qt::red, Qt::green, QColor(85, 85, 255)};
     int y = mY0 - 13;
     for (int c = 0; c < 3; ++c) {
-        p.setPen(mEqual ? axis : SolidPen(colours[c], 1));
+        // Three equal tables lie on one another: their curve is drawn in
+        // red, green and blue dashes in turn, so each colour still shows.
+        QPen curve = SolidPen(colours[c], mEqual ? 2 : 1);
+        if (mEqual) {
+            curve.setDashPattern({3, 6});
+            curve.setDashOffset(3 * c);
+            curve.setCapStyle(Qt::FlatCap);
+        }
+        p.setPen(curve);
         if (mCount > 0)
             p.drawPolyline(mPoints[c].constData(), mCount);
+        p.setPen(SolidPen(colours[c], 1));
         p.drawLine(mX0 + 20, y, mX0 + 30, y);
         const QString name = QString::fromLatin1(kNames[c]);
         const QRect r = box(name);

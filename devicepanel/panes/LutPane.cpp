@@ -104,7 +104,7 @@ void LutPane::SetupUi()
     mTypeLabel->setMaximumWidth(60);
     mTypeLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     mType = new ZavComboBox(mGroup);
-    mType->setFixedWidth(138);
+    FitPaneList(mType, 138);
     typeRow->addWidget(mTypeLabel);
     typeRow->addWidget(mType);
     typeRow->addSpacing(13);
@@ -123,7 +123,7 @@ void LutPane::SetupUi()
     mFilesLabel->setMaximumWidth(60);
     mFilesLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     mFiles = new ZavComboBox(mGroup);
-    mFiles->setFixedWidth(138);
+    FitPaneList(mFiles, 138);
     filesRow->addWidget(mFilesLabel);
     filesRow->addWidget(mFiles);
     filesRow->addSpacing(13);

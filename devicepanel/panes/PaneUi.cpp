@@ -12,6 +12,13 @@
 #include "devicepanel/support/DpWidgetSetters.h"
 #include "widgets/ZavComboBox.h"
 
+void FitPaneList(QComboBox* list, int width)
+{
+    list->setMinimumWidth(width);
+    list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    list->setSizePolicy(QSizePolicy::Fixed, list->sizePolicy().verticalPolicy());
+}
+
 QLabel* MakePaneTitle(QWidget* parent, const QString& text, const QString& style)
 {
     auto* label = new QLabel(text, parent);

@@ -16,6 +16,9 @@ QLabel* MakePaneTitle(QWidget* parent, const QString& text, const QString& style
 // The pane's outer column with the margins every pane uses, `spacing`
 // between rows and `title` as its first row.
 QVBoxLayout* MakePaneColumn(QWidget* pane, QLabel* title, int spacing);
+// Gives a list the width its layout asks for (`width`) and more when its
+// longest item needs it, so no item is cut ("Component (SMPTE").
+void FitPaneList(QComboBox* list, int width);
 // Appends an item whose text is translated in the "QObject" context.
 void AddPaneItem(QComboBox* combo, const char* text, int data);
 // The user data of item `index` as an integer (0 when it carries none).

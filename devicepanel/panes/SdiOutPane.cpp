@@ -25,7 +25,7 @@ QString Tr(const char* text) { return QCoreApplication::translate("SdiOutUi", te
 ZavComboBox* MakeList(QWidget* parent)
 {
     auto* list = new ZavComboBox(parent);
-    list->setFixedWidth(140);
+    FitPaneList(list, 140);
     return list;
 }
 } // namespace

@@ -53,7 +53,7 @@ const PresetKey kKeys[] = {
     {"Setup Analog Level", "Analog Audio Level", PresetKey::kInt, false},
     {"Video Limiting", "Video Limiting", PresetKey::kInt, false},
     {"Active Video Out Filter", "Active Video Out Filter", PresetKey::kUint, false},
-    {"Audio Intput Delay", "Audio Input Delay", PresetKey::kInt, false},
+    {"Audio Input Delay", "Audio Input Delay", PresetKey::kInt, false, "Audio Intput Delay"},
     {"Audio Output Delay", "Audio Output Delay", PresetKey::kInt, false},
     {"Use Progressive", "Use Progressive", PresetKey::kBool, false},
     {"Codec Video Out Pause", "VideoOut Pause Mode", PresetKey::kInt, false},

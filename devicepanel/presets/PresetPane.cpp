@@ -26,7 +26,9 @@ namespace {
 // Reads and checks one value; false leaves the setting alone.
 bool ReadValue(const QSettings& file, const PresetKey& key, int& value)
 {
-    const QVariant v = file.value(QLatin1String(key.key));
+    QVariant v = file.value(QLatin1String(key.key));
+    if (!v.isValid() && key.oldKey)
+        v = file.value(QLatin1String(key.oldKey));
     if (!v.isValid())
         return false;
     const QString text = v.toString().trimmed();

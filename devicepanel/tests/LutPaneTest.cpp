@@ -404,18 +404,29 @@ TEST_F(LutPaneTest, GraphDrawsTheDeviceTables)
     EXPECT_GT(blue.blue(), 150);
     EXPECT_LT(blue.green(), 140);
 
-    // Identical tables of a fixed type: one grey curve.
+    // Identical tables of a fixed type: the one curve they make shows red,
+    // green and blue in turn, and the legend keeps its colours (a grey curve
+    // and legend read as "no colour" to the user).
     ds.SetUserLutType(4); // full range squeezed to SMPTE
     ASSERT_TRUE(ds.DownloadUserLut(nullptr));
     const int before = graph.repaintRequests();
     graph.update(0); // the periodic check finds the change
     EXPECT_EQ(graph.repaintRequests(), before + 1);
     EXPECT_TRUE(graph.tablesEqual());
-    const QImage grey = graph.grab().toImage();
-    const QColor g = Probe(grey, at(0, 1000));
-    EXPECT_NEAR(g.red(), g.blue(), 12);
-    EXPECT_NEAR(g.red(), g.green(), 12);
-    EXPECT_GT(g.red(), 100);
+    const QImage equal = graph.grab().toImage();
+    int reds = 0, greens = 0, blues = 0;
+    for (int i = 300; i < 1000; i += 2) {
+        const QColor c = Probe(equal, at(0, i));
+        reds += c.red() > 150 && c.green() < 120 && c.blue() < 120;
+        greens += c.green() > 150 && c.red() < 120 && c.blue() < 120;
+        blues += c.blue() > 150 && c.red() < 140 && c.green() < 140;
+    }
+    EXPECT_GT(reds, 10);
+    EXPECT_GT(greens, 10);
+    EXPECT_GT(blues, 10);
+    const QColor legendRed = Probe(equal, QPoint(plot.left() + 25, plot.top() - 13));
+    EXPECT_GT(legendRed.red(), 150);
+    EXPECT_LT(legendRed.green(), 120);
     // Nothing changed: no repaint requested.
     graph.update(0);
     EXPECT_EQ(graph.repaintRequests(), before + 1);

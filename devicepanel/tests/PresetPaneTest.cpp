@@ -226,3 +226,39 @@ TEST_F(PresetTest, InfoPaneShowsTheDeviceAndRedrawsOnlyOnChange)
         window.grab().save(dir + QStringLiteral("/devicepanel-firmware.png"));
     }
 }
+
+// The audio input delay is written under its mended key "Audio Input Delay";
+// presets saved before the mend ("Audio Intput Delay") still load it.
+TEST_F(PresetTest, AudioInputDelayKeyIsMendedAndTheOldOneStillReads)
+{
+    MainWindow window(0);
+    PresetPane* pane = Pane(window);
+    ASSERT_NE(pane, nullptr);
+    DeviceSettings& s = window.deviceSettings();
+    ASSERT_TRUE(s.Set(kDsAudioInputDelay, 12));
+    ASSERT_TRUE(pane->SavePresetFile(QStringLiteral("Mended")));
+    const QString path = pane->presetFolder() + QStringLiteral("Mended");
+    {
+        QSettings file(path, QSettings::IniFormat);
+        EXPECT_EQ(file.value(QStringLiteral("Audio Input Delay")).toInt(), 12);
+        EXPECT_FALSE(file.contains(QStringLiteral("Audio Intput Delay")));
+    }
+    // A preset file from before: only the old spelling.
+    {
+        QSettings file(path, QSettings::IniFormat);
+        file.remove(QStringLiteral("Audio Input Delay"));
+        file.setValue(QStringLiteral("Audio Intput Delay"), 7);
+        file.sync();
+    }
+    ASSERT_TRUE(s.Set(kDsAudioInputDelay, 0));
+    ASSERT_TRUE(pane->LoadPresetFile(QStringLiteral("Mended")));
+    EXPECT_EQ(s.Get(kDsAudioInputDelay, false), 7);
+    // Both present: the mended key wins.
+    {
+        QSettings file(path, QSettings::IniFormat);
+        file.setValue(QStringLiteral("Audio Input Delay"), 3);
+        file.sync();
+    }
+    ASSERT_TRUE(pane->LoadPresetFile(QStringLiteral("Mended")));
+    EXPECT_EQ(s.Get(kDsAudioInputDelay, false), 3);
+}

@@ -194,7 +194,7 @@ void MainWindow::UpdateDeviceCountUi()
         for (int i = 0; i < count; ++i) {
             VRDDeviceInfo info;
             GetDeviceInfo(info, i);
-            mDeviceCombo->addItem(QString::fromStdString(info.name));
+            mDeviceCombo->addItem(QString::fromStdString(CVRDDeviceScanner::DisplayName(info.name)));
         }
     }
     if (count <= 0) {

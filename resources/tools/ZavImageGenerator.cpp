@@ -321,43 +321,53 @@ void meterMarks(QPainter &p, const Row &r)
 
 // ---- Signal-flow diagram art of the configuration program ----------------------
 // Connectors are a plate (bg, line) with the jack drawn in fg; the accent
-// colour is the signal-state lamp (none for the plain picture).
+// colour is the signal-state lamp (none for the plain picture). The plate
+// stands 7 pixels in from the picture's sides (the item's clickable area)
+// and 4 from its top and bottom: the diagram puts its labels one pixel left
+// of the picture and 39 pixels right of its left edge, and the reference's
+// "Genlock:" 32 pixels in and 28 down, all beside the plate, never on it.
+// The reference picture is 36 high (its plate 24): the row stays where a
+// 40-high picture would put it, clear of the page's title under the diagram.
 void diagramConnector(QPainter &p, const Row &r, const QString &kind)
 {
-    plate(p, r, 6, 1);
-    const qreal cx = r.w / 2.0, cy = r.h / 2.0;
+    // The reference's plate ends 28 pixels down, where its "Genlock:" label begins.
+    const QRectF box(7.5, 4.5, r.w - 15, kind == "ref" ? std::min(r.h - 9.0, 23.0) : r.h - 9.0);
+    p.setPen(r.line.alpha() ? QPen(r.line, 1) : Qt::NoPen);
+    p.setBrush(r.bg);
+    p.drawRoundedRect(box, 5, 5);
+    const qreal cx = box.center().x(), cy = box.center().y(), w = box.width(), h = box.height();
     stroke(p, r.fg, 2);
     if (kind == "sdi") {  // a bayonet jack: ring, pin and the two lugs
-        p.drawEllipse(QPointF(cx, cy), r.w * 0.25, r.h * 0.25);
+        p.drawEllipse(QPointF(cx, cy), w * 0.3, h * 0.3);
         p.setBrush(r.fg);
         p.drawEllipse(QPointF(cx, cy), 2.2, 2.2);
-        p.drawLine(QPointF(cx - r.w * 0.34, cy), QPointF(cx - r.w * 0.25, cy));
-        p.drawLine(QPointF(cx + r.w * 0.25, cy), QPointF(cx + r.w * 0.34, cy));
+        p.drawLine(QPointF(cx - w * 0.44, cy), QPointF(cx - w * 0.3, cy));
+        p.drawLine(QPointF(cx + w * 0.3, cy), QPointF(cx + w * 0.44, cy));
     } else if (kind == "hdmi") {  // the tapered plug face
-        const qreal w = r.w * 0.6, h = r.h * 0.3;
-        p.drawPolygon(QPolygonF({{cx - w / 2, cy - h / 2}, {cx + w / 2, cy - h / 2}, {cx + w / 2, cy},
-                                 {cx + w / 3, cy + h / 2}, {cx - w / 3, cy + h / 2}, {cx - w / 2, cy}}));
-        p.drawLine(QPointF(cx - w / 3, cy), QPointF(cx + w / 3, cy));
+        const qreal pw = w * 0.72, ph = h * 0.36;
+        p.drawPolygon(QPolygonF({{cx - pw / 2, cy - ph / 2}, {cx + pw / 2, cy - ph / 2}, {cx + pw / 2, cy},
+                                 {cx + pw / 3, cy + ph / 2}, {cx - pw / 3, cy + ph / 2}, {cx - pw / 2, cy}}));
+        p.drawLine(QPointF(cx - pw / 3, cy), QPointF(cx + pw / 3, cy));
     } else if (kind == "analog") {  // three phono jacks
         for (int i = -1; i <= 1; ++i)
-            p.drawEllipse(QPointF(cx + i * r.w * 0.22, cy), r.w * 0.08, r.w * 0.08);
+            p.drawEllipse(QPointF(cx + i * w * 0.3, cy), w * 0.1, w * 0.1);
     } else if (kind == "ref") {  // a sync pulse train
-        QPainterPath path(QPointF(r.w * 0.2, cy + 5));
-        const qreal step = r.w * 0.6 / 4;
+        const qreal left = box.left() + w * 0.14, step = w * 0.72 / 4, half = std::min(5.0, h * 0.25);
+        QPainterPath path(QPointF(left, cy + half));
         for (int i = 0; i < 4; ++i) {
-            const qreal x = r.w * 0.2 + i * step;
-            path.lineTo(x + step * 0.3, cy + 5);
-            path.lineTo(x + step * 0.3, cy - 5);
-            path.lineTo(x + step * 0.7, cy - 5);
-            path.lineTo(x + step * 0.7, cy + 5);
-            path.lineTo(x + step, cy + 5);
+            const qreal x = left + i * step;
+            path.lineTo(x + step * 0.3, cy + half);
+            path.lineTo(x + step * 0.3, cy - half);
+            path.lineTo(x + step * 0.7, cy - half);
+            path.lineTo(x + step * 0.7, cy + half);
+            path.lineTo(x + step, cy + half);
         }
         p.drawPath(path);
     }
     if (r.accent.alpha()) {
         p.setPen(Qt::NoPen);
         p.setBrush(r.accent);
-        p.drawEllipse(QPointF(r.w - 8.0, 8.0), 3, 3);
+        p.drawEllipse(QPointF(box.right() - 4.5, box.top() + 4.5), 2.5, 2.5);
     }
 }
 
@@ -442,15 +452,39 @@ void diagramOverlay(QPainter &p, const Row &r, const QString &name)
 }
 
 // The frame buffer: a tall panel holding `count` memory strips at its foot.
+// The panel leaves 8 pixels free at the top and 5 at the foot, where the
+// diagram sets the format line above it and "Frame Buffer" under it.
 void diagramFrameBuffer(QPainter &p, const Row &r, int count)
 {
     p.setPen(QPen(r.line, 2));
     p.setBrush(r.bg);
-    p.drawRoundedRect(inset(r, 1.5), 8, 8);
+    p.drawRoundedRect(QRectF(1.5, 8.5, r.w - 3, r.h - 14), 8, 8);
     const qreal top = r.h - 14, left = 12, width = r.w - 24;
     const qreal each = width / std::max(1, count);
     for (int i = 0; i < count; ++i)
         bar(p, r.fg, left + i * each + 1, top, each - 2, 6);
+}
+
+// The programs' icon: a picture frame with sprocket holes on a plate, a
+// play triangle in the accent colour inside and the record lamp (line) at
+// its corner.
+void appIcon(QPainter &p, const Row &r)
+{
+    p.setPen(Qt::NoPen);
+    p.setBrush(r.bg);
+    p.drawRoundedRect(QRectF(0, 0, r.w, r.h), r.w * 0.18, r.h * 0.18);
+    glyphSpace(p, r, 48);
+    stroke(p, r.fg, 2.5);
+    p.drawRoundedRect(QRectF(7, 11, 34, 26), 3, 3);
+    p.setPen(Qt::NoPen);
+    p.setBrush(r.fg);
+    for (int i = 0; i < 5; ++i) {
+        p.drawRect(QRectF(10 + i * 6.3, 6.5, 3.4, 2.5));
+        p.drawRect(QRectF(10 + i * 6.3, 39, 3.4, 2.5));
+    }
+    triangleRight(p, r.accent, 19, 24, 12, 14);
+    p.setBrush(r.line);
+    p.drawEllipse(QPointF(37.5, 14.5), 2.6, 2.6);
 }
 
 std::map<QString, Painter> painters()
@@ -459,6 +493,7 @@ std::map<QString, Painter> painters()
     m["fill"] = [](QPainter &p, const Row &r) { p.fillRect(QRect(0, 0, r.w, r.h), r.bg); };
     m["panel"] = [](QPainter &p, const Row &r) { plate(p, r, 3); };
     m["panel-square"] = [](QPainter &p, const Row &r) { plate(p, r, 0); };
+    m["app-icon"] = appIcon;
     m["strip"] = [](QPainter &p, const Row &r) {  // flat fill, a light top line, a dark bottom line
         p.fillRect(QRect(0, 0, r.w, r.h), r.bg);
         p.fillRect(QRect(0, 0, r.w, 1), r.line);
