@@ -38,7 +38,9 @@ bool DeviceTester::setup(CVRDCard *card, QString *message)
     const ResolutionRow &resolution = config->deviceResolutionRow();
     m_videoFormat = resolution.videoFormat;
     const VRDVideoFormat format = VRDVideoFormat(m_videoFormat);
-    const QString formatName = QString::fromStdString(GetVideoFormatString(format));
+    // No format (a resolution the device cannot output) has no name.
+    const QString formatName =
+        m_videoFormat > 0 ? QString::fromStdString(GetVideoFormatShortName(format)) : QString();
     if (!card || !DeviceCanDoVideoFormat(deviceID, format)) {
         if (message)
             *message = QStringLiteral("NOTE:  This device does not support ") + formatName;

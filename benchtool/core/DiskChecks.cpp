@@ -4,6 +4,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QStorageInfo>
 
 #include <cerrno>
@@ -69,6 +70,24 @@ bool isPseudoFileSystem(const QByteArray &type)
 }
 
 } // namespace
+
+bool folderWritable(const QString &path)
+{
+    return !path.isEmpty() && QFileInfo(path).isDir() &&
+           access(QFile::encodeName(path).constData(), W_OK | X_OK) == 0;
+}
+
+QString defaultDiskFolder()
+{
+    const QString root = QDir::rootPath();
+    const QString home = QDir::homePath();
+    if (home != root && folderWritable(home))
+        return home;
+    for (const DiskTarget &t : diskTargets())
+        if (!t.memoryBacked && t.rootPath != root && folderWritable(t.rootPath))
+            return t.rootPath;
+    return QDir::tempPath();
+}
 
 QVector<DiskTarget> diskTargets()
 {

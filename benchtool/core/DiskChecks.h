@@ -26,3 +26,12 @@ QVector<DiskTarget> diskTargets();
 
 // True for file systems that keep their data in memory.
 bool isMemoryFileSystem(const QByteArray &type);
+
+// Whether this user may make files in the folder.
+bool folderWritable(const QString &path);
+
+// The folder a disk test uses when none is stored, or the stored one can no
+// longer be written: the user's home folder, else the first disk volume
+// the user can write, else the temporary folder; never the root of the file
+// system (where a user's test fails or litters the system).
+QString defaultDiskFolder();

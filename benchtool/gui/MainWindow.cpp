@@ -5,6 +5,7 @@
 
 #include "widgets/ZavAfterFirstPaint.h"
 
+#include "benchtool/core/DiskChecks.h"
 #include "benchtool/core/DiskTester.h"
 #include "benchtool/core/DeviceTester.h"
 #include "benchtool/core/TestConfig.h"
@@ -24,6 +25,8 @@
 #include "sdk/src/CVRDVidProc.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QDebug>
 #include <QKeyEvent>
 #include <QLabel>
@@ -31,6 +34,7 @@
 #include <QMessageBox>
 #include <QStorageInfo>
 #include <QTextEdit>
+#include <QTimer>
 #include <QtCharts/QChart>
 #include <QtCharts/QChartView>
 #include <QtCharts/QValueAxis>
@@ -39,6 +43,8 @@ using namespace QtCharts;
 
 namespace {
 const char *const kVersion = "2.0 Beta 5";
+// The value of the target list's "Other Folder..." row (no folder's path).
+const char kChooseFolder[] = "choose-folder:";
 const QColor kLeftRing(0, 157, 220);
 const QColor kRightRing(243, 157, 10);
 const QColor kRed(255, 0, 0), kGreen(0, 255, 0), kCyan(0, 255, 255);
@@ -67,6 +73,9 @@ MainWindow::MainWindow(bool startTimer, bool interactive, QWidget *parent, Start
     : QDialog(parent), m_interactive(interactive)
 {
     registerBenchGuiTypes();
+    chooseTestFolder = [](QWidget *parent, const QString &start) {
+        return QFileDialog::getExistingDirectory(parent, QStringLiteral("Choose the Disk Test Folder"), start);
+    };
     m_config = TestConfig::instance();
     m_reporter = Reporter::instance();
     m_reporter->addSystemInfo(this);
@@ -398,53 +407,58 @@ void MainWindow::buildDiskSidebar()
 
 void MainWindow::fillTargetDisks()
 {
-    int row = 0, selectedRow = 0;
+    // The folders a user can test: the home folder, every disk volume the
+    // user can write, the folder chosen last; and a row that offers any
+    // other folder. Nothing the user cannot write, and no empty rows.
     QStringList paths;
-    for (const QStorageInfo &volume : QStorageInfo::mountedVolumes()) {
-        if (!volume.isValid() || !volume.isReady() || volume.isReadOnly())
+    auto offer = [&](const QString &text, const QString &path) {
+        if (path.isEmpty() || paths.contains(path))
+            return;
+        qDebug() << "adding" << paths.size() << "label=" << text << "path=" << path;
+        m_targetDisk->addItem(text.trimmed().isEmpty() ? path : text, path);
+        paths << path;
+    };
+    const QString home = QDir::homePath();
+    if (home != QDir::rootPath() && folderWritable(home))
+        offer(QStringLiteral("Home %1").arg(home), home);
+    for (const DiskTarget &volume : diskTargets()) {
+        // Memory file systems measure no disk.
+        if (volume.memoryBacked || !folderWritable(volume.rootPath))
             continue;
-        // Kernel and RAM file systems measure no disk.
-        const QByteArray type = volume.fileSystemType();
-        if (type == "proc" || type == "sysfs" || type == "cgroup" || type == "cgroup2" || type == "devpts" ||
-            type == "mqueue" || type == "devtmpfs" || type == "tmpfs" || type == "ramfs" ||
-            type == "debugfs" || type == "tracefs" || type == "securityfs" || type == "pstore" || type == "bpf")
-            continue;
-        qDebug() << volume.displayName() << volume.name() << volume.rootPath()
-                 << (volume == QStorageInfo::root() ? "yes" : "no") << volume.bytesFree() << volume.bytesAvailable();
-        const QString text = volume.displayName() == volume.rootPath()
-                                 ? volume.rootPath()
-                                 : QStringLiteral("%1 %2").arg(volume.displayName(), volume.rootPath());
-        m_targetDisk->addItem(text, volume.rootPath());
-        qDebug() << "adding" << row << "label=" << text << "path=" << volume.rootPath();
-        if (volume.rootPath() == m_config->diskDrive)
-            selectedRow = row;
-        paths << volume.rootPath();
-        ++row;
+        qDebug() << volume.displayName << volume.rootPath << volume.fileSystemType;
+        offer(volume.displayName == volume.rootPath ? volume.rootPath
+                                                     : QStringLiteral("%1 %2").arg(volume.displayName, volume.rootPath),
+              volume.rootPath);
     }
-    if (paths.isEmpty()) {
-        // Nothing else to offer: keep the stored folder selectable.
-        if (!m_config->diskDrive.isEmpty()) {
-            m_targetDisk->addItem(m_config->diskDrive, m_config->diskDrive);
-            m_targetDisk->selectItem(m_config->diskDrive);
-        }
-        return;
-    }
-    // A stored folder below a listed volume stays the choice as it is.
-    for (int i = 0; i < paths.size(); ++i)
-        if (m_config->diskDrive == paths[i])
-            selectedRow = i;
-    const QString selected = m_targetDisk->itemData(selectedRow).toString();
-    if (!m_config->diskDrive.isEmpty() && !paths.contains(m_config->diskDrive) &&
-        QFileInfo(m_config->diskDrive).isDir()) {
-        // A test folder set by the user (not a volume root) is kept and listed.
-        m_targetDisk->addItem(m_config->diskDrive, m_config->diskDrive);
-        m_targetDisk->selectItem(m_config->diskDrive);
-        return;
-    }
-    qDebug() << "selectedDisk=" << selected << "index=" << selectedRow;
+    QString selected = m_config->diskDrive;
+    if (!folderWritable(selected) || (selected == QDir::rootPath() && !paths.contains(selected)))
+        selected = defaultDiskFolder();
+    if (selected.isEmpty() || selected == QDir::rootPath())
+        selected = defaultDiskFolder();
+    offer(selected, selected);
+    m_targetDisk->addItem(QStringLiteral("Other Folder..."), QString::fromLatin1(kChooseFolder));
+    qDebug() << "selectedDisk=" << selected;
     m_targetDisk->selectItem(selected);
     if (m_config->diskDrive != selected)
         m_config->diskDrive = selected;
+}
+
+void MainWindow::chooseTargetFolder()
+{
+    const QString previous = m_config->diskDrive;
+    const QString folder = chooseTestFolder ? chooseTestFolder(this, previous) : QString();
+    if (folder.isEmpty()) {
+        // Cancelled: the choice stays as it was.
+        m_targetDisk->selectItem(previous);
+        return;
+    }
+    const QString path = QDir::cleanPath(folder);
+    bool listed = false;
+    for (int row = 0; row < m_targetDisk->list()->count(); ++row)
+        listed = listed || m_targetDisk->itemData(row).toString() == path;
+    if (!listed)   // before the "Other Folder..." row
+        m_targetDisk->insertItem(m_targetDisk->list()->count() - 1, path, path);
+    m_targetDisk->selectItem(path);
 }
 
 void MainWindow::buildDeviceSidebar()
@@ -504,7 +518,7 @@ void MainWindow::fillDeviceList()
             if (!scanner->GetDeviceInfo(i, info, false))
                 continue;
             qDebug() << "device=" << QString::fromStdString(info.name);
-            m_device->addItem(QString::fromStdString(info.name), int(i));
+            m_device->addItem(QString::fromStdString(CVRDDeviceScanner::DisplayName(info.name)), int(i));
         }
     }
     const bool old = m_device->blockSignals(true);
@@ -663,6 +677,11 @@ void MainWindow::slot_itemSelected(QListWidgetItem *item, elementId id)
         m_config->codec = data.toString();
         break;
     case elTargetDisk:
+        if (data.toString() == QLatin1String(kChooseFolder)) {
+            // After the list has finished its own change of row.
+            QTimer::singleShot(0, this, &MainWindow::chooseTargetFolder);
+            break;
+        }
         qDebug() << "drive set to" << data.toString();
         m_config->diskDrive = data.toString();
         break;
@@ -790,6 +809,7 @@ void MainWindow::onDirectionFinished(int direction, int)
     QChartView *view = m_views[page][left ? 0 : 1];
     if (!d.rateSeries[d.currentSet])
         return;
+    d.finishRun();
     const bool replaceOthers = disk || !combined;
     if (replaceOthers) {
         for (QAbstractSeries *s : chart->series()) {
@@ -812,7 +832,8 @@ void MainWindow::onDirectionFinished(int direction, int)
     // Report: the device block carries the combined chart's image.
     static const char *const titles[4] = {"Disk Write Test", "Disk Read Test", "ZAV Device Read Test",
                                           "ZAV Device Write Test"};
-    m_reporter->addTestResults(left, !disk || !combined, QString::fromLatin1(titles[direction]), d);
+    const bool reads = direction == TestCoordinator::DiskRead || direction == TestCoordinator::DeviceRead;
+    m_reporter->addTestResults(left, !disk || !combined, QString::fromLatin1(titles[direction]), d, reads);
     if (!disk || !combined)
         emit sig_grabGraph(chart, view, left);
     if (replaceOthers) {

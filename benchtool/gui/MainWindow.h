@@ -11,6 +11,8 @@
 #include <QDialog>
 #include <QPixmap>
 
+#include <functional>
+
 namespace QtCharts {
 class QChart;
 class QChartView;
@@ -65,6 +67,10 @@ public:
     ImageButton *pageButton(int page) const { return m_pageButtons[page]; }
     ImageButton *saveButton() const { return m_saveButton; }
     testData &data(TestCoordinator::Direction d) { return m_data[d]; }
+
+    // Asks for the disk test's folder (the target list's "Other Folder..."
+    // row): the folder, or empty when cancelled. Replaced by tests.
+    std::function<QString(QWidget *parent, const QString &start)> chooseTestFolder;
     int displayMode() const { return m_displayMode; }
     int axisDisplayMode() const { return m_axisDisplayMode; }
     QString lastMessage() const { return m_lastMessage; }
@@ -157,6 +163,8 @@ private:
     void buildCombinedSidebar();
     void buildCharts(int page, QWidget *container);
     void fillTargetDisks();
+    // The "Other Folder..." row: asks for a folder and makes it the target.
+    void chooseTargetFolder();
     void connectElement(SidebarElement *element);
     void tallyButtons();
     void onTestQueued(int test);

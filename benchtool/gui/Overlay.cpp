@@ -1,6 +1,7 @@
 // Progress ring: dots from the top clockwise, cleared only by angle 0.
 #include "benchtool/gui/Overlay.h"
 
+#include <QFontMetrics>
 #include <QPainter>
 
 Overlay::Overlay(const QColor &colour, QWidget *parent) : ZQWidget(parent), m_ring(310, 310), m_colour(colour)
@@ -59,14 +60,57 @@ int Overlay::numberOffset(int value)
     return 25;
 }
 
+namespace {
+
+// Whether every corner of a rectangle lies inside a circle.
+bool insideCircle(const QRect &r, const QPoint &centre, int radius)
+{
+    for (const QPoint &corner : {r.topLeft(), r.topRight(), r.bottomLeft(), r.bottomRight()}) {
+        const QPoint d = corner - centre;
+        if (d.x() * d.x() + d.y() * d.y() > radius * radius)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void Overlay::numberLayout(int value, QFont *font, QPoint *baseline) const
+{
+    const QString text = QString::number(value);
+    QFont f(QStringLiteral("Helvetica [Cronyx]"));
+    f.setPointSize(66);
+    QPoint at(m_centre.x() - numberOffset(value), m_centre.y() + 15);
+    QRect ink = QFontMetrics(f).tightBoundingRect(text).translated(at);
+    // Four or more digits in 66 points are wider than the ring's inside:
+    // smaller type, centred, instead of digits cut by the ring.
+    for (int size = 64; !insideCircle(ink, m_centre, kInnerRadius) && size >= 8; size -= 2) {
+        f.setPointSize(size);
+        const QRect r = QFontMetrics(f).tightBoundingRect(text);
+        at = QPoint(m_centre.x() - r.width() / 2 - r.left(), m_centre.y() + 15);
+        ink = r.translated(at);
+    }
+    *font = f;
+    *baseline = at;
+}
+
+QRect Overlay::numberRect(int value) const
+{
+    QFont font;
+    QPoint at;
+    numberLayout(value, &font, &at);
+    return QFontMetrics(font).tightBoundingRect(QString::number(value)).translated(at);
+}
+
 void Overlay::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     p.drawPixmap(rect(), m_ring);
     const int value = shownValue();
-    QFont font(QStringLiteral("Helvetica [Cronyx]"));
-    font.setPointSize(66);
+    QFont font;
+    QPoint at;
+    numberLayout(value, &font, &at);
     p.setFont(font);
     p.setPen(Qt::white);
-    p.drawText(QPoint(m_centre.x() - numberOffset(value), m_centre.y() + 15), QString::number(value));
+    p.drawText(at, QString::number(value));
 }

@@ -6,6 +6,7 @@
 #include "benchtool/gui/ZQWidget.h"
 
 #include <QColor>
+#include <QFont>
 #include <QPixmap>
 
 class Overlay : public ZQWidget
@@ -23,6 +24,16 @@ public:
     const QPixmap &ring() const { return m_ring; }
     // Pixels left of the centre where a number of this value starts.
     static int numberOffset(int value);
+    // Radius of the ring's inside: the dots stand 129.5 pixels from the
+    // centre and are 30 pixels wide.
+    static constexpr int kInnerRadius = 114;
+    // Where the number of a value is drawn and the font it is drawn in: at
+    // the number's own offset in 66 points when it fits inside the ring,
+    // else centred in the largest size that fits (four and five digits).
+    void numberLayout(int value, QFont *font, QPoint *baseline) const;
+    // The ink of the number as painted, in widget co-ordinates.
+    QRect numberRect(int value) const;
+    QPoint centre() const { return m_centre; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;

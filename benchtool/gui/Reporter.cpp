@@ -14,6 +14,7 @@
 #include "sdk/include/VRDDeviceInfo.h"
 #include "sdk/include/VRDDriverRecords.h"
 #include "sdk/src/CVRDCard.h"
+#include "sdk/src/CVRDDeviceScanner.h"
 #include "sdk/src/VRDDeviceIDs.h"
 #include "sdk/src/VRDVersion.h"
 
@@ -250,7 +251,7 @@ void Reporter::setDeviceTestInfo(const VRDDeviceInfo &info)
     t = QStringLiteral("<br>ZAV Device Test<br>");
     t += QStringLiteral("  Resolution: ") + resolutionLabel(c->deviceResolution) + QStringLiteral("<br>");
     t += QStringLiteral("  Pixel Fmt : ") + pixelFormatLabel(c->pixelFmt) + QStringLiteral("<br>");
-    t += QStringLiteral("  Device    : ") + esc(info.name) + QStringLiteral("<br><br>");
+    t += QStringLiteral("  Device    : ") + esc(CVRDDeviceScanner::DisplayName(info.name)) + QStringLiteral("<br><br>");
 }
 
 void Reporter::setCombinedTestInfo(const VRDDeviceInfo &info)
@@ -263,18 +264,19 @@ void Reporter::setCombinedTestInfo(const VRDDeviceInfo &info)
     t += QStringLiteral("  Resolution: ") + resolutionLabel(c->deviceResolution) + QStringLiteral("<br>");
     t += diskSettingLines(c);
     t += QStringLiteral("  Pixel Fmt : ") + pixelFormatLabel(c->pixelFmt) + QStringLiteral("<br>");
-    t += QStringLiteral("  Device    : ") + esc(info.name) + QStringLiteral("<br><br>");
+    t += QStringLiteral("  Device    : ") + esc(CVRDDeviceScanner::DisplayName(info.name)) + QStringLiteral("<br><br>");
 }
 
-void Reporter::addTestResults(bool left, bool withImage, const QString &title, const testData &data)
+void Reporter::addTestResults(bool left, bool withImage, const QString &title, const testData &data, bool reads)
 {
     QString &t = left ? m_leftResults : m_rightResults;
     const float fps = data.frameBytes ? data.average * 1048576.0f / float(data.frameBytes) : 0.0f;
+    // A read test reports a read rate (the same column width as "Write").
+    const QString rate = reads ? QStringLiteral("  Read rate        = ") : QStringLiteral("  Write rate       = ");
     t += esc(title) + QStringLiteral("<br>");
     t += QStringLiteral("  Number of frames = ") + QString::number(data.lastIndex + 1) + QStringLiteral("<br>");
-    t += QStringLiteral("  Write rate       = ") + QString::number(quint32(std::floor(fps))) +
-         QStringLiteral(" frames/second<br>");
-    t += QStringLiteral("  Write rate       = ") + QString::number(int(data.average)) + QStringLiteral(" MB/second<br>");
+    t += rate + QString::number(quint32(std::floor(fps))) + QStringLiteral(" frames/second<br>");
+    t += rate + QString::number(int(data.average)) + QStringLiteral(" MB/second<br>");
     t += QStringLiteral("  Minimum rate     = ") + QString::number(data.minimum) + QStringLiteral(" MB/Sec<br>");
     t += QStringLiteral("  Maximum rate     = ") + QString::number(data.maximum) + QStringLiteral(" MB/Sec<br>");
     t += QStringLiteral("<br>");
@@ -354,7 +356,11 @@ void Reporter::saveResults(bool withNfo, QWidget *parent)
     QThread::msleep(ulong(finalPauseMs));
     dialog.hide();
     QApplication::processEvents();
-    inform(parent, QStringLiteral("Results Saved"), QStringLiteral("Results have been saved"));
+    // Say where: the files are named after the computer, in the folder chosen.
+    QString where = QStringLiteral("Results have been saved to %1:\n%2").arg(folder, QFileInfo(base + QStringLiteral(".pdf")).fileName());
+    if (withNfo)
+        where += QLatin1Char('\n') + QFileInfo(base + QStringLiteral(".nfo")).fileName();
+    inform(parent, QStringLiteral("Results Saved"), where);
 }
 
 bool Reporter::eraseOld(const QString &file, ProgressDlg *dialog)

@@ -33,7 +33,8 @@ public:
     void setDiskTestInfo();
     void setDeviceTestInfo(const VRDDeviceInfo &info);
     void setCombinedTestInfo(const VRDDeviceInfo &info);
-    void addTestResults(bool left, bool withImage, const QString &title, const testData &data);
+    // `reads`: the block reports a read direction ("Read rate"), else writes.
+    void addTestResults(bool left, bool withImage, const QString &title, const testData &data, bool reads);
     QString getReport();
     void saveResults(bool withNfo, QWidget *parent);
     bool generatePdf(const QString &folder, ProgressDlg *dialog);

@@ -12,6 +12,8 @@
 #include <QScrollBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 SidebarElement::SidebarElement(const QPixmap &header, elementId id, QWidget *parent)
     : QWidget(parent), m_id(id)
 {
@@ -62,7 +64,17 @@ SidebarElement::SidebarElement(const QPixmap &header, elementId id, QWidget *par
 
 QSize SidebarElement::sizeHint() const
 {
-    return QSize(200, m_open ? 134 : 59);
+    return QSize(200, m_open ? 38 + openListHeight() : 59);
+}
+
+int SidebarElement::openListHeight() const
+{
+    // Four rows at most (96 pixels); a shorter list shows no empty rows.
+    int rows = 0;
+    for (int row = 0; row < m_list->count(); ++row)
+        rows += m_list->item(row)->isHidden() ? 0 : 1;
+    const int rowHeight = std::max(m_list->sizeHintForRow(0), 1);
+    return std::clamp(rows * rowHeight + 2 * m_list->frameWidth(), 21, 96);
 }
 
 QSize SidebarElement::minimumSizeHint() const
@@ -90,9 +102,10 @@ void SidebarElement::expand()
     m_open = true;
     updateGeometry();
     m_arrow->setPixmap(benchImage(":/media/arrow_right"));
-    m_list->resize(200, 96);
-    setMaximumHeight(134);
-    resize(200, 134);
+    const int listHeight = openListHeight();
+    m_list->resize(200, listHeight);
+    setMaximumHeight(38 + listHeight);
+    resize(200, 38 + listHeight);
     m_list->move(0, 38);
     m_list->verticalScrollBar()->setStyleSheet(QString());
     emit sig_opened(m_id);
@@ -116,11 +129,16 @@ void SidebarElement::mousePressEvent(QMouseEvent *event)
 
 void SidebarElement::addItem(const QString &text, const QVariant &value)
 {
+    insertItem(m_list->count(), text, value);
+}
+
+void SidebarElement::insertItem(int row, const QString &text, const QVariant &value)
+{
     auto *item = new QListWidgetItem;
     item->setData(Qt::DisplayRole, text);
     item->setData(Qt::UserRole, value);
     item->setCheckState(Qt::Unchecked);
-    m_list->insertItem(m_list->count(), item);
+    m_list->insertItem(std::min(std::max(row, 0), m_list->count()), item);
 }
 
 QListWidgetItem *SidebarElement::findItem(const QVariant &value) const

@@ -22,6 +22,8 @@ public:
     QSize minimumSizeHint() const override;
 
     void addItem(const QString &text, const QVariant &value);
+    // The same, as row `row` (appended when past the end).
+    void insertItem(int row, const QString &text, const QVariant &value);
     void selectItem(const QVariant &value);
     void hideItem(const QVariant &value);
     void showItem(const QVariant &value);
@@ -49,6 +51,8 @@ protected:
 
 private:
     QListWidgetItem *findItem(const QVariant &value) const;
+    // The open list's height: its shown rows, at most 96 pixels.
+    int openListHeight() const;
 
     elementId m_id;
     bool m_open = false;

@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QtCharts/QChart>
 
+#include <algorithm>
 #include <cmath>
 
 testData::testData() = default;
@@ -84,6 +85,24 @@ void testData::addSample(int index, int microseconds)
         averageSeries[currentSet]->replace(index, QPointF(index, double(unsigned(averageFps()))));
         break;
     }
+}
+
+void testData::finishRun()
+{
+    ZQLineSeries *series = averageSeries[currentSet];
+    if (!series || frameCount <= 0 || timeSum == 0)
+        return;
+    const int last = std::min(lastIndex, frameCount - 1);
+    double value;
+    switch (runDisplayMode[currentSet]) {
+    case dmMBPerSec: value = double(average); break;
+    case dmFramesPerSec: value = double(unsigned(averageFps())); break;
+    default: return;
+    }
+    QVector<QPointF> points = series->pointsVector();
+    for (int i = 0; i <= last && i < points.size(); ++i)
+        points[i] = QPointF(i, value);
+    series->replace(points);
 }
 
 int testData::averageFps() const

@@ -19,6 +19,11 @@ public:
 
     void init(int frameCount, unsigned frameBytes, const QColor &rateColour, const QColor &averageColour, int kind);
     void addSample(int index, int microseconds);
+    // Ends a run: its average line becomes the run's average (total bytes
+    // over total time) at every frame received. A running average would
+    // stand far above it for most of a write, whose final flush to the disk
+    // lands on the last frame.
+    void finishRun();
     void toggleSet() { currentSet ^= 1; }
     int averageFps() const;
 

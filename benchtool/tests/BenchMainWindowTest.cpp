@@ -167,6 +167,15 @@ TEST_F(WindowTest, DiskAndDeviceTestsFromTheWindowFillDialsChartsAndReport)
     EXPECT_TRUE(w->lastMessage().isEmpty()) << w->lastMessage().toStdString();
     const testData &dw = w->data(TestCoordinator::DiskWrite);
     EXPECT_GT(dw.average, 0.0f);
+    // The chart's average line is the dial's figure, bytes over time (the
+    // run's pair was placed, then the sets toggled).
+    const ZQLineSeries *averageLine = dw.averageSeries[dw.currentSet ^ 1];
+    ASSERT_NE(averageLine, nullptr);
+    ASSERT_EQ(averageLine->count(), dw.frameCount);
+    for (int i = 0; i < averageLine->count(); ++i)
+        ASSERT_NEAR(averageLine->at(i).y(), w->coordinator()->averageMBps(TestCoordinator::DiskWrite),
+                    0.01 * averageLine->at(i).y() + 1)
+            << i;
     EXPECT_GT(w->results(0)->leftOverlay()->shownValue(), 0);
     EXPECT_GT(w->results(0)->rightOverlay()->shownValue(), 0);
     EXPECT_EQ(w->results(0)->leftOverlay()->lastAngle(), 360);
@@ -205,7 +214,10 @@ TEST_F(WindowTest, DiskAndDeviceTestsFromTheWindowFillDialsChartsAndReport)
     r->finalPauseMs = 0;
     w->nfoCheck()->setChecked(true);
     QTest::mouseClick(w->saveButton(), Qt::LeftButton);
-    ASSERT_EQ(informed, QStringList{"Results Saved|Results have been saved"});
+    // The confirmation says where the files went.
+    const QString saved = QStringLiteral("Results Saved|Results have been saved to %1:\n%2.pdf\n%2.nfo")
+                              .arg(out, r->computerName());
+    ASSERT_EQ(informed, QStringList{saved});
     EXPECT_EQ(asked, 0);
     const QString pdf = out + "/" + r->computerName() + ".pdf";
     ASSERT_GT(QFileInfo(pdf).size(), 0);
@@ -218,7 +230,8 @@ TEST_F(WindowTest, DiskAndDeviceTestsFromTheWindowFillDialsChartsAndReport)
     for (const QString &needle :
          {QStringLiteral("ZAV Bench Tool"), QStringLiteral("Host Processor"), QStringLiteral("Physical Memory Total"),
           QStringLiteral("ZAV Device Read Test"), QStringLiteral("Number of frames = %1").arg(dr.lastIndex + 1),
-          QStringLiteral("Write rate = %1 MB/second").arg(int(dr.average)),
+          QStringLiteral("Read rate = %1 MB/second").arg(int(dr.average)),
+          QStringLiteral("Write rate = %1 MB/second").arg(int(w->data(TestCoordinator::DeviceWrite).average)),
           QStringLiteral("Maximum rate = %1 MB/Sec").arg(dr.maximum), r->computerName()})
         EXPECT_TRUE(text.simplified().contains(needle.simplified())) << needle.toStdString() << "\n"
                                                                      << text.toStdString();
@@ -233,7 +246,8 @@ TEST_F(WindowTest, DiskAndDeviceTestsFromTheWindowFillDialsChartsAndReport)
     EXPECT_EQ(QFileInfo(pdf).lastModified(), stamp);
     answer = true;
     r->saveResults(false, w.get());
-    EXPECT_EQ(informed, QStringList{"Results Saved|Results have been saved"});
+    EXPECT_EQ(informed, QStringList{QStringLiteral("Results Saved|Results have been saved to %1:\n%2.pdf")
+                                        .arg(out, r->computerName())});
 
     // A folder that cannot be written never reports success.
     informed.clear();
@@ -241,6 +255,50 @@ TEST_F(WindowTest, DiskAndDeviceTestsFromTheWindowFillDialsChartsAndReport)
     r->saveResults(false, w.get());
     ASSERT_EQ(informed.size(), 1);
     EXPECT_FALSE(informed[0].contains("Results have been saved")) << informed[0].toStdString();
+}
+
+// The disk test's folder: by default one the user can write that is not the
+// file system's root, every row of the list names a folder (no blank rows),
+// and "Other Folder..." takes any folder; cancelling keeps the choice.
+TEST_F(WindowTest, TestFolderIsChosenInTheWindowAndNeverDefaultsToTheRoot)
+{
+    SidebarElement *target = w->element(elTargetDisk);
+    ASSERT_NE(target, nullptr);
+    QListWidget *list = target->list();
+    ASSERT_GE(list->count(), 2);
+    for (int row = 0; row < list->count(); ++row)
+        EXPECT_FALSE(list->item(row)->text().trimmed().isEmpty()) << row;
+    EXPECT_EQ(list->item(list->count() - 1)->text(), QStringLiteral("Other Folder..."));
+    // Built with no stored folder: the default (SetUp stored its own since).
+    const QString chosen = list->currentItem()->data(Qt::UserRole).toString();
+    EXPECT_NE(chosen, QStringLiteral("/"));
+    EXPECT_TRUE(QFileInfo(chosen).isDir() && QFileInfo(chosen).isWritable()) << chosen.toStdString();
+    EXPECT_EQ(list->currentItem()->checkState(), Qt::Checked);
+
+    const QString other = QString::fromStdString(benchtest::makeTempDir("other-folder"));
+    QString offered;
+    w->chooseTestFolder = [&](QWidget *, const QString &start) {
+        offered = start;
+        return other;
+    };
+    TestConfig *c = TestConfig::instance();
+    const QString before = c->diskDrive;
+    list->setCurrentRow(list->count() - 1);
+    benchtest::processUntil([&] { return c->diskDrive == other; }, 2000);
+    EXPECT_EQ(offered, before);
+    EXPECT_EQ(c->diskDrive, other);
+    ASSERT_NE(list->currentItem(), nullptr);
+    EXPECT_EQ(list->currentItem()->data(Qt::UserRole).toString(), other);
+    EXPECT_EQ(list->currentItem()->checkState(), Qt::Checked);
+    EXPECT_EQ(list->item(list->count() - 1)->text(), QStringLiteral("Other Folder..."));
+    EXPECT_EQ(list->item(list->count() - 1)->checkState(), Qt::Unchecked);
+
+    // Cancelled: the folder stays.
+    w->chooseTestFolder = [](QWidget *, const QString &) { return QString(); };
+    list->setCurrentRow(list->count() - 1);
+    benchtest::processUntil([] { return false; }, 100);
+    EXPECT_EQ(c->diskDrive, other);
+    EXPECT_EQ(list->currentItem()->data(Qt::UserRole).toString(), other);
 }
 
 TEST_F(WindowTest, ReportEscapesPathsAndCountsDevices)

@@ -102,6 +102,36 @@ TEST(BenchTestData, RunsAlternateSetsAndFrameCountReplacesSeries)
     EXPECT_DOUBLE_EQ(d.rateSeries[1]->at(0).y(), 25.0);
 }
 
+// A write run whose last frame carries the flush to the disk: nine 4 MB
+// frames in 2 ms each, the tenth in 200 ms. The finished run's average line
+// is the run's average, total bytes over total time, at every frame (a
+// running average stands at 2000 MB/s for nine frames of ten).
+TEST(BenchTestData, FinishedRunsAverageLineIsBytesOverTime)
+{
+    benchtest::ensureApp();
+    for (eDisplayMode mode : {dmMBPerSec, dmFramesPerSec}) {
+        SCOPED_TRACE(int(mode));
+        testData d;
+        d.init(10, 4194304, Qt::red, Qt::green, 1);
+        d.displayMode = mode;
+        qint64 micros = 0;
+        for (int i = 0; i < 10; ++i) {
+            const int t = i < 9 ? 2000 : 200000;
+            micros += t;
+            d.addSample(i, t);
+        }
+        d.finishRun();
+        const double megabytes = 10.0 * 4194304 / 1048576.0;
+        const double bytesOverTime = megabytes / (double(micros) / 1e6);
+        const double expected = mode == dmMBPerSec ? bytesOverTime : std::floor(bytesOverTime / 4.0);
+        ASSERT_EQ(d.averageSeries[0]->count(), 10);
+        for (int i = 0; i < 10; ++i)
+            EXPECT_NEAR(d.averageSeries[0]->at(i).y(), expected, expected * 1e-4) << i;
+        // The dial and the report read the same figure.
+        EXPECT_NEAR(d.average, bytesOverTime, bytesOverTime * 1e-4);
+    }
+}
+
 // ---- dials and elements --------------------------------------------------------------
 
 TEST(BenchWidgets, DialNumbersAndRingAngles)
@@ -136,6 +166,46 @@ TEST(BenchWidgets, DialNumbersAndRingAngles)
     EXPECT_EQ(r.leftOverlay()->shownValue(), 512);
     ASSERT_EQ(modes.size(), 2);
     EXPECT_EQ(modes[0][0].value<eDisplayMode>(), dmFramesPerSec);
+}
+
+// A dial's number stands whole inside its ring: one to three digits at their
+// own offsets, four and five digits (1,190 or 11,903 MB/s of a fast disk)
+// in smaller type rather than cut by the ring.
+TEST(BenchWidgets, DialNumbersStayInsideTheRing)
+{
+    benchtest::ensureApp();
+    Overlay overlay(QColor(0, 157, 220));
+    for (int value : {7, 42, 512, 1190, 2048, 11903, 99999}) {
+        SCOPED_TRACE(value);
+        overlay.setValues(0, value);
+        const QRect ink = overlay.numberRect(value);
+        const QPoint c = overlay.centre();
+        for (const QPoint &corner : {ink.topLeft(), ink.topRight(), ink.bottomLeft(), ink.bottomRight()}) {
+            const QPoint d = corner - c;
+            EXPECT_LE(d.x() * d.x() + d.y() * d.y(), Overlay::kInnerRadius * Overlay::kInnerRadius)
+                << corner.x() << "," << corner.y();
+        }
+        // What is painted: every white pixel inside the ring, and the digits there.
+        // Drawn over black, without the window background.
+        QImage shot(overlay.size(), QImage::Format_RGB32);
+        shot.fill(Qt::black);
+        overlay.render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+        int white = 0, outside = 0;
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QColor px = shot.pixelColor(x, y);
+                if (px.red() < 200 || px.green() < 200 || px.blue() < 200)
+                    continue;
+                ++white;
+                const int dx = x - c.x(), dy = y - c.y();
+                outside += dx * dx + dy * dy > Overlay::kInnerRadius * Overlay::kInnerRadius;
+            }
+        EXPECT_GT(white, 100);
+        EXPECT_EQ(outside, 0);
+        if (value < 1000) {   // the numbers that fit keep their places
+            EXPECT_LE(std::abs(ink.left() - (c.x() - Overlay::numberOffset(value))), 12);
+        }
+    }
 }
 
 TEST(BenchWidgets, SidebarElementSelection)

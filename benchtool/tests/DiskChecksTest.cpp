@@ -82,3 +82,20 @@ TEST(DiskChecks, SampleTimes)
     const uint64_t a = DiskFile::nowNs(), b = DiskFile::nowNs();
     EXPECT_LE(a, b);
 }
+
+// The disk test's default folder is one this user can write and never the
+// file system's root, also for a user whose home is the root.
+TEST(DiskChecks, DefaultFolderIsWritableAndNotTheRoot)
+{
+    const QByteArray home = qgetenv("HOME");
+    for (const char *h : {"", "/"}) {
+        if (*h)
+            qputenv("HOME", h);
+        const QString folder = defaultDiskFolder();
+        EXPECT_NE(folder, QStringLiteral("/")) << h;
+        EXPECT_TRUE(folderWritable(folder)) << folder.toStdString();
+    }
+    qputenv("HOME", home);
+    EXPECT_FALSE(folderWritable(QStringLiteral("/no/such/folder")));
+    EXPECT_FALSE(folderWritable(QString()));
+}
