@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -113,6 +114,19 @@ QString fourccText(uint32_t code)
     for (int shift = 24; shift >= 0; shift -= 8)
         text.append(QChar(ushort((code >> shift) & 0xff)));
     return text;
+}
+
+QString audioFourccText(uint32_t code)
+{
+    static const char *const kLittleEndian[] = {"42ni", "23ni", "23lf", "46lf"};
+    for (const char *reversed : kLittleEndian) {
+        if (code == fourccFromText(QLatin1String(reversed))) {
+            QString text = fourccText(code);
+            std::reverse(text.begin(), text.end());
+            return text;
+        }
+    }
+    return fourccText(code);
 }
 
 } // namespace BinRates

@@ -32,5 +32,10 @@ uint32_t fourccFromText(const QString &text);
 // The four characters of a code (most significant byte first); codes up to 32
 // as decimal numbers.
 QString fourccText(uint32_t code);
+// An audio code's four characters as the file stores them: the framework
+// names little-endian PCM of 24 bits and more by the stored code with its
+// bytes reversed ('42ni' for an 'in24' sound flagged little-endian), which
+// the bin shows as the file's code.
+QString audioFourccText(uint32_t code);
 
 } // namespace BinRates

@@ -221,7 +221,7 @@ QVariantMap UvoBrowserInfoRunnable::probe(const QString &path)
     }
     if (hasAudio) {
         genre = hasVideo ? UVO::AudioVideo : UVO::Audio;
-        info.insert(QStringLiteral("audio_fourcc"), QStringLiteral("'%1'").arg(BinRates::fourccText(audioCode)));
+        info.insert(QStringLiteral("audio_fourcc"), QStringLiteral("'%1'").arg(BinRates::audioFourccText(audioCode)));
         QString audioName = fourccDescription(audioCode);
         if (hasVideo)
             info.insert(QStringLiteral("tracks"), QStringLiteral("1V, %1A").arg(audio.GetChannels()));

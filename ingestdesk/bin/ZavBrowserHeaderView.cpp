@@ -5,9 +5,14 @@
 #include "ingestdesk/bin/UvoBrowserColumn.h"
 #include "widgets/ZavMenu.h"
 
+#include <QAbstractScrollArea>
 #include <QContextMenuEvent>
 #include <QIcon>
+#include <QScrollBar>
 #include <QSettings>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 const char kSettingsArray[] = "bin/column_settings";
@@ -52,8 +57,61 @@ void ZavBrowserHeaderView::changeColumnVisibility(QAction *action)
     if (!action)
         return;
     const int section = action->data().toInt();
-    setSectionHidden(section, !isSectionHidden(section));
+    if (!isSectionHidden(section)) {
+        setSectionHidden(section, true);
+        return;
+    }
+    // The last column stretches over the rest of the view; a column shown
+    // after it would start past that stretch, out of sight. The stretched
+    // column goes back to its own width first.
+    const int last = lastVisibleSection();
+    if (stretchLastSection() && last >= 0 && visualIndex(section) > visualIndex(last))
+        resizeSection(last, UvoBrowserColumns::column(last).defaultWidth);
+    setSectionHidden(section, false);
+    // Scrolled into view, so the user sees what the menu added: once the
+    // view has laid out its new width (its scroll range then changes).
+    m_pendingSection = section;
+    auto *area = qobject_cast<QAbstractScrollArea *>(parentWidget());
+    if (area && !m_watchingRange) {
+        m_watchingRange = true;
+        connect(area->horizontalScrollBar(), &QScrollBar::rangeChanged, this,
+                &ZavBrowserHeaderView::scrollPendingSectionIntoView);
+    }
+    QTimer::singleShot(0, this, &ZavBrowserHeaderView::scrollPendingSectionIntoView);
 }
+
+void ZavBrowserHeaderView::scrollPendingSectionIntoView()
+{
+    auto *area = qobject_cast<QAbstractScrollArea *>(parentWidget());
+    const int section = m_pendingSection;
+    if (!area || section < 0 || section >= count() || isSectionHidden(section)) {
+        m_pendingSection = -1;
+        return;
+    }
+    QScrollBar *bar = area->horizontalScrollBar();
+    const int left = sectionPosition(section);
+    const int right = left + sectionSize(section);
+    const int width = area->viewport()->width();
+    const int wanted = std::max(0, std::min(left, right - width));
+    if (right - bar->value() <= width && left >= bar->value()) {
+        m_pendingSection = -1;   // in sight
+        return;
+    }
+    bar->setValue(std::min(bar->maximum(), wanted));
+    if (bar->value() == wanted)
+        m_pendingSection = -1;   // else again when the range has grown
+}
+
+int ZavBrowserHeaderView::lastVisibleSection() const
+{
+    for (int visual = count() - 1; visual >= 0; --visual) {
+        const int logical = logicalIndex(visual);
+        if (!isSectionHidden(logical))
+            return logical;
+    }
+    return -1;
+}
+
 
 void ZavBrowserHeaderView::loadPersistantGUISettings()
 {

@@ -28,6 +28,12 @@ protected:
 private:
     // Fills the column menu with one entry per column.
     void fillColumnMenu();
+    // The logical index of the right-most shown column, or -1.
+    int lastVisibleSection() const;
+    void scrollPendingSectionIntoView();
 
     ZavMenu *m_columnMenu = nullptr;
+    // The column last shown from the menu, until it has been scrolled into sight.
+    int m_pendingSection = -1;
+    bool m_watchingRange = false;
 };

@@ -9,6 +9,7 @@
 #include "ingestdesk/capture/preferences/UvoPreferencesUi.h"
 #include "widgets/ZavCheckBox.h"
 #include "widgets/ZavComboBox.h"
+#include "widgets/ZavPushButton.h"
 
 #include <QDebug>
 #include <QFrame>
@@ -95,6 +96,16 @@ UvoPreferences::UvoPreferences(QWidget* parent) : QDialog(parent), m_ui(new UvoP
     right->addWidget(m_ui->paneHeader);
     right->addWidget(line);
     right->addLayout(m_ui->pageStack, 1);
+    // A window manager that draws no title-bar button would leave no way
+    // to close the dialog.
+    m_ui->closeButton = new ZavPushButton(tr("Close"), this);
+    m_ui->closeButton->setObjectName(QStringLiteral("preferencesClose"));
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->addStretch(1);
+    buttons->addWidget(m_ui->closeButton);
+    right->addLayout(buttons);
+    connect(m_ui->closeButton, &QPushButton::clicked, this, &UvoPreferences::close);
     outer->addWidget(m_ui->paneList);
     outer->addLayout(right);
 

@@ -27,6 +27,11 @@ public:
     // Moves one widget to the stored value: 1 "Enable Viewer", 2 the
     // desktop captions box, 3 the preview rate. Nothing without a dialog.
     static void updateGuiFromPreference(int which);
+    // The scripting tutorial shipped inside the program, written to the
+    // user's data folder ("" when it cannot be written), and opening it in
+    // the system's browser (the Scripting page's "Click Here").
+    static QString scriptingTutorialPath();
+    static bool openScriptingTutorial();
 
     ~UvoPreferences() override;
 

@@ -14,6 +14,7 @@
 #include "media/core/data/RynDataMediaFeatures.h"
 #include "sdk/src/VRDVersion.h"
 
+#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
@@ -119,6 +120,12 @@ UvoAbout::UvoAbout(QWidget *parent)
     row->setContentsMargins(0, 0, 0, 0);
     row->addWidget(m_credits, 1);
     layout->addLayout(row, 1);
+    // A window manager that draws no title-bar button would leave no way
+    // to close the box.
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    buttons->setObjectName(QStringLiteral("aboutButtons"));
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
     fillCredits();
 }
 

@@ -9,6 +9,7 @@
 #include "ingestdesk/engines/state/UvoDataSingleton.h"
 #include "ingestdesk/shell/UvoMainWindowPrivate.h"
 #include "media/devices/RynDeviceFactory.h"
+#include "sdk/src/CVRDDeviceScanner.h"
 #include "widgets/ZavMenu.h"
 
 #include <QAction>
@@ -18,7 +19,7 @@
 
 QString UvoMainWindow::deviceDisplayNameFor(const QString &boardName)
 {
-    QString name = boardName;
+    QString name = QString::fromStdString(CVRDDeviceScanner::DisplayName(boardName.toStdString()));
     name.replace(QStringLiteral("SERIX"), QStringLiteral("TOLVAN"), Qt::CaseSensitive);
     return name;
 }

@@ -50,6 +50,17 @@ void UvoAudioMeter::setClock(Clock clock)
     g_clock = clock;
 }
 
+QFont UvoAudioMeter::numberFont(const QFont &base, int channel)
+{
+    QFont f = base;
+    // The pair decides, so "9+10" reads in one size.
+    const bool twoDigits = (channel | 1) + 1 >= 10;
+    f.setPointSize(twoDigits ? 6 : 7);
+    if (twoDigits)
+        f.setStretch(80);
+    return f;
+}
+
 int UvoAudioMeter::scaleForDb(float dB)
 {
     int index = static_cast<int>(clampDb(dB) + 59.0f);
@@ -201,8 +212,7 @@ void UvoAudioMeter::paintEvent(QPaintEvent *event)
     }
 
     if (m_online && !m_label.isEmpty()) {
-        QFont f = font();
-        f.setPointSize(7);
+        const QFont f = numberFont(font(), m_channel);
         p.setFont(f);
         if (m_labelHeight < 0)
             m_labelHeight = QFontMetrics(f).height();

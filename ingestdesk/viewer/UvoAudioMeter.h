@@ -3,6 +3,7 @@
 // A click on it switches its channel on or off (the row decides the range).
 #pragma once
 
+#include <QFont>
 #include <QPixmap>
 
 #include <cstdint>
@@ -33,6 +34,12 @@ public:
     float targetLevel() const { return m_target; }
     float displayedLevel() const { return m_displayed; }
     float peakLevel() const { return m_peak; }
+
+    // The font of a channel's number (channel from 0): 7 points; the numbers
+    // of a pair with a two-digit number a point smaller and narrower, so that
+    // the pair control's "+" between them stands clear ("11+12", not "1112"
+    // run together).
+    static QFont numberFont(const QFont &base, int channel);
 
     // Scale value (0..100) of a level in dB, after the meter's clamping;
     // a level that is not a number reads as silence.

@@ -2,6 +2,8 @@
 // reports presses, moves and releases to the channel row.
 #include "ingestdesk/viewer/UvoAudioMeterPair.h"
 
+#include "ingestdesk/viewer/UvoAudioMeter.h"
+
 #include <QPainter>
 
 UvoAudioMeterPair::UvoAudioMeterPair(int pairIndex, QWidget *parent)
@@ -27,8 +29,9 @@ void UvoAudioMeterPair::paintEvent(QPaintEvent *)
     if (!m_shown || m_text.isEmpty())
         return;
     QPainter p(this);
+    // As small as the numbers it stands between (6 points beside two digits).
     QFont f = font();
-    f.setPointSize(7);
+    f.setPointSize(UvoAudioMeter::numberFont(font(), 2 * m_index + 1).pointSize());
     p.setFont(f);
     if (m_textHeight < 0)
         m_textHeight = QFontMetrics(f).height();

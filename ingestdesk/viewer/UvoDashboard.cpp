@@ -417,9 +417,11 @@ void UvoDashboard::updateEditInfo(UvoEditInfo info)
         m_outField->setMinimumFrame(int(info.markIn()));
         m_outField->setMaximumFrame(int(info.mediaOut()));
         m_outField->setFrameValue(int(info.markOut()));
+        // Playback and edit to tape without a clip have nothing to last.
+        const bool noClip = info.path().empty() && info.mode() != UvoViewerState::kCapture;
         m_durationField->setMinimumFrame(info.path().empty() ? 0 : 1);
         m_durationField->setMaximumFrame(int(info.mediaDuration()));
-        m_durationField->setFrameValue(int(info.markDuration()));
+        m_durationField->setFrameValue(noClip ? 0 : int(info.markDuration()));
         m_currentField->setMinimumFrame(int(info.mediaIn()));
         m_currentField->setMaximumFrame(int(info.mediaOut()));
         m_currentField->setFrameValue(int(info.currentFrame()));
@@ -474,17 +476,15 @@ QWidget *UvoDashboard::focusedChild() const
 
 void UvoDashboard::publishRates()
 {
-    ZAVTimeBase clipRate;
-    bool clipDropFrame = false;
+    // Without a clip there is no clip rate to show (not a made-up one).
+    QString clipText;
     RynDataMedia media;
-    if (m_viewerState && m_viewerState->Query(&media) == 0) {
-        clipRate = media.GetTimeBase(6);
-        clipDropFrame = media.Get64(21) != 0;
-    }
+    if (m_viewerState && m_viewerState->hasCurrentClip() && m_viewerState->Query(&media) == 0)
+        clipText = rateText(media.GetTimeBase(6), media.Get64(21) != 0);
     ZAVTimeBase deckRate;
     bool deckDropFrame = false, unknown = false;
     queryDeckTimeBase(m_viewerState, &deckRate, &deckDropFrame, &unknown);
-    emit newClipRateText(rateText(clipRate, clipDropFrame));
+    emit newClipRateText(clipText);
     emit newDeckRateText(rateText(deckRate, deckDropFrame));
 }
 

@@ -34,6 +34,10 @@ public:
     void showCapturedLength(int timecodeSource, int64_t frames);
     void setTimecodeDisplay(int timecodeSource);
     ZAVTimeBase currentTimecodeTimeBase() const;
+    // Edit to tape: sends the clip's rate (empty without a clip) and the
+    // deck's rate to the mode settings. The viewer calls it whenever a clip
+    // is loaded into, or the mode switched to, edit to tape.
+    void publishRates();
 
     // The deck's time base and drop-frame flag as the deck protocol takes
     // them from the deck preferences. rateNotKnown is set when the
@@ -81,7 +85,6 @@ private:
     enum Refresh { kAlways, kUnlessFocused };
     void refresh(UvoTimeCodeEdit *field, Refresh when);
     void takeRate(UvoTimeCodeEdit *field, const UvoEditInfo &info, bool onlyWhenDifferent);
-    void publishRates();
     void copyTextsToViewerState();
     void writeGoTo(int64_t frame);
     void setDeckLabel(const QString &text, const QString &iconPath);

@@ -24,6 +24,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // The pictures that can also be shown at a chosen frame rate.
@@ -143,7 +145,7 @@ UvoModeSettings::UvoModeSettings(QWidget *parent, UvoViewerState *viewerState)
     row->addWidget(m_metersWidget, 0, Qt::AlignLeft);
     outer->addLayout(row);
     outer->addWidget(buildStatusStrip());
-    setMinimumHeight(kShownHeight);
+    setMinimumHeight(shownMinimumHeight());
 
     connect(m_videoOptions, QOverload<int>::of(&QComboBox::activated), this,
             &UvoModeSettings::videoOptionsMenuChanged);
@@ -180,6 +182,9 @@ QWidget *UvoModeSettings::buildMeters()
     m_channelGroup->setFixedWidth(m_channelCount > 0 ? 16 * m_channelCount + 15 : 0);
     m_channelGroup->setMinimumHeight(174);
     box->addWidget(m_channelGroup, 0, Qt::AlignTop);
+    // The channel numbers and the scale's "60" sit at the foot of the group:
+    // the pane keeps room for all of it instead of cutting it off.
+    meters->setMinimumHeight(13 + 174);
     box->addStretch();
     return meters;
 }
@@ -286,6 +291,15 @@ QWidget *UvoModeSettings::buildStatusStrip()
 
 // ---- showing and hiding ------------------------------------------------------------------------
 
+int UvoModeSettings::shownMinimumHeight()
+{
+    // 236 pixels, or what the pages, meters and status strip need in the
+    // style in force (with the program's sheet more): a fixed minimum below
+    // that would let the splitter squeeze the meters under the strip.
+    ensurePolished();
+    return std::max(kShownHeight, QGroupBox::minimumSizeHint().height());
+}
+
 void UvoModeSettings::setSettingsVisible(bool value)
 {
     if (m_settingsVisible && !value) {
@@ -297,7 +311,7 @@ void UvoModeSettings::setSettingsVisible(bool value)
     } else if (!m_settingsVisible && value) {
         m_pages->show();
         m_metersWidget->show();
-        setMinimumHeight(kShownHeight);
+        setMinimumHeight(shownMinimumHeight());
         emit updateSplitterSize({kViewerHeight - kShownHeight, kShownHeight});
         m_settingsVisible = true;
     }

@@ -104,6 +104,9 @@ private:
     QWidget *buildPlaybackPage();
     QWidget *buildEditToTapePage();
     QWidget *buildMeters();
+    // The shown pane's minimum height: kShownHeight, or more when its
+    // contents need it.
+    int shownMinimumHeight();
     QWidget *buildStatusStrip();
 
     UvoViewerState *m_viewerState;

@@ -3,6 +3,7 @@
 // anything; the viewer also uses the description when a capture ends.
 #include "ingestdesk/viewer/UvoTransport.h"
 
+#include "ingestdesk/bin/BinRates.h"
 #include "ingestdesk/capture/AppStrings.h"
 #include "ingestdesk/capture/CaptureNaming.h"
 #include "ingestdesk/capture/MediaNameCodes.h"
@@ -26,14 +27,6 @@
 namespace {
 
 constexpr uint32_t kBlanks = 0x20202020;   // "    ": no stream of this kind
-
-QString fourccChars(uint32_t code)
-{
-    QString text;
-    for (int shift = 24; shift >= 0; shift -= 8)
-        text += QChar(char((code >> shift) & 0xFF));
-    return text;
-}
 
 QString fourccDescription(uint32_t code)
 {
@@ -165,7 +158,7 @@ void UvoTransport::fillLoggedClipInfo(QVariantMap &map)
     map.insert(QStringLiteral("name"), name);
     map.insert(QStringLiteral("file_path"), settings.captureFolder() + name);
     map.insert(QStringLiteral("video_fourcc"),
-               video ? QStringLiteral("'%1'").arg(fourccChars(settings.videoFormatFourcc)) : QString());
+               video ? QStringLiteral("'%1'").arg(BinRates::fourccText(settings.videoFormatFourcc)) : QString());
     map.insert(QStringLiteral("sequence"),
                video ? (settings.isSequenceCapture() ? QStringLiteral("Yes") : QStringLiteral("No")) : QString());
     QString formatName;
@@ -183,7 +176,7 @@ void UvoTransport::fillLoggedClipInfo(QVariantMap &map)
         tracks += (video ? QStringLiteral(", %1A") : QStringLiteral("%1A")).arg(settings.audioChannelCount);
     map.insert(QStringLiteral("tracks"), tracks);
     map.insert(QStringLiteral("audio_fourcc"),
-               audio ? QStringLiteral("'%1'").arg(fourccChars(settings.audioFourcc)) : QString());
+               audio ? QStringLiteral("'%1'").arg(BinRates::audioFourccText(settings.audioFourcc)) : QString());
     map.insert(QStringLiteral("audio_format_name"),
                audio ? fourccDescription(settings.audioFourcc) + QStringLiteral(", 48kHz") : QString());
     const ZAVTimeBase &rate = slot.timeBase;

@@ -347,7 +347,7 @@ ZavMenu *UvoVideoScreen::createCanvasMenu(QWidget *parent)
     a = menu->addItem(QStringLiteral("- Capture Update Rate -"), kItemTitle);
     a->setEnabled(false);
     a->setChecked(false);
-    static const char *const kRates[] = {"Full frame rate", "2 frames per sec", "1 frames per sec",
+    static const char *const kRates[] = {"Full frame rate", "2 frames per sec", "1 frame per sec",
                                          "0 frames per sec"};
     for (int i = 0; i < 4; ++i) {
         a = menu->addItem(QString::fromLatin1(kRates[i]), kItemFullRate + i);

@@ -339,6 +339,7 @@ void UvoViewer::changedEditInfoEditToTape(UvoEditInfo &e, const UvoEditInfo &inf
         vs->storeEditInfo(UvoViewerState::kEditToTape, e);
         tellViews(e);
         loadClipPath(QString::fromStdString(e.path()));
+        m_dashboard->publishRates();
     } else if (kind == kKindReload) {
         vs->editInfoForMode(UvoViewerState::kEditToTape, &e);
         fillDeckValues(UvoViewerState::kEditToTape, e, true);
@@ -346,6 +347,8 @@ void UvoViewer::changedEditInfoEditToTape(UvoEditInfo &e, const UvoEditInfo &inf
         tellViews(e);
         m_modeSettings->updateEditInfo(e);
         loadClipPath(QString::fromStdString(e.path()));
+        // The rates follow the loaded clip, not only a typed time code.
+        m_dashboard->publishRates();
     } else if (kind == kKindCurrentFrame) {
         // The tape position comes from the edit engine while it has one,
         // otherwise from the frames the screen shows.

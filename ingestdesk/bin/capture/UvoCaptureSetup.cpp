@@ -289,7 +289,9 @@ void UvoCaptureSetup::postMenu(QMouseEvent *e, QWidget *w)
     if (!menu || !e)
         return;
     QAction *chosen = menu->exec(e->globalPos() - QPoint(10, 10));
-    const int index = chosen ? menu->indexOfAction(chosen) : -1;
+    if (!chosen)
+        return;   // dismissed without a choice
+    const int index = menu->indexOfAction(chosen);
     if (index < 0 || index >= menu->itemCount()) {
         qDebug() << "postMenu - bad index=" << index;
         return;

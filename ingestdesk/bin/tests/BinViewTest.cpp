@@ -121,6 +121,36 @@ TEST_F(BinWindow, HiddenColumnsAndOrderSurviveARestartWidthsOfHiddenOnesComeBack
     EXPECT_TRUE(menu->action(Id)->icon().isNull());
 }
 
+// A column shown from the header's menu appears in sight: the column that
+// had stretched over the whole bin goes back to its own width, and the view
+// scrolls to the new column when it lies beyond the right edge.
+TEST_F(BinWindow, ColumnsShownFromTheMenuAppearInSight)
+{
+    browser->resize(430, 832);
+    browser->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(browser));
+    auto *header = browser->view()->browserHeader();
+    for (int id = 0; id < Count; ++id)
+        if (id != Name)
+            header->setSectionHidden(id, true);
+    QCoreApplication::processEvents();
+    ASSERT_GT(header->sectionSize(Name), 300);   // stretched over the bin
+    const int viewWidth = browser->view()->viewport()->width();
+    for (int id : {int(Rate), int(Tracks), int(MediaDuration), int(VideoFormatName), int(AudioFourcc)}) {
+        SCOPED_TRACE(id);
+        QAction toggle;
+        toggle.setData(id);
+        header->changeColumnVisibility(&toggle);
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        ASSERT_FALSE(header->isSectionHidden(id));
+        const int x = header->sectionViewportPosition(id);
+        EXPECT_GE(x, 0);
+        EXPECT_LE(x + std::min(header->sectionSize(id), viewWidth), viewWidth);
+    }
+    EXPECT_LT(header->sectionSize(Name), 300);
+}
+
 TEST_F(BinWindow, SearchMatchesLiterallyInAnyCaseAndKeepsFoldersWithChildren)
 {
     browser->addBinItems(QVariantList{

@@ -66,6 +66,15 @@ QJsonObject probeStream(const QString &path)
     return QJsonDocument::fromJson(out.toUtf8()).object().value(QStringLiteral("streams")).toArray().at(0).toObject();
 }
 
+// The four-character code of the first sound track as the file stores it.
+QString audioTag(const QString &path)
+{
+    return BinTest::run(QStringLiteral("ffprobe -v error -select_streams a:0 -show_entries stream=codec_tag_string "
+                                       "-of default=noprint_wrappers=1:nokey=1 '%1'")
+                            .arg(path))
+        .trimmed();
+}
+
 double evalRate(const QString &fraction)
 {
     const QStringList parts = fraction.split(QLatin1Char('/'));
@@ -210,6 +219,8 @@ TEST_F(MediaProbe, AFolderOfFramesAndMoviesFillsTheColumnsAsFfprobeReports)
         }
         if (m.audio) {
             EXPECT_TRUE(item->text(position(AudioFormatName)).endsWith(QStringLiteral(", 48kHz")));
+            // Little-endian 24-bit sound: the code the file holds ('in24'), not its reversal.
+            EXPECT_EQ(item->text(position(AudioFourcc)), QStringLiteral("'%1'").arg(audioTag(path)));
         }
         QImage thumb;
         EXPECT_TRUE(UvoDataSingleton::instance()->thumbnailForPath(path, &thumb));

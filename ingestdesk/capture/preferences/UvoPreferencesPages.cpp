@@ -13,20 +13,59 @@
 #include "widgets/ZavDoubleSpinBox.h"
 #include "widgets/ZavPushButton.h"
 #include "widgets/ZavSpinBox.h"
+#include "widgets/ZavStyle.h"
 
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
 #include <QHBoxLayout>
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSaveFile>
 #include <QStackedLayout>
+#include <QStandardPaths>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
 
 namespace {
 
-// The page of the scripting tutorial behind "Click Here".
-const char kScriptingTutorialUrl[] = "https://www.example.com/ingestdesk/scripting-tutorial";
+// The scripting tutorial behind "Click Here" travels inside the program.
+const char kScriptingTutorialResource[] = ":/resources/help/scripting-tutorial.html";
+
+} // namespace
+
+QString UvoPreferences::scriptingTutorialPath()
+{
+    // Written out where the user's browser can read it; refreshed whenever
+    // this program carries a different text.
+    ZavStyle::initResources();
+    QFile shipped(QString::fromLatin1(kScriptingTutorialResource));
+    if (!shipped.open(QIODevice::ReadOnly))
+        return QString();
+    const QByteArray text = shipped.readAll();
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    const QString path = QDir(folder).filePath(QStringLiteral("scripting-tutorial.html"));
+    QFile current(path);
+    if (current.open(QIODevice::ReadOnly) && current.readAll() == text)
+        return path;
+    current.close();
+    QDir().mkpath(folder);
+    QSaveFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
+        return QString();
+    return path;
+}
+
+bool UvoPreferences::openScriptingTutorial()
+{
+    const QString path = scriptingTutorialPath();
+    return !path.isEmpty() && QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+}
+
+namespace {
 
 // A right-aligned label of fixed width, 5 pixels, the widget; indented by
 // leftMargin and pushed left by a trailing stretch.
@@ -156,7 +195,7 @@ void UvoPreferences::buildViewerPane()
     m_ui->previewRate = fixedCombo(page, 130);
     m_ui->previewRate->addItem(QStringLiteral("Full frame rate"), 0);
     m_ui->previewRate->addItem(QStringLiteral("2 frames per sec"), 1);
-    m_ui->previewRate->addItem(QStringLiteral("1 frames per sec"), 2);
+    m_ui->previewRate->addItem(QStringLiteral("1 frame per sec"), 2);
     m_ui->previewRate->addItem(QStringLiteral("0 frames per sec"), 3);
     box->addLayout(labelledRow(page, QStringLiteral("Preview Rate During Capture"), 160, 10, m_ui->previewRate));
     box->addStretch();
@@ -278,10 +317,11 @@ void UvoPreferences::buildScriptingPane()
     tutorialRow->addSpacing(8);
     auto* link = new QLabel(page);
     link->setTextFormat(Qt::RichText);
-    link->setText(QStringLiteral("<a href=\"%1\" style=\"color: rgb(221,186,7)\">Click Here</a>")
-                      .arg(QString::fromLatin1(kScriptingTutorialUrl)));
+    link->setText(QStringLiteral("<a href=\"tutorial\" style=\"color: rgb(221,186,7)\">Click Here</a>"));
+    link->setObjectName(QStringLiteral("scriptingTutorialLink"));
     link->setTextInteractionFlags(Qt::TextBrowserInteraction);
-    link->setOpenExternalLinks(true);
+    link->setOpenExternalLinks(false);
+    connect(link, &QLabel::linkActivated, this, [] { openScriptingTutorial(); });
     tutorialRow->addWidget(link);
     tutorialRow->addStretch();
     box->addLayout(tutorialRow);

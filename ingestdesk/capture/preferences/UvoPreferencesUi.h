@@ -18,6 +18,7 @@ struct UvoPreferencesUi {
     QListWidget* paneList = nullptr;
     QStackedLayout* pageStack = nullptr;
     QLabel* paneHeader = nullptr;
+    ZavPushButton* closeButton = nullptr;
 
     QWidget* generalPage = nullptr;
     QWidget* viewerPage = nullptr;

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
 #include <memory>
@@ -414,3 +416,57 @@ TEST_F(PreferencesDialog, PagePictures)
 }
 
 }  // namespace
+
+// Under a window manager that draws no title-bar button the dialog still
+// closes: its own Close button hides it and stores nothing.
+TEST_F(PreferencesDialog, CloseButtonHidesTheDialog)
+{
+    UvoPreferences* dialog = build();
+    ZavPushButton* close = dialog->ui()->closeButton;
+    ASSERT_NE(close, nullptr);
+    EXPECT_EQ(close->text(), QStringLiteral("Close"));
+    dialog->show();
+    ASSERT_TRUE(dialog->isVisible());
+    const Calls before = sink->calls;
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_FALSE(dialog->isVisible());
+    EXPECT_EQ(sink->calls, before);
+}
+
+namespace {
+// Stands in for the system's browser.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.append(url); }
+};
+} // namespace
+
+// "Click Here" opens the tutorial shipped inside the program, written to the
+// user's data folder, in the system's browser: no address on the web.
+TEST_F(PreferencesDialog, ScriptingTutorialOpensTheShippedCopyLocally)
+{
+    UvoPreferences* dialog = build();
+    QLabel* link = dialog->findChild<QLabel*>(QStringLiteral("scriptingTutorialLink"));
+    ASSERT_NE(link, nullptr);
+    EXPECT_FALSE(link->text().contains(QStringLiteral("http")));
+    EXPECT_FALSE(link->openExternalLinks());
+    UrlCatcher browser;
+    QDesktopServices::setUrlHandler(QStringLiteral("file"), &browser, "open");
+    emit link->linkActivated(QStringLiteral("tutorial"));
+    QDesktopServices::unsetUrlHandler(QStringLiteral("file"));
+    ASSERT_EQ(browser.opened.size(), 1);
+    ASSERT_TRUE(browser.opened[0].isLocalFile());
+    QFile page(browser.opened[0].toLocalFile());
+    ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+    const QByteArray text = page.readAll();
+    EXPECT_TRUE(text.contains("Scripting tutorial"));
+    EXPECT_TRUE(text.contains("X-Zav-Token"));
+    EXPECT_FALSE(text.contains("example.com"));
+    // Opened again, the same file.
+    EXPECT_EQ(UvoPreferences::scriptingTutorialPath(), browser.opened[0].toLocalFile());
+}
+
+#include "PreferencesDialogTest.moc"

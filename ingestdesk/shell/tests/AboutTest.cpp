@@ -7,7 +7,9 @@
 #include "ingestdesk/shell/UvoAbout.h"
 #include "sdk/src/VRDVersion.h"
 
+#include <QDialogButtonBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
@@ -50,6 +52,16 @@ TEST_F(ShellFixture, AboutBoxShowsNameVersionNoticeAndCredits)
     EXPECT_FALSE(lines[1].isEmpty());
     EXPECT_TRUE(lines[2].isEmpty());
     EXPECT_EQ(credits->textCursor().position(), 0);
+
+    // The box closes by its own button where no window manager draws one.
+    QDialogButtonBox *buttons = about.findChild<QDialogButtonBox *>(QStringLiteral("aboutButtons"));
+    ASSERT_NE(buttons, nullptr);
+    QPushButton *close = buttons->button(QDialogButtonBox::Close);
+    ASSERT_NE(close, nullptr);
+    about.show();
+    QTest::mouseClick(close, Qt::LeftButton);
+    EXPECT_FALSE(about.isVisible());
+    EXPECT_EQ(about.result(), int(QDialog::Rejected));
 }
 
 TEST(AboutTexts, VersionShowsThePointOnlyWhenNotZero)

@@ -215,6 +215,9 @@ TEST(MainWindowNames, SerixIsShownAsTolvan)
         {"Serix 3G", "Serix 3G"},  // case-sensitive
         {"Tolvan 4", "Tolvan 4"},
         {"", ""},
+        // The board index set off from the model name (not "Tolvan4- 0").
+        {"Tolvan4- 0", "Tolvan4 - 0"},
+        {"SERIX 3G- 1", "TOLVAN 3G - 1"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(UvoMainWindow::deviceDisplayNameFor(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;

@@ -40,7 +40,9 @@ void ensureApp()
     if (app)
         return;
     const QByteArray base = folder()->path().toLocal8Bit();
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen, except in the screenshot test's child under Xvfb.
+    if (qEnvironmentVariableIsEmpty("ZAV_SCREENSHOT_CHILD"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("XDG_CONFIG_HOME", base + "/config");
     qputenv("XDG_DATA_HOME", base + "/data");
     qputenv("XDG_RUNTIME_DIR", base + "/runtime");

@@ -8,6 +8,7 @@
 #include "ingestdesk/viewer/UvoAudioMeterPair.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QSignalSpy>
@@ -336,6 +337,42 @@ TEST_F(UvoAudioChannelGroupTest, PairsSitOverTheChannelNumbers)
     EXPECT_TRUE(g.pair(1)->isVisible());
     g.setPairingShown(false);
     EXPECT_FALSE(g.pair(1)->isVisible());
+}
+
+// The pair's "+" stands between two channel numbers without touching them,
+// two-digit numbers included ("11+12", not run together).
+TEST_F(UvoAudioChannelGroupTest, PairSignsStandClearOfTheNumbers)
+{
+    UvoAudioChannelGroup g(nullptr, 16);
+    g.setPairingShown(true);
+    g.show();
+    QApplication::processEvents();
+    // Where drawText(rect, AlignCenter, text) puts the ink of a text.
+    auto ink = [](const QFont &font, const QRect &box, const QString &text) {
+        const QFontMetrics fm(font);
+        const int x = box.left() + (box.width() - fm.horizontalAdvance(text)) / 2;
+        const int baseline = box.top() + (box.height() - fm.height()) / 2 + fm.ascent();
+        return fm.tightBoundingRect(text).translated(x, baseline);
+    };
+    for (int k = 0; k < g.pairCount(); ++k) {
+        SCOPED_TRACE(k);
+        UvoAudioMeterPair *pair = g.pair(k);
+        QFont plusFont = pair->font();
+        plusFont.setPointSize(UvoAudioMeter::numberFont(pair->font(), 2 * k + 1).pointSize());
+        const QRect plus = ink(plusFont, QRect(0, 0, pair->width(), QFontMetrics(plusFont).height()),
+                               QStringLiteral("+"))
+                               .translated(pair->pos());
+        for (int channel : {2 * k, 2 * k + 1}) {
+            UvoAudioMeter *meter = g.meter(channel);
+            const QFont f = UvoAudioMeter::numberFont(meter->font(), channel);
+            const QRect number =
+                ink(f, QRect(0, 156 + 5, meter->width(), QFontMetrics(f).height()), QString::number(channel + 1))
+                    .translated(meter->pos());
+            EXPECT_FALSE(number.intersects(plus)) << channel + 1;
+            EXPECT_GE(number.left(), meter->x()) << channel + 1;
+            EXPECT_LE(number.right(), meter->geometry().right()) << channel + 1;
+        }
+    }
 }
 
 TEST_F(UvoAudioChannelGroupTest, ClickRules)

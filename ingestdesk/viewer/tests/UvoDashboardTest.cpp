@@ -450,7 +450,8 @@ TEST_F(Dashboard, EditToTapePublishesClipAndDeckRates)
     ASSERT_EQ(clip.size(), 1);
     ASSERT_EQ(deck.size(), 1);
     const QRegExp form(QStringLiteral("[0-9]+\\.[0-9]{2} (DF|NDF)"));
-    EXPECT_TRUE(form.exactMatch(clip.at(0).at(0).toString())) << clip.at(0).at(0).toString().toStdString();
+    // This viewer state has no clip open: no clip rate is made up for it.
+    EXPECT_EQ(clip.at(0).at(0).toString(), QString());
     EXPECT_TRUE(form.exactMatch(deck.at(0).at(0).toString())) << deck.at(0).at(0).toString().toStdString();
     ASSERT_EQ(edits.size(), 1);
     EXPECT_EQ(lastInfo(edits).changeKind(), 5);

@@ -25,6 +25,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <random>
 #include <vector>
@@ -88,7 +90,9 @@ TEST_F(ModeSettings, CollapsingEmitsSplitterSizesOnce)
 {
     QSignalSpy spy(pane.get(), &UvoModeSettings::updateSplitterSize);
     EXPECT_TRUE(pane->settingsVisible());
-    EXPECT_EQ(pane->minimumHeight(), 236);
+    // 236 pixels, or more where the meters and the strip need it (whole, not cut).
+    const int shown = std::max(236, pane->minimumSizeHint().height());
+    EXPECT_EQ(pane->minimumHeight(), shown);
     pane->setSettingsVisible(true);
     EXPECT_EQ(spy.size(), 0);
     pane->setSettingsVisible(false);
@@ -103,7 +107,7 @@ TEST_F(ModeSettings, CollapsingEmitsSplitterSizesOnce)
     ASSERT_EQ(spy.size(), 2);
     EXPECT_EQ(spy.at(1).at(0).value<QList<int>>(), (QList<int>{596, 236}));
     EXPECT_TRUE(pane->settingsVisible());
-    EXPECT_EQ(pane->minimumHeight(), 236);
+    EXPECT_EQ(pane->minimumHeight(), shown);
     EXPECT_FALSE(pane->pages()->isHidden());
 }
 

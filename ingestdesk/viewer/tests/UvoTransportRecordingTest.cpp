@@ -310,7 +310,7 @@ TEST_F(UvoTransportRecordingTest, LoggedClipDescriptions)
         EXPECT_EQ(map.value("media_in").toString(), QStringLiteral("00:00:00:00"));
         EXPECT_EQ(map.value("media_out").toString(), QStringLiteral("00:00:09:29"));
         EXPECT_EQ(map.value("mark_duration").toString(), QStringLiteral("00:00:10:00"));
-        EXPECT_EQ(map.value("audio_fourcc").toString(), QStringLiteral("'42ni'"));
+        EXPECT_EQ(map.value("audio_fourcc").toString(), QStringLiteral("'in24'"));
         EXPECT_TRUE(map.value("audio_format_name").toString().endsWith(QLatin1String(", 48kHz")));
         EXPECT_EQ(map.value("online").toString(), QStringLiteral("No"));
         EXPECT_EQ(map.value("video_fourcc").toString(), row.size ? QStringLiteral("'2vuy'") : QString());

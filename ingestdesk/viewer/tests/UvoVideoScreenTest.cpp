@@ -408,7 +408,7 @@ TEST_F(UvoVideoScreenTest, CanvasMenuShowsTheSettings)
         const QStringList texts = {"- Canvas Options -", "Enable Viewer",
                                    c.ccEnabled ? "Show Closed Captions" : "Show Closed Captions (Disabled)",
                                    "- Capture Update Rate -", "Full frame rate", "2 frames per sec",
-                                   "1 frames per sec", "0 frames per sec"};
+                                   "1 frame per sec", "0 frames per sec"};
         const int data[] = {100, 1000, 1001, 100, 2000, 2001, 2002, 2003};
         ASSERT_EQ(menu->itemCount(), 8);
         for (int i = 0; i < 8; ++i) {
