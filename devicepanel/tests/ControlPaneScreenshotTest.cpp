@@ -1,9 +1,7 @@
-// Pictures of the control, analog output and audio setup pages: with
-// ZAV_SCREENSHOT_DIR set (run under xvfb-run with the xcb platform) the main
-// window is shown on each page and saved as devicepanel-<page>.png. Always
-// checked: the chosen page is the one shown, its picture carries its controls
-// (not a flat fill), and none of its controls lies outside the window.
-#include <QDir>
+// The control, analog output and audio setup pages: the chosen page is the
+// one shown, its picture carries its controls (not a flat fill), and none of
+// its controls lies outside the window. Their pictures for docs/ come from
+// PanelScreenshots (under a window manager); this test saves none.
 #include <QImage>
 #include <QSet>
 #include <QPixmap>
@@ -27,7 +25,6 @@ protected:
 
 void ShowPages(std::initializer_list<std::pair<int, const char*>> pages, bool mustOffer)
 {
-    const QByteArray dir = qgetenv("ZAV_SCREENSHOT_DIR");
     MainWindow window(0);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -64,8 +61,6 @@ void ShowPages(std::initializer_list<std::pair<int, const char*>> pages, bool mu
                 << " lies outside the window";
         }
         EXPECT_GT(shown, 3) << p.second << ": the page shows no controls";
-        if (!dir.isEmpty())
-            picture.save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("devicepanel-%1.png").arg(QLatin1String(p.second))));
     }
 }
 } // namespace

@@ -217,14 +217,6 @@ TEST_F(PresetTest, InfoPaneShowsTheDeviceAndRedrawsOnlyOnChange)
     const QImage shot = view->grab().toImage();
     const QColor middle = shot.pixelColor(shot.width() / 2, shot.height() - 10);
     EXPECT_LT(middle.lightness(), 60) << middle.name().toStdString();
-    if (qEnvironmentVariableIsSet("ZAV_SCREENSHOT_DIR")) {
-        const QString dir = qEnvironmentVariable("ZAV_SCREENSHOT_DIR");
-        window.SelectListItem(MainWindow::kTabInfo);
-        window.show();
-        window.grab().save(dir + QStringLiteral("/devicepanel-info.png"));
-        window.SelectListItem(MainWindow::kTabFirmware);
-        window.grab().save(dir + QStringLiteral("/devicepanel-firmware.png"));
-    }
 }
 
 // The audio input delay is written under its mended key "Audio Input Delay";

@@ -1,9 +1,7 @@
-// Pictures of the setup panes as the program draws them: with
-// ZAV_SCREENSHOT_DIR set (run under xvfb-run with the xcb platform), the
-// main window is shown on each setup page and saved as
-// devicepanel-<page>.png; without it the test only checks that every page
-// draws.
-#include <QDir>
+// Every setup page of the main window draws, and the LUT graph takes the
+// diagram's place on the LUT page only. The pictures of these pages for
+// docs/ come from PanelScreenshots (under a window manager), so this test
+// saves none: two tests writing the same file would race.
 #include <QPixmap>
 #include <QTest>
 
@@ -21,7 +19,6 @@ protected:
 
 TEST_F(SetupPaneScreenshotTest, EveryPageDraws)
 {
-    const QByteArray dir = qgetenv("ZAV_SCREENSHOT_DIR");
     MainWindow window(0);
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
@@ -51,7 +48,5 @@ TEST_F(SetupPaneScreenshotTest, EveryPageDraws)
         EXPECT_TRUE(window.visiblePanes().contains(p.page)) << p.name;
         // The LUT graph takes the diagram's place on the LUT page only.
         EXPECT_EQ(window.lutGraph()->isVisible(), p.page == MainWindow::kTabLut) << p.name;
-        if (!dir.isEmpty())
-            picture.save(QDir(QString::fromLocal8Bit(dir)).filePath(QStringLiteral("devicepanel-%1.png").arg(QLatin1String(p.name))));
     }
 }
