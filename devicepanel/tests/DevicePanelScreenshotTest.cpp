@@ -1,6 +1,7 @@
 // devicepanel as a desktop shows it: under Xvfb with a window manager, in the
 // program's own style, on simulated boards. Every page of a board that is
-// offered every page, and the diagram of three board families, are read back
+// offered every page, the main window of two boards (with its device
+// chooser), and the diagram of three board families, are read back
 // from X and checked for cut and overlapping text: no label runs past its
 // box, no list is narrower than its longest item, no diagram label stands on
 // a connector, no control lies over another; the secondary format list is
@@ -19,6 +20,7 @@
 #include "devicepanel/info/InfoPane.h"
 #include "devicepanel/tests/SetupPaneTestSupport.h"
 #include "sdk/src/VRDVersion.h"
+#include "widgets/ZavComboBox.h"
 #include "widgets/ZavStyle.h"
 #include "widgets/tests/support/ScreenshotSupport.h"
 
@@ -98,6 +100,13 @@ protected:
     }
 };
 
+// Two boards: the main window shows its device chooser above the diagram.
+class TwoBoardsOnX : public PanelOnX
+{
+protected:
+    std::string Boards() const override { return "Tolvan4 serial=DM1; 0x10478350 serial=DM2"; }
+};
+
 // The diagram families of the README: a quad board, an RVI, a Tolvan 3G.
 struct DiagramBoard
 {
@@ -130,9 +139,9 @@ TEST(PanelScreenshots, UnderXvfb)
 {
     ZAV_NEED_TOOLS("xvfb-run", "openbox", "xprop");
     int status = 0;
-    const std::string out = zavshots::runUnderXvfb("PanelOnX.*:Families/DiagramsOnX.*", &status);
+    const std::string out = zavshots::runUnderXvfb("PanelOnX.*:TwoBoardsOnX.*:Families/DiagramsOnX.*", &status);
     EXPECT_EQ(status, 0) << out;
-    EXPECT_NE(out.find("[  PASSED  ] 4 tests"), std::string::npos) << out;
+    EXPECT_NE(out.find("[  PASSED  ] 5 tests"), std::string::npos) << out;
 }
 
 TEST_F(PanelOnX, EveryPageWholeAndUncut)
@@ -181,9 +190,6 @@ TEST_F(PanelOnX, EveryPageWholeAndUncut)
         const QImage picture = zavshots::onScreen(&window);
         EXPECT_GT(zavshots::busyShare(picture), 0.05);
         EXPECT_TRUE(zavshots::save(picture, QStringLiteral("devicepanel-%1.png").arg(QLatin1String(p.name))));
-        if (p.page == MainWindow::kTabControl) {
-            EXPECT_TRUE(zavshots::save(picture, QStringLiteral("devicepanel-main.png")));
-        }
         if (p.page == MainWindow::kTabFormat)
             ExpectSecondaryFormats(pane);
         if (p.page == MainWindow::kTabInfo) {
@@ -193,6 +199,29 @@ TEST_F(PanelOnX, EveryPageWholeAndUncut)
             EXPECT_FALSE(text->toPlainText().contains(QStringLiteral("0.0.0")));
         }
     }
+}
+
+// The program's first view with two boards: the chooser names the first
+// board as the lists do ("Tolvan4 - 0"), whole, over the diagram of its board.
+TEST_F(TwoBoardsOnX, MainWindowWithTheDeviceChooser)
+{
+    MainWindow window(0);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    zavshots::waitForFrame(&window);
+    window.SelectListItem(MainWindow::kTabControl);
+    window.UpdateStatus(2);
+    zavshots::settle(300);
+    ZavComboBox* chooser = window.deviceCombo();
+    ASSERT_TRUE(chooser->isVisible());
+    ASSERT_EQ(chooser->count(), 2);
+    EXPECT_EQ(chooser->currentText(), QStringLiteral("Tolvan4 - 0"));
+    EXPECT_EQ(zavshots::cutTexts(&window).join(QLatin1Char('\n')).toStdString(), "");
+    EXPECT_EQ(zavshots::overlaps(window.pane(MainWindow::kTabControl)).join(QLatin1Char('\n')).toStdString(), "");
+    EXPECT_EQ(LabelsOnConnectors(window.diagram()).join(QLatin1Char('\n')).toStdString(), "");
+    const QImage picture = zavshots::onScreen(&window);
+    EXPECT_GT(zavshots::busyShare(picture), 0.05);
+    EXPECT_TRUE(zavshots::save(picture, QStringLiteral("devicepanel-main.png")));
 }
 
 TEST_P(DiagramsOnX, DiagramLabelsBesideTheirConnectors)
