@@ -42,6 +42,11 @@ SidebarElement::SidebarElement(const QPixmap &header, elementId id, QWidget *par
     m_list = new QListWidget(this);
     m_list->setFixedWidth(200);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    // The list is as high as its rows: a horizontal scroll bar would cover
+    // the row a long folder's path is on. Long texts are elided instead
+    // (the whole text is the row's tool tip).
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setTextElideMode(Qt::ElideMiddle);
     m_list->setStyleSheet(QStringLiteral(
         "QListWidget{background-image: url(:/zavapp/media/slate/background.png);border-image: "
         "url(:/zavapp/media/slate/background.png);}"
@@ -136,6 +141,7 @@ void SidebarElement::insertItem(int row, const QString &text, const QVariant &va
 {
     auto *item = new QListWidgetItem;
     item->setData(Qt::DisplayRole, text);
+    item->setData(Qt::ToolTipRole, text);
     item->setData(Qt::UserRole, value);
     item->setCheckState(Qt::Unchecked);
     m_list->insertItem(std::min(std::max(row, 0), m_list->count()), item);

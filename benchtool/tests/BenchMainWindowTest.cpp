@@ -275,7 +275,9 @@ TEST_F(WindowTest, TestFolderIsChosenInTheWindowAndNeverDefaultsToTheRoot)
     EXPECT_TRUE(QFileInfo(chosen).isDir() && QFileInfo(chosen).isWritable()) << chosen.toStdString();
     EXPECT_EQ(list->currentItem()->checkState(), Qt::Checked);
 
-    const QString other = QString::fromStdString(benchtest::makeTempDir("other-folder"));
+    // A folder whose path is far wider than the sidebar's list.
+    const QString other = QString::fromStdString(
+        benchtest::makeTempDir("other-folder-with-a-name-long-enough-to-run-past-the-sidebar"));
     QString offered;
     w->chooseTestFolder = [&](QWidget *, const QString &start) {
         offered = start;
@@ -292,6 +294,10 @@ TEST_F(WindowTest, TestFolderIsChosenInTheWindowAndNeverDefaultsToTheRoot)
     EXPECT_EQ(list->currentItem()->checkState(), Qt::Checked);
     EXPECT_EQ(list->item(list->count() - 1)->text(), QStringLiteral("Other Folder..."));
     EXPECT_EQ(list->item(list->count() - 1)->checkState(), Qt::Unchecked);
+    // Its row is shown (elided, the path whole in its tool tip), never a
+    // horizontal scroll bar over it.
+    EXPECT_EQ(list->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
+    EXPECT_EQ(list->currentItem()->toolTip(), other);
 
     // Cancelled: the folder stays.
     w->chooseTestFolder = [](QWidget *, const QString &) { return QString(); };
