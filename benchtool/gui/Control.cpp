@@ -14,11 +14,16 @@ Control::Control(Results *panel) : ZQWidget(panel)
     m_fpsOn = benchImage(":/media/b_active_fsec.png");
     m_mbOff = benchImage(":/media/b_non_active_mbsec.png");
     m_mbOn = benchImage(":/media/b_active_mbsec.png");
-    m_startStop = new ImageButton(m_start);
-    m_frames = new ImageButton(m_fpsOff);
-    m_mb = new ImageButton(m_mbOff);
-
+    // The buttons are made inside the panel, in the order they are laid out.
+    auto *row = new ZQHBoxLayout(this);
     auto *column = new ZQVBoxLayout;
+    row->addStretch();
+    row->addLayout(column);
+    row->addStretch();
+    row->addSpacing(1);
+    m_mb = new ImageButton(m_mbOff, this);
+    m_frames = new ImageButton(m_fpsOff, this);
+    m_startStop = new ImageButton(m_start, this);
     column->addSpacing(38);
     column->addWidget(m_mb, 0, Qt::AlignHCenter);
     column->addSpacing(7);
@@ -26,11 +31,6 @@ Control::Control(Results *panel) : ZQWidget(panel)
     column->addStretch();
     column->addWidget(m_startStop);
     column->addSpacing(75);
-    auto *row = new ZQHBoxLayout(this);
-    row->addStretch();
-    row->addLayout(column);
-    row->addStretch();
-    row->addSpacing(1);
 
     connect(m_startStop, &QPushButton::clicked, panel, &Results::sig_toggleTest);
     connect(m_frames, &QPushButton::clicked, panel, &Results::slot_framesClicked);

@@ -168,26 +168,31 @@ SidebarElement *MainWindow::element(elementId id) const
 void MainWindow::buildUi(bool whole)
 {
     setWindowTitle(QStringLiteral("ZAV Bench Tool ") + QLatin1String(kVersion));
-    m_topBar = buildTopBar();
-    m_stack = buildPages(whole);
+    // Built from the window down, each part made inside its final parent:
+    // under the application's style sheet a built widget moved into another
+    // parent is restyled with all it holds, and joining the pages built
+    // apart cost about half of the window's building.
     auto *layout = new ZQVBoxLayout(this);
     layout->addSpacing(10);
+    m_topBar = buildTopBar();
     layout->addWidget(m_topBar);
     layout->addSpacing(10);
+    m_stack = new ZQStackedWidget(this);
     layout->addWidget(m_stack);
     layout->setSizeConstraint(QLayout::SetFixedSize);
+    buildPages(whole);
 }
 
 QWidget *MainWindow::buildTopBar()
 {
-    auto *bar = new ZQWidget;
-    auto *logo = new QLabel;
+    auto *bar = new ZQWidget(this);
+    auto *logo = new QLabel(bar);
     logo->setFixedSize(155, 40);
     logo->setPixmap(benchImage(":/media/logo_zav.png"));
     for (int i = 0; i < 4; ++i) {
         m_buttonImages[i][0] = benchImage(kButtonImages[i][0]);
         m_buttonImages[i][1] = benchImage(kButtonImages[i][1]);
-        m_pageButtons[i] = new ImageButton(m_buttonImages[i][0]);
+        m_pageButtons[i] = new ImageButton(m_buttonImages[i][0], bar);
     }
     auto *row = new ZQHBoxLayout(bar);
     row->addSpacing(15);
@@ -211,17 +216,14 @@ void MainWindow::loadFaces(int first, int end)
 
 // The disk page (its dials' faces, its charts only with `whole`), which
 // shows first; with `whole` the other pages too.
-ZQStackedWidget *MainWindow::buildPages(bool whole)
+void MainWindow::buildPages(bool whole)
 {
     loadFaces(0, 4);
-    m_stack = new ZQStackedWidget;
-    m_pages[0] = buildDiskPage();
-    m_stack->addWidget(m_pages[0]);
+    buildDiskPage();
     m_stack->setCurrentIndex(0);
     m_chartContainers[0]->hide();
     if (whole)
         buildRemainingPages();
-    return m_stack;
 }
 
 // The disk page's charts, then the device, combined and report pages in
@@ -232,19 +234,29 @@ void MainWindow::buildRemainingPages()
         return;
     buildPageCharts(0);
     loadFaces(4, 8);
-    m_pages[1] = buildDevicePage();
-    m_pages[2] = buildCombinedPage();
-    m_pages[3] = buildReportPage();
-    for (int page = 1; page < 4; ++page)
-        m_stack->addWidget(m_pages[page]);
+    buildDevicePage();
+    buildCombinedPage();
+    buildReportPage();
     for (int page = 1; page < 3; ++page)
         m_chartContainers[page]->hide();
 }
 
-QWidget *MainWindow::buildTestPage(int page)
+// A new page in its place at the end of the stack.
+QWidget *MainWindow::addPage(int page)
 {
-    auto *widget = new QWidget;
+    m_pages[page] = new QWidget(m_stack);
+    m_stack->addWidget(m_pages[page]);
+    return m_pages[page];
+}
+
+void MainWindow::buildTestPage(int page)
+{
+    QWidget *widget = addPage(page);
+    auto *layout = new ZQVBoxLayout(widget);
+    auto *row = new ZQHBoxLayout;
+    layout->addLayout(row);
     m_columns[page] = new ZQVBoxLayout;
+    row->addLayout(m_columns[page]);
     if (page == 0)
         buildDiskSidebar();
     else if (page == 1)
@@ -253,17 +265,13 @@ QWidget *MainWindow::buildTestPage(int page)
         buildCombinedSidebar();
     const int face = page == 0 ? 0 : 4;
     m_results[page] = new Results(m_faces[face], m_faces[face + 1], m_faces[face + 2], m_faces[face + 3], kLeftRing,
-                                  kRightRing);
-    auto *row = new ZQHBoxLayout;
-    row->addLayout(m_columns[page]);
+                                  kRightRing, widget);
     row->addWidget(m_results[page]);
-    m_chartContainers[page] = new ZQWidget;
+    m_chartContainers[page] = new ZQWidget(widget);
+    layout->addWidget(m_chartContainers[page]);
     // The disk page's charts (hidden at first) come after the first paint.
     if (page != 0)
         buildPageCharts(page);
-    auto *layout = new ZQVBoxLayout(widget);
-    layout->addLayout(row);
-    layout->addWidget(m_chartContainers[page]);
     Results *r = m_results[page];
     if (page == 0)
         connect(r, &Results::sig_toggleTest, this, &MainWindow::toggleDiskTest);
@@ -273,7 +281,6 @@ QWidget *MainWindow::buildTestPage(int page)
         connect(r, &Results::sig_toggleTest, this, &MainWindow::toggleCombTest);
     connect(r, &Results::sig_toggleGraph, this, &MainWindow::slot_toggleGraphsOpen);
     connect(r, &Results::sig_displayMode, this, &MainWindow::slot_displayMode);
-    return widget;
 }
 
 // The page's two charts in its (hidden) chart container.
@@ -295,6 +302,7 @@ void MainWindow::buildCharts(int page, QWidget *container)
 {
     // The device page makes writes first, like the others, but shows reads left.
     const int order[2] = {page == 1 ? 1 : 0, page == 1 ? 0 : 1};
+    auto *row = new ZQHBoxLayout(container);
     for (int k : order) {
         auto *chart = new QChart;
         chart->legend()->hide();
@@ -307,16 +315,17 @@ void MainWindow::buildCharts(int page, QWidget *container)
         placeholder->setColor(Qt::transparent);
         chart->addSeries(placeholder);
         setupAxes(chart);
-        auto *view = new QChartView(chart);
-        view->setRenderHint(QPainter::Antialiasing);
         chart->resize(463, 201);
-        view->resize(463, 201);
         m_charts[page][k] = chart;
-        m_views[page][k] = view;
     }
-    auto *row = new ZQHBoxLayout(container);
-    row->addWidget(m_views[page][0]);
-    row->addWidget(m_views[page][1]);
+    // The views in the container left to right, as they are laid out.
+    for (int k = 0; k < 2; ++k) {
+        auto *view = new QChartView(m_charts[page][k], container);
+        view->setRenderHint(QPainter::Antialiasing);
+        view->resize(463, 201);
+        m_views[page][k] = view;
+        row->addWidget(view);
+    }
     container->setFixedSize(928, 202);
     if (!m_emptyChart) {
         m_emptyChart = new QChart;
@@ -348,17 +357,22 @@ void MainWindow::setupAxes(QChart *chart)
     }
 }
 
-QWidget *MainWindow::buildReportPage()
+void MainWindow::buildReportPage()
 {
-    auto *page = new QWidget;
-    m_reportText = new QTextEdit;
+    QWidget *page = addPage(3);
+    auto *layout = new QVBoxLayout(page);
+    m_reportText = new QTextEdit(page);
     m_reportText->setReadOnly(true);
     m_reportText->setStyleSheet(QStringLiteral("QTextEdit{font-family: Lucida Console, Monospace;}"));
-    m_nfoCheck = new QCheckBox(QStringLiteral("generate .nfo file"));
-    m_nfoCheck->setChecked(true);
-    auto *label = new QLabel(QStringLiteral("Save Test Results"));
-    m_saveButton = new ImageButton(benchImage(":/media/b_save.png"));
+    layout->addWidget(m_reportText);
+    layout->addSpacing(20);
     auto *row = new ZQHBoxLayout;
+    layout->addLayout(row);
+    layout->addSpacing(30);
+    m_nfoCheck = new QCheckBox(QStringLiteral("generate .nfo file"), page);
+    m_nfoCheck->setChecked(true);
+    auto *label = new QLabel(QStringLiteral("Save Test Results"), page);
+    m_saveButton = new ImageButton(benchImage(":/media/b_save.png"), page);
     row->addSpacing(15);
     row->addWidget(m_nfoCheck);
     row->addStretch();
@@ -366,13 +380,7 @@ QWidget *MainWindow::buildReportPage()
     row->addSpacing(12);
     row->addWidget(m_saveButton);
     row->addSpacing(35);
-    auto *layout = new QVBoxLayout(page);
-    layout->addWidget(m_reportText);
-    layout->addSpacing(20);
-    layout->addLayout(row);
-    layout->addSpacing(30);
     connect(m_saveButton, &QPushButton::clicked, this, &MainWindow::slot_saveReport);
-    return page;
 }
 
 void MainWindow::connectElement(SidebarElement *e)
@@ -384,11 +392,11 @@ void MainWindow::connectElement(SidebarElement *e)
 
 void MainWindow::buildDiskSidebar()
 {
-    m_diskResolution = new SidebarElement(benchImage(":/media/1_resolution.png"), elDiskResolution);
-    m_fileSize = new SidebarElement(benchImage(":/media/2_testfilesize.png"), elTestFileSize);
-    m_codec = new SidebarElement(benchImage(":/media/3_codectype.png"), elCodecType);
-    m_targetDisk = new SidebarElement(benchImage(":/media/4_targetdisk.png"), elTargetDisk);
-    m_settings[0] = new SidebarElement(benchImage(":/media/settings.png"), elSettings);
+    m_diskResolution = new SidebarElement(benchImage(":/media/1_resolution.png"), elDiskResolution, m_pages[0]);
+    m_fileSize = new SidebarElement(benchImage(":/media/2_testfilesize.png"), elTestFileSize, m_pages[0]);
+    m_codec = new SidebarElement(benchImage(":/media/3_codectype.png"), elCodecType, m_pages[0]);
+    m_targetDisk = new SidebarElement(benchImage(":/media/4_targetdisk.png"), elTargetDisk, m_pages[0]);
+    m_settings[0] = new SidebarElement(benchImage(":/media/settings.png"), elSettings, m_pages[0]);
     m_settings[0]->collapse();
     for (const ResolutionRow &row : resolutionTable)
         m_diskResolution->addItem(resolutionText(row), QString::fromLatin1(row.key));
@@ -463,10 +471,10 @@ void MainWindow::chooseTargetFolder()
 
 void MainWindow::buildDeviceSidebar()
 {
-    m_deviceResolution = new SidebarElement(benchImage(":/media/1_resolution.png"), elDeviceResolution);
-    m_pixelFormat = new SidebarElement(benchImage(":/media/5_pixelformat.png"), elPixelFormat);
-    m_device = new SidebarElement(benchImage(":/media/6_zavdevice.png"), elDevice);
-    m_settings[1] = new SidebarElement(benchImage(":/media/settings.png"), elSettings);
+    m_deviceResolution = new SidebarElement(benchImage(":/media/1_resolution.png"), elDeviceResolution, m_pages[1]);
+    m_pixelFormat = new SidebarElement(benchImage(":/media/5_pixelformat.png"), elPixelFormat, m_pages[1]);
+    m_device = new SidebarElement(benchImage(":/media/6_zavdevice.png"), elDevice, m_pages[1]);
+    m_settings[1] = new SidebarElement(benchImage(":/media/settings.png"), elSettings, m_pages[1]);
     m_settings[1]->collapse();
     for (const ResolutionRow &row : resolutionTable)
         if (row.videoFormat != 0)
@@ -539,7 +547,8 @@ void MainWindow::showDiskSidebar(bool show)
             return;
         showCombinedSidebar(false);
         for (SidebarElement *e : mine) {
-            e->setParent(m_pages[0]);
+            if (e->parentWidget() != m_pages[0])
+                e->setParent(m_pages[0]);
             m_columns[0]->addWidget(e, 0, Qt::AlignTop);
         }
         m_columnFilled[0] = true;
@@ -558,7 +567,8 @@ void MainWindow::showDeviceSidebar(bool show)
             return;
         showCombinedSidebar(false);
         for (SidebarElement *e : mine) {
-            e->setParent(m_pages[1]);
+            if (e->parentWidget() != m_pages[1])
+                e->setParent(m_pages[1]);
             m_columns[1]->addWidget(e, 0, Qt::AlignTop);
         }
         m_columnFilled[1] = true;
@@ -579,7 +589,8 @@ void MainWindow::showCombinedSidebar(bool show)
         showDiskSidebar(false);
         showDeviceSidebar(false);
         for (SidebarElement *e : mine) {
-            e->setParent(m_pages[2]);
+            if (e->parentWidget() != m_pages[2])
+                e->setParent(m_pages[2]);
             m_columns[2]->addWidget(e, 0, Qt::AlignTop);
         }
         m_columnFilled[2] = true;

@@ -145,19 +145,20 @@ protected:
 
 private:
     QWidget *buildTopBar();
-    ZQStackedWidget *buildPages(bool whole);
+    void buildPages(bool whole);
     void buildRemainingPages();
     void buildPageCharts(int page);
     void loadFaces(int first, int end);
     void finishStartup();
-    QWidget *buildTestPage(int page);
-    QWidget *buildDiskPage() { return buildTestPage(0); }
-    QWidget *buildDevicePage() { return buildTestPage(1); }
-    QWidget *buildCombinedPage() { return buildTestPage(2); }
+    QWidget *addPage(int page);
+    void buildTestPage(int page);
+    void buildDiskPage() { buildTestPage(0); }
+    void buildDevicePage() { buildTestPage(1); }
+    void buildCombinedPage() { buildTestPage(2); }
     void buildDiskCharts(QWidget *container) { buildCharts(0, container); }
     void buildDeviceCharts(QWidget *container) { buildCharts(1, container); }
     void buildCombinedCharts(QWidget *container) { buildCharts(2, container); }
-    QWidget *buildReportPage();
+    void buildReportPage();
     void buildDiskSidebar();
     void buildDeviceSidebar();
     void buildCombinedSidebar();

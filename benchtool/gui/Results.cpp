@@ -12,11 +12,21 @@ Results::Results(const QPixmap &fpsLeft, const QPixmap &fpsRight, const QPixmap 
     : ZQWidget(parent), m_fpsLeft(fpsLeft), m_fpsRight(fpsRight), m_mbLeft(mbLeft), m_mbRight(mbRight)
 {
     setFixedSize(727, 532);
-    m_leftFace = new QLabel;
-    m_leftFace->setPixmap(m_fpsLeft);
-    m_rightFace = new QLabel;
-    m_rightFace->setPixmap(m_fpsRight);
+    // Each part is made inside the panel (moving built widgets into it
+    // would restyle them again under the application's style sheet).
+    auto *layout = new ZQVBoxLayout(this);
+    layout->addSpacing(47);
     auto *faces = new ZQHBoxLayout;
+    layout->addLayout(faces);
+    layout->addStretch();
+    auto *buttons = new ZQHBoxLayout;
+    layout->addLayout(buttons);
+    layout->addSpacing(12);
+
+    m_leftFace = new QLabel(this);
+    m_leftFace->setPixmap(m_fpsLeft);
+    m_rightFace = new QLabel(this);
+    m_rightFace->setPixmap(m_fpsRight);
     faces->setAlignment(Qt::AlignCenter);
     faces->addSpacing(36);
     faces->addWidget(m_leftFace);
@@ -27,22 +37,14 @@ Results::Results(const QPixmap &fpsLeft, const QPixmap &fpsRight, const QPixmap 
     const QPixmap bar = benchImage(":/media/vertical_liner_bar.png");
     m_graphOpen = benchImage(":/media/icon_graphic_open.png");
     m_graphClose = benchImage(":/media/icon_graphic_close.png");
-    auto *bar1 = new QLabel;
+    auto *bar1 = new QLabel(this);
     bar1->setPixmap(bar);
-    auto *bar2 = new QLabel;
+    m_graphButton = new ImageButton(m_graphOpen, this);
+    auto *bar2 = new QLabel(this);
     bar2->setPixmap(bar);
-    m_graphButton = new ImageButton(m_graphOpen);
-    auto *buttons = new ZQHBoxLayout;
     buttons->addWidget(bar1);
     buttons->addWidget(m_graphButton);
     buttons->addWidget(bar2);
-
-    auto *layout = new ZQVBoxLayout(this);
-    layout->addSpacing(47);
-    layout->addLayout(faces);
-    layout->addStretch();
-    layout->addLayout(buttons);
-    layout->addSpacing(12);
 
     m_left = new Overlay(leftColour, this);
     m_left->move(25, 35);

@@ -28,10 +28,10 @@ SidebarElement::SidebarElement(const QPixmap &header, elementId id, QWidget *par
     m_header->setFixedSize(200, 38);
     auto *h = new QHBoxLayout(m_header);
     h->setContentsMargins(0, 0, 0, 0);
-    m_image = new QLabel;
+    m_image = new QLabel(m_header);
     m_image->setFixedSize(115, 24);
     m_image->setPixmap(header);
-    m_arrow = new QLabel;
+    m_arrow = new QLabel(m_header);
     m_arrow->setFixedSize(24, 24);
     h->addSpacing(15);
     h->addWidget(m_image);
