@@ -22,10 +22,21 @@ int &NameTheLocalTimeZone(int &argc)
     return argc;
 }
 
+// No window of ours draws with OpenGL, yet a top-level widget is by default
+// made able to host OpenGL children, and the first one shown then loads the
+// OpenGL driver (with a software renderer: its compiler library, a large
+// part of a program's start). Plain raster windows load none of it. Set
+// before the application object exists, as Qt asks.
+int &DrawWindowsWithoutOpenGL(int &argc)
+{
+    QCoreApplication::setAttribute(Qt::AA_ForceRasterWidgets);
+    return argc;
+}
+
 } // namespace
 
 ZavApplication::ZavApplication(int &argc, char **argv, int kind)
-    : QApplication(NameTheLocalTimeZone(argc), argv)
+    : QApplication(DrawWindowsWithoutOpenGL(NameTheLocalTimeZone(argc)), argv)
 {
     auto *style = new ZavStyle(kind);  // Qt owns the style from here on
     QApplication::setStyle(style);

@@ -28,6 +28,7 @@
 #include <QStyleOption>
 #include <QTableWidget>
 #include <QTextEdit>
+#include <QWindow>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -299,4 +300,16 @@ TEST(ZavApplication, InstallsStyleAndSlateSheet)
     QStyle *s = QApplication::style();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(s->styleHint(QStyle::SH_ComboBox_Popup), 1);
+}
+
+// A shown window of ours is a plain raster surface: showing the first one
+// must not load an OpenGL driver none of our windows draws with.
+TEST(ZavApplication, WindowsAreRasterSurfacesWithoutOpenGL)
+{
+    EXPECT_TRUE(QCoreApplication::testAttribute(Qt::AA_ForceRasterWidgets));
+    QWidget window;
+    window.resize(40, 30);
+    window.show();
+    ASSERT_NE(window.windowHandle(), nullptr);
+    EXPECT_EQ(window.windowHandle()->surfaceType(), QSurface::RasterSurface);
 }
