@@ -520,8 +520,14 @@ TEST_F(CaptureBoard, WithheldFramesKeepTheirTimeCodesAndAreCountedExactly)
         start.SetType64(2, -1);
         start.SetType64(3, kLength);
         ASSERT_EQ(engine.Write(&start), 0);
-        // Waits until the engine has taken what the board holds.
+        // Waits until the engine has taken what the board holds: the board's
+        // ring empty (an engine paused long, as under a loaded sanitizer run,
+        // must not let the next single step overflow it), then no new frame
+        // written for 50 ms.
         auto settle = [&] {
+            zavsim::RingState ring{};
+            for (int w = 0; w < 1000 && board->RingflowStatus(0, &ring) && ring.bufferLevel > 0; ++w)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             int64_t before = -1;
             for (int w = 0; w < 200 && Status(engine, 8) != before; ++w) {
                 before = Status(engine, 8);
