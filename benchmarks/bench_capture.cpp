@@ -63,30 +63,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "RealtimeCases.h"
+
 namespace {
 
-constexpr uint32_t kZoRa = 0x5A6F5261;
-
-struct Case {
-    const char* name;
-    int32_t width, height;
-    int64_t rate, scale;
-    bool interlaced;
-    double seconds;
-    bool tmpfs;   // into /dev/shm instead of ZAV_BENCH_DIR
-};
-
-const Case kCases[] = {
-    {"1080i29.97", 1920, 1080, 30000, 1001, true, 60, false},
-    {"1080p59.94", 1920, 1080, 60000, 1001, false, 30, false},
-    {"2160p59.94", 3840, 2160, 60000, 1001, false, 5, true},
-};
-
-std::string BenchDir()
-{
-    const char* d = std::getenv("ZAV_BENCH_DIR");
-    return d && *d ? d : ".";
-}
+using benchcases::BenchDir;
+using benchcases::kZoRa;
+using Case = benchcases::RealtimeCase;
+const auto& kCases = benchcases::kRealtimeCases;
 
 std::string FolderOf(const Case& c)
 {

@@ -64,30 +64,14 @@
 #include <unistd.h>
 #include <vector>
 
+#include "RealtimeCases.h"
+
 namespace {
 
-constexpr uint32_t kZoRa = 0x5A6F5261;
-
-struct Case {
-    const char* name;
-    uint32_t width, height;
-    int64_t rate, scale;
-    bool interlaced;
-    double seconds;
-    bool tmpfs;   // from /dev/shm instead of ZAV_BENCH_DIR
-};
-
-const Case kCases[] = {
-    {"1080i29.97", 1920, 1080, 30000, 1001, true, 60, false},
-    {"1080p59.94", 1920, 1080, 60000, 1001, false, 30, false},
-    {"2160p59.94", 3840, 2160, 60000, 1001, false, 5, true},
-};
-
-std::string BenchDir()
-{
-    const char* d = std::getenv("ZAV_BENCH_DIR");
-    return d && *d ? d : ".";
-}
+using benchcases::BenchDir;
+using benchcases::kZoRa;
+using Case = benchcases::RealtimeCase;
+const auto& kCases = benchcases::kRealtimeCases;
 
 double Scale()
 {
@@ -104,9 +88,9 @@ int FramesOf(const Case& c)
 zavsim::ZAVSimRaster RasterOf(const Case& c)
 {
     zavsim::ZAVSimRaster r{};
-    r.width = c.width;
-    r.height = c.height;
-    r.rowBytes = (c.width + 47) / 48 * 128;   // v210 rows, 128-byte aligned
+    r.width = uint32_t(c.width);
+    r.height = uint32_t(c.height);
+    r.rowBytes = uint32_t(c.width + 47) / 48 * 128;   // v210 rows, 128-byte aligned
     r.pixelFormat = 0;                        // the board's v210
     r.frameBytes = r.rowBytes * r.height;
     return r;
@@ -355,7 +339,7 @@ void BM_Playout(benchmark::State& state)
     std::unique_ptr<ZAVSimBoard> board = ZAVSimBoard::Attach(entry.id, nullptr);
     if (!board || !board->SetClockControlled(false))
         return state.SkipWithError("no board clock");
-    const int format = ZAVVideoFormat(int32_t(c.width), int32_t(c.height), c.rate, c.scale,
+    const int format = ZAVVideoFormat(c.width, c.height, c.rate, c.scale,
                                       uint8_t(c.interlaced ? 1 : 0), 0)
                            .GetIndex();
     RynDevice2Vrd device;
