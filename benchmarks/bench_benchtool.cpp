@@ -1,29 +1,39 @@
 // The disk tester's MB/s beside fio's on the same folder, frame size and file
 // size: unbuffered writes of 10-bit YUV 1080 frames (338 x 16 KiB) ending in
-// an fdatasync, then reads. The folder is $ZAV_BENCH_DIR (default: the
-// working folder), which must be on the disk to measure; each run writes and
-// deletes its own files there. fio runs as
-//   fio --direct=1 --ioengine=psync --iodepth=1 --bs=<frame bytes> --end_fsync=1
-// Each writes a file of its own; both read the tester's file (through a
-// second link, since the tester deletes its file after reading), so the two
-// reads cover the same blocks. Who goes first alternates from one iteration
-// to the next, and the ratios are the geometric mean of the medians of the
-// two orders: a disk (or the host of a virtual one) that favours the first
-// or the second of two runs favours each side equally.
+// an fdatasync, then reads, one frame per system call (queue depth 1). fio
+// runs as
+//   fio --direct=1 --ioengine=psync --iodepth=1 --bs=<frame bytes>
+//       --size=<the tester's bytes> --fallocate=none --end_fsync=1
+// --fallocate=none because the tester grows its file as a capture does (the
+// file is not pre-sized): a file fio laid out first would spare fio the
+// allocation the tester pays. Each writes a file of its own; both read the
+// tester's file (through a second link, since the tester deletes its file
+// after reading), so the two reads cover the same blocks.
+//
+// A shared disk drifts by tens of per cent from one second to the next, so
+// each iteration is one pair, tester and fio back to back, and who goes first
+// alternates. The figures are each side's median over the pairs and the
+// ratio of those medians; the median of the paired ratios and the order
+// effect are printed beside them. The files live in a folder of the
+// benchmark's own inside $ZAV_BENCH_DIR (default: the working folder), which
+// must be on the disk to measure (the tester refuses a file system kept in
+// memory), and are gone at the end.
 #include "benchtool/core/DiskTester.h"
 #include "benchtool/core/TestConfig.h"
 
 #include <QDir>
+#include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QJsonArray>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -31,11 +41,12 @@
 namespace {
 
 constexpr quint64 kFileBytes = 512ull << 20;
+constexpr int kPairs = 16;
 
-QString benchDir()
+QString baseDir()
 {
     const char *env = std::getenv("ZAV_BENCH_DIR");
-    return QDir(QString::fromLocal8Bit(env ? env : ".")).absolutePath();
+    return QDir(QString::fromLocal8Bit(env && *env ? env : ".")).absolutePath();
 }
 
 void configure()
@@ -47,11 +58,24 @@ void configure()
     c->filePerFrame = false;
 }
 
-// MB/s of one tester phase (tsDiskWrite or tsDiskRead) from its samples.
+// Writes back and commits what the file system still holds (a deleted
+// file's blocks included), so no timed run pays for the one before it.
+void settle(const QString &dir)
+{
+    const int fd = ::open(QFile::encodeName(dir).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        syncfs(fd);
+        ::close(fd);
+    }
+}
+
+// MB/s of one tester phase (tsDiskWrite or tsDiskRead) from its samples; 0
+// when the phase failed.
 double runTesterPhase(DiskTester &tester, eTestState phase)
 {
     quint64 us = 0;
     int frames = 0;
+    bool failed = false;
     auto count = [&](int, int t) {
         us += quint64(t);
         ++frames;
@@ -59,32 +83,38 @@ double runTesterPhase(DiskTester &tester, eTestState phase)
     const QMetaObject::Connection c = phase == tsDiskWrite
                                           ? QObject::connect(&tester, &DiskTester::sig_diskWrite, count)
                                           : QObject::connect(&tester, &DiskTester::sig_diskRead, count);
+    const QMetaObject::Connection end =
+        QObject::connect(&tester, &DiskTester::sig_finishedTest, [&](eTestStatus s) { failed = s != stOk; });
     tester.test(phase);
     QObject::disconnect(c);
-    return us ? double(frames) * double(tester.frameBytes()) / 1048576.0 / (double(us) / 1e6) : 0;
+    QObject::disconnect(end);
+    if (failed || frames != tester.count() || us == 0)
+        return 0;
+    return double(frames) * double(tester.frameBytes()) / 1048576.0 / (double(us) / 1e6);
 }
 
-// fio's bandwidth in MB/s for "write" or "read" of the same shape on `file`.
-double runFio(const char *rw, const QString &file, quint64 frameBytes, quint64 fileBytes)
+// fio's bandwidth in MB/s for "write" or "read" of the same shape on `file`;
+// 0 when fio did not run or gave no figure.
+double runFio(const QString &rw, const QString &file, quint64 frameBytes, quint64 fileBytes)
 {
-    const std::string cmd = "fio --name=zav --filename='" + file.toStdString() + "' --rw=" + rw +
-                            " --direct=1 --ioengine=psync --iodepth=1 --bs=" + std::to_string(frameBytes) +
-                            " --size=" + std::to_string(fileBytes) + " --end_fsync=1 --output-format=json 2>/dev/null";
-    std::string out;
-    if (FILE *p = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        pclose(p);
-    }
-    const QJsonObject job = QJsonDocument::fromJson(QByteArray::fromStdString(out))
+    QProcess fio;
+    fio.setProcessChannelMode(QProcess::SeparateChannels);
+    fio.setStandardErrorFile(QProcess::nullDevice());
+    fio.start(QStringLiteral("fio"),
+              {QStringLiteral("--name=zav"), QStringLiteral("--filename=") + file, QStringLiteral("--rw=") + rw,
+               QStringLiteral("--direct=1"), QStringLiteral("--ioengine=psync"), QStringLiteral("--iodepth=1"),
+               QStringLiteral("--bs=%1").arg(frameBytes), QStringLiteral("--size=%1").arg(fileBytes),
+               QStringLiteral("--fallocate=none"), QStringLiteral("--end_fsync=1"),
+               QStringLiteral("--output-format=json")});
+    if (!fio.waitForFinished(-1) || fio.exitStatus() != QProcess::NormalExit || fio.exitCode() != 0)
+        return 0;
+    const QJsonObject job = QJsonDocument::fromJson(fio.readAllStandardOutput())
                                 .object()
                                 .value(QStringLiteral("jobs"))
                                 .toArray()
                                 .first()
                                 .toObject()
-                                .value(QString::fromLatin1(rw))
+                                .value(rw)
                                 .toObject();
     return job.value(QStringLiteral("bw_bytes")).toDouble() / 1048576.0;
 }
@@ -97,68 +127,99 @@ double median(std::vector<double> v)
     return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
 }
 
-// The ratio with the first/second bias of a pair of runs cancelled: the
-// geometric mean of the median ratio in each order.
-double balancedRatio(const std::vector<double> &testerFirst, const std::vector<double> &fioFirst)
+double ratio(double a, double b)
 {
-    const double a = median(testerFirst), b = median(fioFirst);
-    return a > 0 && b > 0 ? std::sqrt(a * b) : std::max(a, b);
+    return b > 0 ? a / b : 0;
 }
+
+// One direction's figures over all pairs.
+struct Direction {
+    std::vector<double> tester, fio;
+    std::vector<double> pairRatio[2]; // by order: 0 the tester first, 1 fio first
+
+    void add(int order, double t, double f)
+    {
+        tester.push_back(t);
+        fio.push_back(f);
+        pairRatio[order].push_back(ratio(t, f));
+    }
+
+    void report(benchmark::State &state, const std::string &name) const
+    {
+        std::vector<double> all = pairRatio[0];
+        all.insert(all.end(), pairRatio[1].begin(), pairRatio[1].end());
+        state.counters["tester_" + name + "_MBps"] = median(tester);
+        state.counters["fio_" + name + "_MBps"] = median(fio);
+        state.counters[name + "_ratio"] = ratio(median(tester), median(fio));
+        state.counters[name + "_pair_ratio"] = median(all);
+        // Whoever goes first, favoured by this much (1: no order effect).
+        state.counters[name + "_order_effect"] = ratio(median(pairRatio[0]), median(pairRatio[1]));
+    }
+};
 
 void BM_DiskTesterBesideFio(benchmark::State &state)
 {
-    std::vector<double> tw, tr, fw, fr, rw[2], rr[2];
+    QTemporaryDir folder(baseDir() + QStringLiteral("/zav-bench-benchtool-XXXXXX"));
+    if (!folder.isValid()) {
+        state.SkipWithError("cannot make a folder in ZAV_BENCH_DIR");
+        return;
+    }
+    const QString dir = folder.path();
+    const QString fioFile = dir + QStringLiteral("/fio-write.dat");
+    const QString readLink = dir + QStringLiteral("/fio-read.dat");
+    Direction write, read;
     quint64 frameBytes = 0;
-    int iteration = 0;
-    const QString fioFile = benchDir() + QStringLiteral("/fio-bench-%1.dat").arg(getpid());
-    const QString readLink = benchDir() + QStringLiteral("/fio-bench-%1-read.dat").arg(getpid());
+    int pair = 0;
     for (auto _ : state) {
         configure();
         DiskTester tester;
-        tester.setup(0, benchDir(), kFileBytes);
+        if (!tester.setup(0, dir, kFileBytes)) {
+            state.SkipWithError(tester.lastError().toStdString().c_str());
+            break;
+        }
         frameBytes = tester.frameBytes();
         const quint64 bytes = quint64(tester.count()) * frameBytes;
-        const int order = iteration++ % 2;   // 0: the tester first
-        double w, r, fioW, fioR;
-        if (order == 0) {
-            w = runTesterPhase(tester, tsDiskWrite);
-            fioW = runFio("write", fioFile, frameBytes, bytes);
-        } else {
-            fioW = runFio("write", fioFile, frameBytes, bytes);
-            w = runTesterPhase(tester, tsDiskWrite);
+        const int order = pair++ % 2;
+        double t = 0, f = 0;
+        for (int k = 0; k < 2; ++k) {
+            settle(dir);
+            if ((k == 0) == (order == 0))
+                t = runTesterPhase(tester, tsDiskWrite);
+            else
+                f = runFio(QStringLiteral("write"), fioFile, frameBytes, bytes);
         }
         QFile::remove(fioFile);
-        QFile::remove(readLink);
+        if (t <= 0 || f <= 0) {
+            state.SkipWithError(t <= 0 ? ("the tester's write failed: " + tester.lastError().toStdString()).c_str()
+                                       : "fio's write gave no figure (is fio installed?)");
+            break;
+        }
+        write.add(order, t, f);
         if (::link(QFile::encodeName(tester.fileName()).constData(), QFile::encodeName(readLink).constData()) != 0) {
             state.SkipWithError("cannot link the tester's file for fio");
             break;
         }
-        if (order == 0) {
-            r = runTesterPhase(tester, tsDiskRead);
-            fioR = runFio("read", readLink, frameBytes, bytes);
-        } else {
-            fioR = runFio("read", readLink, frameBytes, bytes);
-            r = runTesterPhase(tester, tsDiskRead);
+        for (int k = 0; k < 2; ++k) {
+            settle(dir);
+            if ((k == 0) == (order == 0))
+                t = runTesterPhase(tester, tsDiskRead);
+            else
+                f = runFio(QStringLiteral("read"), readLink, frameBytes, bytes);
         }
         QFile::remove(readLink);
-        tw.push_back(w);
-        tr.push_back(r);
-        fw.push_back(fioW);
-        fr.push_back(fioR);
-        rw[order].push_back(fioW > 0 ? w / fioW : 0);
-        rr[order].push_back(fioR > 0 ? r / fioR : 0);
+        if (t <= 0 || f <= 0) {
+            state.SkipWithError(t <= 0 ? ("the tester's read failed: " + tester.lastError().toStdString()).c_str()
+                                       : "fio's read gave no figure");
+            break;
+        }
+        read.add(order, t, f);
     }
-    state.counters["tester_write_MBps"] = median(tw);
-    state.counters["fio_write_MBps"] = median(fw);
-    state.counters["tester_read_MBps"] = median(tr);
-    state.counters["fio_read_MBps"] = median(fr);
-    state.counters["write_ratio"] = balancedRatio(rw[0], rw[1]);
-    state.counters["read_ratio"] = balancedRatio(rr[0], rr[1]);
-    // The order effect itself (tester-first over fio-first ratio), for the record.
-    state.counters["read_order_effect"] = median(rr[1]) > 0 ? median(rr[0]) / median(rr[1]) : 0;
+    write.report(state, "write");
+    read.report(state, "read");
     state.counters["frame_bytes"] = double(frameBytes);
+    state.counters["pairs"] = double(pair);
 }
 
 } // namespace
 
-BENCHMARK(BM_DiskTesterBesideFio)->Iterations(16)->Unit(benchmark::kSecond);
+BENCHMARK(BM_DiskTesterBesideFio)->Iterations(kPairs)->Unit(benchmark::kSecond);
