@@ -157,6 +157,37 @@ struct Direction {
     }
 };
 
+// One direction of a pair: the tester's phase and fio's job on its file.
+struct Side {
+    eTestState phase;
+    QString rw;
+    QString fioFile;
+};
+
+// The tester and fio one after the other, in the pair's order, each after a
+// settle; false (the benchmark told why) when either gave no figure.
+bool runPair(benchmark::State &state, Direction &figures, const Side &side, int order, DiskTester &tester,
+             const QString &dir)
+{
+    double t = 0, f = 0;
+    for (int k = 0; k < 2; ++k) {
+        settle(dir);
+        if ((k == 0) == (order == 0))
+            t = runTesterPhase(tester, side.phase);
+        else
+            f = runFio(side.rw, side.fioFile, tester.frameBytes(), quint64(tester.count()) * tester.frameBytes());
+    }
+    if (t <= 0 || f <= 0) {
+        const std::string who = t <= 0 ? "the tester's " + side.rw.toStdString() + " failed: " +
+                                             tester.lastError().toStdString()
+                                       : "fio's " + side.rw.toStdString() + " gave no figure (is fio installed?)";
+        state.SkipWithError(who.c_str());
+        return false;
+    }
+    figures.add(order, t, f);
+    return true;
+}
+
 void BM_DiskTesterBesideFio(benchmark::State &state)
 {
     QTemporaryDir folder(baseDir() + QStringLiteral("/zav-bench-benchtool-XXXXXX"));
@@ -167,7 +198,7 @@ void BM_DiskTesterBesideFio(benchmark::State &state)
     const QString dir = folder.path();
     const QString fioFile = dir + QStringLiteral("/fio-write.dat");
     const QString readLink = dir + QStringLiteral("/fio-read.dat");
-    Direction write, read;
+    Direction writes, reads;
     quint64 frameBytes = 0;
     int pair = 0;
     for (auto _ : state) {
@@ -178,44 +209,24 @@ void BM_DiskTesterBesideFio(benchmark::State &state)
             break;
         }
         frameBytes = tester.frameBytes();
-        const quint64 bytes = quint64(tester.count()) * frameBytes;
         const int order = pair++ % 2;
-        double t = 0, f = 0;
-        for (int k = 0; k < 2; ++k) {
-            settle(dir);
-            if ((k == 0) == (order == 0))
-                t = runTesterPhase(tester, tsDiskWrite);
-            else
-                f = runFio(QStringLiteral("write"), fioFile, frameBytes, bytes);
-        }
+        const Side write{tsDiskWrite, QStringLiteral("write"), fioFile};
+        const bool wrote = runPair(state, writes, write, order, tester, dir);
         QFile::remove(fioFile);
-        if (t <= 0 || f <= 0) {
-            state.SkipWithError(t <= 0 ? ("the tester's write failed: " + tester.lastError().toStdString()).c_str()
-                                       : "fio's write gave no figure (is fio installed?)");
+        if (!wrote)
             break;
-        }
-        write.add(order, t, f);
         if (::link(QFile::encodeName(tester.fileName()).constData(), QFile::encodeName(readLink).constData()) != 0) {
             state.SkipWithError("cannot link the tester's file for fio");
             break;
         }
-        for (int k = 0; k < 2; ++k) {
-            settle(dir);
-            if ((k == 0) == (order == 0))
-                t = runTesterPhase(tester, tsDiskRead);
-            else
-                f = runFio(QStringLiteral("read"), readLink, frameBytes, bytes);
-        }
+        const Side read{tsDiskRead, QStringLiteral("read"), readLink};
+        const bool readBack = runPair(state, reads, read, order, tester, dir);
         QFile::remove(readLink);
-        if (t <= 0 || f <= 0) {
-            state.SkipWithError(t <= 0 ? ("the tester's read failed: " + tester.lastError().toStdString()).c_str()
-                                       : "fio's read gave no figure");
+        if (!readBack)
             break;
-        }
-        read.add(order, t, f);
     }
-    write.report(state, "write");
-    read.report(state, "read");
+    writes.report(state, "write");
+    reads.report(state, "read");
     state.counters["frame_bytes"] = double(frameBytes);
     state.counters["pairs"] = double(pair);
 }
