@@ -13,11 +13,12 @@
 // A shared disk drifts by tens of per cent from one second to the next, so
 // each iteration is one pair, tester and fio back to back, and who goes first
 // alternates. The figures are each side's median over the pairs and the
-// ratio of those medians; the median of the paired ratios and the order
-// effect are printed beside them. The files live in a folder of the
-// benchmark's own inside $ZAV_BENCH_DIR (default: the working folder), which
-// must be on the disk to measure (the tester refuses a file system kept in
-// memory), and are gone at the end.
+// ratio of those medians. Beside them: the paired ratio (the geometric mean
+// of the median ratio of each order, so that a disk favouring the first or
+// the second of two runs favours each side equally) and that order effect.
+// The files live in a folder of the benchmark's own inside $ZAV_BENCH_DIR
+// (default: the working folder), which must be on the disk to measure (the
+// tester refuses a file system kept in memory), and are gone at the end.
 #include "benchtool/core/DiskTester.h"
 #include "benchtool/core/TestConfig.h"
 
@@ -32,6 +33,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fcntl.h>
 #include <string>
@@ -146,12 +148,10 @@ struct Direction {
 
     void report(benchmark::State &state, const std::string &name) const
     {
-        std::vector<double> all = pairRatio[0];
-        all.insert(all.end(), pairRatio[1].begin(), pairRatio[1].end());
         state.counters["tester_" + name + "_MBps"] = median(tester);
         state.counters["fio_" + name + "_MBps"] = median(fio);
         state.counters[name + "_ratio"] = ratio(median(tester), median(fio));
-        state.counters[name + "_pair_ratio"] = median(all);
+        state.counters[name + "_pair_ratio"] = std::sqrt(median(pairRatio[0]) * median(pairRatio[1]));
         // Whoever goes first, favoured by this much (1: no order effect).
         state.counters[name + "_order_effect"] = ratio(median(pairRatio[0]), median(pairRatio[1]));
     }
