@@ -152,14 +152,17 @@ struct MatrixConsts {
 // chroma terms (cbs, crs) give B, G, R in 16-bit lanes, which packus
 // clamps to bytes: bytes 0 and 2 of each pixel in one vector, 1 and 3 in
 // the other, interleaved to byte pairs w01 (pixels' bytes 0-1) and w23.
-template <int A, int R, int G, int B>
+// The reference's sums saturate; where the caller knows that G's and R's
+// cannot (GreenRedFit), they take the plain add, which runs on more of the
+// processor's vector ports than the saturating one.
+template <int A, int R, int G, int B, bool GreenRedFit = false>
 inline void matrixToBytePairs(const MatrixConsts& m, __m256i yq, __m256i cbs, __m256i crs, __m256i* w01,
                               __m256i* w23) {
+    auto add = [](__m256i a, __m256i b) { return GreenRedFit ? _mm256_add_epi16(a, b) : _mm256_adds_epi16(a, b); };
     const __m256i bv = _mm256_srai_epi16(_mm256_adds_epi16(yq, _mm256_mulhrs_epi16(cbs, m.b)), 6);
-    const __m256i gv = _mm256_srai_epi16(
-        _mm256_adds_epi16(_mm256_adds_epi16(yq, _mm256_mulhrs_epi16(cbs, m.gFromCb)), _mm256_mulhrs_epi16(crs, m.gFromCr)),
-        6);
-    const __m256i rv = _mm256_srai_epi16(_mm256_adds_epi16(yq, _mm256_mulhrs_epi16(crs, m.r)), 6);
+    const __m256i gv =
+        _mm256_srai_epi16(add(add(yq, _mm256_mulhrs_epi16(cbs, m.gFromCb)), _mm256_mulhrs_epi16(crs, m.gFromCr)), 6);
+    const __m256i rv = _mm256_srai_epi16(add(yq, _mm256_mulhrs_epi16(crs, m.r)), 6);
     // The channel the output layout puts at byte `pos` (alpha is 255).
     auto at = [&](int pos) { return pos == R ? rv : pos == G ? gv : pos == B ? bv : m.alpha; };
     const __m256i p02 = _mm256_packus_epi16(at(0), at(2)), p13 = _mm256_packus_epi16(at(1), at(3));
@@ -168,24 +171,59 @@ inline void matrixToBytePairs(const MatrixConsts& m, __m256i yq, __m256i cbs, __
 }
 
 // Pixels 0-3, 8-11 (lo) and 4-7, 12-15 (hi) of sixteen, joined into two
-// stores.
+// stores: the low halves by an insert, the high ones by a permute (the two
+// lane-crossing steps that cost least here).
 inline void storeBytePairs(uint8_t* d, __m256i w01, __m256i w23) {
     const __m256i lo = _mm256_unpacklo_epi16(w01, w23), hi = _mm256_unpackhi_epi16(w01, w23);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_permute2x128_si256(lo, hi, 0x20));
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_inserti128_si256(lo, _mm256_castsi256_si128(hi), 1));
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32), _mm256_permute2x128_si256(lo, hi, 0x31));
 }
+
+// 8-bit 2vuy: the bounds of each term over every code (each is monotonic in
+// its sample), so a static_assert can show which sums stay in 16 bits.
+constexpr int mulhrsConst(int a, int k) { return (a * k + 0x4000) >> 15; }
+struct TermRange {
+    int lo, hi;
+};
+constexpr TermRange chromaTerm(int k) {
+    const int a = mulhrsConst(-128 * 256, k), b = mulhrsConst(127 * 256, k);
+    return {a < b ? a : b, a < b ? b : a};
+}
+constexpr bool greenRedFit(const zavconv::DecodeFixed& k) {
+    const int yLo = mulhrsConst(0, k.y) + k.yOffset, yHi = mulhrsConst(255 * 128, k.y) + k.yOffset;
+    const TermRange gb = chromaTerm(k.gFromCb), gr = chromaTerm(k.gFromCr), r = chromaTerm(k.r);
+    const bool g = yLo + gb.lo >= -32768 && yHi + gb.hi <= 32767 && yLo + gb.lo + gr.lo >= -32768 &&
+                   yHi + gb.hi + gr.hi <= 32767;
+    return g && yLo + r.lo >= -32768 && yHi + r.hi <= 32767;
+}
+static_assert(greenRedFit(zavconv::kDecodeFixed601) && greenRedFit(zavconv::kDecodeFixed709),
+              "the 8-bit decoders' G and R sums fit 16 bits");
+
+// Y << 7 times the luma factor is the same rounded product as Y times a
+// (one multiply-add of the 2vuy bytes, Cb and Cr weighted 0) times
+// y * 128 / a: a is the first factor up to 127 that divides y * 128 and
+// leaves a 16-bit quotient.
+constexpr int lumaBytesFactor(int y) {
+    for (int a = 127; a > 0; --a)
+        if (y * 128 % a == 0 && y * 128 / a <= 32767) return a;
+    return 0;
+}
+static_assert(lumaBytesFactor(zavconv::kDecodeFixed601.y) > 0 && lumaBytesFactor(zavconv::kDecodeFixed709.y) > 0,
+              "the luma factor splits into a byte and a 16-bit factor");
 
 // The 2vuy decoders' own constants, beside the matrix's.
 struct Decode2vuyConsts {
     MatrixConsts m;
-    __m256i ones, high, sign, cbPick, crPick;
+    __m256i ones, high, sign, cbPick, crPick, lumaBytes, lumaRest;
     explicit Decode2vuyConsts(const zavconv::DecodeFixed& k)
         : m(k, 0), ones(_mm256_set1_epi32(-1)), high(_mm256_set1_epi16(static_cast<int16_t>(0xFF00))),
           sign(_mm256_set1_epi16(static_cast<int16_t>(0x7F80))),
           cbPick(_mm256_setr_epi8(-128, 0, -128, 1, -128, 4, -128, 5, -128, 8, -128, 9, -128, 12, -128, 13,  //
                                   -128, 0, -128, 1, -128, 4, -128, 5, -128, 8, -128, 9, -128, 12, -128, 13)),
           crPick(_mm256_setr_epi8(-128, 2, -128, 3, -128, 6, -128, 7, -128, 10, -128, 11, -128, 14, -128, 15,  //
-                                  -128, 2, -128, 3, -128, 6, -128, 7, -128, 10, -128, 11, -128, 14, -128, 15)) {}
+                                  -128, 2, -128, 3, -128, 6, -128, 7, -128, 10, -128, 11, -128, 14, -128, 15)),
+          lumaBytes(_mm256_set1_epi16(static_cast<int16_t>(lumaBytesFactor(k.y) << 8))),
+          lumaRest(_mm256_set1_epi16(static_cast<int16_t>(k.y * 128 / lumaBytesFactor(k.y)))) {}
 };
 
 // Sixteen pixels from eight 2vuy pairs v. The odd bytes of `own` hold each
@@ -194,17 +232,19 @@ struct Decode2vuyConsts {
 // codes' mean; one register then holds each pair's chroma (even bytes, from
 // v) and the means (odd bytes), sign-flipped as (C - 128) << 8 wants (the
 // complement undone by the 0x7F), and one shuffle each gives every even
-// pixel its pair's Cb or Cr and every odd pixel the mean. Y << 7 is the
-// average of Y << 8 with zero. All other steps are the reference's.
+// pixel its pair's Cb or Cr and every odd pixel the mean. The luma product
+// is one multiply-add of v's bytes (Y times lumaBytes' factor, the chroma
+// byte weighted 0) and one rounding multiply, equal to the reference's
+// (Y << 7) times the luma factor. All other steps are the reference's.
 template <int A, int R, int G, int B>
 inline void decode2vuy16(const Decode2vuyConsts& c, __m256i v, __m256i own, __m256i next, uint8_t* d) {
     const __m256i mean = _mm256_avg_epu8(_mm256_xor_si256(own, c.ones), _mm256_xor_si256(next, c.ones));
     const __m256i x = _mm256_xor_si256(_mm256_blendv_epi8(v, mean, c.high), c.sign);
     const __m256i cbs = _mm256_shuffle_epi8(x, c.cbPick), crs = _mm256_shuffle_epi8(x, c.crPick);
-    const __m256i y7 = _mm256_avg_epu16(_mm256_and_si256(v, c.high), _mm256_setzero_si256());
-    const __m256i yq = _mm256_add_epi16(_mm256_mulhrs_epi16(y7, c.m.y), c.m.yOffset);
+    const __m256i yq =
+        _mm256_add_epi16(_mm256_mulhrs_epi16(_mm256_maddubs_epi16(v, c.lumaBytes), c.lumaRest), c.m.yOffset);
     __m256i w01, w23;
-    matrixToBytePairs<A, R, G, B>(c.m, yq, cbs, crs, &w01, &w23);
+    matrixToBytePairs<A, R, G, B, true>(c.m, yq, cbs, crs, &w01, &w23);
     storeBytePairs(d, w01, w23);
 }
 
