@@ -22,7 +22,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <random>
 #include <vector>
 
@@ -31,17 +33,43 @@ namespace {
 struct Size {
     int w, h;
 };
+
+// Frames start on a page, as the system's own do (RynBuffer): every row,
+// ours and the peers', reads and writes frames placed alike.
+template <class T>
+struct PageAligned {
+    using value_type = T;
+    PageAligned() = default;
+    template <class U>
+    PageAligned(const PageAligned<U>&) {}
+    T* allocate(size_t n) {
+        const size_t bytes = (n * sizeof(T) + 4095) / 4096 * 4096;
+        void* p = std::aligned_alloc(4096, bytes);
+        if (!p) throw std::bad_alloc();
+        return static_cast<T*>(p);
+    }
+    void deallocate(T* p, size_t) { std::free(p); }
+};
+template <class T, class U>
+bool operator==(const PageAligned<T>&, const PageAligned<U>&) {
+    return true;
+}
+template <class T, class U>
+bool operator!=(const PageAligned<T>&, const PageAligned<U>&) {
+    return false;
+}
+using FrameBytes = std::vector<uint8_t, PageAligned<uint8_t>>;
 const Size kSizes[] = {{1920, 1080}, {3840, 2160}};
 
-std::vector<uint8_t> randomBytes(size_t n) {
-    std::vector<uint8_t> b(n);
+FrameBytes randomBytes(size_t n) {
+    FrameBytes b(n);
     std::mt19937 rng(1);
     for (auto& x : b) x = static_cast<uint8_t>(rng());
     return b;
 }
 
 // A source frame of the converter's input format; v210 gets valid samples.
-std::vector<uint8_t> sourceFrame(zavconv::RowFormat f, int w, int h) {
+FrameBytes sourceFrame(zavconv::RowFormat f, int w, int h) {
     auto b = randomBytes(static_cast<size_t>(zavconv::RowBytes(f, w)) * h);
     if (f == zavconv::RowFormat::V210)
         for (size_t i = 0; i + 4 <= b.size(); i += 4) {
@@ -71,7 +99,7 @@ void runConverter(benchmark::State& st, const char* name, SSE_RowConverter fn, b
     const int srcStep = static_cast<int>(zavconv::RowBytes(c->src, s.w));
     const int dstStep = static_cast<int>(zavconv::RowBytes(c->dst, s.w));
     const auto src = sourceFrame(c->src, s.w, s.h);
-    std::vector<uint8_t> dst(static_cast<size_t>(dstStep) * s.h);
+    FrameBytes dst(static_cast<size_t>(dstStep) * s.h);
     warmedLoop(st, [&] {
         if (allThreads) {
             SSE_Frame(fn, dst.data(), dstStep, src.data(), srcStep, s.w, s.h);
@@ -107,7 +135,7 @@ void copyFrame(benchmark::State& st, int bppTimes2, bool allThreads) {
     const Size s = kSizes[st.range(0)];
     const size_t n = static_cast<size_t>(s.w) * s.h * bppTimes2 / 2;
     const auto src = randomBytes(n);
-    std::vector<uint8_t> dst(n);
+    FrameBytes dst(n);
     warmedLoop(st, [&] {
         if (allThreads) {
 #pragma omp parallel
@@ -131,7 +159,7 @@ void copyFramePool(benchmark::State& st, int bppTimes2) {
     const Size s = kSizes[st.range(0)];
     const int step = s.w * bppTimes2 / 2;
     const auto src = randomBytes(static_cast<size_t>(step) * s.h);
-    std::vector<uint8_t> dst(src.size());
+    FrameBytes dst(src.size());
     warmedLoop(st, [&] { SSE_Frame(&copyRow, dst.data(), step, src.data(), step, step, s.h); });
     st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(src.size()));
 }
@@ -187,7 +215,7 @@ void ffmpegToV210(benchmark::State& st, AVPixelFormat from, int srcBpp2, AVPixel
 void ffmpegSws(benchmark::State& st, AVPixelFormat from, int srcBpp2, AVPixelFormat to, int dstBpp2, bool bt709) {
     const Size s = kSizes[st.range(0)];
     const auto src = randomBytes(static_cast<size_t>(s.w) * s.h * srcBpp2 / 2);
-    std::vector<uint8_t> dst(static_cast<size_t>(s.w) * s.h * dstBpp2 / 2);
+    FrameBytes dst(static_cast<size_t>(s.w) * s.h * dstBpp2 / 2);
     Sws sws(s.w, s.h, from, to, bt709);
     const uint8_t* in[1] = {src.data()};
     const int inStep[1] = {s.w * srcBpp2 / 2};
@@ -208,7 +236,7 @@ void ffmpegFromV210(benchmark::State& st, bool bt709) {
     avcodec_open2(dec, codec, nullptr);
     AVPacket* pkt = av_packet_alloc();
     AVFrame* fr = av_frame_alloc();
-    std::vector<uint8_t> dst(static_cast<size_t>(s.w) * s.h * 4);
+    FrameBytes dst(static_cast<size_t>(s.w) * s.h * 4);
     Sws sws(s.w, s.h, AV_PIX_FMT_YUV422P10, AV_PIX_FMT_BGRA, bt709);
     uint8_t* out[1] = {dst.data()};
     const int outStep[1] = {4 * s.w};
@@ -233,14 +261,14 @@ void ffmpegFromV210(benchmark::State& st, bool bt709) {
 void yuvToUyvy(benchmark::State& st) {
     const Size s = kSizes[st.range(0)];
     const auto src = randomBytes(static_cast<size_t>(s.w) * s.h * 4);
-    std::vector<uint8_t> dst(static_cast<size_t>(s.w) * s.h * 2);
+    FrameBytes dst(static_cast<size_t>(s.w) * s.h * 2);
     warmedLoop(st, [&] { libyuv::ARGBToUYVY(src.data(), 4 * s.w, dst.data(), 2 * s.w, s.w, s.h); });
     st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(src.size()));
 }
 void yuvFromUyvy(benchmark::State& st) {
     const Size s = kSizes[st.range(0)];
     const auto src = randomBytes(static_cast<size_t>(s.w) * s.h * 2);
-    std::vector<uint8_t> dst(static_cast<size_t>(s.w) * s.h * 4);
+    FrameBytes dst(static_cast<size_t>(s.w) * s.h * 4);
     warmedLoop(st, [&] { libyuv::UYVYToARGB(src.data(), 2 * s.w, dst.data(), 4 * s.w, s.w, s.h); });
     st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(src.size()));
 }
@@ -307,7 +335,7 @@ void peerV210ToBgra(benchmark::State& st, bool bt709) {
     avcodec_open2(dec, codec, nullptr);
     AVPacket* pkt = av_packet_alloc();
     AVFrame* fr = av_frame_alloc();
-    std::vector<uint8_t> dst(static_cast<size_t>(s.w) * s.h * 4);
+    FrameBytes dst(static_cast<size_t>(s.w) * s.h * 4);
     auto plane = [&](int i) { return reinterpret_cast<const uint16_t*>(fr->data[i]); };
     warmedLoop(st, [&] {
         pkt->data = v210.data();
