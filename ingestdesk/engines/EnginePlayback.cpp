@@ -265,6 +265,13 @@ void EnginePlayback::startPlay(int64_t speedPercent, int64_t startTime, bool ran
             remaining = 1 + std::max<int64_t>(0, static_cast<int64_t>(std::floor(span / std::fabs(m_speed))));
         }
     }
+    // The board's ring first (all there is to play when that is less: never
+    // more, it would wait for ever), then half the pool beyond it; a timed
+    // start keeps its time instead.
+    const int64_t preRoll = remaining < 0 ? m_preRollLength : std::min(m_preRollLength, remaining);
+    const int64_t half = int64_t(m_outputRing.count()) / 2;
+    m_poolPreRoll = startTime != 0 ? 0 : remaining < 0 ? half : std::min(half, remaining - preRoll);
+    m_poolWaiting = false;
     m_state = 0;
     {
         ZAVAutoLock s(&m_statusLock);
@@ -277,9 +284,6 @@ void EnginePlayback::startPlay(int64_t speedPercent, int64_t startTime, bool ran
             m_startTimer.join();
         m_startTimer = std::thread(&EnginePlayback::startTimerLoop, this);
     } else {
-        // The board starts with its ring full, or with all there is to play
-        // when that is less (never more: it would wait for ever).
-        const int64_t preRoll = remaining < 0 ? m_preRollLength : std::min(m_preRollLength, remaining);
         m_preRollCount = preRoll;
         if (preRoll == 0)
             deviceCommand(28);
@@ -307,6 +311,8 @@ void EnginePlayback::stopPlay()
 {
     m_playing = false;
     m_preRollCount = 0;
+    m_poolPreRoll = 0;
+    m_poolWaiting = false;
     if (m_state == 0) {
         holdPipeline();
         {
@@ -335,6 +341,8 @@ void EnginePlayback::holdPipeline()
 void EnginePlayback::restartPipeline()
 {
     m_preRollCount = 0;
+    m_poolPreRoll = 0;
+    m_poolWaiting = false;
     m_state = 0;
     m_readEvent.Signal();
 }
@@ -556,6 +564,7 @@ int EnginePlayback::Open()
             fps = m_timeBase.GetFramesPerSecond();
         }
         m_outputRing.resize(PoolFramesFor(fps));
+        m_poolWaitTickCap = std::max<long>(1, std::lround(fps > 0 ? fps : 30.0));
     }
     m_state = 1;
     // What was counted belongs to the clip the engine had before.

@@ -130,6 +130,12 @@ private:
     void readLoop();
     void modifyLoop(int number);
     void transferLoop();
+    // The board's ring holds its pre-roll: the output runs now, or once the
+    // pool holds its margin too (waitForPool).
+    void endBoardPreRoll();
+    // One turn of the output's wait for the pool: a tick of the board's
+    // clock, or the resume once the pool is ready or the wait is over.
+    void waitForPool();
     void guiLoop();
     void screenLoop();
     void startTimerLoop();
@@ -161,6 +167,15 @@ private:
 
     std::atomic<int64_t> m_preRollCount{0};
     int64_t m_preRollLength = 0;
+    // After the board's pre-roll the output waits until the pool holds this
+    // many frames ready (half the pool, or what is left to play), so that
+    // play starts with a margin on a busy machine; for at most
+    // m_poolWaitTickCap ticks of the board's clock (about a second), counted
+    // by the transfer thread, which the same clock paces.
+    std::atomic<int64_t> m_poolPreRoll{0};
+    std::atomic<bool> m_poolWaiting{false};
+    int64_t m_poolWaitTicks = 0;
+    int64_t m_poolWaitTickCap = 30;
     int64_t m_droppedBase = -1;
     int64_t m_droppedCount = 0;
 

@@ -403,6 +403,36 @@ void EnginePlayback::modifyLoop(int number)
     }
 }
 
+void EnginePlayback::endBoardPreRoll()
+{
+    if (m_poolPreRoll > 0) {
+        m_poolWaitTicks = 0;
+        m_poolWaiting = true;
+    } else {
+        deviceCommand(28);
+    }
+}
+
+void EnginePlayback::waitForPool()
+{
+    // Counted in ticks of the board's clock, not in real time: the output's
+    // frames are what the margin is for, and a board on a stepped clock (a
+    // test's) gets the same start as one on its own clock. A wait that ends
+    // without a tick (none within the card's timeout) counts as one, so the
+    // output still runs when the clock stands still.
+    if (int64_t(m_outputRing.readyCount(1)) < m_poolPreRoll && m_poolWaitTicks < m_poolWaitTickCap) {
+        deviceCommand(21);
+        ++m_poolWaitTicks;
+        return;
+    }
+    // Not when play was stopped or started anew meanwhile; marked as a
+    // transfer, so that a hold either waits for the resume or comes first.
+    m_transferring = true;
+    if (m_state == 0 && m_poolWaiting.exchange(false))
+        deviceCommand(28);
+    m_transferring = false;
+}
+
 void EnginePlayback::transferLoop()
 {
     nameThread("zav-pb-xfer");
@@ -411,6 +441,10 @@ void EnginePlayback::transferLoop()
     RynLib* dev = GetLib(1);
     while (m_state != 2) {
         bool handed = false;
+        if (m_state == 0 && m_poolWaiting) {
+            waitForPool();
+            continue;
+        }
         if (m_state == 0) {
             if (RynDataFrame* f = m_outputRing.takeOldest(1)) {
                 const bool single = f->GetValue5() != 0;
@@ -423,7 +457,7 @@ void EnginePlayback::transferLoop()
                     // A ring full of frames needs no more pre-roll (frames
                     // left in it from before play count as well).
                     if (!single && m_preRollCount.exchange(0) > 0)
-                        deviceCommand(28);
+                        endBoardPreRoll();
                     else
                         deviceCommand(21);
                     continue;
@@ -449,7 +483,7 @@ void EnginePlayback::transferLoop()
                 m_outputRing.markReady(f, 2);
                 m_guiEvent.Signal();
                 if (m_preRollCount > 0 && !single && --m_preRollCount == 0)
-                    deviceCommand(28);
+                    endBoardPreRoll();
                 // The board's count stands still while it waits for the
                 // pre-roll, so the first frame's count is the base.
                 updateDroppedFrames();

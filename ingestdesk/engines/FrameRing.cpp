@@ -90,6 +90,15 @@ RynDataFrame* FrameRing::acquireFree(int32_t mask, bool overwrite)
     return best->frame;
 }
 
+unsigned FrameRing::readyCount(int32_t mask)
+{
+    ZAVAutoLock hold(&m_lock);
+    unsigned n = 0;
+    for (const Slot& s : m_slots)
+        n += (s.ready & mask) && !(s.owners & mask) ? 1 : 0;
+    return n;
+}
+
 RynDataFrame* FrameRing::acquireFreeOrSpare(int32_t mask, int32_t spare)
 {
     ZAVAutoLock hold(&m_lock);

@@ -22,6 +22,8 @@ public:
     FrameRing& operator=(const FrameRing&) = delete;
 
     unsigned count() const { return static_cast<unsigned>(m_slots.size()); }
+    // Slots ready for and not held by mask.
+    unsigned readyCount(int32_t mask);
     RynDataFrame* frameAt(unsigned index) const;
 
     // Oldest (smallest value A) slot ready for and not held by mask; held.

@@ -33,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <dirent.h>
@@ -57,6 +58,7 @@ struct Played {
     std::string md5;
     uint32_t audioBytes = 0;
     bool sound = false;      // any non-zero sample
+    uint64_t tick = 0;       // of the board's output clock
 };
 
 class EnginePlaybackBoard : public ::testing::Test {
@@ -282,6 +284,7 @@ protected:
             }
             Played p;
             p.repeat = info.repeat != 0;
+            p.tick = info.tick;
             p.audioBytes = copied;
             for (uint32_t k = 0; k < copied / 4 && !p.sound; ++k)
                 p.sound = audio_[k] != 0;
@@ -358,11 +361,16 @@ class SlowEngine : public EnginePlayback {
 public:
     ~SlowEngine() override { Close(); }
     std::atomic<int> delayMs{0};
+    // Clip frames that take delayMs: those from slowFrom up to slowTo.
+    std::atomic<int64_t> slowFrom{0};
+    std::atomic<int64_t> slowTo{INT64_MAX};
 
 protected:
     int ModifyFrame(RynDataFrame* f, RynDataFrame* a, RynDataFrame* b) override
     {
-        if (delayMs > 0)
+        RynData* image = f ? f->FindItem("RynDataVideoImage", 0) : nullptr;
+        const int64_t index = image ? image->Get64(6) : -1;
+        if (delayMs > 0 && index >= slowFrom && index < slowTo)
             ZAVTime::Sleep(delayMs);
         return EnginePlayback::ModifyFrame(f, a, b);
     }
@@ -657,6 +665,66 @@ TEST_F(EnginePlaybackBoard, SlowModifyCountsDropsNeverReorders)
         EXPECT_GT(Status(e, 1), 0) << "drops reported";
     }
     e.Close();
+}
+
+// Play starts with a margin: once the board's ring is full the output waits,
+// on the board's own clock, until half the pool is ready too, for at most
+// about a second of its frames. The clock here is stepped at 30 frames a
+// second of real time while frames beyond the board's ring come slowly at
+// first (a file not yet in the cache, a busy machine): with a stretch the
+// pool catches up with, no frame of play is repeated; with frames that never
+// keep up, play still starts within about the wait's cap.
+TEST_F(EnginePlaybackBoard, PlayStartsWithAMarginInThePool)
+{
+    ZAV_NEED_TOOLS("ffmpeg");
+    MakeMovie("v210", "-c:v v210");
+    frameBytes_ = 5120 * 1080;
+    struct Case {
+        int64_t slowTo;      // frames 6 up to this one take 100 ms
+        bool catchesUp;
+    };
+    const Case cases[] = {{12, true}, {kClipFrames, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slowTo);
+        SlowEngine e;
+        OpenAll(&e);
+        readPictures_ = false;
+        Request(e, 0, kClipFrames - 1, false);
+        ASSERT_EQ(Command(e, 1, 0), 0);
+        ASSERT_TRUE(WaitFor([&] { return Queued() >= 1 && Status(e, 0) == 0; }));
+        e.slowFrom = 6;
+        e.slowTo = c.slowTo;
+        e.delayMs = 100;
+        const uint64_t start = board_->CurrentFrameTick(0);
+        ASSERT_EQ(Command(e, 8, 0, 100), 0);
+        Drive(e, 600, 33);
+        const std::vector<Played> played = Finish();
+        // Ticks from play to its first frame (the still of the go-to goes out
+        // just before it), and repeats from there to the last frame.
+        int seen = 0, repeats = 0;
+        int64_t lead = -1;
+        const size_t shown = Shown(played).size();
+        for (const Played& p : played) {
+            if (!p.repeat && ++seen == 2)
+                lead = int64_t(p.tick - start);
+            else if (p.repeat && seen >= 2 && seen < static_cast<int>(shown))
+                ++repeats;
+        }
+        EXPECT_EQ(shown, size_t(kClipFrames) + 1);
+        // A second's cap of 30 ticks, and the board's ring before it: play
+        // starts promptly however slow the pool.
+        EXPECT_LE(lead, 60);
+        if (c.catchesUp) {
+            EXPECT_EQ(repeats, 0);
+            EXPECT_EQ(Status(e, 1), 0) << "dropped";
+        } else {
+            EXPECT_GE(lead, 25) << "the output waited for the pool";
+        }
+        e.Close();
+        clip_.reset();
+        device_.reset();
+        board_.reset();
+    }
 }
 
 // Opened before any clip, the engine sets the card to its default format; a

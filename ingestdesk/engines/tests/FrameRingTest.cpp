@@ -121,6 +121,28 @@ TEST(FrameRing, FlushAndScreenSelection)
     EXPECT_EQ(r.readyOf(4), 1);   // own slot kept
 }
 
+// What the playback engine's start waits for: frames ready for the transfer
+// (bit 1) that it does not hold yet; frames only the preview waits for, held
+// ones and invalidated ones do not count.
+TEST(FrameRing, ReadyCountCountsReadyUnheldSlots)
+{
+    FrameRing r(6);
+    EXPECT_EQ(r.readyCount(1), 0u);
+    Put(r, 1, 1);
+    Put(r, 2, 1);
+    Put(r, 3, 3);
+    Put(r, 4, 2);
+    EXPECT_EQ(r.readyCount(1), 3u);
+    EXPECT_EQ(r.readyCount(2), 2u);
+    RynDataFrame* f = r.takeOldest(1);   // held by the transfer
+    EXPECT_EQ(r.readyCount(1), 2u);
+    r.release(f, 1, 1, false);           // handed over
+    EXPECT_EQ(r.readyCount(1), 2u);
+    r.invalidate();
+    EXPECT_EQ(r.readyCount(1), 0u);
+    EXPECT_EQ(r.readyCount(2), 0u);
+}
+
 // A producer, a consumer with two readers (bits 1 and 2) and shared masks:
 // every frame arrives once per reader, in order, under real threads.
 TEST(FrameRing, ThreadedHandOverKeepsOrder)

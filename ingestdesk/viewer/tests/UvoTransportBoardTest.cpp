@@ -335,7 +335,12 @@ TEST_F(TransportPlayback, PlayPauseStepShuttleScrubGoToCueMarksAndLoop)
     // Moving forward is what counts; how far, and how soon, depends on the
     // machine's load (a sanitizer build on two busy cores decodes slowly):
     // keep sampling, for up to about fifteen seconds, until it has moved.
-    for (int more = 0; more < 50 && seen.back() <= seen.front(); ++more)
+    // (Fifteen seconds of real time: a tick takes a few milliseconds while
+    // the card holds frames, so a count of ticks would be far less, and play
+    // starts only once the engine's pool holds its margin or about a second
+    // of the board's ticks has gone.)
+    const uint64_t patience = ZAVTime::GetSystemMicroseconds() + 15000000;
+    while (seen.back() <= seen.front() && ZAVTime::GetSystemMicroseconds() < patience)
         seen.push_back(Positions(1).back());
     EXPECT_GT(seen.back(), seen.front());
     for (size_t i = 1; i < seen.size(); ++i)
