@@ -226,25 +226,30 @@ struct Decode2vuyConsts {
           lumaRest(_mm256_set1_epi16(static_cast<int16_t>(k.y * 128 / lumaBytesFactor(k.y)))) {}
 };
 
-// Sixteen pixels from eight 2vuy pairs v. The odd bytes of `own` hold each
-// pair's chroma (a load one byte before v) and those of `next` the next
-// pair's (three bytes after). ~avg(~own, ~next) is the floor of the two
-// codes' mean; one register then holds each pair's chroma (even bytes, from
-// v) and the means (odd bytes), sign-flipped as (C - 128) << 8 wants (the
-// complement undone by the 0x7F), and one shuffle each gives every even
-// pixel its pair's Cb or Cr and every odd pixel the mean. The luma product
-// is one multiply-add of v's bytes (Y times lumaBytes' factor, the chroma
-// byte weighted 0) and one rounding multiply, equal to the reference's
-// (Y << 7) times the luma factor. All other steps are the reference's.
-template <int A, int R, int G, int B>
-inline void decode2vuy16(const Decode2vuyConsts& c, __m256i v, __m256i own, __m256i next, uint8_t* d) {
+// Sixteen pixels from eight 2vuy pairs v, in two stages. The odd bytes of
+// `own` hold each pair's chroma (a load one byte before v) and those of
+// `next` the next pair's (three bytes after). ~avg(~own, ~next) is the
+// floor of the two codes' mean; one register then holds each pair's chroma
+// (even bytes, from v) and the means (odd bytes), sign-flipped as
+// (C - 128) << 8 wants (the complement undone by the 0x7F), and one shuffle
+// each gives every even pixel its pair's Cb or Cr and every odd pixel the
+// mean. The luma product is one multiply-add of v's bytes (Y times
+// lumaBytes' factor, the chroma byte weighted 0) and one rounding multiply,
+// equal to the reference's (Y << 7) times the luma factor. All other steps
+// are the reference's.
+struct TwoVuyLanes {
+    __m256i cbs, crs, yq;
+};
+inline TwoVuyLanes twoVuyLanes(const Decode2vuyConsts& c, __m256i v, __m256i own, __m256i next) {
     const __m256i mean = _mm256_avg_epu8(_mm256_xor_si256(own, c.ones), _mm256_xor_si256(next, c.ones));
     const __m256i x = _mm256_xor_si256(_mm256_blendv_epi8(v, mean, c.high), c.sign);
-    const __m256i cbs = _mm256_shuffle_epi8(x, c.cbPick), crs = _mm256_shuffle_epi8(x, c.crPick);
-    const __m256i yq =
-        _mm256_add_epi16(_mm256_mulhrs_epi16(_mm256_maddubs_epi16(v, c.lumaBytes), c.lumaRest), c.m.yOffset);
+    return {_mm256_shuffle_epi8(x, c.cbPick), _mm256_shuffle_epi8(x, c.crPick),
+            _mm256_add_epi16(_mm256_mulhrs_epi16(_mm256_maddubs_epi16(v, c.lumaBytes), c.lumaRest), c.m.yOffset)};
+}
+template <int A, int R, int G, int B>
+inline void storeTwoVuy(const Decode2vuyConsts& c, const TwoVuyLanes& l, uint8_t* d) {
     __m256i w01, w23;
-    matrixToBytePairs<A, R, G, B, true>(c.m, yq, cbs, crs, &w01, &w23);
+    matrixToBytePairs<A, R, G, B, true>(c.m, l.yq, l.cbs, l.crs, &w01, &w23);
     storeBytePairs(d, w01, w23);
 }
 
@@ -262,16 +267,26 @@ struct Avx2Decode2vuy<Rgba8OutLayout<A, R, G, B>, M> {
         // its own neighbour, as the row end does. The row's first step
         // takes its own chroma from v shifted a byte within each lane (the
         // byte before the row is never read); the odd bytes are the same.
+        // Each step makes the next step's lanes before it converts and
+        // stores its own: the processor's vector scheduler then holds the
+        // independent front of the next step beside the long chain of this
+        // one, where in program order it waited behind it.
         if (pairs >= 9) {
             const Decode2vuyConsts c(M::kDecFixed);
             auto at = [s](int offset) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + offset)); };
             const __m256i first = at(0);
-            decode2vuy16<A, R, G, B>(c, first, _mm256_slli_si256(first, 1), at(3), d);
-            for (p = 8; p + 9 <= pairs; p += 8) decode2vuy16<A, R, G, B>(c, at(4 * p), at(4 * p - 1), at(4 * p + 3), d + 8 * p);
+            TwoVuyLanes lanes = twoVuyLanes(c, first, _mm256_slli_si256(first, 1), at(3));
+            for (p = 8; p + 9 <= pairs; p += 8) {
+                const TwoVuyLanes ahead = twoVuyLanes(c, at(4 * p), at(4 * p - 1), at(4 * p + 3));
+                storeTwoVuy<A, R, G, B>(c, lanes, d + 8 * (p - 8));
+                lanes = ahead;
+            }
+            storeTwoVuy<A, R, G, B>(c, lanes, d + 8 * (p - 8));
             if (p + 8 == pairs) {
                 const __m256i v = at(4 * p);
                 const __m256i n = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7));
-                decode2vuy16<A, R, G, B>(c, v, _mm256_slli_si256(v, 1), _mm256_slli_si256(n, 1), d + 8 * p);
+                storeTwoVuy<A, R, G, B>(c, twoVuyLanes(c, v, _mm256_slli_si256(v, 1), _mm256_slli_si256(n, 1)),
+                                        d + 8 * p);
                 p += 8;
             }
         }
