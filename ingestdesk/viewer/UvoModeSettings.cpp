@@ -5,6 +5,7 @@
 
 #include "ingestdesk/bin/capture/UvoCaptureSetup.h"
 #include "ingestdesk/capture/AppStrings.h"
+#include "ingestdesk/capture/ChangedSetting.h"
 #include "ingestdesk/capture/UvoPreferences.h"
 #include "ingestdesk/engines/state/UvoDataSingleton.h"
 #include "ingestdesk/engines/state/UvoViewerState.h"
@@ -588,8 +589,8 @@ void UvoModeSettings::videoOptionsMenuChanged(int state)
     const int value = data.at(1).toInt();
     QSettings settings;
     const int category = videoCategory(m_lastEditInfo);
-    settings.setValue(optionKindKey(category), kind);
-    settings.setValue(optionValueKey(category), value);
+    storeChangedSetting(settings, optionKindKey(category), kind);
+    storeChangedSetting(settings, optionValueKey(category), value);
     if (!m_viewerState)
         return;
     RynDataFramework framework;

@@ -8,6 +8,7 @@
 #include "ingestdesk/bin/capture/CaptureSetupServices.h"
 #include "ingestdesk/bin/capture/UvoMenuLabel.h"
 #include "ingestdesk/capture/AppStrings.h"
+#include "ingestdesk/capture/ChangedSetting.h"
 #include "ingestdesk/capture/CaptureNaming.h"
 #include "ingestdesk/capture/PathConversions.h"
 #include "ingestdesk/capture/UvoPreferences.h"
@@ -357,31 +358,31 @@ void UvoCaptureSetup::saveWidgetValue(QWidget *widget, QString settingName, QStr
     if (widget) {
         if (type == QLatin1String("QLineEdit") && method == QLatin1String("text")) {
             if (auto *edit = qobject_cast<QLineEdit *>(widget))
-                settings.setValue(key, edit->text());
+                storeChangedSetting(settings, key, edit->text());
         } else if ((type == QLatin1String("QCheckBox") || type == QLatin1String("ZavCheckBox")) &&
                    method == QLatin1String("checkState")) {
             if (auto *box = qobject_cast<QCheckBox *>(widget))
-                settings.setValue(key, static_cast<int>(box->checkState()));
+                storeChangedSetting(settings, key, static_cast<int>(box->checkState()));
         } else if (type == QLatin1String("ZavComboBox") && method == QLatin1String("currentIndex")) {
             if (auto *combo = qobject_cast<ZavComboBox *>(widget))
-                settings.setValue(key, combo->currentIndex());
+                storeChangedSetting(settings, key, combo->currentIndex());
         } else if (type == QLatin1String("ZavMenu") && method == QLatin1String("currentIndex")) {
             if (auto *menu = qobject_cast<ZavMenu *>(widget))
-                settings.setValue(key, menu->currentIndex());
+                storeChangedSetting(settings, key, menu->currentIndex());
         }
     } else if (extra.isValid()) {
         if (type == QLatin1String("quint32") && extra.canConvert<qulonglong>()) {
             bool ok = false;
             const qulonglong v = extra.toULongLong(&ok);
             if (ok)
-                settings.setValue(key, v);
+                storeChangedSetting(settings, key, v);
         } else if (type == QLatin1String("int") && extra.canConvert<int>()) {
             bool ok = false;
             const int v = extra.toInt(&ok);
             if (ok)
-                settings.setValue(key, v);
+                storeChangedSetting(settings, key, v);
         } else if (type == QLatin1String("QString") && extra.canConvert<QString>()) {
-            settings.setValue(key, extra.toString());
+            storeChangedSetting(settings, key, extra.toString());
         }
     }
     settings.sync();

@@ -7,6 +7,7 @@
 #include "ingestdesk/bin/capture/CaptureSetupServices.h"
 #include "ingestdesk/bin/capture/UvoMenuLabel.h"
 #include "ingestdesk/capture/CaptureNaming.h"
+#include "ingestdesk/capture/ChangedSetting.h"
 #include "ingestdesk/capture/CodecTables.h"
 #include "media/core/RynDataControl.h"
 #include "media/core/ZAVVideoFormat.h"
@@ -180,13 +181,14 @@ void UvoCaptureSetup::saveVideoCodecSetting()
     if (!m_codecMenu)
         return;
     QSettings settings;
-    settings.setValue(QStringLiteral("capture/video_codec_%1").arg(m_fileTypeMenu->currentItemText()),
-                      m_codecMenu->currentItemText());
-    settings.setValue(QStringLiteral("capture/video_format_index"), m_codecMenu->currentIndex());
+    storeChangedSetting(settings, QStringLiteral("capture/video_codec_%1").arg(m_fileTypeMenu->currentItemText()),
+                        m_codecMenu->currentItemText());
+    storeChangedSetting(settings, QStringLiteral("capture/video_format_index"), m_codecMenu->currentIndex());
     const QVariantMap data = m_codecMenu->itemData(m_codecMenu->currentIndex()).toMap();
-    settings.setValue(QStringLiteral("capture/video_format_fcc"), data.value(QStringLiteral("format")));
-    settings.setValue(QStringLiteral("capture/video_format_codec_num"), data.value(QStringLiteral("codec_num")));
-    settings.setValue(QStringLiteral("capture/video_format_codec_flag"), data.value(QStringLiteral("flag")));
+    storeChangedSetting(settings, QStringLiteral("capture/video_format_fcc"), data.value(QStringLiteral("format")));
+    storeChangedSetting(settings, QStringLiteral("capture/video_format_codec_num"),
+                        data.value(QStringLiteral("codec_num")));
+    storeChangedSetting(settings, QStringLiteral("capture/video_format_codec_flag"), data.value(QStringLiteral("flag")));
     settings.sync();
 }
 

@@ -31,6 +31,8 @@
 
 #include <memory>
 
+#include <sys/stat.h>
+
 using namespace capturetest;
 
 namespace {
@@ -94,6 +96,32 @@ TEST_F(Panel, DefaultStateAfterLoading)
     EXPECT_EQ(stored("capture/video_format_codec_num").toInt(), -1);
     EXPECT_EQ(panel->updateTimerObject()->interval(), 2000);
     EXPECT_TRUE(panel->updateTimerObject()->isActive());
+}
+
+// The panel restores its choices when it is made and saves each one it
+// sets; those it has just read must not be written back: every write locks,
+// replaces and syncs the settings file, and ingestdesk's main window waited
+// on that before its first paint.
+TEST_F(Panel, MadeAgainItLeavesTheStoredChoicesFileAlone)
+{
+    make();
+    panel.reset();
+    struct stat before = {};
+    const QByteArray file = QSettings().fileName().toLocal8Bit();
+    ASSERT_EQ(stat(file.constData(), &before), 0);
+    make();
+    struct stat after = {};
+    ASSERT_EQ(stat(file.constData(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_ctim.tv_nsec, before.st_ctim.tv_nsec);
+    EXPECT_EQ(after.st_ctim.tv_sec, before.st_ctim.tv_sec);
+    EXPECT_EQ(panel->clipNameField()->text(), QStringLiteral("untitled_01.mov"));
+    EXPECT_EQ(panel->codecMenu()->currentItemText(), QStringLiteral("8 bit YCbCr"));
+    // A choice the user changes is still written at once.
+    panel->fileNameField()->setText(QStringLiteral("reel"));
+    QTest::keyClick(panel->fileNameField(), Qt::Key_Return);
+    EXPECT_TRUE(panel->clipNameField()->text().startsWith(QStringLiteral("reel")));
+    EXPECT_EQ(stored("capture/full_clip_name").toString(), panel->clipNameField()->text());
 }
 
 TEST_F(Panel, CountersWithAndWithoutControl)
