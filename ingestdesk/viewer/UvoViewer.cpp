@@ -34,7 +34,14 @@ UvoViewer::UvoViewer(QWidget *parent, Qt::WindowFlags flags, UvoBrowser *bin, Za
     registerUvoEditInfo();
     registerAudioMeterData();
 
-    m_screen = new UvoVideoScreen(this);
+    // Each part is made inside its final parent: under the application's
+    // style sheet a built part moved into another parent is restyled with
+    // all it holds (here about a fifth of the main window's start). The
+    // picture's group joins the splitter after the mode settings are made
+    // in it, so the focus chain runs from the mode settings to the
+    // transport and dashboard, as it always did.
+    auto *picture = new QGroupBox;
+    m_screen = new UvoVideoScreen(picture);
     connect(m_screen, &UvoVideoScreen::canvasDisplayChanged, this, &UvoViewer::enableDesktopDisplay);
     connect(m_screen, &UvoVideoScreen::canvasDisplayCCChanged, this, &UvoViewer::enableDesktopDisplayCC);
 
@@ -43,9 +50,10 @@ UvoViewer::UvoViewer(QWidget *parent, Qt::WindowFlags flags, UvoBrowser *bin, Za
     m_viewerState->setDeviceIndex(deviceIndex);
     m_viewerState->Open();
 
-    m_transport = new UvoTransport(this, m_viewerState);
-    m_dashboard = new UvoDashboard(this, m_viewerState);
-    m_modeSettings = new UvoModeSettings(this, m_viewerState);
+    m_transport = new UvoTransport(picture, m_viewerState);
+    m_dashboard = new UvoDashboard(picture, m_viewerState);
+    buildSplitter();
+    m_modeSettings = new UvoModeSettings(m_splitter, m_viewerState);
 
     m_pollerThread = new QThread;
     m_deckPoller = new UvoDeckStatus(m_viewerState);
@@ -61,7 +69,7 @@ UvoViewer::UvoViewer(QWidget *parent, Qt::WindowFlags flags, UvoBrowser *bin, Za
     resize(720, 832);
     setMinimumSize(600, 600);
 
-    buildLayout();
+    buildLayout(picture);
     connectParts();
 
     enableModeSegments();
@@ -106,7 +114,7 @@ UvoViewer::~UvoViewer()
     m_screen = nullptr;
 }
 
-void UvoViewer::buildLayout()
+void UvoViewer::buildSplitter()
 {
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
@@ -114,8 +122,10 @@ void UvoViewer::buildLayout()
     m_splitter = new QSplitter(Qt::Vertical, this);
     m_splitter->setStyleSheet(QStringLiteral("QSplitter::handle:vertical { image: none; }"));
     outer->addWidget(m_splitter);
+}
 
-    auto *picture = new QGroupBox;
+void UvoViewer::buildLayout(QGroupBox *picture)
+{
     picture->setMinimumHeight(200);
     auto *column = new QVBoxLayout(picture);
     column->setContentsMargins(0, 0, 0, 0);
@@ -124,8 +134,9 @@ void UvoViewer::buildLayout()
     column->addWidget(m_transport, 0);
     column->addWidget(m_dashboard, 0);
 
-    m_splitter->addWidget(picture);
-    m_splitter->addWidget(m_modeSettings);
+    // The splitter took the mode settings when they were made in it; the
+    // picture goes above them.
+    m_splitter->insertWidget(0, picture);
     m_splitter->setCollapsible(0, false);
     m_splitter->setCollapsible(1, false);
     m_splitter->setStretchFactor(0, 1);

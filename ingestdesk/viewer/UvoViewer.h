@@ -22,6 +22,7 @@
 #include <cstdint>
 #include <functional>
 
+class QGroupBox;
 class QSplitter;
 class RynData;
 class QThread;
@@ -129,7 +130,8 @@ protected:
     void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
-    void buildLayout();
+    void buildSplitter();
+    void buildLayout(QGroupBox *picture);
     void connectParts();
     void enableModeSegments();
     void setFrameworkFlag(int key, int64_t value);
