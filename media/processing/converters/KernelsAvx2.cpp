@@ -208,22 +208,28 @@ constexpr int lumaBytesFactor(int y) {
         if (y * 128 % a == 0 && y * 128 / a <= 32767) return a;
     return 0;
 }
-static_assert(lumaBytesFactor(zavconv::kDecodeFixed601.y) > 0 && lumaBytesFactor(zavconv::kDecodeFixed709.y) > 0,
-              "the luma factor splits into a byte and a 16-bit factor");
+// Evaluated once per matrix at compile time (a search at run time would
+// cost each row more than its conversion saves).
+template <class M>
+struct LumaSplit {
+    static constexpr int kBytes = lumaBytesFactor(M::kDecFixed.y);
+    static_assert(kBytes > 0, "the luma factor splits into a byte and a 16-bit factor");
+    static constexpr int kRest = M::kDecFixed.y * 128 / kBytes;
+};
 
 // The 2vuy decoders' own constants, beside the matrix's.
 struct Decode2vuyConsts {
     MatrixConsts m;
     __m256i ones, high, sign, cbPick, crPick, lumaBytes, lumaRest;
-    explicit Decode2vuyConsts(const zavconv::DecodeFixed& k)
+    Decode2vuyConsts(const zavconv::DecodeFixed& k, int lumaFactorBytes, int lumaFactorRest)
         : m(k, 0), ones(_mm256_set1_epi32(-1)), high(_mm256_set1_epi16(static_cast<int16_t>(0xFF00))),
           sign(_mm256_set1_epi16(static_cast<int16_t>(0x7F80))),
           cbPick(_mm256_setr_epi8(-128, 0, -128, 1, -128, 4, -128, 5, -128, 8, -128, 9, -128, 12, -128, 13,  //
                                   -128, 0, -128, 1, -128, 4, -128, 5, -128, 8, -128, 9, -128, 12, -128, 13)),
           crPick(_mm256_setr_epi8(-128, 2, -128, 3, -128, 6, -128, 7, -128, 10, -128, 11, -128, 14, -128, 15,  //
                                   -128, 2, -128, 3, -128, 6, -128, 7, -128, 10, -128, 11, -128, 14, -128, 15)),
-          lumaBytes(_mm256_set1_epi16(static_cast<int16_t>(lumaBytesFactor(k.y) << 8))),
-          lumaRest(_mm256_set1_epi16(static_cast<int16_t>(k.y * 128 / lumaBytesFactor(k.y)))) {}
+          lumaBytes(_mm256_set1_epi16(static_cast<int16_t>(lumaFactorBytes << 8))),
+          lumaRest(_mm256_set1_epi16(static_cast<int16_t>(lumaFactorRest))) {}
 };
 
 // Sixteen pixels from eight 2vuy pairs v, in two stages. The odd bytes of
@@ -272,7 +278,7 @@ struct Avx2Decode2vuy<Rgba8OutLayout<A, R, G, B>, M> {
         // independent front of the next step beside the long chain of this
         // one, where in program order it waited behind it.
         if (pairs >= 9) {
-            const Decode2vuyConsts c(M::kDecFixed);
+            const Decode2vuyConsts c(M::kDecFixed, LumaSplit<M>::kBytes, LumaSplit<M>::kRest);
             auto at = [s](int offset) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + offset)); };
             const __m256i first = at(0);
             TwoVuyLanes lanes = twoVuyLanes(c, first, _mm256_slli_si256(first, 1), at(3));
