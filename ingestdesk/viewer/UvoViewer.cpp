@@ -100,6 +100,11 @@ UvoViewer::~UvoViewer()
     m_pollerThread->wait();
     delete m_pollerThread;
     delete m_deckPoller;
+    // The engines' threads send meter levels and frame numbers to the parts
+    // through queued calls; they end here, before any receiver goes (Qt leaks
+    // the connection's slot object when such a call is made while its
+    // receiver is being destroyed).
+    m_viewerState->Close();
     // Children are deleted here, in this order, while the viewer state they
     // point at still exists; the state goes before the screen it draws on.
     delete m_modeSettings;

@@ -19,6 +19,9 @@
 #include <QSignalSpy>
 #include <QSplitter>
 #include <QTest>
+#include <QThread>
+
+#include <atomic>
 
 using namespace ViewerRigSupport;
 
@@ -135,6 +138,42 @@ TEST_F(ViewerTolvan, ActivateForABinClipSwitchesToPlaybackFromCaptureOnly)
     viewer->setMode(2);
     viewer->activateForBinClip();
     EXPECT_EQ(viewer->mode(), 2);
+}
+
+// The engines send the meter levels from their own threads, queued to the
+// mode settings. When the viewer goes, those threads must have ended before
+// the mode settings go: a queued call made while its receiver is being
+// destroyed leaves the connection's slot object behind (Qt 5.15 drops the
+// caller's reference to it), a leak LeakSanitizer found at a test's end.
+// The meters move (capture of the live input, play of a clip); once the
+// mode settings begin to go, the test gives a running engine time for
+// several more blocks of sound and counts the levels sent meanwhile.
+TEST_F(ViewerTolvan, TheEnginesStopSendingMeterLevelsBeforeTheModeSettingsGo)
+{
+    const std::string movie = dir_ + "/playing.mov";
+    ZAV_NEED_TOOLS("ffmpeg");
+    ASSERT_TRUE(makeMovie(movie, 300)) << "ffmpeg could not make the clip";
+    for (int mode : {0, 1}) {
+        UvoViewer *v = build(mode);
+        std::atomic<int> levels{0};
+        // Direct: counted on the sending thread, as the levels are sent.
+        QObject::connect(v->screen(), &UvoVideoScreen::updateVuMeters, [&levels](AudioMeterData) { ++levels; });
+        if (mode == 1) {
+            ASSERT_EQ(v->loadFile(QString::fromStdString(movie)), QString());
+            v->play();
+        }
+        ASSERT_TRUE(waitFor([&levels] { return levels.load() > 2; }, 10000))
+            << "no meter levels in mode " << mode;
+        int sentWhileGoing = -1;
+        QObject::connect(v->modeSettings(), &QObject::destroyed, [&levels, &sentWhileGoing] {
+            const int before = levels.load();
+            QThread::msleep(400);
+            sentWhileGoing = levels.load() - before;
+        });
+        delete viewer;
+        viewer = nullptr;
+        EXPECT_EQ(sentWhileGoing, 0) << "mode " << mode;
+    }
 }
 
 TEST_F(ViewerKeys, JAndLStepWhileKIsHeldAndShuttleOtherwise)
