@@ -6,9 +6,11 @@
 #include "base/system/ZAVFileIO.h"
 
 #include <fcntl.h>
+#include <linux/aio_abi.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -16,6 +18,7 @@
 #include <cstring>
 #include <cwchar>
 #include <string>
+#include <vector>
 
 #include "base/system/ZAVAutoLock.h"
 #include "base/system/ZAVDebug.h"
@@ -131,6 +134,8 @@ ZAVStatus ZAVFileIO::Open(const wchar_t* path, uint32_t flags, uint32_t properti
 
 ZAVStatus ZAVFileIO::Close() {
   if (!IsOpen()) return ZAV_STATUS_FAIL;
+  if (m_aio != 0) syscall(SYS_io_destroy, static_cast<aio_context_t>(m_aio));
+  m_aio = 0;
   const int rc = ::close(m_fd);
   m_fd = -1;
   m_directAlignment = 0;
@@ -162,6 +167,80 @@ uint32_t ZAVFileIO::Read(void* buffer, uint32_t count) {
     done += static_cast<uint32_t>(n);
     // An unbuffered read that ends short has reached the end of the file.
     if (m_directAlignment != 0 && static_cast<uint32_t>(n) % m_directAlignment != 0) break;
+  }
+  return done;
+}
+
+uint32_t ZAVFileIO::ReadAt(int64_t position, void* buffer, uint32_t count, uint32_t partBytes) {
+  if (!IsOpen() || position < 0 || (buffer == nullptr && count != 0)) return 0;
+  const uint32_t a = m_directAlignment;
+  if (a != 0 && (reinterpret_cast<uintptr_t>(buffer) % a != 0 || count % a != 0 || position % a != 0 ||
+                 partBytes % a != 0)) {
+    ZAVDebug::Report(0, 3, kSource, __LINE__,
+                     "ZAVFileIO::ReadAt  unbuffered transfer not aligned to %u bytes (buffer %p, count %u, "
+                     "offset %lld)",
+                     a, buffer, count, static_cast<long long>(position));
+    return 0;
+  }
+  auto* bytes = static_cast<char*>(buffer);
+  const uint32_t part = partBytes == 0 || partBytes > count ? count : partBytes;
+  const uint32_t parts = part == 0 ? 0 : (count + part - 1) / part;
+  constexpr uint32_t kMaxParts = 64;
+  if (a != 0 && parts > 1 && parts <= kMaxParts) {
+    aio_context_t context = static_cast<aio_context_t>(m_aio);
+    if (context == 0 && syscall(SYS_io_setup, kMaxParts, &context) == 0) m_aio = context;
+    if (m_aio != 0) {
+      std::vector<iocb> blocks(parts);
+      std::vector<iocb*> list(parts);
+      for (uint32_t i = 0; i < parts; ++i) {
+        iocb& b = blocks[i];
+        std::memset(&b, 0, sizeof b);
+        b.aio_fildes = static_cast<uint32_t>(m_fd);
+        b.aio_lio_opcode = IOCB_CMD_PREAD;
+        b.aio_buf = reinterpret_cast<uint64_t>(bytes + uint64_t(i) * part);
+        b.aio_nbytes = i + 1 < parts ? part : count - i * part;
+        b.aio_offset = position + int64_t(i) * part;
+        b.aio_data = i;
+        list[i] = &b;
+      }
+      long submitted = syscall(SYS_io_submit, context, static_cast<long>(parts), list.data());
+      if (submitted > 0) {
+        std::vector<int64_t> got(parts, -1);
+        std::vector<io_event> events(static_cast<size_t>(submitted));
+        long done = 0;
+        while (done < submitted) {
+          const long n = syscall(SYS_io_getevents, context, submitted - done, submitted - done, events.data(), nullptr);
+          if (n < 0 && errno == EINTR) continue;
+          if (n <= 0) {
+            // Requests may still be in flight into the caller's memory: the
+            // context's end waits for them.
+            syscall(SYS_io_destroy, context);
+            m_aio = 0;
+            return 0;
+          }
+          for (long k = 0; k < n; ++k) got[events[k].data] = events[k].res;
+          done += n;
+        }
+        uint32_t total = 0;
+        for (long i = 0; i < submitted; ++i) {
+          if (got[i] < 0) break;
+          total += static_cast<uint32_t>(got[i]);
+          if (static_cast<uint64_t>(got[i]) < blocks[i].aio_nbytes) break;
+        }
+        // A part the kernel did not take is read in turn below.
+        if (submitted == static_cast<long>(parts) || total < static_cast<uint64_t>(submitted) * part) return total;
+        const uint32_t rest = ReadAt(position + total, bytes + total, count - total, partBytes);
+        return total + rest;
+      }
+    }
+  }
+  uint32_t done = 0;
+  while (done < count) {
+    const ssize_t n = ::pread(m_fd, bytes + done, count - done, position + done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<uint32_t>(n);
+    if (a != 0 && static_cast<uint32_t>(n) % a != 0) break;
   }
   return done;
 }

@@ -38,6 +38,12 @@ class ZAVFileIO {
   ZAVStatus Close();
   bool IsOpen() const { return m_fd >= 0; }
   uint32_t Read(void* buffer, uint32_t count);
+  // Reads `count` bytes at file offset `position` without moving the file
+  // position, as parts of `partBytes` all in flight at once (a disk serves
+  // several unbuffered requests far faster than one after another; a
+  // buffered file reads them in turn). Answers the bytes read from the
+  // start of the range, up to the first part that came back short.
+  uint32_t ReadAt(int64_t position, void* buffer, uint32_t count, uint32_t partBytes);
   uint32_t Write(const void* buffer, uint32_t count);
   // origin 0 start, 1 current, 2 end; another origin answers -11.
   ZAVStatus Seek(int64_t distance, int32_t origin);
@@ -56,5 +62,6 @@ class ZAVFileIO {
   bool DirectTransferAligned(const void* buffer, uint32_t count, const char* operation);
 
   int m_fd = -1;
+  uint64_t m_aio = 0;  // the asynchronous I/O context of ReadAt (0 before its first use)
   uint32_t m_directAlignment = 0;
 };

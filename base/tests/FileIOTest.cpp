@@ -149,6 +149,44 @@ TEST(ZAVFileIO, UnbufferedNeedsAlignment) {
   EXPECT_FALSE(f.IsOpen());
 }
 
+// Reads at an offset in parts all in flight at once: the same bytes as the
+// file holds, short at its end, the file position untouched; unbuffered
+// and buffered alike, and an unaligned unbuffered request refused.
+TEST(ZAVFileIO, ReadAtInParts) {
+  const std::string path = OutPath("parts.dat");
+  const uint32_t n = 5 * 65536 + 4096;
+  std::vector<uint8_t> bytes(n);
+  for (uint32_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(i * 13 + i / 251);
+  {
+    ZAVFileIO w;
+    ASSERT_EQ(w.Open(Wide(path).c_str(), 0x11, 0), 2);
+    ASSERT_EQ(w.Write(bytes.data(), n), n);
+  }
+  auto* block = static_cast<uint8_t*>(ZAVMemory::AllocateAligned(2 * n, 4096));
+  ASSERT_NE(block, nullptr);
+  for (uint32_t properties : {0x02u, 0u}) {
+    SCOPED_TRACE(properties);
+    ZAVFileIO f;
+    ASSERT_EQ(f.Open(Wide(path).c_str(), 0x08, properties), 2);
+    ASSERT_EQ(f.Seek(4096, 0), 2);
+    for (uint32_t part : {65536u, 4096u, 0u}) {
+      std::memset(block, 0, 2 * n);
+      EXPECT_EQ(f.ReadAt(65536, block, 4 * 65536, part), 4 * 65536u);
+      EXPECT_EQ(std::memcmp(block, bytes.data() + 65536, 4 * 65536), 0);
+      // Past the end: the parts the file holds, then nothing.
+      EXPECT_EQ(f.ReadAt(4 * 65536, block, 4 * 65536, part), 65536u + 4096u);
+      EXPECT_EQ(std::memcmp(block, bytes.data() + 4 * 65536, 65536 + 4096), 0);
+    }
+    EXPECT_EQ(f.Tell(), 4096);
+    if (properties != 0) {
+      EXPECT_EQ(f.ReadAt(1, block, 65536, 4096), 0u);
+      EXPECT_EQ(f.ReadAt(0, block + 1, 65536, 4096), 0u);
+    }
+  }
+  ZAVMemory::FreeAligned(block);
+  unlink(path.c_str());
+}
+
 TEST(ZAVFileIO, DiskSpaceUnits) {
   struct statvfs vfs {};
   ASSERT_EQ(statvfs(ZAV_TEST_OUT, &vfs), 0);
