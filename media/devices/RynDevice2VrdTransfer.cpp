@@ -221,9 +221,10 @@ int RynDevice2Vrd::TransferFrame(RynData* frame, bool toCard)
         const uint32_t ringIndex = (raw && i == 1) ? 2 : i;
         xfer.circulationCode = SelectRingCode(ringIndex, capture);
         xfer.userCookie = uint64_t(frame->GetValue64());
-        int64_t address = 0, bytes = 0;
+        int64_t address = 0;
         image->QueryType64(8, &address);
-        image->QueryType64(10, &bytes);
+        // From the picture's address on: a reader may leave bytes before it.
+        const int64_t bytes = RynDataVideoImage::BytesFromAddress(image);
         xfer.SetVideoBuffer(reinterpret_cast<void*>(address), uint32_t(bytes));
         if (i == 0 && blip) {
             int64_t audioAddress = 0, audioBytes = 0;

@@ -517,9 +517,10 @@ int RynDeviceVrd::TransferFrame(RynData* frame, bool toCard)
         const bool flipped = image->Get64(7) != 0;
         xfer.frameBufferOrientation = flipped ? 1 : 0;
         xfer.SetSegmentInfo(1, 0, 0, 0);
-        int64_t address = 0, bytes = 0;
+        int64_t address = 0;
         image->QueryType64(8, &address);
-        image->QueryType64(10, &bytes);
+        // From the picture's address on: a reader may leave bytes before it.
+        const int64_t bytes = RynDataVideoImage::BytesFromAddress(image);
         const int64_t rowBytes = image->Get64(5), height = image->Get64(2);
         const bool rowByRow = image->Get64(1) > 2048 && flipped && rowBytes > 0 && height > 1;
         if (rowByRow) {

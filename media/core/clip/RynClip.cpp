@@ -195,13 +195,25 @@ int RynClip::Open()
 int RynClip::OpenForRead()
 {
     const RynPath path = m_file.GetPath(1);
-    m_io[kMain] = new RynIoFile;
-    int status = m_io[kMain]->Set(&m_file);
+    // Unbuffered (key 10) on reading: the parser reads through the system
+    // cache as ever, and large uncompressed frames come straight from the
+    // disk into the frames' memory where the file system allows it (the
+    // playout of a movie that does not fit the page cache).
+    const bool direct = m_file.GetBool(10);
+    RynDataFile buffered;
+    m_file.Query(&buffered);
+    buffered.SetType64(10, 0);
+    auto* main = new RynIoFile;
+    m_io[kMain] = main;
+    int status = main->Set(&buffered);
     if (status == 0)
-        status = m_io[kMain]->Open();
+        status = main->Open();
     if (status != 0)
         return status;
-    m_io[kMain]->Query(&m_file);
+    if (direct)
+        main->OpenDirectReads();
+    main->Query(&m_file);
+    m_file.SetType64(10, direct ? 1 : 0);
 
     m_parser[kMain] = OpenParserForFile(path, &m_file, nullptr, m_io[kMain]);
     if (!m_parser[kMain])

@@ -270,6 +270,14 @@ void RynDataVideoImage::CopyMainKey(RynData* source, RynData* target)
     CopyKey(source, target, 6);
 }
 
+int64_t RynDataVideoImage::BytesFromAddress(RynData* image)
+{
+    if (!image)
+        return 0;
+    const int64_t used = image->Get64(10), offset = image->Get64(22);
+    return offset >= 0 && offset < used ? used - offset : 0;
+}
+
 int RynDataVideoImage::Restamp()
 {
     RynData::Restamp();

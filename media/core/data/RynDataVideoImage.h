@@ -43,6 +43,11 @@ public:
     int Restamp() override;
     int Copy(RynData* source, RynData* target) override;
 
+    // The picture's bytes from its address (key 8) on: the used size less
+    // the buffer offset (a reader may leave bytes before the picture); 0
+    // for an offset outside the used size.
+    static int64_t BytesFromAddress(RynData* image);
+
 private:
     struct Payload;
     void Reset();

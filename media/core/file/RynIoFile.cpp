@@ -1,11 +1,17 @@
 // Buffered (and, on request, direct) file I/O for parsers.
 #include "media/core/file/RynIoFile.h"
 
+#include "base/system/ZAVDebug.h"
 #include "media/core/RynBuffer.h"
 #include "media/core/RynDataControl.h"
 
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 
+#include <cstdio>
+#include <mutex>
+#include <set>
 #include <string>
 
 namespace {
@@ -35,6 +41,24 @@ std::string ToSystemPath(const RynPath& path)
             c = '/';
     }
     return s;
+}
+
+// Once per file system (device) in a process: why its files are read
+// through the system cache although direct reads were asked for.
+void SayDirectReadsRefused(const std::string& path, const char* why)
+{
+    static std::mutex mutex;
+    static std::set<dev_t> told;
+    struct stat st {};
+    const dev_t device = stat(path.c_str(), &st) == 0 ? st.st_dev : 0;
+    {
+        std::lock_guard<std::mutex> hold(mutex);
+        if (!told.insert(device).second)
+            return;
+    }
+    ZAVDebug::Report(1, 2, "..\\media\\rynio", __LINE__, "Unbuffered reads: %s; reading through the system cache: %s",
+                     why, path.c_str());
+    std::fprintf(stderr, "Unbuffered reads: %s; reading through the system cache: %s\n", why, path.c_str());
 }
 
 } // namespace
@@ -133,8 +157,51 @@ ZAVStatus RynIoFile::OpenFileObject(const wchar_t* path, uint32_t flags, uint32_
     return m_io.Open(path, flags, properties);
 }
 
+bool RynIoFile::OpenDirectReads()
+{
+    if (m_direct.IsOpen())
+        return true;
+    if (!m_io.IsOpen() || m_openPath.empty() || m_file.GetBool(2))
+        return false;
+    const char* why = nullptr;
+    struct statfs fs {};
+    if (statfs(m_openPath.c_str(), &fs) == 0 &&
+        (fs.f_type == static_cast<decltype(fs.f_type)>(TMPFS_MAGIC) ||
+         fs.f_type == static_cast<decltype(fs.f_type)>(RAMFS_MAGIC))) {
+        why = "the file system keeps its files in memory";
+    } else {
+        const std::wstring wide = ToWide(m_file.GetPath(1));
+        if (!ZAVSucceeded(m_direct.Open(wide.c_str(), ZAVFileIO::kRead, ZAVFileIO::kNoBuffering))) {
+            why = "the file system refuses them";
+        } else if (m_direct.GetDirectAlignment() > RynBuffer::kAlignment) {
+            // Frame memory could not meet this device's alignment.
+            m_direct.Close();
+            why = "the device needs a larger alignment than frame memory has";
+        }
+    }
+    if (!why)
+        return true;
+    SayDirectReadsRefused(m_openPath, why);
+    return false;
+}
+
+uint32_t RynIoFile::ReadDirect(int64_t position, void* buffer, uint32_t length)
+{
+    const uint32_t a = m_direct.GetDirectAlignment();
+    if (a == 0 || position < 0 || !buffer || position % a != 0 || length % a != 0 ||
+        reinterpret_cast<uintptr_t>(buffer) % a != 0)
+        return 0;
+    // In parts of 1 MiB all in flight at once: the disk serves a frame as
+    // several requests far faster than as one (fio on the build disk: 266
+    // MB/s one 5.5 MB read after another, 790 MB/s with 16 of 1 MiB).
+    constexpr uint32_t kPartBytes = 1u << 20;
+    return m_direct.ReadAt(position, buffer, length, kPartBytes);
+}
+
 int RynIoFile::Close()
 {
+    if (m_direct.IsOpen())
+        m_direct.Close();
     if (m_io.IsOpen())
         m_io.Close();
     // Only a file this module opened is deleted, never one that merely

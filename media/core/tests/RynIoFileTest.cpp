@@ -222,6 +222,63 @@ protected:
     }
 };
 
+// Direct reads beside the buffered descriptor: on the build disk they read
+// exactly the file's bytes (the end of the file short), refuse unaligned
+// requests and leave the buffered position alone; on tmpfs they are not
+// opened (a copy either way) and the file still reads through the cache.
+TEST(RynIoFile, DirectReadsBesideTheCache)
+{
+    TempFolder tmp(ZAV_TEST_OUT);
+    const std::string path = tmp.path + "/frames.bin";
+    const std::vector<uint8_t> bytes = Pattern(3 * 65536 + 1000, 9);
+    WriteAll(path, bytes);
+    RynIoFile io;
+    ASSERT_EQ(Open(io, path, false, true), 0);
+    EXPECT_EQ(io.DirectReadAlignment(), 0u);   // not asked for yet
+    if (!io.OpenDirectReads())
+        GTEST_SKIP() << "the build disk has no direct reads";
+    const uint32_t a = io.DirectReadAlignment();
+    ASSERT_GT(a, 0u);
+    ASSERT_LE(a, 4096u);
+    uint8_t head[10];
+    ASSERT_EQ(Transfer(io, false, head, sizeof head), 0);
+    Aligned buffer(4 * 65536);
+    EXPECT_EQ(io.ReadDirect(65536, buffer.p, 65536), 65536u);
+    EXPECT_EQ(memcmp(buffer.p, bytes.data() + 65536, 65536), 0);
+    // The end of the file: fewer bytes, all of them the file's.
+    EXPECT_EQ(io.ReadDirect(3 * 65536, buffer.p, 65536), 1000u);
+    EXPECT_EQ(memcmp(buffer.p, bytes.data() + 3 * 65536, 1000), 0);
+    // Unaligned position, length or memory: refused, nothing read.
+    EXPECT_EQ(io.ReadDirect(a / 2, buffer.p, 65536), 0u);
+    EXPECT_EQ(io.ReadDirect(0, buffer.p, 1000), 0u);
+    EXPECT_EQ(io.ReadDirect(0, buffer.p + 1, 65536), 0u);
+    // The buffered reads go on where they were.
+    uint8_t next[10];
+    ASSERT_EQ(Transfer(io, false, next, sizeof next), 0);
+    EXPECT_EQ(memcmp(next, bytes.data() + 10, 10), 0);
+    io.Close();
+    EXPECT_EQ(io.DirectReadAlignment(), 0u);
+
+    struct stat shm;
+    if (stat("/dev/shm", &shm) != 0)
+        return;
+    TempFolder memory("/dev/shm");
+    const std::string inMemory = memory.path + "/frames.bin";
+    WriteAll(inMemory, bytes);
+    RynIoFile cached;
+    ASSERT_EQ(Open(cached, inMemory, false, true), 0);
+    EXPECT_FALSE(cached.OpenDirectReads());
+    EXPECT_EQ(cached.DirectReadAlignment(), 0u);
+    EXPECT_EQ(cached.ReadDirect(0, buffer.p, 65536), 0u);
+    uint8_t first[10];
+    ASSERT_EQ(Transfer(cached, false, first, sizeof first), 0);
+    EXPECT_EQ(memcmp(first, bytes.data(), 10), 0);
+    // A file opened for writing has no direct reads.
+    RynIoFile writer;
+    ASSERT_EQ(Open(writer, tmp.path + "/out.bin", true, false), 0);
+    EXPECT_FALSE(writer.OpenDirectReads());
+}
+
 struct Disk {
     const char* name;
     const char* folder;

@@ -109,6 +109,13 @@ private:
     // frame's pair in it; false when the frame has no caption sample.
     bool LocateCaption(const MovTrackRecord* t, int64_t frame, uint64_t* sample, uint64_t* pair);
     bool LocateSample(const MovTrackRecord* t, uint64_t sample, uint64_t* offset) const;
+    // A large uncompressed frame read straight from the disk into the
+    // image's memory, where the I/O module has direct reads: the whole
+    // sectors around the sample, the image's buffer offset (key 22) at the
+    // sample, key 10 = that offset plus `size`. False when the frame is to
+    // be read through the system cache instead.
+    bool ReadVideoSampleDirect(const MovTrackRecord* t, uint64_t frame, RynDataVideoImage* image, uint64_t readSize,
+                               uint64_t size);
 
     // Writing helpers.
     int WriteFrame(RynDataVideoImage* image);
@@ -150,6 +157,7 @@ private:
     MovMovieRecord* m_movie;
     bool m_read;
     bool m_fragmented = false;   // 'moof' fragments or an 'mvex' seen while parsing
+    bool m_directOff = false;    // a direct read failed: this file reads through the cache
     uint64_t m_fileSize;
     bool m_soundUsed[kMaxTracks];
 };

@@ -96,6 +96,7 @@ int RynFileMov::OpenRead()
 {
     m_read = true;
     m_fragmented = false;
+    m_directOff = false;
     const int64_t fileSize = GetFileSize();
     m_fileSize = fileSize > 0 ? static_cast<uint64_t>(fileSize) : 0;
     if (Seek(true, 0) == 0) {

@@ -7,8 +7,10 @@
 #include "media/core/data/RynDataAncillary.h"
 #include "media/core/data/RynDataBlip.h"
 #include "media/core/data/RynDataVideoImage.h"
+#include "media/core/file/RynIoFile.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -30,6 +32,48 @@ bool RynFileMov::ReadVideoSample(uint64_t frame, void* buffer, uint64_t size)
     if (offset > m_fileSize || size > m_fileSize - offset)
         return false;
     return Seek(true, offset) == 0 && ReadBytes(buffer, size, 0);
+}
+
+bool RynFileMov::ReadVideoSampleDirect(const MovTrackRecord* t, uint64_t frame, RynDataVideoImage* image,
+                                       uint64_t readSize, uint64_t size)
+{
+    auto* io = dynamic_cast<RynIoFile*>(GetLib(1));
+    const uint64_t a = io ? io->DirectReadAlignment() : 0;
+    // Compressed samples and small frames keep the cached path: the disk's
+    // latency would cost more than the copy saves.
+    if (a == 0 || m_directOff || readSize < kAlignedFrameBytes || !RynFourcc(t->dataFormat).IsVideo())
+        return false;
+    const uint64_t offset = t->chunkOffsets[frame];
+    const uint64_t head = offset % a;
+    const uint64_t span = (head + readSize + a - 1) / a * a;
+    // One capacity for every frame of the file whatever its sample's place
+    // in a sector, so a pool's buffers are sized once.
+    const uint64_t capacity = (std::max(size, readSize) + a - 1) / a * a + a;
+    if (capacity > static_cast<uint64_t>(RynDataVideoImage::kMaxPixelBytes) || span > UINT32_MAX)
+        return false;
+    // The capacity first; the used size then keeps it (key 10 sets the
+    // offset back to 0, so the offset comes last).
+    if (image->SetType64(10, static_cast<int64_t>(capacity)) != 0 ||
+        image->SetType64(10, static_cast<int64_t>(head + size)) != 0 ||
+        image->SetType64(22, static_cast<int64_t>(head)) != 0)
+        return false;
+    auto* base = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(image->Get64(21)));
+    if (!base)
+        return false;
+    const uint32_t got = io->ReadDirect(static_cast<int64_t>(offset - head), base, static_cast<uint32_t>(span));
+    if (got < head + readSize) {
+        // Whatever failed (the device, a file cut since it was opened), the
+        // cached path answers for this frame; a refused read stops trying.
+        if (got == 0 && !m_directOff) {
+            m_directOff = true;
+            Log("frame %llu: direct read failed; reading through the system cache",
+                static_cast<unsigned long long>(frame));
+        }
+        return false;
+    }
+    if (readSize < size)
+        memset(base + head + readSize, 0, size - readSize);
+    return true;
 }
 
 int RynFileMov::ReadFrame(RynDataVideoImage* image)
@@ -62,22 +106,24 @@ int RynFileMov::ReadFrame(RynDataVideoImage* image)
     const uint64_t size = std::max(lineBytes * t->sdHeight, sampleSize);
     if (size == 0 || size > static_cast<uint64_t>(RynDataVideoImage::kMaxPixelBytes))
         return 4;
-    if (image->SetType64(10, static_cast<int64_t>(size)) != 0)
-        return 4;
-    int64_t address = 0;
-    image->QueryType64(8, &address);
-    if (!address)
-        return 4;
     // Only the sample's bytes come from the file; the rest of a larger
     // buffer (an uncompressed raster of a short sample) is cleared.
     const uint64_t readSize = sampleSize ? sampleSize : size;
     if (readSize > m_fileSize - t->chunkOffsets[n])
         return 3;
-    uint8_t* pixels = reinterpret_cast<uint8_t*>(static_cast<intptr_t>(address));
-    if (!ReadVideoSample(n, pixels, readSize))
-        return 3;
-    if (readSize < size)
-        memset(pixels + readSize, 0, size - readSize);
+    if (!ReadVideoSampleDirect(t, n, image, readSize, size)) {
+        if (image->SetType64(10, static_cast<int64_t>(size)) != 0)
+            return 4;
+        int64_t address = 0;
+        image->QueryType64(8, &address);
+        if (!address)
+            return 4;
+        uint8_t* pixels = reinterpret_cast<uint8_t*>(static_cast<intptr_t>(address));
+        if (!ReadVideoSample(n, pixels, readSize))
+            return 3;
+        if (readSize < size)
+            memset(pixels + readSize, 0, size - readSize);
+    }
     image->SetTypeRect(17, m_media.GetRect(8));
     image->SetType64(1, t->sdWidth);
     image->SetType64(2, t->sdHeight);

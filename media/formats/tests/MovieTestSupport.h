@@ -175,11 +175,15 @@ struct Reader {
     std::unique_ptr<RynIoFile> io;
     RynFileMov mov;
     int open = -1;
-    explicit Reader(const std::string& path)
+    // With `direct`, large uncompressed frames are read straight from the
+    // disk where the file system allows it (RynIoFile::OpenDirectReads).
+    explicit Reader(const std::string& path, bool direct = false)
     {
         io = fmttest::OpenIo(path, false);
         if (!io)
             return;
+        if (direct)
+            io->OpenDirectReads();
         fmttest::Attach(mov, *io, path, false);
         open = mov.Open();
     }
@@ -198,8 +202,7 @@ struct Reader {
         const int status = mov.Read(&image);
         if (status != 0)
             return "<" + std::to_string(status) + ">";
-        int64_t size = 0;
-        image.QueryType64(10, &size);
+        const int64_t size = RynDataVideoImage::BytesFromAddress(&image);
         return std::string(static_cast<const char*>(Address(image, 8)), static_cast<size_t>(size));
     }
     // The block's bytes (planar), or "<status>".

@@ -4,6 +4,8 @@
 // ProRes is handed out as the compressed samples it is, never as pixels.
 #include "MovieTestSupport.h"
 #include "base/tests/support/OutsideTools.h"
+#include "media/core/clip/RynClip.h"
+#include "media/formats/movie/MovieFileFactories.h"
 
 #include <gtest/gtest.h>
 
@@ -231,6 +233,116 @@ TEST(RynFileMovFfmpeg, DnxhdFieldModeFromItsPictures)
         ASSERT_EQ(r.open, 0);
         EXPECT_EQ(r.Media().Get64(2), RynFourcc::Code("AVdn"));
         EXPECT_EQ(r.Media().Get64(9), c.mode);
+    }
+}
+
+// Large uncompressed frames read straight from the disk (as playout reads
+// them) hold exactly the bytes read through the cache and ffmpeg's own
+// stream copy: in movies made by ffmpeg, whose frames lie anywhere in a
+// sector (sound chunks between them), in one of ours (frames on pages), and
+// through the clip opened unbuffered for reading. Cut through a frame or
+// just past one, the file reads the same both ways: what it holds, and a
+// refusal (3) for the frames it does not hold.
+TEST(RynFileMovFfmpeg, FramesReadStraightFromTheDiskEqualThoseReadThroughTheCache)
+{
+    ZAV_NEED_TOOLS("ffmpeg");
+    fmttest::TempFolder tmp;
+    int st = 0;
+    // 1920x216 v210: 1,105,920 bytes a frame, large enough to be read directly.
+    const std::string make = "ffmpeg -v error -y -f lavfi -i testsrc=size=1920x216:rate=30000/1001 -f lavfi -i "
+                             "sine=sample_rate=48000 -map 0:v -map 1:a -c:v v210 -c:a pcm_s24le -frames:v 8 -t 0.27 ";
+    const std::string ff = tmp.path + "/ff.mov", fast = tmp.path + "/fast.mov";
+    ASSERT_EQ((zavtest::RunShell(make + "'" + ff + "' 2>&1", &st), st), 0);
+    ASSERT_EQ((zavtest::RunShell(make + "-movflags +faststart '" + fast + "' 2>&1", &st), st), 0);
+    ASSERT_EQ((zavtest::RunShell("ffmpeg -v error -y -i '" + ff + "' -map 0:v -c copy -f data '" + tmp.path +
+                                     "/v.raw' 2>&1",
+                                 &st),
+               st),
+              0);
+    const std::string ours = tmp.path + "/ours.mov";
+    movtest::Recipe recipe;
+    recipe.width = 1920;
+    recipe.height = 216;
+    recipe.code = RynFourcc::Code("v210");
+    recipe.frames = 4;
+    recipe.channels = 2;
+    recipe.captions = false;
+    ASSERT_EQ(movtest::WriteMovie(ours, recipe).closeStatus, 0);
+
+    // Every frame both ways; the frames read directly that sat off a sector.
+    auto compare = [](const std::string& path, int frames, std::string* all) {
+        movtest::Reader cached(path), direct(path, true);
+        EXPECT_EQ(cached.open, 0);
+        EXPECT_EQ(direct.open, 0);
+        int offSector = 0;
+        for (int n = 0; n < frames; ++n) {
+            RynDataVideoImage image;
+            const std::string a = direct.Frame(n, &image), b = cached.Frame(n);
+            EXPECT_TRUE(a == b) << path << " frame " << n << ": " << a.size() << " and " << b.size() << " bytes";
+            offSector += image.Get64(22) != 0 ? 1 : 0;
+            if (all)
+                *all += a;
+        }
+        return offSector;
+    };
+    {
+        movtest::Reader probe(ff, true);
+        if (probe.io->DirectReadAlignment() == 0)
+            GTEST_SKIP() << "the test folder has no direct reads";
+    }
+    std::string video;
+    EXPECT_GT(compare(ff, 8, &video), 0);
+    EXPECT_TRUE(video == ReadAll(tmp.path + "/v.raw"));
+    EXPECT_EQ(video.size(), 8u * 1105920u);
+    EXPECT_EQ(compare(ours, 4, nullptr), 0);
+
+    // The clip opened unbuffered for reading (as ingestdesk opens a movie to
+    // play) gives the same frames.
+    {
+        InstallMovieFileFactories();
+        RynClip clip;
+        RynDataFile f = fmttest::FileData(ff, false, true);
+        f.SetType64(10, 1);
+        clip.Set(&f);
+        ASSERT_EQ(clip.Open(), 0);
+        std::string viaClip;
+        for (int n = 0; n < 8; ++n) {
+            RynDataVideoImage image;
+            image.SetType64(6, n);
+            ASSERT_EQ(clip.Read(&image), 0) << n;
+            viaClip += std::string(static_cast<const char*>(movtest::Address(image, 8)),
+                                   static_cast<size_t>(RynDataVideoImage::BytesFromAddress(&image)));
+        }
+        EXPECT_TRUE(viaClip == video);
+        EXPECT_GT(clip.GetFlags() & RynClip::kFrames, 0u);
+    }
+
+    // Cuts (the index first, so it survives): through frame 5, and 100 bytes
+    // past the end of frame 3 (its last sector reaches past the file's end).
+    const std::string whole = ReadAll(fast);
+    uint64_t offset5 = 0, end3 = 0;
+    {
+        movtest::Reader r(fast);
+        ASSERT_EQ(r.open, 0);
+        const MovTrackRecord* t = r.mov.FindTrack(0, mov::Code("vide"));
+        ASSERT_TRUE(t && t->chunkOffsets.size() == 8);
+        offset5 = t->chunkOffsets[5];
+        end3 = t->chunkOffsets[3] + t->SampleSize(3);
+    }
+    const struct {
+        uint64_t length;
+        int whole;
+    } cuts[] = {{offset5 + 1105920 / 2, 5}, {end3 + 100, 4}};
+    for (const auto& cut : cuts) {
+        SCOPED_TRACE(cut.length);
+        const std::string path = tmp.path + "/cut.mov";
+        fmttest::WriteAll(path, whole.substr(0, cut.length));
+        compare(path, 8, nullptr);
+        movtest::Reader direct(path, true);
+        for (int n = 0; n < 8; ++n) {
+            RynDataVideoImage image;
+            EXPECT_EQ(direct.Frame(n, &image) == "<3>", n >= cut.whole) << n;
+        }
     }
 }
 

@@ -37,6 +37,13 @@ void OnFree(const volatile void*) {}
 
 void Exercise(const std::string& path)
 {
+    {
+        // Frames read straight from the disk, as playout reads them.
+        movtest::Reader direct(path, true);
+        RynDataVideoImage image;
+        for (int f : {0, 1, 2, 3, 1000000})
+            direct.Frame(f, &image);
+    }
     movtest::Reader r(path);
     RynDataMedia m = r.Media();
     (void)m.Get64(5);
@@ -67,6 +74,22 @@ TEST(RynFileMovFuzz, MutatedMoviesNeverFaultHangOrAllocateHugely)
         // Breaks in the time code: a time-code track of several samples.
         s.timeCodeBreaks = {{5, 3}, {20, 1}};
         ASSERT_EQ(movtest::WriteMovie(path, s).closeStatus, 0);
+        seeds.push_back(fmttest::ReadAll(path));
+    }
+    // Frames large enough to be read straight from the disk (1920x216
+    // v210); the index ('moov', written last) is what the mutations hit.
+    size_t largeSeed = 0;
+    {
+        const std::string path = tmp.path + "/large.mov";
+        movtest::Recipe s;
+        s.width = 1920;
+        s.height = 216;
+        s.code = RynFourcc::Code("v210");
+        s.frames = 3;
+        s.channels = 2;
+        s.captions = false;
+        ASSERT_EQ(movtest::WriteMovie(path, s).closeStatus, 0);
+        largeSeed = seeds.size();
         seeds.push_back(fmttest::ReadAll(path));
     }
     {
@@ -132,8 +155,11 @@ TEST(RynFileMovFuzz, MutatedMoviesNeverFaultHangOrAllocateHugely)
         std::string bytes = seeds[static_cast<size_t>(i) % seeds.size()];
         const int kind = static_cast<int>(rng() % 4);
         const int edits = 1 + static_cast<int>(rng() % 8);
+        const bool large = static_cast<size_t>(i) % seeds.size() == largeSeed;
         for (int e = 0; e < edits; ++e) {
-            const size_t at = rng() % bytes.size();
+            size_t at = rng() % bytes.size();
+            if (large && kind != 2)
+                at = bytes.size() - 1 - rng() % std::min<size_t>(bytes.size(), 8192);
             if (kind == 0) {
                 bytes[at] = static_cast<char>(rng());
             } else if (kind == 1 && at + 4 <= bytes.size()) {
