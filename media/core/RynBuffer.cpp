@@ -25,8 +25,17 @@ void RynBuffer::Free()
 void RynBuffer::Allocate(uint32_t bytes)
 {
     Free();
-    if (bytes > 0)
+    // A frame-sized block sits on large pages: DMA and direct file reads pin
+    // a few of them instead of a page every 4 KiB, and copies through it
+    // miss the TLB less.
+    constexpr uint32_t kLargePage = 2u << 20;
+    if (bytes >= kLargePage) {
+        data = static_cast<uint8_t*>(ZAVMemory::AllocateAligned(bytes, kLargePage));
+        if (data)
+            ZAVMemory::PreferLargePages(data, bytes);
+    } else if (bytes > 0) {
         data = static_cast<uint8_t*>(ZAVMemory::AllocateAligned(bytes, kAlignment));
+    }
     // A failed allocation leaves no bytes claimed, so nobody trusts a size
     // over a null pointer and the next Resize tries again.
     size = data ? bytes : 0;
