@@ -555,7 +555,10 @@ void ZAVSimBoard::UartConsumeTransmit(size_t count) {
 }
 
 // A zombie (ended, not yet reaped) holds no handle.
-bool ZAVSimBoard::PidAlive(int32_t pid) { return ZAVProcess::IsAlive(pid); }
+// The calling process is alive without asking /proc: a waiter's every
+// interrupt check asks about its own process, and a real driver's wait
+// costs no file reads.
+bool ZAVSimBoard::PidAlive(int32_t pid) { return pid == getpid() || ZAVProcess::IsAlive(pid); }
 
 bool ZAVSimBoard::AddOpener(int32_t pid, bool exclusive, uint32_t* handleId) {
   ZAVRobustGuard g(Mutex());

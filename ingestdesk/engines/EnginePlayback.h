@@ -220,6 +220,7 @@ private:
     RynDataBlip m_clipSound;
 
     VRDSharedRef<CVRDCaptionDecoder608> m_decoder608;
+    bool m_decoder608Blank = false;   // reset and given nothing since (under m_captionLock)
     VRDSharedRef<CVRDCaptionDecoder708> m_decoder708;
     ZAVLock m_captionLock;
     // Frames the screen lags behind the device, for the GUI thread.

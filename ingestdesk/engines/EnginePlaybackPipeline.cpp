@@ -32,8 +32,8 @@ RynDataVideoImage* ImageOf(RynDataFrame* f)
 // A picture's rows lie inside its buffer (compressed pictures have no rows).
 bool RowsFit(RynData* image)
 {
-    int64_t bytes = 0, rowBytes = 0, rows = 0, address = 0;
-    image->QueryType64(10, &bytes);
+    int64_t rowBytes = 0, rows = 0, address = 0;
+    const int64_t bytes = RynDataVideoImage::BytesFromAddress(image);
     image->QueryType64(5, &rowBytes);
     image->QueryType64(2, &rows);
     image->QueryType64(8, &address);
@@ -280,9 +280,11 @@ void EnginePlayback::readLoop()
             } else if (readFrameAt(frame, position - m_mediaIn, single) != 0) {
                 m_readRing.release(frame, 1, 1, false);
             } else {
+                // The buffer's whole capacity: a frame read straight from
+                // the disk spans the sectors around its picture.
                 if (RynDataVideoImage* image = ImageOf(frame))
-                    if (image->Get64(10) > m_warmBytes.load())
-                        m_warmBytes = std::max(image->Get64(10), m_deviceFrameBytes);
+                    if (image->Get64(23) > m_warmBytes.load())
+                        m_warmBytes = std::max(image->Get64(23), m_deviceFrameBytes);
                 frame->SetValue5(single ? 1 : 0);
                 frame->SetValue1(m_sequence++);
                 frame->SetValue3(ZAVTime::GetSystemCounter());

@@ -37,7 +37,8 @@ uint8_t* Pixels(RynData* image)
 // A picture's rows lie inside its buffer.
 bool RowsFit(RynData* image)
 {
-    const int64_t bytes = image->Get64(10), rowBytes = image->Get64(5), rows = image->Get64(2);
+    const int64_t bytes = RynDataVideoImage::BytesFromAddress(image), rowBytes = image->Get64(5),
+                  rows = image->Get64(2);
     return rowBytes >= 0 && rows >= 0 && Pixels(image) != nullptr && bytes >= rowBytes * rows;
 }
 
@@ -86,9 +87,14 @@ void EnginePlayback::feedCaptions(RynDataFrame* frame)
     const bool present = anc && anc->Get64(7) != 0;
     ZAVAutoLock hold(&m_captionLock);
     if (frame->GetValue5() != 0 || !present) {
-        m_decoder608->Reset();
+        // Reset erases the decoder's screens cell by cell: once is enough
+        // while frames come without captions.
+        if (!m_decoder608Blank)
+            m_decoder608->Reset();
+        m_decoder608Blank = true;
         return;
     }
+    m_decoder608Blank = false;
     auto* ancillary = static_cast<RynDataAncillary*>(anc);
     CaptionData pair;
     bool taken = false;

@@ -75,6 +75,41 @@ Rearrange RearrangeFor(int fromBytes, int toBytes)
     }
 }
 
+// Copies `count` samples of the sample size, one every `fromStep` bytes
+// from p to one every `toStep` bytes at q. The size is fixed at compile
+// time for the sizes samples have, so each sample is a move or two, not a
+// call (a frame's 16 channels of 1,601 samples went through a call each).
+using StridedCopy = void (*)(const uint8_t* p, uint64_t fromStep, uint8_t* q, uint64_t toStep, uint64_t count);
+
+template <int Bytes>
+void CopySamples(const uint8_t* p, uint64_t fromStep, uint8_t* q, uint64_t toStep, uint64_t count)
+{
+    for (uint64_t i = 0; i < count; ++i, p += fromStep, q += toStep)
+        std::memcpy(q, p, Bytes);
+}
+
+StridedCopy StridedCopyFor(uint64_t bytes)
+{
+    switch (bytes) {
+    case 1: return &CopySamples<1>;
+    case 2: return &CopySamples<2>;
+    case 3: return &CopySamples<3>;
+    case 4: return &CopySamples<4>;
+    case 8: return &CopySamples<8>;
+    default: return nullptr;
+    }
+}
+
+void CopyStrided(const uint8_t* p, uint64_t fromStep, uint8_t* q, uint64_t toStep, uint64_t count, uint64_t bytes)
+{
+    if (StridedCopy copy = StridedCopyFor(bytes)) {
+        copy(p, fromStep, q, toStep, count);
+        return;
+    }
+    for (uint64_t i = 0; i < count; ++i, p += fromStep, q += toStep)
+        std::memcpy(q, p, bytes);
+}
+
 uint64_t BlockBytes(const ZAVAudioBase& f, uint64_t frames)
 {
     return frames * static_cast<uint64_t>(f.GetChannels()) * static_cast<uint64_t>(f.GetBytesPerSample());
@@ -89,9 +124,8 @@ bool ConvertChannels(const ZAVAudioBase& a, const uint8_t* p, const ZAVAudioBase
     const uint64_t to = static_cast<uint64_t>(mid.GetChannels());
     std::vector<uint8_t> tmp(BlockBytes(mid, frames), 0);
     if (a.GetInterleaved()) {
-        for (uint64_t f = 0; f < frames; ++f)
-            for (uint64_t c = 0; c < to && c < from; ++c)
-                std::memcpy(&tmp[(f * to + c) * bytes], p + (f * from + c) * bytes, bytes);
+        for (uint64_t c = 0; frames > 0 && bytes > 0 && c < to && c < from; ++c)
+            CopyStrided(p + c * bytes, from * bytes, &tmp[c * bytes], to * bytes, frames, bytes);
     } else {
         const uint64_t blocks = std::min(from, to);
         if (blocks)
@@ -108,14 +142,14 @@ bool ConvertInterleaving(const ZAVAudioBase& a, const uint8_t* p, const ZAVAudio
     const uint64_t bytes = static_cast<uint64_t>(a.GetBytesPerSample());
     const uint64_t channels = static_cast<uint64_t>(a.GetChannels());
     std::vector<uint8_t> tmp(BlockBytes(mid, frames));
-    for (uint64_t f = 0; f < frames; ++f)
-        for (uint64_t c = 0; c < channels; ++c) {
-            const uint64_t inter = (f * channels + c) * bytes, block = (c * frames + f) * bytes;
-            if (a.GetInterleaved())
-                std::memcpy(&tmp[block], p + inter, bytes);
-            else
-                std::memcpy(&tmp[inter], p + block, bytes);
-        }
+    // Channel by channel: an interleaved channel steps over the others.
+    for (uint64_t c = 0; frames > 0 && bytes > 0 && c < channels; ++c) {
+        const uint64_t inter = c * bytes, block = c * frames * bytes;
+        if (a.GetInterleaved())
+            CopyStrided(p + inter, channels * bytes, &tmp[block], bytes, frames, bytes);
+        else
+            CopyStrided(p + block, bytes, &tmp[inter], channels * bytes, frames, bytes);
+    }
     return RynAudioConv::Convert(mid, tmp.data(), b, q, frames);
 }
 
