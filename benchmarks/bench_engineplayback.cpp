@@ -6,8 +6,10 @@
 // normal priority that the case starts and stops itself, with and without
 // real-time scheduling (ZAV_REALTIME auto or off). The movies hold the
 // board's own test picture (frame counter as a bar code), made by ffmpeg
-// from a pipe; each is made before its format's first case and deleted after
-// its last.
+// from a pipe and synced to the disk; a disk movie is put out of the page
+// cache before each case, so it is read from the disk as a stored movie
+// larger than the memory is. Each is made before its format's first case
+// and deleted after its last.
 //
 // Reported per case, counted from the picture's own counter as the board put
 // it out (its output read-back, one entry per frame of the output clock):
@@ -23,7 +25,10 @@
 // the same file (CPU per frame and frames per second).
 //
 // ZAV_BENCH_PLAYOUT_SCALE (default 1) scales every case's length, for quick
-// trial runs.
+// trial runs. The clip is opened as ingestdesk opens a movie to play, large
+// frames read straight from the disk where the file system allows it;
+// ZAV_BENCH_PLAYOUT_READS=cached reads every byte through the page cache
+// instead (as before), for a comparison in one build.
 #include <benchmark/benchmark.h>
 
 #include "CpuHog.h"
@@ -52,6 +57,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <pthread.h>
 #include <sched.h>
@@ -153,6 +159,13 @@ struct Setting {
             ok = std::fwrite(picture.data(), 1, picture.size(), pipe) == picture.size();
         }
         ok = pclose(pipe) == 0 && ok;
+        // On the disk before it plays, as a movie captured earlier is (a
+        // direct read of a range still dirty in the page cache would first
+        // wait for its write-back).
+        const int fd = ok ? open(path.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+        ok = fd >= 0 && fdatasync(fd) == 0 && ok;
+        if (fd >= 0)
+            close(fd);
         if (!ok) {
             unlink(path.c_str());
             return std::string();
@@ -278,6 +291,18 @@ Tally Count(const std::vector<int64_t>& out, int64_t n)
     return t;
 }
 
+// Out of the page cache before each case, as a stored movie larger than
+// the memory is: every read comes from the disk, through the cache or
+// straight. Not for tmpfs, whose files are the memory itself.
+void DropFromMemory(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+    close(fd);
+}
+
 double MemcpyMs(size_t bytes)
 {
     std::vector<uint8_t> a(bytes, 1), b(bytes, 2);
@@ -329,6 +354,8 @@ void BM_Playout(benchmark::State& state)
     if (movie.empty())
         return state.SkipWithError("ffmpeg could not make the movie");
     setenv("ZAV_REALTIME", realtime ? "auto" : "off", 1);
+    if (!c.tmpfs)
+        DropFromMemory(movie);
     const int frames = FramesOf(c);
     const zavsim::ZAVSimRaster raster = RasterOf(c);
 
@@ -359,6 +386,9 @@ void BM_Playout(benchmark::State& state)
     RynPath path(movie.c_str());
     file.SetTypePath(1, &path);
     file.SetType64(3, 1);
+    const char* reads = std::getenv("ZAV_BENCH_PLAYOUT_READS");
+    const bool cached = reads && std::string(reads) == "cached";
+    file.SetType64(10, cached ? 0 : 1);
     clip.Set(&file);
     if (clip.Open() != 0)
         return state.SkipWithError("clip did not open");
@@ -469,10 +499,10 @@ void BM_Playout(benchmark::State& state)
     state.counters["ffmpeg_ms"] = ffOk ? ffCpu * perFrame : -1;
     state.counters["ffmpeg_fps"] = ffOk ? frames / ffWall : -1;
     state.counters["load"] = loadBefore;
-    std::printf("%s %s %s: offered %d played %lld repeated %lld dropped %lld (unread %lld, engine %lld) in %.1f s;"
+    std::printf("%s %s %s %s: offered %d played %lld repeated %lld dropped %lld (unread %lld, engine %lld) in %.1f s;"
                 " per frame: pipeline %.2f ms (%.2fx memcpy %.2f), preview %.2f, board %.2f, transfer faults %.1f;"
                 " ffmpeg decode %.2f ms/frame %.0f fps; pool %u frames; transfer thread %s; load %.1f -> %.1f\n",
-                c.name, hog ? "hog" : "idle", realtime ? "rt" : "nort", frames, (long long)tally.played,
+                c.name, hog ? "hog" : "idle", realtime ? "rt" : "nort", cached ? "cached" : "direct", frames, (long long)tally.played,
                 (long long)tally.repeated, (long long)tally.dropped, (long long)tally.unread, (long long)engineDropped,
                 seconds, pipeline * perFrame, pipeline * perFrame / copyMs, copyMs, preview * perFrame,
                 work * perFrame, faults / frames, ffOk ? ffCpu * perFrame : -1.0, ffOk ? frames / ffWall : -1.0,

@@ -178,6 +178,7 @@ protected:
         file.SetTypePath(1, &path);
         file.SetType64(2, 0);
         file.SetType64(3, 1);
+        file.SetType64(10, direct_ ? 1 : 0);
         clip_->Set(&file);
         ASSERT_EQ(clip_->Open(), 0);
         if (!engine) {
@@ -343,6 +344,7 @@ protected:
     std::string shmPrefix_, dir_, movie_;
     std::vector<std::string> movieMd5_;
     uint64_t frameBytes_ = 0;
+    bool direct_ = false;   // the clip opened unbuffered, as ingestdesk opens a movie to play
     uint64_t played_ = 0;
     bool readPictures_ = true;   // off where only order and timing matter
     std::vector<Played> collected_;
@@ -394,12 +396,16 @@ TEST_F(EnginePlaybackBoard, RangePlaysFrameForFrameAsFfmpegHasIt)
         const char* name;
         const char* video;
         uint64_t rowBytes;
+        bool direct;   // frames straight from the disk, each at its place in a sector
     };
-    const Case cases[] = {{"v210", "-c:v v210", 5120}, {"2vuy", "-c:v rawvideo -pix_fmt uyvy422 -tag:v 2vuy", 3840}};
+    const Case cases[] = {{"v210", "-c:v v210", 5120, false},
+                          {"2vuy", "-c:v rawvideo -pix_fmt uyvy422 -tag:v 2vuy", 3840, false},
+                          {"v210", "-c:v v210", 5120, true}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+        SCOPED_TRACE(std::string(c.name) + (c.direct ? " direct" : ""));
         MakeMovie(c.name, c.video);
         frameBytes_ = c.rowBytes * 1080;
+        direct_ = c.direct;
         OpenAll();
         EnginePlayback& e = *engine_;
         Request(e, 5, 20, false);
