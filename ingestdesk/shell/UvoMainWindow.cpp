@@ -106,11 +106,13 @@ UvoMainWindow::UvoMainWindow(QSplashScreen *splash, QWidget *parent, Startup sta
         finishStartup();
 }
 
-// The device (opening it waits for the board and the deck: about a quarter
-// of a second), the preferences dialog and the last bin.
+// The viewer's hidden pages, the device (opening it waits for the board and
+// the deck: about a quarter of a second), the preferences dialog and the
+// last bin.
 void UvoMainWindow::finishStartup()
 {
     if (d->deviceAfterFirstPaint && d->viewer) {
+        d->viewer->modeSettings()->buildHiddenPages();
         d->viewer->openStartDevice(m_deviceIndex, d->startMode);
         m_viewerMode = viewerCurrentMode();
         d->modeControl->setCurrentSegment(m_viewerMode);

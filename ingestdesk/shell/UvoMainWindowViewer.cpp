@@ -16,7 +16,10 @@
 
 void UvoMainWindow::createViewer(int deviceIndex, QWidget *parent)
 {
-    d->viewer = new UvoViewer(parent, Qt::WindowFlags(), d->bin, d->modeControl, deviceIndex, m_viewerMode);
+    // A window that shows first leaves the viewer's hidden pages until then.
+    const UvoModeSettings::Pages pages =
+        d->deviceAfterFirstPaint ? UvoModeSettings::Pages::ShownFirst : UvoModeSettings::Pages::All;
+    d->viewer = new UvoViewer(parent, Qt::WindowFlags(), d->bin, d->modeControl, deviceIndex, m_viewerMode, pages);
     connect(d->bin, &UvoBrowser::itemRemoved, d->viewer, &UvoViewer::itemRemovedFromBin);
     connect(d->viewer, &UvoViewer::changedClipName, d->clipName, &QLineEdit::setText);
     connect(d->viewer, &UvoViewer::changedModeTargetClip, d->bin, &UvoBrowser::matchSelection);

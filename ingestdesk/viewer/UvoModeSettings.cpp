@@ -118,7 +118,7 @@ QLabel *rightAligned(const QString &text, QWidget *parent)
 
 } // namespace
 
-UvoModeSettings::UvoModeSettings(QWidget *parent, UvoViewerState *viewerState)
+UvoModeSettings::UvoModeSettings(QWidget *parent, UvoViewerState *viewerState, Pages pages)
     : QGroupBox(parent), m_viewerState(viewerState)
 {
     if (m_viewerState) {
@@ -129,9 +129,14 @@ UvoModeSettings::UvoModeSettings(QWidget *parent, UvoViewerState *viewerState)
 
     m_pages = new QStackedWidget(this);
     m_metersWidget = buildMeters();
-    m_capturePage = buildCapturePage();
+    // Hidden pages still cost their building and styling before the first
+    // paint: at the program's start they stand in as empty pages until
+    // buildHiddenPages(). Neither is taller than the meters beside them, so
+    // the pane keeps its height.
+    const bool all = pages == Pages::All;
+    m_capturePage = all ? buildCapturePage() : new QWidget(m_pages);
     m_playbackPage = buildPlaybackPage();
-    m_editToTapePage = buildEditToTapePage();
+    m_editToTapePage = all ? buildEditToTapePage() : new QWidget(m_pages);
     m_pages->addWidget(m_capturePage);
     m_pages->addWidget(m_playbackPage);
     m_pages->addWidget(m_editToTapePage);
@@ -150,13 +155,69 @@ UvoModeSettings::UvoModeSettings(QWidget *parent, UvoViewerState *viewerState)
 
     connect(m_videoOptions, QOverload<int>::of(&QComboBox::activated), this,
             &UvoModeSettings::videoOptionsMenuChanged);
+    connect(m_channelGroup, &UvoAudioChannelGroup::channelsChanged, this, &UvoModeSettings::audioMetersChanges);
+    if (all)
+        connectHiddenPages();
+}
+
+void UvoModeSettings::connectHiddenPages()
+{
     connect(m_operationType, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
             &UvoModeSettings::ettOperationTypeChanged);
     connect(m_videoArm, &QCheckBox::stateChanged, this, &UvoModeSettings::ettVideoArmChanged);
     connect(m_preview, &QCheckBox::stateChanged, this, &UvoModeSettings::ettPreviewChanged);
     connect(m_captureSetup, &UvoCaptureSetup::requestStop, this, &UvoModeSettings::passOnRequestStop);
-    connect(m_channelGroup, &UvoAudioChannelGroup::channelsChanged, this, &UvoModeSettings::audioMetersChanges);
     m_captureSetup->loadPersistantGUISettings();
+}
+
+void UvoModeSettings::buildHiddenPages()
+{
+    if (m_captureSetup)
+        return;
+    // Each stand-in's place is taken by its page; the shown page stays.
+    QWidget *shown = m_pages->currentWidget();
+    const auto replace = [this](QWidget *&page, int index, QWidget *built) {
+        m_pages->removeWidget(page);
+        delete page;
+        page = built;
+        m_pages->insertWidget(index, page);
+    };
+    replace(m_capturePage, UvoViewerState::kCapture, buildCapturePage());
+    replace(m_editToTapePage, UvoViewerState::kEditToTape, buildEditToTapePage());
+    m_pages->setCurrentWidget(shown);
+    keepTabOrder();
+    connectHiddenPages();
+    if (m_hasTransportInfo)
+        m_captureSetup->transportStateChanged(m_lastTransportInfo);
+    if (!m_clipRateText.isNull())
+        m_clipRate->setText(m_clipRateText);
+    if (!m_deckRateText.isNull())
+        m_deckRate->setText(m_deckRateText);
+    if (m_settingsVisible)
+        setMinimumHeight(shownMinimumHeight());
+}
+
+void UvoModeSettings::keepTabOrder()
+{
+    // Widgets made late join the end of the window's focus chain: the
+    // pages' fields are put back after the last field before the pages
+    // (the viewer itself), in their own order, as built at once they are.
+    QWidget *anchor = m_pages->previousInFocusChain();
+    while (anchor != m_pages && !(anchor->focusPolicy() & Qt::TabFocus))
+        anchor = anchor->previousInFocusChain();
+    if (anchor == m_pages)
+        return;
+    QList<QWidget *> fields;
+    for (QWidget *page : {m_capturePage, m_editToTapePage}) {
+        for (QWidget *w = page->nextInFocusChain(); page->isAncestorOf(w); w = w->nextInFocusChain()) {
+            if (w->focusPolicy() & Qt::TabFocus)
+                fields << w;
+        }
+    }
+    for (QWidget *field : fields) {
+        QWidget::setTabOrder(anchor, field);
+        anchor = field;
+    }
 }
 
 UvoModeSettings::~UvoModeSettings()
@@ -165,7 +226,8 @@ UvoModeSettings::~UvoModeSettings()
     // clearing the lists there still signals: no slot of it may run then.
     for (QObject *sender : std::initializer_list<QObject *>{m_videoOptions, m_operationType, m_videoArm, m_preview,
                                                             m_captureSetup, m_channelGroup})
-        disconnect(sender, nullptr, this, nullptr);
+        if (sender)
+            disconnect(sender, nullptr, this, nullptr);
 }
 
 // ---- construction ------------------------------------------------------------------------------
@@ -325,6 +387,8 @@ void UvoModeSettings::disclosureClicked()
 
 void UvoModeSettings::setPage(int mode)
 {
+    if (mode != UvoViewerState::kPlayback)
+        buildHiddenPages();
     m_pages->setCurrentIndex(mode);
 }
 
@@ -332,17 +396,22 @@ void UvoModeSettings::setPage(int mode)
 
 void UvoModeSettings::bumpTakeCount()
 {
+    buildHiddenPages();
     m_captureSetup->bumpTakeCount();
 }
 
 void UvoModeSettings::setClipRateText(QString text)
 {
-    m_clipRate->setText(text);
+    m_clipRateText = text;
+    if (m_clipRate)
+        m_clipRate->setText(text);
 }
 
 void UvoModeSettings::setDeckRateText(QString text)
 {
-    m_deckRate->setText(text);
+    m_deckRateText = text;
+    if (m_deckRate)
+        m_deckRate->setText(text);
 }
 
 void UvoModeSettings::updateVUMeters(AudioMeterData data)
@@ -385,11 +454,26 @@ void UvoModeSettings::setCaptureRunning(bool flag)
 void UvoModeSettings::releaseDevice(int index)
 {
     Q_UNUSED(index);
-    m_captureSetup->stopUpdateTimer();
+    if (m_captureSetup)
+        m_captureSetup->stopUpdateTimer();
 }
 
 void UvoModeSettings::deviceChanged(int index)
 {
+    buildHiddenPages();
+    // The meters follow the opened device's channels: a window shown before
+    // its device is opened made them without any.
+    if (index != -1 && m_viewerState) {
+        const int channels = qBound(0, int(m_viewerState->deviceAudioFormat().GetChannels()),
+                                    int(AudioMeterData::kMaxChannels));
+        if (channels != m_channelCount) {
+            m_channelCount = channels;
+            m_channelGroup->setChannelCount(channels);
+            m_channelGroup->setFixedWidth(channels > 0 ? 16 * channels + 15 : 0);
+            if (m_currentMode != -1)
+                loadModeSettings(m_currentMode);
+        }
+    }
     m_captureSetup->reloadPersistantGUISettings();
     m_captureSetup->setVisible(index != -1);
     const int mode = m_viewerState ? m_viewerState->mode() : m_currentMode;
@@ -402,12 +486,15 @@ void UvoModeSettings::deviceChanged(int index)
 
 QString UvoModeSettings::scriptSetUserParam(const QString &name, const QVariant &value)
 {
+    buildHiddenPages();
     return m_captureSetup->scriptSetUserParam(name, value);
 }
 
 void UvoModeSettings::saveOnClose()
 {
-    m_captureSetup->savePersistantGUISettings();
+    // Pages never built hold nothing to save.
+    if (m_captureSetup)
+        m_captureSetup->savePersistantGUISettings();
     if (m_currentMode != -1)
         saveModeSettings(m_currentMode);
     QSettings().sync();
@@ -422,7 +509,12 @@ QString UvoModeSettings::viewerSettingsKey(const QString &key)
 
 void UvoModeSettings::updateEditInfo(const UvoEditInfo &info)
 {
-    m_captureSetup->transportStateChanged(info);
+    if (m_captureSetup) {
+        m_captureSetup->transportStateChanged(info);
+    } else if (info.changeKind() == 1 || info.changeKind() == 2) {
+        m_lastTransportInfo = info;
+        m_hasTransportInfo = true;
+    }
     if (info.changeKind() == 2) {
         if (m_currentMode != -1)
             saveModeSettings(m_currentMode);
@@ -442,6 +534,8 @@ void UvoModeSettings::updateEditInfo(const UvoEditInfo &info)
 
 void UvoModeSettings::loadModeSettings(int mode)
 {
+    if (mode == UvoViewerState::kEditToTape)
+        buildHiddenPages();
     QSettings settings;
     if (mode == UvoViewerState::kEditToTape) {
         m_channelGroup->setPairingShown(false);
@@ -502,7 +596,7 @@ void UvoModeSettings::saveModeSettings(int mode)
         settings.setValue(onKey(mode, i), m_channelGroup->isChannelOn(i) ? 1 : 0);
         settings.setValue(pairedKey(mode, i), m_channelGroup->isChannelPaired(i) ? 1 : 0);
     }
-    if (mode == UvoViewerState::kEditToTape)
+    if (mode == UvoViewerState::kEditToTape && m_operationType)
         settings.setValue(viewerSettingsKey(QStringLiteral("ett_operation_index")), m_operationType->currentIndex());
 }
 

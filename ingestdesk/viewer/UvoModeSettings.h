@@ -34,8 +34,17 @@ public:
     static constexpr int kHiddenHeight = 69;
     static constexpr int kViewerHeight = 832;
 
-    UvoModeSettings(QWidget *parent, UvoViewerState *viewerState);
+    // All: every page is built at once. ShownFirst: the program's start
+    // builds the playback page it shows first and leaves the capture and
+    // edit-to-tape pages to buildHiddenPages(), once its window is drawn
+    // (showing either page, or a device change, builds them first).
+    enum class Pages { All, ShownFirst };
+
+    UvoModeSettings(QWidget *parent, UvoViewerState *viewerState, Pages pages = Pages::All);
     ~UvoModeSettings() override;
+
+    // Builds the capture and edit-to-tape pages if they are not built yet.
+    void buildHiddenPages();
 
     void setPage(int mode);
     void updateEditInfo(const UvoEditInfo &info);
@@ -103,6 +112,10 @@ private:
     QWidget *buildCapturePage();
     QWidget *buildPlaybackPage();
     QWidget *buildEditToTapePage();
+    // Wires the capture and edit-to-tape pages' controls and loads the
+    // capture setup's stored choices.
+    void connectHiddenPages();
+    void keepTabOrder();
     QWidget *buildMeters();
     // The shown pane's minimum height: kShownHeight, or more when its
     // contents need it.
@@ -130,6 +143,12 @@ private:
     QLabel *m_leftText = nullptr;
     QLabel *m_rightText = nullptr;
     QLabel *m_middleText = nullptr;
+    // What reached the pages before they were built (ShownFirst): the last
+    // edit info that sets the capture setup's timer, the two rates' texts.
+    UvoEditInfo m_lastTransportInfo;
+    bool m_hasTransportInfo = false;
+    QString m_clipRateText;
+    QString m_deckRateText;
     int32_t m_deviceIndex = -1;
     int32_t m_channelCount = 0;
     bool m_captureRunning = false;

@@ -27,7 +27,7 @@
 #include <QVBoxLayout>
 
 UvoViewer::UvoViewer(QWidget *parent, Qt::WindowFlags flags, UvoBrowser *bin, ZavSegmentControl *modeSwitch,
-                     int deviceIndex, int mode)
+                     int deviceIndex, int mode, UvoModeSettings::Pages pages)
     : QWidget(parent, flags), m_bin(bin), m_modeSwitch(modeSwitch)
 {
     // The values travel through queued connections (screen -> viewer).
@@ -53,7 +53,7 @@ UvoViewer::UvoViewer(QWidget *parent, Qt::WindowFlags flags, UvoBrowser *bin, Za
     m_transport = new UvoTransport(picture, m_viewerState);
     m_dashboard = new UvoDashboard(picture, m_viewerState);
     buildSplitter();
-    m_modeSettings = new UvoModeSettings(m_splitter, m_viewerState);
+    m_modeSettings = new UvoModeSettings(m_splitter, m_viewerState, pages);
 
     m_pollerThread = new QThread;
     m_deckPoller = new UvoDeckStatus(m_viewerState);

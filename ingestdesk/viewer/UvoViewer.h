@@ -12,6 +12,7 @@
 #pragma once
 
 #include "ingestdesk/engines/UvoEditInfoMeta.h"
+#include "ingestdesk/viewer/UvoModeSettings.h"
 
 #include <QHash>
 #include <QList>
@@ -30,7 +31,6 @@ class QTimer;
 class UvoBrowser;
 class UvoDashboard;
 class UvoDeckStatus;
-class UvoModeSettings;
 class UvoTransport;
 class UvoVideoScreen;
 class UvoViewerState;
@@ -44,8 +44,10 @@ public:
     // modal critical box with one OK button; tests script the answer.
     using MessageHandler = std::function<void(const QString &title, const QString &text)>;
 
+    // pages: whether the mode settings build their hidden pages at once
+    // (ShownFirst: the program's start, see UvoModeSettings::Pages).
     UvoViewer(QWidget *parent, Qt::WindowFlags flags, UvoBrowser *bin, ZavSegmentControl *modeSwitch,
-              int deviceIndex, int mode);
+              int deviceIndex, int mode, UvoModeSettings::Pages pages = UvoModeSettings::Pages::All);
     ~UvoViewer() override;
 
     // Operations of the application shell and its scripting words.

@@ -5,13 +5,17 @@
 #include "ShellTestApp.h"
 
 #include "ingestdesk/bin/UvoBrowser.h"
+#include "ingestdesk/bin/capture/UvoCaptureSetup.h"
 #include "ingestdesk/capture/AppStrings.h"
 #include "ingestdesk/capture/UvoPreferences.h"
 #include "ingestdesk/engines/state/UvoDataSingleton.h"
 #include "ingestdesk/engines/state/UvoViewerState.h"
 #include "ingestdesk/shell/UvoMainWindow.h"
 #include "ingestdesk/shell/UvoWorkspace.h"
+#include "ingestdesk/viewer/UvoAudioChannelGroup.h"
+#include "ingestdesk/viewer/UvoModeSettings.h"
 #include "ingestdesk/viewer/UvoViewer.h"
+#include "widgets/ZavComboBox.h"
 #include "widgets/ZavMenu.h"
 #include "widgets/ZavSegmentControl.h"
 
@@ -29,6 +33,7 @@
 #include <QSignalSpy>
 #include <QSplashScreen>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QStandardPaths>
 
 #include <functional>
@@ -536,5 +541,96 @@ TEST_F(ShellFixture, StartedWindowShowsBeforeItsDeviceThenBecomesWhole)
     EXPECT_EQ(window.modeControl()->currentSegment(), 0);
     EXPECT_EQ(workspaceMap(&window).value(QStringLiteral("viewer_mode")).toInt(), 0);
     EXPECT_FALSE(window.findChild<QDialog *>()->isVisible());
+    window.hide();
+}
+
+// The started window leaves the viewer's capture and edit-to-tape pages
+// until it has been drawn; built then, they are laid out as pages built at
+// once are, and the tab order runs through their fields in the same place.
+// The audio meters, made before the device was opened, get its channels.
+TEST_F(ShellFixture, StartedWindowBuildsItsHiddenPagesOnceDrawnAsAWholeOneHasThem)
+{
+    // Each widget of a page (class, left edge and width, shown or not: the
+    // height the page gets follows the status strip's changing text), and
+    // the window's tab order (classes of the fields in turn).
+    const auto pageLayout = [](UvoModeSettings *settings, int mode) {
+        QStringList out;
+        QWidget *page = settings->pages()->widget(mode);
+        for (QWidget *w : page->findChildren<QWidget *>()) {
+            out << QStringLiteral("%1 %2 %3 %4")
+                       .arg(QString::fromLatin1(w->metaObject()->className()))
+                       .arg(w->mapTo(page, QPoint(0, 0)).x())
+                       .arg(w->width())
+                       .arg(w->isVisibleTo(page));
+        }
+        return out.join(QLatin1Char('\n')).toStdString();
+    };
+    const auto tabOrder = [](QWidget *window) {
+        QStringList out;
+        QWidget *w = window;
+        do {
+            if (w->focusPolicy() & Qt::TabFocus)
+                out << QString::fromLatin1(w->metaObject()->className());
+            w = w->nextInFocusChain();
+        } while (w != window);
+        return out.join(QLatin1Char(' ')).toStdString();
+    };
+    const auto processFor = [](int ms, const std::function<bool()> &done) {
+        QElapsedTimer t;
+        t.start();
+        while (!done() && t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return done();
+    };
+
+    // Laid out as shown: layouts settle in the event loop.
+    const auto settle = [&] { processFor(200, [] { return false; }); };
+    std::string wholeCapture, wholeEditToTape, wholeTabs;
+    int wholeChannels = 0;
+    {
+        auto whole = makeWindow();
+        whole->resize(1065, 833);
+        whole->show();
+        UvoModeSettings *settings = whole->viewer()->modeSettings();
+        ASSERT_NE(settings->captureSetup(), nullptr);
+        wholeChannels = settings->channelGroup()->channelCount();
+        ASSERT_GT(wholeChannels, 0);
+        whole->viewer()->setMode(0);
+        settle();
+        wholeCapture = pageLayout(settings, 0);
+        whole->viewer()->setMode(2);
+        settle();
+        wholeEditToTape = pageLayout(settings, 2);
+        whole->viewer()->setMode(1);
+        wholeTabs = tabOrder(whole.get());
+        ASSERT_TRUE(saveWorkspace(whole.get(), UvoMainWindow::workspacePath()));
+        whole->hide();
+    }
+
+    UvoMainWindow window(nullptr, nullptr, UvoMainWindow::Startup::AfterFirstPaint);
+    window.resize(1065, 833);
+    UvoModeSettings *settings = window.viewer()->modeSettings();
+    EXPECT_EQ(settings->captureSetup(), nullptr) << "built before the window is drawn";
+    EXPECT_EQ(settings->operationType(), nullptr);
+    EXPECT_EQ(settings->pages()->count(), 3);
+    EXPECT_EQ(settings->pages()->currentIndex(), 1);
+    window.show();
+    ASSERT_TRUE(processFor(10000, [&] { return window.findChild<QDialog *>() != nullptr; }));
+    ASSERT_NE(settings->captureSetup(), nullptr);
+    ASSERT_NE(settings->operationType(), nullptr);
+    EXPECT_EQ(settings->pages()->indexOf(settings->captureSetup()->parentWidget()), 0);
+    EXPECT_EQ(settings->pages()->indexOf(settings->operationType()->parentWidget()), 2);
+    // The audio meters of the device opened after the first paint.
+    EXPECT_EQ(settings->channelCount(), wholeChannels);
+    EXPECT_EQ(settings->channelGroup()->channelCount(), wholeChannels);
+    window.viewer()->setMode(0);
+    settle();
+    EXPECT_EQ(pageLayout(settings, 0), wholeCapture);
+    EXPECT_TRUE(settings->captureSetup()->isVisible());
+    window.viewer()->setMode(2);
+    settle();
+    EXPECT_EQ(pageLayout(settings, 2), wholeEditToTape);
+    window.viewer()->setMode(1);
+    EXPECT_EQ(tabOrder(&window), wholeTabs);
     window.hide();
 }
