@@ -578,10 +578,12 @@ int UvoViewerState::openClipForPath(const RynPath& path, int64_t kind)
     file.SetType64(2, kind == 2 ? 1 : 0);
     file.SetType64(3, kind == 2 ? 0 : 1);
     // A captured movie is written unbuffered: its frames go from the
-    // capture's buffers to the disk without a copy into the page cache.
+    // capture's buffers to the disk without a copy into the page cache. A
+    // played one has its large frames read the same way, disk to frame
+    // memory (the rest of the file is read through the cache).
     const std::string text = path.GetUtf8();
     const bool movie = text.size() > 4 && text.compare(text.size() - 4, 4, ".mov") == 0;
-    file.SetType64(10, kind == 2 && movie ? 1 : 0);
+    file.SetType64(10, movie ? 1 : 0);
     return setFile(&file);
 }
 
