@@ -14,15 +14,20 @@
 // itself, plus the DMA copy), of the threads behind it (conversion, writing,
 // ring moves), of our pipeline (the threads behind the DMA plus one memcpy
 // for the DMA copy), of the board's picture drawing alone (measured apart),
-// and of a memcpy of the frame; the written rate and the load average.
-// Beside them: memcpy of a frame, ffmpeg writing the same raw v210 stream
-// from a pipe to the same folder (its CPU per frame and rate), and fio's
-// sequential O_DIRECT write rate on the same folder.
+// and of a memcpy of the frame (warm and cold); the floor of writing the
+// same bytes (plain write(2) of each frame into a fresh file in the same
+// folder, under the same load) and our pipeline's CPU above it; the written
+// rate and the load average.
+// Beside them: memcpy of a frame, that plain write alone, ffmpeg writing
+// the same raw v210 stream from a pipe to the same folder (its CPU per
+// frame and rate), and fio's sequential O_DIRECT write rate on the same
+// folder.
 //
 // ZAV_BENCH_CAPTURE_SCALE (default 1) scales every case's length, for quick
 // trial runs.
 #include "ingestdesk/engines/EngineCapture.h"
 
+#include "media/core/RynBuffer.h"
 #include "media/core/RynDataControl.h"
 #include "media/core/RynFourcc.h"
 #include "media/core/ZAVVideoFormat.h"
@@ -45,12 +50,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -201,6 +208,74 @@ double MemcpySeconds(uint64_t bytes)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / n;
 }
 
+// A memcpy of one frame among 16 source and 16 destination frames, which
+// the cache does not hold (the capture's one copy, from the board's ring
+// into the next pool frame, is such a copy).
+double MemcpyColdSeconds(uint64_t bytes)
+{
+    constexpr size_t kFrames = 16;
+    std::vector<std::vector<uint8_t>> from(kFrames, std::vector<uint8_t>(bytes, 1));
+    std::vector<std::vector<uint8_t>> to(kFrames, std::vector<uint8_t>(bytes, 2));
+    const int n = 32;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < n; ++i) {
+        std::memcpy(to[size_t(i) % kFrames].data(), from[size_t(i + 7) % kFrames].data(), bytes);
+        benchmark::DoNotOptimize(to[size_t(i) % kFrames].data());
+    }
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count() / n;
+}
+
+// The floor any writer of the stream pays to the file system: the frame's
+// bytes written with one write(2) per frame, frame after frame, into a fresh
+// file in the case's folder, the CPU of the writing thread per frame (the
+// final fsync and the unlink not counted). Buffered (what most writers do),
+// and opened O_DIRECT where the folder takes it (what our capture does);
+// both from one frame of the same memory the capture's pool uses (warm, so
+// the floor is if anything low). One second of frames, at least 30.
+struct WriteFloor {
+    double buffered = 0, direct = 0;   // CPU seconds per frame; 0: not measured
+    double Floor() const { return direct > 0 && direct < buffered ? direct : buffered; }
+};
+
+double WriteSecondsPerFrame(const std::string& path, bool direct, const uint8_t* frame, uint64_t bytes, int frames)
+{
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (direct ? O_DIRECT : 0), 0644);
+    if (fd < 0)
+        return 0;
+    const double t0 = ThreadCpuSeconds();
+    bool whole = true;
+    for (int i = 0; i < frames && whole; ++i)
+        whole = write(fd, frame, bytes) == ssize_t(bytes);
+    const double cpu = ThreadCpuSeconds() - t0;
+    fsync(fd);
+    close(fd);
+    std::remove(path.c_str());
+    return whole ? cpu / frames : 0;
+}
+
+WriteFloor MeasureWriteFloor(const Case& c)
+{
+    const uint64_t bytes = V210Bytes(c.width, c.height);
+    RynBuffer frame{uint32_t(bytes)};
+    WriteFloor floor;
+    if (!frame.data)
+        return floor;
+    zavsim::ZAVSimRaster r{};
+    r.width = uint32_t(c.width);
+    r.height = uint32_t(c.height);
+    r.rowBytes = uint32_t(V210Bytes(c.width, 1));
+    r.pixelFormat = VRD_FBF_10BIT_YCBCR;
+    r.frameBytes = r.rowBytes * r.height;
+    ZAVSimPicture::Draw(r, 7, frame.data, bytes);
+    const int frames = std::max(30, int(double(c.rate) / double(c.scale) + 0.5));
+    const std::string path = FolderOf(c) + "/zavcapbench_write_" + std::to_string(getpid());
+    floor.buffered = WriteSecondsPerFrame(path, false, frame.data, bytes, frames);
+    // Direct writes need whole 4,096-byte blocks (both v210 frames are).
+    if (bytes % 4096 == 0)
+        floor.direct = WriteSecondsPerFrame(path, true, frame.data, bytes, frames);
+    return floor;
+}
+
 void BM_Capture(benchmark::State& state)
 {
     const Case& c = kCases[state.range(0)];
@@ -217,6 +292,7 @@ void BM_Capture(benchmark::State& state)
     const uint64_t frameBytes = V210Bytes(c.width, c.height);
     const double drawSeconds = BoardDrawSeconds(c);
     const double memcpySeconds = MemcpySeconds(frameBytes);
+    const double memcpyColdSeconds = MemcpyColdSeconds(frameBytes);
     for (auto _ : state) {
         const double load = LoadAverage1();
         std::unique_ptr<RynDevice2Vrd> device(static_cast<RynDevice2Vrd*>(RynDeviceFactory::CreateDevice(0, 1)));
@@ -294,6 +370,8 @@ void BM_Capture(benchmark::State& state)
             engine.Write(&stop);
             engine.Close();
         }
+        // Under the same load as the capture (the hog still runs).
+        const WriteFloor floor = MeasureWriteFloor(c);
         if (hogs)
             hogs->Stop();
         clip.Close();
@@ -334,6 +412,16 @@ void BM_Capture(benchmark::State& state)
         state.counters["pipeline_ms"] = 1e3 * pipeline;
         state.counters["memcpy_ms"] = 1e3 * memcpySeconds;
         state.counters["pipeline_x_memcpy"] = memcpySeconds > 0 ? pipeline / memcpySeconds : 0;
+        state.counters["memcpy_cold_ms"] = 1e3 * memcpyColdSeconds;
+        state.counters["pipeline_x_cold"] = memcpyColdSeconds > 0 ? pipeline / memcpyColdSeconds : 0;
+        // The file system's own cost of taking the bytes, which no writer
+        // avoids, and what our pipeline spends above it.
+        state.counters["plain_write_ms"] = 1e3 * floor.buffered;
+        state.counters["direct_write_ms"] = 1e3 * floor.direct;
+        state.counters["write_floor_ms"] = 1e3 * floor.Floor();
+        state.counters["above_write_ms"] = 1e3 * (pipeline - floor.Floor());
+        state.counters["above_write_x_cold"] =
+            memcpyColdSeconds > 0 ? (pipeline - floor.Floor()) / memcpyColdSeconds : 0;
         state.counters["write_MBps"] = seconds > 0 ? double(st.st_size) / 1e6 / seconds : 0;
     }
     state.SetLabel(std::string(c.name) + (hog ? " hog" : " idle") + (realtime ? " rt" : " no-rt"));
@@ -443,6 +531,21 @@ void BM_FfmpegRawPipe(benchmark::State& state)
     state.SetLabel(c.name);
 }
 BENCHMARK(BM_FfmpegRawPipe)->Arg(0)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The floor of writing the stream (see MeasureWriteFloor): plain write(2)
+// of the frame's bytes, frame after frame, into a fresh file in the folder
+// of the case; CPU per frame, buffered and direct.
+void BM_PlainWrite(benchmark::State& state)
+{
+    const Case& c = kCases[state.range(0)];
+    for (auto _ : state) {
+        const WriteFloor floor = MeasureWriteFloor(c);
+        state.counters["plain_write_ms"] = 1e3 * floor.buffered;
+        state.counters["direct_write_ms"] = 1e3 * floor.direct;
+    }
+    state.SetLabel(std::string(c.name) + " " + FolderOf(c));
+}
+BENCHMARK(BM_PlainWrite)->Arg(0)->Arg(2)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // fio's sequential O_DIRECT write rate on the folder of the case (8 MiB
 // blocks, 2 GiB, fsync at the end); tmpfs takes no O_DIRECT, so buffered there.
