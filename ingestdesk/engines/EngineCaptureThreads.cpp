@@ -9,7 +9,6 @@
 #include "base/common/ZAVTimeCode.h"
 #include "base/system/ZAVAutoLock.h"
 #include "base/system/ZAVDebug.h"
-#include "base/system/ZAVMemory.h"
 #include "base/system/ZAVRealtime.h"
 #include "captions/CVRDCaptionDecoder608.h"
 #include "media/core/data/RynDataAncillary.h"
@@ -158,10 +157,8 @@ void EngineCapture::warmLoop()
                     const int64_t used = picture->Get64(10);
                     if (picture->SetType64(10, bytes) == 0) {
                         auto* p = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(picture->Get64(21)));
-                        if (p) {
-                            ZAVMemory::PreferLargePages(p, static_cast<size_t>(bytes));
+                        if (p)
                             std::memset(p, 0, static_cast<size_t>(bytes));
-                        }
                     }
                     picture->SetType64(10, used);
                 }

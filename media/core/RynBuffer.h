@@ -1,6 +1,7 @@
 // An owned block of bytes aligned to 4,096 bytes, the alignment that
-// unbuffered file I/O and device DMA need. An allocation failure leaves a
-// null data pointer; owners check it.
+// unbuffered file I/O and device DMA need (blocks of 2 MiB or more to
+// 2 MiB, backed by large pages where the system gives them). An allocation
+// failure leaves a null data pointer; owners check it.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +9,7 @@
 class RynBuffer {
 public:
     static constexpr uint32_t kAlignment = 4096;
+    static constexpr uint32_t kLargePage = 2u << 20;
 
     RynBuffer();
     explicit RynBuffer(uint32_t size);

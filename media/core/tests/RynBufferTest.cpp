@@ -41,6 +41,24 @@ TEST(RynBuffer, ResizeGrowsOnlyWhenShort)
     EXPECT_EQ(b.capacity, 200u);
 }
 
+TEST(RynBuffer, FrameSizedBlocksStartOnALargePage)
+{
+    // 2 MiB, a 1080 and a 2160p v210 frame: each can be all large pages.
+    for (uint32_t bytes : {2u << 20, 5529600u, 22118400u}) {
+        RynBuffer b(bytes);
+        ASSERT_NE(b.data, nullptr);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(b.data) % RynBuffer::kLargePage, 0u) << bytes;
+        EXPECT_EQ(b.size, bytes);
+        EXPECT_EQ(b.capacity, bytes);
+        memset(b.data, 0x3A, bytes);
+        b.Resize(bytes - 4096);
+        EXPECT_EQ(b.capacity, bytes);
+    }
+    RynBuffer small((2u << 20) - 4096);
+    ASSERT_NE(small.data, nullptr);
+    EXPECT_TRUE(Aligned(small.data));
+}
+
 TEST(RynBuffer, ReallocateGivesExactlyTheSize)
 {
     RynBuffer b(100);
