@@ -143,6 +143,32 @@ struct Environment {
     }
 };
 
+// Voluntary context switches (each a sleep and a wake-up) of this process's
+// threads by name, from /proc.
+std::map<std::string, double> SleepsByName()
+{
+    std::map<std::string, double> sleeps;
+    DIR* d = opendir("/proc/self/task");
+    if (!d)
+        return sleeps;
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.')
+            continue;
+        std::ifstream status(std::string("/proc/self/task/") + e->d_name + "/status");
+        std::string line, name;
+        double count = 0;
+        while (std::getline(status, line)) {
+            if (line.compare(0, 5, "Name:") == 0)
+                name = line.substr(line.find_first_not_of(" \t", 5));
+            else if (line.compare(0, 24, "voluntary_ctxt_switches:") == 0)
+                count = std::atof(line.c_str() + 24);
+        }
+        sleeps[name] += count;
+    }
+    closedir(d);
+    return sleeps;
+}
+
 int64_t Status(EngineCapture& e, int key)
 {
     RynDataFrameworkStatus s;
@@ -340,6 +366,7 @@ void BM_Capture(benchmark::State& state)
         int64_t written = 0, engineDropped = 0;
         double seconds = 0, cpu = 0;
         std::map<std::string, ThreadStats> threads0, threads;
+        std::map<std::string, double> sleeps0, sleeps;
         {
             EngineCapture engine;
             engine.AttachLib(device.get(), 1);
@@ -356,6 +383,7 @@ void BM_Capture(benchmark::State& state)
             start.SetType64(13, 3);   // no preview while capturing
             const double cpu0 = ProcessCpuSeconds();
             threads0 = ThreadStatsByName();
+            sleeps0 = SleepsByName();
             const auto t0 = std::chrono::steady_clock::now();
             engine.Write(&start);
             const auto limit = std::chrono::duration<double>(c.seconds * Scale() * 3 + 20);
@@ -364,6 +392,7 @@ void BM_Capture(benchmark::State& state)
             seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             cpu = ProcessCpuSeconds() - cpu0;
             threads = ThreadStatsByName();
+            sleeps = SleepsByName();
             written = Status(engine, 8);
             engineDropped = engine.losses().dropped;
             RynDataControl stop(1, 12);
@@ -399,6 +428,9 @@ void BM_Capture(benchmark::State& state)
         const double behind = threadPerFrame("zav-cap-write") + threadPerFrame("zav-cap-modify") +
                               threadPerFrame("zav-cap-gui");
         const double pipeline = std::min(dma, memcpySeconds) + behind;
+        double wakes = 0;
+        for (const char* name : {"zav-cap-write", "zav-cap-modify", "zav-cap-gui"})
+            wakes += sleeps[name] - sleeps0[name];
         state.counters["load1"] = load;
         state.counters["offered"] = double(offered);
         state.counters["written"] = double(counters.size());
@@ -410,6 +442,7 @@ void BM_Capture(benchmark::State& state)
         state.counters["dma_thread_ms"] = 1e3 * dma;
         state.counters["behind_dma_ms"] = 1e3 * behind;
         state.counters["pipeline_ms"] = 1e3 * pipeline;
+        state.counters["behind_wakes"] = written > 0 ? wakes / double(written) : 0;
         state.counters["memcpy_ms"] = 1e3 * memcpySeconds;
         state.counters["pipeline_x_memcpy"] = memcpySeconds > 0 ? pipeline / memcpySeconds : 0;
         state.counters["memcpy_cold_ms"] = 1e3 * memcpyColdSeconds;
