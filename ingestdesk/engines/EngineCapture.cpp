@@ -379,6 +379,15 @@ int EngineCapture::Open()
     return 0;
 }
 
+// A frame for the modify stage: a paused thread takes none, so waking it
+// (twice a frame) would only cost a context switch.
+void EngineCapture::wakeModifyThreads()
+{
+    for (int k = 0; k < kModifyThreads; ++k)
+        if (!m_paused[k])
+            m_modifyEvents[k].Signal();
+}
+
 void EngineCapture::signalAll()
 {
     m_writeEvent.Signal();

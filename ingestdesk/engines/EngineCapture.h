@@ -184,6 +184,7 @@ private:
     void writeLoop();
     void warmLoop();
     void signalAll();
+    void wakeModifyThreads();
 
     RynDataFramework m_request;
     RynDataFrameworkStatus m_status;

@@ -1,8 +1,12 @@
 // The capture engine's five threads. DMA: device -> device ring. GUI: device
 // ring -> preview -> preview-to-modify ring. Modify: preview-to-modify ->
 // modify-to-write ring (fit, convert, encode, sound). Write: stamps and
-// writes through the clip in capture order. Each waits on its own event with
-// a short timeout, so a missed signal only costs a few milliseconds.
+// writes through the clip in capture order. Each waits on its own event;
+// every hand-on signals the next stage and every freed slot the stage before,
+// so the timeouts only guard against a missed signal. The DMA thread polls
+// the board every 10 ms (the board signals no new frame); the stages behind
+// it wait up to 50 ms, which the pool absorbs (a 10 ms timeout woke each of
+// them once to three times a frame for nothing).
 #include "ingestdesk/engines/EngineCapture.h"
 
 #include "base/common/ZAVTime.h"
@@ -24,6 +28,8 @@
 #include <cstring>
 
 namespace {
+constexpr uint32_t kStageWaitMs = 50;
+
 RynData* FirstImage(RynDataFrame* f)
 {
     return f->FindItem("RynDataVideoImage", 0);
@@ -216,12 +222,14 @@ void EngineCapture::guiLoop()
                 out->SetValue3(ZAVTime::GetSystemCounter());
                 m_previewRing.markReady(out);
                 m_deviceRing.free(frame);
-                for (ZAVEvent& e : m_modifyEvents)
-                    e.Signal();
+                wakeModifyThreads();
                 m_dmaEvent.Signal();
             }
         }
-        m_guiEvent.WaitForSignal(did ? 1 : 10);
+        // After a frame the next may already wait: look again at once (a
+        // timed wait here cost a timer wake-up per frame).
+        if (!did)
+            m_guiEvent.WaitForSignal(kStageWaitMs);
     }
     m_scratchRing.free(scratch1);
     m_scratchRing.free(scratch2);
@@ -282,7 +290,7 @@ void EngineCapture::modifyLoop(int number)
         // After a frame the next one may already wait (its signal merged
         // with this one's): look again at once instead of sleeping on it.
         if (!moved)
-            m_modifyEvents[number].WaitForSignal(10);
+            m_modifyEvents[number].WaitForSignal(kStageWaitMs);
     }
     for (RynDataFrame* f : scratch)
         m_scratchRing.free(f);
@@ -304,7 +312,6 @@ void EngineCapture::writeLoop()
         const bool ended = !p.target || p.framesWritten >= p.length || failed;
         if (ended)
             setStatus(9, 1);
-        bool tookTimed = false;
         bool took = false;
         if (RynDataFrame* frame = m_writeRing.takeReadyInOrder()) {
             took = true;
@@ -314,7 +321,6 @@ void EngineCapture::writeLoop()
             if (!ended && picture && sequence >= p.firstSequence && sequence < p.endSequence) {
                 const int64_t t = picture->Get64(18);
                 if (t >= p.startTime) {
-                    tookTimed = p.startTime > 0;
                     int64_t lost;
                     {
                         ZAVAutoLock hold(&m_paramLock);
@@ -362,14 +368,11 @@ void EngineCapture::writeLoop()
                 }
             }
             m_writeRing.free(frame);
-            for (ZAVEvent& e : m_modifyEvents)
-                e.Signal();
+            wakeModifyThreads();
         }
         // Frames waiting behind this one are written at once; a full ring
         // sends no new signal, so sleeping here would stall the writes.
         if (!took)
-            m_writeEvent.WaitForSignal(10);
-        else if (tookTimed)
-            m_writeEvent.WaitForSignal(1);
+            m_writeEvent.WaitForSignal(kStageWaitMs);
     }
 }
