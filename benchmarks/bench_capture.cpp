@@ -363,6 +363,9 @@ void BM_Capture(benchmark::State& state)
         std::unique_ptr<CpuHog> hogs;
         if (hog)
             hogs.reset(new CpuHog);
+        // Under the same load as the capture (the hog runs), before the
+        // engine's pool and the movie take their memory.
+        const WriteFloor floor = MeasureWriteFloor(c);
         int64_t written = 0, engineDropped = 0;
         double seconds = 0, cpu = 0;
         std::map<std::string, ThreadStats> threads0, threads;
@@ -399,8 +402,6 @@ void BM_Capture(benchmark::State& state)
             engine.Write(&stop);
             engine.Close();
         }
-        // Under the same load as the capture (the hog still runs).
-        const WriteFloor floor = MeasureWriteFloor(c);
         if (hogs)
             hogs->Stop();
         clip.Close();
