@@ -47,8 +47,16 @@ int32_t RynProtocolMorvane::SerialAttach(void* context)
     RynProtocolMorvane* module = ModuleOf(context);
     if (!module)
         return 0;
-    RynLib* link = module->GetLib(1);
-    module->SetSerialLink(link);
+    // The library calls attach holding its port lock, while a thread inside
+    // Read holds the module lock and waits for that port lock: asking
+    // GetLib (which takes the module lock) here would deadlock. The link
+    // Open resolved is used; only the first attach, inside Open on the
+    // thread that holds the module lock already, looks link 1 up.
+    RynLib* link = module->GetSerialLink();
+    if (!link) {
+        link = module->GetLib(1);
+        module->SetSerialLink(link);
+    }
     return link ? 1 : 0;
 }
 

@@ -1,6 +1,6 @@
 // Serial callbacks of the deck protocols over a scripted serial module at
 // link 1: attach, counts read and written, failures, purge's read limits,
-// and a link cleared while transfers run.
+// a link cleared while transfers run, and a port reopen racing a Read.
 #include "media/processing/RynProtocolMorvane.h"
 
 #include "deckcontrol/CExt.h"
@@ -9,6 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -49,6 +52,29 @@ private:
         return answer;
     }
 };
+
+// A protocol module whose lock a test can hold the way Read does, and that
+// tells when something looks link 1 up.
+class HeldProtocol : public RynProtocolMorvane {
+public:
+    void Hold() { m_lock.Lock(); }
+    void Release() { m_lock.Unlock(); }
+    RynLib* GetLib(unsigned index) override
+    {
+        if (index == 1 && watching.load())
+            lookingUp.store(true);
+        return RynProtocolMorvane::GetLib(index);
+    }
+    std::atomic<bool> watching{false}, lookingUp{false};
+};
+
+bool WaitFor(const std::atomic<bool>& flag, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!flag.load() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return flag.load();
+}
 
 } // namespace
 
@@ -167,4 +193,46 @@ TEST(RynProtocolMorvane, LinkClearedWhileTransfersRun) {
     stop.store(true);
     reader.join();
     EXPECT_EQ(bad.load(), 0);
+}
+
+// The library reopens its port (attach) under its port lock while a thread
+// inside Read holds the module lock and then asks the library for that port
+// lock. The reader takes the module lock first, waits until the reopen is
+// either done or looking link 1 up (the reopen then holds the port lock),
+// then sends a command. A deadlock ends the test process with a failure
+// after a few seconds instead of hanging it.
+TEST(RynProtocolMorvane, PortReopenWhileReadHoldsTheModule) {
+    HeldProtocol protocol;
+    ScriptedPort port;
+    port.answer = 3;
+    ASSERT_EQ(protocol.AttachLib(&port, 1), 0);
+    ASSERT_EQ(protocol.Open(), 0);
+    ASSERT_EQ(protocol.GetSerialLink(), &port);
+    protocol.watching.store(true);
+    std::atomic<bool> held{false}, reopened{false}, readDone{false};
+    std::thread reader([&] {
+        protocol.Hold();
+        held.store(true);
+        while (!protocol.lookingUp.load() && !reopened.load())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        int32_t value = 0;
+        protocol.GetValue(1000, &value);
+        protocol.Release();
+        readDone.store(true);
+    });
+    std::thread reopener([&] {
+        WaitFor(held, std::chrono::seconds(5));
+        protocol.SetValue(1016, 0);   // port 0: close, then attach again
+        reopened.store(true);
+    });
+    if (!WaitFor(readDone, std::chrono::seconds(5)) || !WaitFor(reopened, std::chrono::seconds(5))) {
+        ADD_FAILURE() << "deadlock: the reopen's attach waits for the module lock the reader holds";
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(1);   // both threads are stuck for good; nothing can be joined
+    }
+    reader.join();
+    reopener.join();
+    EXPECT_EQ(protocol.GetSerialLink(), &port);
+    EXPECT_EQ(protocol.Close(), 0);
 }
