@@ -75,6 +75,7 @@
 namespace {
 
 using benchcases::BenchDir;
+using benchcases::RasterOf;
 using benchcases::kZoRa;
 using Case = benchcases::RealtimeCase;
 const auto& kCases = benchcases::kRealtimeCases;
@@ -205,12 +206,7 @@ std::vector<int64_t> FileCounters(const std::string& movie, int32_t width)
 // with its counter), which the simulated board does inside our DMA thread.
 double BoardDrawSeconds(const Case& c)
 {
-    zavsim::ZAVSimRaster r{};
-    r.width = uint32_t(c.width);
-    r.height = uint32_t(c.height);
-    r.rowBytes = uint32_t(V210Bytes(c.width, 1));
-    r.pixelFormat = VRD_FBF_10BIT_YCBCR;
-    r.frameBytes = r.rowBytes * r.height;
+    const zavsim::ZAVSimRaster r = RasterOf(c);
     std::vector<uint8_t> out(r.frameBytes);
     ZAVSimPicture::Draw(r, 0, out.data(), out.size());   // warm
     const int n = 10;
@@ -286,12 +282,7 @@ WriteFloor MeasureWriteFloor(const Case& c)
     WriteFloor floor;
     if (!frame.data)
         return floor;
-    zavsim::ZAVSimRaster r{};
-    r.width = uint32_t(c.width);
-    r.height = uint32_t(c.height);
-    r.rowBytes = uint32_t(V210Bytes(c.width, 1));
-    r.pixelFormat = VRD_FBF_10BIT_YCBCR;
-    r.frameBytes = r.rowBytes * r.height;
+    const zavsim::ZAVSimRaster r = RasterOf(c);
     ZAVSimPicture::Draw(r, 7, frame.data, bytes);
     const int frames = std::max(30, int(double(c.rate) / double(c.scale) + 0.5));
     const std::string path = FolderOf(c) + "/zavcapbench_write_" + std::to_string(getpid());
@@ -522,12 +513,7 @@ void BM_FfmpegRawPipe(benchmark::State& state)
     const uint64_t bytes = V210Bytes(c.width, c.height);
     const int64_t frames = int64_t(std::min(c.seconds * Scale(), 5.0) * double(c.rate) / double(c.scale));
     std::vector<uint8_t> frame(bytes);
-    zavsim::ZAVSimRaster r{};
-    r.width = uint32_t(c.width);
-    r.height = uint32_t(c.height);
-    r.rowBytes = uint32_t(V210Bytes(c.width, 1));
-    r.pixelFormat = VRD_FBF_10BIT_YCBCR;
-    r.frameBytes = r.rowBytes * r.height;
+    const zavsim::ZAVSimRaster r = RasterOf(c);
     ZAVSimPicture::Draw(r, 7, frame.data(), frame.size());
     for (auto _ : state) {
         char size[32];

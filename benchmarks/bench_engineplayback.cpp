@@ -76,6 +76,7 @@ namespace {
 
 using benchcases::BenchDir;
 using benchcases::kZoRa;
+using benchcases::RasterOf;
 using Case = benchcases::RealtimeCase;
 const auto& kCases = benchcases::kRealtimeCases;
 
@@ -89,17 +90,6 @@ double Scale()
 int FramesOf(const Case& c)
 {
     return std::max(2, static_cast<int>(c.seconds * Scale() * double(c.rate) / double(c.scale)));
-}
-
-zavsim::ZAVSimRaster RasterOf(const Case& c)
-{
-    zavsim::ZAVSimRaster r{};
-    r.width = uint32_t(c.width);
-    r.height = uint32_t(c.height);
-    r.rowBytes = uint32_t(c.width + 47) / 48 * 128;   // v210 rows, 128-byte aligned
-    r.pixelFormat = 0;                        // the board's v210
-    r.frameBytes = r.rowBytes * r.height;
-    return r;
 }
 
 double Now()

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "simboard/ZAVSimBoardLayout.h"
+
 namespace benchcases {
 
 // The simulated board model both benchmarks open.
@@ -30,6 +32,19 @@ inline std::string BenchDir()
 {
     const char* d = std::getenv("ZAV_BENCH_DIR");
     return d && *d ? d : ".";
+}
+
+// The board's v210 raster of a case (rows of 128-byte groups), as the board
+// draws it and as the picture counter is read back from it.
+inline zavsim::ZAVSimRaster RasterOf(const RealtimeCase& c)
+{
+    zavsim::ZAVSimRaster r{};
+    r.width = uint32_t(c.width);
+    r.height = uint32_t(c.height);
+    r.rowBytes = uint32_t(c.width + 47) / 48 * 128;
+    r.pixelFormat = 0;   // the board's v210
+    r.frameBytes = r.rowBytes * r.height;
+    return r;
 }
 
 }  // namespace benchcases
