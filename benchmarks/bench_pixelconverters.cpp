@@ -130,6 +130,18 @@ void oursAvx2(benchmark::State& st, const char* name) {
     runConverter(st, name, set[zavconv::FindConverter(name) - all], false);
 }
 
+// The exported converter through the frame runner held to one thread: the
+// frame call the system makes, one call a frame as libyuv's row makes it.
+// Beside the row loop it shows the runner's own choices (streaming stores
+// for frames too large to stay in the last-level cache).
+void oursFrameOneThread(benchmark::State& st, const char* name) {
+    SSE_Initialize();
+    const int saved = omp_get_max_threads();
+    omp_set_num_threads(1);
+    runConverter(st, name, zavconv::FindConverter(name)->fn, true);
+    omp_set_num_threads(saved);
+}
+
 // memcpy of a frame of `bpp` bytes a pixel, on one thread or in bands.
 void copyFrame(benchmark::State& st, int bppTimes2, bool allThreads) {
     const Size s = kSizes[st.range(0)];
@@ -374,6 +386,8 @@ OURS(SSE_v210_601_To_BGRA8)
 OURS(SSE_CbYCrY8_709_To_BGRA8)
 OURS(SSE_CbYCrY8_601_To_BGRA8)
 OURS(SSE_CbYCrY8_To_v210)
+BENCHMARK_CAPTURE(oursFrameOneThread, SSE_CbYCrY8_709_To_BGRA8_frame_1thread, "SSE_CbYCrY8_709_To_BGRA8") SIZES;
+BENCHMARK_CAPTURE(oursFrameOneThread, SSE_CbYCrY8_601_To_BGRA8_frame_1thread, "SSE_CbYCrY8_601_To_BGRA8") SIZES;
 BENCHMARK_CAPTURE(oursAvx2, SSE_v210_709_To_BGRA8_avx2_1thread, "SSE_v210_709_To_BGRA8") SIZES;
 BENCHMARK_CAPTURE(oursAvx2, SSE_v210_601_To_BGRA8_avx2_1thread, "SSE_v210_601_To_BGRA8") SIZES;
 BENCHMARK_CAPTURE(oursAvx2, SSE_CbYCrY8_709_To_BGRA8_avx2_1thread, "SSE_CbYCrY8_709_To_BGRA8") SIZES;

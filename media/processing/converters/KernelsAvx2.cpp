@@ -7,7 +7,10 @@
 // the results match it bit for bit; the remaining converters are the
 // reference templates compiled for AVX2 (the compiler vectorises what it
 // can). Row ends go to the reference templates, except in the 'v210'
-// decoders, which run their last step on a copy of the row's end.
+// decoders, which run their last step on a copy of the row's end. The
+// '2vuy' decoders also have a streaming form (non-temporal stores) that the
+// frame runner uses for frames too large to stay in the last-level cache,
+// and forms that convert a run of rows with their constants made once.
 #include "media/processing/converters/ConverterDispatch.h"
 #include "media/processing/converters/ConverterTables.h"
 #include "media/processing/converters/V210EncodeWords.h"
@@ -156,8 +159,8 @@ struct MatrixConsts {
 // cannot (GreenRedFit), they take the plain add, which runs on more of the
 // processor's vector ports than the saturating one.
 template <int A, int R, int G, int B, bool GreenRedFit = false>
-inline void matrixToBytePairs(const MatrixConsts& m, __m256i yq, __m256i cbs, __m256i crs, __m256i* w01,
-                              __m256i* w23) {
+__attribute__((always_inline)) inline void matrixToBytePairs(const MatrixConsts& m, __m256i yq, __m256i cbs,
+                                                             __m256i crs, __m256i* w01, __m256i* w23) {
     auto add = [](__m256i a, __m256i b) { return GreenRedFit ? _mm256_add_epi16(a, b) : _mm256_adds_epi16(a, b); };
     const __m256i bv = _mm256_srai_epi16(_mm256_adds_epi16(yq, _mm256_mulhrs_epi16(cbs, m.b)), 6);
     const __m256i gv =
@@ -172,11 +175,20 @@ inline void matrixToBytePairs(const MatrixConsts& m, __m256i yq, __m256i cbs, __
 
 // Pixels 0-3, 8-11 (lo) and 4-7, 12-15 (hi) of sixteen, joined into two
 // stores: the low halves by an insert, the high ones by a permute (the two
-// lane-crossing steps that cost least here).
-inline void storeBytePairs(uint8_t* d, __m256i w01, __m256i w23) {
+// lane-crossing steps that cost least here). Streaming stores (d 32-byte
+// aligned) write around the caches: see Avx2Decode2vuy's streaming form.
+template <bool Stream = false>
+__attribute__((always_inline)) inline void storeBytePairs(uint8_t* d, __m256i w01, __m256i w23) {
     const __m256i lo = _mm256_unpacklo_epi16(w01, w23), hi = _mm256_unpackhi_epi16(w01, w23);
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_inserti128_si256(lo, _mm256_castsi256_si128(hi), 1));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32), _mm256_permute2x128_si256(lo, hi, 0x31));
+    const __m256i a = _mm256_inserti128_si256(lo, _mm256_castsi256_si128(hi), 1);
+    const __m256i b = _mm256_permute2x128_si256(lo, hi, 0x31);
+    if constexpr (Stream) {
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(d), a);
+        _mm256_stream_si256(reinterpret_cast<__m256i*>(d + 32), b);
+    } else {
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), a);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32), b);
+    }
 }
 
 // 8-bit 2vuy: the bounds of each term over every code (each is monotonic in
@@ -252,51 +264,121 @@ inline TwoVuyLanes twoVuyLanes(const Decode2vuyConsts& c, __m256i v, __m256i own
     return {_mm256_shuffle_epi8(x, c.cbPick), _mm256_shuffle_epi8(x, c.crPick),
             _mm256_add_epi16(_mm256_mulhrs_epi16(_mm256_maddubs_epi16(v, c.lumaBytes), c.lumaRest), c.m.yOffset)};
 }
-template <int A, int R, int G, int B>
-inline void storeTwoVuy(const Decode2vuyConsts& c, const TwoVuyLanes& l, uint8_t* d) {
+// The matrix and the stores are forced inline: left to its own count, GCC
+// called them from the 2vuy loop once the streaming forms existed beside it
+// (2.4 times slower, every constant reloaded).
+template <int A, int R, int G, int B, bool Stream>
+__attribute__((always_inline)) inline void storeTwoVuy(const Decode2vuyConsts& c, const TwoVuyLanes& l, uint8_t* d) {
     __m256i w01, w23;
     matrixToBytePairs<A, R, G, B, true>(c.m, l.yq, l.cbs, l.crs, &w01, &w23);
-    storeBytePairs(d, w01, w23);
+    storeBytePairs<Stream>(d, w01, w23);
+}
+// The same for a row's edge steps, out of line: inlined beside the loop,
+// they cost it registers (the loop's code is the compiler's choice then).
+template <int A, int R, int G, int B, bool Stream>
+__attribute__((noinline)) void storeTwoVuyEdge(const Decode2vuyConsts& c, const TwoVuyLanes& l, uint8_t* d) {
+    storeTwoVuy<A, R, G, B, Stream>(c, l, d);
 }
 
-template <class Out, class M>
+// Eight pairs (sixteen pixels) a step from pair p0 while the pair after
+// them exists (the caller checks pairs >= p0 + 9); a last step of exactly
+// eight pairs makes its last pair its own neighbour, as the row end does.
+// Returns the pairs done. A step at the row's start takes its own chroma
+// from v shifted a byte within each lane (the byte before the row is never
+// read); the odd bytes are the same. Each step makes the next step's lanes
+// before it converts and stores its own: the processor's vector scheduler
+// then holds the independent front of the next step beside the long chain
+// of this one, where in program order it waited behind it. Streaming steps
+// start at p0, the row's first 32-byte boundary (pairs are 8 bytes); the up
+// to three pairs before it go out in one ordinary step.
+template <int A, int R, int G, int B, bool Stream>
+__attribute__((always_inline)) inline int decode2vuySteps(const Decode2vuyConsts& c, const uint8_t* s, uint8_t* d,
+                                                          int pairs, int p0) {
+    auto at = [s](int offset) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + offset)); };
+    if constexpr (Stream) {
+        if (p0 > 0) {
+            const __m256i v = at(0);
+            storeTwoVuyEdge<A, R, G, B, false>(c, twoVuyLanes(c, v, _mm256_slli_si256(v, 1), at(3)), d);
+        }
+    }
+    const __m256i first = at(4 * p0);
+    TwoVuyLanes lanes = twoVuyLanes(c, first, p0 == 0 ? _mm256_slli_si256(first, 1) : at(4 * p0 - 1), at(4 * p0 + 3));
+    int p = p0 + 8;
+    for (; p + 9 <= pairs; p += 8) {
+        const TwoVuyLanes ahead = twoVuyLanes(c, at(4 * p), at(4 * p - 1), at(4 * p + 3));
+        storeTwoVuy<A, R, G, B, Stream>(c, lanes, d + 8 * (p - 8));
+        lanes = ahead;
+    }
+    storeTwoVuy<A, R, G, B, Stream>(c, lanes, d + 8 * (p - 8));
+    if (p + 8 == pairs) {
+        const __m256i v = at(4 * p);
+        const __m256i n = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7));
+        storeTwoVuyEdge<A, R, G, B, Stream>(c, twoVuyLanes(c, v, _mm256_slli_si256(v, 1), _mm256_slli_si256(n, 1)),
+                                            d + 8 * p);
+        p += 8;
+    }
+    return p;
+}
+
+// The streaming form (Stream), for frames too large to stay in the
+// last-level cache (the frame runner picks it, see StreamingKernel): the
+// same pixels, their stores non-temporal, so no output line is read for
+// ownership first and the output does not evict the source frame. A row on
+// which no pair starts at a 32-byte boundary (its address not a multiple
+// of 8) runs the ordinary form. The caller fences the stores before others
+// read the rows. `rows` converts a run of rows with the constants made
+// once (the frame runner's form, see RowsKernel).
+template <class Out, class M, bool Stream = false>
 struct Avx2Decode2vuy;
-template <int A, int R, int G, int B, class M>
-struct Avx2Decode2vuy<Rgba8OutLayout<A, R, G, B>, M> {
+template <int A, int R, int G, int B, class M, bool Stream>
+struct Avx2Decode2vuy<Rgba8OutLayout<A, R, G, B>, M, Stream> {
+    using Ordinary = Avx2Decode2vuy<Rgba8OutLayout<A, R, G, B>, M, false>;
+    static Decode2vuyConsts consts() {
+        return Decode2vuyConsts(M::kDecFixed, LumaSplit<M>::kBytes, LumaSplit<M>::kRest);
+    }
+    // The first pair of the row's streaming steps, or -1 for none.
+    static int streamFrom(const uint8_t* d) {
+        const unsigned off = static_cast<unsigned>(reinterpret_cast<uintptr_t>(d) % 32);
+        return off % 8 != 0 ? -1 : static_cast<int>((32 - off) % 32 / 8);
+    }
     static void run(void* dst, const void* src, int width) {
         const uint8_t* s = static_cast<const uint8_t*>(src);
         uint8_t* d = static_cast<uint8_t*>(dst);
         const int pairs = width / 2;
-        int p = 0;
-        // Eight pairs (sixteen pixels) a step while the pair after them
-        // exists; a last step of exactly eight pairs makes its last pair
-        // its own neighbour, as the row end does. The row's first step
-        // takes its own chroma from v shifted a byte within each lane (the
-        // byte before the row is never read); the odd bytes are the same.
-        // Each step makes the next step's lanes before it converts and
-        // stores its own: the processor's vector scheduler then holds the
-        // independent front of the next step beside the long chain of this
-        // one, where in program order it waited behind it.
-        if (pairs >= 9) {
-            const Decode2vuyConsts c(M::kDecFixed, LumaSplit<M>::kBytes, LumaSplit<M>::kRest);
-            auto at = [s](int offset) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + offset)); };
-            const __m256i first = at(0);
-            TwoVuyLanes lanes = twoVuyLanes(c, first, _mm256_slli_si256(first, 1), at(3));
-            for (p = 8; p + 9 <= pairs; p += 8) {
-                const TwoVuyLanes ahead = twoVuyLanes(c, at(4 * p), at(4 * p - 1), at(4 * p + 3));
-                storeTwoVuy<A, R, G, B>(c, lanes, d + 8 * (p - 8));
-                lanes = ahead;
-            }
-            storeTwoVuy<A, R, G, B>(c, lanes, d + 8 * (p - 8));
-            if (p + 8 == pairs) {
-                const __m256i v = at(4 * p);
-                const __m256i n = _mm256_permutevar8x32_epi32(v, _mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 7));
-                storeTwoVuy<A, R, G, B>(c, twoVuyLanes(c, v, _mm256_slli_si256(v, 1), _mm256_slli_si256(n, 1)),
-                                        d + 8 * p);
-                p += 8;
-            }
+        int p = 0, p0 = 0;
+        if constexpr (Stream) {
+            p0 = streamFrom(d);
+            if (p0 < 0) return Ordinary::run(dst, src, width);
+        }
+        if (pairs >= p0 + 9) {
+            const Decode2vuyConsts c = consts();
+            p = decode2vuySteps<A, R, G, B, Stream>(c, s, d, pairs, p0);
         }
         Decode2vuy<Rgba8OutLayout<A, R, G, B>, M>::run(d + 8 * p, s + 4 * p, 2 * (pairs - p));
+    }
+    static void rows(void* dst, ptrdiff_t dstRowBytes, const void* src, ptrdiff_t srcRowBytes, int width, int count) {
+        const int pairs = width / 2;
+        if (pairs < 3 + 9) {
+            for (int r = 0; r < count; ++r)
+                run(static_cast<uint8_t*>(dst) + r * dstRowBytes, static_cast<const uint8_t*>(src) + r * srcRowBytes,
+                    width);
+            return;
+        }
+        const Decode2vuyConsts c = consts();
+        for (int r = 0; r < count; ++r) {
+            const uint8_t* s = static_cast<const uint8_t*>(src) + r * srcRowBytes;
+            uint8_t* d = static_cast<uint8_t*>(dst) + r * dstRowBytes;
+            int p0 = 0;
+            if constexpr (Stream) {
+                p0 = streamFrom(d);
+                if (p0 < 0) {
+                    Ordinary::run(d, s, width);
+                    continue;
+                }
+            }
+            const int p = decode2vuySteps<A, R, G, B, Stream>(c, s, d, pairs, p0);
+            Decode2vuy<Rgba8OutLayout<A, R, G, B>, M>::run(d + 8 * p, s + 4 * p, 2 * (pairs - p));
+        }
     }
 };
 
@@ -447,6 +529,8 @@ struct Avx2Widen2vuyToV210 {
 };
 
 SSE_RowConverter g_avx2[zavconv::kConvCount];
+SSE_RowConverter g_avx2Streaming[zavconv::kConvCount];
+zavconv::RowsConverter g_avx2Rows[2][zavconv::kConvCount];  // [streaming]
 
 void fill() {
     const SSE_RowConverter generic[] = {
@@ -478,6 +562,15 @@ void fill() {
     g_avx2[k_SSE_v210_709_To_BGRA8] = &Avx2DecodeV210<Bgra8Out, M709>::run;
     g_avx2[k_SSE_v210_709_To_RGBA8] = &Avx2DecodeV210<Rgba8Out, M709>::run;
     g_avx2[k_SSE_CbYCrY8_To_v210] = &Avx2Widen2vuyToV210::run;
+    g_avx2Streaming[k_SSE_CbYCrY8_601_To_BGRA8] = &Avx2Decode2vuy<Bgra8Out, M601, true>::run;
+    g_avx2Streaming[k_SSE_CbYCrY8_601_To_RGBA8] = &Avx2Decode2vuy<Rgba8Out, M601, true>::run;
+    g_avx2Streaming[k_SSE_CbYCrY8_709_To_BGRA8] = &Avx2Decode2vuy<Bgra8Out, M709, true>::run;
+    g_avx2Rows[0][k_SSE_CbYCrY8_601_To_BGRA8] = &Avx2Decode2vuy<Bgra8Out, M601>::rows;
+    g_avx2Rows[0][k_SSE_CbYCrY8_601_To_RGBA8] = &Avx2Decode2vuy<Rgba8Out, M601>::rows;
+    g_avx2Rows[0][k_SSE_CbYCrY8_709_To_BGRA8] = &Avx2Decode2vuy<Bgra8Out, M709>::rows;
+    g_avx2Rows[1][k_SSE_CbYCrY8_601_To_BGRA8] = &Avx2Decode2vuy<Bgra8Out, M601, true>::rows;
+    g_avx2Rows[1][k_SSE_CbYCrY8_601_To_RGBA8] = &Avx2Decode2vuy<Rgba8Out, M601, true>::rows;
+    g_avx2Rows[1][k_SSE_CbYCrY8_709_To_BGRA8] = &Avx2Decode2vuy<Bgra8Out, M709, true>::rows;
 }
 
 }  // namespace
@@ -492,5 +585,9 @@ const SSE_RowConverter* Avx2Kernels() {
     }();
     return ok ? g_avx2 : nullptr;
 }
+
+const SSE_RowConverter* Avx2StreamingKernels() { return Avx2Kernels() ? g_avx2Streaming : nullptr; }
+
+const RowsConverter* Avx2RowsKernels(bool streaming) { return Avx2Kernels() ? g_avx2Rows[streaming ? 1 : 0] : nullptr; }
 
 }  // namespace zavconv

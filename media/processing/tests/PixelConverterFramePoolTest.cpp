@@ -2,10 +2,11 @@
 // every row converted exactly once by one thread per run, no more threads
 // than the limit,
 // frames from several callers at once, and whole frames bit for bit equal
-// to the row loop.
+// to the row loop (also on both sides of the streaming threshold).
 #include "media/processing/converters/ConverterRegistry.h"
 #include "media/processing/converters/FramePool.h"
 #include "media/processing/converters/PixelConverters.h"
+#include "media/processing/converters/StreamingThreshold.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -147,6 +148,46 @@ TEST_F(ThreadLimit, FramesEqualTheRowLoop) {
                 for (int r = 0; r < h; ++r) c->fn(b.data() + r * dStep, src.data() + r * sStep, w);
                 ASSERT_EQ(0, std::memcmp(a.data(), b.data(), a.size())) << name << " " << w << " x" << threads;
             }
+        }
+    }
+}
+
+// Frames just below and just above the streaming threshold (above it the
+// 2vuy decoders write with streaming stores) equal the row loop of the
+// exported converter bit for bit, on one thread and on several: odd and
+// even widths, rows padded to steps that start them at every 8-byte offset
+// of a 32-byte line or at no 8-byte boundary, padding left as it was.
+TEST_F(ThreadLimit, FramesAroundTheStreamingThresholdEqualTheRowLoop) {
+    ASSERT_EQ(SSE_Initialize(), 1);
+    const int64_t threshold = StreamingThresholdBytes();
+    ASSERT_GT(threshold, 0);
+    if (threshold > (int64_t{64} << 20)) GTEST_SKIP() << "a frame above " << threshold << " bytes is too large here";
+    struct Case {
+        const char* name;
+        int width, pad, threads;
+    } cases[] = {
+        {"SSE_CbYCrY8_601_To_BGRA8", 3840, 0, 1}, {"SSE_CbYCrY8_709_To_BGRA8", 1920, 8, 3},
+        {"SSE_CbYCrY8_601_To_RGBA8", 1921, 12, 1}, {"SSE_CbYCrY8_709_To_BGRA8", 1283, 3, 4},
+        {"SSE_CbYCrY8_601_To_BGRA8", 18, 16, 2},
+    };
+    std::mt19937 rng(41);
+    for (const Case& k : cases) {
+        const ConverterInfo* c = FindConverter(k.name);
+        ASSERT_NE(c, nullptr) << k.name;
+        omp_set_num_threads(k.threads);
+        const size_t sStep = static_cast<size_t>(RowBytes(c->src, k.width));
+        const size_t dStep = static_cast<size_t>(RowBytes(c->dst, k.width)) + k.pad;
+        const int below = static_cast<int>(threshold / static_cast<int64_t>(dStep));
+        for (int h : {below, below + 1}) {
+            std::vector<uint32_t> words((sStep * h + 3) / 4);
+            for (auto& v : words) v = static_cast<uint32_t>(rng());
+            const uint8_t* src = reinterpret_cast<const uint8_t*>(words.data());
+            std::vector<uint8_t> a(dStep * h, 0xA5), b(dStep * h, 0xA5);
+            SSE_Frame(c->fn, a.data(), static_cast<int>(dStep), src, static_cast<int>(sStep), k.width, h);
+            for (int r = 0; r < h; ++r) c->fn(b.data() + r * dStep, src + r * sStep, k.width);
+            ASSERT_EQ(0, std::memcmp(a.data(), b.data(), a.size()))
+                << k.name << " width " << k.width << " step " << dStep << " height " << h
+                << (static_cast<int64_t>(dStep) * h > threshold ? " (above)" : " (below)");
         }
     }
 }

@@ -234,6 +234,106 @@ TEST_P(KernelsTest, V210DecodeOverEveryChromaPair) {
     }
 }
 
+// The streaming forms (non-temporal stores, which the frame runner uses for
+// frames larger than the last-level cache) against the reference: every
+// width, rows starting at every 8-byte step of a 64-byte line (0, 8, 16
+// or 24 bytes before a 32-byte boundary: an ordinary first step, then
+// streaming) and at offsets no pair can align (the ordinary form), with
+// guard bytes on both sides of the row.
+TEST_P(KernelsTest, StreamingFormsMatchTheReferenceAtEveryWidthAndAlignment) {
+    if (GetParam() != "avx2") GTEST_SKIP() << "only the AVX2 set has streaming forms";
+    const SSE_RowConverter* streaming = Avx2StreamingKernels();
+    ASSERT_NE(streaming, nullptr);
+    int count = 0;
+    const ConverterInfo* all = AllConverters(count);
+    std::mt19937 rng(31);
+    std::vector<int> withForm;
+    for (int id = 0; id < count; ++id) {
+        if (!streaming[id]) continue;
+        withForm.push_back(id);
+        const ConverterInfo& c = all[id];
+        for (int w : widths())
+            for (int dstOff : {0, 1, 2, 3, 4, 8, 12, 16, 20, 24, 28, 32, 40, 48, 56}) {
+                const int srcOff = static_cast<int>(rng() % 4);
+                const auto src = makeSource(c.src, w, srcOff, rng);
+                const size_t need = static_cast<size_t>(RowBytes(c.dst, w));
+                std::vector<uint8_t> ref(64 + need + 64, kGuard), got(need + 3 * 64, kGuard);
+                kReferenceKernels[id](ref.data() + dstOff, src.data() + srcOff, w);
+                // got's row at the same offset from a 64-byte boundary.
+                uint8_t* line = got.data() + (64 - reinterpret_cast<uintptr_t>(got.data()) % 64) % 64;
+                streaming[id](line + dstOff, src.data() + srcOff, w);
+                ASSERT_EQ(0, std::memcmp(ref.data(), line, ref.size()))
+                    << c.name << " width " << w << " offsets " << srcOff << "," << dstOff;
+            }
+    }
+    EXPECT_EQ(withForm, (std::vector<int>{k_SSE_CbYCrY8_601_To_BGRA8, k_SSE_CbYCrY8_601_To_RGBA8,
+                                          k_SSE_CbYCrY8_709_To_BGRA8}));
+}
+
+// The forms for runs of rows (ordinary and streaming) against the
+// reference row by row: widths around the step sizes and the short rows
+// they hand to the row form, row steps that move each row's start to
+// every 8-byte offset of a 32-byte line and to odd addresses, the first
+// row at 8-byte and odd offsets from a 64-byte boundary; guard bytes
+// between the rows and after the last stay.
+TEST_P(KernelsTest, RowsFormsMatchTheReferenceRowByRow) {
+    if (GetParam() != "avx2") GTEST_SKIP() << "only the AVX2 set has forms for runs of rows";
+    int count = 0;
+    const ConverterInfo* all = AllConverters(count);
+    std::mt19937 rng(53);
+    const std::vector<int> decoders = {k_SSE_CbYCrY8_601_To_BGRA8, k_SSE_CbYCrY8_601_To_RGBA8,
+                                       k_SSE_CbYCrY8_709_To_BGRA8};
+    for (bool streaming : {false, true}) {
+        const RowsConverter* rows = Avx2RowsKernels(streaming);
+        ASSERT_NE(rows, nullptr);
+        std::vector<int> withForm;
+        for (int id = 0; id < count; ++id)
+            if (rows[id]) withForm.push_back(id);
+        EXPECT_EQ(withForm, decoders);
+        for (int id : withForm) {
+            const ConverterInfo& c = all[id];
+            for (int w : {0, 1, 2, 17, 18, 23, 24, 25, 26, 34, 35, 64, 100, 1919, 1920, 1922})
+                for (int pad : {0, 3, 8, 12, 36})
+                    for (int first : {0, 1, 8, 16, 24}) {
+                        const int n = 3;
+                        const size_t sStep = static_cast<size_t>(RowBytes(c.src, w)) + pad % 5;
+                        const size_t dStep = static_cast<size_t>(RowBytes(c.dst, w)) + pad;
+                        std::vector<uint8_t> src(sStep * n);
+                        for (auto& b : src) b = static_cast<uint8_t>(rng());
+                        std::vector<uint8_t> ref(first + dStep * n + 64, kGuard), got(ref.size() + 64, kGuard);
+                        for (int r = 0; r < n; ++r)
+                            kReferenceKernels[id](ref.data() + first + r * dStep, src.data() + r * sStep, w);
+                        uint8_t* line = got.data() + (64 - reinterpret_cast<uintptr_t>(got.data()) % 64) % 64;
+                        rows[id](line + first, static_cast<ptrdiff_t>(dStep), src.data(), static_cast<ptrdiff_t>(sStep),
+                                 w, n);
+                        ASSERT_EQ(0, std::memcmp(ref.data(), line, ref.size()))
+                            << c.name << (streaming ? " streaming" : "") << " width " << w << " pad " << pad
+                            << " first " << first;
+                    }
+        }
+    }
+}
+
+// The frame runner finds the streaming form and the forms for runs of
+// rows of an exported converter in the chosen set: the 2vuy decoders' when
+// the AVX2 set runs, none for other converters, other functions or the
+// AVX-512 set.
+TEST_P(KernelsTest, StreamingKernelOfTheChosenSet) {
+    const bool avx2Runs = std::string(ActiveKernelSetName()) == "avx2";
+    if ((GetParam() == "avx2") != avx2Runs) GTEST_SKIP() << GetParam() << " is not the chosen set";
+    int count = 0;
+    const ConverterInfo* all = AllConverters(count);
+    for (int id = 0; id < count; ++id) {
+        EXPECT_EQ(StreamingKernel(all[id].fn), avx2Runs ? Avx2StreamingKernels()[id] : nullptr) << all[id].name;
+        for (bool streaming : {false, true})
+            EXPECT_EQ(RowsKernel(all[id].fn, streaming), avx2Runs ? Avx2RowsKernels(streaming)[id] : nullptr)
+                << all[id].name;
+    }
+    EXPECT_EQ(StreamingKernel(vec_[k_SSE_CbYCrY8_601_To_BGRA8]), nullptr) << "a kernel is not an export";
+    EXPECT_EQ(StreamingKernel(nullptr), nullptr);
+    EXPECT_EQ(RowsKernel(vec_[k_SSE_CbYCrY8_601_To_BGRA8], false), nullptr);
+}
+
 INSTANTIATE_TEST_SUITE_P(Sets, KernelsTest, ::testing::Values(std::string("avx2"), std::string("avx512")),
                          [](const ::testing::TestParamInfo<std::string>& i) { return i.param; });
 
