@@ -4,7 +4,12 @@
 
 #include "widgets/ZavStyle.h"
 
+#include <fontconfig/fontconfig.h>
+
+#include <atomic>
 #include <cstdlib>
+#include <system_error>
+#include <thread>
 
 namespace {
 
@@ -33,11 +38,42 @@ int &DrawWindowsWithoutOpenGL(int &argc)
     return argc;
 }
 
+// fontconfig reads its whole configuration (the XML files of /etc/fonts and
+// the font caches: 8 ms of the main thread here) the first time any text is laid
+// out, which in every program is before its first window shows; the empty
+// window the programs are measured against draws no text and never pays it.
+// Loading it is thread-safe and happens once per process, so a thread of its
+// own does it while the application object is being built (which takes
+// longer); Qt then finds it loaded. Started after TZ is set: the thread
+// reads the environment.
+std::thread &fontConfigurationLoader()
+{
+    static std::thread loader;
+    return loader;
+}
+
+std::atomic<bool> g_fontConfigurationLoadedAside{false};
+
+int &LoadFontConfigurationAside(int &argc)
+{
+    std::thread &loader = fontConfigurationLoader();
+    if (loader.joinable())
+        loader.join();
+    try {
+        loader = std::thread([] { g_fontConfigurationLoadedAside = FcInit() == FcTrue; });
+    } catch (const std::system_error &) {
+        // No thread to be had: Qt loads it at the first text, as it would.
+    }
+    return argc;
+}
+
 } // namespace
 
 ZavApplication::ZavApplication(int &argc, char **argv, int kind)
-    : QApplication(DrawWindowsWithoutOpenGL(NameTheLocalTimeZone(argc)), argv)
+    : QApplication(DrawWindowsWithoutOpenGL(LoadFontConfigurationAside(NameTheLocalTimeZone(argc))), argv)
 {
+    if (fontConfigurationLoader().joinable())
+        fontConfigurationLoader().join();
     auto *style = new ZavStyle(kind);  // Qt owns the style from here on
     QApplication::setStyle(style);
     QApplication::setPalette(style->standardPalette());
@@ -45,3 +81,8 @@ ZavApplication::ZavApplication(int &argc, char **argv, int kind)
 }
 
 ZavApplication::~ZavApplication() = default;
+
+bool ZavApplication::fontConfigurationLoadedAside()
+{
+    return g_fontConfigurationLoadedAside;
+}

@@ -11,4 +11,8 @@ public:
     // kind: the style kind (ZavStyle::Kind); the programs pass 3 (slate).
     ZavApplication(int &argc, char **argv, int kind);
     ~ZavApplication() override;
+
+    // Whether fontconfig's configuration was loaded by the thread started
+    // before the application object (false when no thread could be had).
+    static bool fontConfigurationLoadedAside();
 };

@@ -68,10 +68,36 @@ QString ZavStyle::styleSheet() const
     QString text = QString::fromUtf8(bytes);
     if (m_kind == Grey)
         return text;
-    const std::vector<ZavColorEntry> &table = m_kind == Dark ? ZavColorTable::dark() : ZavColorTable::slate();
-    for (const ZavColorEntry &e : table)
-        text.replace(QLatin1String(e.name), colorText(e), Qt::CaseSensitive);
-    return text;
+    return replacePlaceholders(text, m_kind == Dark ? ZavColorTable::dark() : ZavColorTable::slate());
+}
+
+// One pass over the sheet (a replace per entry went through the whole sheet
+// a hundred times at every program's start). Every name begins with "zav"
+// and holds it nowhere else, and a name comes before the names that are its
+// prefixes, so taking at each "zav" the first entry that starts there gives
+// what replacing entry by entry in table order gives.
+QString ZavStyle::replacePlaceholders(const QString &text, const std::vector<ZavColorEntry> &table)
+{
+    static const QLatin1String kLead("zav");
+    QString out;
+    out.reserve(text.size());
+    int from = 0;
+    for (int at = text.indexOf(kLead); at >= 0; at = text.indexOf(kLead, at + 1)) {
+        if (at < from)
+            continue;
+        const QStringRef rest = text.midRef(at);
+        for (const ZavColorEntry &e : table) {
+            const QLatin1String name(e.name);
+            if (rest.startsWith(name)) {
+                out.append(text.midRef(from, at - from));
+                out.append(colorText(e));
+                from = at + name.size();
+                break;
+            }
+        }
+    }
+    out.append(text.midRef(from));
+    return out;
 }
 
 void ZavStyle::polish(QWidget *widget)

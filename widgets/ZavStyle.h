@@ -5,6 +5,10 @@
 #include <QCommonStyle>
 #include <QString>
 
+#include <vector>
+
+struct ZavColorEntry;
+
 class ZavStyle : public QCommonStyle
 {
     Q_OBJECT
@@ -21,6 +25,9 @@ public:
     // placeholder of the kind's table replaced. Empty for unknown kinds and
     // when the resource cannot be read.
     QString styleSheet() const;
+    // A sheet text with every placeholder of table replaced by its colour,
+    // as replacing each entry in table order would leave it.
+    static QString replacePlaceholders(const QString &text, const std::vector<ZavColorEntry> &table);
 
     // Registers the library's resources (sheets and images); the style does
     // it itself, callers without a style (tools, tests) call it directly.

@@ -102,6 +102,9 @@ void UvoBrowser::buildLayout()
     bottomLayout->addWidget(searchFrame);
 
     m_view = new UvoBrowserView(bottom);
+    // The header's own sheet is set while it has no sections yet: set
+    // later, every section would be measured again under the new style.
+    m_view->header()->setStyleSheet(QLatin1String(kHeaderStyle));
     m_view->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_model = new UvoBrowserModel(m_view, true);
     m_proxy = new UvoBrowserSortFilterProxyModel(this);
@@ -111,7 +114,6 @@ void UvoBrowser::buildLayout()
     m_view->header()->setMinimumSectionSize(40);
     m_view->header()->setDefaultSectionSize(60);
     m_view->header()->setStretchLastSection(true);
-    m_view->header()->setStyleSheet(QLatin1String(kHeaderStyle));
     bottomLayout->addWidget(m_view);
 
     auto *iconStrip = new QFrame(bottom);

@@ -34,7 +34,9 @@ UvoBrowserView::UvoBrowserView(QWidget *parent)
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSortingEnabled(true);
     setAlternatingRowColors(true);
-    auto *header = new ZavBrowserHeaderView(Qt::Horizontal);
+    // Made inside the view: under the application's style sheet a header
+    // moved into it would be restyled with all it holds.
+    auto *header = new ZavBrowserHeaderView(Qt::Horizontal, this);
     setHeader(header);
     header->setSortIndicatorShown(true);
     header->setSortIndicator(0, Qt::AscendingOrder);

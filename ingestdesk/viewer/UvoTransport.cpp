@@ -54,7 +54,7 @@ UvoTransport::~UvoTransport()
 
 ZavPushButton *UvoTransport::makeButton(const char *objectName, const char *tipKey, const char *tipText)
 {
-    auto *button = new ZavPushButton;
+    auto *button = new ZavPushButton(this);
     button->setObjectName(QLatin1String(objectName));
     button->setFocusPolicy(Qt::NoFocus);
     button->setMaximumWidth(40);
@@ -72,21 +72,40 @@ void UvoTransport::buildUi()
     setObjectName(QStringLiteral("transport"));
     setMaximumHeight(78);
 
-    m_timeline = new UvoFrameSlider;
+    // Built from the transport down: its layouts first, then each part made
+    // inside its final parent, in the order the layouts hold them (the order
+    // the parts always joined the transport in). Under the application's
+    // style sheet a part moved into another parent is restyled, and the two
+    // sliders, which carry sheets of their own, are polished again with all
+    // they hold; the time line, added to a page stack that had no parent
+    // yet, was even shown as a window of its own for a moment.
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(5, 5, 5, 10);
+    outer->setSpacing(0);
+    m_pages = new QStackedLayout;
+    outer->addLayout(m_pages);
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(0, 0, 0, 0);
+    buttons->setSpacing(2);
+    outer->addLayout(buttons);
+
+    m_timeline = new UvoFrameSlider(this);
     m_timeline->setSingleStep(1);
     m_timeline->setPageStep(10);
     m_timeline->setOrientation(Qt::Horizontal);
     m_timeline->setContentsMargins(0, 0, 0, 0);
     m_timeline->setRange(0, 0);
     m_timeline->setValue(0);
+    m_pages->addWidget(m_timeline);
 
-    auto *shuttlePage = new QWidget;
+    auto *shuttlePage = new QWidget(this);
     shuttlePage->setStyleSheet(QStringLiteral("QWidget {background: transparent;}"));
     shuttlePage->setContentsMargins(0, 0, 0, 0);
     auto *shuttleRow = new QHBoxLayout(shuttlePage);
     shuttleRow->setContentsMargins(0, 0, 0, 0);
-    m_shuttle = new UvoShuttleControl;
+    m_shuttle = new UvoShuttleControl(shuttlePage);
     shuttleRow->addWidget(m_shuttle, 0, Qt::AlignHCenter | Qt::AlignVCenter);
+    m_pages->addWidget(shuttlePage);
 
     m_loopButton = makeButton("loopButton", nullptr, nullptr);
     m_setInButton = makeButton("setInpointButton", nullptr, nullptr);
@@ -98,18 +117,15 @@ void UvoTransport::buildUi()
     m_stepForwardButton = makeButton("stepForwardButton", nullptr, nullptr);
     m_forwardButton = makeButton("forwardButton", nullptr, nullptr);
     m_gotoOutButton = makeButton("outpointButton", nullptr, nullptr);
+    m_logClipButton = makeButton("logclipButton", "log_clip_button_tip", "Log clip");
     m_tapeRecordButton = makeButton("tapeRecordButton", "tape_record_button_tip", "Start tape capture");
     m_recordButton = makeButton("recordButton", "record_button_tip", "Start capture");
-    m_logClipButton = makeButton("logclipButton", "log_clip_button_tip", "Log clip");
     m_loopButton->setCheckable(true);
     m_playPauseButton->setCheckable(true);
 
     m_recordIcon = m_recordButton->icon();
     m_recordBlinkIcon = QIcon(QStringLiteral(":/zavapp/media/slate/record2-hover.png"));
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(0, 0, 0, 0);
-    buttons->setSpacing(2);
     buttons->addWidget(m_loopButton);
     buttons->addWidget(m_setInButton);
     buttons->addWidget(m_setOutButton);
@@ -121,15 +137,6 @@ void UvoTransport::buildUi()
     buttons->addWidget(m_logClipButton);
     buttons->addWidget(m_tapeRecordButton);
     buttons->addWidget(m_recordButton);
-
-    auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(5, 5, 5, 10);
-    outer->setSpacing(0);
-    m_pages = new QStackedLayout;
-    m_pages->addWidget(m_timeline);
-    m_pages->addWidget(shuttlePage);
-    outer->addLayout(m_pages);
-    outer->addLayout(buttons);
 
     connect(m_timeline, &UvoFrameSlider::jumpedToFrame, this, &UvoTransport::gotoFrame);
     connect(m_timeline, &QSlider::sliderPressed, this, &UvoTransport::startScrub);

@@ -46,8 +46,18 @@ UvoViewer::UvoViewer(QWidget *parent, Qt::WindowFlags flags, UvoBrowser *bin, Za
     connect(m_screen, &UvoVideoScreen::canvasDisplayCCChanged, this, &UvoViewer::enableDesktopDisplayCC);
 
     m_viewerState = new UvoViewerState(m_screen);
-    m_viewerState->setMode(mode);
-    m_viewerState->setDeviceIndex(deviceIndex);
+    if (deviceIndex < 0) {
+        // No device yet (the program opens it after its first paint): the
+        // device record goes first, while there is no engine to rebuild, so
+        // the mode builds the engine once instead of twice.
+        m_viewerState->setDeviceIndex(deviceIndex);
+        m_viewerState->setMode(mode);
+    } else {
+        // With a device the mode comes first: the device then opens once,
+        // set up for that mode.
+        m_viewerState->setMode(mode);
+        m_viewerState->setDeviceIndex(deviceIndex);
+    }
     m_viewerState->Open();
 
     m_transport = new UvoTransport(picture, m_viewerState);

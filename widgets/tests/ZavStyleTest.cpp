@@ -2,6 +2,7 @@
 // on every widget, the slate check mark and the style hints.
 #include "WidgetsTestApp.h"
 
+#include "widgets/ZavApplication.h"
 #include "widgets/ZavColorTable.h"
 #include "widgets/ZavComboBox.h"
 #include "widgets/ZavMenu.h"
@@ -14,6 +15,7 @@
 #include <QColor>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMdiArea>
 #include <QPainter>
@@ -32,6 +34,7 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <fontconfig/fontconfig.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -138,6 +141,46 @@ TEST(ZavStyle, NoPlaceholderLeftAndLongNamesReplacedWhole)
     EXPECT_TRUE(slate.contains(QLatin1String("rgb(206,206,206)")));
     EXPECT_FALSE(slate.contains(QLatin1String("RealBright")));
     EXPECT_FALSE(slate.contains(QLatin1String("rgb(136,136,136)Bright")));
+}
+
+// The sheets are built in one pass; each must read as replacing every entry
+// of its table, in table order, in the whole text.
+TEST(ZavStyle, OnePassReplacementEqualsReplacingEntryByEntry)
+{
+    const auto colour = [](const ZavColorEntry &e) {
+        return e.alpha == 255 ? QStringLiteral("rgb(%1,%2,%3)").arg(e.red).arg(e.green).arg(e.blue)
+                              : QStringLiteral("rgba(%1,%2,%3,%4)").arg(e.red).arg(e.green).arg(e.blue).arg(e.alpha);
+    };
+    const auto byEntry = [&](QString text, const std::vector<ZavColorEntry> &table) {
+        for (const ZavColorEntry &e : table)
+            text.replace(QLatin1String(e.name), colour(e), Qt::CaseSensitive);
+        return text;
+    };
+    struct Sheet { int kind; const char *file; const std::vector<ZavColorEntry> &table; };
+    const Sheet sheets[] = {{ZavStyle::Dark, "zavapp/styles/dark.css", ZavColorTable::dark()},
+                            {ZavStyle::Slate, "zavapp/styles/slate.css", ZavColorTable::slate()}};
+    for (const Sheet &s : sheets) {
+        const QString raw = QString::fromUtf8(WidgetsTest::sourceResource(QString::fromLatin1(s.file)));
+        ASSERT_FALSE(raw.isEmpty()) << s.file;
+        const QString expected = byEntry(raw, s.table);
+        EXPECT_EQ(ZavStyle(s.kind).styleSheet(), expected) << s.file;
+        EXPECT_EQ(ZavStyle::replacePlaceholders(raw, s.table), expected) << s.file;
+    }
+    // Edges: names at both ends, back to back, a name and its prefix, a
+    // "zav" that starts no name, names of the other table, lone "z".
+    const char *texts[] = {"",
+                           "zav",
+                           "zavslate_defaultTextColorRealBright",
+                           "a:zavslate_defaultTextColor;b:zavslate_defaultTextColorRealBright;",
+                           "zavdark_charcoalGreyColorAlpha0zavdark_charcoalGreyColorzavdark_charcoalGreyColorAlpha100",
+                           "zavzavdark_mediumGreyColorzavda zavslate_ zavdark_mediumGreyColorX z",
+                           "color: zavdark_defaultTextColorBright; zavdark_defaultTextColor"};
+    for (const char *t : texts) {
+        for (const auto *table : {&ZavColorTable::dark(), &ZavColorTable::slate()}) {
+            const QString text = QString::fromLatin1(t);
+            EXPECT_EQ(ZavStyle::replacePlaceholders(text, *table), byEntry(text, *table)) << t;
+        }
+    }
 }
 
 TEST(ZavStyle, AlphaIsWrittenAsRgbaOnlyWhenNotOpaque)
@@ -312,4 +355,27 @@ TEST(ZavApplication, WindowsAreRasterSurfacesWithoutOpenGL)
     window.show();
     ASSERT_NE(window.windowHandle(), nullptr);
     EXPECT_EQ(window.windowHandle()->surfaceType(), QSurface::RasterSurface);
+}
+
+// fontconfig's configuration is loaded while the application object is
+// built, on a thread of its own, and is the one Qt then lays text out with:
+// the current configuration holds the system's fonts and a label's font is
+// one of them.
+TEST(ZavApplication, FontConfigurationIsLoadedBesideTheStart)
+{
+    EXPECT_TRUE(ZavApplication::fontConfigurationLoadedAside());
+    FcConfig *config = FcConfigGetCurrent();
+    ASSERT_NE(config, nullptr);
+    FcFontSet *fonts = FcConfigGetFonts(config, FcSetSystem);
+    ASSERT_NE(fonts, nullptr);
+    EXPECT_GT(fonts->nfont, 0);
+    QLabel label(QStringLiteral("Loading Bin ..."));
+    const QString family = QFontInfo(label.font()).family();
+    bool known = false;
+    for (int i = 0; i < fonts->nfont && !known; ++i) {
+        FcChar8 *name = nullptr;
+        for (int n = 0; !known && FcPatternGetString(fonts->fonts[i], FC_FAMILY, n, &name) == FcResultMatch; ++n)
+            known = family == QString::fromUtf8(reinterpret_cast<const char *>(name));
+    }
+    EXPECT_TRUE(known) << family.toStdString();
 }

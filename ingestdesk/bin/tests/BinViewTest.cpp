@@ -10,8 +10,10 @@
 #include "ingestdesk/bin/UvoBrowserSortFilterProxyModel.h"
 #include "ingestdesk/bin/UvoBrowserView.h"
 #include "ingestdesk/bin/ZavBrowserHeaderView.h"
+#include "widgets/ZavImageWell.h"
 #include "widgets/ZavMenu.h"
 #include "widgets/ZavSearchEdit.h"
+#include "widgets/ZavStyle.h"
 
 #include <QAction>
 #include <QDir>
@@ -19,9 +21,11 @@
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QSplitter>
 #include <QTest>
 #include <QTextEdit>
 #include <QUrl>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -86,6 +90,77 @@ TEST_F(BinWindow, BuildsTheNamedWidgetsAndDefaultColumns)
     EXPECT_EQ(shown.join(','), QStringLiteral("Name,Tracks,Tape,Media In,Media Out,Media Dur"));
     EXPECT_EQ(header->sectionSize(0), 191);
     EXPECT_EQ(header->sectionSize(7), 41);
+}
+
+// The bin is built from its window down: each part inside its final parent,
+// the header made in the view and given its own sheet before it has
+// sections. Under the program's sheet it still holds its parts in order,
+// and the header measures as one given its sheet after its columns.
+TEST_F(BinWindow, BuiltFromTheWindowDownItHoldsItsPartsInOrder)
+{
+    ZavStyle::initResources();
+    const QString sheet = ZavStyle(ZavStyle::Slate).styleSheet();
+    ASSERT_FALSE(sheet.isEmpty());
+    const auto makeIn = [&](QWidget &window) {
+        window.setStyleSheet(sheet);
+        window.resize(700, 832);
+        auto *layout = new QVBoxLayout(&window);
+        auto *bin = new UvoBrowser(&window);
+        bin->model()->setProbeNewItems(false);
+        layout->addWidget(bin);
+        return bin;
+    };
+    QWidget window, reference;
+    UvoBrowser *bin = makeIn(window);
+    UvoBrowser *old = makeIn(reference);
+    // The reference header gets its sheet the way it used to: after its columns.
+    const QString headerSheet = old->view()->header()->styleSheet();
+    old->view()->header()->setStyleSheet(QString());
+    old->view()->header()->setStyleSheet(headerSheet);
+
+    QHeaderView *header = bin->view()->header();
+    EXPECT_TRUE(qobject_cast<ZavBrowserHeaderView *>(header));
+    EXPECT_EQ(header->parent(), bin->view());
+    EXPECT_EQ(bin->view()->findChildren<QHeaderView *>(QString(), Qt::FindDirectChildrenOnly).size(), 1);
+    EXPECT_TRUE(header->styleSheet().contains(QLatin1String("padding-left: 44px")));
+
+    // Parts in order: the splitter holds the header area, then the tree's;
+    // the tab order runs through the fields as it always did.
+    auto *splitter = bin->findChild<QSplitter *>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_NE(splitter, nullptr);
+    ASSERT_EQ(splitter->count(), 2);
+    EXPECT_TRUE(splitter->widget(0)->isAncestorOf(bin->imageWell()));
+    EXPECT_TRUE(splitter->widget(0)->isAncestorOf(bin->infoText()));
+    QWidget *bottom = splitter->widget(1);
+    ASSERT_NE(bottom->layout(), nullptr);
+    QStringList bottomParts;
+    for (int i = 0; i < bottom->layout()->count(); ++i)
+        if (QWidget *w = bottom->layout()->itemAt(i)->widget())
+            bottomParts << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
+    EXPECT_EQ(bottomParts.join(','), QStringLiteral("searchFrame,UvoBrowserView,iconStripFrame"));
+    const auto tabOrder = [](QWidget *root) {
+        QStringList out;
+        for (QWidget *w = root->nextInFocusChain(); w != root; w = w->nextInFocusChain())
+            if (root->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus))
+                out << (w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName());
+        return out.join(' ');
+    };
+    EXPECT_EQ(tabOrder(&window), tabOrder(&reference));
+    EXPECT_EQ(tabOrder(&window), QStringLiteral("QTextEdit ZavSearchEdit UvoBrowserView"));
+
+    window.show();
+    reference.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&reference));
+    QHeaderView *oldHeader = old->view()->header();
+    EXPECT_EQ(header->sizeHint(), oldHeader->sizeHint());
+    EXPECT_EQ(header->geometry(), oldHeader->geometry());
+    ASSERT_EQ(header->count(), oldHeader->count());
+    for (int i = 0; i < header->count(); ++i) {
+        EXPECT_EQ(header->sectionSize(i), oldHeader->sectionSize(i)) << i;
+        EXPECT_EQ(header->sectionSizeHint(i), oldHeader->sectionSizeHint(i)) << i;
+    }
+    EXPECT_EQ(bin->view()->viewport()->geometry(), old->view()->viewport()->geometry());
 }
 
 TEST_F(BinWindow, HiddenColumnsAndOrderSurviveARestartWidthsOfHiddenOnesComeBackAsDefaults)

@@ -701,6 +701,8 @@ int UvoViewerState::rebuildEngine(int64_t kind, int64_t deck)
         break;
     default: r = 3; break;
     }
+    if (m_engine)
+        ++m_enginesBuilt;
     if (m_device) {
         m_device->Query(&m_deviceRecord);
         m_deviceRecord.SetType64(4, kind == 2 ? 2 : 1);
@@ -759,6 +761,7 @@ int UvoViewerState::createEngine()
             m_engine = new EngineCapture;
         else
             m_engine = new EnginePlayback;
+        ++m_enginesBuilt;
     }
     linkEngine();
     m_engineNeedsOpen = false;

@@ -100,6 +100,8 @@ public:
     // True while an engine or edit thread of this viewer may still use a clip.
     EngineEdit* editEngine() const { return m_editEngine; }
     RynLib* engine() const { return m_engine; }
+    // How many capture or playback engines this state has built so far.
+    int enginesBuilt() const { return m_enginesBuilt; }
 
     // Viewer context fields (GUI thread, except where atomic).
     int32_t deviceIndex = -1;
@@ -164,6 +166,7 @@ private:
     RynIoVrdSerial* m_serial = nullptr;
     RynControl* m_protocol = nullptr;
     uint8_t m_autoOpen = 1;
+    int m_enginesBuilt = 0;
     // The engine was closed to let go of a clip and opens again on use.
     bool m_engineNeedsOpen = false;
     uint8_t m_captureAvailable = 0;

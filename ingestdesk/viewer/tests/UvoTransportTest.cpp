@@ -123,6 +123,65 @@ TEST_F(UvoTransportTest, BarHasItsButtonsTooltipsAndInterface)
         EXPECT_GE(meta->indexOfSignal(QMetaObject::normalizedSignature(s)), 0) << s;
 }
 
+// The bar is built from itself down: no part is shown as a window of its own
+// on the way (the time line, put in a page stack that had no parent yet,
+// was), and the parts join the bar in the order its rows hold them.
+TEST_F(UvoTransportTest, BuiltFromTheBarDownNoPartIsEverAWindow)
+{
+    struct WindowShows : QObject {
+        QStringList shown;
+        bool eventFilter(QObject *object, QEvent *event) override
+        {
+            if (event->type() == QEvent::Show && object->isWidgetType() && static_cast<QWidget *>(object)->isWindow())
+                shown << QString::fromLatin1(object->metaObject()->className());
+            return false;
+        }
+    } shows;
+    QWidget window;
+    qApp->installEventFilter(&shows);
+    auto *bar = new UvoTransport(&window, state.get());
+    qApp->removeEventFilter(&shows);
+    EXPECT_TRUE(shows.shown.isEmpty()) << shows.shown.join(QLatin1Char(',')).toStdString();
+
+    // The rows: the page stack (time line, then the shuttle's page), then the
+    // buttons; and the parts in the focus chain in that same order.
+    const auto name = [](QWidget *w) {
+        return w->objectName().isEmpty() ? QString::fromLatin1(w->metaObject()->className()) : w->objectName();
+    };
+    QLayout *outer = bar->layout();
+    ASSERT_NE(outer, nullptr);
+    ASSERT_EQ(outer->count(), 2);
+    QStringList rows;
+    for (int r = 0; r < outer->count(); ++r) {
+        QLayout *row = outer->itemAt(r)->layout();
+        ASSERT_NE(row, nullptr) << r;
+        for (int i = 0; i < row->count(); ++i)
+            if (QWidget *w = row->itemAt(i)->widget())
+                rows << name(w);
+    }
+    const std::string inOrder =
+        "UvoFrameSlider,QWidget,loopButton,setInpointButton,setOutpointButton,inpointButton,backwardButton,"
+        "stepBackwardButton,playPauseButton,stepForwardButton,forwardButton,outpointButton,logclipButton,"
+        "tapeRecordButton,recordButton";
+    EXPECT_EQ(rows.join(QLatin1Char(',')).toStdString(), inOrder);
+    QStringList chain;
+    for (QWidget *w = bar->nextInFocusChain(); w != bar && bar->isAncestorOf(w); w = w->nextInFocusChain())
+        if (w->parentWidget() == bar)
+            chain << name(w);
+    EXPECT_EQ(chain.join(QLatin1Char(',')).toStdString(), inOrder);
+    auto *slider = bar->findChild<UvoFrameSlider *>();
+    auto *shuttle = bar->findChild<UvoShuttleControl *>();
+    ASSERT_NE(slider, nullptr);
+    ASSERT_NE(shuttle, nullptr);
+    EXPECT_EQ(shuttle->parentWidget()->parentWidget(), bar);
+    // The time line is the page shown; the shuttle's page waits hidden.
+    EXPECT_FALSE(slider->isHidden());
+    EXPECT_TRUE(shuttle->parentWidget()->isHidden());
+    window.show();
+    EXPECT_TRUE(slider->isVisible());
+    EXPECT_FALSE(shuttle->isVisible());
+}
+
 TEST_F(UvoTransportTest, PlayWritesTheRangeAndTheModesPlayCommand)
 {
     state->frameworkIn = 10;

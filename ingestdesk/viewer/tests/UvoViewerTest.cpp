@@ -83,6 +83,39 @@ TEST_F(ViewerTolvan, LayoutAndParts)
     EXPECT_GE(splitter->sizes().at(1), 236);
 }
 
+// The program builds its viewer without a device and opens the device after
+// its first paint. Before that paint the mode's engine is built once (it was
+// built by the mode, then again by the device record). Without a device only
+// playback is offered, so a capture or edit-to-tape start falls back to
+// playback (the mode's engine, then playback's: 2, was 3) until the device opens.
+TEST_F(ViewerRig, WithoutADeviceTheEngineIsBuiltOnceThenTheStartDeviceOpens)
+{
+    const struct {
+        int mode;
+        int built;
+    } cases[] = {{1, 1}, {0, 2}, {2, 2}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.mode);
+        build(c.mode);
+        EXPECT_EQ(state()->enginesBuilt(), c.built);
+        EXPECT_NE(state()->engine(), nullptr);
+        EXPECT_EQ(state()->mode(), int(UvoViewerState::kPlayback));
+        EXPECT_EQ(state()->deviceIndex, -1);
+        EXPECT_EQ(state()->device(), nullptr);
+        EngineDataStavel engineData;
+        state()->Query(&engineData);
+        EXPECT_EQ(engineData.Get64(1), 1);
+        // As the program does after its first paint.
+        viewer->openStartDevice(0, c.mode);
+        EXPECT_EQ(state()->deviceIndex, 0);
+        EXPECT_NE(state()->device(), nullptr);
+        EXPECT_NE(state()->engine(), nullptr);
+        EXPECT_EQ(state()->mode(), c.mode);
+        delete viewer;
+        viewer = nullptr;
+    }
+}
+
 TEST_F(ViewerTolvan, SwitchesReachTheEnginesRequest)
 {
     build(1);
