@@ -64,6 +64,11 @@ public:
     // message), empty when it did not or a capture runs; and the file of the
     // capture running or last stopped.
     QString lastCaptureError() const { return m_lastCaptureError; }
+    // A failed write the engine has reported (it then stands still) and the
+    // tick has not acted on yet: the first words of the Capture Error the
+    // tick will show, or empty. A status asked for in between must not see a
+    // capture that ended for no reason.
+    QString pendingCaptureError();
     QString lastCaptureFile() const;
     void activateForBinClip();
     void releaseDevice(int index);
@@ -150,6 +155,9 @@ private:
     void tickPlayback(int mode, int64_t engineState);
     void tickOutputDroppedFrames();
     void tickCapture(bool deck);
+    bool pendingWriteFailure(int64_t *failures, int64_t *result);
+    void stopForWriteFailure(int64_t failures, int64_t result);
+    void stopNow(QString reason);
     void showStatusNotice();
     void resetStatusKey(int key);
     void restoreScaledRaster();

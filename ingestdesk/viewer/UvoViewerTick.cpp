@@ -62,6 +62,12 @@ QString unreadableText(const QString &path)
     return QStringLiteral("The captured file could not be finished and is unreadable: %1").arg(path);
 }
 
+// The first words of a failed write's Capture Error.
+QString writeFailureText(int64_t result)
+{
+    return QStringLiteral("Writing the captured file failed (error %1), stopping capture.").arg(result);
+}
+
 } // namespace
 
 void UvoViewer::showStopMessage(const QString &title, const QString &text)
@@ -207,6 +213,44 @@ void UvoViewer::tickOutputDroppedFrames()
     showStatusNotice();
 }
 
+bool UvoViewer::pendingWriteFailure(int64_t *failures, int64_t *result)
+{
+    if (!UvoDataSingleton::isCapturing() || m_viewerState->mode() != UvoViewerState::kCapture)
+        return false;
+    RynDataFrameworkStatus status;
+    queryEngineStatus(&status);
+    *failures = status.Get64(EngineCapture::kStatusWriteFailures);
+    *result = status.Get64(EngineCapture::kStatusWriteResult);
+    return *failures > 0;
+}
+
+QString UvoViewer::pendingCaptureError()
+{
+    int64_t failures = 0, result = 0;
+    return pendingWriteFailure(&failures, &result) ? writeFailureText(result) : QString();
+}
+
+void UvoViewer::stopForWriteFailure(int64_t failures, int64_t result)
+{
+    UvoViewerState *vs = m_viewerState;
+    // The stop below reads them: its own "unreadable" notice gives way to this one.
+    m_statusWriteFailures = failures;
+    m_statusWriteResult = result;
+    const QString path = vs->currentClipPath();
+    stopNow(QString());
+    resetStatusKey(EngineCapture::kStatusWriteFailures);
+    QString text = writeFailureText(result);
+    if (m_lastCaptureUnreadable)
+        text += QStringLiteral("\n\n") + unreadableText(path);
+    double freeGiB = 0, totalGiB = 0;
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!path.isEmpty() &&
+        ZAVFileIO::QueryDiskSpace(QFile::encodeName(folder).constData(), &freeGiB, &totalGiB, 3) &&
+        freeGiB < 0.01)
+        text += QStringLiteral("\n\nThe disk is full at %1.").arg(folder);
+    showStopMessage(kCaptureError, text);
+}
+
 void UvoViewer::tickCapture(bool deck)
 {
     UvoViewerState *vs = m_viewerState;
@@ -214,20 +258,7 @@ void UvoViewer::tickCapture(bool deck)
     // A failed write has already ended the recording (the engine reports it
     // as standing still): stop and say why before the state below is read.
     if (wasCapturing && m_statusWriteFailures > 0) {
-        const QString path = vs->currentClipPath();
-        stop(QString());
-        resetStatusKey(EngineCapture::kStatusWriteFailures);
-        QString text = QStringLiteral("Writing the captured file failed (error %1), stopping capture.")
-                           .arg(m_statusWriteResult);
-        if (m_lastCaptureUnreadable)
-            text += QStringLiteral("\n\n") + unreadableText(path);
-        double freeGiB = 0, totalGiB = 0;
-        const QString folder = QFileInfo(path).absolutePath();
-        if (!path.isEmpty() &&
-            ZAVFileIO::QueryDiskSpace(QFile::encodeName(folder).constData(), &freeGiB, &totalGiB, 3) &&
-            freeGiB < 0.01)
-            text += QStringLiteral("\n\nThe disk is full at %1.").arg(folder);
-        showStopMessage(kCaptureError, text);
+        stopForWriteFailure(m_statusWriteFailures, m_statusWriteResult);
         return;
     }
     if (deck) {
@@ -283,6 +314,17 @@ void UvoViewer::tickCapture(bool deck)
 }
 
 void UvoViewer::stop(QString reason)
+{
+    // A stop that comes before the tick has seen a failed write ends the
+    // capture with the failure's notice: the user must still learn of it.
+    int64_t failures = 0, result = 0;
+    if (pendingWriteFailure(&failures, &result))
+        stopForWriteFailure(failures, result);
+    else
+        stopNow(reason);
+}
+
+void UvoViewer::stopNow(QString reason)
 {
     UvoViewerState *vs = m_viewerState;
     const bool w = UvoDataSingleton::isCapturing();

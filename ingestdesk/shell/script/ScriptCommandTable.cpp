@@ -492,7 +492,13 @@ const ScriptCommand kCommands[] = {
              return noViewer();
          if (!h.isCapturing())
              return R::error(409, lastCaptureEnd(h));
+         // A capture that already stopped on its own (a failed write the
+         // viewer has not acted on yet) is ended with its notice, and the
+         // script learns why as if the viewer had been first.
+         const ScriptHost::CaptureStatus before = h.captureStatus();
          h.stop();
+         if (!before.recording && !before.error.isEmpty())
+             return R::error(409, lastCaptureEnd(h));
          const ScriptHost::CaptureStatus status = h.captureStatus();
          if (status.recording)
              return R::error(500, QStringLiteral("the capture did not stop"));

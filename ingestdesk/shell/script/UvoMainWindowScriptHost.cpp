@@ -249,7 +249,10 @@ ScriptHost::CaptureStatus UvoMainWindowScriptHost::captureStatus()
     const int64_t state = engine.Get64(9);
     status.recording = UvoDataSingleton::isCapturing() && (state == 2 || state == 4);
     status.file = viewer->lastCaptureFile();
-    status.error = viewer->lastCaptureError();
+    // A failed write stops the engine at once and the viewer at its next
+    // tick: in between the failure is already the reason.
+    const QString pending = viewer->pendingCaptureError();
+    status.error = pending.isEmpty() ? viewer->lastCaptureError() : pending;
     return status;
 }
 

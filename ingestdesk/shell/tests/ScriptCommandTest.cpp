@@ -319,6 +319,15 @@ TEST_F(ScriptCommandTest, CaptureCommands)
     host.captureError = QStringLiteral("Dropped frames, stopping capture.");
     const ScriptReply r = scriptCommand(host, QStringLiteral("capture"), QStringLiteral("stop_record"), QString());
     EXPECT_TRUE(r.body.contains(QLatin1String("Dropped frames"))) << r.body.toStdString();
+    // A write failed and the viewer has not acted on it yet: the stop ends
+    // the capture and answers why it had already stopped (was 200).
+    FakeHost pending;
+    pending.capturing = pending.engineStopped = true;
+    pending.captureError = QStringLiteral("Writing the captured file failed (error 27), stopping capture.");
+    const ScriptReply p = scriptCommand(pending, QStringLiteral("capture"), QStringLiteral("stop_record"), QString());
+    EXPECT_EQ(p.status, 409);
+    EXPECT_TRUE(p.body.contains(QLatin1String("Writing the captured file failed"))) << p.body.toStdString();
+    EXPECT_EQ(pending.calls, QStringList{QStringLiteral("stop")});
 }
 
 TEST_F(ScriptCommandTest, PrefsAndLogCommands)

@@ -93,7 +93,7 @@ public:
     void gotoOutPoint() override { frame = int(range.markOut); calls << QStringLiteral("gotoOutPoint"); }
     void crashRecord() override;
     bool canCapture() override { return input; }
-    CaptureStatus captureStatus() override { return {capturing, captureFile, captureError}; }
+    CaptureStatus captureStatus() override { return {capturing && !engineStopped, captureFile, captureError}; }
     QString scriptSetUserParam(const QString &key, const QVariant &value) override
     {
         calls << QStringLiteral("scriptSetUserParam %1 %2").arg(key, value.toString());
@@ -118,6 +118,7 @@ public:
     bool capturing = false, bin = true, binVisible = true, viewer = true, settingsVisible = false, deck = false;
     bool input = true;       // the device can capture
     bool recordFails = false;  // crashRecord starts nothing (with captureError set)
+    bool engineStopped = false;  // the engine stopped on its own, the viewer has not yet
     QStringList items;
     QString loaded, engineClip, folder = QStringLiteral("/captures");
     QString captureFile, captureError, fileName, refuseName;

@@ -330,6 +330,34 @@ TEST_F(ViewerTick, AFailedWriteStopsTheCaptureWithAMessage)
     EXPECT_EQ(messages.size(), 1);
 }
 
+// Between the engine's failed write (it stands still at once) and the
+// viewer's next tick, a stop by the user or a script used to end the
+// capture without a word, and the tick then saw nothing to report.
+TEST_F(ViewerTick, AStopBeforeTheTickSeesAFailedWriteStillSaysWhy)
+{
+    ScriptedViewer *v = make(0);
+    UvoDataSingleton::setCapturing(true);
+    v->status = {{9, 1}, {3, 1}, {4, 27}, {8, 40}};
+    EXPECT_EQ(v->pendingCaptureError(), QStringLiteral("Writing the captured file failed (error 27), stopping capture."));
+    v->stop(QString());
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages[0].first, QStringLiteral("Capture Error"));
+    EXPECT_TRUE(messages[0].second.startsWith(QStringLiteral("Writing the captured file failed (error 27)")))
+        << messages[0].second.toStdString();
+    EXPECT_EQ(v->lastCaptureError(), messages[0].second);
+    EXPECT_FALSE(UvoDataSingleton::isCapturing());
+    EXPECT_TRUE(v->pendingCaptureError().isEmpty());
+    v->timerTick();
+    EXPECT_EQ(messages.size(), 1);
+    // Without a failure, or with no capture running, nothing is pending.
+    v->status = {{9, 4}, {8, 40}};
+    UvoDataSingleton::setCapturing(true);
+    EXPECT_TRUE(v->pendingCaptureError().isEmpty());
+    v->status = {{9, 1}, {3, 1}, {4, 27}};
+    UvoDataSingleton::setCapturing(false);
+    EXPECT_TRUE(v->pendingCaptureError().isEmpty());
+}
+
 TEST_F(ViewerTick, AStopForLackOfDiskSpaceDuringACaptureSaysWhy)
 {
     ScriptedViewer *v = make(0);
