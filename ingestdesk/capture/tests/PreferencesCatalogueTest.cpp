@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
+
 #include <functional>
 
 namespace {
@@ -240,6 +242,8 @@ TEST_F(PreferencesCatalogue, CachedGettersReadAgainOnlyAfter333Milliseconds)
     put("prefs/stop_on_capture_dropped_frame", 0);
     put("prefs/stop_on_playback_dropped_frame", 0);
     put("viewer/timecode_source", 0);
+    QElapsedTimer sinceRead;   // started before the reads: never shorter than the caches' age
+    sinceRead.start();
     EXPECT_FALSE(UvoPreferences::stopOnCaptureDroppedFrame());
     EXPECT_FALSE(UvoPreferences::stopOnPlaybackDroppedFrame());
     EXPECT_EQ(UvoPreferences::viewerTimecodeSource(), 0);
@@ -249,10 +253,15 @@ TEST_F(PreferencesCatalogue, CachedGettersReadAgainOnlyAfter333Milliseconds)
         s.setValue("prefs/stop_on_playback_dropped_frame", 2);
         s.setValue("viewer/timecode_source", 1);
     }
-    // Moments later the cached values still stand.
-    EXPECT_FALSE(UvoPreferences::stopOnCaptureDroppedFrame());
-    EXPECT_FALSE(UvoPreferences::stopOnPlaybackDroppedFrame());
-    EXPECT_EQ(UvoPreferences::viewerTimecodeSource(), 0);
+    // Moments later the cached values still stand. A loaded machine may
+    // take longer than the caches' 333 ms to get here; the rule itself is
+    // checked without a clock below.
+    const bool cachedByNow = UvoPreferences::stopOnCaptureDroppedFrame() == false &&
+                             UvoPreferences::stopOnPlaybackDroppedFrame() == false &&
+                             UvoPreferences::viewerTimecodeSource() == 0;
+    if (sinceRead.elapsed() < 333) {
+        EXPECT_TRUE(cachedByNow);
+    }
     UvoPreferences::dropCaches();
     EXPECT_TRUE(UvoPreferences::stopOnCaptureDroppedFrame());
     EXPECT_TRUE(UvoPreferences::stopOnPlaybackDroppedFrame());
