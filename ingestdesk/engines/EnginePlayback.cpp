@@ -569,6 +569,7 @@ int EnginePlayback::Open()
     m_state = 1;
     // What was counted belongs to the clip the engine had before.
     m_unreadable = 0;
+    m_lastUnreadable = -1;
     m_warmBytes = 0;
     m_warmCursor = 0;
     setModifyThreadCount(1);

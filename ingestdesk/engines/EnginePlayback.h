@@ -235,6 +235,9 @@ private:
     std::atomic<int> m_modifyCount{1};
     std::atomic<bool> m_transferring{false};
     std::atomic<int64_t> m_unreadable{0};
+    // The clip frame last read when it could not be read, else -1 (read
+    // thread only).
+    int64_t m_lastUnreadable = -1;
     // Bytes every pool picture is given ahead of use (the device frame, or
     // the clip's picture when larger), and the read thread's place in that.
     int64_t m_deviceFrameBytes = 0;

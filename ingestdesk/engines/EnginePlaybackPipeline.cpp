@@ -151,10 +151,18 @@ int EnginePlayback::readFrameAt(RynDataFrame* frame, int64_t clipIndex, bool sin
             result = 14;
     }
     if (result != 0 && inClip) {
-        // Shown black, and counted and logged so the user can be told.
-        const int64_t n = ++m_unreadable;
-        Log("EnginePlayback: frame %lld could not be read (%d); %lld so far\n",
-            static_cast<long long>(clipIndex), result, static_cast<long long>(n));
+        // Shown black, and counted and logged so the user can be told. A
+        // frame read again right after itself is the picture already on the
+        // screen (play's first frame after its still, the still left when
+        // play ends, a slow play's repeat): counted once.
+        if (clipIndex != m_lastUnreadable) {
+            const int64_t n = ++m_unreadable;
+            Log("EnginePlayback: frame %lld could not be read (%d); %lld so far\n",
+                static_cast<long long>(clipIndex), result, static_cast<long long>(n));
+        }
+        m_lastUnreadable = clipIndex;
+    } else {
+        m_lastUnreadable = -1;
     }
     if (!m_videoOn || result != 0) {
         if (readBlackPicture(image, clipIndex) != 0)

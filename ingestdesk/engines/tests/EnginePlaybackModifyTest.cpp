@@ -114,6 +114,36 @@ TEST(EnginePlaybackModify, PicturesNobodyDecodesAreBlackAndCounted)
     }
 }
 
+// The count says how many black pictures the user saw: a frame read again
+// right after itself is the picture already on the screen (play's first
+// frame after its still, the still left where play ended). Each step waits
+// for its own read, so no command replaces one not yet carried out.
+TEST(EnginePlaybackModify, ABlackPictureLeftOnTheScreenCountsOnce)
+{
+    Rig rig;
+    rig.clip.frames = 6;
+    rig.clip.bad = {0, 5};
+    Request(rig.engine, 0, 5, 0, 6, false);
+    ASSERT_EQ(rig.engine.Open(), 0);
+    const auto unreadable = [&] { return Status(rig.engine, EnginePlayback::kStatusUnreadable); };
+    const auto seek = [&](int64_t frame) {
+        const int before = rig.clip.pictureReads;
+        ASSERT_EQ(Command(rig.engine, 1, frame), 0);
+        ASSERT_TRUE(WaitFor([&] { return rig.clip.pictureReads > before; })) << "still of " << frame;
+    };
+    seek(0);
+    EXPECT_EQ(unreadable(), 1);
+    ASSERT_EQ(Command(rig.engine, 7, 0, 100), 0);
+    ASSERT_TRUE(WaitFor([&] { return !rig.engine.isPlaying(); }));
+    EXPECT_EQ(unreadable(), 2) << "frame 0 once, frame 5 once";
+    seek(5);   // the last frame again: still the same picture
+    EXPECT_EQ(unreadable(), 2);
+    seek(2);
+    seek(0);   // another picture, then the first again: seen anew
+    EXPECT_EQ(unreadable(), 3);
+    rig.engine.Close();
+}
+
 TEST(EnginePlaybackModify, OtherPixelFormatsAreConvertedToTheFrameBuffer)
 {
     Rig rig;

@@ -168,6 +168,7 @@ public:
         if (!data)
             return 3;
         if (data->IsName("RynDataVideoImage")) {
+            ++pictureReads;
             const int64_t index = data->Get64(6);
             if (bad.count(index) || index < 0 || index >= frames)
                 return 7;
@@ -213,6 +214,7 @@ public:
     }
     std::set<int64_t> bad;
     std::map<int64_t, CaptionData> captions;
+    std::atomic<int> pictureReads{0};   // asked for a picture, read or not
     int64_t frames = 100;           // frames it has (indices 0 .. frames - 1)
     uint32_t fourcc = 0x42475241;
     int64_t width = 64;
