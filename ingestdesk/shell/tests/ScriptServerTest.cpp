@@ -662,8 +662,9 @@ CrowdRun runSlowCrowd(Server &s, Reconnect reconnect, int seconds, int requests,
 # Holds COUNT connections to the server, each sending the start of a request
 # and one more header line a second, never the end. A connection the server
 # closes is opened again: "paced" over the next half second, "at-once" as
-# soon as the close is seen. Runs until SIGTERM or for the given seconds.
-import resource, selectors, signal, socket, sys, time
+# soon as the close is seen. Runs until SIGTERM, until the test that started
+# it is gone, or for the given seconds at most.
+import os, resource, selectors, signal, socket, sys, time
 port, count, seconds = int(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3])
 sources, mode = sys.argv[4].split(","), sys.argv[5]
 soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
@@ -713,7 +714,8 @@ def ended(s):
         return True
 
 start = time.monotonic()
-while not stopping and time.monotonic() - start < seconds:
+parent = os.getppid()
+while not stopping and os.getppid() == parent and time.monotonic() - start < seconds:
     began = time.monotonic()
     for i, s in enumerate(socks):
         if s is None:
@@ -746,7 +748,10 @@ print("opened %d closed %d least_open %d" % (opened, closed, least_open), flush=
     QProcess crowd;
     crowd.setProcessChannelMode(QProcess::MergedChannels);
     crowd.start(QStringLiteral(ZAV_PYTHON),
-                {script, QString::number(s.port), QStringLiteral("500"), QString::number(seconds + 20),
+                // The crowd lasts until the ordinary client is done, however
+                // slowly a loaded machine starts its curls; the cap only
+                // guards a test that never ends it.
+                {script, QString::number(s.port), QStringLiteral("500"), QString::number(seconds + 600),
                  QStringLiteral("127.0.0.1,127.0.0.2,127.0.0.3"),
                  reconnect == Reconnect::Paced ? QStringLiteral("paced") : QStringLiteral("at-once")});
     if (!crowd.waitForStarted(10000)) {
@@ -794,7 +799,9 @@ print("opened %d closed %d least_open %d" % (opened, closed, least_open), flush=
     run.failures << failures;
     run.heldAtEnd = s.server->connectionCount();
     crowd.terminate();
-    while (crowd.state() != QProcess::NotRunning && t.elapsed() < (seconds + 50) * 1000)
+    QElapsedTimer ending;
+    ending.start();
+    while (crowd.state() != QProcess::NotRunning && ending.elapsed() < 15000)
         spin(50);
     run.report = crowd.readAll().trimmed();
     std::sort(times.begin(), times.end());
