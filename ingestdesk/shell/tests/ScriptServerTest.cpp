@@ -831,11 +831,13 @@ void expectAnsweredDespiteCrowd(Reconnect reconnect, int seconds, double boundSe
 } // namespace
 
 // Before, past 200 connections every new one was closed at once and none of
-// the ordinary requests was answered.
+// the ordinary requests was answered. Answers take milliseconds on a quiet
+// machine (0.1 s at worst here); the bound is the other test's, as the fault
+// was a refusal: under a full sanitizer run at 8 jobs a few took 1-2.4 s.
 TEST_F(ScriptServerTest, SlowClientsCannotLockOthersOut)
 {
     ZAV_NEED_TOOLS(ZAV_PYTHON);
-    expectAnsweredDespiteCrowd(Reconnect::Paced, 30, 1.0, 0);
+    expectAnsweredDespiteCrowd(Reconnect::Paced, 30, 3.0, 0);
 }
 
 // A crowd that reconnects the moment it is cut keeps the kernel's accept
