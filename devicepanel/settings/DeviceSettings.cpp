@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/persistence/ZAVPersistence.h"
+#include "sdk/src/CVRDWinDriverInterface.h"
 #include "devicepanel/settings/DpDebugOutput.h"
 #include "sdk/src/VRDDeviceFeatures.h"
 #include "sdk/src/VRDDeviceIDs.h"
@@ -541,9 +542,14 @@ int DeviceSettings::GetOwnerSignature() const
     uint32_t signature = 0, process = 0;
     if (!IsDeviceOpen() || !mCard->ReadRegister(10185, signature))
         return 0;
-    if (!mCard->ReadRegister(10184, process))
+    if (!mCard->ReadRegister(10184, process) || process == 0)
         return 0;
-    return process != 0 ? int(signature) : 0;
+    // A program that ended while it held a board of this machine (killed,
+    // crashed) leaves its claim behind until the next claim releases it: it
+    // holds nothing, and the board is shown free, not "In use by" it.
+    if (!mCard->IsRemote() && !CVRDWinDriverInterface::IsProcessAlive(int32_t(process)))
+        return 0;
+    return int(signature);
 }
 
 bool DeviceSettings::ReadInputTimecode(int index, VRDRP188Data& out) const

@@ -6,6 +6,7 @@
 #include <QSettings>
 #include <QTest>
 
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "devicepanel/app/DeviceDetector.h"
@@ -184,6 +185,36 @@ TEST_F(MainWindowTest, OwnerShownWhileAnotherProgramHoldsTheClaim)
     window.StatusTimer();
     window.StatusTimer();
     EXPECT_FALSE(window.statusText().startsWith(QStringLiteral("In use by")));
+}
+
+// A program killed while it held the board leaves its claim behind (the
+// next claim releases it on its behalf): the window shows the board free and
+// its settings open, not "In use by" a program that is gone.
+TEST_F(MainWindowTest, AClaimLeftByAnEndedProgramHoldsNothing)
+{
+    MainWindow window(-1);
+    CVRDCard card(0, false, 256, nullptr);
+    ASSERT_TRUE(card.IsOpen());
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+        ::_exit(0);
+    ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+    ASSERT_TRUE(card.ClaimBoardForApplication(Code("ZoRa"), int32_t(child)));
+    uint32_t code = 0;
+    int32_t pid = 0;
+    ASSERT_TRUE(card.GetBoardOwner(code, pid));
+    ASSERT_EQ(pid, int32_t(child));   // the claim stands in the board
+    window.StatusTimer();
+    window.StatusTimer();
+    EXPECT_NE(uint32_t(window.deviceState().ownerSignature), Code("ZoRa"));
+    EXPECT_FALSE(window.statusText().startsWith(QStringLiteral("In use by"))) << window.statusText().toStdString();
+    // A live owner is still shown.
+    ASSERT_TRUE(card.ClaimBoardForApplication(Code("ZoRa"), int32_t(::getpid())));
+    window.StatusTimer();
+    window.StatusTimer();
+    EXPECT_EQ(window.statusText(), QStringLiteral("In use by Stavel"));
+    ASSERT_TRUE(card.ReleaseBoardForApplication(Code("ZoRa"), int32_t(::getpid())));
 }
 
 TEST_F(TwoBoardWindowTest, DefaultDeviceFlagChoosesAndComboWritesIt)
