@@ -102,6 +102,34 @@ TEST_F(SimBoardCtl, CreatesListsShowsAndRemovesBoards) {
     EXPECT_EQ(out.find("Tolvan4"), std::string::npos) << out;
 }
 
+// A claim left by a program that has ended (killed while it held the
+// board) is listed as such, not as a live owner.
+TEST_F(SimBoardCtl, ListSaysWhenTheOwnerHasEnded) {
+    std::string out = Run("list");
+    ASSERT_NE(out.find("owner free"), std::string::npos) << out;
+    ZAVSimBoardRegistry reg;
+    ASSERT_TRUE(reg.Attach(nullptr));
+    ZAVSimBoardRegistry::Entry e;
+    ASSERT_TRUE(reg.Find(0, &e));
+    std::unique_ptr<ZAVSimBoard> board = ZAVSimBoard::Attach(e.id, nullptr);
+    ASSERT_TRUE(board);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) _exit(0);
+    ASSERT_EQ(waitpid(child, nullptr, 0), child);
+    const uint32_t zora = 0x5A6F5261;  // 'ZoRa'
+    ASSERT_TRUE(board->WriteRegister(10185, zora, 0xFFFFFFFFu, 0));
+    ASSERT_TRUE(board->WriteRegister(10184, static_cast<uint32_t>(child), 0xFFFFFFFFu, 0));
+    out = Run("list");
+    EXPECT_NE(out.find("owner 'ZoRa' pid " + std::to_string(child) + " (process has ended)"), std::string::npos)
+        << out;
+    ASSERT_TRUE(board->WriteRegister(10184, static_cast<uint32_t>(getpid()), 0xFFFFFFFFu, 0));
+    out = Run("list");
+    EXPECT_NE(out.find("owner 'ZoRa' pid " + std::to_string(getpid()) + "\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("process has ended"), std::string::npos) << out;
+    ASSERT_TRUE(board->WriteRegister(10184, 0, 0xFFFFFFFFu, 0));
+}
+
 TEST_F(SimBoardCtl, RefusesBadInput) {
     int rc = 0;
     std::string out = Run("create Tolvan99", &rc);

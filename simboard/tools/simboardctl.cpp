@@ -121,7 +121,8 @@ int List() {
         int32_t pid = 0;
         std::string owner = "free";
         if (card.Open(d.boardIndex, false, BOARDTYPE_VRD, nullptr) && card.GetBoardOwner(code, pid) && pid != 0)
-            owner = CodeText(code) + " pid " + std::to_string(pid);
+            owner = CodeText(code) + " pid " + std::to_string(pid) +
+                    (CVRDWinDriverInterface::IsProcessAlive(pid) ? "" : " (process has ended)");
         std::printf("%u: %-16s id 0x%08x  serial %-8s  %u in / %u out  owner %s\n", d.boardIndex, d.name.c_str(),
                     static_cast<uint32_t>(d.deviceID), SerialText(d.serialNumber).c_str(), d.numVideoInputs,
                     d.numVideoOutputs, owner.c_str());
