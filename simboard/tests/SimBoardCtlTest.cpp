@@ -39,6 +39,13 @@ protected:
         for (const char* kind : {".event.Global_ZAVPNPAddEvent", ".event.Global_ZAVPNPRemoveEvent"})
             shm_unlink(("/" + prefix + kind).c_str());
     }
+    // Maps the board the tool lists first (null when there is none).
+    static std::unique_ptr<ZAVSimBoard> FirstBoard() {
+        ZAVSimBoardRegistry registry;
+        ZAVSimBoardRegistry::Entry entry;
+        if (!registry.Attach(nullptr) || !registry.Find(0, &entry)) return nullptr;
+        return ZAVSimBoard::Attach(entry.id, nullptr);
+    }
     // Runs the tool; answers its output and stores the exit status.
     std::string Run(const std::string& args, int* status = nullptr) {
         return zavtest::RunShell(kTool + " " + args + " 2>&1", status);
@@ -107,11 +114,7 @@ TEST_F(SimBoardCtl, CreatesListsShowsAndRemovesBoards) {
 TEST_F(SimBoardCtl, ListSaysWhenTheOwnerHasEnded) {
     std::string out = Run("list");
     ASSERT_NE(out.find("owner free"), std::string::npos) << out;
-    ZAVSimBoardRegistry reg;
-    ASSERT_TRUE(reg.Attach(nullptr));
-    ZAVSimBoardRegistry::Entry e;
-    ASSERT_TRUE(reg.Find(0, &e));
-    std::unique_ptr<ZAVSimBoard> board = ZAVSimBoard::Attach(e.id, nullptr);
+    std::unique_ptr<ZAVSimBoard> board = FirstBoard();
     ASSERT_TRUE(board);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -165,11 +168,7 @@ TEST_F(SimBoardCtl, ChoosesInputSourcesAndStepsTheClock) {
     int rc = -1;
     Run("list", &rc);
     ASSERT_EQ(rc, 0);
-    ZAVSimBoardRegistry registry;
-    ASSERT_TRUE(registry.Attach(nullptr));
-    ZAVSimBoardRegistry::Entry entry;
-    ASSERT_TRUE(registry.Find(0, &entry));
-    std::unique_ptr<ZAVSimBoard> board = ZAVSimBoard::Attach(entry.id, nullptr);
+    std::unique_ptr<ZAVSimBoard> board = FirstBoard();
     ASSERT_TRUE(board);
 
     Run("source 0 3 loopback 2", &rc);
