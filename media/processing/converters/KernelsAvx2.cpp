@@ -341,44 +341,28 @@ struct Avx2Decode2vuy<Rgba8OutLayout<A, R, G, B>, M, Stream> {
         const unsigned off = static_cast<unsigned>(reinterpret_cast<uintptr_t>(d) % 32);
         return off % 8 != 0 ? -1 : static_cast<int>((32 - off) % 32 / 8);
     }
-    static void run(void* dst, const void* src, int width) {
-        const uint8_t* s = static_cast<const uint8_t*>(src);
-        uint8_t* d = static_cast<uint8_t*>(dst);
+    // One row with the constants made: the vector steps where the row is
+    // long enough for them, the reference template for the rest.
+    __attribute__((always_inline)) static void row(const Decode2vuyConsts& c, uint8_t* d, const uint8_t* s,
+                                                   int width) {
         const int pairs = width / 2;
         int p = 0, p0 = 0;
         if constexpr (Stream) {
             p0 = streamFrom(d);
-            if (p0 < 0) return Ordinary::run(dst, src, width);
+            if (p0 < 0) return Ordinary::run(d, s, width);  // out of line: the rare row
         }
-        if (pairs >= p0 + 9) {
-            const Decode2vuyConsts c = consts();
+        if (pairs >= p0 + 9)
             p = decode2vuySteps<A, R, G, B, Stream>(c, s, d, pairs, p0);
-        }
         Decode2vuy<Rgba8OutLayout<A, R, G, B>, M>::run(d + 8 * p, s + 4 * p, 2 * (pairs - p));
     }
+    static void run(void* dst, const void* src, int width) {
+        row(consts(), static_cast<uint8_t*>(dst), static_cast<const uint8_t*>(src), width);
+    }
     static void rows(void* dst, ptrdiff_t dstRowBytes, const void* src, ptrdiff_t srcRowBytes, int width, int count) {
-        const int pairs = width / 2;
-        if (pairs < 3 + 9) {
-            for (int r = 0; r < count; ++r)
-                run(static_cast<uint8_t*>(dst) + r * dstRowBytes, static_cast<const uint8_t*>(src) + r * srcRowBytes,
-                    width);
-            return;
-        }
         const Decode2vuyConsts c = consts();
-        for (int r = 0; r < count; ++r) {
-            const uint8_t* s = static_cast<const uint8_t*>(src) + r * srcRowBytes;
-            uint8_t* d = static_cast<uint8_t*>(dst) + r * dstRowBytes;
-            int p0 = 0;
-            if constexpr (Stream) {
-                p0 = streamFrom(d);
-                if (p0 < 0) {
-                    Ordinary::run(d, s, width);
-                    continue;
-                }
-            }
-            const int p = decode2vuySteps<A, R, G, B, Stream>(c, s, d, pairs, p0);
-            Decode2vuy<Rgba8OutLayout<A, R, G, B>, M>::run(d + 8 * p, s + 4 * p, 2 * (pairs - p));
-        }
+        for (int r = 0; r < count; ++r)
+            row(c, static_cast<uint8_t*>(dst) + r * dstRowBytes, static_cast<const uint8_t*>(src) + r * srcRowBytes,
+                width);
     }
 };
 
