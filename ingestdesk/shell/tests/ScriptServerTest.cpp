@@ -830,14 +830,19 @@ void expectAnsweredDespiteCrowd(Reconnect reconnect, int seconds, double boundSe
 
 } // namespace
 
+// How long an ordinary answer may take beside the crowd. The faults both
+// tests guard were refusals (503, a closed connection, no answer), not
+// delays: answers take milliseconds on a quiet machine (0.1 s at worst
+// here), but a full sanitizer run at 8 jobs starves the server's thread and
+// took up to 3.1 s; the bound stays under curl's own 5 s limit.
+constexpr double kAnswerBoundSeconds = 4.5;
+
 // Before, past 200 connections every new one was closed at once and none of
-// the ordinary requests was answered. Answers take milliseconds on a quiet
-// machine (0.1 s at worst here); the bound is the other test's, as the fault
-// was a refusal: under a full sanitizer run at 8 jobs a few took 1-2.4 s.
+// the ordinary requests was answered.
 TEST_F(ScriptServerTest, SlowClientsCannotLockOthersOut)
 {
     ZAV_NEED_TOOLS(ZAV_PYTHON);
-    expectAnsweredDespiteCrowd(Reconnect::Paced, 30, 3.0, 0);
+    expectAnsweredDespiteCrowd(Reconnect::Paced, 30, kAnswerBoundSeconds, 0);
 }
 
 // A crowd that reconnects the moment it is cut keeps the kernel's accept
@@ -845,13 +850,12 @@ TEST_F(ScriptServerTest, SlowClientsCannotLockOthersOut)
 // ordinary client's connection, accepted but not yet read, was soon the
 // oldest request still arriving and was cut with 503 (all 50 requests here,
 // 32-38 of 50 against the program), and the requests that were read waited
-// for the accepting to end. The time bound leaves room for a loaded 2-core
-// machine: the fault was a refusal, not a delay. The crowd makes tens of
-// thousands of cuts here; the least asked for is low for a slow machine.
+// for the accepting to end. The crowd makes tens of thousands of cuts here;
+// the least asked for is low for a slow machine.
 TEST_F(ScriptServerTest, SlowClientsReconnectingAtOnceCannotLockOthersOut)
 {
     ZAV_NEED_TOOLS(ZAV_PYTHON);
-    expectAnsweredDespiteCrowd(Reconnect::AtOnce, 20, 3.0, 2000);
+    expectAnsweredDespiteCrowd(Reconnect::AtOnce, 20, kAnswerBoundSeconds, 2000);
 }
 
 // TLS 1.2 offers only forward-secret key exchange with AEAD ciphers: a
