@@ -20,7 +20,10 @@ is copied here.
 ## Switching it on
 
 The Scripting page of the preferences switches the server on and sets its port (default 8080; 0 takes any
-free port, shown on the page). It listens on 127.0.0.1 only unless `prefs/scripting_allow_other_hosts` is 1.
+free port, shown on the page). The program says where it listens, or why it cannot, on standard error:
+`Scripting server: Listening on 127.0.0.1:<port>` (`every address:<port>`, ` (TLS)` after it) or
+`Scripting server: Cannot listen on port <port>: <why>`; a script that starts the program with port 0 reads
+its port there. It listens on 127.0.0.1 only unless `prefs/scripting_allow_other_hosts` is 1.
 Commands that change something need the token of `prefs/scripting_token` (made at the first start) in the
 `@HEADER@` header; queries need none. Every request must carry a `Host` header that names this server
 (`127.0.0.1:<port>` or `localhost:<port>`), and a request with an `Origin` header is served only when that

@@ -2,6 +2,7 @@
 #include "ingestdesk/shell/script/ScriptingServerControl.h"
 
 #include "ingestdesk/shell/script/ScriptServer.h"
+#include "widgets/ZavMessageLog.h"
 
 #include <QDebug>
 
@@ -48,7 +49,9 @@ bool restartScriptingServer(ScriptHost *host, const ScriptServerSettings &settin
                                                            : QStringLiteral("127.0.0.1"))
                              .arg(server->serverPort())
                              .arg(settings.usesTls() ? QStringLiteral(" (TLS)") : QString());
-    qInfo().noquote() << "Scripting server:" << text;
+    // A record, not a debug message: it goes to standard error, where a
+    // script that asked for port 0 reads which port it got.
+    qCInfo(zavRecord).noquote() << "Scripting server:" << text;
     ScriptServerStatus::instance()->set(text, false);
     return true;
 }
