@@ -30,15 +30,13 @@ protected:
         ZAV_NEED_TOOLS("curl");
     }
 
-    // Stores the scripting preferences for a free port; the server settings
-    // the window will start with.
+    // Stores the scripting preferences for a port (by default a free one
+    // outside the ephemeral range, see portOutsideEphemeralRange); the
+    // server settings the window will start with.
     Server *enableScripting(bool enabled, int port = -1)
     {
-        if (port < 0) {
-            QTcpServer probe;
-            probe.listen(QHostAddress::LocalHost, 0);
-            port = probe.serverPort();
-        }
+        if (port < 0)
+            port = portOutsideEphemeralRange();
         QSettings settings;
         settings.setValue(QStringLiteral("prefs/scripting_enable_key"), enabled ? 1 : 0);
         settings.setValue(QLatin1String(kScriptingPortKey), QString::number(port));
@@ -49,6 +47,21 @@ protected:
         address.token = "window-token";
         client.reset(new Server(nullptr, address, false));
         return client.get();
+    }
+
+    // Switches scripting on in the preferences and lets the window start
+    // its server on the stored port; another port only when a program took
+    // the chosen one first.
+    Server *startScripting(UvoMainWindow *w)
+    {
+        Server *s = nullptr;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            s = enableScripting(true);
+            w->preferenceChanged(0, 1);
+            if (gScriptingServer || !ScriptServerStatus::instance()->text().contains(QLatin1String("in use")))
+                break;
+        }
+        return s;
     }
 
     std::unique_ptr<Server> client;  // only its address and token are used
@@ -64,9 +77,8 @@ QByteArray ok(const QByteArray &body)
 TEST_F(ScriptMainWindowTest, PreferenceChangeStartsTheServerAndCommandsReachTheWindow)
 {
     auto w = std::make_unique<UvoMainWindow>(nullptr);
-    Server *s = enableScripting(true);
-    w->preferenceChanged(0, 1);
-    ASSERT_NE(gScriptingServer, nullptr);
+    Server *s = startScripting(w.get());
+    ASSERT_NE(gScriptingServer, nullptr) << ScriptServerStatus::instance()->text().toStdString();
     EXPECT_EQ(int(gScriptingServer->serverPort()), s->port);
 
     w->resize(1280, 800);
@@ -119,9 +131,8 @@ TEST_F(ScriptMainWindowTest, PreferenceChangeStartsTheServerAndCommandsReachTheW
     int code = 0;
     runProgram(QStringLiteral("curl"), {"-s", "--max-time", "3", client->url(QStringLiteral("/app/size"))}, &code);
     EXPECT_EQ(code, 7);
-    enableScripting(true);
-    w->preferenceChanged(0, 1);
-    EXPECT_NE(gScriptingServer, nullptr);
+    startScripting(w.get());
+    EXPECT_NE(gScriptingServer, nullptr) << ScriptServerStatus::instance()->text().toStdString();
     w.reset();
     EXPECT_EQ(gScriptingServer, nullptr);
 }
@@ -134,9 +145,8 @@ TEST_F(ScriptMainWindowTest, ViewerWordsReachTheViewer)
     auto w = std::make_unique<UvoMainWindow>(nullptr);
     if (!w->viewer())
         GTEST_SKIP() << "this build has no viewer window";
-    Server *s = enableScripting(true);
-    w->preferenceChanged(0, 1);
-    ASSERT_NE(gScriptingServer, nullptr);
+    Server *s = startScripting(w.get());
+    ASSERT_NE(gScriptingServer, nullptr) << ScriptServerStatus::instance()->text().toStdString();
 
     EXPECT_EQ(curl(*s, QStringLiteral("/viewer/set_mode/capture")), ok("{\"value\": \"capture\"}"));
     EXPECT_EQ(curl(*s, QStringLiteral("/viewer/mode")), ok("{\"value\": \"capture\"}"));
@@ -162,8 +172,12 @@ TEST_F(ScriptMainWindowTest, ViewerWordsReachTheViewer)
 
 TEST_F(ScriptMainWindowTest, AnUnbindablePortLeavesTheWindowWithoutServerAndSaysWhy)
 {
+    // Outside the ephemeral range: once the occupant goes, no client's
+    // connection can take the port before the window listens on it.
     QTcpServer occupant;
-    ASSERT_TRUE(occupant.listen(QHostAddress::LocalHost, 0));
+    for (int attempt = 0; attempt < 5 && !occupant.isListening(); ++attempt)
+        occupant.listen(QHostAddress::LocalHost, quint16(portOutsideEphemeralRange()));
+    ASSERT_TRUE(occupant.isListening()) << occupant.errorString().toStdString();
     auto w = std::make_unique<UvoMainWindow>(nullptr);
     enableScripting(true, occupant.serverPort());
     w->preferenceChanged(0, 1);

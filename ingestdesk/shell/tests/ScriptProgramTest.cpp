@@ -20,7 +20,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
-#include <QTcpServer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QUrl>
@@ -46,13 +46,18 @@ public:
         server.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"});
         QElapsedTimer t;
         t.start();
-        while (server.state() != QProcess::NotRunning && !server.canReadLine() && t.elapsed() < 20000)
+        while (server.state() != QProcess::NotRunning && !server.canReadLine() && t.elapsed() < 60000)
             server.waitForReadyRead(200);
         const QByteArray line = server.readLine().trimmed();
         bool ok = false;
         const int number = line.toInt(&ok);
-        if (ok)
+        if (ok) {
             name = QStringLiteral(":%1").arg(number);
+        } else {
+            why = (server.state() == QProcess::NotRunning ? "Xvfb ended before it named its display: "
+                                                           : "Xvfb named no display within 60 s: ") +
+                  server.readAllStandardError().right(1000).toStdString();
+        }
     }
     ~Display()
     {
@@ -64,6 +69,7 @@ public:
     }
     QProcess server;
     QString name;
+    std::string why;  // when Xvfb is there and name is empty
 };
 
 class Program {
@@ -78,19 +84,17 @@ public:
                      int viewerMode = -1, bool fileSizeLimitable = false)
         : m_fileSizeLimitable(fileSizeLimitable)
     {
-        QTcpServer probe;
-        probe.listen(QHostAddress::LocalHost, 0);
-        port = probe.serverPort();
-        probe.close();
         for (const char *sub : {"config/Zav", "captures", "runtime"})
             QDir().mkpath(home.filePath(QString::fromLatin1(sub)));
         QFile::setPermissions(home.filePath(QStringLiteral("runtime")),
                               QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         QFile conf(home.filePath(QStringLiteral("config/Zav/Stavel.conf")));
         if (conf.open(QIODevice::WriteOnly))
-            conf.write(QStringLiteral("[prefs]\nscripting_enable_key=1\nscripting_port_key=%1\n"
-                                      "scripting_token=program-token\ncapture_path=%2/\n%3")
-                           .arg(port)
+            // Port 0: the program takes a free port itself and logs which
+            // (a port chosen here could be taken by another process before
+            // the program binds it).
+            conf.write(QStringLiteral("[prefs]\nscripting_enable_key=1\nscripting_port_key=0\n"
+                                      "scripting_token=program-token\ncapture_path=%1/\n%2")
                            .arg(captures(), extraPreferences)
                            .toUtf8());
         if (viewerMode >= 0) {
@@ -117,7 +121,6 @@ public:
         env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
         app.setProcessEnvironment(env);
         app.setProcessChannelMode(QProcess::MergedChannels);
-        address.port = port;
         address.token = "program-token";
     }
     ~Program()
@@ -131,6 +134,8 @@ public:
     QString path(const char *name) const { return home.filePath(QString::fromLatin1(name)); }
 
     // Starts it and waits for its server; the first reply of /app/size.
+    // Empty, with the reason in output(), when the program ended, said it
+    // cannot serve, or did not say where it listens in time.
     QByteArray start()
     {
         const QString program = QStringLiteral(ZAV_BINARY_DIR "/ingestdesk/shell/ingestdesk");
@@ -140,8 +145,14 @@ public:
         } else {
             app.start(program, QStringList());
         }
-        if (!app.waitForStarted(10000))
+        if (!app.waitForStarted(10000)) {
+            m_why = "ingestdesk did not start: " + app.errorString().toStdString();
             return QByteArray();
+        }
+        port = waitForListening(90000);
+        if (port <= 0)
+            return QByteArray();
+        address.port = port;
         const Server s(nullptr, address, false);
         QElapsedTimer t;
         t.start();
@@ -149,9 +160,13 @@ public:
         while (t.elapsed() < 90000 && app.state() == QProcess::Running) {
             size = curl(s, QStringLiteral("/app/size"));
             if (size.startsWith("HTTP/1.0 200 OK\r\n"))
-                break;
+                return size;
             spin(250);
         }
+        m_why = app.state() == QProcess::Running
+                    ? "no 200 answer to /app/size on port " + std::to_string(port) + " within 90 s; last: " +
+                          size.left(300).toStdString()
+                    : "ingestdesk ended while listening on port " + std::to_string(port);
         return size;
     }
     QByteArray get(const QString &target, bool withToken = true, const QStringList &extra = {})
@@ -199,7 +214,18 @@ public:
             spin(50);
         return t.elapsed();
     }
-    std::string output() { return app.readAll().right(3000).toStdString(); }
+    // Everything the program wrote so far (standard output and error).
+    QByteArray log()
+    {
+        m_log += app.readAll();
+        return m_log;
+    }
+    // Why start() failed (when it did) and the end of the program's log.
+    std::string output()
+    {
+        const std::string tail = log().right(3000).toStdString();
+        return m_why.empty() ? tail : m_why + "\n--- ingestdesk's log ---\n" + tail;
+    }
 
     QTemporaryDir home;
     int port = 0;
@@ -209,7 +235,43 @@ public:
     QStringList sent;
 
 private:
+    // The port of the program's "Scripting server: Listening on
+    // <address>:<port>" line; 0 (with m_why set) when it logged that it
+    // cannot listen, ended, or said nothing within the limit.
+    int waitForListening(int limitMs)
+    {
+        static const QRegularExpression listening(
+            QStringLiteral("Scripting server: Listening on [^\n]*:(\\d+)"));
+        static const QRegularExpression refused(QStringLiteral("Scripting server: Cannot listen[^\n]*"));
+        QElapsedTimer t;
+        t.start();
+        for (;;) {
+            const QString text = QString::fromLocal8Bit(log());
+            const QRegularExpressionMatch at = listening.match(text);
+            if (at.hasMatch())
+                return at.captured(1).toInt();
+            const QRegularExpressionMatch no = refused.match(text);
+            if (no.hasMatch()) {
+                m_why = "ingestdesk cannot serve: " + no.captured(0).toStdString();
+                return 0;
+            }
+            if (app.state() == QProcess::NotRunning) {
+                m_why = "ingestdesk ended (exit code " + std::to_string(app.exitCode()) +
+                        ") before its scripting server listened";
+                return 0;
+            }
+            if (t.elapsed() >= limitMs) {
+                m_why = "waited " + std::to_string(limitMs / 1000) +
+                        " s for ingestdesk's line \"Scripting server: Listening on ...\"";
+                return 0;
+            }
+            app.waitForReadyRead(200);
+        }
+    }
+
     bool m_fileSizeLimitable = false;
+    QByteArray m_log;
+    std::string m_why;
 };
 
 // A path as a command argument: "?" for "/", sent as %3F.
@@ -387,6 +449,7 @@ TEST_F(ScriptProgramTest, EveryCommandDoesWhatItAnswers)
     ASSERT_TRUE(makeMovie(a, 12, QStringLiteral("1280x720"), QStringLiteral("01:00:00:00")));
     ASSERT_TRUE(makeMovie(b, 20, QStringLiteral("1280x720")));
     Display display;
+    ASSERT_FALSE(display.name.isEmpty()) << display.why;
     Program p(QStringLiteral("stop_on_capture_dropped_frame=0\n"), display.name, 1);
     ASSERT_TRUE(p.start().startsWith("HTTP/1.0 200 OK\r\n")) << p.output();
     auto range = [&](const char *key) { return p.value(QStringLiteral("/viewer/range")).toMap().value(QLatin1String(key)).toLongLong(); };
@@ -632,7 +695,7 @@ TEST_F(ScriptProgramTest, EveryCommandDoesWhatItAnswers)
     EXPECT_EQ(p.get(QStringLiteral("/app/quit")), ok(value("null"))) << p.output();
     p.waitForEnd(30000);
     ASSERT_EQ(p.app.state(), QProcess::NotRunning);
-    const QByteArray log = p.app.readAll();
+    const QByteArray log = p.log();
     EXPECT_TRUE(log.contains("==COMMAND== log/line/one\\n==COMMAND== forged")) << log.right(3000).toStdString();
     EXPECT_FALSE(log.contains("\n==COMMAND== forged"));
 }

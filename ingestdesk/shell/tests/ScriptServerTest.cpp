@@ -400,9 +400,11 @@ TEST_F(ScriptServerTest, RequestsWaitForABusyProgramOnlySoLong)
 TEST_F(ScriptServerTest, TogglingUnderTrafficLeavesNothingBehind)
 {
     FakeHost host;
+    // Started again on the same port: one outside the ephemeral range, so
+    // that no client's connection takes it while the server is stopped.
     ScriptServerSettings settings = Server::defaults();
-    ASSERT_TRUE(restartScriptingServer(&host, settings));
-    settings.port = gScriptingServer->serverPort();
+    settings.port = portOutsideEphemeralRange();
+    ASSERT_TRUE(restartScriptingServer(&host, settings)) << ScriptServerStatus::instance()->text().toStdString();
     QProcess client;
     client.start(QStringLiteral("bash"),
                  {"-c", QStringLiteral("for i in $(seq 400); do curl -s -m 2 -o /dev/null "

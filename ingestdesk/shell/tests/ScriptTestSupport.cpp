@@ -9,10 +9,13 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QMessageBox>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -147,6 +150,33 @@ QString Server::url(const QString &path) const
         .arg(settings.usesTls() ? QStringLiteral("https") : QStringLiteral("http"))
         .arg(port)
         .arg(path);
+}
+
+int portOutsideEphemeralRange()
+{
+    int low = 32768, high = 60999;  // the kernel's default
+    QFile range(QStringLiteral("/proc/sys/net/ipv4/ip_local_port_range"));
+    if (range.open(QIODevice::ReadOnly)) {
+        const QList<QByteArray> fields = range.readAll().simplified().split(' ');
+        if (fields.size() == 2) {
+            low = fields[0].toInt();
+            high = fields[1].toInt();
+        }
+    }
+    // Above the ports that well-known services take, and below or above
+    // the ephemeral range.
+    const int floor = 10000;
+    const int below = qMax(0, low - floor), above = qMax(0, 65535 - high);
+    if (below + above == 0)
+        return 0;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        const int pick = int(QRandomGenerator::global()->bounded(below + above));
+        const int port = pick < below ? floor + pick : high + 1 + (pick - below);
+        QTcpServer probe;
+        if (probe.listen(QHostAddress::LocalHost, quint16(port)))
+            return port;
+    }
+    return 0;
 }
 
 QByteArray curl(const Server &s, const QString &path, bool withToken, const QStringList &extra, int *exitCode)

@@ -149,6 +149,14 @@ struct Server {
     int port = 0;
 };
 
+// A loopback port that is free now and lies outside the kernel's range for
+// the local ports of outgoing connections and port-0 listeners
+// (ip_local_port_range): between this call and the test's own bind only a
+// program that asks for this very port can take it, never a client's
+// connection. For tests that must use a given port again (not 0); they
+// try another when the start still says the port is in use.
+int portOutsideEphemeralRange();
+
 // curl -s -i against the server; the whole reply (status line, headers,
 // body) as received, with the token header unless told otherwise.
 QByteArray curl(const Server &s, const QString &path, bool withToken = true, const QStringList &extra = {},
