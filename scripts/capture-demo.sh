@@ -36,8 +36,9 @@ export ZAV_USER_DATA_DIR="$work/user" ZAV_COMMON_DATA_DIR="$work/common"
 export ZAV_SIMBOARD_PREFIX="zavdemo.$$." ZAV_SHM_PREFIX="zavdemo$$" ZAV_SIMBOARD_FLASH_DIR="$work/flash"
 mkdir -p "$XDG_CONFIG_HOME/Zav" "$XDG_RUNTIME_DIR" "$work/captures" "$work/flash"
 chmod 700 "$XDG_RUNTIME_DIR"
-port="$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')"
 token="$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
+# Port 0: the program takes a free port itself and logs which (a port chosen
+# here could be taken by another process before the program binds it).
 # Nobody watches this capture: a frame the machine cannot keep up with is
 # counted, not a reason to stop. The bin is saved to its own file on quit
 # instead of asking where.
@@ -45,7 +46,7 @@ echo "[]" > "$work/session.uvbin"
 cat > "$XDG_CONFIG_HOME/Zav/Stavel.conf" <<CONF
 [prefs]
 scripting_enable_key=1
-scripting_port_key=$port
+scripting_port_key=0
 scripting_token=$token
 capture_path=$work/captures/
 stop_on_capture_dropped_frame=0
@@ -98,10 +99,10 @@ if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
 else
   headless=0
 fi
-"$program" >"$log" 2>&1 &
+# The line that names the port is one of the program's records: shown
+# whatever logging rules the caller's environment sets.
+QT_LOGGING_RULES="${QT_LOGGING_RULES:+$QT_LOGGING_RULES;}zav.record.info=true" "$program" >"$log" 2>&1 &
 pid=$!
-
-base="http://127.0.0.1:$port"
 call() {  # call PATH: prints the body, fails on an error status
   local out status
   out="$(curl -s --max-time 30 -H "X-Zav-Token: $token" -w '\n%{http_code}' "$base$1")" || true
@@ -115,6 +116,19 @@ call() {  # call PATH: prints the body, fails on an error status
 }
 
 say "starting ingestdesk (log: $log)"
+# Until the program says where it listens, or why it cannot.
+port=""
+for _ in $(seq 480); do
+  port="$(sed -n 's/^Scripting server: Listening on .*:\([0-9][0-9]*\).*$/\1/p' "$log" | head -1)"
+  [[ -n "$port" ]] && break
+  if grep -q '^Scripting server: Cannot listen' "$log"; then
+    fail "ingestdesk cannot serve: $(grep -m1 '^Scripting server: Cannot listen' "$log")"
+  fi
+  kill -0 "$pid" 2>/dev/null || { tail -20 "$log" >&2; fail "ingestdesk ended before its scripting server listened"; }
+  sleep 0.25
+done
+[[ -n "$port" ]] || { tail -20 "$log" >&2; fail "ingestdesk did not say where its scripting server listens within 120 s"; }
+base="http://127.0.0.1:$port"
 up=0
 for _ in $(seq 240); do
   if curl -s --max-time 2 -o /dev/null "$base/app/size"; then up=1; break; fi
