@@ -130,6 +130,10 @@ void SpanTimecode(MovTrackRecord* tc, const MovTrackRecord* stamped)
     tc->timeToSample[0].duration = static_cast<uint32_t>(stamped->tkhdDuration);
 }
 
+// The sound description's 'wave' atom: its header (8), 'frma' (12), 'enda'
+// (10) and the terminating atom (8).
+constexpr uint32_t kWaveAtomBytes = 8 + 12 + 10 + 8;
+
 // Field count and detail from the framework's field mode (1 lower field
 // first, 2 upper field first): detail 6 and 1 say which field is shown
 // first the same way to every reader (9 and 14 are read both ways).
@@ -1100,7 +1104,8 @@ bool RynFileMov::WriteSampleDescription(MovTrackRecord* t)
             b.u32(t->bytesPerSample);
         }
         if (t->endianness != 0) {
-            b.u32(12 + 12 + 10 + 8);
+            // Readers that trust the size find 'enda' only when it is exact.
+            b.u32(kWaveAtomBytes);
             b.u32(mov::Code("wave"));
             b.u32(12);
             b.u32(mov::Code("frma"));
