@@ -45,7 +45,7 @@ public:
     static constexpr int kModifyThreads = 3;
     // Frames read, decoded and converted ahead of the board (the output
     // ring): about one second of the output's frames, ZAV_PLAYOUT_BUFFER_FRAMES
-    // when set, never fewer than the Part's ten nor more than kMaxPoolFrames.
+    // when set, never fewer than kMinPoolFrames nor more than kMaxPoolFrames.
     static constexpr unsigned kMinPoolFrames = 10;
     static constexpr unsigned kMaxPoolFrames = 600;
     static unsigned PoolFramesFor(double framesPerSecond);
