@@ -84,14 +84,14 @@ TEST_F(SimBoardCtl, CreatesListsShowsAndRemovesBoards) {
     int rc = -1;
     std::string out = Run("list", &rc);
     EXPECT_EQ(rc, 0);
-    EXPECT_NE(out.find("0: Tolvan4- 0"), std::string::npos) << out;
+    EXPECT_NE(out.find("0: Tolvan4 - 0 "), std::string::npos) << out;
     EXPECT_NE(out.find("serial CTL1"), std::string::npos) << out;
     EXPECT_NE(out.find("owner free"), std::string::npos) << out;
 
     out = Run("create Velmar44 serial=NEW-2", &rc);
     EXPECT_EQ(rc, 0) << out;
     out = Run("list");
-    EXPECT_NE(out.find("1: Velmar44- 1"), std::string::npos) << out;
+    EXPECT_NE(out.find("1: Velmar44 - 1 "), std::string::npos) << out;
     EXPECT_NE(out.find("serial NEW-2"), std::string::npos) << out;
 
     out = Run("regs 0 50 1", &rc);
@@ -105,7 +105,7 @@ TEST_F(SimBoardCtl, CreatesListsShowsAndRemovesBoards) {
     out = Run("remove 0", &rc);
     EXPECT_EQ(rc, 0);
     out = Run("list");
-    EXPECT_NE(out.find("0: Velmar44- 0"), std::string::npos) << out;
+    EXPECT_NE(out.find("0: Velmar44 - 0 "), std::string::npos) << out;
     EXPECT_EQ(out.find("Tolvan4"), std::string::npos) << out;
 }
 

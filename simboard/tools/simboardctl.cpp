@@ -123,7 +123,9 @@ int List() {
         if (card.Open(d.boardIndex, false, BOARDTYPE_VRD, nullptr) && card.GetBoardOwner(code, pid) && pid != 0)
             owner = CodeText(code) + " pid " + std::to_string(pid) +
                     (CVRDWinDriverInterface::IsProcessAlive(pid) ? "" : " (process has ended)");
-        std::printf("%u: %-16s id 0x%08x  serial %-8s  %u in / %u out  owner %s\n", d.boardIndex, d.name.c_str(),
+        // Named as every program shows the board ("Tolvan4 - 0").
+        std::printf("%u: %-17s id 0x%08x  serial %-8s  %u in / %u out  owner %s\n", d.boardIndex,
+                    CVRDDeviceScanner::DisplayName(d.name).c_str(),
                     static_cast<uint32_t>(d.deviceID), SerialText(d.serialNumber).c_str(), d.numVideoInputs,
                     d.numVideoOutputs, owner.c_str());
     }
