@@ -60,6 +60,33 @@ bool ZAVSimBoardConfig::Resolve(const std::string& token, ZAVSimBoardModel* mode
   return r(token, model, error);
 }
 
+std::string ZAVSimBoardConfig::Printable(const std::string& text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  auto escape = [&](unsigned char c) {
+    out += "\\x";
+    out += kHex[c >> 4];
+    out += kHex[c & 0xF];
+  };
+  for (size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    const bool c1 = c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                    static_cast<unsigned char>(text[i + 1]) <= 0x9F;
+    if (c1) {
+      escape(c);
+      escape(static_cast<unsigned char>(text[++i]));
+    } else if (c < 0x20 || c == 0x7F) {
+      escape(c);
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 bool ZAVSimBoardConfig::ValidSerial(const std::string& s) {
   if (s.empty() || s.size() > 8) return false;
   for (char c : s) {
@@ -121,7 +148,7 @@ bool ZAVSimBoardConfig::Parse(const std::string& textIn, std::vector<ZAVSimBoard
         }
         pci = value;
       } else {
-        if (error) *error = "entry " + std::to_string(lineNo) + ": unknown setting '" + key + "'";
+        if (error) *error = "entry " + std::to_string(lineNo) + ": unknown setting '" + Printable(key) + "'";
         return false;
       }
     }
@@ -156,7 +183,7 @@ bool ZAVSimBoardConfig::Load(std::vector<ZAVSimBoardModel>* boards, std::string*
   if (env && *env) {
     if (IsFile(env)) {
       if (!ReadFile(env, &text)) {
-        if (error) *error = std::string("cannot read ") + env;
+        if (error) *error = "cannot read " + Printable(env);
         return false;
       }
       from = env;
@@ -171,7 +198,7 @@ bool ZAVSimBoardConfig::Load(std::vector<ZAVSimBoardModel>* boards, std::string*
     std::string path = dir.empty() ? "" : dir + "/Zav/simboard.conf";
     if (!path.empty() && IsFile(path)) {
       if (!ReadFile(path, &text)) {
-        if (error) *error = "cannot read " + path;
+        if (error) *error = "cannot read " + Printable(path);
         return false;
       }
       from = path;
@@ -184,7 +211,7 @@ bool ZAVSimBoardConfig::Load(std::vector<ZAVSimBoardModel>* boards, std::string*
   if (source) *source = from;
   std::string why;
   if (!Parse(text, boards, &why)) {
-    if (error) *error = from + ": " + why;
+    if (error) *error = Printable(from) + ": " + why;
     return false;
   }
   return true;

@@ -31,4 +31,8 @@ public:
   // The configuration in force (environment, file or default).
   static bool Load(std::vector<ZAVSimBoardModel>* boards, std::string* error, std::string* source = nullptr);
   static bool ValidSerial(const std::string& serial);
+  // Configuration text as a message may quote it: control bytes (C0, DEL and
+  // the UTF-8 forms of C1) and the backslash written as \xHH and \\, so a
+  // word from a file can never drive the terminal that shows the message.
+  static std::string Printable(const std::string& text);
 };

@@ -68,7 +68,7 @@ bool VRDSimBoardModelFor(const std::string& word, ZAVSimBoardModel* model, std::
             if (Fold(DeviceIDToString(id, false)) == folded || Fold(DeviceIDToString(id, true)) == folded)
                 return VRDSimBoardModelForID(id, model);
     }
-    if (error) *error = "unknown board model '" + word + "'";
+    if (error) *error = "unknown board model '" + ZAVSimBoardConfig::Printable(word) + "'";
     return false;
 }
 

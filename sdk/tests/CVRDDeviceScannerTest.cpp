@@ -7,6 +7,7 @@
 #include "sdk/src/VRDDeviceFeatures.h"
 #include "sdk/src/VRDSimBoardModels.h"
 #include "sdk/tests/SimBoardFixture.h"
+#include "simboard/ZAVSimBoardConfig.h"
 #include "simboard/ZAVSimBoardRegistry.h"
 
 using sdktest::SimBoards;
@@ -135,4 +136,39 @@ TEST(DeviceDisplayName, SetsTheBoardIndexOffByADash) {
     VRDDeviceInfo info;
     info.name = DeviceIDToString(DEVICE_ID_TOLVAN3G, false) + "- " + std::to_string(0);
     EXPECT_EQ(CVRDDeviceScanner::DisplayName(info.name), DeviceIDToString(DEVICE_ID_TOLVAN3G, false) + " - 0");
+}
+
+// Board configurations are outside text: random ones (model words, settings,
+// separators, comments and every byte value, control bytes among them) are
+// parsed or refused, never crash, and a refusal quotes nothing raw: every
+// byte of its message is printable (or text of UTF-8 beyond the controls).
+TEST(SimBoardConfigFuzz, RandomConfigurationsAreParsedOrRefusedWithPrintableMessages) {
+    VRDInstallSimBoardModels();
+    const char* const pieces[] = {"Tolvan4", "Velmar88", "0x10518400", "none", " ", "\t", "\n", ";", "#", "=",
+                                  "serial", "count", "pci", "DB07", "12", "\x1b[2J", "\x07", "\x7f", "\xc2\x9b",
+                                  "\xc3\xa9", "\\", "'", "\r"};
+    uint32_t seed = 20240611;
+    auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+    for (int round = 0; round < 4000; ++round) {
+        std::string text;
+        const int n = int(next() % 12);
+        for (int i = 0; i < n; ++i) {
+            if (next() % 5 == 0)
+                text.push_back(static_cast<char>(next() >> 24));
+            else
+                text += pieces[(next() >> 8) % (sizeof pieces / sizeof pieces[0])];
+        }
+        std::vector<ZAVSimBoardModel> boards;
+        std::string error;
+        if (ZAVSimBoardConfig::Parse(text, &boards, &error)) continue;
+        ASSERT_FALSE(error.empty()) << ZAVSimBoardConfig::Printable(text);
+        for (size_t i = 0; i < error.size(); ++i) {
+            const unsigned char b = static_cast<unsigned char>(error[i]);
+            const bool c1 = b == 0xc2 && i + 1 < error.size() && static_cast<unsigned char>(error[i + 1]) <= 0x9f &&
+                            static_cast<unsigned char>(error[i + 1]) >= 0x80;
+            ASSERT_TRUE(b >= 0x20 && b != 0x7f && !c1)
+                << "raw byte " << int(b) << " in: " << ZAVSimBoardConfig::Printable(error) << " for "
+                << ZAVSimBoardConfig::Printable(text);
+        }
+    }
 }

@@ -80,6 +80,42 @@ TEST_F(SimBoardCtl, MalformedConfigurationIsReportedWithItsReason) {
     EXPECT_EQ(rc, 0) << out;
 }
 
+// A configuration is outside text: a model word or a setting with control
+// bytes in it (an escape sequence that would clear the screen, a bell, a C1
+// control in UTF-8) is quoted escaped, never sent raw to the terminal.
+TEST_F(SimBoardCtl, ControlBytesOfAConfigurationArePrintedEscaped) {
+    const struct {
+        const char *config, *shown;
+    } cases[] = {
+        {"Tol\x1b[2Jvan4", "unknown board model 'Tol\\x1b[2Jvan4'"},
+        {"Tolvan4 se\x1b]0 owned\x07rial=A1", "unknown setting 'se\\x1b]0'"},
+        {"Tolvan4 \x1b]0\x07\x7f=1", "unknown setting '\\x1b]0\\x07\\x7f'"},
+        {"Tolvan4 x\xc2\x9b" "2J=1", "unknown setting 'x\\xc2\\x9b2J'"},
+        {"Tolvan4 a\\b=1", "unknown setting 'a\\\\b'"},
+        {"Tolvan4 caf\xc3\xa9=1", "unknown setting 'caf\xc3\xa9'"},  // text stays text
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.config);
+        setenv("ZAV_SIMBOARD_CONFIG", c.config, 1);
+        for (const char* command : {"list", "create Tolvan4"}) {
+            int rc = 0;
+            const std::string out = Run(command, &rc);
+            EXPECT_NE(rc, 0) << out;
+            EXPECT_NE(out.find(c.shown), std::string::npos) << out;
+            for (size_t i = 0; i < out.size(); ++i) {
+                const unsigned char b = static_cast<unsigned char>(out[i]);
+                EXPECT_TRUE((b >= 0x20 && b != 0x7f && b != 0xc2) || b == '\n' ||
+                            (b == 0xc2 && i + 1 < out.size() && static_cast<unsigned char>(out[i + 1]) > 0x9f))
+                    << "raw byte " << int(b) << " at " << i;
+            }
+        }
+    }
+    // The text of a create command is configuration too.
+    setenv("ZAV_SIMBOARD_CONFIG", "Tolvan4", 1);
+    const std::string out = Run("create 'none # \x1b[2J'");
+    EXPECT_NE(out.find("'none # \\x1b[2J' names no board"), std::string::npos) << out;
+}
+
 TEST_F(SimBoardCtl, CreatesListsShowsAndRemovesBoards) {
     int rc = -1;
     std::string out = Run("list", &rc);

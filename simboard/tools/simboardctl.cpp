@@ -145,7 +145,8 @@ int Create(int argc, char** argv) {
     // "none" (or only comments) names no board: nothing would be made, and a
     // script that asked for a board must not carry on as if it had one.
     if (boards.empty()) {
-        std::fprintf(stderr, "simboardctl: '%s' names no board: nothing created\n", text.c_str());
+        std::fprintf(stderr, "simboardctl: '%s' names no board: nothing created\n",
+                     ZAVSimBoardConfig::Printable(text).c_str());
         return 1;
     }
     ZAVSimBoardRegistry registry;
