@@ -37,15 +37,19 @@ struct Rig {
         device = plugin.DeviceId(0);
         return !device.empty();
     }
-    // Registers the three callbacks of `source` (state first, video last, as
-    // a host does) and waits until the source has told its first state: from
-    // then on it looks at its ring.
-    bool Listen(const std::string& source, CaptureSink& sink, uint32_t channel) {
+    // Registers the callbacks of `source` (state first, video last, as a
+    // host does; a host may want only the pictures or only the sound) and
+    // waits until the source has told its first state: from then on it looks
+    // at its ring.
+    enum Wants { kVideoAndAudio, kVideoOnly, kAudioOnly };
+    bool Listen(const std::string& source, CaptureSink& sink, uint32_t channel, Wants wants = kVideoAndAudio) {
         sink.board = &env.Board();
         sink.channel = channel;
         plugin.WCP_RegisterSourceChangedCallback(device.c_str(), source.c_str(), &CaptureSink::OnState, &sink);
-        plugin.WCP_RegisterAudioDataArrivedCallback(device.c_str(), source.c_str(), &CaptureSink::OnAudio, &sink);
-        plugin.WCP_RegisterVideoDataArrivedCallback(device.c_str(), source.c_str(), &CaptureSink::OnVideo, &sink);
+        if (wants != kVideoOnly)
+            plugin.WCP_RegisterAudioDataArrivedCallback(device.c_str(), source.c_str(), &CaptureSink::OnAudio, &sink);
+        if (wants != kAudioOnly)
+            plugin.WCP_RegisterVideoDataArrivedCallback(device.c_str(), source.c_str(), &CaptureSink::OnVideo, &sink);
         return sink.WaitFor([&] { return !sink.states.empty(); });
     }
     ~Rig() {
@@ -122,6 +126,41 @@ TEST(WCSourceLive, ALateHostGetsEveryWaitingFrameAtOnce) {
         EXPECT_NEAR(static_cast<double>(sink.videoStamps[i]), i * 1e6 * 1001 / 60000, 1.0) << i;
     }
     EXPECT_EQ(sink.counters.back(), CurrentFrameTick(board, 0)) << "nothing left waiting";
+}
+
+// A host that registers only the pictures gets every live frame, in order
+// and stamped at the board's frame times, and hears the source's state; one
+// that registers only the sound gets its blocks. Before, the source waited
+// for both callbacks and gave either host nothing at all.
+TEST(WCSourceLive, AVideoOnlyOrAudioOnlyHostIsServed) {
+    CaptureSink pictures, sound;  // outlive the plug-in's threads
+    Rig rig("Tolvan4");
+    ASSERT_TRUE(rig.Start(kFormat720p5994, {0, 1}));
+    ZAVSimBoard& board = rig.env.Board();
+    ASSERT_TRUE(rig.Listen("SDI In 1", pictures, 0, Rig::kVideoOnly));
+    ASSERT_TRUE(rig.Listen("SDI In 2", sound, 1, Rig::kAudioOnly));
+    // One clock drives both inputs: 30 frames of 800.8 samples at 48 kHz
+    // make 15 blocks of 1600 for the second source.
+    for (int i = 0; i < 30; ++i) ASSERT_TRUE(StepOne(board, pictures, 0));
+    EXPECT_TRUE(StaysAt(pictures, 30));
+    ASSERT_TRUE(sound.WaitFor([&] { return sound.audioStamps.size() >= 14; })) << sound.audioStamps.size();
+    {
+        std::lock_guard<std::mutex> lock(pictures.mutex);
+        ASSERT_EQ(pictures.counters.size(), 30u);
+        for (size_t i = 1; i < pictures.counters.size(); ++i) {
+            ASSERT_EQ(pictures.counters[i], pictures.counters[i - 1] + 1) << i;
+            EXPECT_NEAR(static_cast<double>(pictures.videoStamps[i]), i * 1e6 * 1001 / 60000, 1.0) << i;
+        }
+        EXPECT_EQ(pictures.counters.back(), CurrentFrameTick(board, 0));
+        EXPECT_EQ(pictures.states, std::vector<uint32_t>{kStateSaving});
+        EXPECT_TRUE(pictures.audioStamps.empty());
+    }
+    std::lock_guard<std::mutex> lock(sound.mutex);
+    EXPECT_TRUE(sound.counters.empty());
+    EXPECT_EQ(sound.states, std::vector<uint32_t>{kStateSaving});
+    for (size_t k = 0; k < sound.audioStamps.size(); ++k)
+        EXPECT_NEAR(static_cast<double>(sound.audioStamps[k]), k * 1600 * 1e6 / 48000, 1.0) << k;
+    EXPECT_EQ(sound.audio.size(), sound.audioStamps.size() * 1470 * 2);
 }
 
 TEST(WCSourceLive, FramesLostToAFullRingShowInTheStampsAndTheAudioKeepsTime) {

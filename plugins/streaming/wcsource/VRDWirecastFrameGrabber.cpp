@@ -305,7 +305,9 @@ bool VRDWirecastFrameGrabber::ThreadLoop() {
     bool skipStale = false;
     while (!m_stopRequest && !StopRequested()) {
         uint32_t state = lastReported;
-        if (!m_started || !m_audio.IsSet() || !m_video.IsSet()) {
+        // A host may listen to the pictures only, or to the sound only: the
+        // source runs as soon as either is wanted.
+        if (!m_started || (!m_audio.IsSet() && !m_video.IsSet())) {
             listening = false;
             ZAVTime::Sleep(10);
             continue;
