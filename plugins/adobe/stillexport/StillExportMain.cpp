@@ -147,9 +147,14 @@ void DoStart(StillExportGlobals* g, int16_t* result, bool showDialog)
     r->theRect = PIRect16{0, 0, int16_t(rows), int16_t(columns)};
     r->loPlane = 0;
     r->hiPlane = int16_t(r->planes - 1);
+    // A host without the procedure that hands over the image cannot export
+    // at all: the box says which host is needed, and the host hears the
+    // export failed (and why) rather than that it went well.
     if (!r->advanceState) {
         ShowMissingHostWarning();
         ZeroRequest(r);
+        Refuse(r, result, "The still was not sent: this host cannot hand over the image (it offers no "
+                          "advance-state procedure).");
         return;
     }
     // The host's own failure (a cancel included) is the host's to show.

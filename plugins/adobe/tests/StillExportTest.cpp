@@ -184,10 +184,18 @@ TEST_F(NoBoard, NoDeviceIsSaidAndTallImagesAreRefused)
 TEST_F(NoBoard, SelectorsResultsAndHandles)
 {
     const Image im = MakeImage(kPIModeRGB, 3, 8, 16, 16);
+    // A host without the advance-state procedure hears that nothing was
+    // sent, and why, beside the module's own box (before, it heard success).
     host_->provideAdvance = false;
-    setenv("ZAV_DIALOG_SCRIPT", "click 5003", 1);
-    EXPECT_EQ(host_->Export(im, false), 0);
-    EXPECT_NE(Log().find("requires Adobe Photoshop\xC2\xAE 3.0 or later"), std::string::npos) << Log();
+    for (const bool settingsEntry : {false, true}) {
+        setenv("ZAV_DIALOG_SCRIPT", "click 5003", 1);
+        EXPECT_EQ(host_->Export(im, settingsEntry), kPIErrReportString) << settingsEntry;
+        EXPECT_EQ(host_->ErrorText(), "The still was not sent: this host cannot hand over the image (it offers "
+                                      "no advance-state procedure).");
+        EXPECT_NE(Log().find("requires Adobe Photoshop\xC2\xAE 3.0 or later"), std::string::npos) << Log();
+        EXPECT_EQ(host_->record.theRect.bottom, 0) << "no data asked";
+        std::ofstream truncate(log_, std::ios::trunc);
+    }
     host_->provideAdvance = true;
     EXPECT_EQ(host_->Call(kPIExportSelectorContinue, false), kPIUserCanceledErr);
     EXPECT_EQ(host_->Call(99, false), 0);
