@@ -63,7 +63,7 @@ an error) is closed as Escape closes it, since no one is there to answer it, and
 | 405 | a method other than GET and HEAD (`Allow: GET, HEAD`); HEAD of a command that changes something (`Allow: GET`) |
 | 408 | the request did not arrive whole within @TIMEOUT@ s (@BUSY@ s while the server is crowded) |
 | 409 | the program's state does not allow the command (no viewer, no clip, a capture running, ...), or the command could not finish |
-| 413, 431 | a request body over 64 KiB, a request head over 16 KiB |
+| 413, 431 | a request body over 64 KiB, a request head (request line, headers and the blank line) over 16 KiB |
 | 415 | a file that is not a clip this program reads |
 | 500 | the program did not take a change it accepted |
 | 501, 505 | a request body with a transfer encoding; an HTTP version other than 1.0 and 1.1 |

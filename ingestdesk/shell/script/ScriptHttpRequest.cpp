@@ -79,17 +79,18 @@ ScriptHttpRequest::State ScriptHttpRequest::feed(const char *data, qsizetype siz
             m_state = State::Complete;
         return m_state;
     }
+    // The head (request line, headers and the blank line that ends them)
+    // is at most maxHeadBytes: only that many bytes are looked at, so the
+    // answer is the same however the bytes arrive, whole or one at a time.
     const int searchFrom = m_buffer.size() - 3;
-    const qsizetype room = m_limits.maxHeadBytes + 4 - m_buffer.size();
+    const qsizetype room = m_limits.maxHeadBytes - m_buffer.size();
     m_buffer.append(data, int(qMin(size, room)));
     const int end = headEnd(m_buffer, searchFrom);
     if (end < 0) {
-        if (m_buffer.size() > m_limits.maxHeadBytes)
+        if (m_buffer.size() >= m_limits.maxHeadBytes)
             return fail(431, QStringLiteral("the request head is larger than %1 bytes").arg(m_limits.maxHeadBytes));
         return m_state;
     }
-    if (end > m_limits.maxHeadBytes + 2)
-        return fail(431, QStringLiteral("the request head is larger than %1 bytes").arg(m_limits.maxHeadBytes));
     const qsizetype bodyBytesHere = m_buffer.size() - end;
     const qsizetype unbuffered = size > room ? size - room : 0;
     const QByteArray head = m_buffer.left(end);

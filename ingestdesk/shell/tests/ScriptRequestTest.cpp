@@ -122,6 +122,45 @@ TEST(ScriptRequestTest, BytesArriveInAnyPieces)
     }
 }
 
+// One head limit whatever the pieces: a head (request line, headers and
+// the blank line) of 16,384 bytes is read, one of 16,385 or 16,386 is
+// refused 431, fed whole, in pieces of every size and byte by byte. Before,
+// a 16,386-byte head was taken whole and refused when its last byte came
+// alone.
+TEST(ScriptRequestTest, TheHeadLimitIsTheSameWhateverThePieces)
+{
+    const QByteArray start = "GET /app/size HTTP/1.1\r\nHost: 127.0.0.1:8080\r\nX-Pad: ";
+    for (const QByteArray &lineEnd : {QByteArray("\r\n"), QByteArray("\n")}) {
+        // With a body after the head as well, arriving in the same pieces.
+        for (const bool body : {false, true}) {
+            const QByteArray length = body ? "Content-Length: 3" + lineEnd : QByteArray();
+            for (const int total : {16384, 16385, 16386}) {
+                const int pad = total - start.size() - length.size() - 2 * lineEnd.size();
+                const QByteArray head = start + QByteArray(pad, 'a') + lineEnd + length + lineEnd;
+                ASSERT_EQ(head.size(), total);
+                const QByteArray bytes = head + (body ? "xyz" : "");
+                for (const int step : {int(bytes.size()), 16383, 8192, 4096, 1000, 7, 2, 1}) {
+                    SCOPED_TRACE(QStringLiteral("%1-byte head in pieces of %2, line ends of %3, %4")
+                                     .arg(total)
+                                     .arg(step)
+                                     .arg(lineEnd.size())
+                                     .arg(body ? QStringLiteral("a body") : QStringLiteral("no body"))
+                                     .toStdString());
+                    ScriptHttpRequest r;
+                    for (int i = 0; i < bytes.size() && r.state() == State::Incomplete; i += step)
+                        r.feed(bytes.constData() + i, qMin(step, bytes.size() - i));
+                    if (total <= 16384) {
+                        EXPECT_EQ(int(r.state()), int(State::Complete));
+                    } else {
+                        EXPECT_EQ(int(r.state()), int(State::Failed));
+                        EXPECT_EQ(r.errorStatus(), 431);
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST(ScriptRequestTest, PathsSplitByTheRequestRule)
 {
     struct Case {
@@ -279,13 +318,17 @@ TEST(ScriptRequestTest, SurvivesRandomlyDamagedRequests)
         "GET /bin/add_files/a%3Fb<=>c HTTP/1.0\r\nContent-Length: 4\r\nOrigin: http://x\r\n\r\nbody",
         "HEAD /viewer/load_file/..%3Fa%2F%2e%2e%00x HTTP/1.1\r\nHost: a\r\nHost: b\r\n\r\n",
         "POST /app/size HTTP/1.1\n\n",
+        // A head at the limit (512 here), and one byte over it.
+        "GET /app/size HTTP/1.1\r\nX: " + QByteArray(512 - 31, 'a') + "\r\n\r\n",
+        "GET /app/size HTTP/1.1\r\nX: " + QByteArray(513 - 31, 'a') + "\r\n\r\n",
     };
+    const int seedCount = int(sizeof(seeds) / sizeof(seeds[0]));
     std::mt19937 rng(4242);
     ScriptHttpRequest::Limits limits;
     limits.maxHeadBytes = 512;
     limits.maxBodyBytes = 64;
     for (int round = 0; round < 20000; ++round) {
-        QByteArray bytes = seeds[round % 4];
+        QByteArray bytes = seeds[round % seedCount];
         const int edits = 1 + int(rng() % 6);
         for (int e = 0; e < edits; ++e) {
             const int pos = int(rng() % uint32_t(bytes.size() + 1));
@@ -315,6 +358,11 @@ TEST(ScriptRequestTest, SurvivesRandomlyDamagedRequests)
             r.feed(bytes.constData() + at, n);
             at += n;
         }
+        // However the bytes came, the answer is the one for them whole.
+        ScriptHttpRequest whole(limits);
+        whole.feed(bytes.constData(), at);
+        ASSERT_EQ(int(whole.state()), int(r.state()));
+        ASSERT_EQ(whole.errorStatus(), r.errorStatus());
         if (r.state() == State::Failed) {
             ASSERT_GE(r.errorStatus(), 400);
             ASSERT_LT(r.errorStatus(), 600);
