@@ -268,7 +268,9 @@ int RynClip::OpenForRead()
         m_io[slot] = new RynIoFile;
         m_io[slot]->Set(&captionFile);
         m_io[slot]->Open();
-        m_parser[slot] = OpenParserForFile(captions, &captionFile, nullptr, m_io[slot]);
+        // The clip's description goes with it: an SCC has no rate of its own,
+        // and its labels count frames at the clip's rate, as the clip asks.
+        m_parser[slot] = OpenParserForFile(captions, &captionFile, &m_media, m_io[slot]);
         if (m_parser[slot])
             m_flags |= kCaptions;
     }
@@ -641,17 +643,39 @@ int RynClip::ReadAncillary(RynData* anc)
             result = m_parser[slot]->Read(anc);
         } else {
             // Side files are timed by time code: the clip's frame is found
-            // at the clip's start time code plus its index.
+            // at the clip's start time code plus its index. Each answers
+            // only its own part (the SCC the pairs, the MCC the packet), so
+            // the object starts empty for each.
             const int64_t index = anc->Get64(2);
             anc->SetType64(2, index + m_media.Get64(10));
+            anc->SetType64(8, kNoCaptionPairs);
+            anc->SetType64(10, 0);
             result = m_parser[slot]->Read(anc);
             anc->SetType64(2, index);
         }
         read = true;
-        break;
+        // A source with nothing for this frame lets the next one answer: a
+        // capture keeps its SCC and MCC side by side, and one of them may
+        // hold what the other lacks.
+        if (result == 0 && HoldsCaptions(anc))
+            break;
     }
     anc->SetType64(7, read && result == 0 ? 1 : 0);
     return result;
+}
+
+bool RynClip::HoldsCaptions(RynData* anc)
+{
+    if (anc->Get64(10) > 0)
+        return true;
+    // A pair holds captions when a byte is neither 0 nor the odd-parity null.
+    const uint32_t pairs = static_cast<uint32_t>(anc->Get64(8));
+    for (int shift = 0; shift < 32; shift += 8) {
+        const uint32_t byte = (pairs >> shift) & 0xFF;
+        if (byte != 0 && byte != 0x80)
+            return true;
+    }
+    return false;
 }
 
 int RynClip::Write(RynData* data)

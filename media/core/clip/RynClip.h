@@ -90,6 +90,10 @@ private:
     int ReadVideo(RynData* image);
     int ReadAudio(RynData* block);
     int ReadAncillary(RynData* anc);
+    // Whether a caption read left a packet or a pair that carries captions.
+    static bool HoldsCaptions(RynData* anc);
+    // The two CEA-608 null pairs (odd parity): a frame without captions.
+    static constexpr int64_t kNoCaptionPairs = 0x80808080;
     int WriteVideo(RynData* image);
     int WriteAudio(RynData* block);
     int WriteAncillary(RynData* anc);

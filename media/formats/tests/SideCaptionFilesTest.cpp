@@ -166,3 +166,116 @@ TEST(SideCaptionFiles, OtherToolsFilesShowAtTheMoviesFrames)
 }
 
 } // namespace
+
+namespace {
+
+// Writes "movie.scc" with two lines, at 10:00:01:00 and 10:00:02:10 ("sep"
+// before the frames), and, with a third argument, "movie.mcc" (rate line
+// 25) with caption packets at 10:00:01:10 to :12; prints each packet's bytes.
+const char kRateWriter[] = R"(import sys
+out, sep = sys.argv[1], sys.argv[2]
+with open(out + '/movie.scc', 'wb') as f:
+    f.write(('Scenarist_SCC V1.0\r\n\r\n10:00:01%s00\t9420 9420 c8c9 942f 942f\r\n\r\n'
+             '10:00:02%s10\t94ae 9452 97a1\r\n\r\n' % (sep, sep)).encode())
+if len(sys.argv) > 3:
+    def cdp(seq):
+        p = [0x96, 0x69, 0, 0x5F, 0x43, seq >> 8, seq & 255, 0x72, 0xE0 | 2, 0xFC, 0x94, 0x20 + seq, 0xFD, 0x80, 0x80]
+        p += [0x74, seq >> 8, seq & 255]
+        p[2] = len(p) + 1
+        p.append((256 - sum(p) % 256) % 256)
+        return p
+    rows = []
+    for n in (10, 11, 12):
+        p = cdp(n)
+        body = 'T%02X' % len(p) + ''.join('%02X' % v for v in p) + '%02X' % ((0x61 + 0x01 + len(p) + sum(p)) % 256)
+        rows.append('10:00:01:%02d\t%s' % (n, body))
+        print(n, ''.join('%02x' % v for v in p))
+    head = ('File Format=MacCaption_MCC V1.0\n\n//\n\nUUID=0A1B2C3D-0000-4000-8000-000000000000\n'
+            'Creation Program=Other Tool 2.1\nCreation Date=Thursday, December 17, 2026\n'
+            'Creation Time=10:00:00\nTime Code Rate=25\n\n')
+    with open(out + '/movie.mcc', 'wb') as f:
+        f.write((head + '\n'.join(rows) + '\n').encode())
+)";
+
+struct RateCase {
+    const char* name;
+    const char* movie;   // ffmpeg's picture options
+    const char* rate;
+    const char* timecode;
+    int perSecond;       // frames a second of time code
+    int perLabelFrame;   // frames a label's frame counts: SCC labels count pairs above 30
+    bool mcc;
+};
+
+// An SCC beside a movie at 25, 50, 59.94 or 29.97 frames a second: its
+// labels are that clip's time codes, so each pair shows at the frame its
+// label names. Beside the SD clip an MCC also holds captions for frames the
+// SCC has none for, and those frames show the MCC's packets.
+TEST(SideCaptionFiles, SccLabelsAreTheClipsTimeCodesAtItsRate)
+{
+    ZAV_NEED_TOOLS("ffmpeg");
+    InstallMovieFileFactories();
+    InstallCaptionFileFactories();
+    const RateCase cases[] = {
+        {"625i50 with MCC", "size=720x576 -c:v dvvideo -pix_fmt yuv420p", "25", "10:00:00:00", 25, 1, true},
+        {"50", "size=64x48 -c:v rawvideo -pix_fmt uyvy422 -tag:v 2vuy", "50", "10:00:00:00", 50, 2, false},
+        {"59.94", "size=64x48 -c:v rawvideo -pix_fmt uyvy422 -tag:v 2vuy", "60000/1001", "10:00:00;00", 60, 2, false},
+        {"29.97", "size=64x48 -c:v rawvideo -pix_fmt uyvy422 -tag:v 2vuy", "30000/1001", "10:00:00;00", 30, 1, false},
+    };
+    for (const RateCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fmttest::TempFolder tmp;
+        const std::string program = tmp.path + "/writer.py";
+        fmttest::WriteAll(program, kRateWriter);
+        const bool drop = std::string(c.timecode).find(';') != std::string::npos;
+        int status = 0;
+        const std::string listing = zavtest::RunShell(std::string(ZAV_PYTHON) + " '" + program + "' '" + tmp.path +
+                                                          "' '" + (drop ? ";" : ":") + "'" + (c.mcc ? " mcc" : "") +
+                                                          " 2>&1",
+                                                      &status);
+        ASSERT_EQ(status, 0) << listing;
+        std::map<int64_t, std::string> packets;
+        {
+            char text[256];
+            int frame = 0, used = 0;
+            for (const char* p = listing.c_str(); sscanf(p, "%d %255s%n", &frame, text, &used) == 2; p += used)
+                packets[c.perSecond + frame] = text;
+        }
+        ASSERT_EQ(packets.size(), c.mcc ? 3u : 0u);
+        const int frames = 3 * c.perSecond;
+        const std::string movie = tmp.path + "/movie.mov";
+        const std::string made = zavtest::RunShell(std::string("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=rate=") +
+                                                       c.rate + ":" + c.movie + " -frames:v " +
+                                                       std::to_string(frames) + " -timecode '" + c.timecode + "' '" +
+                                                       movie + "' 2>&1",
+                                                   &status);
+        ASSERT_EQ(status, 0) << made;
+
+        // Each line's words from the frame its label names, one a frame.
+        std::map<int64_t, uint32_t> words;
+        const uint16_t first[5] = {0x9420, 0x9420, 0xc8c9, 0x942f, 0x942f}, second[3] = {0x94ae, 0x9452, 0x97a1};
+        for (int i = 0; i < 5; ++i)
+            words[c.perSecond + i] = uint32_t(first[i] >> 8) | uint32_t(first[i] & 0xFF) << 8;
+        for (int i = 0; i < 3; ++i)
+            words[2 * c.perSecond + 10 * c.perLabelFrame + i] = uint32_t(second[i] >> 8) | uint32_t(second[i] & 0xFF) << 8;
+
+        RynClip clip;
+        RynDataFile f = fmttest::FileData(movie, false, true);
+        clip.Set(&f);
+        ASSERT_EQ(clip.Open(), 0);
+        RynDataMedia m;
+        clip.Query(&m);
+        ASSERT_EQ(m.Get64(5), frames);
+        for (int64_t n = 0; n < frames; ++n) {
+            const Shown s = CaptionAt(clip, n);
+            EXPECT_EQ(s.status, 0) << n;
+            const auto w = words.find(n);
+            EXPECT_EQ(s.pairs & 0xFFFF, w == words.end() ? 0x8080u : w->second) << n;
+            const auto p = packets.find(n);
+            EXPECT_EQ(s.packet, p == packets.end() ? "" : p->second) << n;
+        }
+        clip.Close();
+    }
+}
+
+} // namespace
