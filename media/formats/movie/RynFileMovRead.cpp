@@ -542,6 +542,14 @@ bool RynFileMov::ReadSoundEntry(MovTrackRecord* t, uint64_t entryEnd, int depth)
         if (t->sdVersion == 1 && (!ReadU32(&t->samplesPerPacket) || !ReadU32(&t->bytesPerPacket) ||
                                   !ReadU32(&t->bytesPerFrame) || !ReadU32(&t->bytesPerSample)))
             return false;
+        // 'twos' and 'sowt' name integer PCM of any width: the width is the
+        // description's sample size (24 and 32 bits from other writers; the
+        // codes for those widths never appear in a file).
+        if ((t->dataFormat == mov::Code("twos") || t->dataFormat == mov::Code("sowt")) &&
+            (t->sampleSizeBits == 24 || t->sampleSizeBits == 32)) {
+            RynFourcc code;
+            t->dataFormat = code.SetAudio(t->sampleSizeBits / 8, t->dataFormat == mov::Code("twos") ? 1 : 0, 0);
+        }
     }
     if (static_cast<uint64_t>(Tell()) + 8 <= entryEnd && !ParseAtom(depth + 1, t, mov::Code("stsd")))
         return false;

@@ -347,3 +347,67 @@ TEST(RynFileMovFfmpeg, FramesReadStraightFromTheDiskEqualThoseReadThroughTheCach
 }
 
 } // namespace
+
+namespace {
+
+// GStreamer's qtmux writes 24- and 32-bit PCM as 'sowt' or 'twos' with the
+// width in the sound description's sample size: every sample reads as
+// ffmpeg reads it, and the audio format has the width of the samples.
+TEST(RynFileMovFfmpeg, QtmuxPcmWidthFromTheSampleSize)
+{
+    ZAV_NEED_TOOLS("gst-launch-1.0", "ffmpeg", "ffprobe");
+    const struct {
+        const char* gst;     // GStreamer's sample format
+        const char* raw;     // ffmpeg's raw format of the stored samples
+        int bytes;
+        bool bigEndian;
+        uint32_t code;
+    } cases[] = {
+        {"S24LE", "s24le", 3, false, RynFourcc::Code("42ni")}, {"S32LE", "s32le", 4, false, RynFourcc::Code("23ni")},
+        {"S24BE", "s24be", 3, true, RynFourcc::Code("in24")},  {"S32BE", "s32be", 4, true, RynFourcc::Code("in32")},
+        {"S16LE", "s16le", 2, false, RynFourcc::Code("sowt")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.gst);
+        fmttest::TempFolder tmp;
+        const std::string path = tmp.path + "/qtmux.mov";
+        int st = 0;
+        const std::string made = zavtest::RunShell(
+            std::string("gst-launch-1.0 -q videotestsrc num-buffers=10 ! "
+                        "video/x-raw,format=UYVY,width=64,height=48,framerate=25/1 ! mux. "
+                        "audiotestsrc num-buffers=10 samplesperbuffer=1920 wave=saw ! audio/x-raw,format=") +
+                c.gst + ",rate=48000,channels=2 ! mux. qtmux name=mux ! filesink location='" + path + "' 2>&1",
+            &st);
+        ASSERT_EQ(st, 0) << made;
+        EXPECT_EQ(Probe(path, "a:0", "stream=codec_name"), std::string("pcm_") + c.raw);
+
+        movtest::Reader r(path);
+        ASSERT_EQ(r.open, 0);
+        RynDataMedia m = r.Media();
+        ASSERT_EQ(m.Get64(5), 10);
+        const ZAVAudioBase format = m.GetAudioBase(7);
+        EXPECT_EQ(format.GetChannels(), 2);
+        EXPECT_EQ(format.GetBytesPerSample(), c.bytes);
+        EXPECT_EQ(format.GetBigEndian() != 0, c.bigEndian);
+        EXPECT_EQ(m.GetUInt(4), c.code);
+        EXPECT_EQ(m.Get64(17), 19200);
+
+        zavtest::RunShell("ffmpeg -v error -y -i '" + path + "' -map 0:a -c copy -f " + c.raw + " '" + tmp.path +
+                              "/a.raw' 2>&1",
+                          &st);
+        ASSERT_EQ(st, 0);
+        const std::string theirs = ReadAll(tmp.path + "/a.raw");
+        ASSERT_EQ(theirs.size(), size_t(19200) * 2 * c.bytes);
+        std::string interleaved;
+        for (int64_t f = 0; f < 10; ++f) {
+            const std::string block = r.Block(f);
+            ASSERT_EQ(block.size(), size_t(1920) * 2 * c.bytes) << block;
+            const size_t n = block.size() / 2;
+            for (size_t i = 0; i < n; i += c.bytes)
+                interleaved += block.substr(i, c.bytes) + block.substr(n + i, c.bytes);
+        }
+        EXPECT_TRUE(interleaved == theirs);
+    }
+}
+
+} // namespace

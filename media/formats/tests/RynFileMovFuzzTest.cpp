@@ -142,6 +142,19 @@ TEST(RynFileMovFuzz, MutatedMoviesNeverFaultHangOrAllocateHugely)
             seeds.push_back(fmttest::ReadAll(path));
         }
     }
+    {
+        // GStreamer's 24-bit 'sowt' (the width in the sample size only).
+        ZAV_NEED_TOOLS("gst-launch-1.0");
+        const std::string path = tmp.path + "/qtmux.mov";
+        int st = 0;
+        zavtest::RunShell("gst-launch-1.0 -q videotestsrc num-buffers=3 ! video/x-raw,format=UYVY,width=16,height=16,"
+                          "framerate=25/1 ! mux. audiotestsrc num-buffers=3 samplesperbuffer=1920 ! "
+                          "audio/x-raw,format=S24LE,rate=48000,channels=2 ! mux. qtmux name=mux ! filesink location='" +
+                              path + "' 2>&1",
+                          &st);
+        ASSERT_EQ(st, 0) << "GStreamer could not make the seed movie";
+        seeds.push_back(fmttest::ReadAll(path));
+    }
 #ifdef MOV_FUZZ_HOOKS
     __sanitizer_install_malloc_and_free_hooks(OnMalloc, OnFree);
 #endif
