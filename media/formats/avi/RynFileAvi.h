@@ -69,6 +69,10 @@ private:
     bool ParseOldIndex(uint64_t size);
     void BuildOpenDmlIndex(AviStream* stream, std::vector<AviIndexEntry>* index, bool audio);
     void BuildOldIndex();
+    // Where idx1 offsets count from: the "movi" list-type code or the file's start (0).
+    uint64_t OldIndexBase();
+    // Whether a chunk whose id is `rawId` (as idx1 holds it) begins at `at`.
+    bool ChunkIdAt(uint64_t at, uint32_t rawId);
     void ScanMovi();
     void DescribeVideo();
     void DescribeAudio();

@@ -425,11 +425,38 @@ void RynFileAvi::ScanMovi()
     }
 }
 
+uint64_t RynFileAvi::OldIndexBase()
+{
+    // Most writers count idx1 offsets from the "movi" list-type code, some
+    // (GStreamer's muxer among them) from the file's start. The first data
+    // chunk's id, looked for at both places, tells which; where neither or
+    // both hold it, the common base stands.
+    AviFileState& st = *m_state;
+    const uint64_t movi = st.moviPosition;
+    for (const AviFileState::OldIndexEntry& e : st.idx1) {
+        if (!IsVideoChunk(e.chunkId) && !IsAudioChunk(e.chunkId))
+            continue;
+        if (!ChunkIdAt(movi + e.offset, e.chunkId) && ChunkIdAt(e.offset, e.chunkId))
+            return 0;
+        break;
+    }
+    return movi;
+}
+
+bool RynFileAvi::ChunkIdAt(uint64_t at, uint32_t rawId)
+{
+    uint8_t b[4];
+    if (at > m_fileSize || m_fileSize - at < 8 || Seek(true, at) != 0 || !ReadBytes(b, 4, 0))
+        return false;
+    return Get32(b) == rawId;
+}
+
 void RynFileAvi::BuildOldIndex()
 {
     AviFileState& st = *m_state;
     const bool fillVideo = st.videoIndex.empty() && m_videoStream;
     const bool fillAudio = st.audioIndex.empty() && m_audioStream;
+    const uint64_t base = OldIndexBase();
     uint64_t frame = 0, audioBytes = 0;
     for (const AviFileState::OldIndexEntry& e : st.idx1) {
         // Read unswapped: the first character is the lowest byte.
@@ -438,7 +465,7 @@ void RynFileAvi::BuildOldIndex()
         const bool audio = IsAudioChunk(e.chunkId);
         // With several streams of a kind, only the chosen stream's chunks.
         const int stream = StreamNumber(code);
-        const uint64_t position = st.moviPosition + e.offset + 8;
+        const uint64_t position = base + e.offset + 8;
         if (video && fillVideo && (stream < 0 || stream == m_videoSlot)) {
             st.videoIndex.push_back({position, e.size, frame++});
         } else if (audio && fillAudio && (stream < 0 || stream == m_audioSlot)) {
@@ -549,6 +576,14 @@ int RynFileAvi::OpenRead()
         BuildOldIndex();
     if (st.videoIndex.empty() && st.audioIndex.empty())
         ScanMovi();
+    // An empty video chunk repeats the picture before it (ffmpeg keeps the
+    // frame rate that way): it reads the last chunk that has bytes.
+    for (size_t i = 1; i < st.videoIndex.size(); ++i) {
+        if (st.videoIndex[i].size == 0) {
+            st.videoIndex[i].position = st.videoIndex[i - 1].position;
+            st.videoIndex[i].size = st.videoIndex[i - 1].size;
+        }
+    }
     if (m_videoStream)
         DescribeVideo();
     if (m_audioStream)

@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <cstring>
 #include <random>
+#include <sstream>
 
 namespace {
 
@@ -677,6 +678,20 @@ TEST_F(Avi, RandomlyMutatedFilesNeverFault)
        "'aevalsrc=sin(440*2*PI*t):s=48000:d=0.4' -c:v rawvideo -pix_fmt bgra -c:a pcm_s24le '" +
        theirs + "' 2>&1");
     MutateAndRead(ReadAll(theirs), Path("mutated2.avi"), 12, 400);
+    // Empty video chunks (ffmpeg's stream copy of a source that skips frames).
+    const std::string gaps = Path("gaps.nut"), copied = Path("gaps.avi");
+    Sh("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=32x16:rate=25 -frames:v 6 "
+       "-vf \"select='not(eq(n\\,2))'\" -fps_mode passthrough -enc_time_base 1:25 -c:v rawvideo -pix_fmt uyvy422 '" +
+       gaps + "' 2>&1");
+    Sh("ffmpeg -nostdin -v error -y -i '" + gaps + "' -c copy -r 25 '" + copied + "' 2>&1");
+    MutateAndRead(ReadAll(copied), Path("mutated3.avi"), 14, 300);
+    // idx1 offsets from the file's start (GStreamer's avimux).
+    ZAV_NEED_TOOLS("gst-launch-1.0");
+    const std::string avimux = Path("avimux.avi");
+    Sh("gst-launch-1.0 -q videotestsrc num-buffers=4 ! video/x-raw,format=UYVY,width=32,height=16,framerate=25/1 ! "
+       "mux. audiotestsrc num-buffers=4 samplesperbuffer=1920 ! audio/x-raw,format=S16LE,rate=48000,channels=2 ! mux. "
+       "avimux name=mux ! filesink location='" + avimux + "' 2>&1");
+    MutateAndRead(ReadAll(avimux), Path("mutated4.avi"), 15, 300);
 }
 
 } // namespace
@@ -839,6 +854,79 @@ TEST_F(Avi, ReadsFfmpegsOpenDmlFileFrameExact)
         RynDataVideoImage image;
         EXPECT_TRUE(r.Frame(n, expected.size(), &image) == expected) << n;
         EXPECT_EQ(image.Get64(7), 0);
+    }
+}
+
+} // namespace
+
+namespace {
+
+// ffmpeg's decode of one stream as raw bytes.
+std::string FfmpegDecode(const std::string& path, const char* map, const char* format)
+{
+    return Sh("ffmpeg -nostdin -v error -i '" + path + "' -map " + map + " -fps_mode passthrough -f " + format +
+              " - 2>/dev/null");
+}
+
+// GStreamer's avimux counts idx1 offsets from the file's start, not from
+// the "movi" list: every picture and every sample still reads as ffmpeg
+// decodes them.
+TEST_F(Avi, ReadsGstreamersAvimuxFileFrameExact)
+{
+    ZAV_NEED_TOOLS("gst-launch-1.0", "ffmpeg");
+    const std::string path = Path("avimux.avi");
+    const int frames = 8;
+    Sh("gst-launch-1.0 -q videotestsrc num-buffers=8 pattern=ball ! "
+       "video/x-raw,format=UYVY,width=64,height=48,framerate=25/1 ! mux. "
+       "audiotestsrc num-buffers=8 samplesperbuffer=1920 wave=saw ! audio/x-raw,format=S16LE,rate=48000,channels=2 ! mux. "
+       "avimux name=mux ! filesink location='" + path + "' 2>&1");
+    const std::string v = FfmpegDecode(path, "0:v", "rawvideo"), a = FfmpegDecode(path, "0:a", "s16le");
+    const size_t frameBytes = 64 * 2 * 48;
+    ASSERT_EQ(v.size(), frameBytes * frames);
+    ASSERT_EQ(a.size(), size_t(1920) * 4 * frames);
+
+    AviReader r(path);
+    ASSERT_EQ(r.open, 0);
+    RynDataMedia m = r.Media();
+    EXPECT_EQ(m.Get64(5), frames);
+    EXPECT_EQ(m.Get64(2), RynFourcc::Code("UYVY"));
+    for (int n = 0; n < frames; ++n)
+        EXPECT_TRUE(r.Frame(n, frameBytes) == v.substr(n * frameBytes, frameBytes)) << n;
+    std::string read;
+    for (int n = 0; n < frames; ++n)
+        read += r.Audio(n);
+    EXPECT_TRUE(read == a) << read.size() << " bytes";
+}
+
+// ffmpeg's stream copy keeps the frame rate of a source that skips frames
+// with empty video chunks: each reads as the picture before it (the last
+// one ffmpeg decodes at or before its time), never as a black or green one.
+TEST_F(Avi, EmptyChunkRepeatsThePictureBeforeIt)
+{
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
+    const std::string source = Path("gaps.nut"), path = Path("gaps.avi");
+    Sh("ffmpeg -nostdin -v error -y -f lavfi -i testsrc=size=64x48:rate=25 -frames:v 10 "
+       "-vf \"select='not(eq(n\\,3)+eq(n\\,4)+eq(n\\,7))'\" -fps_mode passthrough -enc_time_base 1:25 "
+       "-c:v rawvideo -pix_fmt uyvy422 '" + source + "' 2>&1");
+    Sh("ffmpeg -nostdin -v error -y -i '" + source + "' -c copy -r 25 '" + path + "' 2>&1");
+    // ffmpeg decodes the ten pictures the file holds, each at its time.
+    const std::string v = FfmpegDecode(path, "0:v", "rawvideo");
+    const size_t frameBytes = 64 * 2 * 48;
+    ASSERT_EQ(v.size(), frameBytes * 10);
+    std::vector<int> times;
+    std::istringstream listed(Sh("ffprobe -v error -select_streams v -show_entries frame=pts -of csv=p=0 '" + path + "'"));
+    for (int t = 0; listed >> t;)
+        times.push_back(t);
+    ASSERT_EQ(times, (std::vector<int>{0, 1, 2, 5, 6, 8, 9, 10, 11, 12}));
+
+    AviReader r(path);
+    ASSERT_EQ(r.open, 0);
+    ASSERT_EQ(r.Media().Get64(5), 13);
+    size_t shown = 0;
+    for (int n = 0; n < 13; ++n) {
+        while (shown + 1 < times.size() && times[shown + 1] <= n)
+            ++shown;
+        EXPECT_TRUE(r.Frame(n, frameBytes) == v.substr(shown * frameBytes, frameBytes)) << n;
     }
 }
 
