@@ -25,10 +25,14 @@ struct RynFileLibTiff::State {
     uint32_t height = 0;
     uint32_t lineBytes = 0;
     bool bottomUp = false;
-    // 8-bit RGB with one unassociated alpha, in strips or tiles, stored in
-    // either upright row order: its samples are handed on as stored
-    // (libtiff's RGBA reader would multiply the colours by the alpha).
+    // RGB with one unassociated alpha, 8 or 16 bits, interleaved or in
+    // planes, in strips or tiles, stored in either upright row order: its
+    // samples are handed on as stored (libtiff's RGBA reader would multiply
+    // the colours by the alpha), 16-bit ones cut to 8 as that reader does.
     bool storedSamples = false;
+    uint32_t bytesPerSample = 1;
+    // 1 for interleaved samples, 4 for one plane per sample.
+    uint32_t planes = 1;
     // The tile size of such a file in tiles (0 for strips).
     uint32_t tileWidth = 0;
     uint32_t tileLength = 0;
@@ -194,30 +198,38 @@ int RynFileLibTiff::OpenRead()
     m_state->bottomUp = orientation == 3 || orientation == 4 || orientation == 7 || orientation == 8;
     m_state->storedSamples = false;
     m_state->tileWidth = m_state->tileLength = 0;
-    uint16_t photometric = 0, bits = 0, samples = 0, planar = PLANARCONFIG_CONTIG, extraCount = 0;
+    uint16_t photometric = 0, bits = 0, samples = 0, planar = PLANARCONFIG_CONTIG, extraCount = 0,
+             format = SAMPLEFORMAT_UINT;
     uint16_t* extra = nullptr;
     TIFF* t = m_state->handle;
     if (TIFFGetField(t, TIFFTAG_PHOTOMETRIC, &photometric) && photometric == PHOTOMETRIC_RGB &&
-        TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits) && bits == 8 &&
+        TIFFGetFieldDefaulted(t, TIFFTAG_BITSPERSAMPLE, &bits) && (bits == 8 || bits == 16) &&
+        TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLEFORMAT, &format) && format == SAMPLEFORMAT_UINT &&
         TIFFGetFieldDefaulted(t, TIFFTAG_SAMPLESPERPIXEL, &samples) && samples == 4 &&
-        TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar) && planar == PLANARCONFIG_CONTIG &&
+        TIFFGetFieldDefaulted(t, TIFFTAG_PLANARCONFIG, &planar) &&
+        (planar == PLANARCONFIG_CONTIG || planar == PLANARCONFIG_SEPARATE) &&
         TIFFGetField(t, TIFFTAG_EXTRASAMPLES, &extraCount, &extra) && extraCount == 1 && extra &&
         extra[0] == EXTRASAMPLE_UNASSALPHA &&
         (orientation == 0 || orientation == ORIENTATION_TOPLEFT || orientation == ORIENTATION_BOTLEFT)) {
+        const uint32_t bytes = bits / 8;
+        const uint32_t planes = planar == PLANARCONFIG_CONTIG ? 1 : 4;
+        // The bytes of one pixel within a plane.
+        const uint64_t pixelBytes = static_cast<uint64_t>(4 / planes) * bytes;
         if (!TIFFIsTiled(t)) {
-            m_state->storedSamples = TIFFScanlineSize64(t) == static_cast<tmsize_t>(width) * 4;
+            m_state->storedSamples = static_cast<uint64_t>(TIFFScanlineSize64(t)) == width * pixelBytes;
         } else {
-            // Tiles of whole 4-byte pixels, no larger than an image buffer.
+            // Tiles of whole pixels, no larger than an image buffer.
             uint32_t tw = 0, tl = 0;
             if (TIFFGetField(t, TIFFTAG_TILEWIDTH, &tw) && TIFFGetField(t, TIFFTAG_TILELENGTH, &tl) && tw > 0 &&
-                tl > 0 && static_cast<int64_t>(tw) * tl * 4 <= RynDataVideoImage::kMaxPixelBytes &&
-                TIFFTileRowSize64(t) == static_cast<uint64_t>(tw) * 4 &&
-                TIFFTileSize64(t) == static_cast<uint64_t>(tw) * tl * 4) {
+                tl > 0 && static_cast<int64_t>(tw) * tl * 4 * bytes <= RynDataVideoImage::kMaxPixelBytes &&
+                TIFFTileRowSize64(t) == tw * pixelBytes && TIFFTileSize64(t) == static_cast<uint64_t>(tl) * tw * pixelBytes) {
                 m_state->storedSamples = true;
                 m_state->tileWidth = tw;
                 m_state->tileLength = tl;
             }
         }
+        m_state->bytesPerSample = bytes;
+        m_state->planes = planes;
     }
 
     m_media.SetType64(13, width);
@@ -341,14 +353,8 @@ int RynFileLibTiff::Read(RynData* data)
     if (m_state->storedSamples) {
         // Rows in file order, which is the order the orientation names.
         uint8_t* out = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address));
-        if (m_state->tileWidth != 0) {
-            if (!ReadStoredTiles(out))
-                return 3;
-        } else {
-            for (uint32_t row = 0; row < m_state->height; ++row)
-                if (TIFFReadScanline(m_state->handle, out + static_cast<uint64_t>(row) * m_state->lineBytes, row, 0) < 0)
-                    return 3;
-        }
+        if (!(m_state->tileWidth != 0 ? ReadStoredTiles(out) : ReadStoredStrips(out)))
+            return 3;
     } else if (!TIFFReadRGBAImageOriented(m_state->handle, m_state->width, m_state->height,
                                    reinterpret_cast<uint32_t*>(static_cast<uintptr_t>(address)), orientation, 1))
         return 3;
@@ -367,22 +373,66 @@ int RynFileLibTiff::Read(RynData* data)
     return 0;
 }
 
+void RynFileLibTiff::PutStoredSamples(const uint8_t* in, uint8_t* out, uint32_t pixels, uint32_t plane) const
+{
+    // Interleaved: four samples a pixel; in planes: this plane's one.
+    const uint32_t perPixel = m_state->planes == 1 ? 4 : 1;
+    const uint32_t first = m_state->planes == 1 ? 0 : plane;
+    for (uint32_t x = 0; x < pixels; ++x) {
+        for (uint32_t s = 0; s < perPixel; ++s) {
+            const size_t i = static_cast<size_t>(x) * perPixel + s;
+            uint8_t value = in[i];
+            if (m_state->bytesPerSample == 2) {
+                // Host order (the library swaps); rounded to 8 bits as its RGBA reader does.
+                uint16_t wide = 0;
+                memcpy(&wide, in + 2 * i, 2);
+                value = static_cast<uint8_t>((wide + 128u) / 257u);
+            }
+            out[static_cast<size_t>(x) * 4 + first + s] = value;
+        }
+    }
+}
+
+bool RynFileLibTiff::ReadStoredStrips(uint8_t* out)
+{
+    TIFF* t = m_state->handle;
+    const bool direct = m_state->planes == 1 && m_state->bytesPerSample == 1;
+    std::vector<uint8_t> line(direct ? 0 : static_cast<size_t>(TIFFScanlineSize64(t)));
+    // Plane by plane, each one's rows in order: the library decodes a
+    // strip once when its rows come one after another.
+    for (uint32_t plane = 0; plane < m_state->planes; ++plane) {
+        for (uint32_t row = 0; row < m_state->height; ++row) {
+            uint8_t* to = out + static_cast<uint64_t>(row) * m_state->lineBytes;
+            if (TIFFReadScanline(t, direct ? to : line.data(), row, static_cast<uint16_t>(plane)) < 0)
+                return false;
+            if (!direct)
+                PutStoredSamples(line.data(), to, m_state->width, plane);
+        }
+    }
+    return true;
+}
+
 bool RynFileLibTiff::ReadStoredTiles(uint8_t* out)
 {
     // Each tile's rows go to their place in the raster; the tiles at the
     // right and bottom edges are cut to the image.
     TIFF* t = m_state->handle;
     const uint32_t tw = m_state->tileWidth, tl = m_state->tileLength;
-    std::vector<uint8_t> tile(static_cast<size_t>(tw) * tl * 4);
-    for (uint32_t y = 0; y < m_state->height; y += tl) {
-        for (uint32_t x = 0; x < m_state->width; x += tw) {
-            if (TIFFReadEncodedTile(t, TIFFComputeTile(t, x, y, 0, 0), tile.data(),
-                                    static_cast<tmsize_t>(tile.size())) < 0)
-                return false;
-            const uint32_t rows = std::min(tl, m_state->height - y), columns = std::min(tw, m_state->width - x);
-            for (uint32_t r = 0; r < rows; ++r)
-                memcpy(out + (static_cast<uint64_t>(y) + r) * m_state->lineBytes + static_cast<uint64_t>(x) * 4,
-                       tile.data() + static_cast<size_t>(r) * tw * 4, static_cast<size_t>(columns) * 4);
+    std::vector<uint8_t> tile(static_cast<size_t>(TIFFTileSize64(t)));
+    const size_t tileRow = static_cast<size_t>(TIFFTileRowSize64(t));
+    for (uint32_t plane = 0; plane < m_state->planes; ++plane) {
+        for (uint32_t y = 0; y < m_state->height; y += tl) {
+            for (uint32_t x = 0; x < m_state->width; x += tw) {
+                if (TIFFReadEncodedTile(t, TIFFComputeTile(t, x, y, 0, static_cast<uint16_t>(plane)), tile.data(),
+                                        static_cast<tmsize_t>(tile.size())) < 0)
+                    return false;
+                const uint32_t rows = std::min(tl, m_state->height - y), columns = std::min(tw, m_state->width - x);
+                for (uint32_t r = 0; r < rows; ++r)
+                    PutStoredSamples(tile.data() + r * tileRow,
+                                     out + (static_cast<uint64_t>(y) + r) * m_state->lineBytes +
+                                         static_cast<uint64_t>(x) * 4,
+                                     columns, plane);
+            }
         }
     }
     return true;

@@ -38,9 +38,13 @@ private:
     // Where the file ends now, writes included.
     uint64_t FileEnd();
     void CloseHandle();
-    // Reads the stored samples of a tiled file into the raster; false when a
-    // tile cannot be read.
+    // Read the stored samples of a file in strips or tiles into the 8-bit
+    // RGBA raster; false when a strip or tile cannot be read.
+    bool ReadStoredStrips(uint8_t* out);
     bool ReadStoredTiles(uint8_t* out);
+    // Puts `pixels` pixels of stored samples (all four, or one plane's) into
+    // a raster row.
+    void PutStoredSamples(const uint8_t* in, uint8_t* out, uint32_t pixels, uint32_t plane) const;
 
     State* m_state;
 };

@@ -3,7 +3,8 @@
 // ImageMagick and their stored samples in tifffile; we read what PIL,
 // tifffile, ImageMagick and tiffcp write (8 and 16 bits, RGB and RGBA, strips
 // and deflate tiles, LZW, deflate and PackBits, four orientations) to the
-// expected raster.
+// expected raster, and unassociated alpha in planes and in 16-bit samples
+// from ImageMagick and oiiotool as ImageMagick decodes it.
 #include "StillTestSupport.h"
 #include "media/core/RynFourcc.h"
 #include "media/core/RynPath.h"
@@ -199,6 +200,50 @@ for name, flag, raster in cases:
             ASSERT_EQ(uint8_t(got[i]), uint8_t(expected[i])) << "pixel " << i / 4 << " sample " << i % 4;
     }
     EXPECT_EQ(count, 14);
+}
+
+// Unassociated alpha in planes of 8 bits and in 16-bit samples, planes or
+// not, as ImageMagick and oiiotool write it: the colours read as stored (16
+// bits cut to 8), as ImageMagick decodes them, never multiplied by the alpha.
+TEST_F(TiffTest, UnassociatedAlphaInPlanesAndSixteenBitsReadsAsStored)
+{
+    ZAV_NEED_TOOLS("convert", "oiiotool");
+    int status = 0;
+    const std::string made = stilltest::Python(
+        "import numpy as np\nfrom PIL import Image\ny, x = np.mgrid[0:20, 0:40]\n"
+        "a = np.stack([(x * 6) % 256, (y * 12 + x) % 256, (255 - x * 3 - y) % 256, (x * 5 + y * 7) % 256], -1)\n"
+        "Image.fromarray(a.astype(np.uint8), 'RGBA').save('" + P("src.png") + "')\n",
+        &status);
+    ASSERT_EQ(status, 0) << made;
+    const struct {
+        const char* name;
+        std::string command;
+    } cases[] = {
+        {"magick_planes8.tif", "convert '" + P("src.png") + "' -define tiff:alpha=unassociated -interlace plane -depth 8"},
+        {"magick_rgba16.tif", "convert '" + P("src.png") + "' -define tiff:alpha=unassociated -depth 16"},
+        {"magick_planes16.tif", "convert '" + P("src.png") + "' -define tiff:alpha=unassociated -interlace plane -depth 16"},
+        {"oiio_planes16.tif", "oiiotool --no-autopremult '" + P("src.png") + "' -d uint16 --planarconfig separate -o"},
+        {"oiio_planes8_tiled.tif",
+         "oiiotool --no-autopremult '" + P("src.png") + "' -d uint8 --planarconfig separate --tile 16 16 -o"},
+        {"oiio_rgba16_tiled.tif", "oiiotool --no-autopremult '" + P("src.png") + "' -d uint16 --tile 16 16 -o"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string out = zavtest::RunShell(c.command + " '" + P(c.name) + "' 2>&1", &status);
+        ASSERT_EQ(status, 0) << out;
+        const std::string info = zavtest::RunShell("tiffinfo '" + P(c.name) + "' 2>&1");
+        ASSERT_TRUE(Has(info, "Extra Samples: 1<unassoc-alpha>")) << info;
+        const std::string theirs =
+            zavtest::RunShell("convert '" + P(c.name) + "' -depth 8 rgba:- 2>/dev/null", &status);
+        ASSERT_EQ(status, 0);
+        ASSERT_EQ(theirs.size(), 40u * 20 * 4);
+        RynDataVideoImage image;
+        ASSERT_EQ(ReadWith<RynFileLibTiff>(P(c.name), &image), 0);
+        ASSERT_EQ(image.Get64(7), 0);
+        const std::string ours(reinterpret_cast<char*>(stilltest::Pixels(image)), theirs.size());
+        for (size_t i = 0; i < theirs.size(); ++i)
+            ASSERT_EQ(uint8_t(ours[i]), uint8_t(theirs[i])) << "pixel " << i / 4 << " sample " << i % 4;
+    }
 }
 
 TEST_F(TiffTest, DamagedFilesGiveClearAnswers)

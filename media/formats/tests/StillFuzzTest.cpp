@@ -104,6 +104,19 @@ TEST_F(StillFuzzTest, Tiff)
         &status);
     ASSERT_EQ(status, 0) << tiled;
     Fuzz<RynFileLibTiff>(P("tiled.tif"), 512, 3113);
+    // Unassociated alpha in 16-bit samples and in planes: the stored-samples
+    // strip and tile readers.
+    ZAV_NEED_TOOLS("convert", "oiiotool");
+    zavtest::RunShell("convert -size 24x12 gradient:red-blue -alpha set -channel A -fx 'i/w' +channel "
+                      "-define tiff:alpha=unassociated -interlace plane -depth 16 '" + P("planes16.tif") + "' 2>&1",
+                      &status);
+    ASSERT_EQ(status, 0);
+    Fuzz<RynFileLibTiff>(P("planes16.tif"), 512, 4113);
+    zavtest::RunShell("oiiotool --no-autopremult '" + P("planes16.tif") +
+                          "' -d uint8 --planarconfig separate --tile 16 16 -o '" + P("planes8_tiled.tif") + "' 2>&1",
+                      &status);
+    ASSERT_EQ(status, 0);
+    Fuzz<RynFileLibTiff>(P("planes8_tiled.tif"), 512, 5113);
 }
 
 TEST_F(StillFuzzTest, Dng)

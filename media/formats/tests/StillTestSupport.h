@@ -4,6 +4,7 @@
 // fuzz-style tests of every reader.
 #pragma once
 #include "FormatTestSupport.h"
+#include "base/tests/support/OutsideTools.h"
 #include "media/core/data/RynDataMedia.h"
 #include "media/core/data/RynDataVideoImage.h"
 
