@@ -100,6 +100,8 @@ const FormatRow kRows[RynFourcc::kRowCount] = {
     {FCC("fl32"), FCC("fl32"), "32 bit BE float PCM", 2, 4, 1, 32, 32, 1, 1, 0, 0, {0, 0, 0, 0}, 0},
     {FCC("46lf"), FCC("46lf"), "64 bit LE PCM", 2, 8, 1, 64, 64, 0, 1, 0, 0, {0, 0, 0, 0}, 0},
     {FCC("fl64"), FCC("fl64"), "64 bit BE PCM", 2, 8, 1, 64, 64, 1, 1, 0, 0, {0, 0, 0, 0}, 0},
+    // Sensor samples of 16 bits, little-endian, one after another (DNG).
+    {FCC("C16s"), FCC("C16s"), "16 bit RAW", 1, 16, 8, 16, 16, 0, 0, 0, 3, {0, 0, 0, 0}, 0},
 };
 
 const uint32_t kNone = FCC("    ");

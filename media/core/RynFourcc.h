@@ -9,7 +9,7 @@ class RynColor;
 
 class RynFourcc {
 public:
-    static constexpr int kRowCount = 70;
+    static constexpr int kRowCount = 71;
 
     // Builds a code from its four characters, first character most significant.
     static constexpr uint32_t Code(const char (&s)[5])

@@ -81,7 +81,7 @@ std::vector<uint8_t> Fill(uint32_t code, unsigned pixels, const RynColor& color,
 TEST(RynFourcc, EveryRowOfTheTable)
 {
     std::vector<TableRow> rows = LoadTable();
-    ASSERT_EQ(rows.size(), 70u);
+    ASSERT_EQ(rows.size(), 71u);
     for (const TableRow& r : rows) {
         SCOPED_TRACE("row " + std::to_string(r.row) + " " + Text(r.code));
         RynFourcc f(r.code);
@@ -137,7 +137,7 @@ TEST(RynFourcc, LineBytesOfEveryCode)
         unsigned pixels, bytes;
     } examples[] = {
         {C("2vuy"), 1920, 3840}, {C("v210"), 1280, 3456}, {C("v210"), 1920, 5120}, {C("v210"), 720, 1920},
-        {C("BGRA"), 720, 2880}, {C("C10s"), 4096, 20480}, {C("c024"), 4096, 20480}, {C("C12s"), 8, 12},
+        {C("BGRA"), 720, 2880}, {C("C10s"), 4096, 20480}, {C("c024"), 4096, 20480}, {C("C12s"), 8, 12}, {C("C16s"), 8, 16},
         {C("24BG"), 10, 30}, {24, 10, 30}, {C("fl64"), 3, 24}, {C("none"), 100, 0},
     };
     for (const Example& e : examples)
@@ -217,7 +217,7 @@ TEST(RynFourcc, PixelCodesAndAudio)
 TEST(RynFourcc, TableQueriesByTypeAndContainer)
 {
     EXPECT_EQ(RynFourcc::CountOfType(2), 10);
-    EXPECT_EQ(RynFourcc::CountOfType(1), 59);
+    EXPECT_EQ(RynFourcc::CountOfType(1), 60);
     EXPECT_EQ(RynFourcc::CountOfType(0), 1);
     EXPECT_EQ(RynFourcc::GetOfType(2, 0), C("sowt"));
     EXPECT_EQ(RynFourcc::GetOfType(2, 9), C("fl64"));

@@ -18,6 +18,8 @@ namespace {
 constexpr uint32_t kC10s = RynFourcc::Code("C10s");
 constexpr uint32_t kC10h = RynFourcc::Code("C10h");
 constexpr uint32_t kC12s = RynFourcc::Code("C12s");
+constexpr uint32_t kC16s = RynFourcc::Code("C16s");
+constexpr uint32_t kUncompressed = 1;
 
 const uint32_t kWriterCodes[] = {
     RynFourcc::Code("c023"), RynFourcc::Code("c024"), RynFourcc::Code("c025"), RynFourcc::Code("c029"),
@@ -206,7 +208,7 @@ int RynFileDng::ParseHeader(DngTiffCursor* cursor, HeaderFields* fields)
             return 5;
         if (type < 1 || type > 15)
             continue;
-        const bool wanted = tag == 256 || tag == 257 || tag == 258 || tag == 273 || tag == 279 ||
+        const bool wanted = tag == 256 || tag == 257 || tag == 258 || tag == 259 || tag == 273 || tag == 279 ||
                             (tag == 51043 && n == 8) || tag == 51044;
         if (!wanted)
             continue;
@@ -223,6 +225,7 @@ int RynFileDng::ParseHeader(DngTiffCursor* cursor, HeaderFields* fields)
         case 256: fields->width = cursor->ReadValue(type); break;
         case 257: fields->height = cursor->ReadValue(type); break;
         case 258: fields->bitsPerSample = cursor->ReadValue(type); break;
+        case 259: fields->compression = cursor->ReadValue(type); break;
         case 273:
             if (n != 0)
                 fields->stripOffset = cursor->ReadValue(type);
@@ -276,8 +279,15 @@ int RynFileDng::OpenRead()
     if (fields.width == 0 || fields.height == 0 || fields.width > 65536 || fields.height > 65536 ||
         fields.stripByteCount == 0 || fields.stripOffset + fields.stripByteCount > static_cast<uint64_t>(fileSize))
         return 5;
-    m_stripByteCount = fields.stripByteCount;
-    m_stripOffset = fields.stripOffset;
+    // Plain samples of 10, 12 or 16 bits in one strip that holds the whole
+    // raster are what this reader hands on; anything else is refused here,
+    // with its reason, rather than failing every frame read.
+    const uint32_t bits = fields.bitsPerSample;
+    if (fields.compression != kUncompressed || (bits != 10 && bits != 12 && bits != 16)) {
+        Log("DNG with %u-bit samples under compression %u: only uncompressed 10-, 12- and 16-bit samples are read",
+            bits, fields.compression);
+        return 5;
+    }
 
     ZAVTimeBase timeBase;
     if (fields.rateNumerator > 0 && fields.rateDenominator > 0)
@@ -288,7 +298,10 @@ int RynFileDng::OpenRead()
     uint32_t code = kC12s;
     int64_t lineBytes = static_cast<int64_t>(fields.width) * 12 / 8;
     int64_t perTimeCode = 1;
-    if (fields.bitsPerSample == 10) {
+    if (bits == 16) {
+        code = kC16s;
+        lineBytes = static_cast<int64_t>(fields.width) * 2;
+    } else if (bits == 10) {
         lineBytes = static_cast<int64_t>(fields.width) * 5 / 4;
         if (rateId <= 16) {
             code = kC10s;
@@ -299,6 +312,16 @@ int RynFileDng::OpenRead()
             timeBase.SetFrameTime(timeBase.GetFrameTimeScale() / 2, timeBase.GetFrameDuration());
         }
     }
+    const uint64_t rasterBytes = static_cast<uint64_t>(lineBytes) * fields.height;
+    if (rasterBytes != fields.stripByteCount) {
+        Log("DNG whose first strip holds %llu bytes of a %u x %u raster of %llu: only single-strip files are read",
+            static_cast<unsigned long long>(fields.stripByteCount), fields.width, fields.height,
+            static_cast<unsigned long long>(rasterBytes));
+        return 5;
+    }
+    m_stripByteCount = fields.stripByteCount;
+    m_stripOffset = fields.stripOffset;
+
     const std::string text = fields.timeCode[0] ? fields.timeCode : "00:00:00:00";
     const bool drop = text.size() > 8 && text[8] == ';';
     const ZAVTimeCode timeCode(text.c_str(), timeBase, drop, true);

@@ -20,6 +20,7 @@ public:
         uint64_t stripByteCount = 0;
         uint64_t stripOffset = 0;
         uint32_t bitsPerSample = 0;
+        uint32_t compression = 1;   // 1: none, the TIFF default
         uint32_t width = 0;
         uint32_t height = 0;
         bool hasTimeCodes = false;

@@ -2,7 +2,8 @@
 // raster, CFA, camera, time code and rate we wrote, and dcraw's raw values
 // are our packed 10-bit samples. A 12-bit DNG laid out by Python is read
 // with its samples, rate and time code; the rate decides the code and time
-// code counting; big-endian, multi-strip and damaged files are refused.
+// code counting; a 16-bit DNG reads as dcraw decodes it; big-endian,
+// multi-strip, compressed, other depths and damaged files are refused at open.
 #include "StillTestSupport.h"
 #include "base/common/ZAVTimeBase.h"
 #include "media/core/DngTiffCursor.h"
@@ -267,6 +268,36 @@ open(')" + P("py.raw") + R"(', 'wb').write(bytes(packed))
     EXPECT_EQ(std::string(reinterpret_cast<char*>(stilltest::Pixels(back)), packed.size()), packed);
 }
 
+// A 16-bit DNG opens as 16-bit samples ('C16s', two bytes a sample) and
+// every sample reads as dcraw's raw decode of the file has it.
+TEST_F(DngTest, ReadsSixteenBitSamplesAsDcrawDecodesThem)
+{
+    ZAV_NEED_TOOLS("dcraw");
+    int status = 0;
+    const std::string made = stilltest::Python(stilltest::SixteenBitDngProgram(P("sixteen.dng")), &status);
+    ASSERT_EQ(status, 0) << made;
+    const std::string pgm = zavtest::RunShell("dcraw -D -4 -c '" + P("sixteen.dng") + "' 2>&1", &status);
+    ASSERT_EQ(status, 0) << pgm;
+    const std::string header = "P5\n32 24\n65535\n";
+    ASSERT_EQ(pgm.substr(0, header.size()), header);
+    ASSERT_EQ(pgm.size(), header.size() + 32 * 24 * 2);
+    RynDataVideoImage back;
+    RynDataMedia m;
+    ASSERT_EQ(ReadWith<RynFileDng>(P("sixteen.dng"), &back, &m), 0);
+    EXPECT_EQ(back.Get64(4), int64_t(RynFourcc::Code("C16s")));
+    EXPECT_EQ(back.Get64(1), 32);
+    EXPECT_EQ(back.Get64(2), 24);
+    EXPECT_EQ(back.Get64(5), 64);
+    EXPECT_EQ(RynFourcc(RynFourcc::Code("C16s")).GetLineBytes(32), 64u);
+    EXPECT_EQ(m.GetTimeBase(6).GetFrameTimeScale(), 24);
+    const uint8_t* p = stilltest::Pixels(back);
+    for (int i = 0; i < 32 * 24; ++i) {
+        // dcraw's samples are big-endian, the file's little-endian.
+        const int theirs = uint8_t(pgm[header.size() + 2 * i]) << 8 | uint8_t(pgm[header.size() + 2 * i + 1]);
+        ASSERT_EQ(p[2 * i] | p[2 * i + 1] << 8, theirs) << "sample " << i;
+    }
+}
+
 TEST_F(DngTest, RefusesWhatItCannotRead)
 {
     const std::string tiny = PackTen(8, 4);
@@ -286,7 +317,9 @@ TEST_F(DngTest, RefusesWhatItCannotRead)
         {"strip past the file", 102, le32(4097), 0, 5},
         {"strip byte count past the file", 150, le32(0x7FFFFFFF), 0, 5},
         {"samples cut short", 0, "II", good.size() - 1, 5},
-        {"only half the raster in strip 0", 150, le32(uint32_t(tiny.size() / 2)), 0, 105},
+        {"only half the raster in strip 0", 150, le32(uint32_t(tiny.size() / 2)), 0, 5},
+        {"14-bit samples", 54, le32(14), 0, 5},
+        {"compressed samples", 10 + 12 * 4 + 8, le32(7), 0, 5},
         {"file cut inside the header", 0, "II", 300, 5},
     };
     stilltest::ExpectDamagedAnswers(good, cases, P("bad.dng"), [](const std::string& path) {

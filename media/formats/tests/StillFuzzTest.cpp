@@ -130,6 +130,11 @@ TEST_F(StillFuzzTest, Dng)
     std::memset(stilltest::Pixels(image), 0x3C, 40);
     ASSERT_EQ(WriteWith<RynFileDng>(P("seed.dng"), &image), 0);
     Fuzz<RynFileDng>(P("seed.dng"), 680, 114);
+    // 16-bit samples, laid out as other writers do.
+    int status = 0;
+    const std::string made = stilltest::Python(stilltest::SixteenBitDngProgram(P("sixteen.dng")), &status);
+    ASSERT_EQ(status, 0) << made;
+    Fuzz<RynFileDng>(P("sixteen.dng"), 256, 1114);
 }
 
 } // namespace

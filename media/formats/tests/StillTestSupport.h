@@ -161,4 +161,47 @@ inline int MutateAndOpen(const std::string& seed, const std::string& path, size_
     return opened;
 }
 
+// A Python program that writes a little-endian DNG of 32 x 24 uncompressed
+// 16-bit sensor samples (an RGGB pattern, 24 frames a second) to `path`, its
+// directory first and its samples last, as other writers lay them out.
+inline std::string SixteenBitDngProgram(const std::string& path)
+{
+    return R"(import struct
+import numpy as np
+path = ')" + path + R"('
+w, h = 32, 24
+v = ((np.arange(w * h, dtype=np.uint32) * 4099 + 77) % 65536).astype('<u2')
+samples = v.tobytes()
+entries = [(254, 4, 1, 0), (256, 4, 1, w), (257, 4, 1, h), (258, 3, 1, 16), (259, 3, 1, 1), (262, 3, 1, 32803),
+           (271, 2, 4, b'Zav\0'), (272, 2, 4, b'Cam\0'),
+           (273, 4, 1, None), (274, 3, 1, 1), (277, 3, 1, 1), (278, 4, 1, h), (279, 4, 1, len(samples)),
+           (284, 3, 1, 1), (33421, 3, 2, (2, 2)), (33422, 1, 4, bytes([0, 1, 1, 2])), (50706, 1, 4, bytes([1, 4, 0, 0])),
+           (50708, 2, 4, b'Cam\0'), (50717, 3, 1, 65535), (51044, 10, 1, None)]
+ifd_at = 8
+count = len(entries)
+extra_at = ifd_at + 2 + 12 * count + 4
+extras = b''
+body = b''
+data_at = None
+for tag, typ, n, value in entries:
+    if tag == 51044:
+        body += struct.pack('<HHII', tag, typ, n, extra_at + len(extras)); extras += struct.pack('<ii', 24, 1)
+    elif tag == 273:
+        body += struct.pack('<HHII', tag, typ, n, 0)   # patched below
+    elif isinstance(value, bytes):
+        body += struct.pack('<HHI', tag, typ, n) + value.ljust(4, b'\0')
+    elif isinstance(value, tuple):
+        body += struct.pack('<HHIHH', tag, typ, n, *value)
+    elif typ == 3:
+        body += struct.pack('<HHIHH', tag, typ, n, value, 0)
+    else:
+        body += struct.pack('<HHII', tag, typ, n, value)
+data_at = extra_at + len(extras)
+i = [e[0] for e in entries].index(273)
+body = body[:12 * i + 8] + struct.pack('<I', data_at) + body[12 * i + 12:]
+f = b'II' + struct.pack('<HI', 42, ifd_at) + struct.pack('<H', count) + body + struct.pack('<I', 0) + extras + samples
+open(path, 'wb').write(f)
+)";
+}
+
 } // namespace stilltest
