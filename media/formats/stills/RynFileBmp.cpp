@@ -13,6 +13,10 @@
 namespace {
 constexpr uint32_t kBGRA = RynFourcc::Code("BGRA");
 constexpr uint32_t k24BG = RynFourcc::Code("24BG");
+// Compression values of the info header, and where the colour masks begin.
+constexpr uint32_t kUncompressed = 0;
+constexpr uint32_t kBitFields = 3;
+constexpr uint64_t kMasksAt = 54;
 
 uint16_t Le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
 uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24); }
@@ -67,16 +71,27 @@ int RynFileBmp::OpenRead()
         return 5;
     const uint8_t* h = block.p;
     const uint32_t infoSize = Le32(h + 14);
+    const uint32_t compression = Le32(h + 30);
     if (Le16(h) != 0x4D42 || (infoSize != 40 && infoSize != 108 && infoSize != 124) || Le16(h + 26) != 1 ||
-        Le32(h + 30) != 0)
+        (compression != kUncompressed && compression != kBitFields))
         return 3;
     uint32_t code = 0;
-    if (Le16(h + 28) == 24)
+    if (Le16(h + 28) == 24 && compression == kUncompressed)
         code = k24BG;
     else if (Le16(h + 28) == 32)
         code = kBGRA;
     else
         return 3;
+    // Bit fields are taken when they name the bytes as they lie: blue,
+    // green, red and alpha (or no alpha), as 32-bit files with an alpha
+    // channel declare them (ImageMagick's among them). The masks follow a
+    // 40-byte header, or lie inside a larger one, where the alpha mask is too.
+    if (compression == kBitFields) {
+        const uint32_t alpha = infoSize > 40 ? Le32(h + kMasksAt + 12) : 0;
+        if (want < kMasksAt + 16 || Le32(h + kMasksAt) != 0x00FF0000 || Le32(h + kMasksAt + 4) != 0x0000FF00 ||
+            Le32(h + kMasksAt + 8) != 0x000000FF || (alpha != 0xFF000000 && alpha != 0))
+            return 3;
+    }
     const int32_t rawWidth = static_cast<int32_t>(Le32(h + 18));
     const int32_t rawHeight = static_cast<int32_t>(Le32(h + 22));
     m_bottomUp = rawHeight > 0 ? 1 : 0;

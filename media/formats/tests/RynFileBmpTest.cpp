@@ -141,6 +141,52 @@ TEST_F(BmpTest, ReadsImageMagickAndPilFilesPixelExact)
     }
 }
 
+// ImageMagick writes a 32-bit bitmap with alpha under a version 5 header
+// with bit-field masks naming blue, green, red and alpha bytes: it reads as
+// BGRA, each pixel as ImageMagick decodes it, in either row order.
+TEST_F(BmpTest, ReadsImageMagicksBitFieldBitmapsPixelExact)
+{
+    ZAV_NEED_TOOLS("convert");
+    const int w = 7, h = 5;
+    for (const char* orientation : {"", " -orient TopLeft"}) {
+        SCOPED_TRACE(std::string("ImageMagick") + orientation);
+        int status = 0;
+        zavtest::RunShell("convert -size " + std::to_string(w) + "x" + std::to_string(h) +
+                              " gradient:'#ff2000-#10a0ff' -alpha set -channel A -fx '(i+1)/8' +channel" + orientation +
+                              " '" + P("im32.bmp") + "' 2>&1",
+                          &status);
+        ASSERT_EQ(status, 0);
+        const std::string b = fmttest::ReadAll(P("im32.bmp"));
+        ASSERT_GE(b.size(), 70u);
+        ASSERT_EQ(Le32(b, 14), 124u);   // version 5 header
+        ASSERT_EQ(Le32(b, 30), 3u);     // bit fields
+        const std::string theirs = zavtest::RunShell("convert '" + P("im32.bmp") + "' -depth 8 rgba:- 2>/dev/null", &status);
+        ASSERT_EQ(status, 0);
+        ASSERT_EQ(theirs.size(), size_t(w) * h * 4);
+        RynDataVideoImage image;
+        ASSERT_EQ(ReadWith<RynFileBmp>(P("im32.bmp"), &image), 0);
+        EXPECT_EQ(image.Get64(4), int64_t(RynFourcc::Code("BGRA")));
+        EXPECT_EQ(image.Get64(22), int64_t(Le32(b, 10)));
+        const bool bottomUp = image.Get64(7) != 0;
+        const int64_t stride = image.Get64(5);
+        const uint8_t* p = stilltest::Pixels(image);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const int row = bottomUp ? h - 1 - y : y;   // ImageMagick's row for our memory row y
+                for (int i = 0; i < 4; ++i)
+                    ASSERT_EQ(p[y * stride + x * 4 + i], uint8_t(theirs[(size_t(row) * w + x) * 4 + kBgra[i]]))
+                        << x << "," << y << "," << i;
+            }
+        // Masks naming another byte order are still refused.
+        std::string swapped = b;
+        swapped.replace(54, 4, Le32s(0x000000FF));
+        swapped.replace(62, 4, Le32s(0x00FF0000));
+        fmttest::WriteAll(P("swapped.bmp"), swapped);
+        RynDataVideoImage refused;
+        EXPECT_EQ(ReadWith<RynFileBmp>(P("swapped.bmp"), &refused), 3);
+    }
+}
+
 TEST_F(BmpTest, HeaderVariantsAndDamagedFiles)
 {
     RynDataVideoImage image;

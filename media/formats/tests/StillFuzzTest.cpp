@@ -75,6 +75,14 @@ TEST_F(StillFuzzTest, Bitmap)
     Pattern(image, RynFourcc::Code("24BG"), 7, 5, 3);
     ASSERT_EQ(WriteWith<RynFileBmp>(P("seed.bmp"), &image), 0);
     Fuzz<RynFileBmp>(P("seed.bmp"), 54, 112);
+    // ImageMagick's 32-bit bitmap: a version 5 header with bit-field masks.
+    ZAV_NEED_TOOLS("convert");
+    int status = 0;
+    zavtest::RunShell("convert -size 7x5 gradient:red-blue -alpha set -channel A -fx 'i/w' +channel '" +
+                          P("masks.bmp") + "' 2>&1",
+                      &status);
+    ASSERT_EQ(status, 0);
+    Fuzz<RynFileBmp>(P("masks.bmp"), 138, 1112);
 }
 
 TEST_F(StillFuzzTest, Tiff)
