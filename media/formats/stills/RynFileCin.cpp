@@ -22,6 +22,10 @@ constexpr uint8_t kMagic[4] = {0x80, 0x2A, 0x5F, 0xD7};
 constexpr uint8_t kMagicSwapped[4] = {0xD7, 0x5F, 0x2A, 0x80};
 constexpr uint32_t kChannel0 = 196;
 constexpr uint32_t kChannelBytes = 28;
+// In a channel record: the maximum data value (a float), and the code it
+// takes for 10-bit samples.
+constexpr uint32_t kHighDataAt = 20;
+constexpr float kWhiteCode = 1023.0f;
 
 } // namespace
 
@@ -151,6 +155,9 @@ int RynFileCin::Write(RynData* data)
         m_header[at + 2] = 10;
         Put32(at + 4, static_cast<uint32_t>(width));
         Put32(at + 8, static_cast<uint32_t>(height));
+        // The code of white, as readers report it (OpenImageIO's HighData)
+        // and ImageMagick writes it; 0 would name no white at all.
+        PutFloat(at + kHighDataAt, kWhiteCode);
     }
     // Packing 5: each pixel's three 10-bit samples left-justified in a
     // 32-bit word, as the pixels are stored.

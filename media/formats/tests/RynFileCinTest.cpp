@@ -143,6 +143,36 @@ TEST_F(CinTest, WrittenFileCarriesItsHeaderAndShowsItsPixelsInImageMagick)
     EXPECT_EQ(m.GetTimeBase(6).GetFrameDuration(), 1000);
 }
 
+// The white code (each channel's high data value) is 1023, as ImageMagick
+// writes it and OpenImageIO reports it; the black code stays 0.
+TEST_F(CinTest, WhiteCodeIsTheTenBitMaximumAsImageMagickWritesIt)
+{
+    ZAV_NEED_TOOLS("convert", "oiiotool");
+    RynDataVideoImage image;
+    FillR10(image, 8, 4, 12);
+    RynDataMedia media;
+    media.SetTypeTimeBase(6, ZAVTimeBase(24, 1));
+    ASSERT_EQ(WriteWith<RynFileCin>(P("ours.cin"), &image, &media), 0);
+    int status = 0;
+    zavtest::RunShell("convert -size 8x4 gradient:red-blue -depth 10 '" + P("theirs.cin") + "' 2>&1", &status);
+    ASSERT_EQ(status, 0);
+    const std::string ours = fmttest::ReadAll(P("ours.cin")), theirs = fmttest::ReadAll(P("theirs.cin"));
+    ASSERT_GE(theirs.size(), 2048u);
+    for (int c = 0; c < 3; ++c) {
+        SCOPED_TRACE(c);
+        const size_t at = 196 + 28 * c;
+        EXPECT_EQ(ours.substr(at + 12, 4), theirs.substr(at + 12, 4));   // low data
+        EXPECT_EQ(ours.substr(at + 20, 4), theirs.substr(at + 20, 4));   // high data
+    }
+    for (const char* name : {"ours.cin", "theirs.cin"}) {
+        SCOPED_TRACE(name);
+        const std::string info = zavtest::RunShell("oiiotool --info -v '" + P(name) + "' 2>&1", &status);
+        ASSERT_EQ(status, 0) << info;
+        EXPECT_NE(info.find("cineon:HighData: 1023, 1023, 1023"), std::string::npos) << info;
+        EXPECT_NE(info.find("cineon:LowData: 0, 0, 0"), std::string::npos) << info;
+    }
+}
+
 TEST_F(CinTest, ReadsImageMagickFilesPixelExactInBothByteOrders)
 {
     const int w = 40, h = 18;
