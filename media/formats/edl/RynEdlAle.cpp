@@ -13,8 +13,8 @@ struct TextColumn {
     const char* name;
     int key;
 };
-const TextColumn kTextColumns[] = {{"Start", 14}, {"End", 15},  {"Duration", 12}, {"Scene", 8},
-                                   {"Take", 7},   {"Tape", 9},  {"DESCRIPT", 5},  {"COMMENTS", 6}};
+const TextColumn kTextColumns[] = {{"Name", 4},  {"Start", 14}, {"End", 15},      {"Duration", 12}, {"Scene", 8},
+                                   {"Take", 7},  {"Tape", 9},   {"DESCRIPT", 5},  {"COMMENTS", 6}};
 
 int64_t AleTrackMask(const std::string& value)
 {

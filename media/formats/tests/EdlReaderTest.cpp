@@ -193,6 +193,39 @@ TEST(EdlReader, ClipNamesAreMadeSafeForFileNames)
     EXPECT_EQ(EdlText::SafeClipName(utf8), std::string(EdlText::kMaxClipName - 1, 'y'));
 }
 
+// An ALE as a logging tool writes it (made here by Python: the heading,
+// tab-separated columns with Name first, CRLF line ends): each clip takes
+// the name of its Name column; a clip whose name is empty is named from
+// scene and take, else numbered, as before.
+TEST(EdlReader, AleNameColumnNamesTheClip)
+{
+    TempFolder tmp;
+    const std::string program = tmp.path + "/ale.py";
+    fmttest::WriteAll(program, R"(import sys
+rows = [('first clip', 'VA1A2', '10:00:00:00', '10:00:05:00', '12', '3'),
+        ('df clip', 'V', '01:00:00;02', '01:00:02;00', '', ''),
+        ('', 'A1', '02:00:00:00', '02:00:01:00', '7', 'B'),
+        ('', 'V', '03:00:00:00', '03:00:01:00', '', '')]
+lines = ['Heading', 'FIELD_DELIM\tTABS', 'VIDEO_FORMAT\t1080', 'FPS\t29.97', '',
+         'Column', 'Name\tTracks\tStart\tEnd\tScene\tTake', '', 'Data']
+lines += ['\t'.join(r) for r in rows]
+open(sys.argv[1], 'w', newline='').write('\r\n'.join(lines) + '\r\n')
+)");
+    int status = 0;
+    const std::string out =
+        zavtest::RunShell(std::string(ZAV_PYTHON) + " '" + program + "' '" + tmp.path + "/log.ale' 2>&1", &status);
+    ASSERT_EQ(status, 0) << out;
+    RynDataEdl edl;
+    ASSERT_EQ(ReadThroughBatch(tmp.path + "/log.ale", &edl), 0);
+    ASSERT_EQ(EdlCount(edl, 2), 4);
+    const char* names[] = {"first clip", "df clip", "7_B", "3"};
+    for (unsigned n = 0; n < 4; ++n)
+        EXPECT_EQ(EdlGetText(edl, 4, n), names[n]) << n;
+    EXPECT_EQ(EdlGetText(edl, 8, 0), "12");
+    EXPECT_EQ(EdlGetText(edl, 7, 0), "3");
+    EXPECT_EQ(EdlGetText(edl, 14, 1), "01:00:00;02");
+}
+
 TEST(EdlReader, BatchListsEveryFormatRowWithItsModule)
 {
     RynBatch batch;
