@@ -16,8 +16,10 @@ namespace {
 
 // One second of a 1 Hz sine at 48 kHz, as samples: a tone of f Hz at sample
 // n is entry (n x f) mod 48000, so every pair's tone is a look-up.
+// Never destroyed, so that a thread still filling audio while the process
+// exits finds it whole.
 const std::vector<int32_t>& SineTable() {
-  static const std::vector<int32_t> table = [] {
+  static const std::vector<int32_t>& table = *new std::vector<int32_t>([] {
     const double kTwoPi = 6.283185307179586;
     const double amplitude = 0.1 * 8388607.0;  // -20 dBFS of 24 bits
     std::vector<int32_t> t(ZAVSimAudioTone::kSampleRate);
@@ -26,7 +28,7 @@ const std::vector<int32_t>& SineTable() {
                                                                    ZAVSimAudioTone::kSampleRate))) *
              256;
     return t;
-  }();
+  }());
   return table;
 }
 

@@ -166,8 +166,11 @@ BarsLine MakeBarsLine(const ZAVSimRaster& r, uint32_t gp, uint32_t gb) {
 }
 
 BarsLine BarsLineOf(const ZAVSimRaster& r, uint32_t gp, uint32_t gb) {
-  static std::mutex lock;
-  static std::list<std::pair<RasterKey, BarsLine>> kept;
+  // Never destroyed: a process that exits while a thread still draws (a
+  // library's exit(), a host that ends with a plug-in's capture running)
+  // would destroy them under that thread.
+  static std::mutex& lock = *new std::mutex;
+  static auto& kept = *new std::list<std::pair<RasterKey, BarsLine>>;
   constexpr size_t kKept = 8;
   const RasterKey key{r.width, r.rowBytes, r.pixelFormat};
   std::lock_guard<std::mutex> hold(lock);

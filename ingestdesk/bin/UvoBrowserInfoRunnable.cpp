@@ -35,7 +35,8 @@ constexpr uint32_t kC10h = RynFourcc::Code("C10h");
 
 QSemaphore &probeSemaphore()
 {
-    static QSemaphore semaphore(UvoBrowserInfoRunnable::MaxConcurrentProbes);
+    // Never destroyed: a probe may still run on the pool while the process exits.
+    static QSemaphore &semaphore = *new QSemaphore(UvoBrowserInfoRunnable::MaxConcurrentProbes);
     return semaphore;
 }
 

@@ -3,28 +3,30 @@
 namespace RynCodecLocks {
 
 // Function-local statics: created on first use, thread-safely, so no caller
-// ever sees one before it is constructed.
+// ever sees one before it is constructed; never destroyed, so that a codec
+// call still running on an engine thread while the process exits finds its
+// lock whole.
 ZAVLock& DnxhdOpen()
 {
-    static ZAVLock lock;
+    static ZAVLock& lock = *new ZAVLock;
     return lock;
 }
 
 ZAVLock& DnxhdDecode()
 {
-    static ZAVLock lock;
+    static ZAVLock& lock = *new ZAVLock;
     return lock;
 }
 
 ZAVLock& DnxhdEncode()
 {
-    static ZAVLock lock;
+    static ZAVLock& lock = *new ZAVLock;
     return lock;
 }
 
 ZAVLock& Cineform()
 {
-    static ZAVLock lock;
+    static ZAVLock& lock = *new ZAVLock;
     return lock;
 }
 

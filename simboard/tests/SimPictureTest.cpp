@@ -5,8 +5,12 @@
 // from a table that gives the samples of the sine formula.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "simboard/ZAVSimAudioTone.h"
@@ -61,6 +65,44 @@ TEST(SimPicture, DrawIsTheSameWhateverTheBufferHeld) {
   ZAVSimPicture::Draw(r, 99, a.data(), a.size());
   ZAVSimPicture::Draw(r, 99, b.data(), b.size());
   EXPECT_TRUE(a == b);
+}
+
+// Frames a drawing thread has made, and an exit handler that lets it make
+// more while the process exits (entered before the picture's caches exist,
+// so it runs after everything they would register).
+std::atomic<uint64_t> gDrawn{0};
+
+void DrawOnDuringExit() {
+  const uint64_t at = gDrawn.load();
+  for (int ms = 0; ms < 5000 && gDrawn.load() < at + 20; ++ms) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// A process may end (a library's exit(), a host ending with a plug-in's
+// capture running) while a thread of it still draws the input: the kept bars
+// and the tone table must outlive the exit handlers. Nine rasters in turn
+// change the kept list on every frame. Was: the list was destroyed under the
+// thread (ingestdesk crashed when its X display went away mid-capture).
+TEST(SimPicture, DrawingGoesOnWhileTheProcessExits) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        std::atexit(DrawOnDuringExit);
+        std::thread([] {
+          const uint32_t widths[9] = {1920, 1280, 720, 640, 1440, 960, 2048, 320, 288};
+          std::vector<uint8_t> out(4096 * 64);
+          std::vector<int32_t> sound(1602 * 16);
+          for (uint64_t n = 0;; ++n) {
+            const uint32_t w = widths[n % 9];
+            const ZAVSimRaster r = RasterOf(w, 64, 1, w * 2);
+            ZAVSimPicture::Draw(r, n, out.data(), out.size());
+            ZAVSimAudioTone::Fill(sound.data(), n * 1602, 1602, 16);
+            gDrawn = n + 1;
+          }
+        }).detach();
+        while (gDrawn.load() < 20) std::this_thread::yield();
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(SimAudioTone, TableGivesTheSineOfEverySample) {

@@ -130,7 +130,8 @@ uint8_t* putAtom(uint8_t* p, uint32_t size, const char* type, std::initializer_l
 
 const RynCodecAvidDnx::Format* RynCodecAvidDnx::Formats()
 {
-    static const std::vector<Format> table = BuildTable();
+    // Never destroyed: an engine thread may still encode while the process exits.
+    static const std::vector<Format>& table = *new std::vector<Format>(BuildTable());
     return table.data();
 }
 
