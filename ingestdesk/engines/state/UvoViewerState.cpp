@@ -18,6 +18,7 @@
 #include "media/core/data/RynDataClip.h"
 #include "media/core/data/RynDataDeviceFeatures.h"
 #include "media/core/data/RynDataFile.h"
+#include "media/core/data/RynDataFrameworkStatus.h"
 #include "media/core/data/RynDataProtocolSetting.h"
 #include "media/core/data/RynDataSerial.h"
 #include "media/devices/RynAutoSettings.h"
@@ -71,10 +72,14 @@ UvoViewerState::UvoViewerState(RynLib* canvas) : m_canvas(canvas)
         m_canvas->Open();
     if (!m_device)
         openDevice();
+    // A process that ends while this state lives (a library's exit()) ends
+    // its take and joins its engines first, as Close does.
+    m_teardown = std::make_unique<UvoTeardown::Entry>([this] { UvoViewerState::Close(); });
 }
 
 UvoViewerState::~UvoViewerState()
 {
+    m_teardown.reset();
     UvoViewerState::Close();
 }
 
@@ -447,6 +452,7 @@ int UvoViewerState::Open()
 int UvoViewerState::Close()
 {
     Held hold(m_stateLock);
+    finishRunningTake();
     const bool hadEngine = m_engine != nullptr;
     detachAll();
     DetachLinks(m_engine);
@@ -509,6 +515,10 @@ int UvoViewerState::routeWrite(RynData* data)
         return m_engine->Write(data);
     const int64_t command = data->Get64(1);
     if (kind == 2 && deck == 0) {
+        // The last take holds the engine until its file is closed; a stop
+        // meanwhile is the one already under way.
+        if (m_takeFinisher.joinable() && (command == 13 || command == 12))
+            return command == 13 ? kTakeStillFinishing : 0;
         if (m_protocol)
             forwardToDeck(data);
         const int r = m_engine->Write(data);
@@ -867,6 +877,8 @@ int UvoViewerState::applyDeviceFormat()
 
 int UvoViewerState::closeClip()
 {
+    // The engine is closed below: a take being finished is written first.
+    joinTakeFinisher();
     if (!m_clip)
         return 15;
     // The clip goes only once no thread can reach it. While an edit runs, the
@@ -891,6 +903,7 @@ int UvoViewerState::closeClip()
 
 void UvoViewerState::destroyEngine()
 {
+    joinTakeFinisher();
     const int64_t kind = m_engineData.Get64(1);
     if (m_editEngine) {
         // Close joins the edit thread before anything it uses goes.
@@ -912,6 +925,79 @@ void UvoViewerState::destroyEngine()
     }
     if (kind == 3)
         editToTapeRunning = 0;
+}
+
+bool UvoViewerState::stopCaptureInBackground(std::function<void(int result)> done)
+{
+    Held hold(m_stateLock);
+    auto* capture = dynamic_cast<EngineCapture*>(m_engine);
+    if (m_engineData.Get64(1) != 2 || m_engineData.Get64(3) != 0 || !capture || !m_clip ||
+        m_takeFinisher.joinable())
+        return false;
+    // Started (2) or writing (4); a capture that ended on its own (a failed
+    // write) has nothing left to write.
+    RynDataFrameworkStatus status;
+    capture->Query(&status);
+    if (status.Get64(9) != 2 && status.Get64(9) != 4)
+        return false;
+    RynDataControl stop(1, 12);
+    if (m_protocol)
+        forwardToDeck(&stop);
+    // After the engine's stop no thread of it writes to the clip, so the
+    // clip is closed without closing the engine, which previews on.
+    RynClip* clip = m_clip;
+    m_clip = nullptr;
+    if (m_engine->GetLib(2) == clip)
+        m_engine->DetachLib(2);
+    m_takeDone = std::move(done);
+    m_takeFinisher = std::thread([this, capture, clip] {
+        RynDataControl command(1, 12);
+        const int stopped = capture->Write(&command);
+        // A movie whose index did not reach the disk is unreadable: the
+        // result says so, as the stop command's does.
+        const int closed = clip->Close();
+        delete clip;
+        m_takeResult = stopped != 0 ? stopped : closed;
+        QMetaObject::invokeMethod(&m_guiContext, [this] { finishTakeNow(); }, Qt::QueuedConnection);
+    });
+    return true;
+}
+
+bool UvoViewerState::finishingTake() const
+{
+    Held hold(m_stateLock);
+    return m_takeFinisher.joinable();
+}
+
+void UvoViewerState::finishTakeNow()
+{
+    {
+        Held hold(m_stateLock);
+        joinTakeFinisher();
+    }
+    // Once: the finisher's own call finds it gone when this came first.
+    std::function<void(int)> done = std::move(m_takeDone);
+    m_takeDone = nullptr;
+    if (done)
+        done(m_takeResult.load());
+}
+
+void UvoViewerState::joinTakeFinisher()
+{
+    // The finisher never takes the state lock, so it ends while this waits.
+    if (m_takeFinisher.joinable())
+        m_takeFinisher.join();
+}
+
+void UvoViewerState::finishRunningTake()
+{
+    joinTakeFinisher();
+    if (m_engineData.Get64(1) != 2 || m_engineData.Get64(3) != 0 || !m_clip ||
+        !dynamic_cast<EngineCapture*>(m_engine))
+        return;
+    // Every frame read so far goes to the file before the engine closes.
+    RynDataControl stop(1, 12);
+    m_engine->Write(&stop);
 }
 
 void UvoViewerState::detachAll()

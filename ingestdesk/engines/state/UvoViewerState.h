@@ -10,11 +10,19 @@
 // the GUI thread's, except the deck flags the poller reads, which are
 // atomics. The edit engine's operator questions are queued to the thread
 // that built the viewer state and answered from there.
+//
+// A take's end: the frames still in the capture pool (up to a second of
+// them, far longer to write under a slow disk) are written and the file
+// closed either at once (a stop written as command 12) or on a thread of the
+// state's own (stopCaptureInBackground), so that the GUI thread need not
+// wait for a disk. Close, and the end of the process while the state lives
+// (UvoTeardown), end a running take the same way before anything is closed.
 #pragma once
 
 #include "base/system/ZAVLock.h"
 #include "ingestdesk/engines/EngineDataStavel.h"
 #include "ingestdesk/engines/UvoEditInfo.h"
+#include "ingestdesk/engines/state/UvoTeardown.h"
 #include "media/core/RynLib.h"
 #include "media/core/ZAVAudioBase.h"
 #include "media/core/data/RynDataDevice.h"
@@ -28,7 +36,9 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 
 class EngineEdit;
 class RynClip;
@@ -56,6 +66,8 @@ public:
     enum Mode { kCapture = 0, kPlayback = 1, kEditToTape = 2 };
     static constexpr int kModeCount = 3;
     static constexpr int64_t kDefaultMediaOut = 5184000;
+    // What a start command answers while the last take is still being finished.
+    static constexpr int kTakeStillFinishing = 16;
 
     // Answers an operator question on the GUI thread: (caption, text) ->
     // RynMessageBox answer. Without one the program's message box handler
@@ -84,6 +96,23 @@ public:
     int setDeviceIndex(int index);
     int setMode(int mode);
     int reapplyMode();
+    // Stops the running capture as a stop command does (every frame read
+    // before this call is written, then the file is closed), but without
+    // waiting for it: the writing and the close go on on a thread of their
+    // own, and `done` runs on the thread that built the state with what the
+    // stop command would have answered (0, or why the file could not be
+    // finished). The take's clip leaves the state at once, so the engine
+    // previews on and the next take gets a clip of its own; its start is
+    // refused (kTakeStillFinishing) until `done`. False, and nothing done,
+    // when no capture of this kind runs (no capture engine, no clip, a
+    // deck-controlled capture, or a take already finishing).
+    bool stopCaptureInBackground(std::function<void(int result)> done);
+    // From stopCaptureInBackground until its `done` has run.
+    bool finishingTake() const;
+    // Waits for a take finishing in the background, then runs its `done` at
+    // once (not later from the event loop): for what must follow a complete
+    // stop (a new mode, another device). Nothing without such a take.
+    void finishTakeNow();
     void stepShuttleSpeed(int direction);
     int64_t shuttleSpeed() const;
     QString speedText() const;
@@ -150,6 +179,10 @@ private:
     void releaseDeckNodes();
     void ensureEditEngine();
     void askOnGuiThread(uint64_t ticket, const std::string& caption, const std::string& text);
+    // Waits for a take being finished in the background (under the state lock).
+    void joinTakeFinisher();
+    // A running capture's take ended as a stop ends it, before a close.
+    void finishRunningTake();
     static bool closedCaptionPreference();
 
     ZAVAudioBase m_deviceAudio;
@@ -172,11 +205,19 @@ private:
     uint8_t m_captureAvailable = 0;
     uint8_t m_playbackAvailable = 1;
     uint8_t m_editToTapeAvailable = 0;
-    ZAVLock m_stateLock;
+    mutable ZAVLock m_stateLock;
     RynDataMedia m_media;
 
     std::atomic<int> m_modeRate{0};
     PromptHandler m_promptHandler;
     // Lives on the building thread: questions are queued to it.
     QObject m_guiContext;
+    // Writes the last frames of a stopped take and closes its file
+    // (stopCaptureInBackground); joined under the state lock.
+    std::thread m_takeFinisher;
+    // Its answer, on the building thread: what to call and with what.
+    std::function<void(int)> m_takeDone;
+    std::atomic<int> m_takeResult{0};
+    // This state's place in the list of what the end of the process finishes.
+    std::unique_ptr<UvoTeardown::Entry> m_teardown;
 };
