@@ -99,10 +99,19 @@ UvoViewer::UvoViewer(QWidget *parent, Qt::WindowFlags flags, UvoBrowser *bin, Za
     m_tickTimer = new QTimer(this);
     connect(m_tickTimer, &QTimer::timeout, this, &UvoViewer::timerTick);
     m_tickTimer->start(100);
+
+    // A process that ends while the viewer lives stops the poller before
+    // the viewer state (entered earlier, so finished later) closes.
+    m_teardown = std::make_unique<UvoTeardown::Entry>([this] {
+        m_deckPoller->requestStop();
+        // A turn lasts 50 ms; the bound keeps a stuck deck from holding the end.
+        m_pollerThread->wait(5000);
+    });
 }
 
 UvoViewer::~UvoViewer()
 {
+    m_teardown.reset();
     m_tickTimer->stop();
     m_transport->saveLoopSetting();
     m_modeSettings->saveOnClose();

@@ -12,6 +12,7 @@
 #pragma once
 
 #include "ingestdesk/engines/UvoEditInfoMeta.h"
+#include "ingestdesk/engines/state/UvoTeardown.h"
 #include "ingestdesk/viewer/UvoModeSettings.h"
 
 #include <QHash>
@@ -22,6 +23,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 class QGroupBox;
 class QSplitter;
@@ -97,6 +99,17 @@ public:
     bool isKeyHeld(int key) const { return m_heldKeys.value(key, false); }
     void setMessageHandler(MessageHandler handler) { m_messageHandler = std::move(handler); }
 
+    // A stopped capture whose last frames are still being written and whose
+    // file is still being closed, off the GUI thread (a slow disk may take
+    // seconds): the capture counts as running until then, and a stop or a
+    // record meanwhile does nothing more.
+    bool takeFinishing() const { return m_takeFinishing; }
+    // While a take finishes: `ending` runs on the GUI thread just before the
+    // stop's own end (the clip loaded or logged, a failure said), `ended`
+    // right after it; either may be empty. False, and neither runs, when no
+    // take is finishing.
+    bool whenTakeFinished(std::function<void()> ending, std::function<void()> ended);
+
 signals:
     void changedClipName(QString newClipName);
     void changedModeTargetClip(QString targetClipPath);
@@ -157,7 +170,17 @@ private:
     void tickCapture(bool deck);
     bool pendingWriteFailure(int64_t *failures, int64_t *result);
     void stopForWriteFailure(int64_t failures, int64_t result);
-    void stopNow(QString reason);
+    // Stops; `then` runs once the stop is complete (at once, or when a take
+    // finished in the background is closed).
+    void stopNow(QString reason, std::function<void()> then = {});
+    // What a stop does once the engine has stopped and the file is closed.
+    void endStop(bool wasCapturing, bool deck, const QString &reason, const QString &clipFile, int stopped);
+    // Waits for a take finishing in the background and ends its stop now:
+    // before what must follow a complete stop (a new mode, another device).
+    void completeTake();
+    // The end of a take finished in the background.
+    void takeFinished(bool deck, const QString &reason, const QString &clipFile, int stopped,
+                      const std::function<void()> &then);
     void showStatusNotice();
     void resetStatusKey(int key);
     void restoreScaledRaster();
@@ -194,4 +217,13 @@ private:
     QString m_lastCaptureError;
     QString m_lastCaptureFile;
     bool m_lastCaptureUnreadable = false;   // the last capture's file could not be finished
+    bool m_takeFinishing = false;
+    struct TakeWaiter {
+        std::function<void()> ending;
+        std::function<void()> ended;
+    };
+    QList<TakeWaiter> m_takeWaiters;
+    // The deck poller's place in the list of what the end of the process
+    // finishes (the viewer state has its own).
+    std::unique_ptr<UvoTeardown::Entry> m_teardown;
 };

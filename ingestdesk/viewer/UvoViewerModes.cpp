@@ -77,6 +77,8 @@ void UvoViewer::setMode(int m)
         if (c != UvoViewerState::kCapture)
             saveClipOffset(p, c, m_transport->currentFrame());
         stop(QString());
+        // The new mode follows a complete stop.
+        completeTake();
     }
     vs->setMode(m);
     m_transport->applyModeControls(m);
@@ -385,6 +387,8 @@ void UvoViewer::loadEditInfo(UvoEditInfo &info)
 void UvoViewer::releaseDevice(int index)
 {
     (void)index;
+    // A take still being finished ends on this device.
+    completeTake();
     m_transport->saveFramePosition();
     m_modeSettings->releaseDevice(m_viewerState->deviceIndex);
     m_viewerState->setDeviceIndex(-1);
@@ -392,6 +396,7 @@ void UvoViewer::releaseDevice(int index)
 
 void UvoViewer::changeDeviceTo(int index)
 {
+    completeTake();
     if (m_viewerState->deviceIndex != -1)
         releaseDevice(m_viewerState->deviceIndex);
     m_viewerState->setDeviceIndex(index);

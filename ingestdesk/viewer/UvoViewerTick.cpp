@@ -43,6 +43,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include <utility>
+
 namespace {
 
 const QString kCaptureError = QStringLiteral("Capture Error");
@@ -103,6 +105,10 @@ void UvoViewer::resetStatusKey(int key)
 
 void UvoViewer::timerTick()
 {
+    // While a stopped take is being finished the engine's status is the
+    // stop's: the end of the take reports what it found.
+    if (m_takeFinishing)
+        return;
     UvoViewerState *vs = m_viewerState;
     const int m = vs->mode();
     const bool deck = m_dashboard && vs->deckOn.load() != 0;
@@ -236,19 +242,22 @@ void UvoViewer::stopForWriteFailure(int64_t failures, int64_t result)
     // The stop below reads them: its own "unreadable" notice gives way to this one.
     m_statusWriteFailures = failures;
     m_statusWriteResult = result;
+    // Why the capture ended is known before its file is closed.
+    m_lastCaptureError = writeFailureText(result);
     const QString path = vs->currentClipPath();
-    stopNow(QString());
-    resetStatusKey(EngineCapture::kStatusWriteFailures);
-    QString text = writeFailureText(result);
-    if (m_lastCaptureUnreadable)
-        text += QStringLiteral("\n\n") + unreadableText(path);
-    double freeGiB = 0, totalGiB = 0;
-    const QString folder = QFileInfo(path).absolutePath();
-    if (!path.isEmpty() &&
-        ZAVFileIO::QueryDiskSpace(QFile::encodeName(folder).constData(), &freeGiB, &totalGiB, 3) &&
-        freeGiB < 0.01)
-        text += QStringLiteral("\n\nThe disk is full at %1.").arg(folder);
-    showStopMessage(kCaptureError, text);
+    stopNow(QString(), [this, path, result] {
+        resetStatusKey(EngineCapture::kStatusWriteFailures);
+        QString text = writeFailureText(result);
+        if (m_lastCaptureUnreadable)
+            text += QStringLiteral("\n\n") + unreadableText(path);
+        double freeGiB = 0, totalGiB = 0;
+        const QString folder = QFileInfo(path).absolutePath();
+        if (!path.isEmpty() &&
+            ZAVFileIO::QueryDiskSpace(QFile::encodeName(folder).constData(), &freeGiB, &totalGiB, 3) &&
+            freeGiB < 0.01)
+            text += QStringLiteral("\n\nThe disk is full at %1.").arg(folder);
+        showStopMessage(kCaptureError, text);
+    });
 }
 
 void UvoViewer::tickCapture(bool deck)
@@ -315,6 +324,9 @@ void UvoViewer::tickCapture(bool deck)
 
 void UvoViewer::stop(QString reason)
 {
+    // The stop already under way ends the take.
+    if (m_takeFinishing)
+        return;
     // A stop that comes before the tick has seen a failed write ends the
     // capture with the failure's notice: the user must still learn of it.
     int64_t failures = 0, result = 0;
@@ -324,21 +336,70 @@ void UvoViewer::stop(QString reason)
         stopNow(reason);
 }
 
-void UvoViewer::stopNow(QString reason)
+bool UvoViewer::whenTakeFinished(std::function<void()> ending, std::function<void()> ended)
+{
+    if (!m_takeFinishing)
+        return false;
+    m_takeWaiters.append({std::move(ending), std::move(ended)});
+    return true;
+}
+
+void UvoViewer::stopNow(QString reason, std::function<void()> then)
 {
     UvoViewerState *vs = m_viewerState;
     const bool w = UvoDataSingleton::isCapturing();
     const bool d = vs->deckOn.load() != 0;
     RynDataClip clip;
     vs->Query(&clip);
+    const QString clipFile = QString::fromStdString(clip.GetPath(5).GetUtf8());
+    // The frames still in the pool may take long to write (a slow disk):
+    // the GUI thread goes on while they are written and the file closed,
+    // and the capture counts as running until then.
+    if (w && !d &&
+        vs->stopCaptureInBackground([this, d, reason, clipFile, then](int stopped) {
+            takeFinished(d, reason, clipFile, stopped, then);
+        })) {
+        m_takeFinishing = true;
+        return;
+    }
     RynDataControl command(1, d ? 33 : 12);
     const int stopped = vs->Write(&command);
+    endStop(w, d, reason, clipFile, stopped);
+    if (then)
+        then();
+}
+
+void UvoViewer::completeTake()
+{
+    if (m_takeFinishing)
+        m_viewerState->finishTakeNow();
+}
+
+void UvoViewer::takeFinished(bool deck, const QString &reason, const QString &clipFile, int stopped,
+                             const std::function<void()> &then)
+{
+    m_takeFinishing = false;
+    const QList<TakeWaiter> waiters = std::exchange(m_takeWaiters, {});
+    for (const TakeWaiter &waiter : waiters)
+        if (waiter.ending)
+            waiter.ending();
+    endStop(true, deck, reason, clipFile, stopped);
+    if (then)
+        then();
+    for (const TakeWaiter &waiter : waiters)
+        if (waiter.ended)
+            waiter.ended();
+}
+
+void UvoViewer::endStop(bool w, bool d, const QString &reason, const QString &clipFile, int stopped)
+{
+    UvoViewerState *vs = m_viewerState;
     UvoDataSingleton::setCapturing(false);
     UvoDataSingleton::setDeckCaptureActive(false);
     m_modeSettings->setCaptureRunning(false);
 
     if (w) {
-        QString path = QString::fromStdString(clip.GetPath(5).GetUtf8());
+        QString path = clipFile;
         if (path.isEmpty())
             path = vs->currentClipPath();
         m_lastCaptureFile = path;

@@ -152,7 +152,9 @@ TEST_F(ViewerOnX, CaptureLetterboxedWithTheRedFrameThenAPlayingMovie)
     EXPECT_NE(picture, second.copy(r.adjusted(2, 2, -2, -2))) << "the input does not move";
 
     viewer->stop(QString());
-    EXPECT_FALSE(UvoDataSingleton::isCapturing());
+    // The take's last frames are written off the GUI thread; the capture
+    // counts until its file is closed.
+    EXPECT_TRUE(waitFor([] { return !UvoDataSingleton::isCapturing(); }, 30000));
     ASSERT_TRUE(waitFor([&] { return !isRed(onScreen(screen).pixel(r.left(), r.center().y())); }, 10000));
 
     const std::string movie = dir_ + "/playing.mov";
