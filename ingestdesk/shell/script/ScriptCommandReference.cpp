@@ -76,7 +76,9 @@ full, every request must arrive whole within @BUSY@ s. What a client has sent co
 so a request that is whole is never cut, and a connection that has sent nothing yet gives way last for @GRACE@ s
 after it is accepted (its client may not have had its turn to send yet). New connections are taken a few dozen
 at a time between the server's other work, so a crowd that reconnects the moment it is cut cannot keep the server
-accepting while the requests already read wait. Commands run one at a time, in the order they arrive.
+accepting while the requests already read wait. Commands run one at a time, in the order they arrive; a
+command that waits for the program's own work answers when that is done and the others run meanwhile
+(`stop_record` answers once the take's file is complete, which takes seconds on a slow disk).
 The server's lag on the GUI thread under a `wrk` load and the slow-client cases (500 slow connections,
 reconnecting paced or at once, while ordinary requests are answered) are measured by its tests
 (`ScriptServerTest`, which print their figures), not inside the running program.

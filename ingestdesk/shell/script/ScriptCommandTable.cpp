@@ -8,7 +8,9 @@
 
 #include "ingestdesk/capture/CaptureNaming.h"
 #include "ingestdesk/capture/RegularFileCheck.h"
+#include "ingestdesk/shell/script/ScriptCommands.h"
 #include "ingestdesk/shell/script/ScriptHost.h"
+#include "ingestdesk/shell/script/ScriptModalGuard.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -19,6 +21,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <memory>
 
 namespace {
 
@@ -191,6 +194,21 @@ QString lastCaptureEnd(ScriptHost &h)
     const QString error = h.captureStatus().error;
     return error.isEmpty() ? QStringLiteral("no capture is running")
                            : QStringLiteral("no capture is running; the last one stopped: %1").arg(error);
+}
+
+// What stop_record answers once the capture has stopped and its file is
+// closed. `before`: the status when the stop was asked for.
+R stoppedCapture(ScriptHost &h, const ScriptHost::CaptureStatus &before)
+{
+    // A capture that had already stopped on its own (a failed write the
+    // viewer had not acted on yet) is ended with its notice, and the script
+    // learns why as if the viewer had been first.
+    if (!before.recording && !before.error.isEmpty())
+        return R::error(409, lastCaptureEnd(h));
+    const ScriptHost::CaptureStatus status = h.captureStatus();
+    if (status.recording)
+        return R::error(500, QStringLiteral("the capture did not stop"));
+    return R::checked(jsonStringReply(status.file));
 }
 
 const ScriptCommand kCommands[] = {
@@ -465,6 +483,9 @@ const ScriptCommand kCommands[] = {
      [](ScriptHost &h, const ScriptArguments &) {
          if (!h.hasViewer())
              return noViewer();
+         if (h.captureStatus().finishing)
+             return R::error(409, QStringLiteral("the last capture's file is still being written: start again once "
+                                                 "stop_record has answered"));
          if (h.isCapturing())
              return R::error(409, QStringLiteral("a capture is already running"));
          if (h.deviceIndex() < 0)
@@ -484,27 +505,45 @@ const ScriptCommand kCommands[] = {
      },
      "-", "switches to capture mode and starts recording the input at once, as the record button does",
      "the file being recorded: `{\"value\": \"/captures/take_01.mov\"}`",
-     "409 no viewer, no device, a device without input, a capture already running, or the capture did not "
-     "start (with the reason, e.g. the capture folder is missing or the file exists)"},
+     "409 no viewer, no device, a device without input, a capture already running (or the last one's file "
+     "still being written after `stop_record`), or the capture did not start (with the reason, e.g. the capture "
+     "folder is missing or the file exists)"},
     {"capture", "stop_record", true, K::None,
      [](ScriptHost &h, const ScriptArguments &) {
          if (!h.hasViewer())
              return noViewer();
          if (!h.isCapturing())
              return R::error(409, lastCaptureEnd(h));
-         // A capture that already stopped on its own (a failed write the
-         // viewer has not acted on yet) is ended with its notice, and the
-         // script learns why as if the viewer had been first.
-         const ScriptHost::CaptureStatus before = h.captureStatus();
-         h.stop();
-         if (!before.recording && !before.error.isEmpty())
-             return R::error(409, lastCaptureEnd(h));
-         const ScriptHost::CaptureStatus status = h.captureStatus();
-         if (status.recording)
-             return R::error(500, QStringLiteral("the capture did not stop"));
-         return R::checked(jsonStringReply(status.file));
+         ScriptHost::CaptureStatus before = h.captureStatus();
+         // A second stop while the first one's take is still being written
+         // answers with it.
+         if (before.finishing)
+             before.error.clear();
+         else
+             h.stop();
+         if (!h.captureStatus().finishing)
+             return stoppedCapture(h, before);
+         // The frames still in the pool are being written and the file
+         // closed off the GUI thread (a slow disk may take seconds): the
+         // answer comes once the file is complete, and the program serves
+         // other requests meanwhile. Boxes the stop's end opens are closed
+         // as for any command.
+         ScriptHost *host = &h;
+         return R::later([host, before](R::Answer answer) {
+             auto guard = std::make_shared<std::unique_ptr<ScriptModalGuard>>();
+             const bool waiting = host->whenTakeFinished(
+                 [guard] { *guard = std::make_unique<ScriptModalGuard>(); },
+                 [host, before, guard, answer] {
+                     const R reply = stoppedCapture(*host, before);
+                     answer(*guard ? scriptReplyAfterBoxes(reply, **guard) : reply);
+                 });
+             if (!waiting)
+                 answer(stoppedCapture(*host, before));
+         });
      },
-     "-", "stops the capture", "the file recorded: `{\"value\": \"/captures/take_01.mov\"}`",
+     "-", "stops the capture; answers once the file is complete (its last frames written and the file closed), "
+     "while other requests are served",
+     "the file recorded: `{\"value\": \"/captures/take_01.mov\"}`",
      "409 no viewer, or no capture is running (with why the last one stopped, when it stopped on its own)"},
     {"capture", "dropped_frames", false, K::None,
      [](ScriptHost &h, const ScriptArguments &) {
@@ -527,7 +566,8 @@ const ScriptCommand kCommands[] = {
          return captureStatusReply(h);
      },
      "-", "-",
-     "whether a capture runs, its file (or the last one's) and why the last capture stopped on its own "
+     "whether a capture runs (a stopped capture whose file is still being written counts until the file is "
+     "complete), its file (or the last one's) and why the last capture stopped on its own "
      "(a write failure, dropped frames, a change of input format): "
      "`{\"value\": {\"recording\": false,\"file\": \"/captures/take_01.mov\",\"error\": null}}`",
      "-"},

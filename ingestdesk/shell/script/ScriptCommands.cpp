@@ -36,6 +36,14 @@ ScriptReply scriptCommand(ScriptHost &host, const QString &target, const QString
         return row->run(host, args);
     ScriptModalGuard guard;
     ScriptReply reply = row->run(host, args);
+    // A command that answers later guards what it does then itself.
+    if (reply.answerLater)
+        return reply;
+    return scriptReplyAfterBoxes(reply, guard);
+}
+
+ScriptReply scriptReplyAfterBoxes(const ScriptReply &reply, const ScriptModalGuard &guard)
+{
     if (!guard.dismissedAny())
         return reply;
     // A command that read its change back answers what happened: a notice

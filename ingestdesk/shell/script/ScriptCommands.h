@@ -8,9 +8,14 @@
 #include <QString>
 
 class ScriptHost;
+class ScriptModalGuard;
 
 ScriptReply scriptCommand(ScriptHost &host, const QString &target, const QString &command,
                           const QString &argument);
+// The answer of a command that ran while the guard closed the boxes it
+// opened: its own answer, or an error that names the boxes when they may
+// have kept it from its work.
+ScriptReply scriptReplyAfterBoxes(const ScriptReply &reply, const ScriptModalGuard &guard);
 
 ScriptReply appCommand(ScriptHost &host, const QString &command, const QString &argument);
 ScriptReply binCommand(ScriptHost &host, const QString &command, const QString &argument);

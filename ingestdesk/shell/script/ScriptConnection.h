@@ -36,6 +36,10 @@ public:
     // Set when the request is queued for the GUI thread's command loop.
     void markWaiting();
     qint64 waitingMs() const { return m_waiting.isValid() ? m_waiting.elapsed() : 0; }
+    // Set when its command answers later (ScriptReply::answerLater): the
+    // connection waits, without a deadline, until then or the server's stop.
+    void markDeferred() { m_deferred = true; }
+    bool isDeferred() const { return m_deferred; }
     // Writes the reply and closes; later calls do nothing.
     void answer(const ScriptReply &reply);
     // Drops the client without a reply.
@@ -68,5 +72,6 @@ private:
     bool m_finished = false;
     bool m_halfClosed = false;
     bool m_fetching = false;  // inside readAvailable's fetch from the kernel
+    bool m_deferred = false;
     qint64 m_received = 0;
 };

@@ -10,6 +10,7 @@
 #include <QVariant>
 
 #include <cstdint>
+#include <functional>
 
 class QWidget;
 
@@ -79,11 +80,24 @@ public:
     // The device offers an input to capture (capture mode can be chosen).
     virtual bool canCapture() = 0;
     struct CaptureStatus {
-        bool recording = false;  // the engine takes frames
+        // The engine takes frames, or a stopped take is still finishing.
+        bool recording = false;
         QString file;            // the file of the capture running or last stopped
         QString error;           // why the last capture stopped on its own
+        // Stopped, its last frames still being written and its file closed.
+        bool finishing = false;
     };
     virtual CaptureStatus captureStatus() = 0;
+    // While a stopped capture finishes (see CaptureStatus::finishing):
+    // `ending` runs on the GUI thread just before the viewer ends the stop
+    // (the clip loaded or logged, a failure said), `ended` right after it.
+    // False, and neither runs, when no capture is finishing.
+    virtual bool whenTakeFinished(std::function<void()> ending, std::function<void()> ended)
+    {
+        (void)ending;
+        (void)ended;
+        return false;
+    }
     // Hands a capture setting to the capture setup; empty when it took it,
     // else why not.
     virtual QString scriptSetUserParam(const QString &key, const QVariant &value) = 0;

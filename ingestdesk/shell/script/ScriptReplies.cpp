@@ -25,6 +25,13 @@ ScriptReply ScriptReply::error(int status, const QString &message)
     return reply;
 }
 
+ScriptReply ScriptReply::later(std::function<void(Answer)> start)
+{
+    ScriptReply reply;
+    reply.answerLater = std::move(start);
+    return reply;
+}
+
 QString jsonPointReply(int x, int y)
 {
     return QStringLiteral("{\"value\": {\"x\": %1,\"y\": %2}}").arg(x).arg(y);

@@ -9,6 +9,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 // What a command answers: the HTTP status and the JSON body.
 struct ScriptReply {
     int status = 200;
@@ -19,10 +21,18 @@ struct ScriptReply {
     // when a box it opened on the way had to be closed.
     bool effectChecked = false;
 
+    // Set by a command that answers later, when what it started is done (a
+    // stop whose take is still being written): the server keeps the client
+    // waiting, other commands run meanwhile, and this is handed the function
+    // that answers the client (on the GUI thread, once).
+    using Answer = std::function<void(const ScriptReply &)>;
+    std::function<void(Answer)> answerLater;
+
     static ScriptReply ok(const QString &body = QStringLiteral("{\"value\": null}"));
     // A success whose answer was read back after the change.
     static ScriptReply checked(const QString &body);
     static ScriptReply error(int status, const QString &message);
+    static ScriptReply later(std::function<void(Answer)> start);
 };
 
 QString jsonPointReply(int x, int y);

@@ -464,12 +464,25 @@ void ScriptServer::serverCommand(ScriptConnection *connection, const QString &ta
         answer(connection, reply);
     }
     // A dispatcher that wrote nothing still closes the request.
-    if (guard && guard->phase() == ScriptConnection::Phase::Waiting)
+    if (guard && guard->phase() == ScriptConnection::Phase::Waiting && !guard->isDeferred())
         guard->answer(ScriptReply::ok());
 }
 
 void ScriptServer::answer(void *connection, const ScriptReply &reply)
 {
-    if (connection)
-        static_cast<ScriptConnection *>(connection)->answer(reply);
+    if (!connection)
+        return;
+    auto *c = static_cast<ScriptConnection *>(connection);
+    if (!reply.answerLater) {
+        c->answer(reply);
+        return;
+    }
+    // The client waits for the answer while the server serves the others;
+    // a client gone meanwhile is not answered.
+    c->markDeferred();
+    QPointer<ScriptConnection> later(c);
+    reply.answerLater([later](const ScriptReply &answer) {
+        if (later)
+            later->answer(answer);
+    });
 }

@@ -23,7 +23,9 @@
 // Commands never overlap: a request that becomes whole while another command
 // runs (a command may spin a nested event loop) waits in a queue, for at most
 // the settings' command wait, and is answered 503 when that passes or when
-// the server stops.
+// the server stops. A command may answer later (a stop whose take is still
+// being written): it returns at once, the other commands run, and its client
+// waits for the answer (or the 503 of the server's stop).
 #pragma once
 
 #include "ingestdesk/shell/script/ScriptReplies.h"
@@ -75,7 +77,8 @@ public:
                                           const QString &argument)>;
     void setDispatcher(Dispatcher dispatcher) { m_dispatcher = std::move(dispatcher); }
     // Writes the reply of a dispatched command on its connection (valid only
-    // while the dispatcher runs).
+    // while the dispatcher runs); a reply that answers later keeps the
+    // connection until then.
     static void answer(void *connection, const ScriptReply &reply);
 
 protected:

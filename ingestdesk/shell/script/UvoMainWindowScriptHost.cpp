@@ -247,13 +247,21 @@ ScriptHost::CaptureStatus UvoMainWindowScriptHost::captureStatus()
     RynDataFrameworkStatus engine;
     viewer->viewerState()->Query(&engine);
     const int64_t state = engine.Get64(9);
-    status.recording = UvoDataSingleton::isCapturing() && (state == 2 || state == 4);
+    // A stopped take whose last frames are still being written is not done:
+    // its file is not complete until then.
+    status.finishing = viewer->takeFinishing();
+    status.recording = UvoDataSingleton::isCapturing() && (status.finishing || state == 2 || state == 4);
     status.file = viewer->lastCaptureFile();
     // A failed write stops the engine at once and the viewer at its next
     // tick: in between the failure is already the reason.
     const QString pending = viewer->pendingCaptureError();
     status.error = pending.isEmpty() ? viewer->lastCaptureError() : pending;
     return status;
+}
+
+bool UvoMainWindowScriptHost::whenTakeFinished(std::function<void()> ending, std::function<void()> ended)
+{
+    return hasViewer() && m_window->viewer()->whenTakeFinished(std::move(ending), std::move(ended));
 }
 
 QString UvoMainWindowScriptHost::captureFileName()

@@ -49,6 +49,7 @@ public:
     void crashRecord() override;
     bool canCapture() override;
     CaptureStatus captureStatus() override;
+    bool whenTakeFinished(std::function<void()> ending, std::function<void()> ended) override;
     QString scriptSetUserParam(const QString &key, const QVariant &value) override;
     QString captureFileName() override;
     QString captureFolder() override;

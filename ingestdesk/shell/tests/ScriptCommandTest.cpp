@@ -10,11 +10,14 @@
 #include <QApplication>
 #include <QFile>
 #include <QMessageBox>
+#include <QPair>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <utility>
 
 using ScriptTest::FakeHost;
 
@@ -328,6 +331,111 @@ TEST_F(ScriptCommandTest, CaptureCommands)
     EXPECT_EQ(p.status, 409);
     EXPECT_TRUE(p.body.contains(QLatin1String("Writing the captured file failed"))) << p.body.toStdString();
     EXPECT_EQ(pending.calls, QStringList{QStringLiteral("stop")});
+}
+
+namespace {
+
+// A host whose stop finishes the take later, as the viewer does under a
+// slow disk: the capture counts as running until finish().
+class FinishingHost : public FakeHost {
+public:
+    void stop() override
+    {
+        FakeHost::stop();
+        capturing = finishing = true;
+    }
+    CaptureStatus captureStatus() override
+    {
+        CaptureStatus s = FakeHost::captureStatus();
+        s.finishing = finishing;
+        return s;
+    }
+    bool whenTakeFinished(std::function<void()> ending, std::function<void()> ended) override
+    {
+        if (!finishing)
+            return false;
+        waiters.append({std::move(ending), std::move(ended)});
+        return true;
+    }
+    void finish()
+    {
+        finishing = capturing = false;
+        const auto now = std::exchange(waiters, {});
+        for (const auto &w : now)
+            if (w.first)
+                w.first();
+        for (const auto &w : now)
+            if (w.second)
+                w.second();
+    }
+    bool finishing = false;
+    QList<QPair<std::function<void()>, std::function<void()>>> waiters;
+};
+
+// stop_record in the background; its whole reply once it ends.
+struct PendingRequest {
+    PendingRequest(const ScriptTest::Server &s, const QString &path)
+    {
+        process.start(QStringLiteral("curl"), {"-s", "-i", "-m", "60", "-H",
+                                               QStringLiteral("X-Zav-Token: ") + QString::fromLatin1(s.settings.token),
+                                               s.url(path)});
+        process.waitForStarted(10000);
+    }
+    bool answered() const { return process.state() == QProcess::NotRunning; }
+    QByteArray reply()
+    {
+        for (int i = 0; i < 6000 && !answered(); ++i)
+            ScriptTest::spin(10);
+        return process.readAll();
+    }
+    QProcess process;
+};
+
+} // namespace
+
+// A stop whose take is still being written answers once it is done, while
+// the server answers the others meanwhile: a query, a refused start (with
+// why), a second stop (answered with the first). The server's stop answers
+// a waiting stop 503.
+TEST_F(ScriptCommandTest, AStopAnswersOnceItsTakeIsFinishedAndOthersAreServedMeanwhile)
+{
+    FinishingHost host;
+    host.capturing = true;
+    host.mode = 0;
+    host.captureFile = QStringLiteral("/captures/take_01.mov");
+    ScriptTest::Server s(&host);
+    ASSERT_GT(s.port, 0);
+    PendingRequest stop(s, QStringLiteral("/capture/stop_record"));
+    for (int i = 0; i < 3000 && !host.finishing; ++i)
+        ScriptTest::spin(10);
+    ASSERT_TRUE(host.finishing) << "the stop did not arrive";
+    EXPECT_EQ(ScriptTest::curl(s, QStringLiteral("/viewer/mode")),
+              ScriptTest::expectedReply(200, "{\"value\": \"capture\"}"));
+    const QByteArray refused = ScriptTest::curl(s, QStringLiteral("/capture/start_record"));
+    EXPECT_TRUE(refused.startsWith("HTTP/1.0 409 ") && refused.contains("still being written")) << refused.toStdString();
+    EXPECT_EQ(ScriptTest::curl(s, QStringLiteral("/capture/status")),
+              ScriptTest::expectedReply(
+                  200, "{\"value\": {\"recording\": true,\"file\": \"/captures/take_01.mov\",\"error\": null}}"));
+    PendingRequest second(s, QStringLiteral("/capture/stop_record"));
+    for (int i = 0; i < 3000 && host.waiters.size() < 2; ++i)
+        ScriptTest::spin(10);
+    ASSERT_EQ(host.waiters.size(), 2);
+    EXPECT_FALSE(stop.answered());
+    EXPECT_EQ(host.calls.count(QStringLiteral("stop")), 1);
+    host.finish();
+    const QByteArray done = ScriptTest::expectedReply(200, "{\"value\": \"/captures/take_01.mov\"}");
+    EXPECT_EQ(stop.reply(), done);
+    EXPECT_EQ(second.reply(), done);
+
+    // The server stops while a stop waits for its take.
+    host.capturing = true;
+    PendingRequest cut(s, QStringLiteral("/capture/stop_record"));
+    for (int i = 0; i < 3000 && host.waiters.isEmpty(); ++i)
+        ScriptTest::spin(10);
+    ASSERT_EQ(host.waiters.size(), 1);
+    s.server->stop();
+    EXPECT_TRUE(cut.reply().startsWith("HTTP/1.0 503 ")) << "the waiting stop was not answered";
+    host.finish();
 }
 
 TEST_F(ScriptCommandTest, PrefsAndLogCommands)
