@@ -12,18 +12,22 @@
 #include "ingestdesk/capture/AppStrings.h"
 #include "ingestdesk/engines/state/UvoDataSingleton.h"
 #include "ingestdesk/shell/ShellMediaFormats.h"
+#include "ingestdesk/shell/ShellTermination.h"
 #include "ingestdesk/shell/UvoMainWindowPrivate.h"
 #include "ingestdesk/shell/UvoPreferencesLink.h"
 #include "ingestdesk/shell/UvoWorkspace.h"
 #include "ingestdesk/viewer/UvoViewer.h"
 #include "media/devices/RynDeviceFactory.h"
 #include "widgets/ZavAfterFirstPaint.h"
+#include "widgets/ZavMessageLog.h"
 #include "widgets/ZavMenu.h"
 #include "widgets/ZavSegmentControl.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QKeySequence>
@@ -282,6 +286,42 @@ void UvoMainWindow::closeEvent(QCloseEvent *event)
     if (d->bin)
         d->bin->saveBin();
     event->accept();
+}
+
+void UvoMainWindow::endOnSignal(int signalNumber)
+{
+    const QString name = ShellTermination::signalName(signalNumber);
+    if (d->ending) {
+        qCInfo(zavRecord).noquote() << QStringLiteral("%1 received: the program is already ending").arg(name);
+        return;
+    }
+    d->ending = true;
+    qCInfo(zavRecord).noquote() << QStringLiteral("%1 received: stopping, finishing the take and quitting").arg(name);
+    if (d->viewer) {
+        // Nobody may be there to answer a box: what the stop has to say goes to the log.
+        d->viewer->setMessageHandler([](const QString &title, const QString &text) {
+            qCWarning(zavRecord).noquote() << QStringLiteral("%1: %2").arg(title, text);
+        });
+        d->viewer->stop(QString());
+    }
+    auto quit = [this, name] {
+        saveWorkspace(this, workspacePath());
+        // Saved where it has a file; asking for one would wait for a person.
+        if (d->bin) {
+            const QString file = d->bin->lastBinFile();
+            QString error;
+            if (QFileInfo(file).isFile()) {
+                if (!d->bin->saveBinFile(file, &error))
+                    qCWarning(zavRecord).noquote() << QStringLiteral("The bin could not be saved to \"%1\": %2").arg(file, error);
+            } else if (!d->bin->binItems().isEmpty()) {
+                qCWarning(zavRecord).noquote() << QStringLiteral("The bin has no file: its clips were not saved");
+            }
+        }
+        qCInfo(zavRecord).noquote() << QStringLiteral("%1: ending").arg(name);
+        QCoreApplication::exit(0);
+    };
+    if (!d->viewer || !d->viewer->whenTakeFinished({}, quit))
+        quit();
 }
 
 QString UvoMainWindow::workspacePath()

@@ -100,6 +100,13 @@ public:
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+    // Ends the program for a termination signal (SIGTERM, SIGHUP, SIGINT)
+    // as a quit does, with no one there to answer: the capture or playout
+    // is stopped as the stop button stops it, the take's file finished, the
+    // stop's messages logged instead of shown, the workspace saved (and the
+    // bin, to its file when it has one), and the event loop ends with 0.
+    void endOnSignal(int signalNumber);
+
 signals:
     void setViewerSettingsVisible(bool value);
     void incommingCommand(void *conn, QString group, QString method, QString params);

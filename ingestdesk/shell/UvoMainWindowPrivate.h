@@ -25,4 +25,6 @@ struct UvoMainWindow::Private {
     // Set while the device and the mode asked for wait for the first paint.
     bool deviceAfterFirstPaint = false;
     int startMode = 0;
+    // Set once a termination signal has begun the end.
+    bool ending = false;
 };
