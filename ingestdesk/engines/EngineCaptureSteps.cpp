@@ -23,8 +23,11 @@
 #include "media/processing/image/RynImageScale.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace {
 
@@ -497,6 +500,21 @@ bool EngineCapture::ConfigureCodec(RynDataDevice* deviceRecord, RynDataMedia* ta
     return true;
 }
 
+namespace {
+
+// The tests' slow disk: ZAV_TEST_CAPTURE_WRITE_DELAY_MS holds every frame
+// write that long.
+std::chrono::milliseconds TestWriteDelay()
+{
+    static const long ms = [] {
+        const char* v = std::getenv("ZAV_TEST_CAPTURE_WRITE_DELAY_MS");
+        return v ? std::max(0L, std::strtol(v, nullptr, 10)) : 0L;
+    }();
+    return std::chrono::milliseconds(ms);
+}
+
+} // namespace
+
 int EngineCapture::WriteFrame(RynDataFrame* frame)
 {
     ZAVAutoLock writing(&m_targetLock);
@@ -509,6 +527,8 @@ int EngineCapture::WriteFrame(RynDataFrame* frame)
     }
     if (!clip)
         return 3;
+    if (TestWriteDelay().count() > 0)
+        std::this_thread::sleep_for(TestWriteDelay());
     RynDataVideoImage* first = Picture(frame);
     if (first && first->Get64(25) == 2) {
         const int64_t n = first->Get64(6);

@@ -13,6 +13,8 @@
 
 #include "ingestdesk/json/Json.h"
 #include "ingestdesk/shell/script/ScriptCommandTable.h"
+#include "simboard/ZAVSimBoard.h"
+#include "simboard/ZAVSimBoardRegistry.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -25,7 +27,13 @@
 #include <QThread>
 #include <QUrl>
 
+#include <algorithm>
+#include <csignal>
+#include <memory>
+
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/types.h>
 
 using namespace ScriptTest;
 
@@ -737,4 +745,242 @@ TEST_F(ScriptProgramTest, AFailedCaptureIsVisible)
     QByteArray body;
     EXPECT_EQ(p.status(QStringLiteral("/capture/stop_record"), &body), 409);
     EXPECT_TRUE(body.contains("Writing the captured file failed")) << body.toStdString();
+}
+
+// ---- the end of the program during a capture ----------------------------------------------------
+
+namespace {
+
+// The frame counter the board's input draws into its next picture
+// (channel 0, the one the program captures).
+qint64 boardTick()
+{
+    ZAVSimBoardRegistry registry;
+    ZAVSimBoardRegistry::Entry entry;
+    if (!registry.Attach() || !registry.Find(0, &entry))
+        return -1;
+    const std::unique_ptr<ZAVSimBoard> board = ZAVSimBoard::Attach(entry.id, nullptr);
+    return board ? qint64(board->CurrentFrameTick(0)) : -1;
+}
+
+// The frames of a captured movie by the pictures' own bar codes
+// (scripts/frame-counters.py, which reads them through ffmpeg).
+struct Counted {
+    qint64 frames = -1, first = -1, last = -1, gaps = -1, unreadable = -1;
+    QByteArray text;
+};
+
+Counted countFrames(const QString &movie)
+{
+    Counted c;
+    int st = -1;
+    c.text = runProgram(QStringLiteral(ZAV_PYTHON),
+                        {QStringLiteral(ZAV_TEST_DIR "/../../../scripts/frame-counters.py"), movie}, &st, 120000)
+                 .trimmed();
+    for (const QByteArray &field : c.text.split(' ')) {
+        const QList<QByteArray> kv = field.split('=');
+        if (kv.size() != 2)
+            continue;
+        bool ok = false;
+        const qint64 n = kv[1].toLongLong(&ok);
+        if (!ok)
+            continue;
+        if (kv[0] == "frames")
+            c.frames = n;
+        else if (kv[0] == "first")
+            c.first = n;
+        else if (kv[0] == "last")
+            c.last = n;
+        else if (kv[0] == "gaps")
+            c.gaps = n;
+        else if (kv[0] == "unreadable")
+            c.unreadable = n;
+    }
+    return c;
+}
+
+// Starts a capture to <name>_01.mov and lets it run until the file holds
+// about a second of the input; the file.
+QString captureForASecond(Program &p, const QString &name)
+{
+    if (p.get(QStringLiteral("/capture/set_file_name/") + name) != ok(value("\"" + name.toUtf8() + "\"")))
+        return QString();
+    const QString file = QDir(p.captures()).absoluteFilePath(name + QStringLiteral("_01.mov"));
+    if (p.get(QStringLiteral("/capture/start_record")) != ok(value(quotedPath(file))))
+        return QString();
+    QElapsedTimer t;
+    t.start();
+    // 1080i v210: about 5.5 MB a frame.
+    while (QFileInfo(file).size() < (160 << 20) && t.elapsed() < 30000)
+        spin(100);
+    return file;
+}
+
+} // namespace
+
+// A termination signal mid-capture ends the program as a quit does: the take
+// is stopped as the stop button stops it and its file finished, and the
+// program exits with 0. Every frame the board offered up to the signal is in
+// the file, by the pictures' counters. Was: no handler, the process died and
+// the movie (no index) was unreadable.
+TEST_F(ScriptProgramTest, ATerminationSignalFinishesTheTakeAndEndsTheProgram)
+{
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe", "python3");
+    const struct {
+        int number;
+        const char *name;
+    } kSignals[] = {{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGINT, "SIGINT"}};
+    for (const auto &s : kSignals) {
+        SCOPED_TRACE(s.name);
+        Program p(QStringLiteral("stop_on_capture_dropped_frame=0\n"));
+        ASSERT_TRUE(p.start().startsWith("HTTP/1.0 200 OK\r\n")) << p.output();
+        const QString file = captureForASecond(p, QStringLiteral("signalled"));
+        ASSERT_FALSE(file.isEmpty()) << p.output();
+        const qint64 tick = boardTick();
+        ASSERT_GT(tick, 0);
+        ASSERT_EQ(::kill(pid_t(p.app.processId()), s.number), 0);
+        p.waitForEnd(60000);
+        ASSERT_EQ(p.app.state(), QProcess::NotRunning) << "ingestdesk did not end after " << s.name;
+        const QByteArray log = p.app.readAll();
+        EXPECT_EQ(p.app.exitStatus(), QProcess::NormalExit) << log.right(3000).toStdString();
+        EXPECT_EQ(p.app.exitCode(), 0) << log.right(3000).toStdString();
+        EXPECT_TRUE(log.contains(QByteArray(s.name) + " received: stopping")) << log.right(3000).toStdString();
+        EXPECT_FALSE(log.contains("ERROR: AddressSanitizer") || log.contains("runtime error:"))
+            << log.right(3000).toStdString();
+        const Counted c = countFrames(file);
+        std::printf("%s: %s (board at frame %lld at the signal)\n", s.name, c.text.constData(),
+                    static_cast<long long>(tick));
+        EXPECT_GT(c.frames, 10) << c.text.toStdString();
+        EXPECT_EQ(c.unreadable, 0) << c.text.toStdString();
+        EXPECT_EQ(c.gaps, 0) << c.text.toStdString();
+        // The frame being read as the signal came may be the last one's neighbour.
+        EXPECT_GE(c.last, tick - 2) << c.text.toStdString();
+        QFile::remove(file);
+    }
+}
+
+// The X display goes away mid-capture (the test's own Xvfb is killed): Qt's
+// X11 plug-in calls exit(1), and the exit finishes the take and joins the
+// engines before anything is torn down. The program ends with that status,
+// never by a crash, and the file holds every frame up to the loss. Was: an
+// unreadable file, and a crash (SIGSEGV) in 3 of 5 runs as the exit handlers
+// destroyed objects under threads still running (the board's picture cache
+// under the capture's DMA thread; under the sanitizers, the deck library's
+// status thread on a destroyed deck object in every run).
+// scripts/x-display-loss-sweep.sh runs it 20 times.
+TEST_F(ScriptProgramTest, LosingTheDisplayFinishesTheTakeWithoutACrash)
+{
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe", "python3", "Xvfb");
+    constexpr int kRuns = 3;
+    for (int run = 0; run < kRuns; ++run) {
+        SCOPED_TRACE(run);
+        Display display;
+        ASSERT_FALSE(display.name.isEmpty());
+        Program p(QStringLiteral("stop_on_capture_dropped_frame=0\n"), display.name);
+        ASSERT_TRUE(p.start().startsWith("HTTP/1.0 200 OK\r\n")) << p.output();
+        const QString file = captureForASecond(p, QStringLiteral("displayless"));
+        ASSERT_FALSE(file.isEmpty()) << p.output();
+        const qint64 tick = boardTick();
+        display.server.kill();
+        display.server.waitForFinished(10000);
+        p.waitForEnd(60000);
+        ASSERT_EQ(p.app.state(), QProcess::NotRunning) << "ingestdesk did not end without its display";
+        const QByteArray log = p.app.readAll();
+        EXPECT_EQ(p.app.exitStatus(), QProcess::NormalExit) << log.right(3000).toStdString();
+        EXPECT_EQ(p.app.exitCode(), 1) << log.right(3000).toStdString();
+        EXPECT_TRUE(log.contains("finishing them first")) << log.right(3000).toStdString();
+        // Under the sanitizers a thread running into a torn-down object is
+        // reported (and ends the program with 1 too).
+        EXPECT_FALSE(log.contains("ERROR: AddressSanitizer") || log.contains("runtime error:"))
+            << log.right(3000).toStdString();
+        const Counted c = countFrames(file);
+        std::printf("run %d: %s, exit code %d; %s (board at frame %lld when the display went)\n", run,
+                    p.app.exitStatus() == QProcess::CrashExit ? "crashed" : "ended", p.app.exitCode(),
+                    c.text.constData(), static_cast<long long>(tick));
+        EXPECT_GT(c.frames, 10) << c.text.toStdString();
+        EXPECT_EQ(c.unreadable, 0) << c.text.toStdString();
+        EXPECT_EQ(c.gaps, 0) << c.text.toStdString();
+        EXPECT_GE(c.last, tick - 2) << c.text.toStdString();
+        QFile::remove(file);
+    }
+}
+
+// A stop under a slow disk (every frame write held 200 ms, so the second of
+// frames in the pool takes seconds to write): the GUI thread never waits for
+// it. stop_record answers once the file is complete, and meanwhile other
+// requests are answered, the capture still counts as running, and a new
+// start is refused with the reason. Was: the GUI thread (and every request)
+// waited for the whole drain.
+TEST_F(ScriptProgramTest, AStopUnderASlowDiskLeavesTheProgramAnswering)
+{
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe", "python3");
+    Program p(QStringLiteral("stop_on_capture_dropped_frame=0\n"));
+    QProcessEnvironment env = p.app.processEnvironment();
+    env.insert(QStringLiteral("ZAV_TEST_CAPTURE_WRITE_DELAY_MS"), QStringLiteral("200"));
+    p.app.setProcessEnvironment(env);
+    ASSERT_TRUE(p.start().startsWith("HTTP/1.0 200 OK\r\n")) << p.output();
+    EXPECT_EQ(p.get(QStringLiteral("/capture/set_file_name/slow")), ok(value("\"slow\"")));
+    const QString file = QDir(p.captures()).absoluteFilePath(QStringLiteral("slow_01.mov"));
+    ASSERT_EQ(p.get(QStringLiteral("/capture/start_record")), ok(value(quotedPath(file)))) << p.output();
+    // The pool fills: the input gives 30 frames a second, the disk takes 5.
+    spin(3000);
+
+    QProcess stopper;
+    stopper.start(QStringLiteral("curl"),
+                  {"-s", "-i", "-m", "120", "-H", QStringLiteral("X-Zav-Token: program-token"),
+                   QStringLiteral("http://127.0.0.1:%1/capture/stop_record").arg(p.port)});
+    ASSERT_TRUE(stopper.waitForStarted(10000));
+    QElapsedTimer stopping;
+    stopping.start();
+    // The program has taken the stop (its log names each command).
+    QByteArray log;
+    while (!log.contains("==COMMAND== capture/stop_record") && stopping.elapsed() < 30000) {
+        spin(20);
+        log += p.app.readAll();
+    }
+    ASSERT_TRUE(log.contains("==COMMAND== capture/stop_record")) << log.right(3000).toStdString();
+    QByteArray why;
+    const int restarted = p.status(QStringLiteral("/capture/start_record"), &why);
+    const bool stopStillPending = stopper.state() != QProcess::NotRunning;
+    int answeredMeanwhile = 0;
+    qint64 slowest = 0;
+    bool stillRecording = false;
+    while (stopper.state() != QProcess::NotRunning && stopping.elapsed() < 120000) {
+        QElapsedTimer one;
+        one.start();
+        const QByteArray size = p.get(QStringLiteral("/app/size"));
+        const qint64 took = one.elapsed();
+        const QVariantMap status = p.value(QStringLiteral("/capture/status")).toMap();
+        if (stopper.state() == QProcess::NotRunning)
+            break;   // the stop answered meanwhile: these may have come after it
+        if (size.startsWith("HTTP/1.0 200 OK\r\n")) {
+            ++answeredMeanwhile;
+            slowest = std::max(slowest, took);
+        }
+        if (status.value(QStringLiteral("recording")).toBool())
+            stillRecording = true;
+        spin(100);
+    }
+    ASSERT_TRUE(stopper.state() == QProcess::NotRunning || stopper.waitForFinished(120000));
+    const qint64 stopMs = stopping.elapsed();
+    const QByteArray stopped = stopper.readAll();
+    std::printf("the stop took %lld ms; %d requests answered meanwhile, the slowest in %lld ms\n",
+                static_cast<long long>(stopMs), answeredMeanwhile, static_cast<long long>(slowest));
+    EXPECT_TRUE(stopped.startsWith("HTTP/1.0 200 OK\r\n")) << stopped.toStdString();
+    EXPECT_TRUE(stopped.endsWith(value(quotedPath(file)))) << stopped.toStdString();
+    // The disk was slow enough for the test to mean something.
+    ASSERT_GT(stopMs, 2000);
+    EXPECT_GE(answeredMeanwhile, 3);
+    EXPECT_LT(slowest, 5000);
+    if (stopStillPending) {
+        EXPECT_EQ(restarted, 409);
+        EXPECT_TRUE(why.contains("still being written")) << why.toStdString();
+    }
+    EXPECT_TRUE(stillRecording);
+    EXPECT_EQ(p.get(QStringLiteral("/capture/status")),
+              ok(value("{\"recording\": false,\"file\": " + quotedPath(file) + ",\"error\": null}")));
+    const Counted c = countFrames(file);
+    std::printf("%s\n", c.text.constData());
+    EXPECT_GT(c.frames, 10) << c.text.toStdString();
+    EXPECT_EQ(c.unreadable, 0) << c.text.toStdString();
 }
