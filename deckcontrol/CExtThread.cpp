@@ -10,7 +10,6 @@
 #include "deckcontrol/kqThread.h"
 #include "deckcontrol/kqTimeCode.h"
 
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -105,8 +104,11 @@ uint32_t CExt::vExtThread()
 uint32_t CExt::ThreadPass()
 {
     if (!mConnected.load()) {
+        // A trace of the library's log, not the program's standard output:
+        // a program with a deck channel but no deck would print it every
+        // 75 ms.
         if (!quietWhenUnconnected())
-            std::fputs("extthwait\n", stdout);
+            kqTrace("extthwait\n");
         return 75;
     }
     kqOSLockGuard guard(&mLock);

@@ -1,7 +1,8 @@
 // The channel object and the C interface: settings read at open, closing
 // that stops the status thread first, the port scan that opens nothing, even
 // parity, channels opened at initialisation, values of the 9-pin channel,
-// and commands racing the status thread (run under ThreadSanitizer too).
+// commands racing the status thread (run under ThreadSanitizer too), and a
+// channel without a port that keeps standard output clean.
 #include "deckcontrol/CExt422.h"
 #include "deckcontrol/hbwBaseClass/kqConfig.h"
 #include "deckcontrol/hbwExt.h"
@@ -13,9 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 using namespace decktest;
@@ -243,4 +246,44 @@ TEST(Channel, OpenFailuresAreLogged)
     EXPECT_TRUE(log.Contains("kqOSSerialOpen(COM19," + scratch("no-deck-here") + ")-FAIL: ")) << log.Text();
     EXPECT_TRUE(log.Contains("Unable to open ComPort for Ext")) << log.Text();
     absent.Close();
+}
+
+// A channel whose port never came up waits quietly: its status thread's
+// "extthwait" goes to the log's trace, never to the program's standard
+// output (ingestdesk with a deck channel and no deck printed it every 75 ms).
+TEST(Channel, UnconnectedThreadKeepsStandardOutputClean)
+{
+    LogCapture log;
+    setDword("HBW\\External29", "ComPort", 0);
+    std::fflush(stdout);
+    char path[] = "/tmp/zavdeck-stdout-XXXXXX";
+    const int file = ::mkstemp(path);
+    ASSERT_GE(file, 0);
+    const int saved = ::dup(STDOUT_FILENO);
+    ASSERT_GE(saved, 0);
+    ASSERT_EQ(::dup2(file, STDOUT_FILENO), STDOUT_FILENO);
+    {
+        CExt422 down("HBW\\External29");
+        down.SetCallbacks(nullptr, [](void*) -> int32_t { return 0; }, simdeck::SimRelease, simdeck::SimPurge,
+                          simdeck::SimRead, simdeck::SimWrite);
+        down.Open(29);
+        // The thread's passes, and one more on this thread.
+        for (int i = 0; i < 100 && !log.Contains("extthwait"); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        EXPECT_EQ(down.ThreadPass(), 75u);
+        down.Close();
+    }
+    std::fflush(stdout);
+    ::dup2(saved, STDOUT_FILENO);
+    ::close(saved);
+    std::string printed;
+    char buffer[256];
+    ssize_t n = 0;
+    ::lseek(file, 0, SEEK_SET);
+    while ((n = ::read(file, buffer, sizeof buffer)) > 0)
+        printed.append(buffer, size_t(n));
+    ::close(file);
+    ::unlink(path);
+    EXPECT_EQ(printed.find("extthwait"), std::string::npos) << printed;
+    EXPECT_TRUE(log.Contains("extthwait\n")) << log.Text();
 }

@@ -1,6 +1,7 @@
 // The ingestdesk program itself: started on the offscreen platform over a
 // simulated board of this test alone, it builds its window and keeps
-// running without a sanitizer report, with and without a board.
+// running without a sanitizer report or the deck thread's waiting lines,
+// with and without a board.
 #include "ShellTestApp.h"
 
 #include <QProcess>
@@ -56,6 +57,9 @@ TEST(ShellStartup, ProgramStartsAndRunsUntilStopped)
         const QByteArray output = process.readAll();
         EXPECT_FALSE(output.contains("AddressSanitizer")) << output.toStdString();
         EXPECT_FALSE(output.contains("runtime error")) << output.toStdString();
+        // No line of the deck-control library's waiting thread (a deck
+        // channel without a deck waits every 75 ms).
+        EXPECT_FALSE(output.contains("extthwait")) << c.name;
         // Its own boards and named objects go with it.
         QProcess cleanup;
         cleanup.setProcessEnvironment(env);
