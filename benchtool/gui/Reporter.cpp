@@ -25,13 +25,18 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPrinter>
+#include <QAbstractTextDocumentLayout>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFrame>
 #include <QTextStream>
 #include <QThread>
 
 #include <cmath>
+#include <memory>
 
 namespace {
 const char *const kVersion = "2.0 Beta 5";
@@ -208,7 +213,7 @@ void Reporter::setDeviceInfo(int index, const VRDDeviceInfo &info, const DeviceS
     t += QStringLiteral("Hardware ID        : ") + hardwareIdText(info, settings) + QStringLiteral("<br>");
     t += QStringLiteral("VideoProc Bit file : ") + bitfileText(card) + QStringLiteral("<br>");
     t += QStringLiteral("Driver Version     : ") + driverVersionText(card) + QStringLiteral("<br>");
-    t += QStringLiteral("VRD SDK Version   : ") + esc(GetVersionString(false)) + QStringLiteral("<br>");
+    t += QStringLiteral("VRD SDK Version    : ") + esc(GetVersionString(false)) + QStringLiteral("<br>");
     t += QStringLiteral("PCI Flash          : ") + pciFlashText(card) + QStringLiteral("<br>");
     if (index >= 0 && index < 6) {
         m_devices[index].text = t;
@@ -383,6 +388,98 @@ bool Reporter::eraseOld(const QString &file, ProgressDlg *dialog)
     return true;
 }
 
+namespace {
+
+// Where a result block begins: the title line above its "Number of frames"
+// line, looked for backwards from the block's chart at `chart` (a position
+// in `block`). -1 when the chart belongs to no result block.
+int resultBlockStart(const QTextBlock &block, int chart)
+{
+    const QString text = block.text();
+    const int at = chart - block.position();
+    const int frames = text.lastIndexOf(QStringLiteral("  Number of frames = "), at);
+    if (frames <= 0 || text.at(frames - 1) != QChar::LineSeparator)
+        return -1;
+    const int title = text.lastIndexOf(QChar::LineSeparator, frames - 2);
+    return block.position() + title + 1;
+}
+
+// Top and bottom of the line that holds `position`, in document units.
+QPair<qreal, qreal> lineSpan(QTextDocument &document, const QTextBlock &block, int position)
+{
+    const QRectF box = document.documentLayout()->blockBoundingRect(block);
+    const QTextLine line = block.layout()->lineForTextPosition(position - block.position());
+    if (!line.isValid())
+        return {box.top(), box.bottom()};
+    return {box.top() + line.y(), box.top() + line.y() + line.height()};
+}
+
+// Starts a new page at `position`: the report's line break there becomes a
+// paragraph that breaks the page before it.
+void breakPageAt(QTextDocument &document, int position)
+{
+    QTextCursor cursor(&document);
+    cursor.setPosition(position);
+    if (position > 0 && document.characterAt(position - 1) == QChar::LineSeparator) {
+        cursor.setPosition(position - 1);
+        cursor.deleteChar();
+        cursor.insertBlock();
+    } else if (!cursor.atBlockStart()) {
+        cursor.insertBlock();
+    }
+    QTextBlockFormat format = cursor.blockFormat();
+    format.setPageBreakPolicy(QTextFormat::PageBreak_AlwaysBefore);
+    format.setTopMargin(0);
+    cursor.setBlockFormat(format);
+}
+
+// Keeps every chart on the page of its figures. The document is laid out as
+// QTextDocument::print lays it out on this printer (2 cm margins, the
+// printer's page); a result block whose title and chart would land on
+// different pages starts a new page, unless it already starts one (a block
+// taller than a page cannot be helped).
+void keepChartsWithTheirFigures(QTextDocument &document, QPrinter &printer)
+{
+    const QMarginsF margins = printer.pageLayout().margins(QPageLayout::Millimeter);
+    if (margins.isNull())   // what print() would set before laying out
+        printer.setPageMargins(QMarginsF(2, 2, 2, 2), QPageLayout::Millimeter);
+    const qreal margin = (2 / 2.54) * printer.logicalDpiY();
+    for (int pass = 0; pass < 64; ++pass) {
+        std::unique_ptr<QTextDocument> probe(document.clone());
+        probe->documentLayout()->setPaintDevice(&printer);
+        QTextFrameFormat frame = probe->rootFrame()->frameFormat();
+        frame.setMargin(int(margin));
+        probe->rootFrame()->setFrameFormat(frame);
+        probe->setPageSize(QSizeF(printer.width(), printer.height()));
+        const qreal page = probe->pageSize().height();
+        if (page <= 0)
+            return;
+        int split = -1;
+        for (QTextBlock block = probe->begin(); block.isValid() && split < 0; block = block.next()) {
+            for (QTextBlock::iterator it = block.begin(); !it.atEnd() && split < 0; ++it) {
+                const QTextFragment fragment = it.fragment();
+                if (!fragment.isValid() || !fragment.charFormat().isImageFormat())
+                    continue;
+                const int start = resultBlockStart(block, fragment.position());
+                if (start < 0)
+                    continue;
+                const qreal top = lineSpan(*probe, probe->findBlock(start), start).first;
+                const qreal bottom = lineSpan(*probe, block, fragment.position()).second;
+                const int firstPage = int(std::floor(top / page));
+                const int lastPage = int(std::floor((bottom - 1) / page));
+                const bool startsPage = top - firstPage * page <= margin + 1;
+                if (lastPage != firstPage && !startsPage)
+                    split = start;
+            }
+        }
+        if (split < 0)
+            return;
+        breakPageAt(document, split);
+    }
+}
+
+} // namespace
+
 bool Reporter::generatePdf(const QString &folder, ProgressDlg *dialog)
 {
     const QString file = folder + QLatin1Char('/') + m_computerName + QStringLiteral(".pdf");
@@ -394,7 +491,12 @@ bool Reporter::generatePdf(const QString &folder, ProgressDlg *dialog)
     printer.setOutputFileName(file);
     printer.setOutputFormat(QPrinter::PdfFormat);
     QTextDocument document;
+    // The report's columns line up in a fixed-pitch font, as on the report
+    // page; a "<pre>" alone asks for fonts the system may not have and gets
+    // a proportional one. "monospace" is the system's fixed-pitch family.
+    document.setDefaultStyleSheet(QStringLiteral("pre { font-family: monospace; }"));
     document.setHtml(QStringLiteral("<h1>ZAV Bench Tool</h1><pre>") + m_report + QStringLiteral("</pre>"));
+    keepChartsWithTheirFigures(document, printer);
     document.print(&printer);
     step(dialog, 24);
     if (!nonEmptyFile(file)) {

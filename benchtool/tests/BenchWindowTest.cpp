@@ -1,6 +1,7 @@
 // The window half of benchtool on the offscreen platform: per-direction test
 // data, dials, sidebar elements, dialogs, the report and its PDF (read back
-// with pdftotext), and disk and device tests started from the window on the
+// with pdftotext and pdfimages: its columns, and each chart on the page of
+// its figures), and disk and device tests started from the window on the
 // simulated board.
 #include "BenchTestSupport.h"
 
@@ -19,17 +20,22 @@
 #include "benchtool/gui/testData.h"
 #include "benchtool/gui/Control.h"
 
+#include "devicepanel/settings/DeviceSettings.h"
+#include "sdk/include/VRDDeviceInfo.h"
 #include "sdk/tests/SimBoardFixture.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QProgressBar>
 #include <QListWidget>
 #include <QRadioButton>
+#include <QMap>
 #include <QRandomGenerator>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
@@ -38,6 +44,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
 
 
 // ---- testData -------------------------------------------------------------------
@@ -336,6 +345,159 @@ TEST(BenchReport, SystemInfoFromFixtureFilesAndMutations)
     }
     QFile::remove(root + "/proc/meminfo");
     EXPECT_EQ(SystemInfo::read(root).memTotal, 0u);
+}
+
+// ---- report columns and PDF pages ---------------------------------------------------
+
+namespace {
+
+// The pages of a PDF's images, in order (pdfimages -list).
+std::vector<int> imagePages(const std::string &pdf)
+{
+    int status = -1;
+    const std::string list = zavtest::RunShell("pdfimages -list '" + pdf + "'", &status);
+    std::vector<int> pages;
+    std::istringstream lines(list);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream fields(line);
+        int page = 0, number = 0;
+        std::string type;
+        if (fields >> page >> number >> type && type == "image")
+            pages.push_back(page);
+    }
+    return pages;
+}
+
+std::string pageText(const std::string &pdf, int page)
+{
+    int status = -1;
+    const std::string n = std::to_string(page);
+    return zavtest::RunShell("pdftotext -layout -f " + n + " -l " + n + " '" + pdf + "' -", &status);
+}
+
+} // namespace
+
+// Every label of a device section ends in a colon in one column, "VRD SDK
+// Version" included, in the report and in its PDF as pdftotext reads it.
+TEST(BenchReport, DeviceSectionColonsInOneColumn)
+{
+    benchtest::ensureApp();
+    Reporter *r = Reporter::instance();
+    r->setDeviceInfo(0, VRDDeviceInfo(), DeviceSettings());
+    const QString report = r->getReport();
+    int labels = 0;
+    int column = -1;
+    for (const QString &line : report.split(QStringLiteral("<br>"))) {
+        for (const char *label : {"Hardware ID", "VideoProc Bit file", "Driver Version", "VRD SDK Version", "PCI Flash"}) {
+            if (!line.startsWith(QLatin1String(label)))
+                continue;
+            ++labels;
+            const int colon = line.indexOf(QLatin1String(" : "));
+            if (column < 0)
+                column = colon;
+            EXPECT_EQ(colon, column) << line.toStdString();
+        }
+    }
+    EXPECT_EQ(labels, 5);
+    const QString out = QString::fromStdString(benchtest::makeTempDir("columns"));
+    r->chooseFolder = [&](QWidget *) { return out; };
+    r->ask = [](QWidget *, const QString &, const QString &) { return true; };
+    r->inform = [](QWidget *, const QString &, const QString &) {};
+    r->finalPauseMs = 0;
+    r->saveResults(false, nullptr);
+    const std::string pdf = (out + "/" + r->computerName() + ".pdf").toStdString();
+    // Where pdftotext finds each line's colon on the page (the words' boxes).
+    int status = -1;
+    const QString boxes = QString::fromStdString(zavtest::RunShell("pdftotext -bbox '" + pdf + "' -", &status));
+    ASSERT_EQ(status, 0);
+    const QRegularExpression word(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\"[^>]*>([^<]*)</word>"));
+    QMap<double, QStringList> lineWords;
+    QMap<double, double> lineColon;
+    for (QRegularExpressionMatchIterator it = word.globalMatch(boxes); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const double y = m.captured(2).toDouble();
+        lineWords[y] << m.captured(3);
+        if (m.captured(3) == QLatin1String(":") && !lineColon.contains(y))
+            lineColon[y] = m.captured(1).toDouble();
+    }
+    QList<double> colons;
+    for (auto it = lineWords.cbegin(); it != lineWords.cend(); ++it) {
+        const QString line = it.value().join(QLatin1Char(' '));
+        for (const char *label : {"Hardware ID", "VideoProc Bit", "Driver Version", "VRD SDK Version", "PCI Flash"})
+            if (line.startsWith(QLatin1String(label)) && lineColon.contains(it.key()))
+                colons << lineColon.value(it.key());
+    }
+    ASSERT_GE(colons.size(), 5) << boxes.toStdString();
+    for (double x : colons)
+        EXPECT_NEAR(x, colons.first(), 0.5) << boxes.toStdString();
+}
+
+// In the PDF each chart stands on the page of its figures: the title, the
+// frame count and the rates of a result block are on the page pdfimages
+// finds its chart on, whatever the charts' heights push where.
+TEST(BenchReport, EachChartOnThePageOfItsFigures)
+{
+    benchtest::ensureApp();
+    Reporter *r = Reporter::instance();
+    const QString out = QString::fromStdString(benchtest::makeTempDir("pages"));
+    r->chooseFolder = [&](QWidget *) { return out; };
+    r->ask = [](QWidget *, const QString &, const QString &) { return true; };
+    QStringList informed;
+    r->inform = [&](QWidget *, const QString &title, const QString &) { informed << title; };
+    r->finalPauseMs = 0;
+    for (int i = 0; i < 4; ++i)
+        r->setDeviceInfo(i, VRDDeviceInfo(), DeviceSettings());
+    QDir().mkpath(r->dataFolder());
+    int broken = 0;
+    for (int height : {120, 240, 360, 480, 600, 720}) {
+        SCOPED_TRACE(height);
+        for (const char *name : {"/ZAVGraphL.png", "/ZAVGraphR.png"}) {
+            QImage chart(600, height, QImage::Format_RGB32);
+            chart.fill(QColor(40, 90, 160));
+            ASSERT_TRUE(chart.save(r->dataFolder() + QLatin1String(name)));
+        }
+        r->setCombinedTestInfo(VRDDeviceInfo());
+        testData read, write;
+        read.lastIndex = 1233;
+        read.frameBytes = 8294400;
+        read.average = 611.0f;
+        read.minimum = 401;
+        read.maximum = 977;
+        write.lastIndex = 4566;
+        write.frameBytes = 8294400;
+        write.average = 522.0f;
+        write.minimum = 302;
+        write.maximum = 866;
+        r->addTestResults(true, false, QStringLiteral("Disk Write Test"), write, false);
+        r->addTestResults(true, true, QStringLiteral("ZAV Device Read Test"), read, true);
+        r->addTestResults(false, false, QStringLiteral("Disk Read Test"), read, true);
+        r->addTestResults(false, true, QStringLiteral("ZAV Device Write Test"), write, false);
+        r->getReport();
+        informed.clear();
+        r->saveResults(false, nullptr);
+        ASSERT_EQ(informed, QStringList{QStringLiteral("Results Saved")});
+        const std::string pdf = (out + "/" + r->computerName() + ".pdf").toStdString();
+        const std::vector<int> pages = imagePages(pdf);
+        ASSERT_EQ(pages.size(), 2u);
+        const struct {
+            const char *title;
+            const testData &data;
+        } blocks[] = {{"ZAV Device Read Test", read}, {"ZAV Device Write Test", write}};
+        for (size_t b = 0; b < 2; ++b) {
+            const QString page = QString::fromStdString(pageText(pdf, pages[b])).simplified();
+            for (const QString &needle :
+                 {QString::fromLatin1(blocks[b].title),
+                  QStringLiteral("Number of frames = %1").arg(blocks[b].data.lastIndex + 1),
+                  QStringLiteral("Maximum rate = %1 MB/Sec").arg(blocks[b].data.maximum)}) {
+                const bool there = page.contains(needle);
+                broken += there ? 0 : 1;
+                EXPECT_TRUE(there) << needle.toStdString() << " not on page " << pages[b] << ":\n"
+                                   << page.toStdString();
+            }
+        }
+    }
+    EXPECT_EQ(broken, 0);
 }
 
 // Qt's font and offscreen plug-ins keep caches for the process's life.
