@@ -67,6 +67,20 @@ constexpr uint32_t kVRegClaimDrop = 10056;
 constexpr uint32_t kVRegOwnerPid = 10184;
 constexpr uint32_t kVRegOwnerCode = 10185;
 constexpr uint32_t kVRegReleaseFor = 10186;
+// The display reference the driver keeps ("Display Reference Select", its
+// own coding: 0 free run, 1 the reference input, 2 the video input) and the
+// video input that 2 follows. The driver puts it onto the card's reference
+// select: bits 10-12 of register 0, and bit 0 of register 267 for sources
+// 8-11 on boards of more than four frame stores.
+constexpr uint32_t kVRegVideoInput = 10020;
+constexpr uint32_t kVRegDisplayReference = 10120;
+constexpr uint32_t kReferenceMask = 0x1C00;
+constexpr uint32_t kReferenceShift = 10;
+constexpr uint32_t kReferenceExternal = 0;
+constexpr uint32_t kReferenceInput1 = 1;
+constexpr uint32_t kReferenceFreeRun = 3;
+constexpr uint32_t kDisplayFreeRun = 0;
+constexpr uint32_t kDisplayReferenceInput = 1;
 // 7.1.0 build 100, 64-bit driver: bit 0x2000 also selects the newer event records.
 constexpr uint32_t kDriverVersion = (100u << 16) | 0x2000u | (0u << 8) | (7u << 4) | 1u;
 
@@ -222,6 +236,7 @@ std::unique_ptr<ZAVSimBoard> ZAVSimBoard::Create(uint32_t id, const ZAVSimBoardM
   *b->Reg(10371) = model.pciCode;
   for (uint32_t i = 0; i < model.numInitRegisters && i < ZAVSimBoardModel::kMaxInitRegisters; ++i)
     if (uint32_t* r = b->Reg(model.initRegisters[i].reg)) *r = model.initRegisters[i].value;
+  b->ApplyDisplayReference();
   for (uint32_t c = 0; c < ZAVSimBoardModel::kMaxChannels; ++c) {
     ChannelClock& k = h->clocks[c];
     k.baseNs = h->epochNs;
@@ -431,7 +446,33 @@ bool ZAVSimBoard::WriteRegister(uint32_t reg, uint32_t value, uint32_t mask, uin
   return true;
 }
 
+void ZAVSimBoard::ApplyDisplayReference() {
+  const uint32_t display = ReadRaw(kVRegDisplayReference);
+  uint32_t source = kReferenceInput1;
+  if (display == kDisplayFreeRun) {
+    source = kReferenceFreeRun;
+  } else if (display == kDisplayReferenceInput) {
+    source = kReferenceExternal;
+  } else {
+    const uint32_t input = ReadRaw(kVRegVideoInput);
+    const uint32_t map = ReadRaw(ZAVSimBoardModel::kInputReferenceRegister);
+    const uint32_t own = input < 8 ? (map >> (4 * input)) & 0xFu : 0;
+    if (own != 0) source = own;
+  }
+  uint32_t high = 0;
+  if (source >= 8 && source <= 11) {
+    source -= 8;
+    high = 1;
+  }
+  if (m_header->model.numChannels > 4) *Reg(kGlobalControl2) = Apply(ReadRaw(kGlobalControl2), high, 1, 0);
+  *Reg(kGlobalControl[0]) = Apply(ReadRaw(kGlobalControl[0]), source, kReferenceMask, kReferenceShift);
+}
+
 void ZAVSimBoard::AfterWrite(uint32_t reg, uint32_t, uint32_t newValue, uint32_t, uint32_t, uint32_t) {
+  if (reg == kVRegDisplayReference || reg == kVRegVideoInput) {
+    ApplyDisplayReference();
+    return;
+  }
   if (reg == kGlobalControl2 || reg == kGlobalControl[0] || (reg >= 377 && reg <= 383)) {
     UpdateClocks(BoardNow());
     return;

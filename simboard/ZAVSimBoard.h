@@ -217,6 +217,8 @@ private:
   uint32_t ReadRaw(uint32_t reg);
   void AfterWrite(uint32_t reg, uint32_t oldValue, uint32_t newValue, uint32_t written, uint32_t mask,
                   uint32_t shift);
+  // Puts the driver's display reference onto the card's reference select.
+  void ApplyDisplayReference();
   void UpdateClocks(int64_t now);
   void ComputeRate(uint32_t channel, uint32_t* num, uint32_t* den, uint32_t* fieldBased);
   uint64_t CountAt(const zavsim::ChannelClock& c, int64_t now) const;

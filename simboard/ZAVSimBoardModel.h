@@ -16,6 +16,11 @@ struct ZAVSimBoardModel {
     uint32_t value;
   };
   static constexpr int kMaxInitRegisters = 24;
+  // The driver's own register of the reference source each video input
+  // index (0-7) locks to, a nibble per index, 0 meaning input 1: the board
+  // applies the display reference "video input" through it. The model
+  // sets it at power-on.
+  static constexpr uint32_t kInputReferenceRegister = 14000;
   static constexpr uint32_t kMaxChannels = 8;
 
   uint32_t deviceID = 0;

@@ -1,8 +1,10 @@
-// Product names, supported devices, layout families and input numbering.
+// Product names, supported devices and layout families; the numbering of
+// the video inputs is the SDK's.
 #include "devicepanel/support/DpDeviceTables.h"
 
 #include "devicepanel/settings/DpDebugOutput.h"
 #include "sdk/src/VRDDeviceIDs.h"
+#include "sdk/src/VRDVideoInputs.h"
 
 namespace
 {
@@ -40,33 +42,6 @@ const FamilyRow kFamilies[] = {
     {DEVICE_ID_PLINQ, 6},        {DEVICE_ID_VELMAR88, 7},   {DEVICE_ID_VELMAR44, 7},
 };
 
-// Input numbering: devices of one row share the map of index -> type for
-// indexes 1-7; index 0 and unlisted indexes are the first SDI input.
-struct InputRow
-{
-    int32_t ids[4];
-    int types[8]; // by index 0-7; 0 = the first SDI input
-};
-const InputRow kInputs[] = {
-    {{DEVICE_ID_ONDRA4K, 0, 0, 0}, {0, 101, 102, 103, 300, 400, 500, 600}},
-    {{DEVICE_ID_RVI, 0, 0, 0}, {0, 300, 200, 0, 0, 0, 0, 0}},
-    {{DEVICE_ID_ONDRAEXPRESS, 0, 0, 0}, {0, 300, 0, 0, 0, 0, 0, 0}},
-    {{DEVICE_ID_TOLVAN3G, DEVICE_ID_TOLVAN4UFC, 0, 0}, {0, 101, 0, 0, 0, 400, 0, 0}},
-    {{DEVICE_ID_RVE_PLUS, 0, 0, 0}, {0, 200, 0, 0, 0, 0, 0, 0}},
-    {{DEVICE_ID_ONDRAXT, DEVICE_ID_ONDRA4KUFC, 0, 0}, {0, 101, 300, 0, 0, 400, 0, 0}},
-    {{DEVICE_ID_TOLVAN3GQUAD, DEVICE_ID_TOLVAN4, DEVICE_ID_VELMAR88, DEVICE_ID_VELMAR44},
-     {0, 101, 102, 103, 0, 400, 500, 600}},
-};
-
-const InputRow* InputRowFor(int32_t deviceId)
-{
-    for (const InputRow& row : kInputs)
-        for (int32_t id : row.ids)
-            if (id != 0 && id == deviceId)
-                return &row;
-    return nullptr;
-}
-
 bool HasNoInputs(int32_t deviceId) { return deviceId == DEVICE_ID_PLINQ || deviceId == -1; }
 } // namespace
 
@@ -100,25 +75,28 @@ int getInputVideoTypeForIndex(int32_t deviceId, int index)
 {
     if (HasNoInputs(deviceId))
         return 0;
-    const InputRow* row = InputRowFor(deviceId);
-    if (!row)
+    // Indexes the board does not number are its first SDI input.
+    const uint32_t at = index >= 1 && uint32_t(index) < kVRDVideoInputIndexes ? uint32_t(index) : 0;
+    VRDVideoInputType type = VRD_VIDEO_INPUT_SDI1;
+    if (!GetVideoInputType(VRDDeviceID(deviceId), at, &type))
     {
         DpDebugOutput("getInputVideoTypeForIndex -- board type not handled\n");
         return 0;
     }
-    const int type = index >= 1 && index <= 7 ? row->types[index] : 0;
-    return type != 0 ? type : int(kDpInputSdi1);
+    return int(type);
 }
 
 int GetIndexForInputVideoType(int32_t deviceId, int type)
 {
-    if (HasNoInputs(deviceId))
+    if (HasNoInputs(deviceId) || type == kDpInputSdi1)
         return 0;
-    const InputRow* row = InputRowFor(deviceId);
-    if (!row || type == kDpInputSdi1)
-        return 0;
-    for (int index = 1; index <= 7; ++index)
-        if (row->types[index] == type)
-            return index;
+    for (uint32_t index = 1; index < kVRDVideoInputIndexes; ++index)
+    {
+        VRDVideoInputType t = VRD_VIDEO_INPUT_NONE;
+        if (!GetVideoInputType(VRDDeviceID(deviceId), index, &t))
+            return 0;
+        if (int(t) == type && t != VRD_VIDEO_INPUT_SDI1)
+            return int(index);
+    }
     return 0;
 }

@@ -1,24 +1,28 @@
 // Per-device vocabulary of the configuration program: product names, which
-// devices it supports, the diagram layout family and the device-dependent
-// numbering of video inputs, each a table keyed by device ID.
+// devices it supports and the diagram layout family, each a table keyed by
+// device ID, and the device-dependent numbering of video inputs (the SDK's
+// table).
 #pragma once
 
 #include <QString>
 #include <cstdint>
 
-// Input video types shared by panes, diagram and menus.
+#include "sdk/src/VRDVideoInputs.h"
+
+// Input video types shared by panes, diagram and menus: the SDK's numbering
+// of the connectors.
 enum DpInputVideoType
 {
-    kDpInputNone = 0,
-    kDpInputSdi1 = 100,
-    kDpInputSdi2 = 101,
-    kDpInputSdi3 = 102,
-    kDpInputSdi4 = 103,
-    kDpInputAnalog = 200,
-    kDpInputHdmi = 300,
-    kDpInputCombined5 = 400,
-    kDpInputCombined6 = 500,
-    kDpInputCombined7 = 600
+    kDpInputNone = VRD_VIDEO_INPUT_NONE,
+    kDpInputSdi1 = VRD_VIDEO_INPUT_SDI1,
+    kDpInputSdi2 = VRD_VIDEO_INPUT_SDI2,
+    kDpInputSdi3 = VRD_VIDEO_INPUT_SDI3,
+    kDpInputSdi4 = VRD_VIDEO_INPUT_SDI4,
+    kDpInputAnalog = VRD_VIDEO_INPUT_ANALOG,
+    kDpInputHdmi = VRD_VIDEO_INPUT_HDMI,
+    kDpInputCombined5 = VRD_VIDEO_INPUT_COMBINED5,
+    kDpInputCombined6 = VRD_VIDEO_INPUT_COMBINED6,
+    kDpInputCombined7 = VRD_VIDEO_INPUT_COMBINED7
 };
 
 QString DeviceIdNameFor(int32_t deviceId);

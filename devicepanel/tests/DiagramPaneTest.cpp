@@ -1,11 +1,16 @@
 // The signal-flow diagram: item placement for every board model, the rebuild,
 // the refresh of texts, states and converters, the connection colours in a
-// rendered picture, the routing menus and their broadcasts, and a routing
-// change made by another process showing after one status tick.
+// rendered picture, the routing menus and their broadcasts, a routing
+// change made by another process showing after one status tick, and the
+// genlock of the control pane and the diagram agreeing on three board
+// families.
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QRadioButton>
 
+#include <functional>
+#include <ostream>
 #include <sys/wait.h>
 #include <tuple>
 #include <unistd.h>
@@ -14,6 +19,8 @@
 #include "devicepanel/diagram/ConverterItem.h"
 #include "devicepanel/diagram/DiagramItem.h"
 #include "devicepanel/diagram/DiagramPane.h"
+#include "devicepanel/panes/ControlPane.h"
+#include "devicepanel/panes/DpMessage.h"
 #include "devicepanel/support/DpWidgetSetters.h"
 #include "devicepanel/tests/DpWindowTestSupport.h"
 #include "devicepanel/window/MainWindow.h"
@@ -395,3 +402,88 @@ TEST_F(DiagramWindowTest, RoutingChangeFromAnotherProcessShowsAfterOneTick)
     EXPECT_EQ(diagram->sdiInputs().at(0)->lineState, 3);
     EXPECT_NE(diagram->sdiInputs().at(1)->lineState, 3);
 }
+
+namespace {
+
+// The three diagram families of the documentation: a quad board, an RVI, a
+// Tolvan 3G.
+struct FamilyBoard
+{
+    const char* config;
+    const char* name;
+    const char* secondInput;   // the diagram's name of the reference of video input 1
+};
+
+void PrintTo(const FamilyBoard& board, std::ostream* os) { *os << board.name; }
+
+class PanelAgreesWithDiagram : public dptest::WindowTest, public ::testing::WithParamInterface<FamilyBoard>
+{
+protected:
+    std::string Boards() const override { return GetParam().config; }
+};
+
+uint32_t BoardReference(MainWindow& window)
+{
+    uint32_t v = 99;
+    window.deviceSettings().Card()->ReadRegister(0, v, 0x1C00, 10);
+    return v;
+}
+
+} // namespace
+
+// Genlock: whatever the control pane's radio buttons or the diagram's
+// reference menu choose reaches the board (register 0, bits 10-12, as the
+// driver applies the display reference) and the diagram's reference label
+// after the next status tick, in step with the pane's buttons.
+TEST_P(PanelAgreesWithDiagram, GenlockReachesTheBoardAndTheDiagram)
+{
+    MainWindow window(-1);
+    window.show();   // the tick updates only the shown pane
+    window.SelectListItem(MainWindow::kTabControl);
+    window.StatusTimer();
+    auto* pane = qobject_cast<ControlPane*>(window.pane(MainWindow::kTabControl));
+    ASSERT_NE(pane, nullptr);
+    DiagramItem* reference = window.diagram()->referenceItem();
+    ASSERT_NE(reference, nullptr);
+    // At start: the stored "Free Run" everywhere.
+    EXPECT_TRUE(pane->freeRunButton()->isChecked());
+    EXPECT_EQ(Text(reference, 2), QStringLiteral("Freerun"));
+    EXPECT_EQ(BoardReference(window), 3u);
+    const struct
+    {
+        const char* step;
+        std::function<void()> choose;
+        QRadioButton* button;
+        int videoInput;
+        const char* diagram;
+        uint32_t board;
+    } steps[] = {
+        {"Ref In", [&] { pane->refInButton()->setChecked(true); }, pane->refInButton(), 0, "Ref In", 0},
+        {"Free Run", [&] { pane->freeRunButton()->setChecked(true); }, pane->freeRunButton(), 0, "Freerun", 3},
+        {"Video In", [&] { pane->videoInButton()->setChecked(true); }, pane->videoInButton(), 0, "SDI In 1", 1},
+        {"menu: Ref In", [&] { window.Message(kMsgReferenceSource, 1); }, pane->refInButton(), 0, "Ref In", 0},
+        {"menu: video input 1", [&] { window.Message(kMsgReferenceSource, 2); }, pane->videoInButton(), 1,
+         GetParam().secondInput, 0xFF},
+        {"menu: Free Run", [&] { window.Message(kMsgReferenceSource, 0); }, pane->freeRunButton(), 1, "Freerun", 3},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        window.deviceSettings().SetVideoInput(s.videoInput);
+        s.choose();
+        window.StatusTimer();
+        EXPECT_TRUE(s.button->isChecked());
+        EXPECT_EQ(Text(reference, 2), QLatin1String(s.diagram));
+        if (s.board != 0xFF) {
+            EXPECT_EQ(BoardReference(window), s.board);
+        }
+        EXPECT_EQ(uint32_t(window.deviceState().referenceSource), BoardReference(window));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, PanelAgreesWithDiagram,
+                         ::testing::Values(FamilyBoard{"0x10518400 serial=GQ1", "quad", "SDI In 2"},
+                                           FamilyBoard{"0x10266400 serial=GR1", "rvi", "HDMI In"},
+                                           FamilyBoard{"0x10294700 serial=GT1", "t3g", "SDI In 2"}),
+                         [](const ::testing::TestParamInfo<FamilyBoard>& info) {
+                             return std::string(info.param.name);
+                         });

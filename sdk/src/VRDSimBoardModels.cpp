@@ -8,6 +8,7 @@
 #include "sdk/src/VRDDeviceFeatures.h"
 #include "sdk/src/VRDDeviceIDs.h"
 #include "sdk/src/VRDSimRaster.h"
+#include "sdk/src/VRDVideoInputs.h"
 #include "simboard/ZAVSimBoardConfig.h"
 #include "simboard/ZAVSimBoardPort.h"
 
@@ -50,10 +51,17 @@ bool VRDSimBoardModelForID(VRDDeviceID id, ZAVSimBoardModel* m) {
     // Power-on state: every channel at 1080i 59.94 (standard 0, geometry 0,
     // frame rate 29.97), 8-bit YCbCr frame buffers; register 17 bit 9 says
     // the active video size is known; register 24 bit 21 offers AES audio
-    // input where the model has audio.
+    // input where the model has audio. The board puts the display reference
+    // (free run) onto register 0 itself.
     for (uint32_t c = 0; c < 8; ++c) m->AddInitRegister(kGlobalControl[c], VRD_FRAMERATE_2997);
     m->AddInitRegister(17, 1u << 9);
     if (GetNumAudioSystems(id) > 0) m->AddInitRegister(24, 1u << 21);
+    // The reference source of each video input, for the driver's display
+    // reference "video input".
+    uint32_t references = 0;
+    for (uint32_t i = 0; i < kVRDVideoInputIndexes; ++i)
+        references |= (static_cast<uint32_t>(VideoInputReferenceSource(id, i)) & 0xFu) << (4 * i);
+    m->AddInitRegister(ZAVSimBoardModel::kInputReferenceRegister, references);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 #include <fstream>
+#include <string>
 
 #include "CardTestSupport.h"
 #include "TestData.h"
@@ -187,6 +188,46 @@ TEST(CVRDCardSignal, LUTTablesGoThroughTheRegisterWindow) {
     ASSERT_TRUE(card.GetLUTBank(bank, 2));
     EXPECT_EQ(bank, 5u);
     EXPECT_EQ(card.Raw(512), (1023u + 1022u * 65536u) << 6);
+}
+
+// The display reference written as the configuration program writes it
+// (SetReferenceRaw with the driver-setting flag) is the reference the card
+// reports: free run, the reference input, or the source of the selected
+// video input by the board's own input numbering.
+TEST(CVRDCardSignal, DisplayReferenceIsTheCardsReference) {
+    const struct {
+        VRDDeviceID model;
+        uint32_t input;
+        VRDReferenceSource videoIn;
+    } boards[] = {{DEVICE_ID_RVI, 1, VRD_REFERENCE_HDMI_INPUT},   {DEVICE_ID_RVI, 2, VRD_REFERENCE_ANALOG_INPUT},
+                  {DEVICE_ID_TOLVAN3G, 1, VRD_REFERENCE_INPUT2}, {DEVICE_ID_TOLVAN4, 3, VRD_REFERENCE_INPUT4},
+                  {DEVICE_ID_TOLVAN4, 5, VRD_REFERENCE_INPUT1},  {DEVICE_ID_VELMAR88, 0, VRD_REFERENCE_INPUT1}};
+    for (const auto& b : boards) {
+        SCOPED_TRACE(std::to_string(b.model) + " input " + std::to_string(b.input));
+        SimBoard board(b.model);
+        RecordingCard card(0);
+        ASSERT_TRUE(card.IsOpen());
+        VRDReferenceSource s = VRD_REFERENCE_EXTERNAL;
+        ASSERT_TRUE(card.GetReference(s));
+        EXPECT_EQ(s, VRD_REFERENCE_FREERUN) << "power-on display reference 0";
+        // A source 8-11 set through the card leaves the high flag, which
+        // the display reference clears again.
+        if (GetNumFrameStores(b.model) > 4) {
+            ASSERT_TRUE(card.SetReference(VRD_REFERENCE_INPUT6));
+            EXPECT_EQ(card.Raw(267) & 1u, 1u);
+        }
+        ASSERT_TRUE(card.SetInputVideoSelect(b.input));
+        ASSERT_TRUE(card.SetReferenceRaw(VRD_REFERENCE_EXTERNAL, 1));
+        ASSERT_TRUE(card.GetReference(s));
+        EXPECT_EQ(s, VRD_REFERENCE_EXTERNAL);
+        ASSERT_TRUE(card.SetReferenceRaw(VRD_REFERENCE_INPUT1, 1));
+        ASSERT_TRUE(card.GetReference(s));
+        EXPECT_EQ(s, b.videoIn);
+        ASSERT_TRUE(card.SetReferenceRaw(VRD_REFERENCE_FREERUN, 1));
+        ASSERT_TRUE(card.GetReference(s));
+        EXPECT_EQ(s, VRD_REFERENCE_FREERUN);
+        EXPECT_EQ(card.Raw(267) & 1u, 0u);
+    }
 }
 
 TEST(CVRDCardSignal, ReferenceSelection) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 #include <signal.h>
 #include <sys/wait.h>
@@ -92,6 +93,43 @@ TEST_F(BoardTest, WriteLogRecordsAcceptedWritesInOrderOnlyWhileSet) {
   EXPECT_EQ(log[1].reg, 95u);
   EXPECT_EQ(log[1].mask, 0x10u);
   EXPECT_EQ(log[1].shift, 4u);
+}
+
+// The display reference the driver keeps (virtual register 10120: 0 free
+// run, 1 the reference input, 2 the video input) is what the card's
+// reference select (register 0, bits 10-12) holds, from power-on on, and the
+// video input (10020) is followed while 2 is chosen; the rate bits stay.
+TEST_F(BoardTest, DisplayReferenceDrivesTheReferenceSelect) {
+  auto port = ZAVSimBoardPort::Open(0, true);
+  ASSERT_NE(port, nullptr);
+  ZAVSimBoard& b = port->Board();
+  auto reference = [&b] {
+    uint32_t v = 99;
+    EXPECT_TRUE(b.ReadRegister(0, 0x1C00, 10, &v));
+    return v;
+  };
+  EXPECT_EQ(reference(), 3u) << "power-on: free run, as 10120 = 0 says";
+  // Input 0 locks to SDI input 1, input 1 to the HDMI input (source 5).
+  ASSERT_TRUE(b.WriteRegister(ZAVSimBoardModel::kInputReferenceRegister, 0x51, 0xFFFFFFFF, 0));
+  const struct {
+    uint32_t reg, value, source;
+  } steps[] = {{10120, 1, 0}, {10120, 0, 3}, {10120, 2, 1}, {10020, 1, 5},
+               {10020, 3, 1}, {10120, 1, 0}, {10020, 0, 0}, {10120, 2, 1}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(std::to_string(step.reg) + "=" + std::to_string(step.value));
+    ASSERT_TRUE(b.WriteRegister(step.reg, step.value, 0xFFFFFFFF, 0));
+    EXPECT_EQ(reference(), step.source);
+    uint32_t rate = 0;
+    ASSERT_TRUE(b.ReadRegister(0, 7, 0, &rate));
+    EXPECT_EQ(rate, 4u);
+  }
+  // From another process, as another program sets it.
+  EXPECT_EQ(InChild([] {
+              auto other = ZAVSimBoardPort::Open(0, true);
+              return other && other->Board().WriteRegister(10120, 0, 0xFFFFFFFF, 0) ? 0 : 1;
+            }),
+            0);
+  EXPECT_EQ(reference(), 3u);
 }
 
 TEST_F(BoardTest, MaskAndShiftAreAppliedByTheDriver) {
