@@ -8,8 +8,13 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
+
+#include "devicepanel/diagram/DiagramPane.h"
 #include "devicepanel/panes/PaneDeviceTraits.h"
 #include "devicepanel/panes/PaneUi.h"
 #include "devicepanel/support/DpDevicePredicates.h"
@@ -39,6 +44,19 @@ constexpr Item kDown[] = {{"Letterbox", 0}, {"Crop", 1}, {"Anamorphic", 2}};
 constexpr Item kUp[] = {{"Anamorphic", 0}, {"Pillarbox 4x3", 1}, {"Zoom 14x9", 2}, {"Zoom Letterbox", 3},
                         {"Zoom Wide", 4}};
 constexpr Item kIso[] = {{"Letterbox", 0}, {"H Crop", 1}, {"Pillarbox", 2}, {"V Crop", 3}};
+
+// The pixel-format item that stands for a frame-buffer format: the list's
+// values are test-pattern formats, which become frame-buffer formats 0, 7,
+// 1 and 3 (both 10-bit RGB buffers read "RGB-10", as the diagram names them).
+struct PixelFormatItem
+{
+    int frameBuffer;
+    int item;
+};
+constexpr PixelFormatItem kPixelFormatItems[] = {{0, 0}, {1, 2}, {7, 1}, {4, 1}, {3, 3}};
+// User data of the item that names a frame-buffer format the list has no
+// item for; it cannot be chosen.
+constexpr int kOtherPixelFormat = -2;
 
 template <size_t N>
 void Fill(QComboBox* combo, const Item (&items)[N])
@@ -212,6 +230,31 @@ void FormatPane::InitUi()
     }
 }
 
+// The frame buffer's own format, as the diagram shows it: the item of the
+// test-pattern format that makes it, or an item of its name that cannot be
+// chosen (another program's buffer format).
+void FormatPane::ShowPixelFormat(int frameBufferFormat)
+{
+    int item = kOtherPixelFormat;
+    for (const PixelFormatItem& p : kPixelFormatItems)
+        if (p.frameBuffer == frameBufferFormat)
+            item = p.item;
+    if (item != kOtherPixelFormat && mPixelFormat->findData(item) < 0)
+        item = kOtherPixelFormat;   // no RGB items on a board without LUTs
+    const int other = mPixelFormat->findData(kOtherPixelFormat);
+    const int last = int(std::size(DiagramPane::kPixelFormatNames)) - 1;
+    const QString name = QString::fromLatin1(DiagramPane::kPixelFormatNames[std::clamp(frameBufferFormat, 0, last)]);
+    if (other >= 0 && (item != kOtherPixelFormat || mPixelFormat->itemText(other) != name))
+        mPixelFormat->removeItem(other);
+    if (item == kOtherPixelFormat && mPixelFormat->findData(kOtherPixelFormat) < 0) {
+        mPixelFormat->addItem(name, kOtherPixelFormat);
+        if (auto* model = qobject_cast<QStandardItemModel*>(mPixelFormat->model()))
+            if (QStandardItem* added = model->item(mPixelFormat->count() - 1))
+                added->setFlags(added->flags() & ~(Qt::ItemIsSelectable | Qt::ItemIsEnabled));
+    }
+    SelectComboItemByData(mPixelFormat, item);
+}
+
 void FormatPane::FillPrimaryFormatList()
 {
     mPrimary->clear();
@@ -263,7 +306,7 @@ void FormatPane::UpdateStatus(int)
     mPrimary->setEnabled(free);
     mFollowInput->setEnabled(free);
     mPixelFormat->setEnabled(s->defaultVideoOutputMode != 3);
-    SelectComboItemByData(mPixelFormat, ds->GetTestPatternFormat(true));
+    ShowPixelFormat(s->frameBuffer1Format);
     SelectComboItemByData(mPrimary, s->videoFormat);
     {
         const QSignalBlocker block(mFollowInput);
@@ -371,7 +414,10 @@ void FormatPane::PixelFormatPopup(int index)
     DeviceSettings* ds = settings();
     if (!ds || !state())
         return;
-    ds->SetTestPatternFormat(PaneItemData(mPixelFormat, index));
+    const int value = PaneItemData(mPixelFormat, index);
+    if (value == kOtherPixelFormat)
+        return;
+    ds->SetTestPatternFormat(value);
     if (state()->defaultVideoOutputMode == 4)
         LoadTestPattern();
     else if (state()->defaultVideoOutputMode == 1 && ds->IsDeviceOpen())

@@ -58,6 +58,7 @@ private:
     void SetupUi();
     void RetranslateUi();
     void LoadTestPattern();
+    void ShowPixelFormat(int frameBufferFormat);
     bool HasConverter() const;
 
     QLabel* mTitle = nullptr;

@@ -2,8 +2,8 @@
 // the refresh of texts, states and converters, the connection colours in a
 // rendered picture, the routing menus and their broadcasts, a routing
 // change made by another process showing after one status tick, and the
-// genlock of the control pane and the diagram agreeing on three board
-// families.
+// genlock and pixel format of the panes and the diagram agreeing on three
+// board families.
 #include <gtest/gtest.h>
 
 #include <QLabel>
@@ -21,10 +21,12 @@
 #include "devicepanel/diagram/DiagramPane.h"
 #include "devicepanel/panes/ControlPane.h"
 #include "devicepanel/panes/DpMessage.h"
+#include "devicepanel/panes/FormatPane.h"
 #include "devicepanel/support/DpWidgetSetters.h"
 #include "devicepanel/tests/DpWindowTestSupport.h"
 #include "devicepanel/window/MainWindow.h"
 #include "sdk/src/CVRDDeviceScanner.h"
+#include "widgets/ZavComboBox.h"
 #include "widgets/ZavMenu.h"
 
 namespace {
@@ -422,6 +424,13 @@ protected:
     std::string Boards() const override { return GetParam().config; }
 };
 
+// The diagram's name of the frame buffer's format without the SMPTE-range
+// mark of an RGB format (the pane shows the range in a list of its own).
+QString FullRangeName(const DiagramItem* frameBuffer)
+{
+    return Text(frameBuffer, 2).replace(QStringLiteral("s-"), QStringLiteral("-"));
+}
+
 uint32_t BoardReference(MainWindow& window)
 {
     uint32_t v = 99;
@@ -478,6 +487,48 @@ TEST_P(PanelAgreesWithDiagram, GenlockReachesTheBoardAndTheDiagram)
         }
         EXPECT_EQ(uint32_t(window.deviceState().referenceSource), BoardReference(window));
     }
+}
+
+// Pixel format: the format pane's "Pixel Format" names the frame buffer's
+// format, as the diagram's frame-buffer label does, after each choice and
+// after another program put its own format on the frame buffer.
+TEST_P(PanelAgreesWithDiagram, PixelFormatIsTheFrameBuffersAsTheDiagramShows)
+{
+    MainWindow window(-1);
+    window.show();
+    window.SelectListItem(MainWindow::kTabFormat);
+    window.StatusTimer();
+    auto* pane = qobject_cast<FormatPane*>(window.pane(MainWindow::kTabFormat));
+    ASSERT_NE(pane, nullptr);
+    DiagramItem* frameBuffer = window.diagram()->frameBufferItem();
+    ZavComboBox* list = pane->pixelFormatList();
+    ASSERT_GE(list->count(), 2);
+    EXPECT_EQ(list->currentText(), FullRangeName(frameBuffer));
+    // The test pattern out (the default output), so a choice reaches the buffer.
+    ASSERT_EQ(window.deviceState().defaultVideoOutputMode, 4);
+    const int choices = list->count();
+    for (int round = 0; round < 2; ++round)
+        for (int i = choices - 1; i >= 0; --i) {
+            SCOPED_TRACE(list->itemText(i).toStdString());
+            pane->PixelFormatPopup(i);
+            window.StatusTimer();
+            EXPECT_EQ(list->currentIndex(), i);
+            EXPECT_EQ(list->currentText(), FullRangeName(frameBuffer));
+        }
+    // Another program's buffer format: named, not offered.
+    ASSERT_TRUE(window.deviceSettings().Card()->SetFrameBufferFormat(0, VRD_FBF_ABGR, false));
+    window.StatusTimer();
+    EXPECT_EQ(FullRangeName(frameBuffer), QStringLiteral("ABGR-8"));
+    EXPECT_EQ(list->currentText(), QStringLiteral("ABGR-8"));
+    pane->PixelFormatPopup(list->currentIndex());
+    VRDFrameBufferFormat kept = VRD_FBF_10BIT_YCBCR;
+    ASSERT_TRUE(window.deviceSettings().Card()->GetFrameBufferFormat(0, kept));
+    EXPECT_EQ(kept, VRD_FBF_ABGR);
+    // Back to one of the list's own: the stand-in goes.
+    pane->PixelFormatPopup(0);
+    window.StatusTimer();
+    EXPECT_EQ(list->count(), choices);
+    EXPECT_EQ(list->currentText(), FullRangeName(frameBuffer));
 }
 
 INSTANTIATE_TEST_SUITE_P(Families, PanelAgreesWithDiagram,

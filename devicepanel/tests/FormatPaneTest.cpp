@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 
 #include "devicepanel/panes/FormatPane.h"
+#include "sdk/src/CVRDVidProc.h"
 #include "devicepanel/tests/SetupPaneTestSupport.h"
 #include "widgets/ZavCheckBox.h"
 #include "widgets/ZavComboBox.h"
@@ -140,7 +141,10 @@ TEST_F(FormatPaneTest, OtherProcessChangesShowAtTheNextUpdate)
     ASSERT_NE(pane, nullptr);
     ASSERT_TRUE(OtherProcess(kTolvan4Ufc, [](DeviceSettings& ds) {
         ds.SetRgb10Range(1);
+        // The pixel format shown is the frame buffer's: the other program
+        // puts its test pattern's format there, as a choice in this pane does.
         ds.SetTestPatternFormat(2);
+        ds.Card()->SetFrameBufferFormat(0, VRDFrameBufferFormat(ds.GetTestPatternFrameBufferFormat()), false);
         ds.SetVideoFormat(12);
         ds.SetFollowInputFormatMode(true);
     }));
@@ -205,3 +209,4 @@ TEST_F(FormatPaneQuadTest, QuadFormatResetsOutputsAndInputs)
     EXPECT_EQ(ds.GetSdiInputFormatSelect(1, true), 0);
     EXPECT_EQ(ds.GetVideoFormat(true), 84);
 }
+
