@@ -54,6 +54,8 @@ struct PixelFormatItem
     int item;
 };
 constexpr PixelFormatItem kPixelFormatItems[] = {{0, 0}, {1, 2}, {7, 1}, {4, 1}, {3, 3}};
+// The secondary list's "None": the format value of no video.
+constexpr int kNoSecondaryFormat = 0;
 // User data of the item that names a frame-buffer format the list has no
 // item for; it cannot be chosen.
 constexpr int kOtherPixelFormat = -2;
@@ -272,6 +274,9 @@ void FormatPane::FillPrimaryFormatList()
 void FormatPane::FillSecondaryFormatList(int primary, bool force)
 {
     mSecondary->clear();
+    // "None": no secondary format, offered whatever the primary (1080p50a
+    // on a Tolvan 3G converts to nothing).
+    AddPaneItem(mSecondary, "None", kNoSecondaryFormat);
     const int id = deviceInfo() ? int(deviceInfo()->deviceID) : 0;
     const bool capture = DeviceCanDoCapture(VRDDeviceID(id));
     const PaneDeviceTraits t = PaneDeviceTraitsFor(deviceInfo());
@@ -285,8 +290,8 @@ void FormatPane::FillSecondaryFormatList(int primary, bool force)
         if (convertible)
             AddFormat(mSecondary, c);
     }
-    const bool any = mSecondary->count() > 0;
-    mSecondary->setEnabled(any);
+    const bool any = mSecondary->count() > 1;
+    mSecondary->setEnabled(true);
     mUp->setEnabled(any && t.upConverter);
     mDown->setEnabled(any && t.downConverter);
     const int secondary = state() ? state()->secondaryVideoFormat : 0;
@@ -313,7 +318,10 @@ void FormatPane::UpdateStatus(int)
         SetCheckedIfChanged(mFollowInput, s->followInputFormatMode);
     }
     if (HasConverter()) {
-        SelectComboItemByData(mSecondary, s->secondaryVideoFormat);
+        // A secondary format the list does not offer (one the primary
+        // cannot be converted to) is no secondary format at all.
+        const bool listed = mSecondary->findData(s->secondaryVideoFormat) >= 0;
+        SelectComboItemByData(mSecondary, listed ? s->secondaryVideoFormat : kNoSecondaryFormat);
         SelectComboItemByData(mUp, ds->GetUpConvertMode(true));
         SelectComboItemByData(mDown, ds->GetDownConvertMode(true));
         if (PaneDeviceTraitsFor(deviceInfo()).isoConversion)

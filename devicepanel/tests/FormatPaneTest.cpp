@@ -1,8 +1,8 @@
 // The format pane on simulated boards: each list writes the register and the
 // stored key it names, formats that need other outputs changed change them,
 // a secondary format the new primary cannot reach follows it, values changed
-// by another process show at the next status update, and the lists follow
-// the device model.
+// by another process show at the next status update, the lists follow
+// the device model, and the secondary list always offers "None".
 #include <QGroupBox>
 #include <QLabel>
 #include <QSignalSpy>
@@ -210,3 +210,63 @@ TEST_F(FormatPaneQuadTest, QuadFormatResetsOutputsAndInputs)
     EXPECT_EQ(ds.GetVideoFormat(true), 84);
 }
 
+class FormatPaneTolvan3gTest : public dptest::SetupPaneTest
+{
+protected:
+    std::string Boards() const override { return "0x10294700 serial=FP4"; }
+};
+
+// The secondary list always offers "None" and then what the primary can be
+// converted to; it is never an empty box, neither for a primary that
+// converts to nothing (1080p50a) nor for a stored secondary format the
+// primary cannot reach (1080p29.97 after 1080i29.97 on a Tolvan 3G).
+TEST_F(FormatPaneTolvan3gTest, SecondaryListOffersNoneAndWhatApplies)
+{
+    dptest::PaneHost window(0x10294700);
+    auto* pane = Pane<FormatPane>(window, MainWindow::kTabFormat);
+    ASSERT_NE(pane, nullptr);
+    ASSERT_FALSE(pane->secondaryGroup()->isHidden());
+    QComboBox* list = pane->secondaryList();
+    auto texts = [list] {
+        QStringList items;
+        for (int k = 0; k < list->count(); ++k)
+            items << list->itemText(k);
+        return items;
+    };
+    auto refresh = [&] {
+        window.UpdateStatus(0);
+        pane->update(0);
+    };
+    window.deviceSettings().SetSecondaryVideoFormat(2); // 1080i29.97, the stored default
+    refresh();
+    ASSERT_TRUE(Choose(pane->primaryList(), 8)); // 1080p29.97: the secondary follows it
+    refresh();
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("None"), QStringLiteral("1080p29.97")}));
+    EXPECT_TRUE(list->isEnabled());
+    EXPECT_EQ(list->currentText(), QStringLiteral("1080p29.97"));
+
+    // A stored secondary format that 1080p29.97 cannot reach, as the pane
+    // finds it after a restart: "None", not a blank box.
+    window.deviceSettings().SetSecondaryVideoFormat(2); // 1080i29.97
+    pane->InitUi();
+    refresh();
+    EXPECT_EQ(texts(), (QStringList{QStringLiteral("None"), QStringLiteral("1080p29.97")}));
+    EXPECT_EQ(list->currentText(), QStringLiteral("None"));
+
+    // A primary that converts to nothing.
+    ASSERT_TRUE(Choose(pane->primaryList(), 23)); // 1080p50a
+    refresh();
+    EXPECT_EQ(texts(), QStringList{QStringLiteral("None")});
+    EXPECT_TRUE(list->isEnabled());
+    EXPECT_EQ(list->currentText(), QStringLiteral("None"));
+
+    // "None" chosen: no secondary format on the board.
+    ASSERT_TRUE(Choose(pane->primaryList(), 2)); // 1080i29.97
+    refresh();
+    ASSERT_GT(list->count(), 2);
+    ASSERT_TRUE(Choose(list, 0));
+    EXPECT_EQ(window.deviceSettings().GetSecondaryVideoFormat(true), 0);
+    EXPECT_EQ(Reg(window, 10021), 0u);
+    refresh();
+    EXPECT_EQ(list->currentText(), QStringLiteral("None"));
+}
