@@ -20,6 +20,7 @@
 #include "devicepanel/presets/PreferenceEraser.h"
 #include "devicepanel/presets/PresetKeys.h"
 #include "devicepanel/settings/DeviceSettingsCatalogue.h"
+#include "devicepanel/support/DpDevicePredicates.h"
 
 namespace {
 
@@ -90,6 +91,8 @@ void PresetPane::SetTexts()
     mDelete->setText(QStringLiteral("Delete"));
     mReset->setText(QStringLiteral("Reset To Default..."));
     mErase->setText(QStringLiteral("Erase all Prefs..."));
+    mLutNote->setText(QStringLiteral("A preset does not hold the LUT: loading one keeps the LUT type, gains, "
+                                     "offsets and LUT file set on the LUT page."));
 }
 
 void PresetPane::BuildLayout()
@@ -123,6 +126,10 @@ void PresetPane::BuildLayout()
     button(mErase);
     row->addLayout(column);
     layout->addWidget(container);
+    mLutNote = new QLabel(this);
+    mLutNote->setWordWrap(true);
+    mLutNote->setStyleSheet(QStringLiteral("color: rgb(150,150,150);"));
+    layout->addWidget(mLutNote);
 }
 
 void PresetPane::ConnectUi()
@@ -155,6 +162,8 @@ void PresetPane::InitUi()
                        DeviceIdName(id));
     if (!QDir().mkpath(mFolder))
         qDebug().noquote() << "PresetPane::InitUi - failure to preset create path" << mFolder;
+    // Only a board with a LUT page has a LUT to keep.
+    mLutNote->setVisible(DeviceCanDoColorCorrection(uint32_t(id)));
     mList->clear();
     mList->setSortingEnabled(true);
     const QFileInfoList files =

@@ -34,6 +34,8 @@ public:
     bool LoadPresetFile(const QString& name);
     const QString& presetFolder() const { return mFolder; }
     QListWidget* list() const { return mList; }
+    // Says that a preset leaves the LUT alone (its keys hold no LUT).
+    QLabel* lutNote() const { return mLutNote; }
 
     // Message boxes and the name dialog go through these in the tests.
     std::function<QAbstractButton*(QMessageBox&)> dialogHook;
@@ -60,4 +62,5 @@ private:
     QPushButton* mDelete = nullptr;
     QPushButton* mReset = nullptr;
     QPushButton* mErase = nullptr;
+    QLabel* mLutNote = nullptr;
 };

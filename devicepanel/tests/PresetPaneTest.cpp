@@ -1,8 +1,10 @@
 // Presets on the simulated board: files Python's configparser reads, a round
-// trip through the device, names confined to their folder, a vanished preset
+// trip through the device (that leaves the LUT alone, as the pane says),
+// names confined to their folder, a vanished preset
 // that changes nothing, delete that asks first; "Erase all Prefs..." on a
 // sandboxed home removes exactly the listed folders, a planted link as a link.
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
@@ -11,12 +13,15 @@
 
 #include <fstream>
 #include <unistd.h>
+#include <vector>
 
 #include "devicepanel/info/InfoPane.h"
+#include "devicepanel/panes/LutPane.h"
 #include "devicepanel/presets/PreferenceEraser.h"
 #include "devicepanel/presets/PresetPane.h"
 #include "devicepanel/tests/DpWindowTestSupport.h"
 #include "devicepanel/window/MainWindow.h"
+#include "widgets/ZavComboBox.h"
 
 
 namespace {
@@ -86,6 +91,73 @@ TEST_F(PresetTest, RoundTripThroughAFileConfigparserReads)
     ASSERT_TRUE(s.Set(kDsPassLine21, 0));
     EXPECT_FALSE(pane->LoadPresetFile(QStringLiteral("My Preset")));
     EXPECT_EQ(s.Get(kDsPassLine21, false), 0);
+}
+
+// A preset's keys hold no LUT, and the pane says so: a round trip brings
+// the format back and leaves the LUT type and the board's LUT tables as they
+// were set after the preset was saved.
+TEST_F(PresetTest, APresetLeavesTheLutAloneAndThePaneSaysSo)
+{
+    MainWindow window(0);
+    PresetPane* pane = Pane(window);
+    ASSERT_NE(pane, nullptr);
+    auto* lut = qobject_cast<LutPane*>(window.pane(MainWindow::kTabLut));
+    ASSERT_NE(lut, nullptr);
+    lut->InitUi();
+    DeviceSettings& s = window.deviceSettings();
+    ASSERT_NE(s.ColorCorrection(), nullptr);
+    auto choose = [&](int type) {
+        const int index = lut->typeList()->findData(type);
+        ASSERT_GE(index, 0);
+        lut->LutSelectPopup(index);
+    };
+    // The board's LUT tables: red, green and blue, two entries a word.
+    auto tables = [&] {
+        std::vector<uint32_t> words;
+        for (uint32_t reg = 512; reg < 2048; ++reg) {
+            uint32_t v = 0;
+            s.Card()->ReadRegister(reg, v);
+            words.push_back(v);
+        }
+        return words;
+    };
+    s.SetVideoFormat(VRD_FORMAT_720p_5994);
+    choose(3);   // SMPTE->FullRange
+    const std::vector<uint32_t> saved = tables();
+    ASSERT_TRUE(pane->SavePresetFile(QStringLiteral("Studio A")));
+    s.SetVideoFormat(VRD_FORMAT_1080i_5000);
+    choose(4);   // FullRange->SMPTE
+    const std::vector<uint32_t> now = tables();
+    ASSERT_NE(now, saved);
+    ASSERT_TRUE(pane->LoadPresetFile(QStringLiteral("Studio A")));
+    EXPECT_EQ(s.GetVideoFormatSetting(false), int(VRD_FORMAT_720p_5994));
+    EXPECT_EQ(s.GetUserLutType(false), 4);
+    EXPECT_EQ(s.GetGammaMode(false), 0);
+    EXPECT_EQ(tables(), now);
+    lut->update(0);
+    EXPECT_EQ(lut->typeList()->currentData().toInt(), 4);
+    // What it does keep is whether a custom LUT or the automatic gamma is
+    // in charge (its "Codec Gamma" key): a preset saved with "Auto" brings
+    // "Auto" back over a custom LUT.
+    choose(7);
+    ASSERT_NE(s.GetGammaMode(false), 0);
+    ASSERT_TRUE(pane->SavePresetFile(QStringLiteral("Auto")));
+    choose(4);
+    ASSERT_EQ(s.GetGammaMode(false), 0);
+    ASSERT_TRUE(pane->LoadPresetFile(QStringLiteral("Auto")));
+    EXPECT_NE(s.GetGammaMode(false), 0);
+    lut->update(0);
+    EXPECT_EQ(lut->typeList()->currentData().toInt(), 7);
+    // The pane says what a preset leaves alone.
+    ASSERT_NE(pane->lutNote(), nullptr);
+    EXPECT_TRUE(pane->lutNote()->isVisibleTo(pane));
+    EXPECT_TRUE(pane->lutNote()->text().contains(QStringLiteral("does not hold the LUT")));
+    // A preset file has no LUT key (the keys Python reads back).
+    const std::string file = (pane->presetFolder() + QStringLiteral("Studio A")).toStdString();
+    const std::string py = std::string(ZAV_PYTHON) +
+                           " -c \"import configparser,sys; c=configparser.ConfigParser(); c.optionxform=str; "
+                           "c.read(sys.argv[1]); print(sum('LUT' in k for k in c['General']))\" '" + file + "'";
+    EXPECT_EQ(zavtest::RunShell(py), "0\n");
 }
 
 TEST_F(PresetTest, MutatedPresetFilesNeverCrashAndOnlyFittingValuesApply)
