@@ -1,11 +1,13 @@
-// Row of audio meters: construction and resizing of the row, pair placement,
-// and the click rules (one channel, its stereo pair, a Shift range or all).
+// Row of audio meters: construction and resizing of the row, pair placement
+// (the pairs follow their meters wherever the layout puts them), and the
+// click rules (one channel, its stereo pair, a Shift range or all).
 #include "ingestdesk/viewer/UvoAudioChannelGroup.h"
 
 #include "ingestdesk/viewer/UvoAudioMeter.h"
 #include "ingestdesk/viewer/UvoAudioMeterPair.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QTimer>
@@ -49,6 +51,9 @@ void UvoAudioChannelGroup::setChannelCount(int count)
 
     for (int i = m_meters.size(); i < count; ++i) {
         auto *m = new UvoAudioMeter(i, this);
+        // The layout places new meters after the row has its size (a
+        // fixed width set with the new count): the pairs follow them.
+        m->installEventFilter(this);
         m->setFixedSize(15, 174);
         m->setLevel(-60.0f);
         m->setToolTip(QStringLiteral("<b>Audio Meter %1</b><br>Click to enable/disable").arg(i + 1));
@@ -70,6 +75,7 @@ void UvoAudioChannelGroup::setChannelCount(int count)
         }
     }
     m_layout->addStretch();
+    placePairs();
 }
 
 bool UvoAudioChannelGroup::isChannelOn(int index) const
@@ -319,6 +325,17 @@ void UvoAudioChannelGroup::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     placePairs();
+}
+
+bool UvoAudioChannelGroup::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        for (const UvoAudioMeter *m : m_meters)
+            if (m == watched) {
+                placePairs();
+                break;
+            }
+    return QWidget::eventFilter(watched, event);
 }
 
 void UvoAudioChannelGroup::placePairs()

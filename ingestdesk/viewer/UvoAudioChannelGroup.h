@@ -54,6 +54,8 @@ public slots:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // A meter that the row's layout moves or sizes takes its pair along.
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     enum class Range { All, UpTo, Own };

@@ -1,7 +1,8 @@
 // The mode-settings pane: collapsing and the splitter sizes, pages, the
 // playback video options with their stored choices and framework keys, the
 // edit-to-tape choices, the status strip, and, over a simulated board with
-// audio, the meters' per-mode choices kept in the settings and their levels.
+// audio, the meters' per-mode choices kept in the settings, their levels and
+// nothing drawn over them.
 #include "ViewerBoardRig.h"
 #include "ViewerTestApp.h"
 #include "ViewerWidgetsTestApp.h"
@@ -16,8 +17,10 @@
 #include "widgets/ZavCheckBox.h"
 #include "widgets/ZavComboBox.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegion>
 #include <QSettings>
 #include <QSignalSpy>
 #include <QStackedWidget>
@@ -497,4 +500,66 @@ TEST_F(ModeSettingsOnBoard, Screenshots)
         EXPECT_FALSE(image.isNull());
         EXPECT_TRUE(image.save(ViewerTest::outputFolder() + QStringLiteral("/modesettings-%1.png").arg(names[mode])));
     }
+}
+
+// Nothing is drawn over the meters: with the stereo-pair controls shown (the
+// capture mode) the rendered pane differs from the same pane without them
+// only in the strips of channel numbers under each pair, at every size of
+// the pane, on the board's meters and after a device change gave the pane
+// its meters (a pane built before its device is opened has none).
+TEST_F(ModeSettingsOnBoard, NothingIsDrawnOverTheMeters)
+{
+    ViewerWidgetsTest::ensureApp();
+    AudioMeterData data;
+    for (int i = 0; i < AudioMeterData::kMaxChannels; ++i)
+        data.levels[i] = -40.0f + 4.0f * float(i % 8);
+    auto check = [&](UvoModeSettings *settings, int width) {
+        SCOPED_TRACE(width);
+        settings->resize(width, 236);
+        settings->show();
+        QApplication::processEvents();
+        settings->updateEditInfo(modeSwitch(0));
+        settings->setPage(0);
+        UvoAudioChannelGroup *g = settings->channelGroup();
+        ASSERT_GE(g->pairCount(), 2);
+        // The strips the "+" may use, in the pane's coordinates.
+        QRegion allowed;
+        for (int k = 0; k < g->pairCount(); ++k) {
+            const QRect a = g->meter(2 * k)->geometry(), b = g->meter(2 * k + 1)->geometry();
+            const QRect strip(QPoint(a.left(), a.bottom() - 12), QPoint(b.right(), a.bottom()));
+            allowed += QRect(g->mapTo(settings, strip.topLeft()), strip.size());
+        }
+        g->setPairingShown(true);
+        settings->updateVUMeters(data);
+        const QImage with = ViewerWidgetsTest::grab(settings);
+        g->setPairingShown(false);
+        settings->updateVUMeters(data);
+        const QImage without = ViewerWidgetsTest::grab(settings);
+        g->setPairingShown(true);
+        ASSERT_EQ(with.size(), without.size());
+        int differing = 0, stray = 0;
+        QPoint first;
+        for (int y = 0; y < with.height(); ++y)
+            for (int x = 0; x < with.width(); ++x)
+                if (with.pixel(x, y) != without.pixel(x, y)) {
+                    ++differing;
+                    if (!allowed.contains(QPoint(x, y)) && stray++ == 0)
+                        first = QPoint(x, y);
+                }
+        EXPECT_GT(differing, 0) << "no \"+\" drawn at all";
+        EXPECT_EQ(stray, 0) << "first stray pixel at " << first.x() << "," << first.y();
+    };
+    for (int width : {600, 720, 1000, 1400})
+        check(pane.get(), width);
+    // The meters made again for another device's channels while shown, as
+    // a device change does.
+    UvoAudioChannelGroup *g = pane->channelGroup();
+    const int n = g->channelCount();
+    for (int count : {2, n}) {
+        g->setChannelCount(count);
+        g->setFixedWidth(16 * count + 15);
+        QApplication::processEvents();
+    }
+    for (int width : {720, 1000})
+        check(pane.get(), width);
 }
