@@ -417,8 +417,10 @@ void UvoDashboard::updateEditInfo(UvoEditInfo info)
         m_outField->setMinimumFrame(int(info.markIn()));
         m_outField->setMaximumFrame(int(info.mediaOut()));
         m_outField->setFrameValue(int(info.markOut()));
-        // Playback and edit to tape without a clip have nothing to last.
-        const bool noClip = info.path().empty() && info.mode() != UvoViewerState::kCapture;
+        // Without a clip nothing lasts: playback and edit to tape before a
+        // clip is loaded, and capture before anything is recorded (its
+        // marks are cleared to 0 and 0, one frame apart by the marks' count).
+        const bool noClip = info.path().empty();
         m_durationField->setMinimumFrame(info.path().empty() ? 0 : 1);
         m_durationField->setMaximumFrame(int(info.mediaDuration()));
         m_durationField->setFrameValue(noClip ? 0 : int(info.markDuration()));

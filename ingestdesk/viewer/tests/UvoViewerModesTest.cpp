@@ -1,12 +1,15 @@
 // The viewer's modes, clips and edit info over a simulated board: the start
 // mode by the device's abilities, switching modes, remembered clip
 // positions, files loaded by path (movies made by ffmpeg), clips removed
-// from the bin, and the edit-info rules of playback and edit to tape.
+// from the bin, the edit-info rules of playback and edit to tape, and the
+// capture mode's duration before anything is recorded.
 #include "UvoViewerTestRig.h"
 
 #include "base/tests/support/OutsideTools.h"
 #include "ingestdesk/engines/EngineDataStavel.h"
+#include "ingestdesk/viewer/UvoDashboard.h"
 #include "ingestdesk/viewer/UvoTransport.h"
+#include "widgets/UvoTimeCodeEdit.h"
 #include "media/core/data/RynDataMedia.h"
 
 
@@ -83,6 +86,29 @@ TEST_F(ViewerTolvan, StartsInTheRequestedModeAndSwitches)
         EXPECT_EQ(modeSwitch->currentSegment(), c.expected);
         for (int s = 0; s < 3; ++s)
             EXPECT_TRUE(modeSwitch->segmentButton(s)->isEnabled()) << s;
+    }
+}
+
+// Before anything is recorded the capture mode's duration is no time at all,
+// as a stopped capture shows it, at its start and after every switch back.
+TEST_F(ViewerTolvan, CaptureBeforeRecordingLastsNothing)
+{
+    build(0);
+    UvoTimeCodeEdit *duration = viewer->dashboard()->durationField();
+    auto zero = [](const QString &text) {
+        QString digits = text;
+        digits.remove(QLatin1Char(':')).remove(QLatin1Char(';'));
+        return digits == QStringLiteral("00000000");
+    };
+    EXPECT_EQ(duration->frameValue(), 0);
+    EXPECT_TRUE(zero(duration->text())) << duration->text().toStdString();
+    for (int mode : {1, 0, 2, 0}) {
+        viewer->setMode(mode);
+        if (mode != 0)
+            continue;
+        EXPECT_EQ(duration->frameValue(), 0);
+        EXPECT_TRUE(zero(duration->text())) << duration->text().toStdString();
+        EXPECT_TRUE(zero(QString::fromLatin1(state()->timecodeTexts[2]))) << state()->timecodeTexts[2];
     }
 }
 
