@@ -1,5 +1,6 @@
-// The media probe: one file opened, one frame read, the bin's column values
-// computed and sent back to the GUI thread.
+// The media probe: one file opened, one frame read (and the last frame's
+// time code), the bin's column values computed and sent back to the GUI
+// thread.
 #include "ingestdesk/bin/UvoBrowserInfoRunnable.h"
 
 #include "base/common/ZAVTimeBase.h"
@@ -8,6 +9,7 @@
 #include "ingestdesk/capture/PathConversions.h"
 #include "ingestdesk/bin/BinRates.h"
 #include "ingestdesk/bin/UvoBinStrings.h"
+#include "ingestdesk/capture/PreferredToolkits.h"
 #include "ingestdesk/engines/UvoEditInfo.h"
 #include "ingestdesk/engines/state/UvoDataSingleton.h"
 #include "media/core/RynFourcc.h"
@@ -90,6 +92,29 @@ QString codecNameFor(uint32_t videoCode)
         }
     }
     return QString();
+}
+
+// The time code frame `last` of the file carries: its own, from the
+// file's time-code track, where that runs on past the frame count (frames
+// lost in a capture leave a gap in the codes, not in the file). Otherwise
+// the first code plus the frame number, as for a file without such a track.
+int64_t lastFrameTimecode(const RynPath &path, int64_t start, int64_t last)
+{
+    const int64_t counted = start + last;
+    RynDataFile request;
+    RynPath file = path;
+    request.SetTypePath(1, &file);
+    request.SetType64(3, 1);
+    RynClip clip;
+    clip.Set(&request);
+    configureClipFromPreferences(&clip);
+    if (clip.Open() != 0)
+        return counted;
+    RynDataVideoImage image;
+    int64_t own = 0;
+    const bool read = image.SetType64(6, last) == 0 && clip.Read(&image) == 0 && image.QueryType64(12, &own) == 0;
+    clip.Close();
+    return read && own > counted ? own : counted;
 }
 
 } // namespace
@@ -178,7 +203,8 @@ QVariantMap UvoBrowserInfoRunnable::probe(const QString &path)
     info.insert(QStringLiteral("mark_in"), inText);
     info.insert(QStringLiteral("media_in"), inText);
     if (durationFrames != 0) {
-        int64_t out = start + duration - 1;
+        int64_t out = hasVideo && readResult == 0 ? lastFrameTimecode(binPath(path), start, duration - 1)
+                                                  : start + duration - 1;
         if (out < 0)
             out = 0;
         const QString outText = timecodeText(uint32_t(uint64_t(out) & 0xffffffffu), timeBase, dropFrame);

@@ -3,7 +3,8 @@
 // list and a file nobody reads. Rows appear at once, the probes run on the
 // thread pool, and the columns they fill agree with what ffprobe reports. A
 // frame whose metadata texts carry line breaks and "<=>" cannot change any
-// other column.
+// other column. A capture that lost frames ends at its last frame's own time
+// code, as ffprobe reads the file's time-code track.
 #include "BinTestApp.h"
 
 #include "base/tests/support/OutsideTools.h"
@@ -15,6 +16,13 @@
 #include "ingestdesk/bin/UvoBrowserModel.h"
 #include "ingestdesk/bin/UvoBrowserView.h"
 #include "ingestdesk/engines/state/UvoDataSingleton.h"
+#include "media/core/RynFourcc.h"
+#include "media/core/RynPath.h"
+#include "media/core/data/RynDataFile.h"
+#include "media/core/data/RynDataMedia.h"
+#include "media/core/data/RynDataVideoImage.h"
+#include "media/core/file/RynIoFile.h"
+#include "media/formats/movie/RynFileMov.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,7 +33,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <utility>
+#include <vector>
 
 using namespace UvoBrowserColumns;
 
@@ -323,4 +334,144 @@ TEST_F(MediaProbe, SupportedFilesAndTheFirstFrameOfAFolder)
     EXPECT_FALSE(isSupportedMediaFile(missing));
     EXPECT_TRUE(firstSequenceFile(g_root + QStringLiteral("/media")).isEmpty());
     EXPECT_TRUE(firstSequenceFile(g_root + QStringLiteral("/none")).isEmpty());
+}
+
+namespace {
+
+// A capture that lost frames, as our recorder writes it: 29.97 drop-frame
+// pictures whose time codes jump where frames were lost, so the time-code
+// track holds a new sample after each gap. Answers the close status.
+int writeLossyCapture(const std::string &path, int64_t startCode, int frames,
+                      const std::vector<std::pair<int, int>> &losses)
+{
+    RynIoFile io;
+    RynDataFile fd;
+    RynPath p(path.c_str());
+    fd.SetTypePath(1, &p);
+    fd.SetType64(2, 1);
+    fd.SetType64(3, 0);
+    if (io.Set(&fd) != 0 || io.Open() != 0)
+        return -1;
+    RynFileMov mov;
+    mov.AttachLib(&io, 1);
+    mov.Set(&fd);
+    RynDataMedia media;
+    media.SetTypeTimeBase(6, ZAVTimeBase(30000, 1001));
+    mov.Set(&media);
+    if (mov.Open() != 0)
+        return -2;
+    constexpr int kWidth = 64, kHeight = 36;
+    const int64_t bytes = int64_t(RynFourcc(RynFourcc::Code("2vuy")).GetLineBytes(kWidth)) * kHeight;
+    int64_t code = startCode;
+    for (int f = 0; f < frames; ++f) {
+        for (const auto &loss : losses)
+            if (loss.first == f)
+                code += loss.second;
+        RynDataVideoImage image;
+        image.SetType64(1, kWidth);
+        image.SetType64(2, kHeight);
+        image.SetType64(4, RynFourcc::Code("2vuy"));
+        image.SetType64(6, f);
+        image.SetTypeTimeBase(9, ZAVTimeBase(30000, 1001));
+        image.SetType64(10, bytes);
+        image.SetType64(12, code++);
+        image.SetType64(20, 1);
+        int64_t address = 0;
+        image.QueryType64(8, &address);
+        if (address)
+            std::memset(reinterpret_cast<void *>(static_cast<intptr_t>(address)), 0x80, size_t(bytes));
+        if (mov.Write(&image) != 0)
+            return -3;
+    }
+    const int closed = mov.Close();
+    io.Close();
+    return closed;
+}
+
+// The code of the last frame by ffmpeg and ffprobe: the time-code track's
+// raw samples, each spanning its frames.
+int64_t lastCodeByFfprobe(const QString &path, const QString &scratch, int frames)
+{
+    int status = 0;
+    BinTest::run(QStringLiteral("ffmpeg -nostdin -v error -y -i '%1' -map 0:d:0 -c copy -f data '%2'").arg(path, scratch),
+                 &status);
+    QFile raw(scratch);
+    if (status != 0 || !raw.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray codes = raw.readAll();
+    const QStringList lines = BinTest::run(QStringLiteral("ffprobe -v error -select_streams d:0 -show_entries "
+                                                          "packet=pts,duration -of csv=p=0 '%1'").arg(path))
+                                  .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    if (codes.size() != 4 * lines.size())
+        return -1;
+    const int64_t last = int64_t(frames - 1) * 1001;   // in the track's 30000 units
+    for (int k = 0; k < lines.size(); ++k) {
+        const QStringList span = lines[k].split(QLatin1Char(','));
+        const int64_t pts = span.value(0).toLongLong(), duration = span.value(1).toLongLong();
+        if (last >= pts && last < pts + duration) {
+            const auto *b = reinterpret_cast<const uint8_t *>(codes.constData() + 4 * k);
+            return ((int64_t(b[0]) << 24) | (int64_t(b[1]) << 16) | (int64_t(b[2]) << 8) | b[3]) + (last - pts) / 1001;
+        }
+    }
+    return -1;
+}
+
+// Drop-frame text of a frame count at 29.97, as ffprobe's tag shows codes.
+QString dropFrameText(int64_t frames)
+{
+    const int64_t tenMinutes = 17982, minute = 1798;
+    const int64_t d = frames / tenMinutes, m = frames % tenMinutes;
+    const int64_t n = frames + 18 * d + (m > 2 ? 2 * ((m - 2) / minute) : 0);
+    return QStringLiteral("%1:%2:%3;%4")
+        .arg(n / 108000, 2, 10, QLatin1Char('0'))
+        .arg(n / 1800 % 60, 2, 10, QLatin1Char('0'))
+        .arg(n / 30 % 60, 2, 10, QLatin1Char('0'))
+        .arg(n % 30, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+// A capture that lost frames ends at the time code its last frame carries,
+// not at its first code plus its frame count: Media Out in the bin and in
+// the saved bin is what ffprobe reads from the file's time-code track for
+// that frame; a capture without losses ends where its count says.
+TEST_F(MediaProbe, MediaOutOfALossyCaptureIsItsLastFramesOwnCode)
+{
+    const int64_t start = 7347;   // 00:04:05;05
+    const struct {
+        const char *name;
+        std::vector<std::pair<int, int>> losses;
+        int lost;
+    } cases[] = {{"lossless.mov", {}, 0}, {"lost26.mov", {{20, 26}}, 26}, {"lost3and5.mov", {{5, 3}, {31, 5}}, 8}};
+    const QString folder = g_root + QStringLiteral("/lossy");
+    QDir().mkpath(folder);
+    constexpr int kFrames = 40;
+    QStringList paths;
+    for (const auto &c : cases) {
+        const QString path = folder + QLatin1Char('/') + QLatin1String(c.name);
+        ASSERT_EQ(writeLossyCapture(path.toStdString(), start, kFrames, c.losses), 0) << c.name;
+        paths << path;
+    }
+    UvoBrowser bin;
+    bin.addItemsWithPaths(&paths);
+    BinTest::waitForProbes();
+    const QString saved = folder + QStringLiteral("/lossy.uvbin");
+    ASSERT_TRUE(bin.saveBinFile(saved));
+    QFile file(saved);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QJsonArray rows = QJsonDocument::fromJson(file.readAll()).array();
+    ASSERT_EQ(rows.size(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(cases[i].name);
+        const int64_t last = lastCodeByFfprobe(paths[i], folder + QStringLiteral("/codes.bin"), kFrames);
+        ASSERT_EQ(last, start + kFrames - 1 + cases[i].lost);
+        const QString expected = dropFrameText(last);
+        UvoBrowserItem *item = bin.view()->itemForPath(paths[i]);
+        ASSERT_TRUE(item);
+        EXPECT_EQ(item->text(position(MediaIn)), dropFrameText(start));
+        EXPECT_EQ(item->text(position(MediaOut)), expected);
+        EXPECT_EQ(item->text(position(MediaDuration)), dropFrameText(kFrames));
+        const QJsonArray columns = rows[i].toObject().value(QStringLiteral("column_data")).toArray();
+        EXPECT_EQ(columns.at(position(MediaOut)).toString(), expected);
+    }
 }
