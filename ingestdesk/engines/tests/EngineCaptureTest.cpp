@@ -589,16 +589,25 @@ TEST_F(Capture, PreviewRateCodes)
         ASSERT_EQ(StartCapture(-1, 0, 0, c.code), 0);
         const int before = canvas.drawn.load();
         const int64_t written = Status(engine, 8);
-        Feed(c.frames);
-        ASSERT_TRUE(WaitFor([&] { return Status(engine, 8) == written + c.frames; }));
+        // One frame at a time, each written before the next: the preview
+        // gives way while frames wait (on a loaded machine a burst would),
+        // and the rate alone must decide here.
+        for (int i = 1; i <= c.frames; ++i) {
+            Feed(1);
+            ASSERT_TRUE(WaitFor([&] { return Status(engine, 8) == written + i; })) << "frame " << i << " written";
+        }
         EXPECT_EQ(canvas.drawn.load() - before, c.expected);
         RynDataControl stopCmd(1, 12);
         engine.Write(&stopCmd);
     }
-    // Between captures the newest frame is shown.
+    // Between captures the newest frame is shown: each one here, fed when
+    // the one before has been (a frame with a newer one behind it is passed
+    // over, as a loaded machine's burst would be).
     const int before = canvas.drawn.load();
-    Feed(2);
-    ASSERT_TRUE(WaitFor([&] { return canvas.drawn.load() >= before + 2; }));
+    for (int i = 1; i <= 2; ++i) {
+        Feed(1);
+        ASSERT_TRUE(WaitFor([&] { return canvas.drawn.load() >= before + i; })) << "frame " << i << " shown";
+    }
 }
 
 TEST_F(Capture, SmallerPictureIsCentredInTheFileRaster)
