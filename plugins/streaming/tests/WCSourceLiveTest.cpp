@@ -10,6 +10,7 @@
 #include <chrono>
 #include <initializer_list>
 #include <cmath>
+#include <cstdio>
 #include <thread>
 
 #include "plugins/streaming/tests/WCTestHost.h"
@@ -233,10 +234,30 @@ TEST(WCSourceLive, ADisconnectedDeviceDeliversAgainOnceConnected) {
     EXPECT_EQ(sink.states, (std::vector<uint32_t>{kStateSaving, kStateSaving}));
 }
 
+namespace {
+
+// The calling thread's time so far: on a processor, and runnable but waiting
+// for one (the kernel's schedstat, nanoseconds). False where it is not kept.
+bool ThreadTimes(int64_t* running, int64_t* queued) {
+    std::FILE* f = std::fopen("/proc/thread-self/schedstat", "r");
+    if (!f) return false;
+    long long run = 0, wait = 0;
+    const bool read = std::fscanf(f, "%lld %lld", &run, &wait) == 2;
+    std::fclose(f);
+    *running = run;
+    *queued = wait;
+    return read;
+}
+
+}  // namespace
+
 TEST(WCSourceLive, InitialisationDoesNotPause) {
     // Four sources on a board whose connectors turn round: the host calls
-    // this on its GUI thread. The bound is generous (the pauses it guards
-    // against added up to seconds); the speed itself is a benchmark's.
+    // this on its GUI thread. What is measured is the time the thread spent
+    // neither running nor waiting for a processor: the settle pauses it
+    // guards against slept 0.5 s per turned connector (over 2 s here), while
+    // a machine busy with other work only makes the thread wait its turn.
+    // The speed itself is a benchmark's.
     Environment env("Tolvan4");
     ASSERT_TRUE(env.ok);
     // Not the very first start, which also writes the device's defaults.
@@ -246,11 +267,23 @@ TEST(WCSourceLive, InitialisationDoesNotPause) {
     WriteDefaultSettings(static_cast<uint32_t>(info.deviceID), DeviceNameFromIdentifier(info.name), "");
     SourcePlugin plugin(WC_SOURCE_PLUGIN);
     ASSERT_TRUE(plugin.Ready());
+    int64_t running0 = 0, queued0 = 0, running1 = 0, queued1 = 0;
+    const bool kept = ThreadTimes(&running0, &queued0);
     const auto start = std::chrono::steady_clock::now();
     ASSERT_EQ(plugin.WCP_IntitializeLibrary(), 1);
     const auto took = std::chrono::steady_clock::now() - start;
     EXPECT_EQ(plugin.WCP_GetSourceCount(plugin.DeviceId(0).c_str()), 4);
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(took).count(), 1000);
+    const int64_t wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+    if (kept && ThreadTimes(&running1, &queued1)) {
+        const int64_t runMs = (running1 - running0) / 1000000, queuedMs = (queued1 - queued0) / 1000000;
+        const int64_t pausedMs = wallMs - runMs - queuedMs;
+        std::printf("initialisation: %lld ms, %lld ms running, %lld ms waiting for a processor, %lld ms paused\n",
+                    static_cast<long long>(wallMs), static_cast<long long>(runMs), static_cast<long long>(queuedMs),
+                    static_cast<long long>(pausedMs));
+        EXPECT_LT(pausedMs, 1000) << wallMs << " ms in all";
+    } else {
+        EXPECT_LT(wallMs, 1000) << "(this kernel keeps no schedstat)";
+    }
     plugin.WCP_UninitializeLibrary();
 }
 
