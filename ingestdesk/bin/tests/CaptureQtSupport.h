@@ -61,6 +61,9 @@ inline void freshSettings()
 {
     app();
     setenv("XDG_CONFIG_HOME", tempFolder().c_str(), 1);
+    // Files the program keeps in its data folder (the help pages the
+    // preferences write) stay in this process's folder too.
+    setenv("XDG_DATA_HOME", (tempFolder() + "/data").c_str(), 1);
     QCoreApplication::setOrganizationName(QStringLiteral("ZavCaptureTest"));
     QCoreApplication::setApplicationName(QStringLiteral("bin-%1").arg(getpid()));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(tempFolder()));

@@ -27,6 +27,9 @@ inline const std::string& settingsFolder()
 inline void freshSettings()
 {
     setenv("XDG_CONFIG_HOME", settingsFolder().c_str(), 1);
+    // Files the program keeps in its data folder (the help pages the
+    // preferences write) stay in this process's folder too.
+    setenv("XDG_DATA_HOME", (settingsFolder() + "/data").c_str(), 1);
     QCoreApplication::setOrganizationName(QStringLiteral("ZavCaptureTest"));
     QCoreApplication::setApplicationName(QStringLiteral("capture-%1").arg(getpid()));
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(settingsFolder()));

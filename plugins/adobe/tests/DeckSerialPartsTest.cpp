@@ -1,6 +1,7 @@
 // The deck plug-in's parts on their own: the status-to-mode table, result
 // code names, time bases and settings defaults, the host-suite holder and
 // the setup dialog (scripted).
+#include "media/devices/tests/DeviceTestSupport.h"
 #include "plugins/adobe/deckserial/CSweetPea.h"
 #include "plugins/adobe/deckserial/DeckSerial.h"
 #include "plugins/adobe/deckserial/DialogDevice.h"
@@ -200,10 +201,20 @@ TEST(CSweetPea, AcquiresTheMaskedSuitesAndReleasesThemOnce)
     EXPECT_EQ(empty.Release(), 0);
 }
 
-class DialogDeviceTest : public ::testing::Test {
+// The dialog lists the boards the system finds: this test's own, never the
+// machine's default set that other programs and runs use.
+class DialogDeviceTest : public devtest::Boards {
 protected:
-    void SetUp() override { ResetDeviceSettings(block_); }
-    void TearDown() override { DialogRunner::Install(nullptr); }
+    void SetUp() override
+    {
+        devtest::Boards::SetUp();
+        ResetDeviceSettings(block_);
+    }
+    void TearDown() override
+    {
+        DialogRunner::Install(nullptr);
+        devtest::Boards::TearDown();
+    }
     // Runs the dialog with a script; answers whether it ended with OK.
     bool RunScript(DialogDevice& dialog, const std::string& script) {
         runner_.reset(new ScriptedDialogRunner(script));
@@ -276,6 +287,7 @@ TEST_F(DialogDeviceTest, CancelAndBrokenHeader)
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QWidget>
 #include <cstdlib>
@@ -298,16 +310,31 @@ TEST_F(DialogDeviceTest, DrawsAsAWindow)
     QSize size;
     QString title, boxText;
     int boxWidth = 0, boxNeeds = 1;
-    const char* out = std::getenv("ZAV_TEST_OUT");
-    const std::string picture = std::string(out && *out ? out : "/tmp") + "/deckserial-setup.png";
-    QTimer::singleShot(300, [&] {
+    // In the build tree's output folder: a fixed name in /tmp is shared
+    // with every other run of the suite on the machine.
+    const std::string picture = std::string(ZAV_TEST_OUT) + "/deckserial-setup.png";
+    // Until the dialog shows (a loaded machine may take well over the
+    // first few hundred milliseconds), then the picture and the close.
+    bool shown = false;
+    QElapsedTimer waited;
+    waited.start();
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         QWidget* w = QApplication::activeModalWidget();
         if (!w) {
             for (QWidget* top : QApplication::topLevelWidgets())
                 if (top->isVisible()) w = top;
         }
-        if (!w)
+        if (!w) {
+            // Run() must still end when nothing ever shows.
+            if (waited.elapsed() > 60000) {
+                poll.stop();
+                QApplication::closeAllWindows();
+            }
             return;
+        }
+        poll.stop();
+        shown = true;
         size = w->size();
         title = w->windowTitle();
         // The check box shows its whole text although the template made it narrower.
@@ -319,7 +346,9 @@ TEST_F(DialogDeviceTest, DrawsAsAWindow)
         w->grab().save(QString::fromStdString(picture));
         w->close();
     });
+    poll.start(50);
     EXPECT_FALSE(dialog.Run(nullptr));
+    ASSERT_TRUE(shown) << "the dialog's window did not show within 60 s";
     EXPECT_EQ(title, QString("ZAV Device Control"));
     EXPECT_GT(size.width(), size.height());
     EXPECT_EQ(boxText, QString("Enable Embedded SDI TC"));
