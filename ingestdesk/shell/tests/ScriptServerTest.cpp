@@ -763,10 +763,15 @@ print("opened %d closed %d least_open %d" % (opened, closed, least_open), flush=
     // The crowd fills the server first.
     QElapsedTimer t;
     t.start();
-    while (s.server->connectionCount() < 200 && t.elapsed() < 15000)
+    while (s.server->connectionCount() < 200 && crowd.state() == QProcess::Running && t.elapsed() < 15000)
         spin(50);
     if (s.server->connectionCount() != 200)
-        run.failures << QStringLiteral("the crowd holds %1 connections, not 200").arg(s.server->connectionCount());
+        run.failures << QStringLiteral("the crowd holds %1 connections, not 200, after %2 ms%3")
+                            .arg(s.server->connectionCount())
+                            .arg(t.elapsed())
+                            .arg(crowd.state() == QProcess::Running
+                                     ? QString()
+                                     : QStringLiteral("; the crowd ended: ") + QString::fromLocal8Bit(crowd.readAll()));
 
     // The ordinary client runs on a thread of its own, paced by the clock:
     // a server that stops serving its event loop (as the old one did,
