@@ -14,6 +14,14 @@ export QT_QPA_PLATFORM="${QT_QPA_PLATFORM:-offscreen}"
 # setup.sh installs every outside tool the tests check against, so here a
 # missing one fails the test that needs it instead of skipping it.
 export ZAV_REQUIRE_TOOLS=1
+# Settings and data of tests whose fixtures set no folders of their own go to
+# a home of this run, removed at its end: never the user's own files, never
+# another run's (two checkouts, or two runs of one, may test at once).
+mkdir -p "$build"
+run_home="$(mktemp -d "$build/test-home.XXXXXX")"
+trap 'rm -rf "$run_home"' EXIT
+export XDG_CONFIG_HOME="$run_home/config" XDG_DATA_HOME="$run_home/data"
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 args=(--test-dir "$build" --output-on-failure -j "$jobs" --timeout 600)
 if [[ $# -gt 0 ]]; then args+=(-R "$1"); fi
 ctest "${args[@]}"
