@@ -699,6 +699,10 @@ public:
     static constexpr uint32_t kLineCountPollLimit = 100000;
 
 private:
+    // Sets up the ring of circulation code `code` in a free run of frames,
+    // found and taken under the board's lock across processes.
+    bool RingflowInitInFreeFrames(uint32_t code, uint32_t channel, uint32_t frameCount, uint32_t audioSystem,
+                                  uint32_t optionBits, uint32_t channels);
     void RefineFrameBufferInfo();
     bool ReadIdentityRegister(uint32_t reg, uint32_t& value, uint32_t mask = kVRDWhole, uint32_t shift = 0);
     bool WaitForLineCountSettled();

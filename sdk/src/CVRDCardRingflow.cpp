@@ -199,26 +199,33 @@ bool CVRDCard::RingflowTransferCode12(void* descriptor, void* result, void* time
 
 // ---- By channel -------------------------------------------------------------
 
-bool CVRDCard::RingflowInitForInput(uint32_t channel, uint32_t frameCount, uint32_t audioSystem, uint32_t optionBits,
-                                    uint32_t channels) {
-    uint32_t start = 0, end = 0;
-    if (!RingflowFindFreeFrames(frameCount, start, end, channel)) return false;
-    const uint32_t code = static_cast<uint32_t>(ChannelToInputCirculationCode(VRDChannel(channel)));
+// Finding free frames and taking them are two steps: another process that
+// sets up a ring on the board in between finds the same frames free, and the
+// two rings then write over each other's pictures. The board's lock across
+// processes keeps the two steps together.
+bool CVRDCard::RingflowInitInFreeFrames(uint32_t code, uint32_t channel, uint32_t frameCount, uint32_t audioSystem,
+                                        uint32_t optionBits, uint32_t channels) {
     // Option bytes: audio, RP188, format change, orientation change, colour
     // correction, video processing, ancillary data, LTC.
     auto bit = [optionBits](uint32_t n) { return static_cast<uint8_t>((optionBits >> n) & 1u); };
-    return RingflowInitCode(code, start, static_cast<int32_t>(end), channels & 0xFF, audioSystem,
-                            audioSystem <= 7 ? 1 : 0, bit(0), bit(2), bit(3), bit(4), bit(5), bit(6), bit(1));
+    return WithBoardLock([&] {
+        uint32_t start = 0, end = 0;
+        if (!RingflowFindFreeFrames(frameCount, start, end, channel)) return false;
+        return RingflowInitCode(code, start, static_cast<int32_t>(end), channels & 0xFF, audioSystem,
+                                audioSystem <= 7 ? 1 : 0, bit(0), bit(2), bit(3), bit(4), bit(5), bit(6), bit(1));
+    });
+}
+
+bool CVRDCard::RingflowInitForInput(uint32_t channel, uint32_t frameCount, uint32_t audioSystem, uint32_t optionBits,
+                                    uint32_t channels) {
+    const uint32_t code = static_cast<uint32_t>(ChannelToInputCirculationCode(VRDChannel(channel)));
+    return RingflowInitInFreeFrames(code, channel, frameCount, audioSystem, optionBits, channels);
 }
 
 bool CVRDCard::RingflowInitForOutput(uint32_t channel, uint32_t frameCount, uint32_t audioSystem,
                                      uint32_t optionBits, uint32_t channels) {
-    uint32_t start = 0, end = 0;
-    if (!RingflowFindFreeFrames(frameCount, start, end, channel)) return false;
     const uint32_t code = static_cast<uint32_t>(ChannelToOutputCirculationCode(VRDChannel(channel)));
-    auto bit = [optionBits](uint32_t n) { return static_cast<uint8_t>((optionBits >> n) & 1u); };
-    return RingflowInitCode(code, start, static_cast<int32_t>(end), channels & 0xFF, audioSystem,
-                            audioSystem <= 7 ? 1 : 0, bit(0), bit(2), bit(3), bit(4), bit(5), bit(6), bit(1));
+    return RingflowInitInFreeFrames(code, channel, frameCount, audioSystem, optionBits, channels);
 }
 
 bool CVRDCard::RingflowStart(uint32_t channel, uint64_t startTime) {

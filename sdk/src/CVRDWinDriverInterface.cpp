@@ -695,6 +695,14 @@ private:
     bool m_held = false;
 };
 
+bool CVRDWinDriverInterface::WithBoardLock(const std::function<bool()>& work, int32_t timeoutMs) {
+    BoardClaimLock lock(*this);
+    if (!lock.Lock(timeoutMs)) return false;
+    const bool ok = work();
+    lock.Unlock();
+    return ok;
+}
+
 std::string CVRDWinDriverInterface::ClaimLockName() {
     // One lock per board: named by where it is and its serial number.
     uint32_t low = 0, high = 0;

@@ -7,6 +7,7 @@
 #ifndef CVRDWINDRIVERINTERFACE_H
 #define CVRDWINDRIVERINTERFACE_H
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -66,6 +67,11 @@ public:
     bool ReleaseBoardForApplication(uint32_t appCode, int32_t pid);
     bool GetBoardOwner(uint32_t& appCode, int32_t& pid);
     bool ReleaseBoardOnBehalf(uint32_t appCode, int32_t pid);
+    // Runs `work` holding the board's lock across processes (the one that
+    // keeps two claimants apart), for steps that read the board's state and
+    // then change it, which another process must not split. False when the
+    // lock is not had within timeoutMs, else what `work` answers.
+    bool WithBoardLock(const std::function<bool()>& work, int32_t timeoutMs = 5000);
     bool SetOutputTimecodeOffset(uint32_t value);
     bool SetOutputTimecodeType(uint32_t value);
 

@@ -1,6 +1,6 @@
 // Frames through the card: Ringflow capture of the board's generated input
 // and playout with read-back, on a board clock the test steps frame by frame;
-// two processes sharing one board; DMA (frames, audio ranges) and the
+// two processes sharing one board (and setting up rings on it at once); DMA (frames, audio ranges) and the
 // interrupt forms; the free-frame search in frames of the channel's size.
 #include <gtest/gtest.h>
 
@@ -251,6 +251,49 @@ TEST(CardRingflow, TwoProcessesCaptureAndPlayOnOneBoard) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "2 set-up, 3 gap in the captured frames, 4 too few frames";
     EXPECT_TRUE(f.card.RingflowStop(1, true));
+}
+
+// Two processes that set up rings on one board at the same moment: the free
+// frames were found and then taken in two steps, so both could take the
+// same frames, and each ring wrote over the other's pictures (a playout's
+// frame read back "overwritten since" beside a capture started in another
+// process). Each process sets up its ring, looks whether the other's shares
+// a frame with it, and takes its own down again, many times over.
+TEST(CardRingflow, RingsSetUpAtOnceByTwoProcessesNeverShareFrames) {
+    Fixture f(false);
+    ASSERT_TRUE(f.card.SetMode(0, 1));
+    ASSERT_TRUE(f.card.SetMode(1, 1));
+    // Rounds in which the other process's ring shared a frame with ours;
+    // -1 when a ring could not be set up.
+    auto rounds = [](CVRDCard& card, uint32_t mine, uint32_t other) {
+        int shared = 0;
+        for (int i = 0; i < 400; ++i) {
+            if (!card.RingflowInitForInput(mine, kRingFrames, 0, 0, 1)) return -1;
+            VRDRingflowStatusMsg own, theirs;
+            if (card.RingflowGetStatus(mine, own) && card.RingflowGetStatus(other, theirs) && theirs.state != 0 &&
+                own.startFrame <= theirs.endFrame && theirs.startFrame <= own.endFrame)
+                ++shared;
+            card.RingflowStop(mine, true);
+        }
+        return shared;
+    };
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        int code;
+        {
+            CVRDCard card(0);
+            const int shared = card.IsOpen() ? rounds(card, 0, 1) : -1;
+            code = shared < 0 ? 2 : shared > 0 ? 1 : 0;
+        }
+        _exit(code);
+    }
+    const int shared = rounds(f.card, 1, 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(shared, 0) << "rounds in which the other process's ring took frames of this one";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1 the rings shared frames, 2 a ring could not be set up";
 }
 
 TEST(CardRingflow, FreeFramesAreCountedInFramesOfTheChannelsSize) {
