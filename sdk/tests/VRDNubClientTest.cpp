@@ -152,13 +152,24 @@ TEST_F(SimBoards, ReopeningTheSameHostReusesTheConnection) {
 }
 
 TEST_F(SimBoards, NoServerMeansNoRemoteBoard) {
-    setenv("ZAV_NUB_PORT", "1", 1);  // nothing listens there
+    // A port this test holds without listening: connections to it are
+    // refused, and no other program can start a server there meanwhile.
+    const int held = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(held, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(bind(held, reinterpret_cast<sockaddr*>(&a), sizeof(a)), 0);
+    socklen_t len = sizeof(a);
+    ASSERT_EQ(getsockname(held, reinterpret_cast<sockaddr*>(&a), &len), 0);
+    setenv("ZAV_NUB_PORT", std::to_string(ntohs(a.sin_port)).c_str(), 1);
     Remote r;
     EXPECT_FALSE(r.OpenOn(0));
     EXPECT_FALSE(r.IsOpen());
     Remote bad;
     EXPECT_FALSE(bad.Open(0, false, BOARDTYPE_VRD, "no-such-host.invalid"));
     unsetenv("ZAV_NUB_PORT");
+    close(held);
 }
 
 // Each misbehaviour after the open (whose identity reads and write are five
