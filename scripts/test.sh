@@ -24,9 +24,15 @@ export XDG_CONFIG_HOME="$run_home/config" XDG_DATA_HOME="$run_home/data"
 mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME"
 args=(--test-dir "$build" --output-on-failure -j "$jobs" --timeout 600)
 if [[ $# -gt 0 ]]; then args+=(-R "$1"); fi
-ctest "${args[@]}"
-# Extra test configurations (for example ThreadSanitizer) hook in here.
+failed=()
+ctest "${args[@]}" || failed+=(ctest)
+# Extra test configurations (for example ThreadSanitizer) hook in here. They
+# run after a failed ctest too, so that one run shows everything that fails.
 for extra in "$root"/scripts/test.d/*.sh; do
   [[ -e "$extra" ]] || continue
-  bash "$extra"
+  bash "$extra" || failed+=("scripts/test.d/$(basename "$extra")")
 done
+if ((${#failed[@]})); then
+  echo "test.sh: failed: ${failed[*]}" >&2
+  exit 1
+fi
