@@ -3,6 +3,7 @@
 // and 2160p; the resizes go 1080p to 720p and 2160p to 1080p. Our
 // primitives and OpenCV run on all cores and again held to one thread;
 // libyuv and swscale run on one.
+#include "base/common/ZAVKernelSet.h"
 #include "imageprims/ImagePrims.h"
 
 #include <benchmark/benchmark.h>
@@ -23,6 +24,16 @@ extern "C" {
 #include <vector>
 
 namespace {
+
+// The kernel set the library runs, by its own rule (its features: AVX2;
+// AVX-512 BW with VBMI), in the header of every report: ZAV_KERNEL_SET=avx2
+// measures the AVX2 set on a processor with AVX-512.
+[[maybe_unused]] const bool kSetNamed = [] {
+  const bool avx512 = __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vbmi");
+  benchmark::AddCustomContext("kernel set",
+                              ZAVKernelSet::Name(ZAVKernelSet::Choose(__builtin_cpu_supports("avx2"), avx512)));
+  return true;
+}();
 
 // Holds ours (OpenMP) and OpenCV to one thread while it lives, when asked.
 class ThreadLimit {

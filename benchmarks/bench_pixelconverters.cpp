@@ -116,19 +116,6 @@ void ours(benchmark::State& st, const char* name, bool allThreads) {
     runConverter(st, name, zavconv::FindConverter(name)->fn, allThreads);
 }
 
-// The AVX2 kernel itself, whichever set the exports chose: what a
-// processor without AVX-512 runs, measured beside the rest on this one.
-void oursAvx2(benchmark::State& st, const char* name) {
-    SSE_Initialize();
-    const SSE_RowConverter* set = zavconv::Avx2Kernels();
-    if (!set) {
-        st.SkipWithError("no AVX2");
-        return;
-    }
-    int n = 0;
-    const zavconv::ConverterInfo* all = zavconv::AllConverters(n);
-    runConverter(st, name, set[zavconv::FindConverter(name) - all], false);
-}
 
 // The exported converter through the frame runner held to one thread: the
 // frame call the system makes, one call a frame as libyuv's row makes it.
@@ -175,6 +162,13 @@ void copyFramePool(benchmark::State& st, int bppTimes2) {
     warmedLoop(st, [&] { SSE_Frame(&copyRow, dst.data(), step, src.data(), step, step, s.h); });
     st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(src.size()));
 }
+
+// The kernel set the exports run, in the header of every report
+// (ZAV_KERNEL_SET=avx2 measures the AVX2 set on a processor with AVX-512).
+[[maybe_unused]] const bool kSetNamed = [] {
+    benchmark::AddCustomContext("kernel set", zavconv::ActiveKernelSetName());
+    return true;
+}();
 
 // ---- ffmpeg -------------------------------------------------------------
 
@@ -388,14 +382,6 @@ OURS(SSE_CbYCrY8_601_To_BGRA8)
 OURS(SSE_CbYCrY8_To_v210)
 BENCHMARK_CAPTURE(oursFrameOneThread, SSE_CbYCrY8_709_To_BGRA8_frame_1thread, "SSE_CbYCrY8_709_To_BGRA8") SIZES;
 BENCHMARK_CAPTURE(oursFrameOneThread, SSE_CbYCrY8_601_To_BGRA8_frame_1thread, "SSE_CbYCrY8_601_To_BGRA8") SIZES;
-BENCHMARK_CAPTURE(oursAvx2, SSE_v210_709_To_BGRA8_avx2_1thread, "SSE_v210_709_To_BGRA8") SIZES;
-BENCHMARK_CAPTURE(oursAvx2, SSE_v210_601_To_BGRA8_avx2_1thread, "SSE_v210_601_To_BGRA8") SIZES;
-BENCHMARK_CAPTURE(oursAvx2, SSE_CbYCrY8_709_To_BGRA8_avx2_1thread, "SSE_CbYCrY8_709_To_BGRA8") SIZES;
-BENCHMARK_CAPTURE(oursAvx2, SSE_CbYCrY8_601_To_BGRA8_avx2_1thread, "SSE_CbYCrY8_601_To_BGRA8") SIZES;
-BENCHMARK_CAPTURE(oursAvx2, SSE_BGRA8_To_v210_709_avx2_1thread, "SSE_BGRA8_To_v210_709") SIZES;
-BENCHMARK_CAPTURE(oursAvx2, SSE_BGRA8_To_v210_601_avx2_1thread, "SSE_BGRA8_To_v210_601") SIZES;
-BENCHMARK_CAPTURE(oursAvx2, SSE_BGRA8_To_CbYCrY8_709_avx2_1thread, "SSE_BGRA8_To_CbYCrY8_709") SIZES;
-BENCHMARK_CAPTURE(oursAvx2, SSE_BGRA8_To_CbYCrY8_601_avx2_1thread, "SSE_BGRA8_To_CbYCrY8_601") SIZES;
 
 BENCHMARK_CAPTURE(ffmpegToV210, BGRA_To_v210_709, AV_PIX_FMT_BGRA, 8, AV_PIX_FMT_YUV422P10, true) SIZES;
 BENCHMARK_CAPTURE(ffmpegToV210, BGRA_To_v210_601, AV_PIX_FMT_BGRA, 8, AV_PIX_FMT_YUV422P10, false) SIZES;

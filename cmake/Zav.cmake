@@ -109,3 +109,20 @@ function(zav_tests subsystem)
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 300 LABELS ${tname})
 endfunction()
+
+# The tests of `subsystem` that match the gtest filter, again with one more
+# environment variable (NAME=VALUE), as <subsystem>.<tag>.<suite>.<test>:
+# for instance the vector kernels held to the AVX2 set on a processor that
+# has AVX-512 (ZAV_KERNEL_SET=avx2).
+function(zav_tests_again subsystem tag filter env)
+  string(REPLACE "/" "_" tname "${subsystem}")
+  if(NOT TARGET ${tname}_tests)
+    return()
+  endif()
+  gtest_discover_tests(${tname}_tests
+    TEST_PREFIX "${tname}.${tag}."
+    TEST_FILTER "${filter}"
+    WORKING_DIRECTORY "${CMAKE_CURRENT_BINARY_DIR}/test-out"
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 300 LABELS ${tname} ENVIRONMENT "${env}")
+endfunction()

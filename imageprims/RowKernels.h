@@ -123,7 +123,8 @@ const RowKernels* avx2Kernels();
 // The AVX-512 kernels (AVX2 where a kernel has no wider form), or null
 // without AVX-512 BW and VBMI.
 const RowKernels* avx512Kernels();
-// What the primitives run: the widest set the processor has.
+// What the primitives run: the widest set the processor has, or the
+// narrower one ZAV_KERNEL_SET names (base/common/ZAVKernelSet.h).
 const RowKernels& activeKernels();
 
 }  // namespace imp

@@ -3,6 +3,8 @@
 #include "imageprims/PrimCommon.h"
 #include "imageprims/RowKernels.h"
 
+#include "base/common/ZAVKernelSet.h"
+
 #include <cstring>
 
 namespace imp {
@@ -198,9 +200,12 @@ const RowKernels& scalarKernels() {
 }
 
 const RowKernels& activeKernels() {
-  static const RowKernels& k = [] () -> const RowKernels& {
-    if (const RowKernels* v = avx512Kernels()) return *v;
-    if (const RowKernels* v = avx2Kernels()) return *v;
+  static const RowKernels& k = []() -> const RowKernels& {
+    switch (ZAVKernelSet::Choose(avx2Kernels() != nullptr, avx512Kernels() != nullptr)) {
+      case ZAVKernelSet::kAvx512: return *avx512Kernels();
+      case ZAVKernelSet::kAvx2: return *avx2Kernels();
+      case ZAVKernelSet::kReference: break;
+    }
     return scalarKernels();
   }();
   return k;

@@ -124,6 +124,17 @@ TEST_F(VectorKernels, From422MatchesScalar) {
   });
 }
 
+// The primitives run the set that ZAV_KERNEL_SET allows (the test runs again
+// with it set to avx2): the widest the processor has when it is unset.
+TEST(ActiveKernels, FollowTheKernelSetVariable) {
+  const char* cap = std::getenv("ZAV_KERNEL_SET");
+  const std::string want = cap ? cap : "";
+  const imp::RowKernels* expected = imp::avx512Kernels() ? imp::avx512Kernels() : imp::avx2Kernels();
+  if (want == "avx2") expected = imp::avx2Kernels();
+  if (want == "reference" || !expected) expected = &imp::scalarKernels();
+  EXPECT_EQ(&imp::activeKernels(), expected) << "ZAV_KERNEL_SET=" << want;
+}
+
 // Pair counts around the AVX2 (32) and AVX-512 (64) steps, every buffer
 // exactly as long as the row, so that ASan finds any access past it.
 const int kPairCounts[] = {0, 1, 7, 31, 32, 33, 63, 64, 65, 95, 96, 127, 128, 129, 191, 200};

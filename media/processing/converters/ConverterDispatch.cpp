@@ -2,6 +2,8 @@
 // C entry point; the exports only forward to the chosen kernel.
 #include "media/processing/converters/ConverterDispatch.h"
 
+#include "base/common/ZAVKernelSet.h"
+
 namespace zavconv {
 
 namespace {
@@ -13,10 +15,12 @@ struct Choice {
 };
 const Choice& choice() {
     static const Choice c = [] {
-        if (const SSE_RowConverter* v = Avx512Kernels()) return Choice{v, "avx512", nullptr, {nullptr, nullptr}};
-        if (const SSE_RowConverter* v = Avx2Kernels())
-            return Choice{v, "avx2", Avx2StreamingKernels(), {Avx2RowsKernels(false), Avx2RowsKernels(true)}};
-        return Choice{kReferenceKernels, "reference", nullptr, {nullptr, nullptr}};
+        const ZAVKernelSet::Set set = ZAVKernelSet::Choose(Avx2Kernels() != nullptr, Avx512Kernels() != nullptr);
+        const char* name = ZAVKernelSet::Name(set);
+        if (set == ZAVKernelSet::kAvx512) return Choice{Avx512Kernels(), name, nullptr, {nullptr, nullptr}};
+        if (set == ZAVKernelSet::kAvx2)
+            return Choice{Avx2Kernels(), name, Avx2StreamingKernels(), {Avx2RowsKernels(false), Avx2RowsKernels(true)}};
+        return Choice{kReferenceKernels, name, nullptr, {nullptr, nullptr}};
     }();
     return c;
 }

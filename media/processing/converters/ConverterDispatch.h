@@ -1,7 +1,8 @@
 // Which kernel each exported converter runs: the scalar reference, the
 // AVX2 set when the processor has AVX2, or the AVX-512 set (AVX2 with a few
-// kernels replaced) when it also has AVX-512BW and VBMI. The choice is made once, on the
-// first conversion, and never changes afterwards.
+// kernels replaced) when it also has AVX-512BW and VBMI; ZAV_KERNEL_SET can
+// hold the choice to a narrower set (base/common/ZAVKernelSet.h). The
+// choice is made once, on the first conversion, and never changes afterwards.
 #pragma once
 
 #include "media/processing/converters/PixelConverters.h"

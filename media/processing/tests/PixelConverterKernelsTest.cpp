@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -87,10 +88,19 @@ TEST_P(KernelsTest, EveryConverterMatchesTheReferenceAtEveryWidthAndAlignment) {
     }
 }
 
-// The exported names run the widest set the processor has.
+// The exported names run the widest set the processor has, or the one
+// ZAV_KERNEL_SET allows (the tests run again with it set to avx2, so that a
+// processor with AVX-512 also runs the frame runner on the AVX2 set).
 TEST_P(KernelsTest, ExportsRunTheChosenKernels) {
-    const bool wide = Avx512Kernels() != nullptr;
-    EXPECT_STREQ(ActiveKernelSetName(), wide ? "avx512" : "avx2");
+    const char* cap = std::getenv("ZAV_KERNEL_SET");
+    const std::string want = cap ? cap : "";
+    const bool wide = Avx512Kernels() != nullptr && want != "avx2" && want != "reference";
+    if (want == "reference") {
+        EXPECT_STREQ(ActiveKernelSetName(), "reference");
+        EXPECT_EQ(ActiveKernels(), kReferenceKernels);
+        return;
+    }
+    EXPECT_STREQ(ActiveKernelSetName(), wide ? "avx512" : "avx2") << "ZAV_KERNEL_SET=" << want;
     EXPECT_EQ(ActiveKernels(), wide ? Avx512Kernels() : Avx2Kernels());
 }
 
