@@ -6,9 +6,13 @@
 // them, as MPEG 4:2:0 expects. 4:2:0 to 4:2:2 repeats each chroma line for
 // its two lines. Only whole 2x2 cells are converted: an odd width or height
 // leaves the last column or line unwritten and answers impStsDoubleSize.
-// The rows go through the row kernels (AVX2 or AVX-512 where there).
+// The rows go through the row kernels (AVX2 or AVX-512 where there); a
+// packed destination too large for the cache is written with streaming
+// stores (imp::streamingRows).
 #include "imageprims/PrimCommon.h"
 #include "imageprims/RowKernels.h"
+
+#include <xmmintrin.h>
 
 namespace {
 
@@ -45,9 +49,12 @@ ImpStatus planarTo422(const uint8_t* const src[3], const int srcStep[3], uint8_t
   if (ImpStatus s = check420(dst, dstStep, src ? planes : nullptr, srcStep, roi)) return s;
   const int pairs = roi.width / 2;
   const imp::RowKernels& k = imp::activeKernels();
-  imp::forRows(roi.height & ~1, roi.width, [&](int y) {
-    k.from420(imp::rowAt(src[0], srcStep[0], y), imp::rowAt(src[2], srcStep[2], y / 2),
-              imp::rowAt(src[1], srcStep[1], y / 2), imp::rowAt(dst, dstStep, y), pairs, CbFirst);
+  const bool stream = imp::streamingRows(dst, dstStep, roi.height);
+  imp::forBands(roi.height & ~1, roi.width, [&](int y0, int y1) {
+    for (int y = y0; y < y1; ++y)
+      k.from420(imp::rowAt(src[0], srcStep[0], y), imp::rowAt(src[2], srcStep[2], y / 2),
+                imp::rowAt(src[1], srcStep[1], y / 2), imp::rowAt(dst, dstStep, y), pairs, CbFirst, stream);
+    if (stream) _mm_sfence();
   });
   return oddStatus(roi);
 }

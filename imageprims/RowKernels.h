@@ -22,7 +22,23 @@ struct SwapSpec {
   int srcBpp, dstBpp;  // 3 or 4
   int8_t order[4];
   uint8_t fill;
+  // Streaming (non-temporal) stores where the kernel has them: see
+  // streamingRows.
+  bool stream = false;
 };
+
+// Whether a primitive writes rows of `rowBytes` bytes at `step` from `dst`
+// with streaming stores: when the destination (rows x step bytes) is larger
+// than the streaming threshold (half the last-level cache, see
+// base/common/ZAVCacheSize.h), so that it would not stay in the cache for
+// its reader anyway, and every row starts on a 32-byte boundary, as frame
+// buffers do. Streaming stores then spare the read of every destination
+// line before it is written and leave the source in the cache (the channel
+// swaps and the 4:2:0 to 4:2:2 repack have them; the 4:2:2 decodes, with
+// more work per byte, measured slower with them on 2160p frames). Their
+// caller fences them (_mm_sfence) on the thread that made them before it
+// reports its rows done.
+bool streamingRows(const void* dst, int step, int rows);
 
 // Fixed point of the resize: weights of 14 fraction bits (each position's
 // weights sum to exactly 1 << 14), intermediate rows of 6 fraction bits.
@@ -110,8 +126,10 @@ struct RowKernels {
   // plane, the rounded mean of the two rows: cb[i] = (s0's + s1's + 1) >> 1.
   void (*to420)(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, uint8_t* cb, uint8_t* cr, int pairs,
                 bool cbFirst);
-  // One luma row and its chroma rows to one row of packed pairs.
-  void (*from420)(const uint8_t* ys, const uint8_t* cb, const uint8_t* cr, uint8_t* dst, int pairs, bool cbFirst);
+  // One luma row and its chroma rows to one row of packed pairs; streaming
+  // stores as from422.
+  void (*from420)(const uint8_t* ys, const uint8_t* cb, const uint8_t* cr, uint8_t* dst, int pairs, bool cbFirst,
+                  bool stream);
   // Exchanges the first n bytes of two rows that do not overlap.
   void (*exchange)(uint8_t* a, uint8_t* b, size_t n);
 };

@@ -38,10 +38,22 @@ inline void ahead(const void* p) {
 
 // ---- channel swaps ------------------------------------------------------
 
-// Eight pixels a step: four per 128-bit lane, one byte shuffle per lane.
-template <int Sb, int Db, bool Keep>
+// A 32-byte store, streaming (non-temporal: d 32-byte aligned) or not.
+template <bool Stream>
+inline void store256(uint8_t* d, __m256i v) {
+  if constexpr (Stream) _mm256_stream_si256(reinterpret_cast<__m256i*>(d), v);
+  else _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), v);
+}
+
+// Eight pixels a step: four per 128-bit lane, one byte shuffle per lane,
+// four steps at a time where the row is long enough. Fill: the order has
+// fill entries (or'ed in after the shuffle). Stream: the 32-byte stores
+// are streaming ones (rows start on 32-byte boundaries, see streamingRows);
+// the other stores of the row stay ordinary.
+template <int Sb, int Db, bool Keep, bool Fill, bool Stream>
 void swapFixed(const uint8_t* srcBase, int srcStep, uint8_t* dstBase, int dstStep, int width, int rows,
                const SwapSpec& spec) {
+  static_assert(!(Keep && Stream), "kept bytes are read from the destination, which then stays cached");
   alignas(16) uint8_t mask[16], fill[16], keepMask[16];
   std::memset(mask, 0x80, sizeof mask);
   std::memset(fill, 0, sizeof fill);
@@ -54,6 +66,10 @@ void swapFixed(const uint8_t* srcBase, int srcStep, uint8_t* dstBase, int dstSte
       else keepMask[p * Db + c] = 0xFF;
     }
   const __m256i shuf = dup(load128(mask)), fillV = dup(load128(fill)), keepV = dup(load128(keepMask));
+  auto shuffle = [&](__m256i in, __m256i sh) {
+    const __m256i v = _mm256_shuffle_epi8(in, sh);
+    return Fill ? _mm256_or_si256(v, fillV) : v;
+  };
   // The row's last eight 3-byte pixels read their second lane from four
   // bytes earlier, so that it ends on the row's last byte: the same
   // shuffle with its source indexes moved up by four.
@@ -65,6 +81,7 @@ void swapFixed(const uint8_t* srcBase, int srcStep, uint8_t* dstBase, int dstSte
   // The second lane's load reads 16 bytes from pixel 4: for 3-byte pixels
   // two pixels past the eight.
   const int stop = width - (Sb == 3 ? 10 : 8);
+  auto group = [&](const uint8_t* g) { return shuffle(Sb == 4 ? load256(g) : loadLanes(g, g + 4 * Sb), shuf); };
   for (int y = 0; y < rows; ++y) {
     const uint8_t* src = rowAt(srcBase, srcStep, y);
     uint8_t* dst = rowAt(dstBase, dstStep, y);
@@ -72,17 +89,20 @@ void swapFixed(const uint8_t* srcBase, int srcStep, uint8_t* dstBase, int dstSte
     if (Db == 3) {
       // Thirty-two pixels a step into three whole 32-byte stores: each
       // group's 24 bytes are moved to their place with one dword
-      // permutation per store half, then blended.
+      // permutation per store half, then blended. With 3-byte pixels the
+      // step that ends the row reads its last group's second lane four
+      // bytes earlier (shufEnd), so that rows of whole steps (1920 and 3840
+      // pixels) are written by these stores alone: a streaming store and
+      // an ordinary one into the same cache line would cost both.
       const __m256i toA = _mm256_setr_epi32(0, 0, 0, 0, 0, 0, 0, 1), toB = _mm256_setr_epi32(2, 4, 5, 6, 0, 0, 0, 0);
       const __m256i toC = _mm256_setr_epi32(0, 0, 0, 0, 0, 1, 2, 4), toD = _mm256_setr_epi32(5, 6, 0, 0, 0, 0, 0, 0);
       const __m256i toE = _mm256_setr_epi32(0, 0, 0, 1, 2, 4, 5, 6);
-      for (; x <= stop - 24; x += 32) {
+      for (; Sb == 3 ? x + 32 <= width : x <= stop - 24; x += 32) {
         const uint8_t* s = src + static_cast<size_t>(x) * Sb;
         __m256i u[4];
-        for (int i = 0; i < 4; ++i) {
-          const uint8_t* g = s + 8 * Sb * i;
-          u[i] = _mm256_or_si256(_mm256_shuffle_epi8(Sb == 4 ? load256(g) : loadLanes(g, g + 4 * Sb), shuf), fillV);
-        }
+        for (int i = 0; i < 3; ++i) u[i] = group(s + 8 * Sb * i);
+        const uint8_t* g3 = s + 24 * Sb;
+        u[3] = Sb == 3 && x + 24 > stop ? shuffle(loadLanes(g3, g3 + 4 * Sb - 4), shufEnd) : group(g3);
         uint8_t* d = dst + static_cast<size_t>(x) * 3;
         const __m256i o0 = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(u[0], pack3),
                                               _mm256_permutevar8x32_epi32(u[1], toA), 0xC0);
@@ -90,18 +110,25 @@ void swapFixed(const uint8_t* srcBase, int srcStep, uint8_t* dstBase, int dstSte
                                               _mm256_permutevar8x32_epi32(u[2], toC), 0xF0);
         const __m256i o2 = _mm256_blend_epi32(_mm256_permutevar8x32_epi32(u[2], toD),
                                               _mm256_permutevar8x32_epi32(u[3], toE), 0xFC);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), o0);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 32), o1);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + 64), o2);
+        store256<Stream>(d, o0);
+        store256<Stream>(d + 32, o1);
+        store256<Stream>(d + 64, o2);
+      }
+    } else if (!Keep) {
+      // Thirty-two pixels a step, four independent 32-byte stores.
+      for (; x <= stop - 24; x += 32) {
+        const uint8_t* s = src + static_cast<size_t>(x) * Sb;
+        uint8_t* d = dst + static_cast<size_t>(x) * 4;
+        for (int i = 0; i < 4; ++i) store256<Stream>(d + 32 * i, group(s + 8 * Sb * i));
       }
     }
     // Eight pixels a step, as one shuffle of two 16-byte lane loads.
     auto step = [&](int at, __m256i in, __m256i sh) {
       uint8_t* d = dst + static_cast<size_t>(at) * Db;
-      __m256i v = _mm256_or_si256(_mm256_shuffle_epi8(in, sh), fillV);
+      __m256i v = shuffle(in, sh);
       if (Db == 4) {
         if (Keep) v = _mm256_blendv_epi8(v, load256(d), keepV);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), v);
+        store256<Stream>(d, v);
       } else {
         v = _mm256_permutevar8x32_epi32(v, pack3);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm256_castsi256_si128(v));
@@ -125,6 +152,22 @@ void swapFixed(const uint8_t* srcBase, int srcStep, uint8_t* dstBase, int dstSte
   }
 }
 
+// The form of shape (Sb, Db, Keep) for the spec's fill entries and stores.
+template <int Sb, int Db, bool Keep>
+void swapShape(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, int width, int rows,
+               const SwapSpec& spec) {
+  bool fill = false;
+  for (int c = 0; c < Db; ++c) fill = fill || spec.order[c] == kFill;
+  if constexpr (Keep) {
+    (fill ? swapFixed<Sb, Db, true, true, false> : swapFixed<Sb, Db, true, false, false>)(src, srcStep, dst, dstStep,
+                                                                                          width, rows, spec);
+  } else {
+    auto* run = fill ? (spec.stream ? swapFixed<Sb, Db, false, true, true> : swapFixed<Sb, Db, false, true, false>)
+                     : (spec.stream ? swapFixed<Sb, Db, false, false, true> : swapFixed<Sb, Db, false, false, false>);
+    run(src, srcStep, dst, dstStep, width, rows, spec);
+  }
+}
+
 void swapAvx2(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, int width, int rows,
               const SwapSpec& spec) {
   bool keep = false;
@@ -132,16 +175,16 @@ void swapAvx2(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, int wi
   const int shape = spec.srcBpp * 10 + spec.dstBpp;
   if (!keep) {
     switch (shape) {
-      case 33: return swapFixed<3, 3, false>(src, srcStep, dst, dstStep, width, rows, spec);
-      case 34: return swapFixed<3, 4, false>(src, srcStep, dst, dstStep, width, rows, spec);
-      case 43: return swapFixed<4, 3, false>(src, srcStep, dst, dstStep, width, rows, spec);
-      case 44: return swapFixed<4, 4, false>(src, srcStep, dst, dstStep, width, rows, spec);
+      case 33: return swapShape<3, 3, false>(src, srcStep, dst, dstStep, width, rows, spec);
+      case 34: return swapShape<3, 4, false>(src, srcStep, dst, dstStep, width, rows, spec);
+      case 43: return swapShape<4, 3, false>(src, srcStep, dst, dstStep, width, rows, spec);
+      case 44: return swapShape<4, 4, false>(src, srcStep, dst, dstStep, width, rows, spec);
       default: break;
     }
   } else if (shape == 34) {
-    return swapFixed<3, 4, true>(src, srcStep, dst, dstStep, width, rows, spec);
+    return swapShape<3, 4, true>(src, srcStep, dst, dstStep, width, rows, spec);
   } else if (shape == 44) {
-    return swapFixed<4, 4, true>(src, srcStep, dst, dstStep, width, rows, spec);
+    return swapShape<4, 4, true>(src, srcStep, dst, dstStep, width, rows, spec);
   }
   ref().swap(src, srcStep, dst, dstStep, width, rows, spec);
 }
@@ -588,29 +631,47 @@ void pick4Avx2(const uint8_t* src, const int32_t* at, int n, uint8_t* dst) {
 
 // The decode's 16-bit arithmetic (YccMatrix) on 16 pixels a register:
 // Y << 8 and (C - 128) << 8 per pixel, then B, G, R as 16-bit lanes, which
-// the saturating packs clamp to bytes.
+// the saturating packs clamp to bytes. The reference saturates every sum;
+// G's and R's take the plain add where the matrix keeps them within 16
+// bits for every code (PlainSums), which runs on twice the vector ports.
 struct Decode16 {
-  __m256i dy, dyOff, db, dr, dgb, dgr, sign;
+  __m256i dy, dyOff, db, dr, dgb, dgr;
   explicit Decode16(const YccMatrix& m)
       : dy(_mm256_set1_epi16(static_cast<int16_t>(m.dy))), dyOff(_mm256_set1_epi16(static_cast<int16_t>(m.dyOff))),
         db(_mm256_set1_epi16(static_cast<int16_t>(m.db))), dr(_mm256_set1_epi16(static_cast<int16_t>(m.dr))),
-        dgb(_mm256_set1_epi16(static_cast<int16_t>(m.dgb))), dgr(_mm256_set1_epi16(static_cast<int16_t>(m.dgr))),
-        sign(_mm256_set1_epi16(static_cast<int16_t>(0x8000))) {}
-  // y8 = Y << 8; cb8, cr8 = C << 8 (the sign flip makes them (C - 128) << 8).
-  void run(__m256i y8, __m256i cb8, __m256i cr8, __m256i* b, __m256i* g, __m256i* r) const {
+        dgb(_mm256_set1_epi16(static_cast<int16_t>(m.dgb))), dgr(_mm256_set1_epi16(static_cast<int16_t>(m.dgr))) {}
+  // y8 = Y << 8; cb, cr = (C - 128) << 8.
+  template <bool PlainSums>
+  __attribute__((always_inline)) void run(__m256i y8, __m256i cb, __m256i cr, __m256i* b, __m256i* g,
+                                          __m256i* r) const {
+    auto add = [](__m256i x, __m256i y) { return PlainSums ? _mm256_add_epi16(x, y) : _mm256_adds_epi16(x, y); };
     const __m256i yq = _mm256_add_epi16(_mm256_mulhi_epu16(y8, dy), dyOff);
-    const __m256i cb = _mm256_xor_si256(cb8, sign), cr = _mm256_xor_si256(cr8, sign);
     *b = _mm256_srai_epi16(_mm256_adds_epi16(yq, _mm256_mulhrs_epi16(cb, db)), 6);
-    *r = _mm256_srai_epi16(_mm256_adds_epi16(yq, _mm256_mulhrs_epi16(cr, dr)), 6);
-    *g = _mm256_srai_epi16(
-        _mm256_adds_epi16(_mm256_adds_epi16(yq, _mm256_mulhrs_epi16(cb, dgb)), _mm256_mulhrs_epi16(cr, dgr)), 6);
+    *r = _mm256_srai_epi16(add(yq, _mm256_mulhrs_epi16(cr, dr)), 6);
+    *g = _mm256_srai_epi16(add(add(yq, _mm256_mulhrs_epi16(cb, dgb)), _mm256_mulhrs_epi16(cr, dgr)), 6);
   }
 };
 
+// Whether G's sums (luma plus the Cb term, then plus the Cr term) and R's
+// stay within 16 bits for every Y, Cb and Cr: each term is monotonic in its
+// code, so the extremes bound them.
+bool plainSums(const YccMatrix& m) {
+  auto luma = [&](int y) { return ((y << 8) * m.dy >> 16) + m.dyOff; };
+  auto term = [](int c, int k) { return ((c - 128) * 256 * k + (1 << 14)) >> 15; };
+  auto lo = [&](int k) { return term(0, k) < term(255, k) ? term(0, k) : term(255, k); };
+  auto hi = [&](int k) { return term(0, k) < term(255, k) ? term(255, k) : term(0, k); };
+  const int yLo = luma(0) < luma(255) ? luma(0) : luma(255), yHi = luma(0) < luma(255) ? luma(255) : luma(0);
+  auto fits = [](int v) { return v >= -32768 && v <= 32767; };
+  return fits(yLo + lo(m.dgb)) && fits(yHi + hi(m.dgb)) && fits(yLo + lo(m.dgb) + lo(m.dgr)) &&
+         fits(yHi + hi(m.dgb) + hi(m.dgr)) && fits(yLo + lo(m.dr)) && fits(yHi + hi(m.dr));
+}
+
 // Sixteen pixels (eight pairs) a step. The load's quadwords are reordered
 // so that each lane holds pixels 0-3 and 8-11 (4-7 and 12-15): the in-lane
-// unpacks then leave pixels 0-7 and 8-15 whole in one register each.
-template <bool CbFirst, int Db>
+// unpacks then leave pixels 0-7 and 8-15 whole in one register each. The
+// chroma codes' sign is flipped once on the load, which leaves the luma
+// bytes as they are.
+template <bool CbFirst, int Db, bool PlainSums>
 void from422Fixed(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, int pairs, int rows, uint8_t alpha,
                   const YccMatrix& m) {
   const Decode16 k(m);
@@ -623,6 +684,7 @@ void from422Fixed(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, in
   }
   const __m256i mCb = dup(load128(cbMask)), mCr = dup(load128(crMask));
   const __m256i hiByte = _mm256_set1_epi16(static_cast<int16_t>(0xFF00));
+  const __m256i chromaSign = _mm256_set1_epi16(static_cast<int16_t>(CbFirst ? 0x0080 : 0x8000));
   const __m256i a16 = _mm256_set1_epi16(alpha);
   // Drops the alpha bytes: each lane's four pixels to its low 12 bytes,
   // then the two lanes' 12 bytes side by side.
@@ -635,8 +697,9 @@ void from422Fixed(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, in
     for (; i + 8 <= pairs; i += 8) {
       const __m256i v = _mm256_permute4x64_epi64(load256(s + 4 * i), 0xD8);
       const __m256i y8 = CbFirst ? _mm256_and_si256(v, hiByte) : _mm256_slli_epi16(v, 8);
+      const __m256i c = _mm256_xor_si256(v, chromaSign);
       __m256i b, g, r;
-      k.run(y8, _mm256_shuffle_epi8(v, mCb), _mm256_shuffle_epi8(v, mCr), &b, &g, &r);
+      k.run<PlainSums>(y8, _mm256_shuffle_epi8(c, mCb), _mm256_shuffle_epi8(c, mCr), &b, &g, &r);
       const __m256i br = _mm256_packus_epi16(b, r), ga = _mm256_packus_epi16(g, a16);
       const __m256i bg = _mm256_unpacklo_epi8(br, ga), ra = _mm256_unpackhi_epi8(br, ga);
       const __m256i p0 = _mm256_unpacklo_epi16(bg, ra), p1 = _mm256_unpackhi_epi16(bg, ra);
@@ -657,11 +720,18 @@ void from422Fixed(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, in
   }
 }
 
+template <bool PlainSums>
+void from422Sums(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, int pairs, int rows, int dstBpp,
+                 bool cbFirst, uint8_t alpha, const YccMatrix& m) {
+  auto* run = dstBpp == 4 ? (cbFirst ? from422Fixed<true, 4, PlainSums> : from422Fixed<false, 4, PlainSums>)
+                          : (cbFirst ? from422Fixed<true, 3, PlainSums> : from422Fixed<false, 3, PlainSums>);
+  run(src, srcStep, dst, dstStep, pairs, rows, alpha, m);
+}
+
 void from422Avx2(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, int pairs, int rows, int dstBpp,
                  bool cbFirst, uint8_t alpha, const YccMatrix& m) {
-  auto* run = dstBpp == 4 ? (cbFirst ? from422Fixed<true, 4> : from422Fixed<false, 4>)
-                          : (cbFirst ? from422Fixed<true, 3> : from422Fixed<false, 3>);
-  run(src, srcStep, dst, dstStep, pairs, rows, alpha, m);
+  (plainSums(m) ? from422Sums<true> : from422Sums<false>)(src, srcStep, dst, dstStep, pairs, rows, dstBpp, cbFirst,
+                                                          alpha, m);
 }
 
 // ---- packed 4:2:2 <-> planar 4:2:0 ------------------------------------------
@@ -712,7 +782,7 @@ void to420Avx2(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, u
 // so that their interleave meets the luma of the same pairs in each lane;
 // the byte interleave of luma and chroma then gives pairs 0-3, 8-11 (lo)
 // and 4-7, 12-15 (hi), joined by lane permutations.
-template <bool CbFirst>
+template <bool CbFirst, bool Stream>
 void from420Fixed(const uint8_t* ys, const uint8_t* cb, const uint8_t* cr, uint8_t* dst, int pairs) {
   auto mix = [](__m256i yv, __m256i cv, bool high) {
     if (CbFirst) return high ? _mm256_unpackhi_epi8(cv, yv) : _mm256_unpacklo_epi8(cv, yv);
@@ -728,16 +798,18 @@ void from420Fixed(const uint8_t* ys, const uint8_t* cb, const uint8_t* cr, uint8
       const __m256i yv = load256(ys + 2 * i + 32 * h);
       const __m256i a = mix(yv, c[h], false), b = mix(yv, c[h], true);
       uint8_t* o = dst + 4 * i + 64 * h;
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), _mm256_permute2x128_si256(a, b, 0x20));
-      _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32), _mm256_permute2x128_si256(a, b, 0x31));
+      store256<Stream>(o, _mm256_permute2x128_si256(a, b, 0x20));
+      store256<Stream>(o + 32, _mm256_permute2x128_si256(a, b, 0x31));
     }
   }
-  if (i < pairs) ref().from420(ys + 2 * i, cb + i, cr + i, dst + 4 * i, pairs - i, CbFirst);
+  if (i < pairs) ref().from420(ys + 2 * i, cb + i, cr + i, dst + 4 * i, pairs - i, CbFirst, false);
 }
 
-void from420Avx2(const uint8_t* ys, const uint8_t* cb, const uint8_t* cr, uint8_t* dst, int pairs, bool cbFirst) {
-  if (cbFirst) return from420Fixed<true>(ys, cb, cr, dst, pairs);
-  from420Fixed<false>(ys, cb, cr, dst, pairs);
+void from420Avx2(const uint8_t* ys, const uint8_t* cb, const uint8_t* cr, uint8_t* dst, int pairs, bool cbFirst,
+                 bool stream) {
+  auto* run = cbFirst ? (stream ? from420Fixed<true, true> : from420Fixed<true, false>)
+                      : (stream ? from420Fixed<false, true> : from420Fixed<false, false>);
+  run(ys, cb, cr, dst, pairs);
 }
 
 void exchangeAvx2(uint8_t* a, uint8_t* b, size_t n) {

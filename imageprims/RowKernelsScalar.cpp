@@ -3,6 +3,7 @@
 #include "imageprims/PrimCommon.h"
 #include "imageprims/RowKernels.h"
 
+#include "base/common/ZAVCacheSize.h"
 #include "base/common/ZAVKernelSet.h"
 
 #include <cstring>
@@ -159,7 +160,8 @@ void to420Scalar(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1,
   }
 }
 
-void from420Scalar(const uint8_t* ys, const uint8_t* cb, const uint8_t* cr, uint8_t* dst, int pairs, bool cbFirst) {
+void from420Scalar(const uint8_t* ys, const uint8_t* cb, const uint8_t* cr, uint8_t* dst, int pairs, bool cbFirst,
+                   bool /*stream*/) {
   const int iy0 = cbFirst ? 1 : 0, icb = cbFirst ? 0 : 1, iy1 = cbFirst ? 3 : 2, icr = cbFirst ? 2 : 3;
   for (int i = 0; i < pairs; ++i) {
     uint8_t* q = dst + 4 * i;
@@ -197,6 +199,12 @@ const RowKernels& scalarKernels() {
                             box2x2Px3Scalar, linear422Scalar, pick4Scalar,
                             to420Scalar,  from420Scalar, exchangeScalar};
   return k;
+}
+
+bool streamingRows(const void* dst, int step, int rows) {
+  constexpr uintptr_t kLine = 32;
+  return static_cast<int64_t>(step) * rows > ZAVCacheSize::StreamingThresholdBytes() &&
+         reinterpret_cast<uintptr_t>(dst) % kLine == 0 && static_cast<uintptr_t>(step) % kLine == 0;
 }
 
 const RowKernels& activeKernels() {

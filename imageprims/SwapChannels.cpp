@@ -3,9 +3,12 @@
 // destination may be the same buffer. C3C4R: an order entry of 3 writes the
 // fill value and an entry above 3 leaves that destination channel as it is.
 // AC4R leaves the destination alpha as it is. The rows go through the row
-// kernels (one byte shuffle per group of pixels on AVX2).
+// kernels (one byte shuffle per group of pixels on AVX2), with streaming
+// stores for destinations too large for the cache (imp::streamingRows).
 #include "imageprims/PrimCommon.h"
 #include "imageprims/RowKernels.h"
+
+#include <xmmintrin.h>
 
 namespace {
 
@@ -22,10 +25,14 @@ ImpStatus swapChannels(const uint8_t* src, int srcStep, uint8_t* dst, int dstSte
   }
   // Growing pixels in place would overwrite source bytes not yet read by
   // a vector step; the pixel-by-pixel reference reads each whole first.
-  const imp::RowKernels& k =
-      SrcBpp != DstBpp && static_cast<const void*>(src) == dst ? imp::scalarKernels() : imp::activeKernels();
+  const bool inPlace = static_cast<const void*>(src) == dst;
+  const imp::RowKernels& k = SrcBpp != DstBpp && inPlace ? imp::scalarKernels() : imp::activeKernels();
+  // Rows written in place are read right before; only a separate
+  // destination may go around the caches.
+  spec.stream = !inPlace && imp::streamingRows(dst, dstStep, roi.height);
   imp::forBands(roi.height, roi.width, [&](int y0, int y1) {
     k.swap(imp::rowAt(src, srcStep, y0), srcStep, imp::rowAt(dst, dstStep, y0), dstStep, roi.width, y1 - y0, spec);
+    if (spec.stream) _mm_sfence();
   });
   return impStsNoErr;
 }

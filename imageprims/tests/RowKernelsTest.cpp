@@ -7,6 +7,7 @@
 #include "imageprims/ResampleAxis.h"
 #include "imageprims/Resampler.h"
 #include "imageprims/RowKernels.h"
+#include "base/common/ZAVCacheSize.h"
 
 #include <gtest/gtest.h>
 
@@ -17,6 +18,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <xmmintrin.h>
 
 namespace {
 
@@ -124,6 +127,128 @@ TEST_F(VectorKernels, From422MatchesScalar) {
   });
 }
 
+// Every (Y, Cb, Cr) code triple, for both matrices and byte orders: the
+// sums that the AVX2 kernel adds without saturation (where the matrix keeps
+// them within 16 bits) and those it saturates, at their extremes.
+TEST_F(VectorKernels, From422OverEveryTriple) {
+  eachSet([&] {
+    const int pairs = 256;
+    std::vector<uint8_t> src(4 * pairs), a(8 * pairs), b(a.size());
+    for (const imp::YccMatrix* m : {&imp::YccMatrix::bt601(), &imp::YccMatrix::bt709()})
+      for (bool cbFirst : {false, true})
+        for (int cb = 0; cb < 256; ++cb)
+          for (int cr = 0; cr < 256; ++cr) {
+            for (int y = 0; y < pairs; ++y) {
+              uint8_t* p = src.data() + 4 * y;
+              p[cbFirst ? 0 : 1] = static_cast<uint8_t>(cb), p[cbFirst ? 2 : 3] = static_cast<uint8_t>(cr);
+              p[cbFirst ? 1 : 0] = static_cast<uint8_t>(y), p[cbFirst ? 3 : 2] = static_cast<uint8_t>(255 - y);
+            }
+            ref_.from422(src.data(), 0, a.data(), 0, pairs, 1, 4, cbFirst, 0xFF, *m);
+            vec_->from422(src.data(), 0, b.data(), 0, pairs, 1, 4, cbFirst, 0xFF, *m);
+            ASSERT_EQ(a, b) << "Cb " << cb << " Cr " << cr << " cbFirst " << cbFirst;
+          }
+  });
+}
+
+// Rows on 32-byte boundaries, as streamingRows asks of its destinations:
+// `rows` rows of `step` bytes, filled with `fill`.
+struct AlignedRows {
+  AlignedRows(size_t step, int rows, uint8_t fill) : bytes(step * rows + 64, fill) {}
+  uint8_t* at(size_t offset) {
+    uint8_t* base = bytes.data() + (32 - reinterpret_cast<uintptr_t>(bytes.data()) % 32) % 32;
+    return base + offset;
+  }
+  std::vector<uint8_t> bytes;
+};
+
+// Widths whose rows the streaming stores cover whole (multiples of 32
+// pixels, 1920 and 3840 among them) and others that end in ordinary
+// stores, several rows a call, rows on 32-byte boundaries.
+const int kStreamWidths[] = {32, 64, 96, 100, 128, 131, 1920, 1923, 3840};
+
+TEST_F(VectorKernels, StreamingFormsMatchScalar) {
+  eachSet([&] {
+    const int rows = 3;
+    for (int width : kStreamWidths) {
+      const int pairs = width / 2;
+      struct Shape {
+        int sb, db;
+        int8_t order[4];
+      } shapes[] = {{3, 4, {2, 1, 0, imp::kFill}}, {4, 3, {2, 1, 0, 0}}, {3, 3, {2, 1, 0, 0}},
+                    {4, 4, {3, 2, 1, 0}},          {3, 4, {0, 1, 2, 1}},  {4, 4, {2, 1, 0, imp::kFill}}};
+      for (const auto& c : shapes) {
+        imp::SwapSpec spec{c.sb, c.db, {c.order[0], c.order[1], c.order[2], c.order[3]}, 0x3B};
+        const int srcStep = width * c.sb, dstStep = (width * c.db + 31) / 32 * 32;
+        const auto src = randomBytes(rng_, static_cast<size_t>(srcStep) * rows);
+        AlignedRows a(dstStep, rows, 7), b(dstStep, rows, 7);
+        ref_.swap(src.data(), srcStep, a.at(0), dstStep, width, rows, spec);
+        spec.stream = true;
+        vec_->swap(src.data(), srcStep, b.at(0), dstStep, width, rows, spec);
+        _mm_sfence();
+        ASSERT_EQ(a.bytes, b.bytes) << "swap " << c.sb << "->" << c.db << " width " << width;
+      }
+      for (bool cbFirst : {false, true}) {
+        const auto ys = randomBytes(rng_, static_cast<size_t>(width)), cb = randomBytes(rng_, pairs),
+                   cr = randomBytes(rng_, pairs);
+        AlignedRows a(4 * pairs, 1, 9), b(4 * pairs, 1, 9);
+        ref_.from420(ys.data(), cb.data(), cr.data(), a.at(0), pairs, cbFirst, false);
+        vec_->from420(ys.data(), cb.data(), cr.data(), b.at(0), pairs, cbFirst, true);
+        _mm_sfence();
+        ASSERT_EQ(a.bytes, b.bytes) << "4:2:0 width " << width << " cbFirst " << cbFirst;
+      }
+    }
+  });
+}
+
+// Streaming stores only for destinations larger than the threshold whose
+// rows all start on 32-byte boundaries.
+TEST(StreamingRows, LargeAlignedDestinationsOnly) {
+  const int64_t threshold = ZAVCacheSize::StreamingThresholdBytes();
+  const int step = 7680;
+  const int over = static_cast<int>(threshold / step) + 1, under = static_cast<int>(threshold / step);
+  alignas(32) static uint8_t line[64];
+  EXPECT_TRUE(imp::streamingRows(line, step, over));
+  EXPECT_FALSE(imp::streamingRows(line, step, under));
+  EXPECT_FALSE(imp::streamingRows(line + 16, step, over)) << "a first row off a 32-byte boundary";
+  EXPECT_FALSE(imp::streamingRows(line, step + 16, over)) << "later rows off a 32-byte boundary";
+}
+
+// Frames larger than the streaming threshold through the primitives (the
+// set they run writes them with streaming stores, from every thread of the
+// pool) against the scalar kernels: BGR to RGB, BGR to BGRA and 4:2:0 to
+// 2vuy, on page-aligned frames as the framework's buffers are.
+TEST(StreamingRows, LargeFramesThroughThePrimitivesMatchTheScalarKernels) {
+  const int64_t threshold = ZAVCacheSize::StreamingThresholdBytes();
+  if (threshold > (int64_t{96} << 20)) GTEST_SKIP() << "a last-level cache of " << 2 * threshold << " bytes";
+  const int w = 3840, h = static_cast<int>(threshold / (2 * w) + 2) & ~1;
+  struct Page {
+    explicit Page(size_t n) : p(static_cast<uint8_t*>(std::aligned_alloc(4096, (n + 4095) / 4096 * 4096))) {}
+    ~Page() { std::free(p); }
+    uint8_t* p;
+  };
+  std::mt19937 rng(5);
+  const size_t packed = size_t{2} * w * h, bgra = size_t{4} * w * h;
+  Page src(packed * 2), got(bgra), want(bgra);
+  for (size_t i = 0; i < packed * 2; ++i) src.p[i] = static_cast<uint8_t>(rng());
+  ASSERT_TRUE(imp::streamingRows(got.p, 4 * w, h));
+  const int order4[4] = {2, 1, 0, 3};
+  ASSERT_EQ(SwapChannels_8u_C3C4R(src.p, 3 * w, got.p, 4 * w, ImpSize{w, h}, order4, 0xFF), impStsNoErr);
+  imp::scalarKernels().swap(src.p, 3 * w, want.p, 4 * w, w, h, imp::SwapSpec{3, 4, {2, 1, 0, imp::kFill}, 0xFF});
+  ASSERT_EQ(std::memcmp(got.p, want.p, bgra), 0) << "BGR to BGRA";
+  const int order[3] = {2, 1, 0};
+  const int h3 = static_cast<int>(threshold / (3 * w) + 2);
+  ASSERT_EQ(SwapChannels_8u_C3R(src.p, 3 * w, got.p, 3 * w, ImpSize{w, h3}, order), impStsNoErr);
+  imp::scalarKernels().swap(src.p, 3 * w, want.p, 3 * w, w, h3, imp::SwapSpec{3, 3, {2, 1, 0, 0}, 0});
+  ASSERT_EQ(std::memcmp(got.p, want.p, size_t{3} * w * h3), 0) << "BGR to RGB";
+  const uint8_t* planes[3] = {src.p, src.p + size_t{w} * h, src.p + size_t{w} * h * 5 / 4};
+  int steps[3] = {w, w / 2, w / 2};
+  ASSERT_EQ(YCrCb420ToCbYCr422_8u_P3C2R(planes, steps, got.p, 2 * w, ImpSize{w, h}), impStsNoErr);
+  for (int y = 0; y < h; ++y)
+    imp::scalarKernels().from420(planes[0] + size_t{w} * y, planes[2] + size_t{w / 2} * (y / 2),
+                                 planes[1] + size_t{w / 2} * (y / 2), want.p + size_t{2} * w * y, w / 2, true, false);
+  ASSERT_EQ(std::memcmp(got.p, want.p, packed), 0) << "4:2:0 to 2vuy";
+}
+
 // The primitives run the set that ZAV_KERNEL_SET allows (the test runs again
 // with it set to avx2): the widest the processor has when it is unset.
 TEST(ActiveKernels, FollowTheKernelSetVariable) {
@@ -165,8 +290,8 @@ TEST_F(VectorKernels, From420MatchesScalar) {
         const auto cb = randomBytes(rng_, static_cast<size_t>(pairs));
         const auto cr = randomBytes(rng_, static_cast<size_t>(pairs));
         std::vector<uint8_t> a(static_cast<size_t>(pairs) * 4, 1), b(a.size(), 2);
-        ref_.from420(ys.data(), cb.data(), cr.data(), a.data(), pairs, cbFirst);
-        vec_->from420(ys.data(), cb.data(), cr.data(), b.data(), pairs, cbFirst);
+        ref_.from420(ys.data(), cb.data(), cr.data(), a.data(), pairs, cbFirst, false);
+        vec_->from420(ys.data(), cb.data(), cr.data(), b.data(), pairs, cbFirst, false);
         ASSERT_EQ(a, b) << "pairs " << pairs << " cbFirst " << cbFirst;
       }
   });

@@ -3,11 +3,11 @@
 // FramePool's helpers take in order; the caller never waits for a helper
 // unless it has taken a run. Frames too large to stay in the last-level
 // cache go through the converter's streaming form where it has one.
+#include "base/common/ZAVCacheSize.h"
 #include "media/processing/converters/ConverterDispatch.h"
 #include "media/processing/converters/ConverterTables.h"
 #include "media/processing/converters/FramePool.h"
 #include "media/processing/converters/PixelConverters.h"
-#include "media/processing/converters/StreamingThreshold.h"
 
 #include <emmintrin.h>
 #include <omp.h>
@@ -87,7 +87,7 @@ void SSE_Frame(SSE_RowConverter fn, void* dst, int dstRowBytes, const void* src,
     // would not find it in the cache anyway: by the time the last row is
     // written, the first rows are gone, and reading those from the top then
     // evicts the last ones before they are reached.
-    if (static_cast<int64_t>(dstRowBytes) * height > zavconv::StreamingThresholdBytes()) {
+    if (static_cast<int64_t>(dstRowBytes) * height > ZAVCacheSize::StreamingThresholdBytes()) {
         if (const SSE_RowConverter s = zavconv::StreamingKernel(fn)) {
             j.fn = s;
             j.streaming = true;

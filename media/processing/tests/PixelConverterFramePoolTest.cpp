@@ -6,7 +6,7 @@
 #include "media/processing/converters/ConverterRegistry.h"
 #include "media/processing/converters/FramePool.h"
 #include "media/processing/converters/PixelConverters.h"
-#include "media/processing/converters/StreamingThreshold.h"
+#include "base/common/ZAVCacheSize.h"
 
 #include <gtest/gtest.h>
 #include <omp.h>
@@ -159,7 +159,7 @@ TEST_F(ThreadLimit, FramesEqualTheRowLoop) {
 // of a 32-byte line or at no 8-byte boundary, padding left as it was.
 TEST_F(ThreadLimit, FramesAroundTheStreamingThresholdEqualTheRowLoop) {
     ASSERT_EQ(SSE_Initialize(), 1);
-    const int64_t threshold = StreamingThresholdBytes();
+    const int64_t threshold = ZAVCacheSize::StreamingThresholdBytes();
     ASSERT_GT(threshold, 0);
     if (threshold > (int64_t{64} << 20)) GTEST_SKIP() << "a frame above " << threshold << " bytes is too large here";
     struct Case {

@@ -1,5 +1,5 @@
 // The streaming threshold from the last-level cache's size, read once.
-#include "media/processing/converters/StreamingThreshold.h"
+#include "base/common/ZAVCacheSize.h"
 
 #include <unistd.h>
 
@@ -7,7 +7,8 @@
 #include <cstdlib>
 #include <string>
 
-namespace zavconv {
+namespace ZAVCacheSize
+{
 
 namespace {
 
@@ -53,7 +54,7 @@ int64_t kernelCacheBytes() {
 
 }  // namespace
 
-int64_t LastLevelCacheBytes() {
+int64_t LastLevelBytes() {
     static const int64_t bytes = [] {
         if (const int64_t b = kernelCacheBytes()) return b;
         for (int name : {_SC_LEVEL3_CACHE_SIZE, _SC_LEVEL2_CACHE_SIZE}) {
@@ -65,6 +66,6 @@ int64_t LastLevelCacheBytes() {
     return bytes;
 }
 
-int64_t StreamingThresholdBytes() { return LastLevelCacheBytes() / 2; }
+int64_t StreamingThresholdBytes() { return LastLevelBytes() / 2; }
 
-}  // namespace zavconv
+}  // namespace ZAVCacheSize
