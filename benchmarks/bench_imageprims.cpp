@@ -2,9 +2,12 @@
 // OpenCV and swscale doing the same work on the same frames. Sizes: 1080p
 // and 2160p; the resizes go 1080p to 720p and 2160p to 1080p. Our
 // primitives and OpenCV run on all cores and again held to one thread;
-// libyuv and swscale run on one.
+// libyuv and swscale run on one. The conversion frames start on a page, as
+// the framework's do, and every conversion row converts one frame untimed
+// first.
 #include "base/common/ZAVKernelSet.h"
 #include "imageprims/ImagePrims.h"
+#include "PageAligned.h"
 
 #include <benchmark/benchmark.h>
 #include <libyuv.h>
@@ -60,7 +63,7 @@ class ThreadLimit {
 
 struct Frame {
   int w, h;
-  std::vector<uint8_t> a, b, y, u, v;
+  FrameBytes a, b, y, u, v;
   ThreadLimit limit;
   explicit Frame(const benchmark::State& st)
       : w(static_cast<int>(st.range(0))), h(static_cast<int>(st.range(1))),
@@ -76,6 +79,14 @@ struct Frame {
   ImpSize size() const { return ImpSize{w, h}; }
 };
 
+// One untimed pass of work, then the timed ones, so that no row pays for
+// its first touch of the frames or a library's one-time set-up.
+template <typename Work>
+void warmedLoop(benchmark::State& st, const Work& work) {
+  work();
+  for (auto _ : st) work();
+}
+
 void done(benchmark::State& st, const Frame& f) {
   st.SetItemsProcessed(st.iterations() * static_cast<int64_t>(f.w) * f.h);
 }
@@ -89,34 +100,34 @@ void done(benchmark::State& st, const Frame& f) {
 void Ours_SwapChannels_C3C4(benchmark::State& st) {
   Frame f(st);
   const int order[4] = {2, 1, 0, 3};
-  for (auto _ : st) SwapChannels_8u_C3C4R(f.a.data(), f.w * 3, f.b.data(), f.w * 4, f.size(), order, 255);
+  warmedLoop(st, [&] { SwapChannels_8u_C3C4R(f.a.data(), f.w * 3, f.b.data(), f.w * 4, f.size(), order, 255); });
   done(st, f);
 }
 void Libyuv_RAWToARGB(benchmark::State& st) {
   Frame f(st);
-  for (auto _ : st) libyuv::RAWToARGB(f.a.data(), f.w * 3, f.b.data(), f.w * 4, f.w, f.h);
+  warmedLoop(st, [&] { libyuv::RAWToARGB(f.a.data(), f.w * 3, f.b.data(), f.w * 4, f.w, f.h); });
   done(st, f);
 }
 void Ours_SwapChannels_C4C3(benchmark::State& st) {
   Frame f(st);
   const int order[3] = {2, 1, 0};
-  for (auto _ : st) SwapChannels_8u_C4C3R(f.a.data(), f.w * 4, f.b.data(), f.w * 3, f.size(), order);
+  warmedLoop(st, [&] { SwapChannels_8u_C4C3R(f.a.data(), f.w * 4, f.b.data(), f.w * 3, f.size(), order); });
   done(st, f);
 }
 void Libyuv_ARGBToRAW(benchmark::State& st) {
   Frame f(st);
-  for (auto _ : st) libyuv::ARGBToRAW(f.a.data(), f.w * 4, f.b.data(), f.w * 3, f.w, f.h);
+  warmedLoop(st, [&] { libyuv::ARGBToRAW(f.a.data(), f.w * 4, f.b.data(), f.w * 3, f.w, f.h); });
   done(st, f);
 }
 void Ours_SwapChannels_C3(benchmark::State& st) {
   Frame f(st);
   const int order[3] = {2, 1, 0};
-  for (auto _ : st) SwapChannels_8u_C3R(f.a.data(), f.w * 3, f.b.data(), f.w * 3, f.size(), order);
+  warmedLoop(st, [&] { SwapChannels_8u_C3R(f.a.data(), f.w * 3, f.b.data(), f.w * 3, f.size(), order); });
   done(st, f);
 }
 void Libyuv_RAWToRGB24(benchmark::State& st) {
   Frame f(st);
-  for (auto _ : st) libyuv::RAWToRGB24(f.a.data(), f.w * 3, f.b.data(), f.w * 3, f.w, f.h);
+  warmedLoop(st, [&] { libyuv::RAWToRGB24(f.a.data(), f.w * 3, f.b.data(), f.w * 3, f.w, f.h); });
   done(st, f);
 }
 BENCHMARK(Ours_SwapChannels_C3C4) SIZES;
@@ -129,38 +140,38 @@ BENCHMARK(Libyuv_RAWToRGB24) SIZES;
 // --- 4:2:2 <-> BGRA ------------------------------------------------------
 void Ours_YCbCr422ToBGR_C2C4(benchmark::State& st) {
   Frame f(st);
-  for (auto _ : st) YCbCr422ToBGR_8u_C2C4R(f.a.data(), f.w * 2, f.b.data(), f.w * 4, f.size(), 255);
+  warmedLoop(st, [&] { YCbCr422ToBGR_8u_C2C4R(f.a.data(), f.w * 2, f.b.data(), f.w * 4, f.size(), 255); });
   done(st, f);
 }
 void Libyuv_YUY2ToARGB(benchmark::State& st) {
   Frame f(st);
-  for (auto _ : st) libyuv::YUY2ToARGB(f.a.data(), f.w * 2, f.b.data(), f.w * 4, f.w, f.h);
+  warmedLoop(st, [&] { libyuv::YUY2ToARGB(f.a.data(), f.w * 2, f.b.data(), f.w * 4, f.w, f.h); });
   done(st, f);
 }
 void OpenCV_YUY2ToBGRA(benchmark::State& st) {
   Frame f(st);
   cv::Mat src(f.h, f.w, CV_8UC2, f.a.data()), dst(f.h, f.w, CV_8UC4, f.b.data());
-  for (auto _ : st) cv::cvtColor(src, dst, cv::COLOR_YUV2BGRA_YUY2);
+  warmedLoop(st, [&] { cv::cvtColor(src, dst, cv::COLOR_YUV2BGRA_YUY2); });
   done(st, f);
 }
 void Ours_CbYCr422ToBGR_C2C4(benchmark::State& st) {
   Frame f(st);
-  for (auto _ : st) CbYCr422ToBGR_8u_C2C4R(f.a.data(), f.w * 2, f.b.data(), f.w * 4, f.size(), 255);
+  warmedLoop(st, [&] { CbYCr422ToBGR_8u_C2C4R(f.a.data(), f.w * 2, f.b.data(), f.w * 4, f.size(), 255); });
   done(st, f);
 }
 void Libyuv_UYVYToARGB(benchmark::State& st) {
   Frame f(st);
-  for (auto _ : st) libyuv::UYVYToARGB(f.a.data(), f.w * 2, f.b.data(), f.w * 4, f.w, f.h);
+  warmedLoop(st, [&] { libyuv::UYVYToARGB(f.a.data(), f.w * 2, f.b.data(), f.w * 4, f.w, f.h); });
   done(st, f);
 }
 void Ours_BGRToCbYCr422_AC4C2(benchmark::State& st) {
   Frame f(st);
-  for (auto _ : st) BGRToCbYCr422_8u_AC4C2R(f.a.data(), f.w * 4, f.b.data(), f.w * 2, f.size());
+  warmedLoop(st, [&] { BGRToCbYCr422_8u_AC4C2R(f.a.data(), f.w * 4, f.b.data(), f.w * 2, f.size()); });
   done(st, f);
 }
 void Libyuv_ARGBToUYVY(benchmark::State& st) {
   Frame f(st);
-  for (auto _ : st) libyuv::ARGBToUYVY(f.a.data(), f.w * 4, f.b.data(), f.w * 2, f.w, f.h);
+  warmedLoop(st, [&] { libyuv::ARGBToUYVY(f.a.data(), f.w * 4, f.b.data(), f.w * 2, f.w, f.h); });
   done(st, f);
 }
 void Swscale_BGRAToUYVY(benchmark::State& st) {
@@ -171,7 +182,7 @@ void Swscale_BGRAToUYVY(benchmark::State& st) {
   const int ss[1] = {f.w * 4};
   uint8_t* dst[1] = {f.b.data()};
   const int ds[1] = {f.w * 2};
-  for (auto _ : st) sws_scale(ctx, src, ss, 0, f.h, dst, ds);
+  warmedLoop(st, [&] { sws_scale(ctx, src, ss, 0, f.h, dst, ds); });
   sws_freeContext(ctx);
   done(st, f);
 }
@@ -189,39 +200,42 @@ void Ours_YCrCb420ToCbYCr422(benchmark::State& st) {
   Frame f(st);
   const uint8_t* planes[3] = {f.y.data(), f.v.data(), f.u.data()};
   int steps[3] = {f.w, f.w / 2, f.w / 2};
-  for (auto _ : st) YCrCb420ToCbYCr422_8u_P3C2R(planes, steps, f.b.data(), f.w * 2, f.size());
+  warmedLoop(st, [&] { YCrCb420ToCbYCr422_8u_P3C2R(planes, steps, f.b.data(), f.w * 2, f.size()); });
   done(st, f);
 }
 void Libyuv_I420ToUYVY(benchmark::State& st) {
   Frame f(st);
-  for (auto _ : st)
+  warmedLoop(st, [&] {
     libyuv::I420ToUYVY(f.y.data(), f.w, f.u.data(), f.w / 2, f.v.data(), f.w / 2, f.b.data(), f.w * 2, f.w, f.h);
+  });
   done(st, f);
 }
 void Ours_YCbCr422ToYCrCb420(benchmark::State& st) {
   Frame f(st);
   uint8_t* planes[3] = {f.y.data(), f.v.data(), f.u.data()};
   int steps[3] = {f.w, f.w / 2, f.w / 2};
-  for (auto _ : st) YCbCr422ToYCrCb420_8u_C2P3R(f.a.data(), f.w * 2, planes, steps, f.size());
+  warmedLoop(st, [&] { YCbCr422ToYCrCb420_8u_C2P3R(f.a.data(), f.w * 2, planes, steps, f.size()); });
   done(st, f);
 }
 void Libyuv_YUY2ToI420(benchmark::State& st) {
   Frame f(st);
-  for (auto _ : st)
+  warmedLoop(st, [&] {
     libyuv::YUY2ToI420(f.a.data(), f.w * 2, f.y.data(), f.w, f.u.data(), f.w / 2, f.v.data(), f.w / 2, f.w, f.h);
+  });
   done(st, f);
 }
 void Ours_CbYCr422ToYCrCb420(benchmark::State& st) {
   Frame f(st);
   uint8_t* planes[3] = {f.y.data(), f.v.data(), f.u.data()};
   int steps[3] = {f.w, f.w / 2, f.w / 2};
-  for (auto _ : st) CbYCr422ToYCrCb420_8u_C2P3R(f.a.data(), f.w * 2, planes, steps, f.size());
+  warmedLoop(st, [&] { CbYCr422ToYCrCb420_8u_C2P3R(f.a.data(), f.w * 2, planes, steps, f.size()); });
   done(st, f);
 }
 void Libyuv_UYVYToI420(benchmark::State& st) {
   Frame f(st);
-  for (auto _ : st)
+  warmedLoop(st, [&] {
     libyuv::UYVYToI420(f.a.data(), f.w * 2, f.y.data(), f.w, f.u.data(), f.w / 2, f.v.data(), f.w / 2, f.w, f.h);
+  });
   done(st, f);
 }
 BENCHMARK(Ours_YCrCb420ToCbYCr422) SIZES;

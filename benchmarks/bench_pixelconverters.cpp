@@ -11,6 +11,7 @@
 #include "media/processing/converters/ConverterDispatch.h"
 #include "media/processing/converters/ConverterRegistry.h"
 #include "media/processing/converters/PixelConverters.h"
+#include "PageAligned.h"
 
 #include <benchmark/benchmark.h>
 #include <libyuv.h>
@@ -24,7 +25,6 @@ extern "C" {
 
 #include <cstdlib>
 #include <cstring>
-#include <new>
 #include <random>
 #include <vector>
 
@@ -34,31 +34,6 @@ struct Size {
     int w, h;
 };
 
-// Frames start on a page, as the system's own do (RynBuffer): every row,
-// ours and the peers', reads and writes frames placed alike.
-template <class T>
-struct PageAligned {
-    using value_type = T;
-    PageAligned() = default;
-    template <class U>
-    PageAligned(const PageAligned<U>&) {}
-    T* allocate(size_t n) {
-        const size_t bytes = (n * sizeof(T) + 4095) / 4096 * 4096;
-        void* p = std::aligned_alloc(4096, bytes);
-        if (!p) throw std::bad_alloc();
-        return static_cast<T*>(p);
-    }
-    void deallocate(T* p, size_t) { std::free(p); }
-};
-template <class T, class U>
-bool operator==(const PageAligned<T>&, const PageAligned<U>&) {
-    return true;
-}
-template <class T, class U>
-bool operator!=(const PageAligned<T>&, const PageAligned<U>&) {
-    return false;
-}
-using FrameBytes = std::vector<uint8_t, PageAligned<uint8_t>>;
 const Size kSizes[] = {{1920, 1080}, {3840, 2160}};
 
 FrameBytes randomBytes(size_t n) {
@@ -279,6 +254,31 @@ void yuvFromUyvy(benchmark::State& st) {
     st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(src.size()));
 }
 
+// libyuv's way to the same pixels as our 2vuy decoders, whose odd pixels
+// take their neighbours' mean chroma (UYVYToARGB repeats each pair's
+// chroma instead): UYVY to 4:2:2 planes, then its 4:2:2 to ARGB with the
+// chroma filtered up (kFilterBilinear) and the matrix named, in strips of
+// rows that keep the planes in the first-level cache.
+void yuvFromUyvyFiltered(benchmark::State& st, bool bt709) {
+    const Size s = kSizes[st.range(0)];
+    const auto src = randomBytes(static_cast<size_t>(s.w) * s.h * 2);
+    FrameBytes dst(static_cast<size_t>(s.w) * s.h * 4);
+    constexpr int kStrip = 4;
+    FrameBytes y(static_cast<size_t>(s.w) * kStrip), u(y.size() / 2), v(y.size() / 2);
+    const libyuv::YuvConstants* m = bt709 ? &libyuv::kYuvH709Constants : &libyuv::kYuvI601Constants;
+    warmedLoop(st, [&] {
+        for (int r = 0; r < s.h; r += kStrip) {
+            const int n = s.h - r < kStrip ? s.h - r : kStrip;
+            libyuv::UYVYToI422(src.data() + static_cast<size_t>(r) * 2 * s.w, 2 * s.w, y.data(), s.w, u.data(), s.w / 2,
+                               v.data(), s.w / 2, s.w, n);
+            libyuv::I422ToARGBMatrixFilter(y.data(), s.w, u.data(), s.w / 2, v.data(), s.w / 2,
+                                           dst.data() + static_cast<size_t>(r) * 4 * s.w, 4 * s.w, m, s.w, n,
+                                           libyuv::kFilterBilinear);
+        }
+    });
+    st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(src.size()));
+}
+
 // ---- the fastest peer pipelines --------------------------------------------
 
 // libavcodec's v210 encoder on 8-bit 4:2:2 planes that `fill` writes.
@@ -395,6 +395,8 @@ BENCHMARK_CAPTURE(ffmpegSws, CbYCrY8_To_BGRA_601, AV_PIX_FMT_UYVY422, 4, AV_PIX_
 BENCHMARK_CAPTURE(ffmpegFromV210, v210_To_BGRA_709, true) SIZES;
 BENCHMARK(yuvToUyvy) SIZES;
 BENCHMARK(yuvFromUyvy) SIZES;
+BENCHMARK_CAPTURE(yuvFromUyvyFiltered, 601, false) SIZES;
+BENCHMARK_CAPTURE(yuvFromUyvyFiltered, 709, true) SIZES;
 BENCHMARK(peerBgraToV210) SIZES;
 BENCHMARK(peerUyvyToV210) SIZES;
 BENCHMARK_CAPTURE(peerV210ToBgra, v210_To_BGRA_709, true) SIZES;

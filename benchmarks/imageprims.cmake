@@ -5,7 +5,8 @@ find_package(OpenCV REQUIRED COMPONENTS core imgproc)
 find_package(PkgConfig REQUIRED)
 pkg_check_modules(ZAV_SWSCALE REQUIRED IMPORTED_TARGET libswscale libavutil)
 find_library(ZAV_LIBYUV yuv REQUIRED)
-zav_benchmark(bench_imageprims SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bench_imageprims.cpp DEPS imageprims zav_base)
+zav_benchmark(bench_imageprims SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bench_imageprims.cpp DEPS imageprims zav_base
+  zav_bench_support)
 target_include_directories(bench_imageprims PRIVATE ${OpenCV_INCLUDE_DIRS})
 target_link_libraries(bench_imageprims PRIVATE ${OpenCV_LIBS} PkgConfig::ZAV_SWSCALE ${ZAV_LIBYUV})
 # The benchmark holds our OpenMP threads to one for the one-thread figures.

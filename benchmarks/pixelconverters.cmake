@@ -6,5 +6,5 @@ find_package(OpenMP REQUIRED)
 pkg_check_modules(ZAV_FFCONV REQUIRED IMPORTED_TARGET libswscale libavcodec libavutil)
 find_library(ZAV_LIBYUV_CONV yuv REQUIRED)
 zav_benchmark(bench_pixelconverters SOURCES ${CMAKE_CURRENT_SOURCE_DIR}/bench_pixelconverters.cpp
-  DEPS zav_mediaprocessing)
+  DEPS zav_mediaprocessing zav_bench_support)
 target_link_libraries(bench_pixelconverters PRIVATE PkgConfig::ZAV_FFCONV ${ZAV_LIBYUV_CONV} OpenMP::OpenMP_CXX)
