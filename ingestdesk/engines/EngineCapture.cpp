@@ -221,9 +221,15 @@ int EngineCapture::start(RynData* control)
     // parts the frames read before the command from those after it.
     int64_t pictures = 1;
     int64_t first = m_sequence.load();
+    int64_t clock = -1;
+    bool responding = true;
+    ZAVTimeBase rate;
     if (RynDevice* dev = device()) {
         ZAVAutoLock deviceHold(&m_deviceLock);
         pictures = dev->GetRateMultiplier() == 2 ? 2 : 1;
+        rate = ZAVVideoFormat(dev->GetVideoFormat()).GetTimeBase();
+        responding = dev->IsResponding();
+        clock = dev->GetClockMicroseconds();
         first = m_sequence.load();
     }
     ZAVAutoLock hold(&m_paramLock);
@@ -231,6 +237,9 @@ int EngineCapture::start(RynData* control)
     RynLib* clip = GetLib(2);
     if (!dev || !clip)
         return 3;
+    // A board that no longer answers (removed) gives no frame: nothing starts.
+    if (!responding)
+        return 7;
     RynDataMedia clipMedia;
     const int queried = clip->Query(&clipMedia);
     if (queried != 0)
@@ -255,6 +264,12 @@ int EngineCapture::start(RynData* control)
     // frames read before it may still wait in the pool, and are not its own.
     m_params.firstSequence = first;
     m_params.endSequence = INT64_MAX;
+    m_params.startClock = clock;
+    m_params.stopClock = -1;
+    m_params.rate = rate;
+    m_params.frameUs = rate.GetFrameTimeScale() > 0 && rate.GetFrameDuration() > 0
+                           ? 1e6 * double(rate.GetFrameDuration()) / double(rate.GetFrameTimeScale()) * double(pictures)
+                           : 0;
     m_params.target = clip;
     return 0;
 }
@@ -273,6 +288,11 @@ void EngineCapture::resetCaptureCounters()
     m_params.lastFrameTime = -1;
     m_params.lastTimeCode = 0;
     m_params.dropped = 0;
+    m_params.startClock = -1;
+    m_params.stopClock = -1;
+    m_params.changeClock = -1;
+    m_params.frameUs = 0;
+    m_params.lastDrop = false;
     m_previewCounter = 0;
     m_writeFailed = false;
 }
@@ -287,26 +307,97 @@ unsigned EngineCapture::framesBefore(int64_t end)
 void EngineCapture::drainForStop()
 {
     // As at the start: every frame the device gave before this command is
-    // numbered once the device lock is had.
-    int64_t now;
+    // numbered once the device lock is had. The device's clock now marks the
+    // last frame the device offered the capture.
+    int64_t end = INT64_MAX;
+    bool byClock = false;
     {
         ZAVAutoLock deviceHold(&m_deviceLock);
-        now = m_sequence.load();
-    }
-    int64_t end;
-    {
+        const int64_t now = m_sequence.load();
+        int64_t clock = device() ? device()->GetClockMicroseconds() : -1;
         ZAVAutoLock hold(&m_paramLock);
         if (!m_params.target || m_writeFailed || m_params.framesWritten >= m_params.length)
             return;
-        m_params.endSequence = std::max(now, m_params.firstSequence);
+        // After a change of input the capture's frames ended with it.
+        if (clock >= 0 && m_params.changeClock >= 0 && m_params.changeClock <= clock)
+            clock = m_params.changeClock - std::max<int64_t>(1, std::llround(m_params.frameUs / 2));
+        m_params.stopClock = clock;
+        byClock = clock >= 0;
+        // Without the device's clock the capture ends with the frames read so far.
+        if (!byClock)
+            m_params.endSequence = std::max(now, m_params.firstSequence);
         end = m_params.endSequence;
     }
     signalAll();
     // Frames wait in the pool for as long as the stages behind it lag (up
-    // to the pool's length). Writes that stop moving (a hung disk) hold the
-    // stop up to five seconds.
-    unsigned left = framesBefore(end);
+    // to the pool's length), and in the device for as long as the pool is
+    // full. Writes that stop moving (a hung disk) hold the stop up to five
+    // seconds; the frames they hold then count as lost.
     auto moved = std::chrono::steady_clock::now();
+    auto stalled = [&moved] { return std::chrono::steady_clock::now() - moved > std::chrono::seconds(5); };
+    if (byClock) {
+        // First every frame the device offered up to the stop is read: the
+        // DMA thread ends the capture's frames at the first later one, or
+        // this loop once the device holds no frame. The device hands a frame
+        // over only with another behind it: one it holds while its clock
+        // stands (stepped, in a test) will not come, and counts as lost.
+        double frameUs;
+        {
+            ZAVAutoLock hold(&m_paramLock);
+            frameUs = m_params.frameUs;
+        }
+        const auto standing = std::chrono::milliseconds(std::max<int64_t>(100, std::llround(3 * frameUs / 1000)));
+        int64_t heldClock = -1;
+        auto heldSince = std::chrono::steady_clock::now();
+        int64_t lastSequence = -1, lastWritten = -1;
+        while (m_runState != 1) {
+            int64_t written;
+            {
+                ZAVAutoLock hold(&m_paramLock);
+                if (m_writeFailed || m_params.framesWritten >= m_params.length)
+                    return;
+                if (m_params.endSequence != INT64_MAX) {
+                    end = m_params.endSequence;
+                    break;
+                }
+                written = m_params.framesWritten;
+            }
+            int64_t sequence;
+            bool empty;
+            {
+                ZAVAutoLock deviceHold(&m_deviceLock);
+                sequence = m_sequence.load();
+                RynDataDevice record;
+                RynDevice* dev = device();
+                // A device that cannot say counts as holding none.
+                empty = !dev || dev->Query(&record) != 0 || record.Get64(10) == 0;
+                if (!empty && record.Get64(10) == 1) {
+                    const int64_t clock = dev->GetClockMicroseconds();
+                    const auto now = std::chrono::steady_clock::now();
+                    if (clock != heldClock) {
+                        heldClock = clock;
+                        heldSince = now;
+                    } else if (now - heldSince > standing) {
+                        empty = true;
+                    }
+                }
+                if (empty || stalled()) {
+                    ZAVAutoLock hold(&m_paramLock);
+                    if (m_params.endSequence == INT64_MAX)
+                        m_params.endSequence = std::max(sequence, m_params.firstSequence);
+                    end = m_params.endSequence;
+                    break;
+                }
+            }
+            if (sequence != lastSequence || written != lastWritten)
+                moved = std::chrono::steady_clock::now();
+            lastSequence = sequence;
+            lastWritten = written;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        signalAll();
+    }
+    unsigned left = framesBefore(end);
     while (m_runState != 1 && left > 0) {
         {
             ZAVAutoLock hold(&m_paramLock);
@@ -317,10 +408,37 @@ void EngineCapture::drainForStop()
         const unsigned now = framesBefore(end);
         if (now < left)
             moved = std::chrono::steady_clock::now();
-        else if (std::chrono::steady_clock::now() - moved > std::chrono::seconds(5))
+        else if (stalled())
             return;
         left = now;
     }
+}
+
+void EngineCapture::noteReadAfterStop(RynDataFrame* frame)
+{
+    RynData* picture = frame->FindItem("RynDataVideoImage", 0);
+    ZAVAutoLock hold(&m_paramLock);
+    if (!picture || !m_params.target || m_params.stopClock < 0 || m_params.endSequence != INT64_MAX)
+        return;
+    if (picture->Get64(18) > m_params.stopClock)
+        m_params.endSequence = frame->GetValue4();
+}
+
+void EngineCapture::noteFailedRead(RynDevice* dev, int result)
+{
+    const int64_t now = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now().time_since_epoch())
+                            .count();
+    if (!capturing()) {
+        m_failingSince = -1;
+        return;
+    }
+    if (m_failingSince < 0)
+        m_failingSince = now;
+    // A board that no longer answers has gone at once; a ring that gives
+    // no frame for a second has stopped.
+    if (!dev->IsResponding() || now - m_failingSince >= kDeviceFailureMs)
+        setStatus(kStatusDeviceFailure, result);
 }
 
 void EngineCapture::stop()
@@ -329,6 +447,14 @@ void EngineCapture::stop()
     drainForStop();
     {
         ZAVAutoLock hold(&m_paramLock);
+        // What the device offered after the file's last frame, up to the
+        // stop, is not in the file: counted.
+        if (m_params.target && !m_writeFailed && m_params.framesWritten < m_params.length) {
+            const int64_t lost = lostBeforeStop();
+            if (lost > 0)
+                noteLoss(m_params.framesWritten > 0 ? m_params.lastTimeCode + 1 : -1, lost, m_params.rate,
+                         m_params.lastDrop, true);
+        }
         m_params.target = nullptr;
         m_params.length = 0;
         m_params.startTime = kStoppedStartTime;
@@ -372,6 +498,7 @@ int EngineCapture::Open()
     m_threads.emplace_back(&EngineCapture::guiLoop, this);
     m_pictureCapacity = 0;
     m_poolReady = false;
+
     m_threads.emplace_back(&EngineCapture::warmLoop, this);
     deviceCommand(7);
     setStatus(9, 3);

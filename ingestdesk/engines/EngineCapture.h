@@ -13,11 +13,15 @@
 //
 // Frames lost all the same are counted from the frames written: a gap in
 // the device's frame times between two frames of the file is that many lost
-// frames, so the count covers exactly the capture's own frames.
+// frames, and so are the frames the device offered after the start command
+// before the file's first frame, or after its last frame before the stop
+// command (the device's clock read at both commands), so every frame the
+// device offered between start and stop is in the file or in the count.
 //
 // Links: 1 device module, 2 clip, 6 canvas, 7 codec collection.
 #pragma once
 
+#include "base/common/ZAVTimeBase.h"
 #include "base/system/ZAVEvent.h"
 #include "base/system/ZAVLock.h"
 #include "ingestdesk/engines/CaptureRing.h"
@@ -54,6 +58,15 @@ public:
     // 0 when none was lost, 1 with a non-drop, 2 with a drop-frame code.
     static constexpr int kStatusFirstLostTimeCode = 6;
     static constexpr int kStatusFirstLostFlags = 7;
+    // With key 16 (the input changed): set when the signal was lost rather
+    // than changed to another format.
+    static constexpr int kStatusSignalLost = 10;
+    // The result of the device's reads once they kept failing during a
+    // capture (the board was removed, or its ring stopped): the capture has
+    // no more frames coming. 0 while the device delivers.
+    static constexpr int kStatusDeviceFailure = 11;
+    // A device whose reads fail this long during a capture has failed.
+    static constexpr int kDeviceFailureMs = 1000;
     static constexpr int64_t kDefaultLength = 4294967295LL;
     // Device ring size bounds (ZAV_CAPTURE_BUFFER_FRAMES).
     static constexpr unsigned kMinPoolFrames = 10;
@@ -72,6 +85,10 @@ public:
         std::string firstLostText;        // "hh:mm:ss:ff", empty when none
     };
     static constexpr int64_t kStoppedStartTime = 0x7FFFFFFF00000000LL;
+    // The text of a frame count in the numbering the movie's time-code
+    // track gives it: above 30 frames a second frames are counted singly
+    // (the track's frames-per-second is the full rate), not in pairs.
+    static std::string TimeCodeText(int64_t frames, const ZAVTimeBase& rate, bool dropFrame);
 
     EngineCapture();
     // Closes (joining every thread). A subclass overriding a frame hook must
@@ -142,6 +159,19 @@ private:
         int64_t lastFrameTime = -1;
         int64_t lastTimeCode = 0;
         int64_t dropped = 0;
+        // The device's clock (us, the unit of frame times; -1 unknown) at
+        // the start command, and at the stop command once one came: every
+        // frame the device offered between the two is written or counted.
+        int64_t startClock = -1;
+        int64_t stopClock = -1;
+        // The device time of the first frame from another input (a change
+        // of format or a lost signal): the capture's frames end before it.
+        int64_t changeClock = -1;
+        // Of the frames written: the frame rate, a frame's span in device
+        // time (us), and the last drop-frame flag.
+        ZAVTimeBase rate;
+        double frameUs = 0;
+        bool lastDrop = false;
         int64_t previewRate = 0;
         RynLib* target = nullptr;
     };
@@ -172,9 +202,19 @@ private:
     // Under the parameters lock, for a frame about to be written with
     // device frame time t: the frames lost since the last written frame.
     int64_t lostBefore(RynData* picture, unsigned pictures, int64_t t) const;
-    // Under the parameters lock, once frame `picture` was written (counted)
-    // `lost` frames after the last one: counts, status and log.
-    void noteLoss(RynData* picture, int64_t lost);
+    // Under the parameters lock, once `lost` frames were found missing
+    // whose first has time code `first` (-1: not known), before the frame
+    // just written or, at a stop, after the last one: counts, status and log.
+    void noteLoss(int64_t first, int64_t lost, const ZAVTimeBase& rate, bool drop, bool atStop);
+    // Under the parameters lock, at a stop: the frames the device offered
+    // after the last frame written (or since the start, with none written)
+    // up to the stop command, which no frame of the file holds.
+    int64_t lostBeforeStop() const;
+    // Under the device lock, after frame `frame` was read: the first frame
+    // of the device's after the stop command ends the capture's frames.
+    void noteReadAfterStop(RynDataFrame* frame);
+    // The device lock held: a read that failed with `result` during a capture.
+    void noteFailedRead(RynDevice* dev, int result);
     int start(RynData* control);
     void stop();
 
@@ -210,6 +250,12 @@ private:
     // Picture capacity of the first frame the device gave (0: none yet).
     std::atomic<int64_t> m_pictureCapacity{0};
     std::atomic<bool> m_poolReady{false};
+    // Since when the device's reads fail without a break (steady clock, ms;
+    // -1 while they succeed). Under the device lock.
+    int64_t m_failingSince = -1;
+    // The device time (picture key 18) of the newest frame read: a tick of
+    // the device's frame clock.
+    std::atomic<int64_t> m_lastReadTime{-1};
 
     std::unique_ptr<RynImageConv2> m_conv2;
     std::unique_ptr<RynImageConv> m_conv;

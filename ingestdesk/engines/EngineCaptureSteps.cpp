@@ -100,15 +100,32 @@ int EngineCapture::ReadDeviceFrame(RynDataFrame* frame)
     // Lock order: device lock, then the parameters or status lock.
     ZAVAutoLock hold(&m_deviceLock);
     const int result = dev->Read(frame);
+    if (result != 0 && result != 13 && result != 22)
+        noteFailedRead(dev, result);
+    else
+        m_failingSince = -1;
     if (result == 22) {
+        const int input = dev->GetInputVideoFormat();
         if (capturing()) {
+            // Another format, or no signal at all: the capture stops and
+            // says which. Its frames end before this one.
+            RynData* picture = frame->FindItem("RynDataVideoImage", 0);
+            {
+                ZAVAutoLock params(&m_paramLock);
+                if (picture && m_params.target && m_params.changeClock < 0)
+                    m_params.changeClock = picture->Get64(18);
+            }
+            setStatus(kStatusSignalLost, input == 0 ? 1 : 0);
             setStatus(16, 1);
             return 13;
         }
-        // Between captures the engine follows the input's new format.
-        dev->SetVideoFormat(dev->GetVideoFormat());
+        // Between captures the engine follows the input: its new format, or
+        // without a signal the card's own. A new raster needs a new ring.
+        const int current = dev->GetVideoFormat();
+        const int follow = input > 0 && dev->CanDoVideoFormat(input) ? input : current;
+        dev->SetVideoFormat(follow);
         dev->SetCaptionsEnabled(m_captionsOutput);
-        dev->ConfigureChannel(0);
+        dev->ConfigureChannel(follow != current ? 1 : 0);
         deviceCommand(7);
         m_framesPerSecond = std::llround(ZAVVideoFormat(dev->GetVideoFormat()).GetFrameRate());
         return 22;
@@ -116,6 +133,9 @@ int EngineCapture::ReadDeviceFrame(RynDataFrame* frame)
     if (result != 0)
         return result;
     frame->SetValue4(m_sequence++);
+    if (RynData* picture = frame->FindItem("RynDataVideoImage", 0))
+        m_lastReadTime = picture->Get64(18);
+    noteReadAfterStop(frame);
     return 0;
 }
 

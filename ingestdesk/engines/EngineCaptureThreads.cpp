@@ -22,6 +22,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -61,50 +62,105 @@ private:
 };
 }  // namespace
 
+namespace {
+// Frame times are whole microseconds of exact frame clocks: a count of frame
+// spans within this fraction of a whole number is that whole number.
+constexpr double kSpanTolerance = 0.01;
+
+// A frame's span in device time (us): two of the picture's frame durations
+// for a frame of two pictures.
+double FrameSpanUs(RynData* picture, unsigned pictures, ZAVTimeBase* rate)
+{
+    if (picture->QueryTypeTimeBase(9, rate) != 0 || rate->GetFrameDuration() <= 0 || rate->GetFrameTimeScale() <= 0)
+        return 0;
+    return 1e6 * double(rate->GetFrameDuration()) / double(rate->GetFrameTimeScale()) *
+           (picture->Get64(25) == 2 && pictures >= 2 ? 2 : 1);
+}
+
+// Whole frame spans in `us` microseconds.
+int64_t Spans(double us, double frameUs)
+{
+    if (frameUs <= 0 || us <= 0)
+        return 0;
+    return static_cast<int64_t>(std::floor(us / frameUs + kSpanTolerance));
+}
+}  // namespace
+
+std::string EngineCapture::TimeCodeText(int64_t frames, const ZAVTimeBase& rate, bool dropFrame)
+{
+    ZAVTimeCode code(static_cast<uint32_t>(frames));
+    code.SetStdTcForHighRates(false);
+    std::string text;
+    code.QueryString(text, rate, dropFrame);
+    return text;
+}
+
 int64_t EngineCapture::lostBefore(RynData* picture, unsigned pictures, int64_t t) const
 {
-    if (m_params.framesWritten == 0 || m_params.lastFrameTime < 0 || t <= m_params.lastFrameTime)
-        return 0;
     ZAVTimeBase rate;
-    if (picture->QueryTypeTimeBase(9, &rate) != 0 || rate.GetFrameDuration() <= 0 || rate.GetFrameTimeScale() <= 0)
+    const double frameUs = FrameSpanUs(picture, pictures, &rate);
+    if (frameUs <= 0)
         return 0;
-    // A frame of two pictures spans two of their frame durations.
-    const double frameUs = 1e6 * double(rate.GetFrameDuration()) / double(rate.GetFrameTimeScale()) *
-                           (picture->Get64(25) == 2 && pictures >= 2 ? 2 : 1);
+    if (m_params.framesWritten == 0) {
+        // The frames the device offered from the start command (or the
+        // start time asked for, if later) to the file's first frame.
+        const int64_t from = std::max(m_params.startClock, m_params.startTime);
+        return m_params.startClock < 0 || t <= from ? 0 : Spans(double(t - from), frameUs);
+    }
+    if (m_params.lastFrameTime < 0 || t <= m_params.lastFrameTime)
+        return 0;
     const int64_t frames = std::llround(double(t - m_params.lastFrameTime) / frameUs);
     return frames > 1 ? frames - 1 : 0;
 }
 
-void EngineCapture::noteLoss(RynData* picture, int64_t lost)
+int64_t EngineCapture::lostBeforeStop() const
 {
-    const bool drop = picture->Get64(20) != 0;
-    const int64_t first = m_params.lastTimeCode + 1;
+    if (m_params.stopClock < 0 || m_params.frameUs <= 0)
+        return 0;
+    if (m_params.framesWritten == 0) {
+        // No frame reached the file: every tick of the device's frame clock
+        // (the newest frame read is one) from the start to the stop.
+        const int64_t from = std::max(m_params.startClock, m_params.startTime);
+        const int64_t tick = m_lastReadTime.load();
+        if (m_params.startClock < 0 || tick < 0 || m_params.stopClock < from)
+            return 0;
+        const double first = std::ceil(double(from - tick) / m_params.frameUs - kSpanTolerance);
+        const double last = std::floor(double(m_params.stopClock - tick) / m_params.frameUs + kSpanTolerance);
+        return last >= first ? static_cast<int64_t>(last - first) + 1 : 0;
+    }
+    if (m_params.lastFrameTime < 0)
+        return 0;
+    // The frames the device offered after the file's last frame, up to and
+    // with the stop command.
+    return Spans(double(m_params.stopClock - m_params.lastFrameTime), m_params.frameUs);
+}
+
+void EngineCapture::noteLoss(int64_t first, int64_t lost, const ZAVTimeBase& rate, bool drop, bool atStop)
+{
     m_params.dropped += lost;
-    std::string text;
-    ZAVTimeBase rate;
-    picture->QueryTypeTimeBase(9, &rate);
-    ZAVTimeCode(static_cast<uint32_t>(first)).QueryString(text, rate, drop);
+    const std::string text = first >= 0 ? TimeCodeText(first, rate, drop) : std::string();
     {
         ZAVAutoLock status(&m_statusLock);
         m_status.SetType64(1, m_params.dropped);
-        if (m_losses.firstLostTimeCode < 0) {
+        if (m_losses.firstLostTimeCode < 0 && first >= 0) {
             m_status.SetType64(kStatusFirstLostTimeCode, first);
             m_status.SetType64(kStatusFirstLostFlags, drop ? 2 : 1);
         }
     }
-    if (m_losses.firstLostTimeCode < 0) {
+    if (m_losses.firstLostTimeCode < 0 && first >= 0) {
         m_losses.firstLostTimeCode = first;
         m_losses.dropFrame = drop;
         m_losses.firstLostText = text;
     }
     m_losses.dropped = m_params.dropped;
+    const char* where = text.empty() ? "?" : text.c_str();
     ZAVDebug::Report(1, 3, "..\\engines\\capture", __LINE__,
-                     "Capture: %lld frame(s) lost from time code %s (before file frame %lld); %lld lost so far",
-                     static_cast<long long>(lost), text.c_str(), static_cast<long long>(m_params.framesWritten - 1),
-                     static_cast<long long>(m_params.dropped));
-    std::fprintf(stderr, "Capture: %lld frame(s) lost from time code %s (before file frame %lld); %lld lost so far\n",
-                 static_cast<long long>(lost), text.c_str(), static_cast<long long>(m_params.framesWritten - 1),
-                 static_cast<long long>(m_params.dropped));
+                     "Capture: %lld frame(s) lost from time code %s (%s file frame %lld); %lld lost so far",
+                     static_cast<long long>(lost), where, atStop ? "after" : "before",
+                     static_cast<long long>(m_params.framesWritten - 1), static_cast<long long>(m_params.dropped));
+    std::fprintf(stderr, "Capture: %lld frame(s) lost from time code %s (%s file frame %lld); %lld lost so far\n",
+                 static_cast<long long>(lost), where, atStop ? "after" : "before",
+                 static_cast<long long>(m_params.framesWritten - 1), static_cast<long long>(m_params.dropped));
 }
 
 void EngineCapture::dmaLoop()
@@ -359,10 +415,20 @@ void EngineCapture::writeLoop()
                             m_params.lastSequence = d;
                         }
                         if (m_params.target == p.target) {
-                            if (lost > 0)
-                                noteLoss(picture, lost);
+                            const int64_t code = picture->Get64(12);
+                            const bool drop = picture->Get64(20) != 0;
+                            m_params.frameUs =
+                                FrameSpanUs(picture, frame->CountItems("RynDataVideoImage"), &m_params.rate);
+                            m_params.lastDrop = drop;
+                            if (lost > 0) {
+                                // Before the file's first frame the lost frames
+                                // are the ones just before its code.
+                                const int64_t first = m_params.framesWritten == 1 ? code - lost
+                                                                                  : m_params.lastTimeCode + 1;
+                                noteLoss(first < 0 ? -1 : first, lost, m_params.rate, drop, false);
+                            }
                             m_params.lastFrameTime = t;
-                            m_params.lastTimeCode = picture->Get64(12);
+                            m_params.lastTimeCode = code;
                         }
                     }
                 }

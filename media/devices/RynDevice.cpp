@@ -60,6 +60,9 @@ uint32_t RynDevice::GetRateMultiplier() { return m_device.GetUInt(21); }
 int RynDevice::SetCaptionsEnabled(bool on) { return m_device.SetType64(18, on ? 1 : 0); }
 bool RynDevice::GetCaptionsEnabled() { return m_device.Get64(18) != 0; }
 int RynDevice::ConfigureChannel(uint8_t) { return 1; }
+int RynDevice::GetInputVideoFormat() { return -1; }
+int64_t RynDevice::GetClockMicroseconds() { return -1; }
+bool RynDevice::IsResponding() { return true; }
 
 int64_t RynDevice::FrameTimeMicroseconds(uint64_t driverTicks)
 {

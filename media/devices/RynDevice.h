@@ -42,6 +42,18 @@ public:
     // performance-counter ticks (CLOCK_MONOTONIC nanoseconds here).
     static int64_t FrameTimeMicroseconds(uint64_t driverTicks);
     virtual int ConfigureChannel(uint8_t force);
+    // The signal measured at the device's selected input, as a framework
+    // video-format index (the card's own format when the signal is that
+    // format carried another way: an interlaced picture sent as segmented
+    // frames, either level of 1080p 50/59.94/60, one link of a dual- or
+    // quad-link picture); 0 when no signal is there, -1 when it cannot be
+    // measured or named.
+    virtual int GetInputVideoFormat();
+    // The device's clock now, in the unit of a captured frame's time
+    // (picture key 18, microseconds); -1 when it cannot be read.
+    virtual int64_t GetClockMicroseconds();
+    // Whether the board still answers (false once it has been removed).
+    virtual bool IsResponding();
 
 protected:
     RynDataDevice m_device;

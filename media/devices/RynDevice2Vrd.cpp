@@ -21,6 +21,8 @@ namespace {
 
 constexpr uint32_t kSerialInterrupt = 15;
 constexpr uint32_t kTolvan4 = 0x10518400;
+// "Follow Input Format Mode": in capture the card runs in the input's format.
+constexpr uint32_t kFollowInputRegister = 10391;
 
 uint32_t Word(const uint8_t* record, int index)
 {
@@ -395,12 +397,24 @@ int RynDevice2Vrd::ConfigureChannel(uint8_t force)
             SetVideoFormat(videoKey);
     } else if (capture) {
         uint32_t follow = 0;
-        m_card->ReadRegister(10391, follow);
+        m_card->ReadRegister(kFollowInputRegister, follow);
         if (follow == 0) {
             const int def = GetDefaultVideoFormat();
             if (def != GetVideoFormat())
                 SetVideoFormat(def);
+        } else {
+            // The card runs in the format of the signal at its input (a
+            // driver that follows the input itself has set it already).
+            // Without a signal, or with one the card cannot take, it keeps
+            // its format.
+            const int input = GetInputVideoFormat();
+            if (input > 0 && input != GetVideoFormat() && CanDoVideoFormat(input))
+                SetVideoFormat(input);
         }
+        // The format kept is the one captured frames are checked against:
+        // left at 0 it would flag every frame as a change of format.
+        if (m_device.Get64(7) == 0)
+            RynDevice::SetVideoFormat(GetVideoFormat());
     }
     m_card->SetVANCMode(false, false, 0);
     uint32_t multiplier = m_device.GetUInt(21);
@@ -411,6 +425,7 @@ int RynDevice2Vrd::ConfigureChannel(uint8_t force)
     const int64_t flags = m_device.Get64(5);
     if (!(flags & 1))
         return 3;
+    NoteConfiguredInput(capture);
     if (wantedRings == running && !force && previousMode == mode && flags == m_lastFlags)
         return 0;
     m_card->WriteRegister(5, 0, 0x80, 7);

@@ -12,6 +12,8 @@
 #include "media/devices/DeviceSettings.h"
 #include "media/devices/RynDevice.h"
 
+#include <atomic>
+
 class CVRDVidProc;
 class RynDataAncillary;
 class RynDataFrame;
@@ -43,6 +45,10 @@ public:
     int SetRateMultiplier(uint32_t multiplier) override;
     uint32_t GetRateMultiplier() override;
     int ConfigureChannel(uint8_t force) override;
+    // Input measurement (RynDevice2VrdInput.cpp).
+    int GetInputVideoFormat() override;
+    int64_t GetClockMicroseconds() override;
+    bool IsResponding() override;
     virtual int PrepareFrame(RynData* frame);
     virtual int TransferFrame(RynData* frame, bool toCard);
     virtual int QueryDeviceInfo(CVRDVidProc* card);
@@ -58,6 +64,16 @@ protected:
     int SerialTransmit(RynData* buffer);
     bool IsInterlacedOrSegmented(int frameworkIndex);
     void EnsureImageCount(RynDataFrame* frame);
+    // The card video format (SDK number) of the signal at the selected
+    // input: `card` itself when the signal is that format carried another
+    // way; 0 with no signal, -1 without a card.
+    int MeasureInput(int card);
+    // Whether a capture frame's input differs from the one the channel was
+    // configured with (a change of format, or a signal lost); adopts a
+    // signal that arrives in the card's own format.
+    bool InputChanged(int card);
+    // In capture, the input measured when the channel was set up.
+    void NoteConfiguredInput(bool capture);
 
     // Captions (RynDevice2VrdCaptions.cpp).
     bool EncodeLine21(RynDataAncillary* ancillary, uint8_t* buffer, uint32_t capacity, uint32_t* written);
@@ -81,4 +97,8 @@ protected:
     int32_t m_ringCode = 0;
     uint32_t m_vancMode = 0;
     bool m_claimed = false;
+    // The input (SDK format, 0 none) measured when the channel was last set
+    // up for capture: a capture frame whose input differs is a change.
+    // Written by the configuring thread, read by the transferring one.
+    std::atomic<int> m_configuredInput{0};
 };

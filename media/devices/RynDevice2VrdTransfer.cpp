@@ -306,8 +306,15 @@ int RynDevice2Vrd::TransferFrame(RynData* frame, bool toCard)
             anc->SetType64(12, int64_t((uint64_t(tc.dbb) << 32) | tc.low));
         }
     }
-    if (result == 0 && changed && capture)
-        return 22;
+    // A change of the card's format, or of the signal measured at its
+    // input (another format, or none): the frame came from another input
+    // than the capture was set up for.
+    if (result == 0 && capture && m_card) {
+        VRDVideoFormat cardFormat = VRDVideoFormat(0);
+        m_card->GetVideoFormat(cardFormat, 0);
+        if (changed || InputChanged(int(cardFormat)))
+            return 22;
+    }
     return result;
 }
 

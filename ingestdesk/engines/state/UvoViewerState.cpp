@@ -12,6 +12,7 @@
 #include "ingestdesk/engines/EnginePlayback.h"
 #include "ingestdesk/engines/state/UvoDataSingleton.h"
 #include "media/core/RynDataControl.h"
+#include "media/core/RynRect.h"
 #include "media/core/RynMessageBox.h"
 #include "media/core/ZAVVideoFormat.h"
 #include "media/core/clip/RynClip.h"
@@ -857,16 +858,25 @@ int UvoViewerState::applyDeviceFormat()
             return 10;
         RynDataMedia media;
         m_clip->Query(&media);
-        RynDataDevice request;
-        m_device->Query(&request);
-        RynDataDeviceFeatures features;
-        m_device->Query(&features);
-        request.SetType64(7, 0);
-        request.SetType64(6, 0);
-        RynAutoSettings chooser;
-        chooser.Set(&media);
-        chooser.Set(&features);
-        r = chooser.Do(&request, &fresh);
+        RynRect raster;
+        media.QueryTypeRect(1, &raster);
+        if (raster.GetWidth() <= 0 || raster.GetHeight() <= 0) {
+            // No clip (or one without pictures) asks for no format: the card
+            // keeps its own. Chosen for an empty description it went to
+            // 1080p29.97, which a capture mode entered next then kept.
+            r = m_device->Query(&fresh);
+        } else {
+            RynDataDevice request;
+            m_device->Query(&request);
+            RynDataDeviceFeatures features;
+            m_device->Query(&features);
+            request.SetType64(7, 0);
+            request.SetType64(6, 0);
+            RynAutoSettings chooser;
+            chooser.Set(&media);
+            chooser.Set(&features);
+            r = chooser.Do(&request, &fresh);
+        }
     } else {
         return 0;
     }

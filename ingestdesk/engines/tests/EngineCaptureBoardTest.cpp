@@ -10,7 +10,8 @@
 // capture with the frames so far intact. A stepped-clock case withholds
 // frames from the board's ring at known points: the file keeps every other
 // frame with its own time code (ffprobe's time-code samples and our reader),
-// and the engine reports exactly the frames withheld, none after a stop.
+// and the engine reports exactly the frames withheld; frames lost after the
+// file's last frame before a stop count too, none after the stop.
 #include "base/tests/support/OutsideTools.h"
 #include "ingestdesk/engines/EngineCapture.h"
 #include "ingestdesk/engines/tests/DeckRig.h"
@@ -590,8 +591,13 @@ TEST_F(CaptureBoard, WithheldFramesKeepTheirTimeCodesAndAreCountedExactly)
     }
 }
 
-TEST_F(CaptureBoard, FramesWithheldAfterTheLastWrittenFrameOfAStoppedCaptureDoNotCount)
+// The board loses frames and the operator stops before any frame after them
+// is written: the frames it kept are written, the ones it lost up to the
+// stop are counted (the count once covered only gaps between written frames,
+// and these went missing silently), and nothing after the stop counts.
+TEST_F(CaptureBoard, FramesLostAfterTheLastWrittenFrameOfAStoppedCaptureCount)
 {
+    ZAV_NEED_TOOLS("ffmpeg");
     const Target t{"movie 2vuy 525i", "stopped.mov", RynFourcc::Code("2vuy"), 2, true};
     const std::string path = dir_ + "/" + t.file;
     auto board = Board(0);
@@ -611,6 +617,7 @@ TEST_F(CaptureBoard, FramesWithheldAfterTheLastWrittenFrameOfAStoppedCaptureDoNo
     RynDataMedia media = TargetMedia(t, 720, 486);
     clip.Set(&media);
     ASSERT_EQ(clip.Open(), 0);
+    int64_t stopTick = 0, dropped = 0;
     {
         EngineCapture engine;
         engine.AttachLib(device.get(), 1);
@@ -631,18 +638,26 @@ TEST_F(CaptureBoard, FramesWithheldAfterTheLastWrittenFrameOfAStoppedCaptureDoNo
         // The board loses frames, and the operator stops before any frame
         // after them is written.
         board->AdvanceFrames(0, 30);
+        zavsim::RingState ring{};
+        ASSERT_TRUE(board->RingflowStatus(2, &ring));
+        stopTick = int64_t(ring.lastTick);
         RynDataControl stop(1, 12);
         engine.Write(&stop);
-        EXPECT_EQ(Status(engine, 1), 0);
-        EXPECT_EQ(engine.losses().dropped, 0);
-        EXPECT_TRUE(engine.losses().firstLostText.empty());
+        dropped = engine.losses().dropped;
+        EXPECT_GT(dropped, 0);
+        EXPECT_FALSE(engine.losses().firstLostText.empty());
         board->AdvanceFrames(0, 5);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        EXPECT_EQ(Status(engine, 1), 0);
-        EXPECT_EQ(engine.losses().dropped, 0);
+        EXPECT_EQ(engine.losses().dropped, dropped) << "frames after the stop are not the take's";
         engine.Close();
     }
     clip.Close();
+    const std::vector<int64_t> counters = decktest::BoardCounters(path, dir_ + "/stopped.rgb", 720);
+    ASSERT_GT(counters.size(), size_t(8));
+    for (size_t i = 1; i < counters.size(); ++i)
+        ASSERT_EQ(counters[i], counters[i - 1] + 1) << "frame " << i;
+    EXPECT_LT(counters.back(), stopTick);
+    EXPECT_EQ(dropped, stopTick - counters.back()) << "every frame offered up to the stop is in the file or counted";
 }
 
 }  // namespace

@@ -1,0 +1,417 @@
+// What a capture from the simulated board on its stepped clock loses, checked
+// against the pictures' own frame counters in the written file (their bar
+// codes, read through ffmpeg) and against ffmpeg's own time-code numbering:
+// - a stop while a slow disk holds frames back: every frame the board
+//   offered from the file's first frame to the stop command is in the file
+//   or in the count, the frames lost just before the stop included;
+// - above 30 frames a second the first lost frame's time code is written in
+//   the numbering of the file's time-code track (frames counted singly), as
+//   ffmpeg reads it back;
+// - a signal changed or removed at the board's input ends the capture's
+//   frames and says which.
+#include "base/tests/support/OutsideTools.h"
+#include "ingestdesk/engines/EngineCapture.h"
+#include "ingestdesk/engines/tests/DeckRig.h"
+
+#include "media/core/RynDataControl.h"
+#include "media/core/RynFourcc.h"
+#include "media/core/ZAVVideoFormat.h"
+#include "media/core/clip/RynClip.h"
+#include "media/core/data/RynDataClip.h"
+#include "media/core/data/RynDataDevice.h"
+#include "media/core/data/RynDataFile.h"
+#include "media/core/data/RynDataFrameworkStatus.h"
+#include "media/core/data/RynDataMedia.h"
+#include "media/devices/RynDevice2Vrd.h"
+#include "media/devices/RynDeviceFactory.h"
+#include "media/devices/ZAVVideoFormatVrd.h"
+#include "media/devices/tests/DeviceTestSupport.h"
+#include "media/formats/movie/MovieFileFactories.h"
+#include "sdk/src/VRDSimInputSignals.h"
+
+#include <chrono>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr uint32_t kZoRa = 0x5A6F5261;
+constexpr int k525i2997 = 2;
+constexpr int k720p50 = 13;
+constexpr int k720p5994 = 14;
+constexpr int k1080i2997 = 17;
+constexpr int k1080p2997 = 27;
+constexpr uint32_t kInputRing = 2;   // circulation code of channel 1's input
+
+using decktest::Shell;
+
+int64_t Status(EngineCapture& e, int key)
+{
+    RynDataFrameworkStatus s;
+    e.Query(&s);
+    return s.Get64(key);
+}
+
+// An engine whose every write takes `ms` milliseconds: a disk that cannot
+// keep up with the input.
+class SlowDiskCapture : public EngineCapture {
+public:
+    explicit SlowDiskCapture(int ms) : m_ms(ms) {}
+    ~SlowDiskCapture() override { Close(); }
+    int WriteFrame(RynDataFrame* frame) override
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(m_ms));
+        return EngineCapture::WriteFrame(frame);
+    }
+
+private:
+    int m_ms;
+};
+
+class CaptureLoss : public devtest::Boards {
+protected:
+    void SetUp() override
+    {
+        devtest::Boards::SetUp();
+        InstallMovieFileFactories();
+    }
+
+    // The board's device module, channel 1 set for capture in `videoFormat`
+    // ('2vuy' frames); 0 follows the board's input.
+    std::unique_ptr<RynDevice2Vrd> MakeDevice(int videoFormat)
+    {
+        std::unique_ptr<RynDevice2Vrd> d(static_cast<RynDevice2Vrd*>(RynDeviceFactory::CreateDevice(0, 1)));
+        RynDataDevice record;
+        record.SetType64(1, 0);
+        record.SetType64(3, kZoRa);
+        record.SetType64(4, 2);
+        record.SetType64(5, 13);
+        record.SetType64(6, 2);
+        record.SetType64(7, videoFormat);
+        d->Set(&record);
+        EXPECT_EQ(d->Open(uint8_t(1)), 0);
+        RynDataControl configure(1, 34);
+        EXPECT_EQ(d->Write(&configure), 0);
+        return d;
+    }
+
+    // A movie clip for 2vuy frames of `format`, open for writing.
+    bool OpenClip(RynClip& clip, RynDataMedia& media, const std::string& path, int format)
+    {
+        RynDataFile file;
+        RynPath p(path.c_str());
+        file.SetTypePath(1, &p);
+        file.SetType64(2, 1);
+        clip.Set(&file);
+        RynDataClip use;
+        use.SetType64(2, 1);
+        use.SetType64(3, 0);
+        use.SetType64(4, 0);
+        clip.Set(&use);
+        const ZAVVideoFormat f(format);
+        media.SetType64(2, RynFourcc::Code("2vuy"));
+        media.SetType64(13, f.GetWidth());
+        media.SetType64(14, f.GetHeight());
+        media.SetTypeTimeBase(6, f.GetTimeBase());
+        media.SetType64(9, f.GetFieldMode());
+        clip.Set(&media);
+        return clip.Open() == 0;
+    }
+
+    static void Start(EngineCapture& engine)
+    {
+        RynDataControl start(1, 13);
+        start.SetType64(2, -1);
+        start.SetType64(3, 0);
+        ASSERT_EQ(engine.Write(&start), 0);
+    }
+
+    // One board frame, and until the engine has read it (or a limit).
+    static void StepAndWait(ZAVSimBoard& board, EngineCapture& engine)
+    {
+        const int64_t before = Status(engine, 0);
+        board.AdvanceFrames(0, 1);
+        for (int w = 0; w < 2000 && Status(engine, 0) == before; ++w)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+
+    // The board's frame clock now: the counter of the frame it offered last.
+    static int64_t BoardTick(ZAVSimBoard& board)
+    {
+        zavsim::RingState ring{};
+        board.RingflowStatus(kInputRing, &ring);
+        return int64_t(ring.lastTick);
+    }
+};
+
+// The frames' time codes by ffmpeg: the time-code track's samples spread
+// over the frames (a sample covers as many frames as its duration).
+std::vector<int64_t> ProbedTimeCodes(const std::string& path, const std::string& scratch)
+{
+    std::vector<int64_t> codes;
+    int st = 0;
+    Shell("ffmpeg -v error -y -i '" + path + "' -map 0:d:0 -c copy -f data '" + scratch + "'", &st);
+    if (st != 0)
+        return codes;
+    std::ifstream in(scratch, std::ios::binary);
+    const std::string raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::istringstream packets(Shell("ffprobe -v error -select_streams d:0 -show_entries packet=duration -of "
+                                     "csv=p=0 '" + path + "'"));
+    const std::string frameDuration =
+        Shell("ffprobe -v error -select_streams v:0 -show_entries packet=duration -of csv=p=0 '" + path +
+              "' | head -1");
+    const int64_t frame = std::stoll(frameDuration.empty() ? "1" : frameDuration);
+    std::string line;
+    for (size_t k = 0; std::getline(packets, line) && 4 * k + 4 <= raw.size(); ++k) {
+        const auto* b = reinterpret_cast<const uint8_t*>(raw.data() + 4 * k);
+        const int64_t value = (int64_t(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
+        const int64_t frames = line.empty() ? 1 : std::stoll(line) / (frame > 0 ? frame : 1);
+        for (int64_t i = 0; i < frames; ++i)
+            codes.push_back(value + i);
+    }
+    return codes;
+}
+
+// The frame count ffmpeg gives a time-code text at `rate` ("60000/1001"):
+// it writes a movie whose time-code track starts there, and its sample
+// is read back. -1 when ffmpeg refuses the text.
+int64_t FfmpegFrameOfTimeCode(const std::string& text, const std::string& rate, const std::string& dir)
+{
+    const std::string movie = dir + "/timecode.mov", data = dir + "/timecode.bin";
+    int st = 0;
+    Shell("ffmpeg -v error -y -f lavfi -i testsrc=size=64x64:rate=" + rate + " -frames:v 1 -timecode '" + text +
+              "' -c:v rawvideo -pix_fmt uyvy422 '" + movie + "' && ffmpeg -v error -y -i '" + movie +
+              "' -map 0:d:0 -c copy -f data '" + data + "'",
+          &st);
+    std::ifstream in(data, std::ios::binary);
+    unsigned char b[4] = {};
+    if (st != 0 || !in.read(reinterpret_cast<char*>(b), 4))
+        return -1;
+    return (int64_t(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
+}
+
+// Frames the counters skip between the file's frames.
+int64_t Gaps(const std::vector<int64_t>& counters)
+{
+    int64_t gaps = 0;
+    for (size_t i = 1; i < counters.size(); ++i)
+        gaps += counters[i] - counters[i - 1] - 1;
+    return gaps;
+}
+
+}  // namespace
+
+// The writes take longer than a frame, so the pool fills and the board
+// loses frames while the stop is asked for: those lost after the file's
+// last frame count as well as those between its frames.
+TEST_F(CaptureLoss, AStopUnderASlowDiskCountsEveryFrameTheBoardOfferedAndTheFileLacks)
+{
+    ZAV_NEED_TOOLS("ffmpeg");
+    setenv("ZAV_CAPTURE_BUFFER_FRAMES", "10", 1);
+    const std::string path = dir_ + "/slow.mov";
+    auto board = Board(0);
+    ASSERT_TRUE(board && board->SetClockControlled(true));
+    auto device = MakeDevice(k525i2997);
+    RynClip clip;
+    RynDataMedia media;
+    ASSERT_TRUE(OpenClip(clip, media, path, k525i2997));
+    int64_t stopTick = -1;
+    EngineCapture::Losses losses;
+    {
+        SlowDiskCapture engine(40);
+        engine.AttachLib(device.get(), 1);
+        engine.AttachLib(&clip, 2);
+        ASSERT_EQ(engine.Set(&media), 0);
+        ASSERT_EQ(engine.Open(), 0);
+        board->AdvanceFrames(0, 2);
+        Start(engine);
+        for (int i = 0; i < 10; ++i)
+            StepAndWait(*board, engine);
+        // Faster than the disk: the pool (10), the later rings and the
+        // board's own ring fill, then the board loses frames.
+        for (int i = 0; i < 90; ++i) {
+            board->AdvanceFrames(0, 1);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        stopTick = BoardTick(*board);
+        RynDataControl stop(1, 12);
+        ASSERT_EQ(engine.Write(&stop), 0);
+        losses = engine.losses();
+        // What the board offers after the stop is not the capture's.
+        board->AdvanceFrames(0, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(engine.losses().dropped, losses.dropped);
+        engine.Close();
+    }
+    clip.Close();
+    unsetenv("ZAV_CAPTURE_BUFFER_FRAMES");
+
+    const std::vector<int64_t> counters = decktest::BoardCounters(path, dir_ + "/slow.rgb", 720);
+    ASSERT_GT(counters.size(), size_t(10));
+    for (size_t i = 1; i < counters.size(); ++i)
+        ASSERT_GT(counters[i], counters[i - 1]) << "frame " << i;
+    const int64_t offered = stopTick - counters.front() + 1;
+    const int64_t afterLast = stopTick - counters.back();
+    EXPECT_GT(afterLast, 10) << "the board lost frames after the file's last frame";
+    EXPECT_EQ(losses.dropped, offered - int64_t(counters.size()))
+        << "frames " << counters.front() << " to " << stopTick << " offered, " << counters.size() << " in the file";
+    EXPECT_EQ(losses.dropped, Gaps(counters) + afterLast);
+    EXPECT_FALSE(losses.firstLostText.empty());
+}
+
+// The board loses frames at 50 and 59.94 frames a second (its clock jumps
+// past what its ring holds): the first lost frame's time code, as ffmpeg
+// turns it back into a frame count, is the frame after the last one the
+// file holds before the gap, by the file's own time-code track.
+TEST_F(CaptureLoss, TheFirstLostTimeCodeIsInTheFilesNumberingAboveThirtyFramesASecond)
+{
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
+    struct Case {
+        const char* name;
+        int format;
+        const char* rate;
+    };
+    const Case cases[] = {{"720p59.94", k720p5994, "60000/1001"}, {"720p50", k720p50, "50"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir_ + "/" + c.name + ".mov";
+        auto board = Board(0);
+        ASSERT_TRUE(board && board->SetClockControlled(true));
+        // Far enough into the day that the minutes and seconds fields differ
+        // from any frame-pair reading.
+        board->AdvanceFrames(0, 41000);
+        auto device = MakeDevice(c.format);
+        RynClip clip;
+        RynDataMedia media;
+        ASSERT_TRUE(OpenClip(clip, media, path, c.format));
+        EngineCapture::Losses losses;
+        {
+            EngineCapture engine;
+            engine.AttachLib(device.get(), 1);
+            engine.AttachLib(&clip, 2);
+            ASSERT_EQ(engine.Set(&media), 0);
+            ASSERT_EQ(engine.Open(), 0);
+            board->AdvanceFrames(0, 2);
+            Start(engine);
+            for (int i = 0; i < 7; ++i)
+                StepAndWait(*board, engine);
+            zavsim::RingState ring{};
+            for (int w = 0; w < 1000 && board->RingflowStatus(kInputRing, &ring) && ring.bufferLevel > 1; ++w)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            board->AdvanceFrames(0, 30);
+            for (int i = 0; i < 12; ++i)
+                StepAndWait(*board, engine);
+            for (int w = 0; w < 1000 && engine.losses().dropped == 0; ++w)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            RynDataControl stop(1, 12);
+            engine.Write(&stop);
+            losses = engine.losses();
+            engine.Close();
+        }
+        clip.Close();
+        device->Close();
+        device.reset();
+        board.reset();
+        ZAVSimBoardRegistry::DestroyAll();
+
+        const std::vector<int64_t> codes = ProbedTimeCodes(path, dir_ + "/tc.bin");
+        ASSERT_GT(codes.size(), size_t(12));
+        size_t gap = 0;
+        for (size_t i = 1; i < codes.size() && gap == 0; ++i)
+            if (codes[i] != codes[i - 1] + 1)
+                gap = i;
+        ASSERT_GT(gap, size_t(0)) << "no gap in the file's time codes";
+        ASSERT_GT(losses.dropped, 0);
+        const int64_t firstLost = codes[gap - 1] + 1;
+        EXPECT_EQ(losses.firstLostTimeCode, firstLost);
+        EXPECT_EQ(FfmpegFrameOfTimeCode(losses.firstLostText, c.rate, dir_), firstLost)
+            << "our text " << losses.firstLostText;
+        // And ffprobe names the file's first frame as we would.
+        EXPECT_EQ(decktest::ProbeVideo(path, "stream_tags=timecode"),
+                  EngineCapture::TimeCodeText(codes.front(), ZAVVideoFormat(c.format).GetTimeBase(),
+                                              losses.dropFrame));
+    }
+}
+
+// A signal presented at, or taken from, the board's input from outside (as
+// simboardctl does) while a capture runs: the capture's frames end there
+// and the engine says whether the signal changed or went away. The card
+// runs in its input's format (not in the device settings' 1080i29.97), and
+// between captures follows the input's new format.
+TEST_F(CaptureLoss, AnInputChangedOrRemovedDuringACaptureEndsItsFramesAndSaysWhich)
+{
+    struct Case {
+        const char* name;
+        int present;   // framework format presented mid-capture, 0 none
+        bool lost;
+    };
+    const Case cases[] = {{"1080i29.97", k1080i2997, false}, {"none", 0, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto board = Board(0);
+        ASSERT_TRUE(board && board->SetClockControlled(true));
+        std::string error;
+        auto present = [&error](int format) {
+            return VRDSimPresentSDIInput(0, 0, VRDVideoFormat(ZAVVideoFormatVrd::CardFormat(format)), &error);
+        };
+        ASSERT_TRUE(present(k1080p2997)) << error;
+        auto device = MakeDevice(0);
+        EXPECT_EQ(device->GetVideoFormat(), k1080p2997) << "the card follows its input";
+        RynClip clip;
+        RynDataMedia media;
+        const std::string path = dir_ + "/changed_" + std::to_string(c.present) + ".mov";
+        ASSERT_TRUE(OpenClip(clip, media, path, k1080p2997));
+        {
+            EngineCapture engine;
+            engine.AttachLib(device.get(), 1);
+            engine.AttachLib(&clip, 2);
+            ASSERT_EQ(engine.Set(&media), 0);
+            ASSERT_EQ(engine.Open(), 0);
+            board->AdvanceFrames(0, 2);
+            Start(engine);
+            for (int i = 0; i < 5; ++i)
+                StepAndWait(*board, engine);
+            // Every frame read so far is written.
+            for (int64_t before = -1; Status(engine, 8) != before;) {
+                before = Status(engine, 8);
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            }
+            EXPECT_GE(Status(engine, 8), 5);
+            EXPECT_EQ(Status(engine, 16), 0);
+            ASSERT_TRUE(c.present ? present(c.present) : VRDSimPresentSDIInput(0, 0, VRDVideoFormat(0), &error))
+                << error;
+            const int64_t written = Status(engine, 8);
+            for (int i = 0; i < 4; ++i) {
+                board->AdvanceFrames(0, 1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+            for (int w = 0; w < 2000 && Status(engine, 16) == 0; ++w)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            EXPECT_EQ(Status(engine, 16), 1);
+            EXPECT_EQ(Status(engine, EngineCapture::kStatusSignalLost), c.lost ? 1 : 0);
+            EXPECT_EQ(Status(engine, 8), written) << "no frame of the new input is written";
+            RynDataControl stop(1, 12);
+            engine.Write(&stop);
+            EXPECT_EQ(engine.losses().dropped, 0) << "frames after the change are not the take's";
+            // Between captures the card takes the new format (without a
+            // signal it keeps its own).
+            const int wanted = c.lost ? k1080p2997 : c.present;
+            for (int w = 0; w < 200 && device->GetVideoFormat() != wanted; ++w) {
+                board->AdvanceFrames(0, 1);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_EQ(device->GetVideoFormat(), wanted);
+            engine.Close();
+        }
+        clip.Close();
+        device->Close();
+        device.reset();
+        board.reset();
+        ZAVSimBoardRegistry::DestroyAll();
+    }
+}
