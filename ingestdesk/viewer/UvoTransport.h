@@ -89,6 +89,14 @@ public slots:
     void crashRecord();
     void setDeckOffset(int64_t offset);
 
+public:
+    // Why a capture cannot start now, empty when it can: the device no
+    // longer answers (a board removed), or the capture folder cannot hold
+    // one second of what the capture writes (a full disk, or a file-size
+    // limit below it). A record refused for it starts nothing and makes no
+    // file.
+    QString captureRefusal();
+
 private slots:
     void frameShuttleChangedInPoint(int frame, bool mouseDrag = false);
     void frameShuttleChangedOutPoint(int frame, bool mouseDrag = false);

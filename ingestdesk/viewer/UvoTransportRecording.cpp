@@ -20,6 +20,7 @@
 #include "ingestdesk/engines/state/UvoViewerState.h"
 #include "base/common/ZAVPixelFormat.h"
 #include "base/common/ZAVTimeCode.h"
+#include "base/system/ZAVFileIO.h"
 #include "media/core/RynDataControl.h"
 #include "media/core/RynDataEdl.h"
 #include "media/core/RynFourcc.h"
@@ -31,6 +32,7 @@
 #include "media/core/data/RynDataMedia.h"
 #include "media/core/data/RynDataProtocolSetting.h"
 #include "media/core/data/RynMetadata.h"
+#include "media/devices/RynDevice.h"
 
 #include <QApplication>
 #include <QDebug>
@@ -41,6 +43,10 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTimer>
+
+#include <sys/resource.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -248,6 +254,13 @@ void UvoTransport::record(int type)
         capturePathError(this);
         return;
     }
+    const QString refused = captureRefusal();
+    if (!refused.isEmpty()) {
+        QString text = refused;
+        text[0] = text[0].toUpper();
+        QMessageBox::critical(this, QStringLiteral("Capture error"), text + QStringLiteral("."), QMessageBox::Ok);
+        return;
+    }
     // The capture engine truncates what it opens: nothing already there is
     // written over without the user saying so.
     if (settings.captureTargetExists() || QFileInfo::exists(path) ||
@@ -315,6 +328,53 @@ void UvoTransport::record(int type)
     else
         recordCaptureFromDeckMode(settings);
     resetDroppedFrames();
+}
+
+QString UvoTransport::captureRefusal()
+{
+    // Without a device the record's own checks answer.
+    RynDevice *device = m_viewerState->device();
+    if (device && !device->IsResponding())
+        return QStringLiteral("the capture device does not answer (it was removed or failed)");
+    UvoCaptureSettings settings;
+    readCaptureSettings(&settings);
+    const QString folder = settings.captureFolder();
+    if (folder.isEmpty() || !QFileInfo(folder).isDir())
+        return QString();   // said by the record's own folder check
+    // One second of the capture: pictures in the file's pixel format (a
+    // codec's size is known only once it codes: a tenth of 8-bit 4:2:2 is
+    // taken) and 48 kHz sound.
+    RynDataDevice record;
+    m_viewerState->Query(&record);
+    const ZAVVideoFormat format(int(record.Get64(7)));
+    const double width = double(format.GetWidth()), height = double(format.GetHeight());
+    const RynFourcc picture(settings.videoFormatFourcc);
+    constexpr double kCodedShare = 0.1;
+    const double frameBytes = picture.IsKnown() && picture.IsVideo() && picture.GetLineBytes(1) > 0
+                                  ? double(picture.GetLineBytes(unsigned(width))) * height
+                                  : double(RynFourcc(RynFourcc::Code("2vuy")).GetLineBytes(unsigned(width))) *
+                                        height * kCodedShare;
+    const RynFourcc sound(settings.audioFourcc);
+    const double soundBytes =
+        48000.0 * double(m_viewerState->deviceAudioFormat().GetChannels()) * double(sound.GetLineBytes(1));
+    const double second = frameBytes * std::max(format.GetFrameRate(), 1.0) + soundBytes;
+    double room = 0, total = 0;
+    if (!ZAVFileIO::QueryDiskSpace(QFile::encodeName(folder).constData(), &room, &total, ZAVFileIO::kUnitBytes))
+        return QStringLiteral("the free space of the capture folder %1 cannot be read").arg(folder);
+    bool byLimit = false;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && double(limit.rlim_cur) < room) {
+        room = double(limit.rlim_cur);
+        byLimit = true;
+    }
+    if (room >= second)
+        return QString();
+    constexpr double kMB = 1e6;
+    return QStringLiteral("the capture folder %1 has room for %2 MB%3, less than one second of the capture (%4 MB)")
+        .arg(folder)
+        .arg(room / kMB, 0, 'f', 1)
+        .arg(byLimit ? QStringLiteral(" (the file-size limit)") : QString())
+        .arg(second / kMB, 0, 'f', 1);
 }
 
 void UvoTransport::pictureSize(const UvoCaptureSettings &settings, uint32_t videoFourcc, RynDataMedia *media,

@@ -268,6 +268,11 @@ void UvoViewer::crashRecord()
     m_transport->crashRecord();
 }
 
+QString UvoViewer::captureRefusal()
+{
+    return m_transport->captureRefusal();
+}
+
 // The shell's and the scripts' "go to the in/out point" moves there, as the
 // go-to buttons do (the transport's own slots only report the mark when
 // called without a button).

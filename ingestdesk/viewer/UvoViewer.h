@@ -66,11 +66,14 @@ public:
     // message), empty when it did not or a capture runs; and the file of the
     // capture running or last stopped.
     QString lastCaptureError() const { return m_lastCaptureError; }
-    // A failed write the engine has reported (it then stands still) and the
-    // tick has not acted on yet: the first words of the Capture Error the
-    // tick will show, or empty. A status asked for in between must not see a
+    // A failed write the engine has reported (it then stands still), a
+    // change or loss of the input or a device that failed, which the tick
+    // has not acted on yet: the first words of the Capture Error the tick
+    // will show, or empty. A status asked for in between must not see a
     // capture that ended for no reason.
     QString pendingCaptureError();
+    // Why a capture cannot start now (the transport's record refuses it), or empty.
+    QString captureRefusal();
     QString lastCaptureFile() const;
     void activateForBinClip();
     void releaseDevice(int index);
@@ -182,6 +185,8 @@ private:
     void takeFinished(bool deck, const QString &reason, const QString &clipFile, int stopped,
                       const std::function<void()> &then);
     void showStatusNotice();
+    QString droppedFramesNotice(int64_t dropped);
+    bool deviceResponding();
     void resetStatusKey(int key);
     void restoreScaledRaster();
 
@@ -210,10 +215,15 @@ private:
     // drop) or 2 (drop frame).
     int64_t m_statusFirstLost = 0;
     int64_t m_statusFirstLostFlags = 0;
+    // The input's signal went away (with the format-change key), and the
+    // result of device reads that kept failing (0: none).
+    int64_t m_statusSignalLost = 0;
+    int64_t m_statusDeviceFailure = 0;
     // Frames the playback engine could not read and showed black, since the
     // clip started playing; shown beside the dropped-frame notice.
     int64_t m_unreadableFrames = 0;
     MessageHandler m_messageHandler;
+    bool m_inTick = false;   // the tick runs (its boxes wait until it has returned)
     QString m_lastCaptureError;
     QString m_lastCaptureFile;
     bool m_lastCaptureUnreadable = false;   // the last capture's file could not be finished

@@ -37,11 +37,15 @@
 #include "media/core/data/RynDataDevice.h"
 #include "media/core/data/RynDataEditStatus.h"
 #include "media/core/data/RynDataFrameworkStatus.h"
+#include "media/devices/RynDevice.h"
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
+#include <QScopedValueRollback>
+#include <QTimer>
 
 #include <utility>
 
@@ -70,6 +74,27 @@ QString writeFailureText(int64_t result)
     return QStringLiteral("Writing the captured file failed (error %1), stopping capture.").arg(result);
 }
 
+// A capture whose input signal went away (no signal at all, rather than
+// another format).
+QString signalLostText()
+{
+    return QStringLiteral("The input signal was lost, stopping capture.");
+}
+
+QString formatChangedText()
+{
+    return appText("error_capture_format_changed", "Change of video format detected, stopping capture.");
+}
+
+// A capture whose device gives no more frames: gone (a board removed), or
+// answering but without frames.
+QString deviceFailureText(bool responding, int64_t result)
+{
+    if (!responding)
+        return QStringLiteral("The capture device no longer answers (it was removed or failed), stopping capture.");
+    return QStringLiteral("The capture device delivers no frames (error %1), stopping capture.").arg(result);
+}
+
 } // namespace
 
 void UvoViewer::showStopMessage(const QString &title, const QString &text)
@@ -81,8 +106,22 @@ void UvoViewer::showStopMessage(const QString &title, const QString &text)
         m_messageHandler(title, text);
         return;
     }
-    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, this);
-    box.exec();
+    if (!m_inTick) {
+        QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, this);
+        box.exec();
+        return;
+    }
+    // The tick's own boxes are shown once the tick has returned: ticks go
+    // on while the box is open, so a capture started meanwhile (by a
+    // script) is watched too. Run inside the tick, the box would hold the
+    // tick's timer until someone closed it.
+    QPointer<UvoViewer> self(this);
+    QTimer::singleShot(0, this, [self, title, text] {
+        if (!self)
+            return;
+        QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, self);
+        box.exec();
+    });
 }
 
 int UvoViewer::queryEngineStatus(RynData *status)
@@ -109,6 +148,7 @@ void UvoViewer::timerTick()
     // stop's: the end of the take reports what it found.
     if (m_takeFinishing)
         return;
+    const QScopedValueRollback<bool> inTick(m_inTick, true);
     UvoViewerState *vs = m_viewerState;
     const int m = vs->mode();
     const bool deck = m_dashboard && vs->deckOn.load() != 0;
@@ -134,6 +174,8 @@ void UvoViewer::timerTick()
     m_statusWriteResult = m == UvoViewerState::kCapture ? status.Get64(EngineCapture::kStatusWriteResult) : 0;
     m_statusFirstLost = status.Get64(EngineCapture::kStatusFirstLostTimeCode);
     m_statusFirstLostFlags = m == UvoViewerState::kCapture ? status.Get64(EngineCapture::kStatusFirstLostFlags) : 0;
+    m_statusSignalLost = m == UvoViewerState::kCapture ? status.Get64(EngineCapture::kStatusSignalLost) : 0;
+    m_statusDeviceFailure = m == UvoViewerState::kCapture ? status.Get64(EngineCapture::kStatusDeviceFailure) : 0;
     vs->droppedFrames = m_statusDropped;
     vs->formatChanged = m_statusFormatChanges;
 
@@ -233,7 +275,38 @@ bool UvoViewer::pendingWriteFailure(int64_t *failures, int64_t *result)
 QString UvoViewer::pendingCaptureError()
 {
     int64_t failures = 0, result = 0;
-    return pendingWriteFailure(&failures, &result) ? writeFailureText(result) : QString();
+    if (pendingWriteFailure(&failures, &result))
+        return writeFailureText(result);
+    if (!UvoDataSingleton::isCapturing() || m_viewerState->mode() != UvoViewerState::kCapture)
+        return QString();
+    // What the tick will stop the capture for.
+    RynDataFrameworkStatus status;
+    queryEngineStatus(&status);
+    if (const int64_t failure = status.Get64(EngineCapture::kStatusDeviceFailure))
+        return deviceFailureText(deviceResponding(), failure);
+    if (status.Get64(16) != 0)
+        return status.Get64(EngineCapture::kStatusSignalLost) != 0 ? signalLostText() : formatChangedText();
+    return QString();
+}
+
+bool UvoViewer::deviceResponding()
+{
+    RynDevice *device = m_viewerState->device();
+    return device && device->IsResponding();
+}
+
+QString UvoViewer::droppedFramesNotice(int64_t dropped)
+{
+    // The count and where the first frame went missing, in the numbering of
+    // the file's time-code track (at the input's rate).
+    QString text = QStringLiteral("Dropped frames: %1").arg(dropped);
+    RynDataDevice device;
+    if (m_statusFirstLostFlags != 0 && m_viewerState->Query(&device) == 0) {
+        const std::string code = EngineCapture::TimeCodeText(
+            m_statusFirstLost, ZAVVideoFormat(int(device.Get64(7))).GetTimeBase(), m_statusFirstLostFlags == 2);
+        text += QStringLiteral(", the first at %1").arg(QString::fromStdString(code));
+    }
+    return QStringLiteral("<font color=red>%1</font>").arg(text);
 }
 
 void UvoViewer::stopForWriteFailure(int64_t failures, int64_t result)
@@ -286,35 +359,26 @@ void UvoViewer::tickCapture(bool deck)
     }
     if (UvoDataSingleton::isCapturing()) {
         const int64_t n = vs->droppedFrames;
-        if (n > 0) {
-            if (UvoPreferences::stopOnCaptureDroppedFrame()) {
-                stop(QString());
-                resetStatusKey(1);
-                vs->droppedFrames = 0;
-                showStopMessage(kCaptureError,
-                                appText("error_capture_dropped_frames", "Dropped frames, stopping capture."));
-            } else {
-                // The count and where the first frame went missing (at the
-                // input's rate); the notice stays after the capture stops.
-                QString text = QStringLiteral("Dropped frames: %1").arg(n);
-                RynDataDevice device;
-                if (m_statusFirstLostFlags != 0 && vs->Query(&device) == 0) {
-                    std::string code;
-                    ZAVTimeCode(uint32_t(m_statusFirstLost))
-                        .QueryString(code, ZAVVideoFormat(int(device.Get64(7))).GetTimeBase(),
-                                     m_statusFirstLostFlags == 2);
-                    text += QStringLiteral(", the first at %1").arg(QString::fromStdString(code));
-                }
-                m_modeSettings->setStatusMessage(QStringLiteral("<font color=red>%1</font>").arg(text));
-            }
+        // The notice keeps the take's count after any stop below: the
+        // engine keeps the count and the first lost time code until the
+        // next take starts.
+        m_modeSettings->setStatusMessage(n > 0 ? droppedFramesNotice(n) : QStringLiteral(" "));
+        if (m_statusDeviceFailure != 0) {
+            const bool responding = deviceResponding();
+            stop(QString());
+            showStopMessage(kCaptureError, deviceFailureText(responding, m_statusDeviceFailure));
+        } else if (n > 0 && UvoPreferences::stopOnCaptureDroppedFrame()) {
+            stop(QString());
+            showStopMessage(kCaptureError,
+                            appText("error_capture_dropped_frames", "Dropped frames, stopping capture."));
         } else if (vs->formatChanged != 0) {
+            // Also after frames were lost: the take must not go on in
+            // another format (or without a signal).
+            const bool lost = m_statusSignalLost != 0;
             stop(QString());
             resetStatusKey(16);
             vs->formatChanged = 0;
-            showStopMessage(kCaptureError, appText("error_capture_format_changed",
-                                                   "Change of video format detected, stopping capture."));
-        } else {
-            m_modeSettings->setStatusMessage(QStringLiteral(" "));
+            showStopMessage(kCaptureError, lost ? signalLostText() : formatChangedText());
         }
     }
     m_transport->showFrame(0, true);

@@ -240,7 +240,9 @@ TEST_F(ViewerTick, EngineStandingStillResetsTheShuttleSpeed)
 TEST_F(ViewerTick, CaptureStopsFollowTheAlgorithmsPrecedence)
 {
     // Dropped frames come before a format change (the algorithm's order);
-    // without the stop preference the dropped frames are only shown.
+    // without the stop preference the dropped frames are only shown, and a
+    // format change still stops the capture (before, a capture that had
+    // lost frames went on in the new format).
     struct Case {
         int stopPreference;
         int64_t dropped;
@@ -249,7 +251,8 @@ TEST_F(ViewerTick, CaptureStopsFollowTheAlgorithmsPrecedence)
         bool stillCapturing;
     } cases[] = {
         {2, 2, 1, "Dropped frames, stopping capture.", false},
-        {0, 2, 1, nullptr, true},
+        {0, 2, 1, "Change of video format detected, stopping capture.", false},
+        {0, 2, 0, nullptr, true},
         {0, 0, 1, "Change of video format detected, stopping capture.", false},
         {2, 0, 0, nullptr, true},
     };

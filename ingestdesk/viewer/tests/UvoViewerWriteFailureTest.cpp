@@ -37,7 +37,9 @@ protected:
 
     // A capture into the child's folder under a file-size limit of `bytes`
     // (SIGXFSZ ignored, as a full disk looks to the writer), until it stops
-    // with the Capture Error that says why.
+    // with the Capture Error that says why. The limit comes once the capture
+    // runs, as a disk fills under it: a start that could not hold a second
+    // of the capture would be refused (the other tests of that refusal).
     void captureInto(rlim_t bytes)
     {
         const QString folder = qEnvironmentVariable(kChildVariable);
@@ -49,10 +51,10 @@ protected:
         ASSERT_EQ(viewer->mode(), 0);
         viewer->show();
         signal(SIGXFSZ, SIG_IGN);
-        rlimit limit{bytes, bytes};
-        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
         viewer->transport()->crashRecord();
         ASSERT_TRUE(UvoDataSingleton::isCapturing());
+        rlimit limit{bytes, bytes};
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
         // Real-time input: a generous limit for a loaded machine.
         ASSERT_TRUE(waitFor([&] { return !messages.isEmpty(); }, 60000)) << "the capture did not stop";
         EXPECT_FALSE(UvoDataSingleton::isCapturing());
