@@ -495,6 +495,10 @@ const ScriptCommand kCommands[] = {
          switchToCapture(h);
          if (h.viewerMode() != 0)
              return R::error(409, QStringLiteral("capture mode could not be chosen"));
+         // Refused before anything starts: no file is made.
+         const QString refused = h.captureRefusal();
+         if (!refused.isEmpty())
+             return R::error(409, QStringLiteral("the capture cannot start: %1").arg(refused));
          h.crashRecord();
          const ScriptHost::CaptureStatus status = h.captureStatus();
          if (!status.recording)
@@ -505,8 +509,9 @@ const ScriptCommand kCommands[] = {
      },
      "-", "switches to capture mode and starts recording the input at once, as the record button does",
      "the file being recorded: `{\"value\": \"/captures/take_01.mov\"}`",
-     "409 no viewer, no device, a device without input, a capture already running (or the last one's file "
-     "still being written after `stop_record`), or the capture did not start (with the reason, e.g. the capture "
+     "409 no viewer, no device, a device without input, a device that no longer answers (removed), a capture "
+     "folder without room for a second of the capture, a capture already running (or the last one's file still "
+     "being written after `stop_record`), or the capture did not start (each with the reason, e.g. the capture "
      "folder is missing or the file exists)"},
     {"capture", "stop_record", true, K::None,
      [](ScriptHost &h, const ScriptArguments &) {
@@ -568,7 +573,8 @@ const ScriptCommand kCommands[] = {
      "-", "-",
      "whether a capture runs (a stopped capture whose file is still being written counts until the file is "
      "complete), its file (or the last one's) and why the last capture stopped on its own "
-     "(a write failure, dropped frames, a change of input format): "
+     "(a write failure, dropped frames, a change of input format or a lost input signal, a device that stopped "
+     "answering): "
      "`{\"value\": {\"recording\": false,\"file\": \"/captures/take_01.mov\",\"error\": null}}`",
      "-"},
     {"capture", "set_file_name", true, K::PathOrEmpty,

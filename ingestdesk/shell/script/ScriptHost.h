@@ -79,6 +79,9 @@ public:
     virtual void crashRecord() = 0;
     // The device offers an input to capture (capture mode can be chosen).
     virtual bool canCapture() = 0;
+    // Why a capture cannot start now (the device does not answer, the
+    // capture folder cannot hold a second of it); empty when it can.
+    virtual QString captureRefusal() { return QString(); }
     struct CaptureStatus {
         // The engine takes frames, or a stopped take is still finishing.
         bool recording = false;

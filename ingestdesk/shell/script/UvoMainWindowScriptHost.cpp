@@ -235,6 +235,11 @@ bool UvoMainWindowScriptHost::canCapture()
     return hasViewer() && m_window->viewer()->viewerState()->captureAvailable();
 }
 
+QString UvoMainWindowScriptHost::captureRefusal()
+{
+    return hasViewer() ? m_window->viewer()->captureRefusal() : QString();
+}
+
 ScriptHost::CaptureStatus UvoMainWindowScriptHost::captureStatus()
 {
     CaptureStatus status;

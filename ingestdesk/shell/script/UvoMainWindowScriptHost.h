@@ -48,6 +48,7 @@ public:
     void gotoOutPoint() override;
     void crashRecord() override;
     bool canCapture() override;
+    QString captureRefusal() override;
     CaptureStatus captureStatus() override;
     bool whenTakeFinished(std::function<void()> ending, std::function<void()> ended) override;
     QString scriptSetUserParam(const QString &key, const QVariant &value) override;

@@ -984,3 +984,310 @@ TEST_F(ScriptProgramTest, AStopUnderASlowDiskLeavesTheProgramAnswering)
     EXPECT_GT(c.frames, 10) << c.text.toStdString();
     EXPECT_EQ(c.unreadable, 0) << c.text.toStdString();
 }
+
+// ---- a capture that meets a fault -------------------------------------------------------------
+// Each fault is made from outside the program, as an operator's room would
+// meet it: the input changed or unplugged with simboardctl, the program held
+// still (SIGSTOP) so that the board loses frames, the board removed, a disk
+// that cannot take a second of the capture (a file-size limit set on the
+// running program with prlimit), the board's clock stepped from this
+// process. What a script sees is checked against the file: ffprobe, and the
+// pictures' own frame counters read by scripts/frame-counters.py.
+
+namespace {
+
+// simboardctl, the board's own tool, as another process (it finds the
+// test's boards through the inherited environment).
+int simboardctl(const QStringList &args)
+{
+    int st = -1;
+    runProgram(QStringLiteral(ZAV_BINARY_DIR "/simboard/simboardctl"), args, &st);
+    return st;
+}
+
+// The capture's status once it no longer records (or the limit passed).
+QVariantMap waitForCaptureEnd(Program &p, int limitMs)
+{
+    QElapsedTimer t;
+    t.start();
+    QVariantMap status;
+    while (t.elapsed() < limitMs) {
+        status = p.value(QStringLiteral("/capture/status")).toMap();
+        if (!status.value(QStringLiteral("recording")).toBool() && !status.value(QStringLiteral("finishing")).toBool())
+            break;
+        spin(100);
+    }
+    return status;
+}
+
+// One entry of the first video stream by ffprobe ("stream=field_order").
+QString probeVideoEntry(const QString &file, const QString &entry)
+{
+    int st = -1;
+    return QString::fromUtf8(runProgram(QStringLiteral("ffprobe"),
+                                        {"-v", "error", "-select_streams", "v:0", "-show_entries", entry, "-of",
+                                         "default=nw=1:nk=1", file},
+                                        &st, 60000))
+        .trimmed();
+}
+
+// The two bytes of the movie's 'fiel' atom (field count, field order), or
+// empty without one. The atom sits in the index, at the end of the file.
+QByteArray fielAtom(const QString &file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const qint64 tail = 16 << 20;
+    f.seek(std::max<qint64>(0, f.size() - tail));
+    const QByteArray bytes = f.readAll();
+    const int at = bytes.lastIndexOf("fiel");
+    return at < 0 || at + 6 > bytes.size() ? QByteArray() : bytes.mid(at + 4, 2);
+}
+
+// The board the program captures from, attached in this process too.
+std::unique_ptr<ZAVSimBoard> attachBoard()
+{
+    ZAVSimBoardRegistry registry;
+    ZAVSimBoardRegistry::Entry entry;
+    if (!registry.Attach() || !registry.Find(0, &entry))
+        return nullptr;
+    return ZAVSimBoard::Attach(entry.id, nullptr);
+}
+
+} // namespace
+
+// A change of the input's format, or the loss of its signal, made with
+// simboardctl while a 1080i29.97 capture runs: the capture stops and says
+// why, the file holds the frames up to the change. The second case loses
+// frames first (the program held still for two seconds) with the stop on a
+// dropped frame off: before, a capture that had lost a frame went on in the
+// new format. Before, none of them was noticed: 20 s later the status still
+// said recording, without an error.
+TEST_F(ScriptProgramTest, AnInputChangedOrUnpluggedStopsTheCaptureWithWhy)
+{
+    ZAV_NEED_TOOLS("ffprobe", "ffmpeg", "python3");
+    ASSERT_EQ(simboardctl({"input", "0", "1", "1080i29.97"}), 0);
+    Program p(QStringLiteral("stop_on_capture_dropped_frame=0\n"));
+    ASSERT_TRUE(p.start().startsWith("HTTP/1.0 200 OK\r\n")) << p.output();
+    struct Case {
+        const char *signal;
+        const char *error;
+        bool lossFirst;
+    };
+    const Case cases[] = {
+        {"1080p29.97", "Change of video format detected, stopping capture.", false},
+        {"720p59.94", "Change of video format detected, stopping capture.", true},
+        {"none", "The input signal was lost, stopping capture.", false},
+    };
+    int take = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.signal);
+        ASSERT_EQ(simboardctl({"input", "0", "1", "1080i29.97"}), 0);
+        spin(500);   // between captures the card follows its input
+        const QString name = QStringLiteral("input%1").arg(++take);
+        ASSERT_EQ(p.get(QStringLiteral("/capture/set_file_name/") + name), ok(value('"' + name.toUtf8() + '"')));
+        const QString file = QDir(p.captures()).absoluteFilePath(name + QStringLiteral("_01.mov"));
+        ASSERT_EQ(p.get(QStringLiteral("/capture/start_record")), ok(value(quotedPath(file)))) << p.output();
+        spin(1500);
+        if (c.lossFirst) {
+            ::kill(pid_t(p.app.processId()), SIGSTOP);
+            QThread::msleep(2000);
+            ::kill(pid_t(p.app.processId()), SIGCONT);
+            QElapsedTimer t;
+            t.start();
+            while (p.value(QStringLiteral("/capture/dropped_frames")).toMap().value(QStringLiteral("dropped")).toInt() == 0 &&
+                   t.elapsed() < 20000)
+                spin(100);
+            ASSERT_GT(p.value(QStringLiteral("/capture/dropped_frames")).toMap().value(QStringLiteral("dropped")).toInt(), 0);
+            EXPECT_TRUE(p.value(QStringLiteral("/capture/status")).toMap().value(QStringLiteral("recording")).toBool())
+                << "a lost frame does not stop this capture";
+        }
+        ASSERT_EQ(simboardctl({"input", "0", "1", c.signal}), 0);
+        const QVariantMap status = waitForCaptureEnd(p, 20000);
+        EXPECT_FALSE(status.value(QStringLiteral("recording")).toBool());
+        EXPECT_EQ(status.value(QStringLiteral("error")).toString(), QLatin1String(c.error));
+        QByteArray body;
+        EXPECT_EQ(p.status(QStringLiteral("/capture/stop_record"), &body), 409);
+        EXPECT_TRUE(body.contains(c.error)) << body.toStdString();
+        // The file holds the 1080i frames up to the change (a loaded
+        // machine may lose some on the way: their count is another test's).
+        EXPECT_EQ(probeVideoEntry(file, QStringLiteral("stream=width,height,field_order")), QStringLiteral("1920\n1080\ntt"));
+        EXPECT_GE(countFrames(file).frames, 10) << file.toStdString();
+    }
+}
+
+// The card runs in the format of its input, and a 1080i file says it is
+// interlaced (ffprobe's field order, the movie's 'fiel' atom). Before, the
+// program put the card in 1080p29.97 (the playback mode it starts in chose
+// it for no clip, and capture kept it), so every capture of a 1080i29.97
+// input was labelled progressive; with no signal at all the capture takes
+// the device settings' format (1080i29.97), and a new input's format is
+// followed between captures.
+TEST_F(ScriptProgramTest, TheCardRunsInTheInputsFormatAndInterlacedFilesSaySo)
+{
+    ZAV_NEED_TOOLS("ffprobe");
+    Program p(QStringLiteral("stop_on_capture_dropped_frame=0\n"));
+    ASSERT_TRUE(p.start().startsWith("HTTP/1.0 200 OK\r\n")) << p.output();
+    struct Case {
+        const char *signal;   // nullptr: the fresh board's, no signal
+        const char *probed;   // width, height, field order, rate (ffprobe's order)
+        QByteArray fiel;
+    };
+    const Case cases[] = {
+        {nullptr, "1920\n1080\ntt\n30000/1001", QByteArray("\x02\x01", 2)},
+        {"720p59.94", "1280\n720\nprogressive\n60000/1001", QByteArray("\x01\x00", 2)},
+        {"1080i29.97", "1920\n1080\ntt\n30000/1001", QByteArray("\x02\x01", 2)},
+    };
+    int take = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.signal ? c.signal : "no signal");
+        if (c.signal) {
+            ASSERT_EQ(simboardctl({"input", "0", "1", c.signal}), 0);
+            spin(1000);
+        }
+        const QString name = QStringLiteral("format%1").arg(++take);
+        ASSERT_EQ(p.get(QStringLiteral("/capture/set_file_name/") + name), ok(value('"' + name.toUtf8() + '"')));
+        const QString file = QDir(p.captures()).absoluteFilePath(name + QStringLiteral("_01.mov"));
+        ASSERT_EQ(p.get(QStringLiteral("/capture/start_record")), ok(value(quotedPath(file)))) << p.output();
+        spin(1500);
+        ASSERT_EQ(p.get(QStringLiteral("/capture/stop_record")), ok(value(quotedPath(file)))) << p.output();
+        waitForCaptureEnd(p, 30000);
+        EXPECT_EQ(probeVideoEntry(file, QStringLiteral("stream=width,height,r_frame_rate,field_order")),
+                  QLatin1String(c.probed));
+        EXPECT_EQ(fielAtom(file).toHex().toStdString(), c.fiel.toHex().toStdString());
+    }
+}
+
+// "Stop on dropped frame" (on by default) stops the capture, and the take's
+// count and first lost time code stay readable: the board on its clock
+// stepped from here jumps past what its ring holds, the next frame shows the
+// gap, the capture stops. The count equals the frames the pictures' own
+// counters miss in the file. Before, the answer was 0 and null.
+TEST_F(ScriptProgramTest, StopOnDroppedFrameKeepsTheTakesCount)
+{
+    ZAV_NEED_TOOLS("ffprobe", "ffmpeg", "python3");
+    Program p;
+    ASSERT_TRUE(p.start().startsWith("HTTP/1.0 200 OK\r\n")) << p.output();
+    auto board = attachBoard();
+    ASSERT_TRUE(board);
+    ASSERT_TRUE(board->SetClockControlled(true));
+    ASSERT_EQ(p.get(QStringLiteral("/capture/set_file_name/dropping")), ok(value("\"dropping\"")));
+    const QString file = QDir(p.captures()).absoluteFilePath(QStringLiteral("dropping_01.mov"));
+    ASSERT_EQ(p.get(QStringLiteral("/capture/start_record")), ok(value(quotedPath(file)))) << p.output();
+    // Frames one at a time, each taken before the next comes (the board
+    // hands a frame over once another is behind it).
+    auto step = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            board->AdvanceFrames(0, 1);
+            spin(200);
+        }
+    };
+    step(20);
+    spin(500);
+    // The board's ring holds 14 frames: the rest of the 40 are lost. Once
+    // the ring is read, the first frame after them shows the gap (handed
+    // over with the second behind it).
+    board->AdvanceFrames(0, 40);
+    spin(1500);
+    step(2);
+    const QVariantMap status = waitForCaptureEnd(p, 30000);
+    const int64_t stopTick = boardTick();
+    EXPECT_EQ(status.value(QStringLiteral("error")).toString(), QStringLiteral("Dropped frames, stopping capture."));
+    const QVariantMap drops = p.value(QStringLiteral("/capture/dropped_frames")).toMap();
+    const Counted counted = countFrames(file);
+    ASSERT_GT(counted.frames, 20) << counted.text.toStdString();
+    EXPECT_GT(counted.gaps, 0);
+    EXPECT_EQ(drops.value(QStringLiteral("dropped")).toLongLong(), stopTick - counted.first + 1 - counted.frames)
+        << "the count is what the file's own counters miss up to the stop: " << counted.text.toStdString();
+    EXPECT_FALSE(drops.value(QStringLiteral("first_lost_timecode")).toString().isEmpty());
+    board->SetClockControlled(false);
+}
+
+// A stop while a slow disk (every write held 60 ms) lets the pool fill and
+// the board lose frames: every frame the board offered between the file's
+// first frame and the stop command is in the file or in the count. Before,
+// the frames lost after the file's last frame were in neither.
+TEST_F(ScriptProgramTest, AStopUnderASlowDiskCountsTheFramesLostBeforeIt)
+{
+    ZAV_NEED_TOOLS("ffprobe", "ffmpeg", "python3");
+    qputenv("ZAV_TEST_CAPTURE_WRITE_DELAY_MS", "60");
+    qputenv("ZAV_CAPTURE_BUFFER_FRAMES", "10");
+    Program p(QStringLiteral("stop_on_capture_dropped_frame=0\n"));
+    qunsetenv("ZAV_TEST_CAPTURE_WRITE_DELAY_MS");
+    qunsetenv("ZAV_CAPTURE_BUFFER_FRAMES");
+    ASSERT_TRUE(p.start().startsWith("HTTP/1.0 200 OK\r\n")) << p.output();
+    auto board = attachBoard();
+    ASSERT_TRUE(board);
+    ASSERT_TRUE(board->SetClockControlled(true));
+    ASSERT_EQ(p.get(QStringLiteral("/capture/set_file_name/slow")), ok(value("\"slow\"")));
+    const QString file = QDir(p.captures()).absoluteFilePath(QStringLiteral("slow_01.mov"));
+    ASSERT_EQ(p.get(QStringLiteral("/capture/start_record")), ok(value(quotedPath(file)))) << p.output();
+    // Faster than the disk takes them.
+    for (int i = 0; i < 120; ++i) {
+        board->AdvanceFrames(0, 1);
+        spin(10);
+    }
+    const int64_t stopTick = boardTick();
+    ASSERT_EQ(p.get(QStringLiteral("/capture/stop_record")), ok(value(quotedPath(file)))) << p.output();
+    waitForCaptureEnd(p, 60000);
+    const QVariantMap drops = p.value(QStringLiteral("/capture/dropped_frames")).toMap();
+    board->SetClockControlled(false);
+    const Counted counted = countFrames(file);
+    ASSERT_GT(counted.frames, 10) << counted.text.toStdString();
+    EXPECT_GT(stopTick - counted.last, 0) << "the board lost frames after the file's last one";
+    EXPECT_EQ(drops.value(QStringLiteral("dropped")).toLongLong(), stopTick - counted.first + 1 - counted.frames)
+        << "frames " << counted.first << " to " << stopTick << " offered, " << counted.frames << " in the file";
+}
+
+// The board removed mid-capture (simboardctl remove): the capture stops and
+// says the device no longer answers, the file holds the frames so far, and
+// a new start is refused with why, making no file. Before: recording with
+// no error, stop_record 200, and a start that answered 200 and wrote a movie
+// without a video stream.
+TEST_F(ScriptProgramTest, ARemovedBoardStopsTheCaptureAndRefusesTheNext)
+{
+    ZAV_NEED_TOOLS("ffprobe", "ffmpeg", "python3");
+    Program p(QStringLiteral("stop_on_capture_dropped_frame=0\n"));
+    ASSERT_TRUE(p.start().startsWith("HTTP/1.0 200 OK\r\n")) << p.output();
+    ASSERT_EQ(p.get(QStringLiteral("/capture/set_file_name/removed")), ok(value("\"removed\"")));
+    const QString file = QDir(p.captures()).absoluteFilePath(QStringLiteral("removed_01.mov"));
+    ASSERT_EQ(p.get(QStringLiteral("/capture/start_record")), ok(value(quotedPath(file)))) << p.output();
+    spin(1500);
+    ASSERT_EQ(simboardctl({"remove", "0"}), 0);
+    const QVariantMap status = waitForCaptureEnd(p, 20000);
+    EXPECT_FALSE(status.value(QStringLiteral("recording")).toBool());
+    EXPECT_TRUE(status.value(QStringLiteral("error")).toString().contains(QLatin1String("no longer answers")))
+        << status.value(QStringLiteral("error")).toString().toStdString();
+    QByteArray body;
+    EXPECT_EQ(p.status(QStringLiteral("/capture/stop_record"), &body), 409);
+    EXPECT_TRUE(body.contains("no longer answers")) << body.toStdString();
+    EXPECT_GE(countFrames(file).frames, 20);
+    const QStringList before = QDir(p.captures()).entryList(QDir::Files);
+    EXPECT_EQ(p.status(QStringLiteral("/capture/start_record"), &body), 409);
+    EXPECT_TRUE(body.contains("does not answer")) << body.toStdString();
+    EXPECT_EQ(QDir(p.captures()).entryList(QDir::Files), before) << "a refused start makes no file";
+}
+
+// A capture folder that cannot hold a second of the capture (here a
+// file-size limit of 1 MB set on the running program; a 1080i29.97 second
+// is 120 MB): the start is refused with the reason and makes no file.
+// Before: 200, a 561 KB file without a frame, and the failure 0.1 s later.
+TEST_F(ScriptProgramTest, AStartThatCannotHoldASecondIsRefusedWithWhy)
+{
+    ZAV_NEED_TOOLS("prlimit");
+    Program p(QStringLiteral("stop_on_capture_dropped_frame=0\n"), QString(), -1, true);
+    ASSERT_TRUE(p.start().startsWith("HTTP/1.0 200 OK\r\n")) << p.output();
+    ASSERT_EQ(p.get(QStringLiteral("/capture/set_file_name/full")), ok(value("\"full\"")));
+    int st = -1;
+    const QByteArray limited = runProgram(
+        QStringLiteral("prlimit"), {QStringLiteral("--pid=%1").arg(p.app.processId()), QStringLiteral("--fsize=1000000")},
+        &st);
+    ASSERT_EQ(st, 0) << limited.toStdString();
+    QByteArray body;
+    EXPECT_EQ(p.status(QStringLiteral("/capture/start_record"), &body), 409);
+    EXPECT_TRUE(body.contains("less than one second of the capture")) << body.toStdString();
+    EXPECT_TRUE(body.contains("file-size limit")) << body.toStdString();
+    EXPECT_EQ(QDir(p.captures()).entryList(QDir::Files), QStringList()) << "a refused start makes no file";
+    EXPECT_FALSE(p.value(QStringLiteral("/capture/status")).toMap().value(QStringLiteral("recording")).toBool());
+}
