@@ -264,9 +264,10 @@ TEST_F(CaptureLoss, AStopUnderASlowDiskCountsEveryFrameTheBoardOfferedAndTheFile
 }
 
 // The board loses frames at 50 and 59.94 frames a second (its clock jumps
-// past what its ring holds): the first lost frame's time code, as ffmpeg
-// turns it back into a frame count, is the frame after the last one the
-// file holds before the gap, by the file's own time-code track.
+// past what its ring holds): the count is what the pictures' own counters
+// miss, and the first lost frame's time code, as ffmpeg turns it back into
+// a frame count, is the frame after the last one the file holds before the
+// gap, by the file's own time-code track.
 TEST_F(CaptureLoss, TheFirstLostTimeCodeIsInTheFilesNumberingAboveThirtyFramesASecond)
 {
     ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
@@ -289,6 +290,7 @@ TEST_F(CaptureLoss, TheFirstLostTimeCodeIsInTheFilesNumberingAboveThirtyFramesAS
         RynDataMedia media;
         ASSERT_TRUE(OpenClip(clip, media, path, c.format));
         EngineCapture::Losses losses;
+        int64_t stopTick = -1;
         {
             EngineCapture engine;
             engine.AttachLib(device.get(), 1);
@@ -308,6 +310,7 @@ TEST_F(CaptureLoss, TheFirstLostTimeCodeIsInTheFilesNumberingAboveThirtyFramesAS
             for (int w = 0; w < 1000 && engine.losses().dropped == 0; ++w)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            stopTick = BoardTick(*board);
             RynDataControl stop(1, 12);
             engine.Write(&stop);
             losses = engine.losses();
@@ -318,6 +321,13 @@ TEST_F(CaptureLoss, TheFirstLostTimeCodeIsInTheFilesNumberingAboveThirtyFramesAS
         device.reset();
         board.reset();
         ZAVSimBoardRegistry::DestroyAll();
+
+        // The count is what the pictures' own counters miss up to the stop.
+        const std::vector<int64_t> counters =
+            decktest::BoardCounters(path, dir_ + "/counters.rgb", uint32_t(ZAVVideoFormat(c.format).GetWidth()));
+        ASSERT_GT(counters.size(), size_t(12));
+        EXPECT_EQ(losses.dropped, stopTick - counters.front() + 1 - int64_t(counters.size()));
+        EXPECT_GT(Gaps(counters), 0);
 
         const std::vector<int64_t> codes = ProbedTimeCodes(path, dir_ + "/tc.bin");
         ASSERT_GT(codes.size(), size_t(12));

@@ -3,12 +3,14 @@
 // file is written over, the deck flag of each kind of record, the time-code
 // start, the one-line edit lists of a deck capture and an edit to tape, the
 // engine callbacks (and the return to edit-to-tape mode on the GUI thread),
-// and the logged-clip description with its safe name.
+// the logged-clip description with its safe name, and a record refused on a
+// full file system.
 #include "TransportSpyState.h"
 #include "TransportTestSupport.h"
 #include "ViewerTestApp.h"
 
 #include "ingestdesk/bin/UvoBrowser.h"
+#include "ingestdesk/capture/UvoPreferences.h"
 #include "ingestdesk/bin/UvoBrowserModel.h"
 #include "ingestdesk/engines/EngineDataStavel.h"
 #include "ingestdesk/engines/UvoEditInfoMeta.h"
@@ -21,7 +23,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
+#include <unistd.h>
 
 using TransportTest::BoxAnswer;
 using TransportTest::setCaptureSetting;
@@ -374,4 +380,66 @@ TEST_F(UvoTransportRecordingTest, LoggedClipFillsTheBin)
     const QModelIndex row = bin.model()->findIndex(bin.model()->rootItem(), 0, path);
     ASSERT_TRUE(row.isValid()) << path.toStdString();
     EXPECT_EQ(bin.model()->rowCount(), 1);
+}
+
+// A capture folder on a full file system: a tmpfs of 16 KiB mounted over the
+// folder in a mount namespace of the test's own (unprivileged where the
+// system gives users one; the test runs itself there as a child). The record
+// is refused with why, starts nothing and makes no file. Before, the capture
+// started, wrote what little fitted and failed a moment later.
+TEST_F(UvoTransportRecordingTest, RecordIntoAFullFileSystemIsRefusedWithWhy)
+{
+    static const char kChild[] = "ZAV_TRANSPORT_FULL_DISK_CHILD";
+    const QString full = qEnvironmentVariable(kChild);
+    if (full.isEmpty()) {
+        if (std::system("unshare -Urm true >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "no mount namespace for this user (unshare -Urm): a full file system cannot be made here";
+        char self[4096] = {};
+        ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+        const std::string dir = folder.path().toStdString() + "/full";
+        ASSERT_TRUE(QDir().mkpath(QString::fromStdString(dir)));
+        const std::string command =
+            std::string("env ") + kChild + "='" + dir + "' unshare -Urm sh -c 'mount -t tmpfs -o size=16k zavfull \"$1\" "
+            "&& exec \"$0\" --gtest_filter=UvoTransportRecordingTest.RecordIntoAFullFileSystemIsRefusedWithWhy' '" +
+            self + "' '" + dir + "' 2>&1";
+        FILE *pipe = popen(command.c_str(), "r");
+        ASSERT_NE(pipe, nullptr);
+        std::string out;
+        char buffer[4096];
+        while (size_t n = fread(buffer, 1, sizeof buffer, pipe))
+            out.append(buffer, n);
+        EXPECT_EQ(pclose(pipe), 0) << out;
+        EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+        return;
+    }
+    QSettings().setValue(QStringLiteral("prefs/capture_path"), full);
+    UvoPreferences::dropCaches();
+    setCaptureSetting("full_clip_name", QStringLiteral("full.mov"));
+    // The device's format sizes a second of the capture: 1080i29.97.
+    struct FormatState : TransportSpyState {
+        int Query(RynData *data) override
+        {
+            if (data && data->IsName("RynDataDevice")) {
+                data->SetType64(7, 17);
+                return 0;
+            }
+            return TransportSpyState::Query(data);
+        }
+    };
+    FormatState formatState;
+    formatState.setMode(0);
+    UvoTransport recorder(nullptr, &formatState);
+    QSignalSpy started(&recorder, &UvoTransport::captureStarted);
+    {
+        BoxAnswer ok(QStringLiteral("OK"));
+        recorder.crashRecord();
+        EXPECT_EQ(ok.seen, 1);
+        EXPECT_EQ(ok.title, QStringLiteral("Capture error"));
+        EXPECT_TRUE(ok.text.contains(QStringLiteral("less than one second of the capture"))) << ok.text.toStdString();
+        EXPECT_TRUE(ok.text.contains(full)) << ok.text.toStdString();
+    }
+    EXPECT_EQ(started.size(), 0);
+    EXPECT_FALSE(UvoDataSingleton::isCapturing());
+    EXPECT_TRUE(formatState.written.empty() || formatState.written.back().command != 13);
+    EXPECT_EQ(QDir(full).entryList(QDir::Files), QStringList());
 }
