@@ -131,6 +131,7 @@ int32_t CExt422::vExtSerial(uint8_t* frame, uint8_t* reply)
     for (int attempt = 0;; ++attempt) {
         size_t n = (frame[0] & 0x0F) + 2u;
         frame[n] = sum(frame, n);
+        quietAfterNak();
         PortPurge(1, 1);
         mExchangeMs = kqGetTickMs();
         size_t sent = 0;
@@ -172,10 +173,10 @@ int32_t CExt422::vExtSerial(uint8_t* frame, uint8_t* reply)
             return 1;
         }
         if (reply[0] == 0x11 && reply[1] == 0x12) {
-            if (attempt == 0 && (reply[2] & 0xA0)) {
-                kqSleepMs(kNakRetryWaitMs);
+            mNakPending = true;
+            mNakMs = mExchangeEndMs;
+            if (attempt == 0 && (reply[2] & 0xA0))
                 continue;
-            }
             if (mDebug & 0x1000000)
                 dump("NAK: ", reply, length, 260);
             return -1;
@@ -184,6 +185,20 @@ int32_t CExt422::vExtSerial(uint8_t* frame, uint8_t* reply)
             dump("\nRX: ", reply, length, 260);
         return 0;
     }
+}
+
+void CExt422::quietAfterNak()
+{
+    if (!mNakPending)
+        return;
+    // The clock counts whole milliseconds: one more than the gap makes sure
+    // the whole gap has passed whatever part of its millisecond the NAK
+    // came in.
+    const uint64_t until = mNakMs + kNakQuietMs + 1;
+    mNakPending = false;
+    const uint64_t now = kqGetTickMs();
+    if (now < until)
+        kqSleepMs(static_cast<uint32_t>(until - now));
 }
 
 int32_t CExt422::send(const uint8_t* bytes, size_t n, uint8_t* reply)
@@ -602,8 +617,12 @@ int32_t CExt422::ProcessCommand(Mivok* r)
                 result = Play(r->speed, (r->flags & MivokPositionValid) ? at : from, to);
             }
         }
+        // A still (speed 0) is waited for as a play is: right after a pause
+        // the status says paused, not still playing.
         if (r->speed == 65520)
             target = 2;
+        else if (r->speed == 0)
+            target = 1;
         break;
     }
     case 3:

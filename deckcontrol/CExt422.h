@@ -156,9 +156,11 @@ public:
     int32_t GetValue65540(Mivok* record) override;
 
     enum : int32_t { kReplySize = 18, kSrReplySize = 512 };
-    // The protocol asks for at least 10 ms before repeating a command that
-    // the deck refused for a time-out or an overrun.
-    enum : uint32_t { kNakRetryWaitMs = 10 };
+    // The data byte of CURRENT TIME SENSE: which time codes and user bits.
+    enum : uint8_t { kTcLtc = 0x01, kTcVitc = 0x02, kTcTimer = 0x04, kTcLtcUserBits = 0x10, kTcVitcUserBits = 0x20 };
+    // The protocol asks for a quiet line of at least 10 ms after a NAK
+    // before the next block (a repeat of the refused command or another).
+    enum : uint32_t { kNakQuietMs = 10 };
     enum : int32_t { kProtocolNone = 0, kProtocol9Pin = 1, kProtocolOdetics = 4, kProtocolSr = 16 };
 
     // Cached deck state, for tests.
@@ -214,6 +216,9 @@ protected:
     int32_t srClipLoad(const char* name, int32_t in, int32_t out);
     int32_t srClipLength(Mivok* record);
     int32_t srPoll();
+    // Holds the next block back until the line has been quiet long enough
+    // after a NAK.
+    void quietAfterNak();
     // The status as last known, kept apart from the channel lock so that a
     // status request can be answered while an exchange, a command or the
     // status thread's frame measurement holds that lock. Published after
@@ -263,6 +268,8 @@ public:
     uint64_t mPositionEndMs; // and the moment its reply had arrived
     uint64_t mExchangeMs; // start of the latest exchange
     uint64_t mExchangeEndMs; // when the latest exchange's reply had arrived
+    bool mNakPending = false; // a NAK came: the next block waits for a quiet line
+    uint64_t mNakMs = 0; // when it came
     uint64_t mMeasureMs;
     int32_t mPassCounter;
     uint64_t mThreadPollMs;

@@ -65,6 +65,7 @@ int32_t CExt422::vExtSr(uint8_t* frame, uint8_t* reply)
     for (size_t i = 0; i < n + 4; ++i)
         s += frame[i];
     frame[n + 4] = static_cast<uint8_t>(s);
+    quietAfterNak();
     PortPurge(1, 1);
     mExchangeMs = kqGetTickMs();
     size_t sent = 0;

@@ -213,8 +213,11 @@ int32_t CExt422::ReadTimecode(int32_t* halfInterval)
     }
     kqOSLockGuard guard(&mLock);
     uint8_t kind = (mTcSource == 1 || mTcSource == 2) ? static_cast<uint8_t>(mTcSource) : mTcSource == 4 ? 4 : 3;
-    if ((kind == 1 || kind == 2) && !halfInterval)
-        kind |= 0x20;
+    // With the user bits of the same source: LTC time with LTC user bits
+    // (0x11), VITC time with VITC user bits (0x22).
+    const uint8_t userBits = kind == 1 ? kTcLtcUserBits : kind == 2 ? kTcVitcUserBits : 0;
+    if (userBits && !halfInterval)
+        kind |= userBits;
     uint8_t f[3] = {0x61, 0x0C, kind};
     uint8_t reply[kReplySize];
     if (send(f, 3, reply) != 0) {
@@ -222,8 +225,8 @@ int32_t CExt422::ReadTimecode(int32_t* halfInterval)
         return 1;
     }
     uint64_t exchangeMs = mExchangeMs, exchangeEndMs = mExchangeEndMs;
-    if (reply[0] == 0x70 && reply[1] == 0x0D && (kind & 0x20)) {
-        f[2] = static_cast<uint8_t>(kind & ~0x20);
+    if (reply[0] == 0x70 && reply[1] == 0x0D && userBits && (kind & userBits)) {
+        f[2] = static_cast<uint8_t>(kind & ~userBits);
         if (send(f, 3, reply) != 0 || (reply[0] == 0x70 && reply[1] == 0x0D)) {
             ++mLineErrors;
             return 1;
@@ -338,7 +341,8 @@ int32_t CExt422::ReadTimecodeOfKind(int32_t kind)
         return -1;
     if (mProtocol.load() == kProtocolSr)
         return srTimeOfKind(kind);
-    uint8_t data = kind == 2 ? 0x01 : kind == 3 ? 0x02 : kind == 4 ? 0x10 : kind == 5 ? 0x20 : kind > 5 ? 0x33 : 0x04;
+    uint8_t data = kind == 2 ? kTcLtc : kind == 3 ? kTcVitc : kind == 4 ? kTcLtcUserBits : kind == 5 ? kTcVitcUserBits
+                 : kind > 5 ? 0x33 : kTcTimer;
     uint8_t f[3] = {0x61, 0x0C, data};
     uint8_t reply[kReplySize];
     if (send(f, 3, reply) != 0 || (reply[0] >> 4) != 7)

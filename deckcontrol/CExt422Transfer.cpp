@@ -55,10 +55,24 @@ uint32_t CExt422::threadPoll()
     }
     if (mThread != KQ_INVALID_HANDLE)
         kqThreadSetPriority(mThread, mThreadPriority + 2);
+    // A measurement runs up to half a second of time reads. The deck's mode
+    // is polled as well, as often as outside one, and a deck that has
+    // stopped playing ends it: otherwise a pause or a stop would be reported
+    // as play until the reads were done.
+    auto playing = [this]() {
+        if (kqGetTickMs() - mThreadPollMs > static_cast<uint64_t>(mMaxGetModeMs)) {
+            UpdateStatus();
+            mThreadPollMs = kqGetTickMs();
+        }
+        const int32_t now = status()->command;
+        return now == 2 || now == 3;
+    };
     int32_t half = 16;
-    ReadTimecode(&half);
-    for (int i = 0; i < 48 && half > 7; ++i)
+    if (playing()) {
         ReadTimecode(&half);
+        for (int i = 0; i < 48 && half > 7 && playing(); ++i)
+            ReadTimecode(&half);
+    }
     if (mThread != KQ_INVALID_HANDLE)
         kqThreadSetPriority(mThread, mThreadPriority);
     mMeasureMs = kqGetTickMs();

@@ -47,6 +47,84 @@ TEST(LiveDeck, RetryAfterTimeoutNakWaitsTenMilliseconds)
     }
 }
 
+// After any NAK the line stays quiet for 10 ms or more before the next
+// block goes out, whether it repeats the refused command (a time-out) or is
+// the next command (a checksum error, an undefined command): on the deck's
+// clock, the frame after a NAKed one comes 10 ms or more after it.
+TEST(LiveDeck, EveryNakIsFollowedByTenQuietMilliseconds)
+{
+    VirtualTime vt;
+    DeckChannel d;
+    d.channel->CExt::Close(); // no thread: virtual time moves only here
+    struct Case {
+        uint8_t error;
+        int naks; // a time-out twice: the repeat is refused too
+    } cases[] = {{0x04, 1}, {0x01, 1}, {0x10, 1}, {0x80, 1}, {0x80, 2}, {0x20, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(int(c.error) * 10 + c.naks);
+        d.deck.ClearTranscript();
+        d.deck.InjectNak(c.error, c.naks);
+        uint8_t play[3] = {0x20, 0x01, 0}, stop[3] = {0x20, 0x00, 0}, reply[18];
+        d.channel->vExtSerial(play, reply);
+        EXPECT_EQ(d.channel->vExtSerial(stop, reply), 0);
+        const std::vector<std::string> t = d.deck.Transcript();
+        const std::vector<uint64_t> times = d.deck.FrameTimes();
+        size_t frame = 0, checked = 0;
+        for (size_t i = 0; i + 1 < t.size(); ++i) {
+            if (t[i][0] != '>')
+                continue;
+            const bool nak = t[i + 1].rfind("< 11 12", 0) == 0;
+            if (nak && frame + 1 < times.size()) {
+                EXPECT_GE(times[frame + 1] - times[frame], 10u) << t[i];
+                ++checked;
+            }
+            ++frame;
+        }
+        EXPECT_EQ(checked, size_t(c.naks));
+    }
+}
+
+// A time-code read asks for the time of its source with the user bits of
+// the same source: LTC with LTC user bits (61 0C 11), VITC with VITC user
+// bits (61 0C 22). One exchange a read, from a deck that answers a mixed
+// request, from one that calls its data missing and from one that refuses
+// it (a request of LTC time with VITC user bits never gave a position there).
+TEST(LiveDeck, TimeSenseAsksForTheUserBitsOfItsOwnSource)
+{
+    VirtualTime vt;
+    using Mix = Profile::MixedTimeSense;
+    struct Case {
+        int32_t source;
+        const char* request;
+        Mix mix;
+    } cases[] = {{1, "> 61 0C 11 7E", Mix::Answer}, {1, "> 61 0C 11 7E", Mix::Missing},
+                 {1, "> 61 0C 11 7E", Mix::Refuse}, {2, "> 61 0C 22 8F", Mix::Answer},
+                 {2, "> 61 0C 22 8F", Mix::Missing}, {2, "> 61 0C 22 8F", Mix::Refuse}};
+    int number = 40;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.request) + " mix " + std::to_string(int(c.mix)));
+        Profile p;
+        p.mixedTimeSense = c.mix;
+        DeckChannel d(p, true, number++);
+        d.channel->CExt::Close();
+        Mivok source = MakeRecord(MivokSetValue);
+        source.flags = 0x10040;
+        source.param = 7;
+        source.position = c.source;
+        d.channel->ProcessCommand(&source);
+        d.deck.SetPosition(108000 + 17);
+        d.deck.ClearTranscript();
+        EXPECT_EQ(d.Command(MivokDetectTimecode), 0);
+        std::vector<std::string> senses;
+        for (const std::string& l : d.deck.Transcript())
+            if (l.rfind("> 61 0C", 0) == 0)
+                senses.push_back(l);
+        ASSERT_EQ(senses.size(), 1u);
+        EXPECT_EQ(senses[0], c.request);
+        EXPECT_EQ(d.Status().position, 108017);
+    }
+}
+
 // A reconnect of a healthy line succeeds in one step and leaves it up: the
 // deck keeps playing and commands keep working.
 TEST(LiveDeck, ReconnectOfALiveDeckKeepsTheLineUp)

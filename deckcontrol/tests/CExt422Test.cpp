@@ -487,6 +487,29 @@ TEST(Commands, EdgeCases)
     EXPECT_TRUE(v.channel->VariablePlay());
 }
 
+// A pause (play at speed 0) returns once the deck shows it, as a play does:
+// the status known right after it says paused, not still playing.
+TEST(Commands, PauseIsKnownWhenItReturns)
+{
+    VirtualTime vt;
+    DeckChannel d;
+    d.channel->CExt::Close();
+    auto known = [&d]() {
+        Mivok k = MakeRecord(MivokStatus);
+        k.flags = 0x10000 | MivokKnownStatus;
+        d.channel->ProcessCommand(&k);
+        return k.command;
+    };
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(d.Command(MivokPlay), 0);
+        EXPECT_EQ(known(), 2);
+        ASSERT_EQ(d.Command(MivokPlay, 0x10010, -1, -1, -1, 0), 0);
+        EXPECT_EQ(d.deck.State(), Transport::Still);
+        EXPECT_EQ(known(), 1);
+    }
+}
+
 TEST(Values, DeckValues)
 {
     VirtualTime vt;
@@ -621,6 +644,144 @@ TEST(Pty, SessionThroughTheSerialLayer)
         c.Close();
         pty.Stop();
     }
+}
+
+// On a real line (a pseudo-terminal, timed at the deck's end of it) the
+// block after a NAK leaves 10 ms or more after the NAK did.
+TEST(Pty, QuietLineAfterANak)
+{
+    SimDeck deck;
+    simdeck::PtyDeck pty(&deck);
+    ASSERT_TRUE(pty.Ok()) << pty.Error();
+    configurePort("HBW\\External30", 9, pty.SlavePath(), 0);
+    CExt422 c("HBW\\External30");
+    ASSERT_EQ(c.Open(30), 0);
+    ASSERT_TRUE(bringUp(c, 70));
+    struct Case {
+        uint8_t error;
+        int naks;
+    } cases[] = {{0x04, 1}, {0x01, 1}, {0x80, 1}, {0x80, 2}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(int(k.error) * 10 + k.naks);
+        deck.ClearTranscript();
+        deck.InjectNak(k.error, k.naks);
+        uint8_t play[3] = {0x20, 0x01, 0}, stop[3] = {0x20, 0x00, 0}, reply[18];
+        c.vExtSerial(play, reply);
+        EXPECT_EQ(c.vExtSerial(stop, reply), 0);
+        const std::vector<SimDeck::LineTime> line = deck.LineTimes();
+        int checked = 0;
+        for (size_t i = 0; i < line.size(); ++i) {
+            if (line[i].direction != '<' || line[i].bytes.rfind("11 12", 0) != 0)
+                continue;
+            for (size_t j = i + 1; j < line.size(); ++j) {
+                if (line[j].direction != '>')
+                    continue;
+                EXPECT_GE(line[j].us - line[i].us, 10000) << line[i].bytes << " then " << line[j].bytes;
+                ++checked;
+                break;
+            }
+        }
+        EXPECT_EQ(checked, k.naks);
+    }
+    c.Close();
+    pty.Stop();
+}
+
+// The simulated deck program's front panel, worked from its standard
+// input as an operator at the deck would: the channel sees the deck leave
+// remote, come back, stop and lose its tape.
+TEST(Pty, SimdeckFrontPanelOnStandardInput)
+{
+    int out[2], in[2];
+    ASSERT_EQ(pipe(out), 0);
+    ASSERT_EQ(pipe(in), 0);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        dup2(out[1], 1);
+        dup2(in[0], 0);
+        close(out[0]);
+        close(out[1]);
+        close(in[0]);
+        close(in[1]);
+        execl(ZAV_SIMDECK, ZAV_SIMDECK, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(out[1]);
+    close(in[0]);
+    struct Reaper {
+        pid_t pid;
+        int out, in;
+        int status = -1;
+        int stop()
+        {
+            if (pid > 0) {
+                close(in);
+                kill(pid, SIGTERM);
+                waitpid(pid, &status, 0);
+                close(out);
+                pid = 0;
+            }
+            return status;
+        }
+        ~Reaper() { stop(); }
+    } reaper{pid, out[0], in[1]};
+    auto line = [&]() {
+        std::string l;
+        char ch;
+        while (read(out[0], &ch, 1) == 1 && ch != '\n')
+            l += ch;
+        return l;
+    };
+    const std::string path = line();
+    ASSERT_EQ(path.rfind("/dev/", 0), 0u) << path;
+    configurePort("HBW\\External31", 8, path, -1);
+    CExt422 c("HBW\\External31");
+    ASSERT_EQ(c.Open(31), 0);
+    ASSERT_TRUE(bringUp(c, 70));
+    auto press = [&](const char* button) {
+        const std::string l = std::string(button) + "\n";
+        ASSERT_EQ(write(in[1], l.data(), l.size()), ssize_t(l.size()));
+        EXPECT_EQ(line(), std::string("front panel: ") + button);
+    };
+    auto status = [&]() {
+        Mivok r = MakeRecord(MivokRefreshStatus);
+        c.ProcessCommand(&r);
+        r = MakeRecord(MivokStatus);
+        c.ProcessCommand(&r);
+        return r.command;
+    };
+    auto local = [&]() {
+        Mivok r = MakeRecord(MivokGetValue);
+        r.flags = 0x10040;
+        r.param = 1000;
+        c.ProcessCommand(&r);
+        return r.position;
+    };
+    Mivok r = MakeRecord(MivokPlay);
+    ASSERT_EQ(c.ProcessCommand(&r), 0);
+    EXPECT_EQ(status(), 2);
+    press("local");
+    EXPECT_EQ(status(), 2);   // still playing, but no longer under remote control
+    EXPECT_EQ(local(), 1);
+    r = MakeRecord(MivokStop);
+    EXPECT_NE(c.ProcessCommand(&r), 0);   // the deck takes no command in local
+    press("stop");
+    EXPECT_EQ(status(), 0);
+    press("remote");
+    EXPECT_EQ(status(), 0);
+    EXPECT_EQ(local(), 0);
+    press("eject");
+    EXPECT_EQ(status(), 5);
+    {
+        const std::string l = "jump\n";
+        ASSERT_EQ(write(in[1], l.data(), l.size()), ssize_t(l.size()));
+        EXPECT_EQ(line().rfind("no such button: jump", 0), 0u);
+    }
+    c.Close();
+    int exit = reaper.stop();
+    EXPECT_TRUE(WIFEXITED(exit) && WEXITSTATUS(exit) == 0) << exit;
 }
 
 // The simulated deck program, driven through the serial layer with the

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -23,6 +24,12 @@ enum FaultKind { kNak, kBadSum, kSilence, kLate, kPartial };
 uint64_t libraryClock()
 {
     return kqGetTickMs();
+}
+
+int64_t steadyUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
 }
 
 uint8_t bcd(int v)
@@ -216,6 +223,7 @@ void SimDeck::Receive(const uint8_t* data, size_t n)
         mIn.erase(mIn.begin(), mIn.begin() + static_cast<long>(length));
         mTranscript.push_back("> " + hex(f.data(), f.size()));
         mFrameTimes.push_back(mClock());
+        mLineTimes.push_back({'>', steadyUs(), hex(f.data(), f.size())});
         if (mDead)
             continue;
         unsigned s = 0;
@@ -280,10 +288,18 @@ void SimDeck::reply(std::vector<uint8_t> b, bool sr)
 void SimDeck::deliver(const std::vector<uint8_t>& bytes)
 {
     if (mReplyDelayMs <= 0) {
-        mOut.insert(mOut.end(), bytes.begin(), bytes.end());
+        onLine(bytes);
         return;
     }
     mInFlight.push_back({mClock() + static_cast<uint64_t>(mReplyDelayMs), bytes});
+}
+
+void SimDeck::onLine(const std::vector<uint8_t>& bytes)
+{
+    if (bytes.empty())
+        return;
+    mOut.insert(mOut.end(), bytes.begin(), bytes.end());
+    mSending.emplace_back(bytes.size(), hex(bytes.data(), bytes.size()));
 }
 
 // Replies whose time on the line is over reach the host's side.
@@ -291,7 +307,7 @@ void SimDeck::arrive()
 {
     uint64_t now = mClock();
     while (!mInFlight.empty() && mInFlight.front().arriveMs <= now) {
-        mOut.insert(mOut.end(), mInFlight.front().bytes.begin(), mInFlight.front().bytes.end());
+        onLine(mInFlight.front().bytes);
         mInFlight.pop_front();
     }
 }
@@ -536,6 +552,16 @@ void SimDeck::handle9Pin(const uint8_t* f, size_t n)
     case 0x4041: mAutoMode = true; ack(); return;
     case 0x610C: {
         uint8_t k = data[0];
+        // A time of one source with the user bits of the other.
+        const bool mixed = ((k & 0x01) && (k & 0x20) && !(k & 0x10)) || ((k & 0x02) && (k & 0x10) && !(k & 0x20));
+        if (mixed && mProfile.mixedTimeSense == Profile::MixedTimeSense::Refuse) {
+            nak(0x01);
+            return;
+        }
+        if (mixed && mProfile.mixedTimeSense == Profile::MixedTimeSense::Missing) {
+            reply({0x70, 0x0D});
+            return;
+        }
         uint8_t b[4];
         FramesToBcd(static_cast<int32_t>(mPosition), mProfile.tcType, b);
         std::vector<uint8_t> r;
@@ -756,6 +782,15 @@ size_t SimDeck::Send(uint8_t* out, size_t max)
         out[i] = mOut.front();
         mOut.pop_front();
     }
+    for (size_t left = n; left > 0 && !mSending.empty();) {
+        const size_t part = std::min(left, mSending.front().first);
+        left -= part;
+        mSending.front().first -= part;
+        if (mSending.front().first == 0) {
+            mLineTimes.push_back({'<', steadyUs(), mSending.front().second});
+            mSending.pop_front();
+        }
+    }
     return n;
 }
 
@@ -764,6 +799,7 @@ void SimDeck::Purge()
     std::lock_guard<std::mutex> g(mLock);
     arrive();
     mOut.clear();
+    mSending.clear();
 }
 
 size_t SimDeck::Pending()
@@ -815,6 +851,40 @@ void SimDeck::SetDead(bool on) { std::lock_guard<std::mutex> g(mLock); mDead = o
 void SimDeck::SetHardError(bool on) { std::lock_guard<std::mutex> g(mLock); mHardError = on; }
 void SimDeck::SetReplyDelay(int ms) { std::lock_guard<std::mutex> g(mLock); mReplyDelayMs = ms; }
 
+bool SimDeck::FrontPanel(const std::string& button)
+{
+    std::lock_guard<std::mutex> g(mLock);
+    advance();
+    // Whatever the deck was doing for the host (a cue, an edit) ends.
+    auto halt = [this](Transport t) {
+        mState = t;
+        mSpeed = 0;
+        mSearchSpeed = 0;
+        mPosition = std::floor(mPosition);
+        mEditOn = false;
+    };
+    if (button == "stop") {
+        halt(Transport::Stop);
+    } else if (button == "still") {
+        halt(Transport::Still);
+    } else if (button == "eject") {
+        halt(Transport::Eject);
+    } else if (button == "play") {
+        if (mNoTape || mState == Transport::Eject)
+            return true;   // nothing to play
+        mState = Transport::Play;
+        mSpeed = 65520;
+    } else if (button == "local") {
+        mLocal = true;
+    } else if (button == "remote") {
+        mLocal = false;
+    } else {
+        return false;
+    }
+    mTranscript.push_back("| front panel: " + button);
+    return true;
+}
+
 std::vector<std::string> SimDeck::Transcript()
 {
     std::lock_guard<std::mutex> g(mLock);
@@ -826,6 +896,7 @@ void SimDeck::ClearTranscript()
     std::lock_guard<std::mutex> g(mLock);
     mTranscript.clear();
     mFrameTimes.clear();
+    mLineTimes.clear();
     mMalformed = 0;
     mHostFrames = 0;
 }
@@ -834,6 +905,12 @@ std::vector<uint64_t> SimDeck::FrameTimes()
 {
     std::lock_guard<std::mutex> g(mLock);
     return mFrameTimes;
+}
+
+std::vector<SimDeck::LineTime> SimDeck::LineTimes()
+{
+    std::lock_guard<std::mutex> g(mLock);
+    return mLineTimes;
 }
 
 std::vector<std::string> SimDeck::Commands()

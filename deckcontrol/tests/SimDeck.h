@@ -30,6 +30,10 @@ struct Profile {
     bool srOnly = false;   // an SR deck under SR control: of the 9-pin set only DEVICE TYPE
     int cueSettleMs = 0;   // time a cue takes to settle
     bool varPlay = true;   // accepts VAR FWD/REV
+    // A time sense that asks for the time of one source with the user bits
+    // of the other (LTC time with VITC user bits, 61 0C 21): answered with
+    // both, answered "data missing" (70 0D), or refused (NAK).
+    enum class MixedTimeSense { Answer, Missing, Refuse } mixedTimeSense = MixedTimeSense::Answer;
 };
 
 class SimDeck {
@@ -63,6 +67,10 @@ public:
     void SetRefuseCue(bool on);
     void SetDead(bool on); // answers nothing at all
     void SetHardError(bool on);
+    // The deck's front panel, as an operator works it: "stop", "eject",
+    // "still", "play", "local" (the deck leaves remote control and takes no
+    // more commands), "remote". False for a button the deck does not have.
+    bool FrontPanel(const std::string& button);
     // Replies take this long on the line: a purge clears only what has
     // arrived, so a reply nobody waited for arrives after the next purge.
     void SetReplyDelay(int ms);
@@ -74,6 +82,15 @@ public:
     void ClearTranscript();
     // The deck clock (ms) at which each host frame of the transcript came in.
     std::vector<uint64_t> FrameTimes();
+    // The line as seen at the deck, on the steady clock: each host frame
+    // when its last byte came in ('>') and each reply when its last byte
+    // had been handed to the line ('<'), with the frame's bytes.
+    struct LineTime {
+        char direction;
+        int64_t us;
+        std::string bytes;
+    };
+    std::vector<LineTime> LineTimes();
     // The transcript with status and time polls and device-type checks left
     // out, and repeats of the same exchange collapsed.
     std::vector<std::string> Commands();
@@ -105,6 +122,7 @@ private:
     };
     void advance();
     void deliver(const std::vector<uint8_t>& bytes);
+    void onLine(const std::vector<uint8_t>& bytes);
     void arrive();
     void handle9Pin(const uint8_t* f, size_t n);
     void handleSr(const uint8_t* f, size_t n);
@@ -132,6 +150,9 @@ private:
     std::deque<InFlight> mInFlight;
     int mReplyDelayMs = 0;
     std::vector<uint64_t> mFrameTimes;
+    std::vector<LineTime> mLineTimes;
+    // Replies on the line not yet wholly handed out: the bytes left of each.
+    std::deque<std::pair<size_t, std::string>> mSending;
     uint64_t mOutReadyMs = 0;
     std::deque<Fault> mFaults;
     std::vector<std::string> mTranscript;

@@ -1,12 +1,16 @@
 // Runs the simulated deck on a pseudo-terminal until interrupted. Configure
 // the printed device as a port of the deck library (the "COM<n>" value under
-// "HBW\Ports") to drive it through the real serial layer.
+// "HBW\Ports") to drive it through the real serial layer. Lines on standard
+// input work the deck's front panel, as an operator at the deck would: stop,
+// eject, still, play, local, remote.
 #include "deckcontrol/tests/SimDeck.h"
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <poll.h>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -21,7 +25,8 @@ void onSignal(int)
 int usage()
 {
     std::fprintf(stderr,
-                 "usage: simdeck [--type HEX] [--pal] [--film] [--drop] [--disk] [--sr] [--settle MS] [--no-var] [--trace]\n");
+                 "usage: simdeck [--type HEX] [--pal] [--film] [--drop] [--disk] [--sr] [--settle MS] [--no-var] [--trace]\n"
+                 "front panel on standard input, one button a line: stop, eject, still, play, local, remote\n");
     return 2;
 }
 
@@ -77,8 +82,35 @@ int main(int argc, char** argv)
     std::printf("%s\n", pty.SlavePath().c_str());
     std::fflush(stdout);
     size_t shown = 0;
+    bool panel = true;   // standard input still open
+    std::string line;
     while (!gStop) {
-        usleep(50000);
+        pollfd in{STDIN_FILENO, POLLIN, 0};
+        if (!panel || poll(&in, 1, 50) <= 0) {
+            if (!panel)
+                usleep(50000);
+        } else {
+            char buf[256];
+            const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
+            if (n <= 0) {
+                panel = false;
+            } else {
+                line.append(buf, static_cast<size_t>(n));
+                for (size_t end = line.find('\n'); end != std::string::npos; end = line.find('\n')) {
+                    std::string button = line.substr(0, end);
+                    line.erase(0, end + 1);
+                    while (!button.empty() && (button.back() == '\r' || button.back() == ' '))
+                        button.pop_back();
+                    if (button.empty())
+                        continue;
+                    if (deck.FrontPanel(button))
+                        std::printf("front panel: %s\n", button.c_str());
+                    else
+                        std::printf("no such button: %s (stop, eject, still, play, local, remote)\n", button.c_str());
+                    std::fflush(stdout);
+                }
+            }
+        }
         if (trace) {
             std::vector<std::string> t = deck.Transcript();
             for (; shown < t.size(); ++shown)
