@@ -261,6 +261,15 @@ int32_t Restart(DeviceRec* record, uint32_t* settings)
     DEVICE_PUT(record, timerate, int16_t(30));
     DEVICE_PUT(record, mode, int16_t(modeLocal));
     DEVICE_PUT(record, timecode, int32_t(0));
+    // A deck that answers in remote is reported as it is at once: the host
+    // reads the record after the restart, and a healthy deck shown as local
+    // until the first status poll would look unusable for that poll.
+    if (s.deckProtocol) {
+        RynDataControl known(1, 6);
+        known.SetType64(3, RynProtocolMorvane::kStatusKnown);
+        if (s.deckProtocol->Read(&known) == 0 && known.Get64(6) == 0)
+            ReportStatus(record, settings);
+    }
     if (s.hostSuites) {
         s.hostSuites->Release();
         delete s.hostSuites;

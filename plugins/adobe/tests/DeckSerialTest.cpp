@@ -466,6 +466,35 @@ TEST_F(DeckSerial, StatusReportsEachTransportState)
     EXPECT_EQ(host_->Call(dsCleanup), 0);
 }
 
+// The mode right after initialisation with a healthy deck is the deck's
+// (stopped), never local; and the status right after a pause is paused
+// (it used to report play for over half a second while the library kept
+// reading time code and polled no status), also after the deck has played
+// long enough for the library to measure its frame timing.
+TEST_F(DeckSerial, ModeRightAfterInitialisationAndAfterAPause)
+{
+    Wire();
+    Load();
+    ASSERT_EQ(host_->Call(dsInit), dmNoError);
+    EXPECT_EQ(Mode(), modeStop) << "the record right after initialisation";
+    host_->Command(cmdStatus);
+    EXPECT_EQ(Mode(), modeStop) << "the first status after initialisation";
+    for (int round = 0; round < 4; ++round) {
+        SCOPED_TRACE(round);
+        ASSERT_EQ(host_->NewMode(modePlay), 0);
+        ASSERT_TRUE(WaitFor([&] { host_->Command(cmdStatus); return Mode() == modePlay; }));
+        // Play on for a while: the library measures the frame start meanwhile.
+        host_->PollStatus(300 + 250 * round, nullptr);
+        ASSERT_EQ(host_->NewMode(modePause), 0);
+        host_->Command(cmdStatus);
+        EXPECT_EQ(Mode(), modePause) << "the first status after the pause";
+        const std::vector<int16_t> modes = host_->PollStatus(300, nullptr);
+        for (size_t i = 0; i < modes.size(); ++i)
+            EXPECT_EQ(modes[i], modePause) << "status " << i << " after the pause";
+    }
+    EXPECT_EQ(host_->Call(dsCleanup), 0);
+}
+
 // What the deck receives while the plug-in brings it up is 9-pin commands,
 // every one well-formed (its checksum right): a 9-pin deck is never sent
 // SR framing, which it reads as blocks with bad checksums (three of them,
