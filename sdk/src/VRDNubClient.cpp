@@ -5,6 +5,16 @@
 // another kind (or a multi-read of other registers) is passed over, and a
 // reply that does not come in time (or comes out of step) ends the
 // connection: a late or repeated reply must never answer the next request.
+//
+// A copy of an earlier reply that comes late (after the next request went
+// out) is byte for byte that reply, so the replies to reads are kept for a
+// while. Once a connection has shown replies nobody asked for (or a reply
+// is followed at once by another), a read whose reply is the same bytes as
+// one kept may have been answered by a stale copy, with its own reply still
+// to come: it asks the same register again, as a multi-read of a count not
+// used lately. That reply names the count and the register, and comes after
+// every reply to the first read, so it is told from any copy; its value is
+// the answer.
 #include "sdk/src/VRDNubClient.h"
 
 #include <arpa/inet.h>
@@ -19,7 +29,10 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <deque>
 #include <functional>
+#include <map>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -105,6 +118,64 @@ int SendPacket(int sock, uint32_t version, uint32_t type, const std::vector<uint
     return kVRDNubOK;
 }
 
+// ---- The replies to reads a connection has carried ----------------------------------------
+
+// The last replies to reads (their header type, name and body); a copy more
+// replies late than this is not told from a new reply.
+constexpr size_t kKeptReplies = 256;
+// The counts of the asking again cycle through this many values.
+constexpr uint32_t kAskAgainCounts = 200;
+
+struct ReadReplies {
+    std::deque<std::vector<uint8_t>> kept;
+    uint32_t lastCount = 0;
+    bool strays = false;   // replies that answered no request have come
+};
+std::mutex g_readRepliesLock;
+std::map<int, ReadReplies> g_readReplies;   // by socket
+
+// Keeps a reply to a read; true when the same bytes came before.
+bool KeepReadReply(int sock, uint32_t headerType, const std::vector<uint8_t>& rest) {
+    std::vector<uint8_t> key(4 + rest.size());
+    for (int i = 0; i < 4; ++i) key[size_t(i)] = static_cast<uint8_t>(headerType >> (8 * i));
+    std::copy(rest.begin(), rest.end(), key.begin() + 4);
+    std::lock_guard<std::mutex> hold(g_readRepliesLock);
+    ReadReplies& r = g_readReplies[sock];
+    const bool seen = std::find(r.kept.begin(), r.kept.end(), key) != r.kept.end();
+    r.kept.push_back(std::move(key));
+    while (r.kept.size() > kKeptReplies) r.kept.pop_front();
+    return seen;
+}
+
+// The count for the next asking again on this connection: 1 to `most`, not
+// one of the last used.
+uint32_t NextAskAgainCount(int sock, uint32_t most) {
+    std::lock_guard<std::mutex> hold(g_readRepliesLock);
+    ReadReplies& r = g_readReplies[sock];
+    const uint32_t cycle = std::max<uint32_t>(1, std::min(most, kAskAgainCounts));
+    r.lastCount = r.lastCount % cycle + 1;
+    return r.lastCount;
+}
+
+void NoteStray(int sock) {
+    std::lock_guard<std::mutex> hold(g_readRepliesLock);
+    g_readReplies[sock].strays = true;
+}
+
+bool StraysSeen(int sock) {
+    std::lock_guard<std::mutex> hold(g_readRepliesLock);
+    return g_readReplies[sock].strays;
+}
+
+void ForgetReadReplies(int sock) {
+    std::lock_guard<std::mutex> hold(g_readRepliesLock);
+    g_readReplies.erase(sock);
+}
+
+bool IsReadReply(uint32_t version, uint32_t headerType) {
+    return headerType == VRDNubHeaderType(version, kNubRead1R) || headerType == VRDNubHeaderType(version, kNubReadMR);
+}
+
 // Reads exactly `bytes` into `out` before `deadline` (ms). A closed connection
 // or an error breaks the connection; running out of time is a plain failure.
 int ReadExactly(int sock, uint8_t* out, size_t bytes, int64_t deadline, bool* timedOut) {
@@ -188,6 +259,8 @@ int DiscardUnasked(int sock) {
         std::vector<uint8_t> rest;
         const int rc = ReadPacket(sock, NowMs() + 250, &version, &headerType, &rest);
         if (rc != kVRDNubOK) return rc;
+        if (IsReadReply(version, headerType)) KeepReadReply(sock, headerType, rest);
+        NoteStray(sock);
         std::fprintf(stderr, "## WARNING:  remote device: dropped a reply (type %u) that answers no request\n",
                      headerType);
     }
@@ -198,19 +271,25 @@ int DiscardUnasked(int sock) {
 // that declare more than a packet may hold, carry another name, or bring a
 // body shorter than `minBody` (or other than `exactBody` when given). A
 // whole reply of another kind, or one `answers` says is for another request,
-// is passed over: it cannot be this request's answer.
+// is passed over: it cannot be this request's answer. Replies to reads are
+// kept; `repeated`, when given, says whether the answer's bytes came before.
 int ReceiveReply(int sock, uint32_t version, uint32_t type, size_t minBody, int64_t timeoutMs, Reply* reply,
-                 long exactBody = -1, const std::function<bool(const Reply&)>& answers = nullptr) {
+                 long exactBody = -1, const std::function<bool(const Reply&)>& answers = nullptr,
+                 bool* repeated = nullptr) {
     const int64_t deadline = NowMs() + timeoutMs;
     for (int passed = 0; passed < 64; ++passed) {
         uint32_t replyVersion = 0, headerType = 0;
         std::vector<uint8_t> rest;
         const int rc = ReadPacket(sock, deadline, &replyVersion, &headerType, &rest);
         if (rc != kVRDNubOK) return rc;
+        const bool again = IsReadReply(version, headerType) && KeepReadReply(sock, headerType, rest);
         // The open reply's version becomes the protocol version; others must match.
         const uint32_t v = type == kNubOpenR ? replyVersion : version;
         if (!IsReplyOf(v, type, headerType, rest)) {
-            if (IsAnyReply(v, headerType, rest)) continue;
+            if (IsAnyReply(v, headerType, rest)) {
+                NoteStray(sock);
+                continue;
+            }
             return kVRDNubBroken;
         }
         const size_t name = VRDNubPacketName(v, type).size() + 1;
@@ -219,7 +298,11 @@ int ReceiveReply(int sock, uint32_t version, uint32_t type, size_t minBody, int6
         Reply candidate;
         candidate.version = replyVersion;
         candidate.body.assign(rest.begin() + static_cast<long>(name), rest.end());
-        if (answers && !answers(candidate)) continue;
+        if (answers && !answers(candidate)) {
+            NoteStray(sock);
+            continue;
+        }
+        if (repeated) *repeated = again;
         *reply = std::move(candidate);
         return kVRDNubOK;
     }
@@ -228,13 +311,73 @@ int ReceiveReply(int sock, uint32_t version, uint32_t type, size_t minBody, int6
 
 int Request(int sock, uint32_t version, uint32_t type, const std::vector<uint8_t>& body, size_t minReplyBody,
             Reply* reply, int64_t timeoutMs = 2000, long exactBody = -1,
-            const std::function<bool(const Reply&)>& answers = nullptr) {
+            const std::function<bool(const Reply&)>& answers = nullptr, bool* repeated = nullptr) {
     if (sock < 0) return kVRDNubFailed;
     int rc = DiscardUnasked(sock);
     if (rc != kVRDNubOK) return rc;
     rc = SendPacket(sock, version, type, body);
     if (rc != kVRDNubOK) return rc;
-    return ReceiveReply(sock, version, type + 1, minReplyBody, timeoutMs, reply, exactBody, answers);
+    return ReceiveReply(sock, version, type + 1, minReplyBody, timeoutMs, reply, exactBody, answers, repeated);
+}
+
+// The multi-read body for `records` (register, mask, shift each), and its
+// reply's size.
+std::vector<uint8_t> MultiReadBody(int32_t handle, const std::vector<VRDRegisterInfo>& records) {
+    std::vector<uint8_t> body;
+    Put32(body, 0, static_cast<uint32_t>(handle));
+    Put32(body, 1, static_cast<uint32_t>(records.size()));
+    Put32(body, 3, 0);
+    for (size_t i = 0; i < records.size(); ++i) {
+        Put32(body, 4 + 4 * i, records[i].registerNum);
+        Put32(body, 5 + 4 * i, 0);
+        Put32(body, 6 + 4 * i, records[i].mask);
+        Put32(body, 7 + 4 * i, records[i].shift);
+    }
+    return body;
+}
+
+// Whether a multi-read reply answers a multi-read of `records`: its size,
+// and the registers it names up to the one that failed.
+bool AnswersMultiRead(const Reply& candidate, const std::vector<VRDRegisterInfo>& records) {
+    const uint32_t count = static_cast<uint32_t>(records.size());
+    if (candidate.body.size() != 16 + 16 * size_t(count)) return false;
+    const uint32_t failing = candidate.Word(3);
+    const uint32_t held = candidate.Word(2) ? count : (failing < count ? failing : count);
+    for (uint32_t i = 0; i < held; ++i)
+        if (candidate.Word(4 + 4 * i) != records[i].registerNum) return false;
+    return true;
+}
+
+// Whether a read's reply that repeats an earlier one's bytes may be a stale
+// copy: on a connection that has shown replies nobody asked for, or when
+// another packet follows it at once (a copy sent just before the answer).
+constexpr int kFollowLookMs = 1;
+bool MayBeStale(int sock) {
+    if (StraysSeen(sock)) return true;
+    pollfd p{sock, POLLIN, 0};
+    if (poll(&p, 1, kFollowLookMs) > 0) {
+        NoteStray(sock);
+        return true;
+    }
+    return false;
+}
+
+// Asks the registers of a read again, as a multi-read of `first` followed by
+// copies of its last record up to a count not used lately: a reply that can
+// only be this one's. The first records' part of its reply is the answer.
+int AskAgain(int sock, int32_t handle, uint32_t version, const std::vector<VRDRegisterInfo>& first, Reply* reply) {
+    const size_t most = (kVRDNubMaxLength - VRDNubPacketName(version, kNubReadMQ).size() - 1) / 16 - 1;
+    if (first.empty() || first.size() >= most) return kVRDNubFailed;
+    std::vector<VRDRegisterInfo> records = first;
+    const uint32_t extra = NextAskAgainCount(sock, static_cast<uint32_t>(most - first.size()));
+    records.insert(records.end(), extra, first.back());
+    const std::vector<uint8_t> body = MultiReadBody(handle, records);
+    // Nothing is dropped first: the first read's own reply may still be on
+    // its way, and is passed over like any other.
+    int rc = SendPacket(sock, version, kNubReadMQ, body);
+    if (rc != kVRDNubOK) return rc;
+    return ReceiveReply(sock, version, kNubReadMR, 16, 750, reply, -1,
+                        [&](const Reply& candidate) { return AnswersMultiRead(candidate, records); });
 }
 
 bool BadHandle(const Reply& r, const char* line) {
@@ -283,6 +426,8 @@ int ConnectToNub(const char* host, int* sock) {
         freeaddrinfo(res);
         return -1;
     }
+    // A new connection keeps nothing of an earlier one on the same socket.
+    ForgetReadReplies(*sock);
     // Connect without blocking and wait a bounded time for it to complete.
     const int flags = fcntl(*sock, F_GETFL, 0);
     fcntl(*sock, F_SETFL, flags | O_NONBLOCK);
@@ -347,10 +492,25 @@ int NubReadRegister(int sock, int32_t handle, uint32_t version, uint32_t reg, ui
     Put32(body, 4, shift);
     Put32(body, 5, 0);
     Reply r;
-    int rc = Request(sock, version, kNubRead1Q, body, 24, &r);
+    bool repeated = false;
+    int rc = Request(sock, version, kNubRead1Q, body, 24, &r, 2000, -1, nullptr, &repeated);
     if (rc != kVRDNubOK) return rc;
+    if (BadHandle(r, "Got invalid nub handle back from register read.\n")) {
+        *value = r.Word(2);
+        return kVRDNubFailed;
+    }
+    if (repeated && MayBeStale(sock)) {
+        // The same bytes as an earlier reply: the answer, or a copy of that
+        // reply ahead of it. The register asked again tells.
+        Reply again;
+        rc = AskAgain(sock, handle, version, {VRDRegisterInfo{reg, 0, mask, shift}}, &again);
+        if (rc != kVRDNubOK) return rc;
+        if (BadHandle(again, "Got invalid nub handle back from read reg multi.\n")) return kVRDNubFailed;
+        if (!again.Word(2)) return kVRDNubFailed;   // refused on the remote side
+        *value = again.Word(5);
+        return kVRDNubOK;
+    }
     *value = r.Word(2);
-    if (BadHandle(r, "Got invalid nub handle back from register read.\n")) return kVRDNubFailed;
     return r.Word(5) ? kVRDNubOK : kVRDNubFailed;
 }
 
@@ -377,31 +537,28 @@ int NubWriteRegister(int sock, int32_t handle, uint32_t version, uint32_t reg, u
 int NubReadRegisterMulti(int sock, int32_t handle, uint32_t version, uint32_t count, VRDRegisterInfo* records,
                          uint32_t* failingRegister) {
     if (count > 0 && !records) return kVRDNubFailed;
-    std::vector<uint8_t> body;
-    Put32(body, 0, static_cast<uint32_t>(handle));
-    Put32(body, 1, count);
-    Put32(body, 3, 0);
-    for (uint32_t i = 0; i < count; ++i) {
-        Put32(body, 4 + 4 * i, records[i].registerNum);
-        Put32(body, 5 + 4 * i, 0);
-        Put32(body, 6 + 4 * i, records[i].mask);
-        Put32(body, 7 + 4 * i, records[i].shift);
-    }
+    const std::vector<VRDRegisterInfo> asked(records, records + count);
+    const std::vector<uint8_t> body = MultiReadBody(handle, asked);
     Reply r;
     // The reply is exactly 16 + 16n body bytes, and names the registers it
-    // read: a reply of other registers answers another multi-read.
-    long expected = 16 + 16 * static_cast<long>(count);
-    auto sameRegisters = [&](const Reply& candidate) {
-        const uint32_t failing = candidate.Word(3);
-        const uint32_t held = candidate.Word(2) ? count : (failing < count ? failing : count);
-        for (uint32_t i = 0; i < held; ++i)
-            if (candidate.Word(4 + 4 * i) != records[i].registerNum) return false;
-        return true;
-    };
-    int rc = Request(sock, version, kNubReadMQ, body, static_cast<size_t>(expected), &r, 750, expected,
-                     sameRegisters);
+    // read: a reply of another size or of other registers answers another
+    // multi-read.
+    bool repeated = false;
+    int rc = Request(sock, version, kNubReadMQ, body, 16, &r, 750, -1,
+                     [&](const Reply& candidate) { return AnswersMultiRead(candidate, asked); }, &repeated);
     if (rc != kVRDNubOK) return rc;
     if (BadHandle(r, "Got invalid nub handle back from read reg multi.\n")) return kVRDNubFailed;
+    if (repeated && count > 0 && MayBeStale(sock)) {
+        // As for one register: asked again, the first `count` records of
+        // that reply are the answer.
+        Reply again;
+        rc = AskAgain(sock, handle, version, asked, &again);
+        if (rc != kVRDNubOK) return rc;
+        if (BadHandle(again, "Got invalid nub handle back from read reg multi.\n")) return kVRDNubFailed;
+        r.body.assign(again.body.begin(), again.body.begin() + static_cast<long>(16 + 16 * size_t(count)));
+        // A failure among the padding records is the last asked register's.
+        if (!again.Word(2) && again.Word(3) >= count) Put32(r.body, 3, count - 1);
+    }
     if (r.Word(2)) {
         for (uint32_t i = 0; i < count; ++i) {
             records[i].registerNum = r.Word(4 + 4 * i);

@@ -3,9 +3,11 @@
 // ZAV_NUB_PORT), answers the remote-device protocol from a simulated board,
 // and can misbehave on request (close the connection, answer garbage, short
 // or oversized replies, another name, a bad handle, protocol version 1,
-// silence, every reply sent twice, or replies mangled at random from a
-// seed: bytes flipped, lengths and types changed, cut short, repeated or
-// followed by stray bytes). Every loop is bounded; the server stops with the test.
+// silence, every reply sent twice, every reply followed by a copy of it a
+// few milliseconds later, a stale copy of the previous reply before every
+// reply, or replies mangled at random from a seed: bytes flipped, lengths
+// and types changed, cut short, repeated or followed by stray bytes). Every
+// loop is bounded; the server stops with the test.
 #pragma once
 
 #include <algorithm>
@@ -30,7 +32,9 @@ namespace sdktest {
 class NubTestServer {
 public:
     enum Mode { kNormal, kCloseAfter, kGarbageAfter, kShortAfter, kOversizedAfter, kWrongNameAfter, kBadHandleAfter,
-                kSilentAfter, kLateOnceAfter, kTwiceAfter, kMangleAfter };
+                kSilentAfter, kLateOnceAfter, kTwiceAfter, kMangleAfter, kCopyLateAfter, kStaleBeforeAfter };
+    // How long after a reply its copy follows (kCopyLateAfter).
+    static constexpr int kCopyLateUs = 3000;
 
     explicit NubTestServer(Mode mode = kNormal, int after = 0, uint32_t version = 3)
         : m_mode(mode), m_after(after), m_version(version) {
@@ -102,19 +106,31 @@ private:
         std::memcpy(p.data(), w, 12);
         std::memcpy(p.data() + 64, name.c_str(), name.size() + 1);
         std::memcpy(p.data() + 64 + name.size() + 1, body.data(), body.size());
+        const std::vector<uint8_t> reply = p;
         // A reply sent twice goes out in one piece, so both copies are there
         // together when the client takes the first.
         if (m_twice) p.insert(p.end(), p.begin(), p.end());
+        // The previous reply again, just before this one (in one piece).
+        if (m_staleBefore && !m_previous.empty()) p.insert(p.begin(), m_previous.begin(), m_previous.end());
+        m_previous = reply;
         if (m_mangle && !Mangle(fd, p)) {
             m_hangUp = true;
             return;
         }
         SendRaw(fd, p);
+        // The copy follows a little later, before the next request is read:
+        // a client that asks at once finds it ahead of its own answer.
+        if (m_copyLate) {
+            usleep(kCopyLateUs);
+            SendRaw(fd, reply);
+        }
     }
     // One of a few mangles, chosen and shaped by the seeded generator; false
     // when the packet was cut short and the connection is to end.
     bool Mangle(int fd, std::vector<uint8_t>& p) {
-        const uint32_t kind = Next() % 7;
+        const std::vector<uint8_t> earlier = m_earlier;
+        if (Next() % 4 == 0) m_earlier = p;   // now and then the reply to copy later
+        const uint32_t kind = Next() % 8;
         switch (kind) {
             case 0:   // one bit of the header or the name (a value has no check to fail)
                 p[Next() % std::min<size_t>(p.size(), 72)] ^= uint8_t(1u << (Next() % 8));
@@ -136,6 +152,9 @@ private:
             case 4: p.insert(p.end(), p.begin(), p.end()); break;   // twice
             case 5:   // stray bytes after it
                 for (uint32_t n = Next() % 100; n > 0; --n) p.push_back(uint8_t(Next()));
+                break;
+            case 6:   // a stale copy of an earlier reply before it
+                p.insert(p.begin(), earlier.begin(), earlier.end());
                 break;
             default: break;   // as it is
         }
@@ -186,6 +205,8 @@ private:
             bool misbehave = type != kNubOpenQ && m_requests++ >= m_after;
             m_twice = misbehave && m_mode == kTwiceAfter;
             m_mangle = misbehave && m_mode == kMangleAfter;
+            m_copyLate = misbehave && m_mode == kCopyLateAfter;
+            m_staleBefore = misbehave && m_mode == kStaleBeforeAfter;
             if (misbehave) {
                 switch (m_mode) {
                     case kLateOnceAfter:
@@ -355,6 +376,10 @@ private:
     bool m_lateSent = false;
     bool m_twice = false;
     bool m_mangle = false;
+    bool m_copyLate = false;
+    bool m_staleBefore = false;
+    std::vector<uint8_t> m_previous;   // the reply sent last
+    std::vector<uint8_t> m_earlier;    // a reply the mangler sends again later
     bool m_hangUp = false;
     uint32_t m_seed = 20240611u;
     int m_after;

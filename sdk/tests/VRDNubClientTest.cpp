@@ -275,6 +275,50 @@ TEST_F(SimBoards, RepeatedRepliesNeverAnswerTheNextRequest) {
     EXPECT_EQ(server.Connections(), 1) << "the connection held throughout";
 }
 
+// Copies of replies that come late (a few milliseconds after the reply,
+// after the next request went out) or stand before the next reply: a read
+// answers its own register's value or fails, never another register's
+// (before, 5 of 6 reads answered the value of the register read before).
+// Reads of two registers in turn, one read twice running, and a
+// multi-read; most are answered.
+class StaleCopies : public SimBoards, public ::testing::WithParamInterface<NubTestServer::Mode> {};
+
+TEST_P(StaleCopies, AReadNeverAnswersAnotherRegistersValue) {
+    NubTestServer server(GetParam(), 0);
+    ASSERT_TRUE(server.Ok());
+    Remote r;
+    ASSERT_TRUE(r.OpenOn(0));
+    CVRDWinDriverInterface local;
+    ASSERT_TRUE(local.Open(0, false, BOARDTYPE_VRD, nullptr));
+    ASSERT_TRUE(local.WriteRegister(10210, 1111));
+    ASSERT_TRUE(local.WriteRegister(10211, 2222));
+    int reads = 0, answered = 0;
+    for (int i = 0; i < 24; ++i) {
+        const uint32_t reg = (i / 2) % 2 == 0 ? 10210 : 10211;   // each register twice running, in turn
+        const uint32_t want = reg == 10210 ? 1111u : 2222u;
+        uint32_t v = 0;
+        ++reads;
+        if (r.ReadRegister(reg, v)) {
+            ++answered;
+            EXPECT_EQ(v, want) << "read " << i << " of register " << reg;
+        }
+        if (i % 6 == 5) {
+            VRDRegisterInfo records[2] = {{10211, 0, 0xFFFFFFFF, 0}, {10210, 0, 0xFFFFFFFF, 0}};
+            uint32_t failing = 0;
+            ++reads;
+            if (r.ReadRegisterMulti(2, &failing, records)) {
+                ++answered;
+                EXPECT_EQ(records[0].value, 2222u);
+                EXPECT_EQ(records[1].value, 1111u);
+            }
+        }
+    }
+    EXPECT_GE(answered, reads * 3 / 4) << answered << " of " << reads << " reads answered";
+}
+
+INSTANTIATE_TEST_SUITE_P(Server, StaleCopies,
+                         ::testing::Values(NubTestServer::kCopyLateAfter, NubTestServer::kStaleBeforeAfter));
+
 // Fuzz: replies mangled at random (seeded) never crash the client or hand
 // it garbage: each request either succeeds with a value the board really
 // has, or fails; a broken connection makes the board reopen.
