@@ -28,10 +28,18 @@ public:
     int Write(RynData* data) override;
     int Do(RynData* source, RynData* target) override;
 
+    // Sets the channel's time-code type from the protocol setting (26 of
+    // Write). In the 29.97 family the type follows the tape: drop frame or
+    // not as its time code says; the setting's drop-frame flag then takes
+    // the tape's.
     virtual int SetTimecodeType();
     virtual int StartEdit(int type);
     virtual int ProbeDeck(int type);
     virtual int GetDeckState(int* state);
+
+    // Key 3 of a status read (command 6): the status as last known, or
+    // polled first (see ReadKnownStatus).
+    enum StatusRead { kStatusKnown = 1, kStatusPolled = 2 };
 
     // The time base and drop-frame flag of a deck time-code type value;
     // false for a value that names none.
@@ -65,6 +73,9 @@ public:
 protected:
     // Library start and channel open (Open's steps 1 to 5): 0, 3 or 7.
     int OpenChannel();
+    // Reads the deck's time code, then the channel's time-code type (value
+    // 8) into `value`: the library's answer.
+    int32_t DetectedType(int32_t* value);
     // Channel close and library quit, once the serial module is let go.
     void CloseChannel();
     // Position request's `position` field: 0 here, -1 for the older module.
@@ -74,7 +85,9 @@ protected:
     // module lock: keys 6 and 7 (code, text), 4 (speed, percent), 2
     // (position), 8 and 13 (when the position was read), 11 (the deck's
     // 9-pin status bytes 0 to 2, byte 0 lowest; 0 from a deck without them),
-    // 12 (the library's transport state) and 10 (the time-code type).
+    // 12 (the library's transport state) and 10 (the time-code type). With
+    // key 3 = 2 the deck's status is polled once first (one exchange, still
+    // without the module lock).
     int ReadKnownStatus(RynData* data);
 
 private:

@@ -24,6 +24,11 @@ double FramesPerSecond(const ZAVTimeBase& t)
     return t.GetFrameDuration() > 0 ? double(t.GetFrameTimeScale()) / double(t.GetFrameDuration()) : 0.0;
 }
 
+// The automatic type: the channel counts NTSC time code as drop frame or
+// not as the tape's own time code says (the drop-frame bit of its frames).
+constexpr int32_t kTypeAuto = 6;
+constexpr uint32_t kTypeSet = 0x80000000u;   // a type value that sets the type
+
 // The deck's time-code type for a frame rate.
 int32_t WantedType(double rate, bool drop)
 {
@@ -296,35 +301,59 @@ int RynProtocolMorvane::StartEdit(int type)
     return 0;
 }
 
+int32_t RynProtocolMorvane::DetectedType(int32_t* value)
+{
+    // The tape's own time code tells the counting: it is read first.
+    Mivok read;
+    ClearRecord(&read);
+    read.command = 22;
+    Command(&read);
+    return GetValue(8, value);
+}
+
 int RynProtocolMorvane::SetTimecodeType()
 {
     ZAVTimeBase rate;
     m_setting.QueryTypeTimeBase(1, &rate);
     const bool drop = m_setting.Get64(2) != 0;
-    const double fps = m_setting.Get64(3) ? 1000.0 : FramesPerSecond(rate);
-    const int32_t type = WantedType(fps, drop);
-    SetValue(8, int32_t(uint32_t(type) | 0x80000000u));
-    if (type == 6) {
-        SleepMs(200);
-        int32_t value = 0;
-        int32_t answer = GetValue(8, &value);
-        ZAVTimeBase media;
-        m_setting.QueryTypeTimeBase(4, &media);
-        if (answer == 0 && ((value & 0xFF) == 2 || (value & 0xFF) == 4) && IsFilm(media)) {
-            SleepMs(100);
-            SetValue(8, int32_t(1u | 0x80000000u));
-            SleepMs(100);
-            answer = GetValue(8, &value);
-        }
-        ZAVTimeBase found(30000, 1001);
-        bool foundDrop = false;
-        if (answer != 0 || !TypeToRate(value, &found, &foundDrop)) {
-            found = ZAVTimeBase(30000, 1001);
-            foundDrop = false;
-        }
-        m_setting.SetTimeBase(1, found);
-        m_setting.SetType64(2, foundDrop ? 1 : 0);
+    const bool detect = m_setting.Get64(3) != 0;
+    const int32_t chosen = WantedType(detect ? 1000.0 : FramesPerSecond(rate), drop);
+    // A 29.97 time base counts drop frame or not: the tape decides which,
+    // whatever the setting says (a drop-frame tape counted as non-drop, or
+    // the reverse, cues and captures the wrong frames).
+    const bool ntsc = chosen == 2 || chosen == 4;
+    const int32_t type = ntsc ? kTypeAuto : chosen;
+    SetValue(8, int32_t(uint32_t(type) | kTypeSet));
+    if (type != kTypeAuto)
+        return 0;
+    SleepMs(200);
+    int32_t value = 0;
+    int32_t answer = DetectedType(&value);
+    if (!detect) {
+        // The setting's rate stands; the tape gives the drop-frame flag. A
+        // deck that counts another rate keeps the setting's counting.
+        if (answer == 0 && ((value & 0xFF) == 2 || (value & 0xFF) == 4))
+            m_setting.SetType64(2, (value & 0xFF) == 4 ? 1 : 0);
+        else
+            SetValue(8, int32_t(uint32_t(chosen) | kTypeSet));
+        return 0;
     }
+    ZAVTimeBase media;
+    m_setting.QueryTypeTimeBase(4, &media);
+    if (answer == 0 && ((value & 0xFF) == 2 || (value & 0xFF) == 4) && IsFilm(media)) {
+        SleepMs(100);
+        SetValue(8, int32_t(1u | kTypeSet));
+        SleepMs(100);
+        answer = GetValue(8, &value);
+    }
+    ZAVTimeBase found(30000, 1001);
+    bool foundDrop = false;
+    if (answer != 0 || !TypeToRate(value, &found, &foundDrop)) {
+        found = ZAVTimeBase(30000, 1001);
+        foundDrop = false;
+    }
+    m_setting.SetTimeBase(1, found);
+    m_setting.SetType64(2, foundDrop ? 1 : 0);
     return 0;
 }
 
@@ -450,8 +479,20 @@ int RynProtocolMorvane::Read(RynData* data)
 {
     // What the library already knows is answered without the module lock,
     // which a transport or edit command may hold for a second.
-    if (data && data->IsName("RynDataControl") && data->Get64(1) == 6 && data->Get64(3) == 1)
-        return GetSerialLink() ? ReadKnownStatus(data) : 3;
+    if (data && data->IsName("RynDataControl") && data->Get64(1) == 6 &&
+        (data->Get64(3) == kStatusKnown || data->Get64(3) == kStatusPolled)) {
+        if (!GetSerialLink())
+            return 3;
+        if (data->Get64(3) == kStatusPolled) {
+            // One status poll first: what the deck does now, not as the
+            // library's refresh (which an edit pauses) last found it.
+            Mivok poll;
+            ClearRecord(&poll);
+            poll.command = 23;
+            Command(&poll);
+        }
+        return ReadKnownStatus(data);
+    }
     Held held(m_lock);
     if (!GetSerialLink() || !data || !data->IsName("RynDataControl"))
         return 3;
@@ -490,18 +531,25 @@ int RynProtocolMorvane::Read(RynData* data)
         code = 1;
         text = "Device is local";
     }
-    // Keep the deck's time-code type in step with the media.
+    // Keep the deck's time-code type in step with the setting: its rate,
+    // and in the 29.97 family the drop-frame flag the tape's time code
+    // gives. With the setting's "match the deck" key the deck's own type
+    // stands, as the deck found it.
     ZAVTimeBase rate;
     m_setting.QueryTypeTimeBase(1, &rate);
     const bool drop = m_setting.Get64(2) != 0;
     int32_t deckType = 0;
     GetValue(8, &deckType);
-    const int32_t wanted = WantedType(FramesPerSecond(rate), drop);
-    int32_t value = deckType;
-    if ((deckType & 0xFF) != wanted)
-        value = int32_t(uint32_t(wanted) | 0x80000000u);
-    if (uint32_t(value) & 0x80000000u)
-        SetValue(8, value);
+    if (!m_setting.Get64(3)) {
+        const int32_t wanted = WantedType(FramesPerSecond(rate), drop);
+        const int32_t found = deckType & 0xFF;
+        const bool ntsc = wanted == 2 || wanted == 4;
+        int32_t value = deckType;
+        if (ntsc ? (found != 2 && found != 4) : found != wanted)
+            value = int32_t(uint32_t(wanted) | kTypeSet);
+        if (uint32_t(value) & kTypeSet)
+            SetValue(8, value);
+    }
     data->SetType64(6, code);
     const RynPath path(text);
     data->SetTypePath(7, &path);
@@ -575,6 +623,17 @@ int RynProtocolMorvane::Query(RynData* data)
             }
             m_setting.SetTimeBase(1, rate);
             m_setting.SetType64(2, drop ? 1 : 0);
+        } else {
+            // At 29.97 the channel counts as the tape does: the drop-frame
+            // flag given back is the tape's, so positions read are shown
+            // and logged as the labels they are.
+            ZAVTimeBase rate;
+            m_setting.QueryTypeTimeBase(1, &rate);
+            const int32_t wanted = WantedType(FramesPerSecond(rate), m_setting.Get64(2) != 0);
+            int32_t value = 0;
+            if ((wanted == 2 || wanted == 4) && GetValue(8, &value) == 0 &&
+                ((value & 0xFF) == 2 || (value & 0xFF) == 4))
+                m_setting.SetType64(2, (value & 0xFF) == 4 ? 1 : 0);
         }
         data->Set(&m_setting);
         return 0;

@@ -330,3 +330,88 @@ TEST_F(Deck, LibraryModuleAnswersWhatItKnowsAtOnce)
 }
 
 }  // namespace
+
+namespace {
+
+// A deck of the given counting on the board's port in place of the
+// fixture's, and the library module opened with a 29.97 setting: matching
+// the deck, or with the preference's drop-frame flag.
+class DeckOfType : public devtest::DeckOnUart {
+protected:
+    void Use(int tcType) {
+        cable_.reset();
+        simdeck::Profile p;
+        p.tcType = tcType;
+        tape_.reset(new simdeck::SimDeck(p));
+        cable_.reset(new devtest::Cable(*board_, *tape_));
+    }
+    // The setting as the deck preferences fill it (Match Deck: 29.97 non-drop
+    // with the key that asks to match the deck).
+    static void Preferences(RynControl& holder, bool drop, bool match) {
+        RynDataProtocolSetting setting;
+        setting.SetTimeBase(1, ZAVTimeBase(30000, 1001));
+        setting.SetType64(2, drop ? 1 : 0);
+        setting.SetType64(3, match ? 1 : 0);
+        holder.Set(&setting);
+    }
+    bool Open(RynControl& holder, bool drop, bool match) {
+        if (holder.AttachLib(&serial_, 1) != 0)
+            return false;
+        Preferences(holder, drop, match);
+        if (holder.Open() != 0)
+            return false;
+        for (int i = 0; i < 300; ++i) {
+            RynDataControl probe(1, 6);
+            if (holder.Read(&probe) == 0 && probe.Get64(6) == 0)
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+    // The type the library counts with now, as the module tells it.
+    static int64_t Counting(RynControl& holder) {
+        RynDataControl known(1, 6);
+        known.SetType64(3, 1);
+        return holder.Read(&known) == 0 ? known.Get64(10) : -1;
+    }
+    std::unique_ptr<simdeck::SimDeck> tape_;
+};
+
+}  // namespace
+
+// The library counts a 29.97 tape as its time code says, drop frame or
+// not, however the status is read: full status reads every 200 ms (as the
+// viewer's poller makes them) used to force the "Match Deck" setting's
+// non-drop counting on a drop-frame deck, and a 29.97 preference forced its
+// own flag on any tape. The setting given back carries the tape's flag.
+TEST_F(DeckOfType, A2997TapeIsCountedAsItsTimeCodeSays)
+{
+    struct Case {
+        int tape;
+        bool drop, match;
+    } cases[] = {{4, false, true}, {2, false, true}, {2, true, false}, {4, false, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("tape " + std::to_string(c.tape) + (c.match ? " matched" : c.drop ? " DF preference" : " NDF preference"));
+        Use(c.tape);
+        RynControl holder(1);
+        ASSERT_TRUE(Open(holder, c.drop, c.match)) << "the deck never came online";
+        RynDataControl apply(1, 26);
+        EXPECT_EQ(holder.Write(&apply), 0);
+        // The viewer sets the preferences' record again whenever it shows
+        // the deck's rate; its poller then reads the status.
+        Preferences(holder, c.drop, c.match);
+        for (int i = 0; i < 8; ++i) {
+            RynDataControl status(1, 6);
+            EXPECT_EQ(holder.Read(&status), 0);
+            RynDataControl position(1, 4);
+            position.SetType64(4, 100);
+            holder.Read(&position);
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
+        EXPECT_EQ(Counting(holder), c.tape);
+        RynDataProtocolSetting back;
+        ASSERT_EQ(holder.Query(&back), 0);
+        EXPECT_EQ(back.Get64(2), c.tape == 4 ? 1 : 0);
+        EXPECT_EQ(holder.Close(), 0);
+    }
+}

@@ -168,6 +168,11 @@ int32_t ReportStatus(DeviceRec* record, const uint32_t* settings)
             LookUpTimeBase(GetSetting(settings, kWordTimeBase), &s.deckTimeBase, &s.dropFrame);
         }
     }
+    // At 29.97 the positions are counted as the deck counts the tape: drop
+    // frame or not as its time code says, whatever the chosen row.
+    const int64_t type = status.Get64(10);
+    if (r == 0 && s.deckTimeBase.IsCloseTo(30000, 1001) && ((type & 0xFF) == 2 || (type & 0xFF) == 4))
+        s.dropFrame = (type & 0xFF) == 4 ? 1 : 0;
     int16_t drop = s.dropFrame;
     if (s.deckTimeBase.IsCloseTo(24000, 1000) && DeviceTimeBase().IsCloseTo(24000, 1001))
         drop = 1;
