@@ -521,14 +521,13 @@ void EngineEdit::workLoop()
         }
         const ZAVTimeBase rate = lineTemplate.GetTimeBase(20);
         RunRecord record;
+        record.edit.Set(&lineTemplate);
         if (runLine) {
-            const std::string inText = LineText(edl, 14, n);
-            const std::string outText = LineText(edl, 15, n);
-            const std::string durText = LineText(edl, 12, n);
-            record.dropFrame = inText.find(';') != std::string::npos ? 1 : 0;
-            record.in.Set(inText.c_str(), rate, record.dropFrame != 0);
-            record.out.Set(outText.c_str(), rate, record.dropFrame != 0);
-            record.duration.Set(durText.c_str(), rate, record.dropFrame != 0);
+            record.inText = LineText(edl, 14, n);
+            record.outText = LineText(edl, 15, n);
+            record.durationText = LineText(edl, 12, n);
+            record.dropFrame = record.inText.find(';') != std::string::npos ? 1 : 0;
+            SetLineTimes(&record, rate);
             ZAVTimeCode twoSeconds;
             twoSeconds.SetHmsf(0, 0, 2, 0, rate, record.dropFrame != 0);
             const bool seeks = type == kInsertEdit || type == kExtractFromTape || type == kCaptureFromTape;
@@ -561,25 +560,20 @@ void EngineEdit::workLoop()
                 failed = true;
                 break;
             }
-            if (engine->AttachLib(clip.get(), 2) != 0) {
+            // A capture from tape writes its pictures through the gate,
+            // which keeps pictures taken after the tape left out of the file.
+            RynLib* target = clip.get();
+            if (type == kCaptureFromTape) {
+                record.gate = std::make_shared<TapeGate>(clip.get(), std::this_thread::get_id());
+                target = record.gate.get();
+            }
+            if (engine->AttachLib(target, 2) != 0) {
                 clip->Close();
                 ReportStatus(0, "Could not connect framework", 0);
                 failed = true;
                 break;
             }
             Message("timebase: %d %d\n", int(rate.GetFrameTimeScale()), int(rate.GetFrameDuration()));
-            // Length against the line's duration: the longer wins.
-            const uint32_t in = record.in.GetFrame();
-            const uint32_t out = record.out.GetFrame();
-            const uint32_t length = out >= in ? out - in + 1 : 0;
-            if (length > record.duration.GetFrame())
-                record.duration.SetFrame(length);
-            else if (length < record.duration.GetFrame())
-                record.out.SetFrame(in + record.duration.GetFrame());
-            record.edit.Set(&lineTemplate);
-            record.edit.SetType64(15, record.in.GetFrame());
-            record.edit.SetType64(16, int64_t(record.out.GetFrame()) + 1);
-            record.edit.SetType64(17, record.duration.GetFrame());
             int64_t bits = 0;
             edl.QueryType64N(13, &bits, unsigned(n));
             record.edit.SetType64(18, bits);
@@ -607,7 +601,12 @@ void EngineEdit::workLoop()
             result = deck->Write(&resume);
             if (result == 3)
                 result = 0;   // a protocol without a background refresh has nothing to resume
+            if (record.gate)
+                record.gate->Seal();   // the engine has stopped: nothing waits on the deck any more
             engine->DetachLib(2);
+            if (record.gate && record.gate->Refused() > 0)
+                Message("Pictures taken after the tape left the line: %lld, not written\n",
+                        (long long)record.gate->Refused());
             // A line that ended before its first frame leaves no empty file:
             // the line's text says why nothing was captured.
             if (writing && clip->VideoFramesWritten() == 0 && clip->AudioBlocksWritten() == 0) {

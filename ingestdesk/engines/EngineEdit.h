@@ -15,6 +15,7 @@
 #include "base/common/ZAVTimeCode.h"
 #include "base/system/ZAVTimeLog.h"
 #include "ingestdesk/engines/TapeCrossing.h"
+#include "ingestdesk/engines/TapeGate.h"
 #include "media/core/RynLib.h"
 #include "media/core/RynDataEdl.h"
 #include "media/core/data/RynDataClip.h"
@@ -27,6 +28,7 @@
 #include <cstdint>
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -77,6 +79,21 @@ public:
         bool reportedFinished = false;
         // Why the deck was not ready for the line (its own status text).
         std::string notReady;
+        // The line's time-code texts: counted again at the tape's own
+        // drop-frame flag once the deck has told it.
+        std::string inText, outText, durationText;
+        // Frames of one day at the line's counting (time codes wrap there)
+        // and the frames from the in to the out point, both included.
+        uint32_t day = 0;
+        uint32_t length = 0;
+        // The tape as the line watches it roll: the latest position read,
+        // when it last moved on, steps since the deck's status was polled.
+        uint32_t lastPosition = 0;
+        int64_t lastMoveMs = 0;
+        bool moved = false;
+        int statusSteps = 0;
+        // Pictures of a capture from tape reach the clip through this gate.
+        std::shared_ptr<TapeGate> gate;
     };
 
     EngineEdit();
@@ -136,6 +153,31 @@ private:
     static int Command(RynLib* to, int64_t command, std::initializer_list<std::pair<int, int64_t>> keys = {});
     static int64_t NowMs();
     uint32_t PrerollTarget(const RunRecord& run) const;
+    // Counts the line's in and out points and duration from its texts at the
+    // record's drop-frame flag: the day, the length, an out point moved to
+    // the duration's last frame, and the line edit's keys 15 to 17.
+    void SetLineTimes(RunRecord* run, const ZAVTimeBase& rate) const;
+    // Takes the drop-frame flag the deck counts the tape with (29.97 only),
+    // counting the line again when it differs from the line's texts.
+    void FollowTapeCounting(RynLib* deck, RunRecord* run);
+    // Frames from `from` forward to `to` on a clock of `day` frames, within
+    // half a day either way (negative: `to` lies before `from`).
+    static int64_t Ahead(uint32_t from, uint32_t to, uint32_t day);
+    // The deck's status polled now: 0 and an empty text while the tape
+    // plays (or, with `moving` false, could), else why not. -1 when the
+    // deck's protocol gives no answer.
+    int TapeTrouble(RynLib* deck, bool moving, std::string* why);
+    // Watches the rolling tape after a position read: feeds the gate, polls
+    // the deck's status now and then and notices a tape that has stopped
+    // moving on for `stallMs` (`strict`: the tape must play from the start;
+    // otherwise once it has begun to). False (the line ended with the
+    // reason) when the tape has left the line.
+    bool WatchTape(int line, RynLib* deck, RynLib* engine, RunRecord* run, uint32_t position, bool strict,
+                   int64_t stallMs);
+    // Ends the line because the tape left it: the gate lets through the
+    // frames up to where the tape stands and closes, the engine stops, and
+    // the line's texts say why.
+    void TapeLeft(int line, RynLib* deck, RynLib* engine, RunRecord* run, const std::string& why);
     std::string TimecodeText(uint32_t frames, const ZAVTimeBase& rate, bool drop) const;
     void StopThread();
     void MarkEngineEditDriven(RynLib* engine);

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 
 int EngineEdit::Command(RynLib* to, int64_t command, std::initializer_list<std::pair<int, int64_t>> keys)
 {
@@ -51,6 +52,215 @@ bool EngineEdit::DeckPosition(RynLib* deck, const ZAVTimeBase& rate, uint32_t* p
     return true;
 }
 
+namespace {
+
+// Deck status polls while the tape rolls: every sixth step (about 100 ms).
+constexpr int kStatusEverySteps = 6;
+// A tape that has not moved on for this long has stopped: while it plays
+// through the line, and (slower to start, or started by the deck's own
+// edit) in the preroll.
+constexpr int64_t kStallMs = 500;
+constexpr int64_t kPrerollStallMs = 2000;
+// The longest wait for the board's picture of the tape's last frame.
+constexpr int kLastPictureWaitMs = 1000;
+// The preroll reaches the in point within the preroll's seconds and this.
+constexpr int64_t kPrerollSlackMs = 5000;
+// A line's out point more than half a day after its in point is one before
+// it: the line is not taken as running across midnight.
+constexpr uint32_t kHalfDays = 2;
+
+// Play speed in the deck's status, percent, and how far from it still counts.
+constexpr int64_t kPlayPercent = 100;
+constexpr int64_t kPlayPercentSlack = 1;
+
+// The library's transport states that move the tape at play speed, and
+// what a status read's key 12 keeps when the protocol does not tell it.
+constexpr int64_t kDeckPlaying = 2;
+constexpr int64_t kDeckRecording = 3;
+constexpr int64_t kStateNotTold = -1;
+// The library's state for a deck in error or not answering, and the hard
+// error bit of the deck's first status byte (key 11's lowest byte).
+constexpr int64_t kDeckError = 17;
+constexpr int64_t kHardErrorBit = 0x04;
+
+bool NtscFamily(const ZAVTimeBase& rate)
+{
+    return rate.IsCloseTo(30000, 1001) || rate.IsCloseTo(60000, 1001);
+}
+
+}  // namespace
+
+int64_t EngineEdit::Ahead(uint32_t from, uint32_t to, uint32_t day)
+{
+    int64_t d = int64_t(to) - int64_t(from);
+    if (day == 0)
+        return d;
+    d %= int64_t(day);
+    if (d < 0)
+        d += day;
+    if (d > int64_t(day / 2))
+        d -= day;
+    return d;
+}
+
+void EngineEdit::SetLineTimes(RunRecord* run, const ZAVTimeBase& rate) const
+{
+    const bool drop = run->dropFrame != 0;
+    run->in.Set(run->inText.c_str(), rate, drop);
+    run->out.Set(run->outText.c_str(), rate, drop);
+    run->duration.Set(run->durationText.c_str(), rate, drop);
+    ZAVTimeCode day;
+    day.SetHmsf(24, 0, 0, 0, rate, drop);
+    run->day = day.GetFrame();
+    const uint32_t in = run->in.GetFrame();
+    // Time codes wrap at 24 hours: a line may run across midnight.
+    uint32_t length = 0;
+    if (run->day > 0) {
+        const uint32_t span = uint32_t((int64_t(run->out.GetFrame()) - in + run->day) % run->day);
+        if (span < run->day / kHalfDays)
+            length = span + 1;
+    } else if (run->out.GetFrame() >= in) {
+        length = run->out.GetFrame() - in + 1;
+    }
+    // Length against the line's duration: the longer wins; a short out point
+    // moves to the duration's last frame.
+    const uint32_t duration = run->duration.GetFrame();
+    if (length > duration) {
+        run->duration.SetFrame(length);
+    } else if (length < duration) {
+        length = duration;
+        const uint64_t out = uint64_t(in) + duration - 1;
+        run->out.SetFrame(uint32_t(run->day ? out % run->day : out));
+    }
+    run->length = length;
+    const uint32_t afterOut = run->day ? uint32_t((uint64_t(run->out.GetFrame()) + 1) % run->day)
+                                       : run->out.GetFrame() + 1;
+    run->edit.SetType64(15, in);
+    run->edit.SetType64(16, afterOut);
+    run->edit.SetType64(17, run->duration.GetFrame());
+}
+
+void EngineEdit::FollowTapeCounting(RynLib* deck, RunRecord* run)
+{
+    const ZAVTimeBase rate = run->edit.GetTimeBase(20);
+    if (!NtscFamily(rate))
+        return;
+    // What the deck's channel counts with now (it follows the tape's time
+    // code): the line's points are labels on that tape.
+    RynDataControl known(1, 6);
+    known.SetType64(3, 1);
+    known.SetType64(10, -1);   // stays so when the protocol does not tell its counting
+    if (deck->Read(&known) != 0)
+        return;
+    const int64_t type = known.Get64(10);
+    if ((type & 0xFF) != 2 && (type & 0xFF) != 4)
+        return;
+    const uint8_t drop = (type & 0xFF) == 4 ? 1 : 0;
+    if (drop == run->dropFrame)
+        return;
+    run->dropFrame = drop;
+    SetLineTimes(run, rate);
+    Message("The tape counts %s: tape in %s, out %s\n", drop ? "drop frame" : "non-drop frame",
+            TimecodeText(run->in.GetFrame(), rate, drop).c_str(), TimecodeText(run->out.GetFrame(), rate, drop).c_str());
+}
+
+int EngineEdit::TapeTrouble(RynLib* deck, bool moving, std::string* why)
+{
+    RynDataControl status(1, 6);
+    status.SetType64(3, 2);
+    // A protocol that tells the transport state overwrites this.
+    status.SetType64(12, kStateNotTold);
+    if (deck->Read(&status) != 0)
+        return -1;
+    why->clear();
+    const int64_t code = status.Get64(6);
+    const int64_t state = status.Get64(12);
+    // The library's error state without the deck's hard-error bit: the deck
+    // did not answer. Not the tape's doing: the line's reads find it gone.
+    if (state == kDeckError && !(status.Get64(11) & kHardErrorBit))
+        return -1;
+    if (code != 0) {
+        *why = status.GetPath(7).GetUtf8();
+        if (why->empty())
+            *why = "Device offline";
+        return 1;
+    }
+    // A protocol that tells the transport: the tape must play at play speed.
+    if (!moving || state == kStateNotTold)
+        return 0;
+    const int64_t percent = status.Get64(4);
+    const bool playing = (state == kDeckPlaying && std::llabs(percent - kPlayPercent) <= kPlayPercentSlack) ||
+                         state == kDeckRecording;
+    if (playing)
+        return 0;
+    *why = "Tape stopped";
+    return 1;
+}
+
+void EngineEdit::TapeLeft(int line, RynLib* deck, RynLib* engine, RunRecord* run, const std::string& why)
+{
+    // Where the tape stands now: it may have moved on a frame since the last
+    // reading before it stopped, and that frame was taken while it moved.
+    uint32_t position = 0;
+    int64_t last = -1;
+    if (run->gate && DeckPosition(deck, run->edit.GetTimeBase(20), &position, nullptr)) {
+        last = Ahead(run->in.GetFrame(), position, run->day);
+        if (last >= 0)
+            run->gate->Reached(last);
+    }
+    // Then the gate closes, so that the engine's stop does not wait on it,
+    // once the board has given the picture of the tape's last frame.
+    if (run->gate) {
+        run->gate->Seal();
+        if (last >= 0 && engine && !run->gate->WaitCame(last, kLastPictureWaitMs))
+            Message("The picture of the tape's last frame did not come\n");
+    }
+    if (engine)
+        Command(engine, 12);
+    Message("Tape left the line: %s\n", why.c_str());
+    ReportStatus(1, ("Error (" + why + ")").c_str(), line);
+    ReportStatus(2, nullptr, -1);
+    ReportStatus(0, ("Error " + why).c_str(), 0);
+    run->lineFailed = true;
+    SetState(kStateFinished);
+}
+
+bool EngineEdit::WatchTape(int line, RynLib* deck, RynLib* engine, RunRecord* run, uint32_t position, bool strict,
+                           int64_t stallMs)
+{
+    const int64_t now = NowMs();
+    if (run->lastMoveMs == 0) {
+        run->lastMoveMs = now;
+    } else if (Ahead(run->lastPosition, position, run->day) > 0) {
+        run->lastMoveMs = now;
+        run->moved = true;
+    }
+    run->lastPosition = position;
+    if (run->gate) {
+        const int64_t frame = Ahead(run->in.GetFrame(), position, run->day);
+        if (frame >= 0)
+            run->gate->Reached(frame);
+    }
+    const bool stalled = (strict || run->moved) && now - run->lastMoveMs > stallMs;
+    int trouble = 0;
+    if (++run->statusSteps >= kStatusEverySteps || stalled) {
+        run->statusSteps = 0;
+        std::string why;
+        trouble = TapeTrouble(deck, strict, &why);
+        if (trouble == 1) {
+            TapeLeft(line, deck, engine, run, why);
+            return false;
+        }
+    }
+    // A deck that does not answer has not stopped the tape: its line goes
+    // down and the reads say so.
+    if (stalled && trouble != -1) {
+        TapeLeft(line, deck, engine, run, "Tape stopped");
+        return false;
+    }
+    return true;
+}
+
 uint32_t EngineEdit::PrerollTarget(const RunRecord& run) const
 {
     RynDataEdit& edit = const_cast<RynDataEdit&>(run.edit);
@@ -82,6 +292,8 @@ int EngineEdit::BeginEdit(int line, RynLib* deck, RunRecord* run)
     ReportStatus(1, "Begin edit", line);
     ReportStatus(0, "Begin edit", 0);
     Command(deck, 26);
+    // One time base from the line to the deck: the tape's.
+    FollowTapeCounting(deck, run);
     SetState(kStateGoToPreroll);
     return 0;
 }
@@ -118,7 +330,16 @@ int EngineEdit::SeekCheck(int line, RynLib* deck, RunRecord* run, int play)
     }
     SetStatus(2, RynPath(), position);
     const uint32_t target = PrerollTarget(*run);
-    if (position > target + 10 || position + 10 < target) {
+    if (std::llabs(Ahead(target, position, run->day)) > 10) {
+        // A deck that leaves remote or loses its tape while it seeks says so.
+        if (++run->statusSteps >= kStatusEverySteps) {
+            run->statusSteps = 0;
+            std::string why;
+            if (TapeTrouble(deck, false, &why) == 1) {
+                TapeLeft(line, deck, nullptr, run, why);
+                return 0;
+            }
+        }
         if (position == m_lastSeek) {
             if (++m_seekRepeat >= 300) {
                 ReportStatus(1, "Seek failure", line);
@@ -142,6 +363,11 @@ int EngineEdit::SeekCheck(int line, RynLib* deck, RunRecord* run, int play)
     if (play == 1)
         Command(deck, 7);
     run->samples.Clear();
+    // The preroll's bound, and the tape watched from its cue point.
+    run->deadline = NowMs() + run->edit.Get64(1) * 1000 + kPrerollSlackMs;
+    run->lastMoveMs = 0;
+    run->moved = false;
+    run->statusSteps = 0;
     SetState(kStatePrerolling);
     return 0;
 }
@@ -164,12 +390,21 @@ int EngineEdit::Preroll(int line, RynLib* deck, RynLib* engine, RunRecord* run, 
     ReportStatus(2, nullptr, position);
     ReportStatus(0, text.c_str(), 0);
 
+    // A capture played the tape itself; an edit's deck starts by its own.
+    if (!WatchTape(line, deck, nullptr, run, position, record == 1, kPrerollStallMs))
+        return 0;
     const uint32_t in = run->in.GetFrame();
+    const int64_t toIn = Ahead(position, in, run->day);
+    if (toIn > 0 && NowMs() > run->deadline) {
+        std::string why;
+        if (TapeTrouble(deck, record == 1, &why) != 1)
+            why = "Preroll failure";
+        TapeLeft(line, deck, nullptr, run, why);
+        return 0;
+    }
     ZAVTimeCode second;
     second.SetHmsf(0, 0, 1, 0, rate, run->dropFrame != 0);
-    // In points before two seconds are refused before the line runs, so
-    // this threshold cannot wrap.
-    if (position < in - 2 * second.GetFrame())
+    if (toIn > 2 * int64_t(second.GetFrame()))
         return 0;
     const double fps = rate.GetFramesPerSecondDouble();
     const double frameUs = fps > 0 ? 1000000.0 / fps : 0;
@@ -188,16 +423,15 @@ int EngineEdit::Preroll(int line, RynLib* deck, RynLib* engine, RunRecord* run, 
         if (m_media.QueryTypeTimeBase(6, &media) == 0 && media.GetFramesPerSecondDouble() > 0)
             pictureUs = std::min(frameUs, 1000000.0 / media.GetFramesPerSecondDouble());
     }
-    const uint32_t lastCall = second.GetFrame() / 2;
-    if (position < in) {
+    const int64_t lastCall = second.GetFrame() / 2;
+    if (toIn > 0) {
         if (run->samples.Positions() < 5)
             return 0;
-        if (run->samples.Spread(in) > pictureUs / 2 && position + lastCall < in)
+        if (run->samples.Spread(in) > pictureUs / 2 && toIn > lastCall)
             return 0;
     }
 
-    const uint32_t out = run->out.GetFrame();
-    int64_t length = out > in ? int64_t(out) - in + 1 : 0;
+    int64_t length = run->length;
     RynDataEdl edl;
     {
         std::lock_guard<std::mutex> hold(m_dataLock);
@@ -253,12 +487,17 @@ int EngineEdit::RunCaptureEdit(int line, int type, RynLib* deck, RynLib* engine,
             SetState(kStateFinished);
             return 0;
         }
+        // Past the in point the tape must keep playing to the line's end.
+        const int64_t frame = Ahead(run->in.GetFrame(), position, run->day);
+        const bool ended = frame >= int64_t(run->length) + 29;
+        if (!ended && !WatchTape(line, deck, engine, run, position, true, kStallMs))
+            return 0;
         RynDataFrameworkStatus status;
         engine->Query(&status);
         if (run->edit.Get64(19) && status.Get64(1) != 0) {
             Command(engine, 12);
             SetState(kStateDroppedFrame);
-        } else if (position < run->out.GetFrame() + 30) {
+        } else if (!ended) {
             const std::string text = "Capturing " + TimecodeText(position, rate, run->dropFrame != 0);
             ReportStatus(1, text.c_str(), line);
             ReportStatus(2, nullptr, position);
@@ -323,7 +562,9 @@ int EngineEdit::RunEditToTape(int line, int type, RynLib* deck, RynLib* engine, 
             SetState(kStateFinished);
             return 0;
         }
-        if (position < run->out.GetFrame()) {
+        if (Ahead(run->out.GetFrame(), position, run->day) < 0) {
+            if (!WatchTape(line, deck, engine, run, position, true, kStallMs))
+                return 0;
             const std::string text = "Edit To Tape " + TimecodeText(position, rate, false);
             ReportStatus(1, text.c_str(), line);
             ReportStatus(2, nullptr, position);

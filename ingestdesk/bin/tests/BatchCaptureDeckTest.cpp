@@ -23,6 +23,7 @@
 #include "ingestdesk/engines/EngineDataStavel.h"
 #include "ingestdesk/engines/EngineEdit.h"
 #include "ingestdesk/engines/state/UvoDataSingleton.h"
+#include "ingestdesk/engines/state/UvoDeckStatus.h"
 #include "ingestdesk/engines/state/UvoEdlModel.h"
 #include "ingestdesk/engines/state/UvoViewerState.h"
 #include "ingestdesk/engines/tests/DeckRig.h"
@@ -43,11 +44,15 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <iostream>
 #include <memory>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -82,7 +87,8 @@ protected:
         std::string error;
         ASSERT_TRUE(VRDSimPresentSDIInput(0, 0, VRDVideoFormat(ZAVVideoFormatVrd::CardFormat(k525i2997)), &error))
             << error;
-        rig_.reset(new decktest::DeckRig(std::move(board), true));
+        put(QStringLiteral("prefs/deck_timebase"), DeckTimebaseRow());
+        rig_.reset(new decktest::DeckRig(std::move(board), true, 0, DeckProfile()));
         ASSERT_TRUE(rig_->frameLocked());
         state_.reset(new UvoViewerState(nullptr));
         state_->setDeviceIndex(0);
@@ -129,6 +135,33 @@ protected:
         UvoDataSingleton::setCapturing(false);
         UvoDataSingleton::setDeckCaptureActive(false);
         devtest::Boards::TearDown();
+    }
+    // The deck on the port and the deck time-base preference's row
+    // (6, Match Deck, the fresh preferences' own).
+    virtual simdeck::Profile DeckProfile() const { return simdeck::Profile(); }
+    virtual int DeckTimebaseRow() const { return 6; }
+    // The deck's own position of a label on its tape.
+    static int32_t DeckFrame(const char *label, int tcType)
+    {
+        unsigned h = 0, m = 0, sec = 0, f = 0;
+        char sep = 0;
+        std::sscanf(label, "%u:%u:%u%c%u", &h, &m, &sec, &sep, &f);
+        const uint8_t bcd[4] = {uint8_t((f / 10) << 4 | f % 10), uint8_t((sec / 10) << 4 | sec % 10),
+                                uint8_t((m / 10) << 4 | m % 10), uint8_t((h / 10) << 4 | h % 10)};
+        return simdeck::SimDeck::BcdToFrames(bcd, tcType);
+    }
+    // A list of one clip, "clip1", from `in` to `out`.
+    static RynDataEdl *oneClip(const char *in, const char *out, const char *duration)
+    {
+        auto *edl = new RynDataEdl;
+        const RynPath name("clip1"), tape("TAPE_A"), i(in), o(out), d(duration);
+        edl->SetTypePathN(4, &name, 0);
+        edl->SetTypePathN(9, &tape, 0);
+        edl->SetTypePathN(14, &i, 0);
+        edl->SetTypePathN(15, &o, 0);
+        edl->SetTypePathN(12, &d, 0);
+        edl->SetType64N(13, 1, 0);
+        return edl;
     }
     // The viewer's part when the dialog asks for capture mode: it is in
     // capture mode already (set up above), so only the request is noted.
@@ -339,6 +372,151 @@ TEST_F(BatchDeck, ASilentDeckEndsTheBatchWithItsMessage)
     EXPECT_FALSE(QFileInfo::exists(clip(1)));
     EXPECT_TRUE(dialog.captureTapeButton()->isEnabled());
     EXPECT_FALSE(UvoDataSingleton::isDeckCaptureActive());
+}
+
+
+// The viewer's deck-status poller, on its own thread as the viewer runs it:
+// a full status read every 200 ms while no capture runs.
+class StatusPoller {
+public:
+    explicit StatusPoller(UvoViewerState *state) : m_poller(state)
+    {
+        m_poller.moveToThread(&m_thread);
+        QObject::connect(&m_poller, &UvoDeckStatus::started, &m_poller, &UvoDeckStatus::doWork);
+        QObject::connect(&m_poller, &UvoDeckStatus::finished, &m_thread, &QThread::quit, Qt::DirectConnection);
+        QObject::connect(&m_poller, &UvoDeckStatus::statusUpdated, [this](QString, int) { ++m_reads; });
+        m_thread.start();
+        m_poller.start();
+    }
+    ~StatusPoller()
+    {
+        m_poller.requestStop();
+        m_thread.wait(10000);
+    }
+    int reads() const { return m_reads.load(); }
+
+private:
+    QThread m_thread;
+    UvoDeckStatus m_poller;
+    std::atomic<int> m_reads{0};
+};
+
+// A tape and the deck preference, and a clip of 31 frames as the list
+// gives its labels.
+struct TapeLine {
+    const char *name;
+    int tapeType;   // 2 non-drop, 4 drop frame
+    int row;        // deck time-base preference: 3 29.97 NDF, 4 29.97 DF, 6 Match Deck
+    const char *in, *out, *duration;
+    const char *timecode;   // the file's first time code (the tape's label)
+};
+void PrintTo(const TapeLine &l, std::ostream *os) { *os << l.name; }
+
+class BatchTape : public BatchDeck, public ::testing::WithParamInterface<TapeLine> {
+protected:
+    simdeck::Profile DeckProfile() const override
+    {
+        simdeck::Profile p;
+        p.tcType = GetParam().tapeType;
+        return p;
+    }
+    int DeckTimebaseRow() const override { return GetParam().row; }
+};
+
+// Each clip starts on its in point's frame and holds its 31 frames
+// (tolerance 0: the board's picture counters), its time code the tape's
+// label: with the viewer's status poller running beside a Match Deck
+// preference (its full status reads used to force a drop-frame deck to
+// non-drop, and the capture failed with "Seek failure"), with a 29.97
+// drop-frame preference and a non-drop tape and the reverse (the clip used
+// to hold the frames 110 or 108 away), with a list written in non-drop
+// labels for a drop-frame tape, and across midnight (the line used to end
+// with "no frames captured").
+TEST_P(BatchTape, TheClipIsTheTapesLabelsFromTheInPointsFrame)
+{
+    const TapeLine line = GetParam();
+    std::unique_ptr<StatusPoller> poller(new StatusPoller(state_.get()));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return poller->reads() >= 5; }, 20000)) << "the poller read no status";
+    const int32_t in = DeckFrame(line.in, line.tapeType);
+    deck().SetPosition(in - 300);
+    answers_ = QStringList{"OK"};
+    UvoBatchCapture dialog(oneClip(line.in, line.out, line.duration), nullptr, state_.get());
+    connectCaptureMode(dialog);
+    dialog.captureClip();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.mode() == 0; }, 60000))
+        << dialog.statusLabel()->text().toStdString();
+    poller.reset();
+    const QString status = dialog.model()->index(0, 1).data().toString();
+    if (status == QStringLiteral("Dropped")) {
+        checkDroppedClip(1);
+        return;
+    }
+    ASSERT_EQ(status, QStringLiteral("Finished")) << dialog.statusLabel()->text().toStdString();
+    const std::string movie = clip(1).toStdString();
+    ASSERT_TRUE(QFileInfo::exists(clip(1)));
+    EXPECT_EQ(decktest::ProbeVideo(movie, "stream=nb_frames"), "31");
+    EXPECT_EQ(decktest::ProbeVideo(movie, "stream_tags=timecode"), line.timecode);
+    const int64_t inFrame = rig_->boardFrameOf(in);
+    ASSERT_GE(inFrame, 0) << "the deck never showed the in point";
+    const std::vector<int64_t> counters = decktest::BoardCounters(movie, dir_ + "/frames.rgb", 720);
+    ASSERT_EQ(counters.size(), 31u);
+    EXPECT_EQ(counters.front(), inFrame) << "the file's first picture is not the in point's frame";
+    for (size_t i = 1; i < counters.size(); ++i)
+        ASSERT_EQ(counters[i], counters[i - 1] + 1) << "frame " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Deck, BatchTape,
+    ::testing::Values(
+        TapeLine{"MatchDeckDropFrameTape", 4, 6, "01:00:59;20", "01:01:00;22", "00:00:01;01", "01:00:59;20"},
+        TapeLine{"MatchDeckNonDropTape", 2, 6, "01:00:59:20", "01:01:00:20", "00:00:01:01", "01:00:59:20"},
+        TapeLine{"DropFramePreferenceNonDropTape", 2, 4, "01:00:59:20", "01:01:00:20", "00:00:01:01",
+                 "01:00:59:20"},
+        TapeLine{"NonDropPreferenceDropFrameTape", 4, 3, "01:00:59;20", "01:01:00;22", "00:00:01;01",
+                 "01:00:59;20"},
+        TapeLine{"NonDropLabelsOfADropFrameTape", 4, 6, "01:00:59:20", "01:01:00:22", "00:00:01:01",
+                 "01:00:59;20"},
+        TapeLine{"AcrossMidnight", 4, 6, "23:59:59;15", "00:00:00;15", "00:00:01;01", "23:59:59;15"}),
+    [](const ::testing::TestParamInfo<TapeLine> &info) { return std::string(info.param.name); });
+
+// A tape stopped at the deck a second into a clip: the row says "Error",
+// the status label the deck's reason, nothing says "Finished", and the
+// file holds the frames from the in point's frame to the one the tape
+// stopped on.
+TEST_F(BatchDeck, ATapeStoppedMidClipEndsTheBatchWithTheDecksReason)
+{
+    const int32_t in = DeckFrame("01:00:10:00", 2);
+    deck().SetPosition(in - 300);
+    std::atomic<int32_t> stoppedAt{-1};
+    std::thread watcher([&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (deck().Position() < in + 30 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        deck().FrontPanel("stop");
+        stoppedAt = deck().Position();
+    });
+    answers_ = QStringList{"OK"};
+    UvoBatchCapture dialog(oneClip("01:00:10:00", "01:00:14:00", "00:00:04:01"), nullptr, state_.get());
+    connectCaptureMode(dialog);
+    dialog.captureClip();
+    const bool idle = QTest::qWaitFor([&] { return dialog.mode() == 0; }, 60000);
+    watcher.join();
+    ASSERT_TRUE(idle) << dialog.statusLabel()->text().toStdString();
+    EXPECT_EQ(dialog.model()->index(0, 1).data().toString(), QStringLiteral("Error"));
+    EXPECT_TRUE(dialog.statusLabel()->text().contains(QStringLiteral("Tape stopped")))
+        << dialog.statusLabel()->text().toStdString();
+    EXPECT_FALSE(dialog.statusLabel()->text().contains(QStringLiteral("Finished")));
+    ASSERT_EQ(boxes_.size(), 1);
+    EXPECT_TRUE(boxes_[0].text.contains(QStringLiteral("Tape stopped"))) << boxes_[0].text.toStdString();
+    const std::string movie = clip(1).toStdString();
+    ASSERT_TRUE(QFileInfo::exists(clip(1)));
+    const std::vector<int64_t> counters = decktest::BoardCounters(movie, dir_ + "/frames.rgb", 720);
+    ASSERT_FALSE(counters.empty());
+    EXPECT_EQ(counters.front(), rig_->boardFrameOf(in));
+    EXPECT_EQ(counters.back(), rig_->boardFrameOf(stoppedAt.load())) << "a frame after the stop is in the file";
+    EXPECT_EQ(int64_t(counters.size()), int64_t(stoppedAt.load()) - in + 1);
+    for (size_t i = 1; i < counters.size(); ++i)
+        ASSERT_EQ(counters[i], counters[i - 1] + 1) << "frame " << i;
 }
 
 }  // namespace

@@ -31,8 +31,9 @@ uint64_t BoardMilliseconds()
 
 }  // namespace
 
-DeckRig::DeckRig(std::unique_ptr<ZAVSimBoard> board, bool frameLocked, uint32_t lockChannel)
-    : m_board(std::move(board)), m_locked(frameLocked), m_lockChannel(lockChannel)
+DeckRig::DeckRig(std::unique_ptr<ZAVSimBoard> board, bool frameLocked, uint32_t lockChannel,
+                 const simdeck::Profile& profile)
+    : m_board(std::move(board)), m_deck(profile), m_locked(frameLocked), m_lockChannel(lockChannel)
 {
     if (m_locked && m_board->SetClockControlled(true)) {
         g_clockBoard = m_board.get();
@@ -84,7 +85,7 @@ int64_t DeckRig::boardFrameAt(int64_t microseconds)
     return int64_t(m_board->FrameTickAt(m_lockChannel, microseconds * 1000));
 }
 
-bool DeckProtocol::open(const ZAVTimeBase& timeBase, int readyWithinMs)
+bool DeckProtocol::open(const ZAVTimeBase& timeBase, int readyWithinMs, bool dropFrame, bool matchDeck)
 {
     RynDataSerial settings;
     settings.SetType64(1, 0);
@@ -97,6 +98,8 @@ bool DeckProtocol::open(const ZAVTimeBase& timeBase, int readyWithinMs)
         return false;
     RynDataProtocolSetting setting;
     setting.SetTimeBase(1, timeBase);
+    setting.SetType64(2, dropFrame ? 1 : 0);
+    setting.SetType64(3, matchDeck ? 1 : 0);
     m_holder.Set(&setting);
     if (m_holder.Open() != 0 || !WaitDeckReady(m_holder, readyWithinMs)) {
         close();

@@ -36,7 +36,8 @@ namespace decktest {
 // capture should hold is known to the frame.
 class DeckRig {
 public:
-    explicit DeckRig(std::unique_ptr<ZAVSimBoard> board, bool frameLocked = false, uint32_t lockChannel = 0);
+    explicit DeckRig(std::unique_ptr<ZAVSimBoard> board, bool frameLocked = false, uint32_t lockChannel = 0,
+                     const simdeck::Profile& profile = simdeck::Profile());
     ~DeckRig();
     DeckRig(const DeckRig&) = delete;
     DeckRig& operator=(const DeckRig&) = delete;
@@ -68,9 +69,11 @@ private:
 class DeckProtocol {
 public:
     ~DeckProtocol() { close(); }
-    // Opens the port (115200 baud), the protocol at the time base, and waits
-    // for the deck; false (with the protocol closed) when it never answers.
-    bool open(const ZAVTimeBase& timeBase, int readyWithinMs = 20000);
+    // Opens the port (115200 baud), the protocol at the time base (with the
+    // drop-frame flag, or matching the deck), and waits for the deck; false
+    // (with the protocol closed) when it never answers.
+    bool open(const ZAVTimeBase& timeBase, int readyWithinMs = 20000, bool dropFrame = false,
+              bool matchDeck = false);
     void close();
     RynControl& holder() { return m_holder; }
 

@@ -144,9 +144,9 @@ protected:
         InstallMovieFileFactories();
         std::unique_ptr<ZAVSimBoard> board = Board(0);
         ASSERT_NE(board, nullptr);
-        rig_.reset(new decktest::DeckRig(std::move(board), Locked()));
+        rig_.reset(new decktest::DeckRig(std::move(board), Locked(), 0, DeckProfile()));
         ASSERT_EQ(rig_->frameLocked(), Locked());
-        ASSERT_TRUE(protocol_.open(ntsc_)) << "the deck never came online";
+        ASSERT_TRUE(protocol_.open(ntsc_, 20000, DropFramePreference(), MatchDeck())) << "the deck never came online";
         media_.watch(&deck());
         out_ = dir_ + "/clips";
         std::filesystem::create_directories(out_);
@@ -204,6 +204,11 @@ protected:
         engine_.AttachLib(capture_.get(), 2);
     }
     virtual bool Locked() const { return false; }
+    // The deck on the board's port, and the protocol's time base as the
+    // deck preference sets it: 29.97 non-drop unless told.
+    virtual simdeck::Profile DeckProfile() const { return simdeck::Profile(); }
+    virtual bool DropFramePreference() const { return false; }
+    virtual bool MatchDeck() const { return false; }
     // A line of the edit list: name, in, out, duration.
     struct Line {
         const char *name, *in, *out, *duration;
@@ -258,6 +263,16 @@ protected:
         ASSERT_EQ(engine_.Write(&start), 0);
     }
     uint32_t Frames(const char* text) { return ZAVTimeCode(text, ntsc_, false, true).GetFrame(); }
+    // The deck's own position of a label on its tape (its counting, drop
+    // frame for a drop-frame deck).
+    static int32_t DeckFrame(const char* label, int tcType) {
+        unsigned h = 0, m = 0, sec = 0, f = 0;
+        char sep = 0;
+        std::sscanf(label, "%u:%u:%u%c%u", &h, &m, &sec, &sep, &f);
+        const uint8_t bcd[4] = {uint8_t((f / 10) << 4 | f % 10), uint8_t((sec / 10) << 4 | sec % 10),
+                                uint8_t((m / 10) << 4 | m % 10), uint8_t((h / 10) << 4 | h % 10)};
+        return simdeck::SimDeck::BcdToFrames(bcd, tcType);
+    }
 
     const ZAVTimeBase ntsc_{30000, 1001};
     simdeck::SimDeck& deck() { return rig_->deck(); }
@@ -513,4 +528,299 @@ TEST_F(EditDeckLocked, TwoLinesCaptureFromTheirInPointsFrame)
     capture_->Close();
     CheckLine("take1", "01:00:10:00", 31);
     CheckLine("take2", "01:00:20:00", 31);
+}
+
+namespace {
+
+// The fault the operator makes at the deck while a line plays: a front
+// panel button (two of them, one after the other, for "local+stop").
+struct TapeFault {
+    const char* buttons;
+    const char* reason;     // the line's reason, as the deck status gives it
+    bool stops;             // the tape stops (else it plays on, out of remote control)
+};
+void PrintTo(const TapeFault& f, std::ostream* os) { *os << f.buttons; }
+
+class EditDeckTapeLeaves : public EditDeckLocked, public ::testing::WithParamInterface<TapeFault> {
+protected:
+    // Presses the buttons once the deck has shown `at`; the deck's position
+    // right after (where a stopped tape stands) and when.
+    void PressAt(int32_t at) {
+        watcher_ = std::thread([this, at] {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (deck().Position() < at && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            std::string buttons = GetParam().buttons;
+            for (size_t plus; (plus = buttons.find('+')) != std::string::npos; buttons.erase(0, plus + 1))
+                deck().FrontPanel(buttons.substr(0, plus));
+            deck().FrontPanel(buttons);
+            pressedAt_ = deck().Position();
+            pressed_ = std::chrono::steady_clock::now();
+            didPress_ = true;
+        });
+    }
+    void TearDown() override {
+        if (watcher_.joinable())
+            watcher_.join();
+        EditDeckLocked::TearDown();
+    }
+    std::thread watcher_;
+    std::atomic<bool> didPress_{false};
+    std::atomic<int32_t> pressedAt_{-1};
+    std::chrono::steady_clock::time_point pressed_;
+};
+
+}  // namespace
+
+// A tape that stops, is ejected or leaves remote control two seconds into
+// a six-second line: the capture ends within about a second with the
+// deck's reason, nothing says "Finished", and the file holds the frames
+// taken while the tape moved, from the in point's frame, and none taken
+// after the tape stopped (the board's picture counters, tolerance 0). It
+// used to go on "Capturing" to the line's end, writing the stopped tape.
+TEST_P(EditDeckTapeLeaves, MidLineTheCaptureEndsWithTheDecksReason)
+{
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "real-time run: AddressSanitizer build only";
+#endif
+    const TapeFault fault = GetParam();
+    OpenCapture();
+    deck().SetPosition(int32_t(Frames("00:59:00:00")));
+    const int32_t in = int32_t(Frames("01:00:10:00"));
+    PressAt(in + 60);
+    Start(EngineEdit::kCaptureFromTape, "01:00:10:00", "01:00:16:00", "00:00:06:01", 2, &media_525_, ".mov", true);
+    ASSERT_TRUE(caller_.waitEnd(60000)) << StatusText(engine_, -1);
+    const auto ended = std::chrono::steady_clock::now();
+    watcher_.join();
+    ASSERT_TRUE(didPress_.load());
+    EXPECT_EQ(caller_.codes, (std::vector<int64_t>{1, 4}));
+    const std::string why = fault.reason;
+    EXPECT_EQ(StatusText(engine_, -1), "Error " + why);
+    EXPECT_EQ(StatusText(engine_, 0), "Error (" + why + ")");
+    const double tookMs = std::chrono::duration<double, std::milli>(ended - pressed_).count();
+    std::cerr << "note: " << fault.buttons << " noticed, line ended " << tookMs << " ms after the button\n";
+    EXPECT_LT(tookMs, 3000.0) << "the line did not end soon after the tape left it";
+    engine_.Close();
+    capture_->Close();
+
+    const std::string path = out_ + "/reel1.mov";
+    ASSERT_TRUE(std::filesystem::exists(path));
+    const int64_t inFrame = rig_->boardFrameOf(in);
+    ASSERT_GE(inFrame, 0);
+    const std::vector<int64_t> counters = BoardCounters(path, out_ + "/frames.rgb", width_);
+    ASSERT_FALSE(counters.empty());
+    EXPECT_EQ(counters.front(), inFrame) << "the file's first picture is not the in point's frame";
+    for (size_t i = 1; i < counters.size(); ++i)
+        ASSERT_EQ(counters[i], counters[i - 1] + 1) << "frame " << i;
+    EXPECT_EQ(ProbeVideo(path, "stream=nb_frames"), std::to_string(counters.size()));
+    if (fault.stops) {
+        // Every frame the tape moved through, and not one taken after it stopped.
+        const int32_t last = pressedAt_.load();
+        EXPECT_EQ(int64_t(counters.size()), int64_t(last) - in + 1);
+        EXPECT_EQ(counters.back(), rig_->boardFrameOf(last));
+    } else {
+        // Out of remote control the tape plays on: the frames up to the
+        // moment the deck was found out of remote stay, no more than a line.
+        EXPECT_GE(counters.size(), 60u);
+        EXPECT_LT(counters.size(), 181u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Deck, EditDeckTapeLeaves,
+                         ::testing::Values(TapeFault{"stop", "Tape stopped", true},
+                                           TapeFault{"eject", "Device tape out", true},
+                                           TapeFault{"local+stop", "Device is local", true},
+                                           TapeFault{"local", "Device is local", false}),
+                         [](const ::testing::TestParamInfo<TapeFault>& info) {
+                             std::string name = info.param.buttons;
+                             for (char& c : name)
+                                 if (c == '+')
+                                     c = '_';
+                             return name;
+                         });
+
+// A tape stopped in the preroll ends the line before its first frame with
+// the deck's reason, and one whose deck says it plays while the tape stands
+// still fails once the preroll has had its time: neither waits at
+// "Prerolling" for ever, says "Finished" or leaves a file.
+TEST_F(EditDeckLocked, ATapeThatNeverReachesTheInPointFailsWithWhy)
+{
+    struct Case {
+        const char* what;
+        bool playingStatus;   // the deck keeps saying PLAY
+    } cases[] = {{"stopped in the preroll", false}, {"frozen, saying it plays", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        engine_.Close();
+        caller_.codes.clear();
+        std::filesystem::remove(out_ + "/reel1.avi");
+        deck().ForceStatus(nullptr);
+        deck().FrontPanel("stop");
+        deck().SetPosition(int32_t(Frames("00:59:00:00")));
+        const int32_t in = int32_t(Frames("01:00:10:00"));
+        std::thread watcher([&] {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (deck().Position() < in - 75 && std::chrono::steady_clock::now() < end)
+                std::this_thread::sleep_for(std::chrono::microseconds(500));
+            if (c.playingStatus) {
+                const uint8_t play[9] = {0, 0x01, 0, 0, 0, 0, 0, 0, 0};
+                deck().ForceStatus(play);
+                deck().FrontPanel("still");
+            } else {
+                deck().FrontPanel("stop");
+            }
+        });
+        Start(EngineEdit::kCaptureFromTape, "01:00:10:00", "01:00:12:00", "00:00:02:01", 3);
+        const bool ended = caller_.waitEnd(30000);
+        watcher.join();
+        deck().ForceStatus(nullptr);
+        ASSERT_TRUE(ended) << StatusText(engine_, -1);
+        EXPECT_EQ(caller_.codes, (std::vector<int64_t>{1, 4}));
+        EXPECT_EQ(StatusText(engine_, -1), "Error Tape stopped");
+        EXPECT_EQ(StatusText(engine_, 0), "Error (Tape stopped)");
+        EXPECT_EQ(media_.find(13), nullptr) << "the capture was started";
+        EXPECT_FALSE(std::filesystem::exists(out_ + "/reel1.avi"));
+    }
+}
+
+namespace {
+
+// A drop-frame deck, matched by the protocol (the "Match Deck" preference).
+class EditDeckDropFrame : public EditDeckLocked {
+protected:
+    simdeck::Profile DeckProfile() const override {
+        simdeck::Profile p;
+        p.tcType = 4;
+        return p;
+    }
+    bool MatchDeck() const override { return true; }
+};
+
+}  // namespace
+
+// A line across midnight, 23:59:59;00 to 00:00:00;29 on a drop-frame tape:
+// 60 frames (out - in + 1 with the time code wrapped at 24 hours), the
+// first the in point's frame, no frame lost, the file's time code from the
+// in point. The line used to be taken as empty and end before its first
+// frame, or (with the duration) to run for ever.
+TEST_F(EditDeckDropFrame, ALineAcrossMidnight)
+{
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
+#ifdef __SANITIZE_THREAD__
+    GTEST_SKIP() << "real-time run: AddressSanitizer build only";
+#endif
+    OpenCapture();
+    const int32_t in = DeckFrame("23:59:59;00", 4);
+    deck().SetPosition(in - 600);
+    Start(EngineEdit::kCaptureFromTape, "23:59:59;00", "00:00:00;29", "00:00:02;00", 2, &media_525_, ".mov", true);
+    ASSERT_TRUE(caller_.waitEnd(60000)) << StatusText(engine_, -1);
+    EXPECT_EQ(caller_.codes, (std::vector<int64_t>{1, 2, 0}));
+    EXPECT_EQ(StatusText(engine_, -1), "Finished");
+    engine_.Close();
+    capture_->Close();
+    EXPECT_EQ(capture_->length.load(), 60);
+    const std::string path = out_ + "/reel1.mov";
+    ASSERT_TRUE(std::filesystem::exists(path));
+    EXPECT_EQ(ProbeVideo(path, "stream=nb_frames"), "60");
+    EXPECT_EQ(ProbeVideo(path, "stream_tags=timecode"), "23:59:59;00");
+    const int64_t inFrame = rig_->boardFrameOf(in);
+    ASSERT_GE(inFrame, 0) << "the deck never showed the in point";
+    const std::vector<int64_t> counters = BoardCounters(path, out_ + "/frames.rgb", width_);
+    ASSERT_EQ(counters.size(), 60u);
+    EXPECT_EQ(counters.front(), inFrame) << "the file's first picture is not the in point's frame";
+    for (size_t i = 1; i < counters.size(); ++i)
+        ASSERT_EQ(counters[i], counters[i - 1] + 1) << "frame " << i;
+}
+
+namespace {
+
+// An insert edit when the deck preference's drop-frame flag and the tape
+// disagree, the line written as the tape's labels.
+struct TimeBaseCase {
+    const char* name;
+    int tapeType;          // 2 non-drop, 4 drop frame
+    bool preferenceDrop;   // the preference says 29.97 drop frame
+    const char *in, *out, *afterOut, *duration;
+};
+void PrintTo(const TimeBaseCase& c, std::ostream* os) { *os << c.name; }
+
+class EditDeckTimeBase : public EditDeck, public ::testing::WithParamInterface<TimeBaseCase> {
+protected:
+    simdeck::Profile DeckProfile() const override {
+        simdeck::Profile p;
+        p.tcType = GetParam().tapeType;
+        return p;
+    }
+    bool DropFramePreference() const override { return GetParam().preferenceDrop; }
+};
+
+}  // namespace
+
+// One time base from the line to the deck, the tape's: the deck takes the
+// in and out points of the line as the labels on its tape, and records
+// from the in point's frame to the one after the out point (tolerance 0).
+// A 29.97 drop-frame preference with a non-drop tape put the in point 110
+// frames late (01:00:59:20 became 01:01:03:10), the reverse 108 early.
+TEST_P(EditDeckTimeBase, InsertEditLandsOnTheTapesLabels)
+{
+    const TimeBaseCase c = GetParam();
+    const std::string clip = out_ + "/reel1.avi";
+    const std::string make = "ffmpeg -v error -y -f lavfi -i testsrc=size=64x32:rate=30000/1001:duration=2.1 "
+                             "-c:v rawvideo -pix_fmt bgra '" + clip + "' 2>/dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0) << "ffmpeg could not make the clip";
+    deck().SetPosition(DeckFrame(c.in, c.tapeType) - 1800);
+    Start(EngineEdit::kInsertEdit, c.in, c.out, c.duration, 3);
+    ASSERT_TRUE(caller_.waitEnd(40000)) << StatusText(engine_, -1);
+    EXPECT_EQ(caller_.codes, (std::vector<int64_t>{1, 2, 0}));
+    EXPECT_EQ(StatusText(engine_, -1), "Finished");
+    // The deck was given the labels themselves (it records from the in
+    // point's frame to the one after the out point).
+    const std::vector<std::string> sent = deck().Commands();
+    auto preset = [&](const char* head, const char* label) {
+        unsigned h = 0, m = 0, sec = 0, f = 0;
+        char sep = 0;
+        std::sscanf(label, "%u:%u:%u%c%u", &h, &m, &sec, &sep, &f);
+        char frame[32];
+        std::snprintf(frame, sizeof frame, "> %s %02u %02u %02u %02u ", head, f, sec, m, h);
+        return std::any_of(sent.begin(), sent.end(), [&](const std::string& l) { return l.rfind(frame, 0) == 0; });
+    };
+    EXPECT_TRUE(preset("44 14", c.in)) << "in point " << c.in;
+    EXPECT_TRUE(preset("44 15", c.afterOut)) << "out point " << c.afterOut;
+    const edittest::Sent* play = media_.find(8);
+    ASSERT_NE(play, nullptr);
+    EXPECT_EQ(play->key3, DeckFrame(c.out, c.tapeType) - DeckFrame(c.in, c.tapeType) + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Tape, EditDeckTimeBase,
+    ::testing::Values(TimeBaseCase{"NonDropTapeDropFramePreference", 2, true, "01:00:59:20", "01:01:01:20",
+                                   "01:01:01:21", "00:00:02:01"},
+                      TimeBaseCase{"DropFrameTapeNonDropPreference", 4, false, "01:00:59;20", "01:01:01;20",
+                                   "01:01:01;21", "00:00:01;29"}),
+    [](const ::testing::TestParamInfo<TimeBaseCase>& info) { return std::string(info.param.name); });
+
+// An insert edit whose deck is stopped at its front panel while it records:
+// the edit ends with the deck's reason and is not reported "Finished".
+TEST_F(EditDeck, EditToTapeStoppedAtTheDeckEndsWithWhy)
+{
+    const std::string clip = out_ + "/reel1.avi";
+    const std::string make = "ffmpeg -v error -y -f lavfi -i testsrc=size=64x32:rate=30000/1001:duration=4.1 "
+                             "-c:v rawvideo -pix_fmt bgra '" + clip + "' 2>/dev/null";
+    ASSERT_EQ(std::system(make.c_str()), 0) << "ffmpeg could not make the clip";
+    deck().SetPosition(int32_t(Frames("00:59:00:00")));
+    const int32_t in = int32_t(Frames("01:00:10:00"));
+    std::thread watcher([&] {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (deck().Position() < in + 30 && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        deck().FrontPanel("stop");
+    });
+    Start(EngineEdit::kInsertEdit, "01:00:10:00", "01:00:14:00", "00:00:04:01", 3);
+    const bool ended = caller_.waitEnd(40000);
+    watcher.join();
+    ASSERT_TRUE(ended) << StatusText(engine_, -1);
+    EXPECT_EQ(caller_.codes, (std::vector<int64_t>{1, 4}));
+    EXPECT_EQ(StatusText(engine_, -1), "Error Tape stopped");
+    EXPECT_EQ(StatusText(engine_, 0), "Error (Tape stopped)");
 }

@@ -521,8 +521,9 @@ TEST_F(EditEngine, OutPointBeforeTheDurationMovesAndDroppedFramesStop)
     Start(edl);
     ASSERT_TRUE(caller_.waitEnd(20000));
     const ZAVTimeCode in("01:00:10:00", ZAVTimeBase(25, 1), false, true);
-    // Out point moved to in + duration; the tape out key is one past it.
-    EXPECT_EQ(deck_.editKey(0, 16), int64_t(in.GetFrame()) + 26);
+    // Out point moved to the duration's last frame, in + duration - 1 (the
+    // line holds its 25 frames, not 26); the tape out key is one past it.
+    EXPECT_EQ(deck_.editKey(0, 16), int64_t(in.GetFrame()) + 25);
     EXPECT_EQ(deck_.editKey(0, 17), 25);
     EXPECT_EQ(LineStatus(engine_, 0), "Dropped frames");
 }
