@@ -61,6 +61,8 @@ constexpr int kStatusEverySteps = 6;
 // edit) in the preroll.
 constexpr int64_t kStallMs = 500;
 constexpr int64_t kPrerollStallMs = 2000;
+// A capture from tape ends when the tape is this far past the out point.
+constexpr int64_t kFramesAfterOut = 30;
 // The longest wait for the board's picture of the tape's last frame.
 constexpr int kLastPictureWaitMs = 1000;
 // The preroll reaches the in point within the preroll's seconds and this.
@@ -489,7 +491,7 @@ int EngineEdit::RunCaptureEdit(int line, int type, RynLib* deck, RynLib* engine,
         }
         // Past the in point the tape must keep playing to the line's end.
         const int64_t frame = Ahead(run->in.GetFrame(), position, run->day);
-        const bool ended = frame >= int64_t(run->length) + 29;
+        const bool ended = frame >= int64_t(run->length) - 1 + kFramesAfterOut;
         if (!ended && !WatchTape(line, deck, engine, run, position, true, kStallMs))
             return 0;
         RynDataFrameworkStatus status;
