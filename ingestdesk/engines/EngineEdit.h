@@ -170,10 +170,12 @@ private:
     // Watches the rolling tape after a position read: feeds the gate, polls
     // the deck's status now and then and notices a tape that has stopped
     // moving on for `stallMs` (`strict`: the tape must play from the start;
-    // otherwise once it has begun to). False (the line ended with the
-    // reason) when the tape has left the line.
-    bool WatchTape(int line, RynLib* deck, RynLib* engine, RunRecord* run, uint32_t position, bool strict,
-                   int64_t stallMs);
+    // otherwise once it has begun to). Rolling on; done (it stopped, but only
+    // once it had reached the out point); or left (the line has been ended
+    // with the reason).
+    enum TapeWatch { kTapeLeft = -1, kTapeRolling = 0, kTapeDone = 1 };
+    int WatchTape(int line, RynLib* deck, RynLib* engine, RunRecord* run, uint32_t position, bool strict,
+                  int64_t stallMs);
     // Ends the line because the tape left it: the gate lets through the
     // frames up to where the tape stands and closes, the engine stops, and
     // the line's texts say why.

@@ -227,8 +227,8 @@ void EngineEdit::TapeLeft(int line, RynLib* deck, RynLib* engine, RunRecord* run
     SetState(kStateFinished);
 }
 
-bool EngineEdit::WatchTape(int line, RynLib* deck, RynLib* engine, RunRecord* run, uint32_t position, bool strict,
-                           int64_t stallMs)
+int EngineEdit::WatchTape(int line, RynLib* deck, RynLib* engine, RunRecord* run, uint32_t position, bool strict,
+                          int64_t stallMs)
 {
     const int64_t now = NowMs();
     if (run->lastMoveMs == 0) {
@@ -245,22 +245,27 @@ bool EngineEdit::WatchTape(int line, RynLib* deck, RynLib* engine, RunRecord* ru
     }
     const bool stalled = (strict || run->moved) && now - run->lastMoveMs > stallMs;
     int trouble = 0;
+    std::string why;
     if (++run->statusSteps >= kStatusEverySteps || stalled) {
         run->statusSteps = 0;
-        std::string why;
         trouble = TapeTrouble(deck, strict, &why);
-        if (trouble == 1) {
-            TapeLeft(line, deck, engine, run, why);
-            return false;
-        }
     }
     // A deck that does not answer has not stopped the tape: its line goes
     // down and the reads say so.
-    if (stalled && trouble != -1) {
-        TapeLeft(line, deck, engine, run, "Tape stopped");
-        return false;
+    if (trouble != 1 && !(stalled && trouble != -1))
+        return kTapeRolling;
+    if (trouble != 1)
+        why = "Tape stopped";
+    // A tape that stopped once it had reached the line's out point (a deck
+    // ends its own edit just after it) has done what the line needed.
+    uint32_t standing = 0;
+    if (DeckPosition(deck, run->edit.GetTimeBase(20), &standing, nullptr) &&
+        Ahead(run->in.GetFrame(), standing, run->day) >= int64_t(run->length) - 1) {
+        run->lastPosition = standing;
+        return kTapeDone;
     }
-    return true;
+    TapeLeft(line, deck, engine, run, why);
+    return kTapeLeft;
 }
 
 uint32_t EngineEdit::PrerollTarget(const RunRecord& run) const
@@ -393,7 +398,7 @@ int EngineEdit::Preroll(int line, RynLib* deck, RynLib* engine, RunRecord* run, 
     ReportStatus(0, text.c_str(), 0);
 
     // A capture played the tape itself; an edit's deck starts by its own.
-    if (!WatchTape(line, deck, nullptr, run, position, record == 1, kPrerollStallMs))
+    if (WatchTape(line, deck, nullptr, run, position, record == 1, kPrerollStallMs) != kTapeRolling)
         return 0;
     const uint32_t in = run->in.GetFrame();
     const int64_t toIn = Ahead(position, in, run->day);
@@ -492,8 +497,13 @@ int EngineEdit::RunCaptureEdit(int line, int type, RynLib* deck, RynLib* engine,
         // Past the in point the tape must keep playing to the line's end.
         const int64_t frame = Ahead(run->in.GetFrame(), position, run->day);
         const bool ended = frame >= int64_t(run->length) - 1 + kFramesAfterOut;
-        if (!ended && !WatchTape(line, deck, engine, run, position, true, kStallMs))
+        const int watch = ended ? kTapeRolling : WatchTape(line, deck, engine, run, position, true, kStallMs);
+        if (watch == kTapeLeft)
             return 0;
+        if (watch == kTapeDone) {
+            SetState(kStateFinished);   // every frame of the line had passed
+            return 0;
+        }
         RynDataFrameworkStatus status;
         engine->Query(&status);
         if (run->edit.Get64(19) && status.Get64(1) != 0) {
@@ -564,9 +574,12 @@ int EngineEdit::RunEditToTape(int line, int type, RynLib* deck, RynLib* engine, 
             SetState(kStateFinished);
             return 0;
         }
-        if (Ahead(run->out.GetFrame(), position, run->day) < 0) {
-            if (!WatchTape(line, deck, engine, run, position, true, kStallMs))
-                return 0;
+        const int watch = Ahead(run->out.GetFrame(), position, run->day) < 0
+                              ? WatchTape(line, deck, engine, run, position, true, kStallMs)
+                              : kTapeDone;
+        if (watch == kTapeLeft)
+            return 0;
+        if (watch == kTapeRolling) {
             const std::string text = "Edit To Tape " + TimecodeText(position, rate, false);
             ReportStatus(1, text.c_str(), line);
             ReportStatus(2, nullptr, position);
