@@ -19,6 +19,7 @@
 #include <cmath>
 #include <functional>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -677,6 +678,8 @@ TEST(Pty, QuietLineAfterANak)
                 if (line[j].direction != '>')
                     continue;
                 EXPECT_GE(line[j].us - line[i].us, 10000) << line[i].bytes << " then " << line[j].bytes;
+                std::cerr << "note: NAK " << line[i].bytes << ", the next block " << (line[j].us - line[i].us)
+                          << " us later\n";
                 ++checked;
                 break;
             }
