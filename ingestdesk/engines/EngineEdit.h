@@ -180,6 +180,8 @@ private:
     // frames up to where the tape stands and closes, the engine stops, and
     // the line's texts say why.
     void TapeLeft(int line, RynLib* deck, RynLib* engine, RunRecord* run, const std::string& why);
+    // Stops a capture from tape's engine, the gate closed first.
+    void StopCapture(RynLib* engine, RunRecord* run);
     std::string TimecodeText(uint32_t frames, const ZAVTimeBase& rate, bool drop) const;
     void StopThread();
     void MarkEngineEditDriven(RynLib* engine);

@@ -475,6 +475,15 @@ int EngineEdit::Preroll(int line, RynLib* deck, RynLib* engine, RunRecord* run, 
     return 0;
 }
 
+void EngineEdit::StopCapture(RynLib* engine, RunRecord* run)
+{
+    // Pictures of frames the deck was never seen at do not wait for it: the
+    // engine's stop writes what it has without waiting on the gate.
+    if (run->gate)
+        run->gate->Seal();
+    Command(engine, 12);
+}
+
 int EngineEdit::RunCaptureEdit(int line, int type, RynLib* deck, RynLib* engine, RunRecord* run)
 {
     const uint32_t state = m_state.load();
@@ -507,7 +516,7 @@ int EngineEdit::RunCaptureEdit(int line, int type, RynLib* deck, RynLib* engine,
         RynDataFrameworkStatus status;
         engine->Query(&status);
         if (run->edit.Get64(19) && status.Get64(1) != 0) {
-            Command(engine, 12);
+            StopCapture(engine, run);
             SetState(kStateDroppedFrame);
         } else if (!ended) {
             const std::string text = "Capturing " + TimecodeText(position, rate, run->dropFrame != 0);
@@ -520,7 +529,7 @@ int EngineEdit::RunCaptureEdit(int line, int type, RynLib* deck, RynLib* engine,
         return 0;
     }
     case kStateFinished:
-        Command(engine, 12);
+        StopCapture(engine, run);
         Command(deck, 12);
         if (!run->connectionFailed && !run->lineFailed) {
             ReportStatus(1, "Finished", line);
@@ -532,7 +541,7 @@ int EngineEdit::RunCaptureEdit(int line, int type, RynLib* deck, RynLib* engine,
         run->done = 1;
         return 0;
     case kStateCancel:
-        Command(engine, 12);
+        StopCapture(engine, run);
         Command(deck, 12);
         ReportStatus(1, "Cancelled", line);
         ReportStatus(2, nullptr, -1);
