@@ -1,6 +1,6 @@
 // The record through which the user interface names the engine it wants:
-// engine kind (key 1), clip path (key 2) and deck flag (key 3). The viewer
-// state keeps one and rebuilds or reopens its engine when a key changes.
+// engine kind, clip path and deck flag. The viewer state keeps one and
+// rebuilds or reopens its engine when a key changes.
 #pragma once
 
 #include "media/core/RynData.h"
@@ -8,6 +8,19 @@
 
 class EngineDataStavel : public RynData {
 public:
+    enum Key : int {
+        kTimeStamp = 0,
+        kKind = 1,       // Kind
+        kClipPath = 2,   // path
+        kDeck = 3,       // 1 deck-controlled recording or edit, 0 crash record or none
+    };
+    enum Kind : int64_t {
+        kNoEngine = 0,
+        kPlayback = 1,
+        kCapture = 2,
+        kEditToTape = 3,
+    };
+
     EngineDataStavel();
     EngineDataStavel(const EngineDataStavel&) = delete;
     EngineDataStavel& operator=(const EngineDataStavel&) = delete;

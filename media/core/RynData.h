@@ -1,6 +1,7 @@
 // Base of every value that crosses a module boundary. Values are typed
-// properties addressed by small integer keys; each class defines its keys
-// and answers 3 for every other one. Key 0, the time stamp, exists in all.
+// properties addressed by small integer keys; each class names its keys in
+// its own enum Key and answers 3 for every other one. Key 0, the time stamp,
+// exists in all.
 #pragma once
 
 #include "base/common/ZAVTimeBase.h"
@@ -16,6 +17,10 @@ class RynMetadata;
 
 class RynData : public RynBase {
 public:
+    enum Key : int {
+        kTimeStamp = 0,   // performance counter at construction or Restamp
+    };
+
     RynData();
     RynData(const RynData&) = default;
     RynData& operator=(const RynData&) = default;

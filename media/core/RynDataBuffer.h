@@ -1,12 +1,19 @@
 // A data object that points at bytes somebody else owns: how a module hands
 // a block of bytes, or a text, to another module's Read or Write.
-// Keys: 1 fill (set only), 2 data pointer, 3 size, 4 bytes transferred.
 #pragma once
 
 #include "media/core/RynData.h"
 
 class RynDataBuffer : public RynData {
 public:
+    enum Key : int {
+        kTimeStamp = 0,
+        kFill = 1,          // set only
+        kData = 2,          // data pointer
+        kSize = 3,
+        kTransferred = 4,   // bytes transferred
+    };
+
     struct Payload {
         uint8_t* data = nullptr;
         int64_t size = 0;

@@ -8,6 +8,23 @@
 
 class RynDataControl : public RynData {
 public:
+    enum Key : int {
+        kTimeStamp = 0,
+        kCommand = 1,        // Command, 0..42 (43 or more: 0 stored, answer 8)
+        kArgument = 2,       // position, offset, frame count or answered value
+        kArgument2 = 3,      // length or sub-command
+        kSpeed = 4,          // percent of normal play (100)
+        kTimeBase = 5,       // of the positions (SetTimeBase/QueryTypeTimeBase)
+        kMode = 6,           // clamped to 0..6
+        kPath = 7,           // SetTypePath/QueryTypePath
+        kArgument8 = 8,
+        kArgument32 = 9,     // 32-bit
+        kArgument10 = 10,    // (-1)
+        kArgumentU32 = 11,   // 32-bit unsigned
+        kArgument12 = 12,
+        kArgument13 = 13,    // (-1)
+    };
+
     static constexpr int64_t kMaxCommand = 42;
 
     // Command codes (key 1) that the modules of this system act on. Which

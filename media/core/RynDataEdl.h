@@ -11,6 +11,33 @@
 
 class RynDataEdl : public RynData {
 public:
+    enum Key : int {
+        kTimeStamp = 0,
+        kDropFrame = 1,
+        kEvents = 2,        // number of events
+        // By event (texts through SetTypePathN/QueryTypePathN):
+        kEventNumber = 3,
+        kClipName = 4,
+        kDescription = 5,
+        kComments = 6,
+        kTake = 7,
+        kScene = 8,
+        kReel = 9,
+        kRecordIn = 10,
+        kRecordOut = 11,
+        kDuration = 12,
+        kTracks = 13,       // track flags (SetType64N/QueryType64N)
+        kSourceIn = 14,
+        kSourceOut = 15,
+        kRateCode = 16,     // 0..19 (SetType64N/QueryType64N)
+        kText17 = 17,
+        kText18 = 18,
+        kIncomplete = 19,   // flag (SetType64N/QueryType64N)
+        kPairs = 20,        // number of name/value pairs
+        kPairName = 21,     // by pair
+        kPairValue = 22,    // by pair
+    };
+
     static constexpr unsigned kMaxRows = 1024;
 
     struct Payload {

@@ -1,11 +1,17 @@
-// How a device module reports its current frame stamp (key 1, unsigned) and
-// a small transfer-state code (key 2, 0 to 3) to the playback engine.
+// How a device module reports its current frame stamp and a small
+// transfer-state code to the playback engine.
 #pragma once
 
 #include "media/core/RynData.h"
 
 class RynDataStamp : public RynData {
 public:
+    enum Key : int {
+        kTimeStamp = 0,
+        kStamp = 1,   // unsigned
+        kState = 2,   // 0 to 3
+    };
+
     struct Payload {
         uint32_t stamp = 0;
         int32_t state = 0;

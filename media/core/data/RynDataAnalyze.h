@@ -1,8 +1,5 @@
-// The result of the level analysis: one level in decibels per channel.
-//
-// Keys: 0 time stamp; 1 (by channel, SetTypeFloatN/QueryTypeFloatN) the
-// channel's level; 2 the number of channels (setting it resizes, new
-// levels 0.0). At most 1,024 channels.
+// The result of the level analysis: one level in decibels per channel. At
+// most 1,024 channels.
 #pragma once
 
 #include "media/core/RynData.h"
@@ -11,6 +8,12 @@
 
 class RynDataAnalyze : public RynData {
 public:
+    enum Key : int {
+        kTimeStamp = 0,
+        kLevel = 1,      // by channel (SetTypeFloatN/QueryTypeFloatN)
+        kChannels = 2,   // setting it resizes, new levels 0.0
+    };
+
     static constexpr unsigned kMaxChannels = 1024;
 
     RynDataAnalyze();

@@ -1,13 +1,7 @@
 // The ancillary data of one frame period beside its image and audio: the
 // CEA-608 caption bytes of both fields, one ancillary packet's bytes (such
-// as a CEA-708 caption packet), the frame's time code and a set of values.
-// Restamp releases the packet memory.
-//
-// Keys (SetType64/QueryType64): 0 time stamp; 1 to 6 values; 7 the object
-// holds data; 8 caption bytes (bits 0-7, 8-15 field 1's first and second
-// byte, bits 16-23, 24-31 field 2's); 9 packet address (query only, 0 while
-// empty); 10 packet bytes used (at most 16,384); 11 time code as a frame
-// count; 12 drop frame.
+// as a CEA-708 caption packet), the frame's time code and a set of values,
+// all through SetType64/QueryType64. Restamp releases the packet memory.
 #pragma once
 
 #include "captions/CaptionData.h"
@@ -15,6 +9,22 @@
 
 class RynDataAncillary : public RynData {
 public:
+    enum Key : int {
+        kTimeStamp = 0,
+        kValue1 = 1,
+        kValue2 = 2,
+        kValue3 = 3,
+        kValue4 = 4,
+        kValue5 = 5,
+        kValue6 = 6,
+        kHasData = 7,        // the object holds data
+        kCaptionBytes = 8,   // bits 0-7, 8-15 field 1's first and second byte, 16-23, 24-31 field 2's
+        kPacketAddress = 9,  // query only, 0 while empty
+        kPacketBytes = 10,   // used size, at most 16,384
+        kTimeCode = 11,      // frame count
+        kDropFrame = 12,
+    };
+
     static constexpr int64_t kMaxPacketBytes = 16384;
 
     RynDataAncillary();

@@ -1,18 +1,28 @@
 // The audio of one frame period: sample bytes (aligned to 4,096), their
 // audio format, the frame rate they belong to and the frame's number.
 // Unlike a video image, Restamp releases the sample memory.
-//
-// Keys: 0 time stamp; 1 sample address (query only, 0 while empty);
-// 2 bytes used (resizes, at most 256 MiB); 3 frame number; 4 audio format
-// (audio base); 5 frame rate (time base); fields of the audio format:
-// 6 sample rate, 7 bytes per sample, 8 channels (at most 16), 9 big-endian,
-// 10 floating point, 11 interleaved.
 #pragma once
 
 #include "media/core/RynData.h"
 
 class RynDataBlip : public RynData {
 public:
+    enum Key : int {
+        kTimeStamp = 0,
+        kSampleAddress = 1,   // query only, 0 while empty
+        kSampleBytes = 2,     // used size; resizes, at most 256 MiB
+        kFrameNumber = 3,
+        kAudioFormat = 4,     // audio base
+        kFrameRate = 5,       // time base
+        // Fields of the audio format:
+        kSampleRate = 6,
+        kBytesPerSample = 7,
+        kChannels = 8,        // at most 16
+        kBigEndian = 9,
+        kFloat = 10,
+        kInterleaved = 11,
+    };
+
     static constexpr int64_t kMaxBytes = 268435456;   // as a video image's pixels
 
     RynDataBlip();

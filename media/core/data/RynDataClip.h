@@ -1,13 +1,6 @@
 // A clip as the user set it up: its path, the parser preferences, which
 // streams are used, and values that override what the media says.
 //
-// Keys: 0 time stamp; 1 digits of the frame number in still-sequence file
-// names; 2 video used; 3 audio used; 4 ancillary data used; 5 clip path;
-// 6, 7 parser-preference rows by index (6 the parser's type name, 7 the file
-// extension it is preferred for); 8 number of rows (setting it resizes);
-// 9 override flags (1 bottom-up, 2 frame rate, 4 field mode, 8 pixel aspect);
-// 10 bottom-up value; 11 frame rate; 12 field mode; 13 pixel aspect (rect).
-//
 // The frame rate and pixel aspect are set through the pointer forms below;
 // the by-value forms every data object has answer 3 for this class.
 #pragma once
@@ -16,6 +9,30 @@
 
 class RynDataClip : public RynData {
 public:
+    enum Key : int {
+        kTimeStamp = 0,
+        kFrameDigits = 1,          // digits of the frame number in still-sequence file names
+        kVideoUsed = 2,
+        kAudioUsed = 3,
+        kAncillaryUsed = 4,
+        kPath = 5,                 // path
+        kPreferredParser = 6,      // by row: the parser's type name
+        kPreferredExtension = 7,   // by row: the file extension it is preferred for
+        kPreferenceRows = 8,       // setting it resizes
+        kOverrides = 9,            // Override bits
+        kBottomUp = 10,
+        kFrameRate = 11,           // time base
+        kFieldMode = 12,
+        kPixelAspect = 13,         // rect
+    };
+    // Bits of kOverrides: which of the clip's values replace the file's.
+    enum Override : int64_t {
+        kOverrideBottomUp = 1,
+        kOverrideFrameRate = 2,
+        kOverrideFieldMode = 4,
+        kOverridePixelAspect = 8,
+    };
+
     static constexpr unsigned kMaxRows = 1024;
 
     RynDataClip();

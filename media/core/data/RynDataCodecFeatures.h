@@ -1,13 +1,7 @@
 // What a codec can do, one row per conversion, plus a list of texts. Every
-// codec holds one; the codec collection appends all of them into one.
-//
-// Keys: 0 time stamp; by row (SetType64N/QueryType64N, texts through
-// SetTypePathN/QueryTypePathN): 1 input code, 2 output code, 3 width limit,
-// 4 height limit, 5 display width, 6 display height, 7 field order (3 in a
-// new row), 8 display name, 9 direction (1 compress, 2 decompress; others
-// store 0 and answer 8), 10 configuration dialog, 11 about box, 12, 13
-// values, 14 position (-1 in a new row), 15 family id; 16 number of rows;
-// 17 texts by row; 18 number of texts. Rows from 1,024 on are refused.
+// codec holds one; the codec collection appends all of them into one. Row
+// keys go through SetType64N/QueryType64N (texts through SetTypePathN/
+// QueryTypePathN). Rows from 1,024 on are refused.
 #pragma once
 
 #include "media/core/RynData.h"
@@ -17,6 +11,33 @@
 
 class RynDataCodecFeatures : public RynData {
 public:
+    enum Key : int {
+        kTimeStamp = 0,
+        // By row:
+        kInputCode = 1,
+        kOutputCode = 2,
+        kMaxWidth = 3,
+        kMaxHeight = 4,
+        kDisplayWidth = 5,
+        kDisplayHeight = 6,
+        kFieldOrder = 7,       // 3 in a new row
+        kDisplayName = 8,      // text
+        kDirection = 9,        // Direction; others store 0 and answer 8
+        kConfigDialog = 10,
+        kAboutBox = 11,
+        kValue12 = 12,
+        kValue13 = 13,
+        kPosition = 14,        // -1 in a new row
+        kFamily = 15,          // family id
+        kRows = 16,
+        kText = 17,            // texts by row
+        kTexts = 18,
+    };
+    enum Direction : int64_t {
+        kCompress = 1,
+        kDecompress = 2,
+    };
+
     static constexpr unsigned kMaxRows = 1024;
 
     RynDataCodecFeatures();

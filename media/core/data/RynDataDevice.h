@@ -1,24 +1,44 @@
 // Which card to open and how, its video and pixel formats, its state and
 // its frame-ring counters, exchanged between the engines and the device
-// module.
-//
-// Keys (SetType64/QueryType64; 32-bit fields keep the low 32 bits):
-//   1 board index (-1)            2 open mode                  3 application signature code
-//   4 direction (1 capture, 2 playout)                         5 value
-//   6 pixel format index 0..36    7 video format index 0..77   (outside: 0 stored, answer 8)
-//   8 frames processed            9 frames dropped            10 frames waiting
-//  11 frames in the ring         12 progressive off           13 test-pattern format 0..3
-//  14 stored video format        15 default device            16 value
-//  17 VANC mode (flag)           18 flag (true)               19 raster variant
-//  20 value (8)                  21 rate multiplier
-// Keys 3, 8 to 11, 20 and 21 read back zero-extended, the other 32-bit keys
-// sign-extended.
+// module, all through SetType64/QueryType64. 32-bit fields keep the low
+// 32 bits; the counters, the signature and keys 20 and 21 read back
+// zero-extended, the other 32-bit keys sign-extended.
 #pragma once
 
 #include "media/core/RynData.h"
 
 class RynDataDevice : public RynData {
 public:
+    enum Key : int {
+        kTimeStamp = 0,
+        kBoardIndex = 1,          // -1 by default
+        kOpenMode = 2,
+        kSignature = 3,           // application signature code
+        kDirection = 4,           // Direction
+        kTransfer = 5,            // transfer flags
+        kPixelFormat = 6,         // index 0..36 (outside: 0 stored, answer 8)
+        kVideoFormat = 7,         // index 0..77 (outside: 0 stored, answer 8)
+        kFramesProcessed = 8,
+        kFramesDropped = 9,
+        kFramesWaiting = 10,
+        kRingFrames = 11,         // frames in the ring
+        kProgressiveOff = 12,
+        kTestPattern = 13,        // test-pattern format 0..3
+        kStoredVideoFormat = 14,
+        kDefaultDevice = 15,
+        kLevelKind = 16,          // level kind of the video format
+        kVancMode = 17,           // flag
+        kCaptions = 18,           // flag (true)
+        kRasterVariant = 19,
+        kRingDepth = 20,          // (8)
+        kRateMultiplier = 21,
+    };
+    enum Direction : int64_t {
+        kNoDirection = 0,
+        kOutput = 1,
+        kInput = 2,   // capture
+    };
+
     static constexpr int64_t kMaxPixelFormat = 36;
     static constexpr int64_t kMaxVideoFormat = 77;
 

@@ -1,11 +1,5 @@
 // What a card offers: its name, two lists of 32-bit values, feature bits
-// and its audio format.
-//
-// Keys: 0 time stamp; 1 device name (QueryTypePath; set through SetName);
-// 2 length of list 3; 3 list values by index (SetType64N grows it);
-// 4 length of list 5; 5 list values by index; 6 feature bits (0x40: an
-// RS-422 port for deck control); 7 audio format (audio base). Lists hold at
-// most 1,024 values.
+// and its audio format. Lists hold at most 1,024 values.
 #pragma once
 
 #include "media/core/RynData.h"
@@ -14,6 +8,22 @@
 
 class RynDataDeviceFeatures : public RynData {
 public:
+    enum Key : int {
+        kTimeStamp = 0,
+        kName = 1,          // QueryTypePath; set through SetName
+        kList3Count = 2,    // length of kList3
+        kList3 = 3,         // values by index (SetType64N grows it)
+        kList5Count = 4,    // length of kList5
+        kList5 = 5,         // values by index
+        kFeatures = 6,      // Feature bits
+        kAudioFormat = 7,   // audio base
+    };
+    enum Feature : int64_t {
+        kCanCapture = 0x01,
+        kCanPlay = 0x02,
+        kSerialPort = 0x40,   // an RS-422 port for deck control
+    };
+
     static constexpr unsigned kMaxRows = 1024;
 
     RynDataDeviceFeatures();

@@ -1,25 +1,45 @@
 // An edit request for tape editing: what kind of edit, between which time
-// codes, on which tracks, with how much preroll.
-//
-// Keys (SetType64/QueryType64 unless noted):
-//   1 preroll in seconds (5; negative stored as 0)
-//   2 flag              3 edit type 0..5 (0 "Undefined", 1 "Print To Tape",
-//                          2 "Insert Edit", 3 "Extract From Tape", 4 "Capture From Tape")
-//   4 flag (true)       5 frame-rate identifier 0..19 (other values: 0 stored, answer 8)
-//   6, 7 flags          8, 9 names (SetTypePath/QueryTypePath)
-//  10 timing offset in frames, a real number (5.0; SetTypeDouble/QueryTypeDouble,
-//     or as an integer through the 64-bit operations, truncated toward zero)
-//  11, 12 flags        13 number of track bits (query only)
-//  14 track bits by index (SetType64N/QueryType64N; at most 1,024 tracks)
-//  15 record in, 16 record out (time-code frame counts), 17 value,
-//  18 track selection (bit 0 video, bits 1-8 audio 1-8): negative stored as 0
-//  19 flag             20 frame rate of key 5 (QueryTypeTimeBase only)
+// codes, on which tracks, with how much preroll. Keys go through SetType64/
+// QueryType64 unless their comment says otherwise.
 #pragma once
 
 #include "media/core/RynData.h"
 
 class RynDataEdit : public RynData {
 public:
+    enum Key : int {
+        kTimeStamp = 0,
+        kPreroll = 1,        // seconds (5; negative stored as 0)
+        kFlag2 = 2,
+        kEditType = 3,       // EditType, 0..5
+        kFlag4 = 4,          // (true) which of the deck's two edit-start commands
+        kRateId = 5,         // frame-rate identifier 0..19 (other values: 0 stored, answer 8)
+        kFlag6 = 6,
+        kFlag7 = 7,
+        kName1 = 8,          // SetTypePath/QueryTypePath
+        kName2 = 9,          // SetTypePath/QueryTypePath
+        kTimingOffset = 10,  // frames, a real number (5.0; SetTypeDouble/QueryTypeDouble,
+                             // or truncated toward zero through the 64-bit operations)
+        kFlag11 = 11,
+        kFlag12 = 12,
+        kTrackCount = 13,    // number of track bits (query only)
+        kTrackBit = 14,      // by index (SetType64N/QueryType64N; at most 1,024 tracks)
+        kRecordIn = 15,      // time-code frame count
+        kRecordOut = 16,     // time-code frame count
+        kValue17 = 17,
+        kTracks = 18,        // bit 0 video, bits 1-8 audio 1-8; negative stored as 0
+        kFlag19 = 19,
+        kRate = 20,          // frame rate of kRateId (QueryTypeTimeBase only)
+    };
+    enum EditType : int64_t {
+        kUndefined = 0,
+        kPrintToTape = 1,
+        kInsertEdit = 2,
+        kExtractFromTape = 3,
+        kCaptureFromTape = 4,
+        kCaptureFromDeck = 5,
+    };
+
     static constexpr unsigned kMaxTracks = 1024;
 
     RynDataEdit();

@@ -1,11 +1,7 @@
 // The edit engine's progress: a message, the current line and one row per
 // line of the edit list, each with a value and a message. Viewers compare
 // the status they last showed with a new one and redraw only on change.
-//
-// Keys: 0 the message (QueryTypePath; set through SetMessage) and the time
-// stamp (SetType64/QueryType64); 3 current line (-1 none); 4 number of rows;
-// by row: 1 value (SetType64N/QueryType64N), 2 message (SetTypePathN/
-// QueryTypePathN). Rows grow on demand up to 1,024.
+// Rows grow on demand up to 1,024.
 #pragma once
 
 #include "media/core/RynData.h"
@@ -15,6 +11,15 @@
 
 class RynDataEditStatus : public RynData {
 public:
+    enum Key : int {
+        kTimeStamp = 0,     // SetType64/QueryType64
+        kMessage = 0,       // QueryTypePath; set through SetMessage
+        kRowValue = 1,      // by row (SetType64N/QueryType64N)
+        kRowMessage = 2,    // by row (SetTypePathN/QueryTypePathN)
+        kCurrentLine = 3,   // -1 none
+        kRows = 4,
+    };
+
     static constexpr unsigned kMaxRows = 1024;
 
     RynDataEditStatus();

@@ -1,9 +1,6 @@
 // The edit-list formats the edit-list reader offers, one row per format;
-// the batch module merges its format modules' rows with Append.
-//
-// Keys: 0 time stamp; by row: 1 extension, 2 description (SetTypePathN/
-// QueryTypePathN), 3, 4 values (SetType64N/QueryType64N); 5 number of rows.
-// Rows grow on demand up to 1,024.
+// the batch module merges its format modules' rows with Append. Rows grow
+// on demand up to 1,024.
 #pragma once
 
 #include "media/core/RynData.h"
@@ -13,6 +10,15 @@
 
 class RynDataEdlFeatures : public RynData {
 public:
+    enum Key : int {
+        kTimeStamp = 0,
+        kExtension = 1,     // by row (SetTypePathN/QueryTypePathN)
+        kDescription = 2,   // by row (SetTypePathN/QueryTypePathN)
+        kValue3 = 3,        // by row (SetType64N/QueryType64N)
+        kValue4 = 4,        // by row (SetType64N/QueryType64N)
+        kRows = 5,
+    };
+
     static constexpr unsigned kMaxRows = 1024;
 
     RynDataEdlFeatures();

@@ -1,16 +1,26 @@
 // One file and how to open it: path, read and write intent, unbuffered I/O,
-// delete-on-close, and the file's times and size once opened.
-//
-// Keys: 0 time stamp; 1 path (SetTypePath/QueryTypePath); 2 open for
-// writing; 3 open for reading; 4 creation time and 5 modification time
-// (s since 1970); 6 size in bytes; 7 delete when closed; 8 flag; 9 value;
-// 10 unbuffered I/O. Flags read back as 0 or 1.
+// delete-on-close, and the file's times and size once opened. Flags read
+// back as 0 or 1.
 #pragma once
 
 #include "media/core/RynData.h"
 
 class RynDataFile : public RynData {
 public:
+    enum Key : int {
+        kTimeStamp = 0,
+        kPath = 1,               // SetTypePath/QueryTypePath
+        kWrite = 2,              // open for writing
+        kRead = 3,               // open for reading
+        kCreationTime = 4,       // s since 1970
+        kModificationTime = 5,   // s since 1970
+        kSize = 6,               // bytes
+        kDeleteOnClose = 7,
+        kFlag8 = 8,
+        kValue9 = 9,
+        kUnbuffered = 10,        // unbuffered I/O
+    };
+
     RynDataFile();
     RynDataFile(const RynDataFile&) = default;
     RynDataFile& operator=(const RynDataFile&) = default;

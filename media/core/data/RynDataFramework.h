@@ -1,22 +1,42 @@
 // The viewer's playback and preview options, changed one key at a time and
-// handed to the capture or playback engine.
-//
-// Keys (SetType64/QueryType64; flags read back 0 or 1):
-//   1 flag (false)   2 flag   3 value (reads back 1 when not 0)
-//   4 frame time scale, 5 frame duration and 15 audio rate of the frame rate
-//   6 frame rate (SetTypeTimeBase/QueryTypeTimeBase only)
-//   7, 8 flags       9 desktop display   10 preview rate   11, 12 flags
-//  13 caption display   14 captions on the desktop preview   16 flag
-//  17 loop playback (32-bit, signed)   18 marked in, 19 marked out,
-//  20 media in, 21 media out (frames, -1 not set)   22 flag (false)
-//  23, 24, 25 values (unsigned 32-bit)
-// Flags are true by default unless noted. The copies leave the time stamp.
+// handed to the capture or playback engine, all through SetType64/
+// QueryType64 but the frame rate. Flags read back 0 or 1 and are true by
+// default unless noted. The copies leave the time stamp.
 #pragma once
 
 #include "media/core/RynData.h"
 
 class RynDataFramework : public RynData {
 public:
+    enum Key : int {
+        kTimeStamp = 0,
+        kFlag1 = 1,             // (false)
+        kFlag2 = 2,
+        kValue3 = 3,            // reads back 1 when not 0
+        kTimeScale = 4,         // of the frame rate
+        kFrameDuration = 5,     // of the frame rate
+        kFrameRate = 6,         // SetTypeTimeBase/QueryTypeTimeBase only
+        kVideoOn = 7,
+        kAudioOn = 8,
+        kDesktopDisplay = 9,
+        kPreviewRate = 10,
+        kFlag11 = 11,
+        kFlag12 = 12,
+        kCaptionDisplay = 13,
+        kDesktopCaptions = 14,  // captions on the desktop preview
+        kAudioRate = 15,        // of the frame rate
+        kFlag16 = 16,
+        kLoop = 17,             // loop playback (32-bit, signed)
+        kMarkIn = 18,           // frames, -1 not set
+        kMarkOut = 19,          // frames, -1 not set
+        kMediaIn = 20,          // frames, -1 not set
+        kMediaOut = 21,         // frames, -1 not set
+        kFlag22 = 22,           // (false)
+        kValue23 = 23,          // unsigned 32-bit
+        kOptionKind = 24,       // unsigned 32-bit
+        kOptionValue = 25,      // unsigned 32-bit
+    };
+
     RynDataFramework();
 
     int Set(RynData* other) override;

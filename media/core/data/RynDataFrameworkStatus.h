@@ -1,19 +1,33 @@
 // What an engine reports to the viewer: dropped frames, coding errors, the
-// current position, the engine state and a format-change flag. The viewer
-// clears a counter or flag once it has reported it.
-//
-// Keys (SetType64/QueryType64): 0 status value (this class has no time-stamp
-// key); 1 dropped frames; 2 coding errors; 3 to 7 status values; 8 current
-// position in frames; 9 engine state (1; 2 and 4 mean running, 32-bit);
-// 10 flag; 11 to 13 status values (32-bit); 15 status value (-1); 16 the
-// input video format changed. 32-bit values and flags read back
-// zero-extended. SetType64 answers 15 when the value did not change.
+// current position, the engine state and a format-change flag, all through
+// SetType64/QueryType64. The viewer clears a counter or flag once it has
+// reported it. 32-bit values and flags read back zero-extended. SetType64
+// answers 15 when the value did not change.
 #pragma once
 
 #include "media/core/RynData.h"
 
 class RynDataFrameworkStatus : public RynData {
 public:
+    enum Key : int {
+        kValue0 = 0,          // a status value: this class has no time-stamp key
+        kDroppedFrames = 1,
+        kCodingErrors = 2,
+        kValue3 = 3,
+        kValue4 = 4,
+        kValue5 = 5,
+        kValue6 = 6,
+        kValue7 = 7,
+        kPosition = 8,        // current position in frames
+        kEngineState = 9,     // (1) 32-bit
+        kFlag10 = 10,
+        kValue11 = 11,        // 32-bit
+        kValue12 = 12,        // 32-bit
+        kValue13 = 13,        // 32-bit
+        kValue15 = 15,        // (-1)
+        kFormatChanged = 16,  // the input video format changed
+    };
+
     RynDataFrameworkStatus();
 
     int SetType64(int key, int64_t value) override;

@@ -3,14 +3,6 @@
 // code, creation time, drop frame and the metadata texts. Parsers fill it on
 // open, writers take it before they create a file, the clip merges the video
 // and audio parsers' answers into one.
-//
-// Keys: 0 time stamp; 1 raster (rect); 2 video code; 3 row bytes; 4 audio
-// code; 5 frame count; 6 frame rate (time base); 7 audio format (audio base);
-// 8 pixel aspect (rect: right numerator, bottom denominator); 9 field mode
-// (0, 1 lower first, 2 upper first); 10 first time code; 11 metadata;
-// 12 creation time (s since 1970); 13 width; 14 height; 15 audio sample rate;
-// 16 flag; 17 audio samples in the file; 18, 19 values; 20 has captions;
-// 21 drop frame; 22 rate multiplier; 23 codec profile code.
 #pragma once
 
 #include "media/core/RynData.h"
@@ -19,6 +11,33 @@
 
 class RynDataMedia : public RynData {
 public:
+    enum Key : int {
+        kTimeStamp = 0,
+        kRaster = 1,          // rect
+        kVideoCode = 2,       // four-character code
+        kRowBytes = 3,
+        kAudioCode = 4,       // four-character code
+        kFrameCount = 5,
+        kFrameRate = 6,       // time base
+        kAudioFormat = 7,     // audio base
+        kPixelAspect = 8,     // rect: right numerator, bottom denominator
+        kFieldMode = 9,       // 0, 1 lower first, 2 upper first
+        kFirstTimeCode = 10,  // frame count
+        kMetadata = 11,       // metadata
+        kCreationTime = 12,   // s since 1970
+        kWidth = 13,
+        kHeight = 14,
+        kSampleRate = 15,     // of the audio format
+        kFlag16 = 16,
+        kAudioSamples = 17,   // audio samples in the file
+        kValue18 = 18,
+        kValue19 = 19,
+        kHasCaptions = 20,
+        kDropFrame = 21,
+        kRateMultiplier = 22,
+        kProfileCode = 23,    // codec profile, a four-character code
+    };
+
     RynDataMedia();
     RynDataMedia(const RynDataMedia& other);
     RynDataMedia& operator=(const RynDataMedia& other);

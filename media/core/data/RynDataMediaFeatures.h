@@ -3,15 +3,10 @@
 // list of texts. Every parser answers one; the process-wide parser registry
 // is one more, into which the answers of all parsers are merged.
 //
-// Keys (texts through SetTypePathN/QueryTypePathN by row, numbers through
-// SetType64N/QueryType64N by row; counts through QueryType64):
-//   extensions:  1 parser, 2 extension, 3 description, 4 flags, 5 side audio; 6 count
-//   toolkits:    7 parser, 8 toolkit text;                                   9 count
-//   video codes: 10 parser, 11 extension, 12 code, 13 code name;             14 count
-//   audio codes: 15 parser, 16 extension, 17 code, 18 code name;             19 count
-//   texts:       20 text;                                                    21 count
-// Setting a row grows its list; rows from 1,024 on are refused with 8.
-// SetType64 of keys 4, 12 and 17 sets row 0.
+// Row keys: texts through SetTypePathN/QueryTypePathN, numbers through
+// SetType64N/QueryType64N; counts through QueryType64. Setting a row grows
+// its list; rows from 1,024 on are refused with 8. SetType64 of
+// kExtFlags, kVideoCode and kAudioCode sets row 0.
 #pragma once
 
 #include "media/core/RynData.h"
@@ -24,6 +19,36 @@
 
 class RynDataMediaFeatures : public RynData {
 public:
+    enum Key : int {
+        kTimeStamp = 0,
+        // Extensions:
+        kExtParser = 1,
+        kExtension = 2,
+        kExtDescription = 3,
+        kExtFlags = 4,
+        kExtSideAudio = 5,
+        kExtCount = 6,
+        // Toolkits:
+        kToolkitParser = 7,
+        kToolkit = 8,
+        kToolkitCount = 9,
+        // Video codes:
+        kVideoParser = 10,
+        kVideoExtension = 11,
+        kVideoCode = 12,
+        kVideoCodeName = 13,
+        kVideoCount = 14,
+        // Audio codes:
+        kAudioParser = 15,
+        kAudioExtension = 16,
+        kAudioCode = 17,
+        kAudioCodeName = 18,
+        kAudioCount = 19,
+        // Texts:
+        kText = 20,
+        kTextCount = 21,
+    };
+
     static constexpr unsigned kMaxRows = 1024;
 
     RynDataMediaFeatures();

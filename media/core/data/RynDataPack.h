@@ -1,10 +1,6 @@
 // The preferred codec per four-character code, which the codec collection
 // consults when several codecs can handle a format; one row per stored
-// preference.
-//
-// Keys: 0 time stamp; 1 (by row) the preferred codec; 2 (by row) the code;
-// 3 the number of rows. QueryType64 of key 1 always answers -1. Rows grow
-// on demand up to 1,024.
+// preference. Rows grow on demand up to 1,024.
 #pragma once
 
 #include "media/core/RynData.h"
@@ -14,6 +10,13 @@
 
 class RynDataPack : public RynData {
 public:
+    enum Key : int {
+        kTimeStamp = 0,
+        kCodec = 1,   // by row, the preferred codec; QueryType64 always answers -1
+        kCode = 2,    // by row, the four-character code
+        kRows = 3,
+    };
+
     static constexpr unsigned kMaxRows = 1024;
 
     RynDataPack();

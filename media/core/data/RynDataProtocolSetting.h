@@ -1,17 +1,23 @@
 // How a deck protocol is to run: the deck's frame rate (as the protocol
 // found it), whether to ask the deck for it, the video frame rate the deck
-// follows, and flags.
-//
-// Keys: 0 time stamp; 1 deck frame rate (SetTimeBase/QueryTypeTimeBase);
-// 2 flag from the deck; 3 ask the deck for its rate; 4 video frame rate
-// (as key 1); 5 value (2); 6 value. The by-value SetTypeTimeBase every data
-// object has answers 3 here.
+// follows, and flags. The by-value SetTypeTimeBase every data object has
+// answers 3 here.
 #pragma once
 
 #include "media/core/RynData.h"
 
 class RynDataProtocolSetting : public RynData {
 public:
+    enum Key : int {
+        kTimeStamp = 0,
+        kDeckRate = 1,    // SetTimeBase/QueryTypeTimeBase
+        kDeckFlag = 2,    // flag from the deck
+        kAskDeck = 3,     // ask the deck for its rate
+        kVideoRate = 4,   // as kDeckRate
+        kValue5 = 5,      // (2)
+        kValue6 = 6,
+    };
+
     RynDataProtocolSetting();
     RynDataProtocolSetting(const RynDataProtocolSetting&) = delete;
     RynDataProtocolSetting& operator=(const RynDataProtocolSetting&) = delete;

@@ -1,10 +1,5 @@
 // What a deck protocol reports: status texts, the deck's frame rate and two
 // state values.
-//
-// Keys: 0 time stamp; 1 deck frame rate (SetTimeBase/QueryTypeTimeBase);
-// 2 status texts by index (an index beyond the list answers 18); 3 number of
-// texts (setting it empties the list and sizes it, at most 1,024);
-// 4, 5 state values.
 #pragma once
 
 #include "media/core/RynData.h"
@@ -13,6 +8,15 @@
 
 class RynDataProtocolStatus : public RynData {
 public:
+    enum Key : int {
+        kTimeStamp = 0,
+        kDeckRate = 1,    // SetTimeBase/QueryTypeTimeBase
+        kText = 2,        // status texts by index (an index beyond the list answers 18)
+        kTextCount = 3,   // setting it empties the list and sizes it, at most 1,024
+        kState4 = 4,
+        kState5 = 5,
+    };
+
     static constexpr unsigned kMaxRows = 1024;
 
     RynDataProtocolStatus();

@@ -1,12 +1,16 @@
 // Which card's serial port an I/O module opens.
-//
-// Keys: 0 time stamp; 1 board index; 2 value.
 #pragma once
 
 #include "media/core/RynData.h"
 
 class RynDataSerial : public RynData {
 public:
+    enum Key : int {
+        kTimeStamp = 0,
+        kBoardIndex = 1,
+        kBaudRate = 2,
+    };
+
     RynDataSerial();
 
     int SetType64(int key, int64_t value) override;

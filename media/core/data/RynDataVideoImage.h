@@ -3,19 +3,7 @@
 // rate, field mode, time code, capture time, and a small attachment buffer.
 // Fillers keep the object between frames: Restamp resets every key but
 // keeps the memory, so the steady state allocates nothing per frame.
-//
-// Keys (SetType64/QueryType64 unless noted):
-//   0 time stamp          1 width                2 height (ancillary lines included)
-//   3 image rect (rect)   4 pixel format code    5 row bytes
-//   6 frame number        7 bottom-up flag       8 pixel address + offset (query only)
-//   9 frame rate (time base)                     10 pixel bytes used (resizes, offset to 0)
-//  11 field mode 0/1/2   12 time code (frames)   13, 14 carried values
-//  15 attachment bytes used (resizes)            16 attachment address (query only)
-//  17 pixel aspect (rect: right numerator, bottom denominator)
-//  18 capture time (us)  19 ancillary lines      20 drop-frame flag
-//  21 pixel address without offset (query only)  22 buffer offset
-//  23 pixel capacity (query only)                24 processing level
-//  25 rate multiplier    26 carried value
+// Keys go through SetType64/QueryType64 unless their comment says otherwise.
 // Addresses are 0 while the used size is 0 or the memory could not be had.
 #pragma once
 
@@ -23,6 +11,36 @@
 
 class RynDataVideoImage : public RynData {
 public:
+    enum Key : int {
+        kTimeStamp = 0,
+        kWidth = 1,
+        kHeight = 2,             // ancillary lines included
+        kImageRect = 3,          // rect
+        kPixelFormat = 4,        // four-character code
+        kRowBytes = 5,
+        kFrameNumber = 6,
+        kBottomUp = 7,           // flag
+        kPixelAddress = 8,       // buffer address + offset (query only)
+        kFrameRate = 9,          // time base
+        kPixelBytes = 10,        // used size; resizes, offset back to 0
+        kFieldMode = 11,         // 0 progressive, 1 lower first, 2 upper first
+        kTimeCode = 12,          // frame count
+        kValue13 = 13,           // carried unchanged
+        kValue14 = 14,           // carried unchanged
+        kAttachmentBytes = 15,   // used size; resizes
+        kAttachmentAddress = 16, // query only
+        kPixelAspect = 17,       // rect: right numerator, bottom denominator
+        kCaptureTime = 18,       // us
+        kAncillaryLines = 19,
+        kDropFrame = 20,         // flag
+        kBufferAddress = 21,     // pixel address without the offset (query only)
+        kBufferOffset = 22,
+        kPixelCapacity = 23,     // query only
+        kProcessingLevel = 24,
+        kRateMultiplier = 25,
+        kValue26 = 26,           // carried unchanged
+    };
+
     static constexpr int64_t kMaxPixelBytes = 268435456;    // 256 MiB
     static constexpr int64_t kMaxAttachmentBytes = 1048576; // 1 MiB
 

@@ -1,13 +1,22 @@
 // The preview window an engine draws into: its identity and drawing size.
-//
-// Keys: 0 time stamp; 1 window identity; 2 width and 3 height in pixels;
-// 4, 5, 6 values; 7, 8 flags (true by default).
 #pragma once
 
 #include "media/core/RynData.h"
 
 class RynDataWindow : public RynData {
 public:
+    enum Key : int {
+        kTimeStamp = 0,
+        kWindow = 1,   // window identity
+        kWidth = 2,    // pixels
+        kHeight = 3,   // pixels
+        kValue4 = 4,
+        kValue5 = 5,
+        kValue6 = 6,
+        kFlag7 = 7,    // (true)
+        kFlag8 = 8,    // (true)
+    };
+
     RynDataWindow();
 
     int SetType64(int key, int64_t value) override;

@@ -1,11 +1,16 @@
-// Names a plug-in library: key 1 is the library's full path. Setting one on
-// a RynLibDynlib loads that library.
+// Names a plug-in library. Setting one on a RynLibDynlib loads that
+// library.
 #pragma once
 
 #include "media/core/RynData.h"
 
 class RynDataDynlib : public RynData {
 public:
+    enum Key : int {
+        kTimeStamp = 0,
+        kPath = 1,   // the library's full path
+    };
+
     RynDataDynlib();
     RynDataDynlib(const RynDataDynlib&) = delete;
     RynDataDynlib& operator=(const RynDataDynlib&) = delete;

@@ -1,15 +1,20 @@
 // A test-pattern request for the pattern generator: which pattern, two
 // colours and two parameters (percent of the width).
-//
-// Keys: 0 time stamp; 1 pattern id (default 16); 2, 3 first and second
-// colour (SetTypeColor; read back with GetColor); 4, 5 first and second
-// parameter.
 #pragma once
 
 #include "media/core/RynData.h"
 
 class RynDataPattern : public RynData {
 public:
+    enum Key : int {
+        kTimeStamp = 0,
+        kPattern = 1,   // pattern id (16)
+        kColor1 = 2,    // SetTypeColor; read back with GetColor
+        kColor2 = 3,    // SetTypeColor; read back with GetColor
+        kParam1 = 4,
+        kParam2 = 5,
+    };
+
     RynDataPattern();
 
     int SetTypeColor(int key, RynColor value) override;

@@ -1,18 +1,26 @@
 // A scaling request for the image scaler: which part of the source to
 // scale into which part of the target, and which of the target's own field
-// mode and row order to keep.
-//
-// Keys: 0 time stamp; flags (SetType64/QueryType64, stored as true when any
-// bit is set, answered 0 or 1): 1 keep the target's field mode, 2 keep the
-// target's bottom-up flag, 3 use the source rectangle, 5 use the target
-// rectangle, 7 single field, 8 carried; rectangles (SetTypeRect and
-// QueryTypeRect): 4 source rectangle, 6 target rectangle.
+// mode and row order to keep. Flags go through SetType64/QueryType64 (any
+// set bit stores true, answered 0 or 1), rectangles through SetTypeRect/
+// QueryTypeRect.
 #pragma once
 
 #include "media/core/RynData.h"
 
 class RynDataScale : public RynData {
 public:
+    enum Key : int {
+        kTimeStamp = 0,
+        kKeepFieldMode = 1,   // keep the target's field mode
+        kKeepBottomUp = 2,    // keep the target's bottom-up flag
+        kUseSourceRect = 3,
+        kSourceRect = 4,      // rect
+        kUseTargetRect = 5,
+        kTargetRect = 6,      // rect
+        kSingleField = 7,
+        kCarried = 8,
+    };
+
     RynDataScale();
 
     int SetTypeRect(int key, RynRect value) override;

@@ -1,11 +1,6 @@
 // The list of test patterns a pattern generator offers (at most 1,024
-// rows).
-//
-// Row keys (SetType64N/QueryType64N with the row index): 1 format code,
-// 2 pattern id, 3 width, 4 height, 6 to 10 the five flags (stored as true
-// when any bit is set, answered 0 or 1); 5 name (SetTypePathN and
-// QueryTypePathN). Key 11 with index 0, and QueryType64 key 11, answer the
-// number of rows; QueryType64 key 0 the time stamp.
+// rows). Row keys go through SetType64N/QueryType64N with the row index;
+// the five flags are stored as true when any bit is set, answered 0 or 1.
 #pragma once
 
 #include "media/core/RynData.h"
@@ -15,6 +10,21 @@
 
 class RynDataVideoImagePatternFeatures : public RynData {
 public:
+    enum Key : int {
+        kTimeStamp = 0,   // QueryType64
+        kFormat = 1,      // format code
+        kPattern = 2,     // pattern id
+        kWidth = 3,
+        kHeight = 4,
+        kName = 5,        // SetTypePathN/QueryTypePathN
+        kFlag6 = 6,
+        kFlag7 = 7,
+        kFlag8 = 8,
+        kFlag9 = 9,
+        kFlag10 = 10,
+        kRows = 11,       // with index 0, or through QueryType64
+    };
+
     static constexpr unsigned kMaxRows = 1024;
 
     RynDataVideoImagePatternFeatures();
