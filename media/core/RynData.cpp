@@ -35,7 +35,7 @@ int RynData::SetType64N(int, int64_t, unsigned) { return 3; }
 
 int RynData::SetType64(int key, int64_t value)
 {
-    if (key != 0)
+    if (key != kTimeStamp)
         return 3;
     m_timeStamp = value;
     return 0;
@@ -54,7 +54,7 @@ int RynData::QueryType64N(int, int64_t*, unsigned) { return 3; }
 
 int RynData::QueryType64(int key, int64_t* value)
 {
-    if (key != 0 || !value)
+    if (key != kTimeStamp || !value)
         return 3;
     *value = m_timeStamp;
     return 0;
@@ -76,16 +76,16 @@ int RynData::CopyKeyFrom(RynData* source, int key)
 
 int RynData::CopyKey(RynData* source, RynData* target, int key)
 {
-    if (key != 0 || !source || !target)
+    if (key != kTimeStamp || !source || !target)
         return 3;
     int64_t stamp = 0;
-    source->m_lastResult = source->QueryType64(0, &stamp);
-    return target->SetType64(0, stamp);
+    source->m_lastResult = source->QueryType64(kTimeStamp, &stamp);
+    return target->SetType64(kTimeStamp, stamp);
 }
 
 int RynData::CopyKeys(RynData* source, RynData* target)
 {
-    return RynData::CopyKey(source, target, 0);
+    return RynData::CopyKey(source, target, kTimeStamp);
 }
 
 void RynData::CopyMainKey(RynData*, RynData*) {}

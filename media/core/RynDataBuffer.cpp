@@ -22,19 +22,19 @@ void RynDataBuffer::Init()
 int RynDataBuffer::SetType64(int key, int64_t value)
 {
     switch (key) {
-    case 0:
+    case kTimeStamp:
         return RynData::SetType64(key, value);
-    case 1:
+    case kFill:
         if (m_payload->data && m_payload->size > 0)
             memset(m_payload->data, static_cast<int>(value & 0xFF), static_cast<size_t>(m_payload->size));
         return 0;
-    case 2:
+    case kData:
         m_payload->data = reinterpret_cast<uint8_t*>(static_cast<intptr_t>(value));
         return 0;
-    case 3:
+    case kSize:
         m_payload->size = value;
         return 0;
-    case 4:
+    case kTransferred:
         m_payload->transferred = value;
         return 0;
     default:
@@ -47,15 +47,15 @@ int RynDataBuffer::QueryType64(int key, int64_t* value)
     if (!value)
         return 3;
     switch (key) {
-    case 0:
+    case kTimeStamp:
         return RynData::QueryType64(key, value);
-    case 2:
+    case kData:
         *value = static_cast<int64_t>(reinterpret_cast<intptr_t>(m_payload->data));
         return 0;
-    case 3:
+    case kSize:
         *value = m_payload->size;
         return 0;
-    case 4:
+    case kTransferred:
         *value = m_payload->transferred;
         return 0;
     default:

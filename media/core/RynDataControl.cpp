@@ -32,25 +32,25 @@ int RynDataControl::SetType64(int key, int64_t value)
 {
     Payload& p = *m_payload;
     switch (key) {
-    case 0:
+    case kTimeStamp:
         return RynData::SetType64(key, value);
-    case 1:
+    case kCommand:
         if (value > kMaxCommand) {
             p.command = 0;
             return 8;
         }
         p.command = value;
         return 0;
-    case 2: p.arg1 = value; return 0;
-    case 3: p.arg2 = value; return 0;
-    case 4: p.speed = value; return 0;
-    case 6: p.mode = static_cast<int32_t>(value < 0 ? 0 : (value > 6 ? 6 : value)); return 0;
-    case 8: p.arg8 = value; return 0;
-    case 9: p.arg32 = static_cast<int32_t>(value); return 0;
-    case 10: p.arg10 = value; return 0;
-    case 11: p.argU32 = static_cast<uint32_t>(value); return 0;
-    case 12: p.arg12 = value; return 0;
-    case 13: p.arg13 = value; return 0;
+    case kArgument: p.arg1 = value; return 0;
+    case kArgument2: p.arg2 = value; return 0;
+    case kSpeed: p.speed = value; return 0;
+    case kMode: p.mode = static_cast<int32_t>(value < 0 ? 0 : (value > 6 ? 6 : value)); return 0;
+    case kArgument8: p.arg8 = value; return 0;
+    case kArgument32: p.arg32 = static_cast<int32_t>(value); return 0;
+    case kArgument10: p.arg10 = value; return 0;
+    case kArgumentU32: p.argU32 = static_cast<uint32_t>(value); return 0;
+    case kArgument12: p.arg12 = value; return 0;
+    case kArgument13: p.arg13 = value; return 0;
     default: return 3;
     }
 }
@@ -61,18 +61,18 @@ int RynDataControl::QueryType64(int key, int64_t* value)
         return 3;
     const Payload& p = *m_payload;
     switch (key) {
-    case 0: return RynData::QueryType64(key, value);
-    case 1: *value = p.command; return 0;
-    case 2: *value = p.arg1; return 0;
-    case 3: *value = p.arg2; return 0;
-    case 4: *value = p.speed; return 0;
-    case 6: *value = p.mode; return 0;
-    case 8: *value = p.arg8; return 0;
-    case 9: *value = p.arg32; return 0;
-    case 10: *value = p.arg10; return 0;
-    case 11: *value = p.argU32; return 0;
-    case 12: *value = p.arg12; return 0;
-    case 13: *value = p.arg13; return 0;
+    case kTimeStamp: return RynData::QueryType64(key, value);
+    case kCommand: *value = p.command; return 0;
+    case kArgument: *value = p.arg1; return 0;
+    case kArgument2: *value = p.arg2; return 0;
+    case kSpeed: *value = p.speed; return 0;
+    case kMode: *value = p.mode; return 0;
+    case kArgument8: *value = p.arg8; return 0;
+    case kArgument32: *value = p.arg32; return 0;
+    case kArgument10: *value = p.arg10; return 0;
+    case kArgumentU32: *value = p.argU32; return 0;
+    case kArgument12: *value = p.arg12; return 0;
+    case kArgument13: *value = p.arg13; return 0;
     default: return 3;
     }
 }
@@ -84,7 +84,7 @@ int RynDataControl::QueryValue64(int key, int64_t* value)
 
 int RynDataControl::SetTypePath(int key, const RynPath* value)
 {
-    if (key != 7 || !value)
+    if (key != kPath || !value)
         return 3;
     if (value != &m_payload->path)
         m_payload->path = *value;
@@ -93,7 +93,7 @@ int RynDataControl::SetTypePath(int key, const RynPath* value)
 
 int RynDataControl::QueryTypePath(int key, RynPath* value)
 {
-    if (key != 7 || !value)
+    if (key != kPath || !value)
         return 3;
     *value = m_payload->path;
     return 0;
@@ -101,7 +101,7 @@ int RynDataControl::QueryTypePath(int key, RynPath* value)
 
 int RynDataControl::QueryTypeTimeBase(int key, ZAVTimeBase* value)
 {
-    if (key != 5 || !value)
+    if (key != kTimeBase || !value)
         return 3;
     *value = m_payload->timeBase;
     return 0;
@@ -109,7 +109,7 @@ int RynDataControl::QueryTypeTimeBase(int key, ZAVTimeBase* value)
 
 int RynDataControl::SetTimeBase(int key, const ZAVTimeBase* value)
 {
-    if (key != 5 || !value)
+    if (key != kTimeBase || !value)
         return 3;
     m_payload->timeBase = *value;
     return 0;

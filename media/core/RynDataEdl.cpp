@@ -67,33 +67,33 @@ RynPath* RynDataEdl::TextField(int key, unsigned index)
 {
     if (IsPairKey(key)) {
         auto& pair = m_payload->pairs[index];
-        return key == 21 ? &pair.first : &pair.second;
+        return key == kPairName ? &pair.first : &pair.second;
     }
     cmdEntry& e = m_payload->events[index];
     switch (key) {
-    case 3: return &e.eventNumber;
-    case 4: return &e.clipName;
-    case 5: return &e.description;
-    case 6: return &e.comments;
-    case 7: return &e.take;
-    case 8: return &e.scene;
-    case 9: return &e.reel;
-    case 10: return &e.recordIn;
-    case 11: return &e.recordOut;
-    case 12: return &e.duration;
-    case 14: return &e.sourceIn;
-    case 15: return &e.sourceOut;
-    case 17: return &e.text17;
-    case 18: return &e.text18;
+    case kEventNumber: return &e.eventNumber;
+    case kClipName: return &e.clipName;
+    case kDescription: return &e.description;
+    case kComments: return &e.comments;
+    case kTake: return &e.take;
+    case kScene: return &e.scene;
+    case kReel: return &e.reel;
+    case kRecordIn: return &e.recordIn;
+    case kRecordOut: return &e.recordOut;
+    case kDuration: return &e.duration;
+    case kSourceIn: return &e.sourceIn;
+    case kSourceOut: return &e.sourceOut;
+    case kText17: return &e.text17;
+    case kText18: return &e.text18;
     default: return nullptr;
     }
 }
 
 int RynDataEdl::SetType64(int key, int64_t value)
 {
-    if (key == 0)
+    if (key == kTimeStamp)
         return RynData::SetType64(key, value);
-    if (key == 1) {
+    if (key == kDropFrame) {
         m_payload->dropFrame = value;
         return 0;
     }
@@ -105,10 +105,10 @@ int RynDataEdl::QueryType64(int key, int64_t* value)
     if (!value)
         return 3;
     switch (key) {
-    case 0: return RynData::QueryType64(key, value);
-    case 1: *value = m_payload->dropFrame; return 0;
-    case 2: *value = static_cast<int64_t>(m_payload->events.size()); return 0;
-    case 20: *value = static_cast<int64_t>(m_payload->pairs.size()); return 0;
+    case kTimeStamp: return RynData::QueryType64(key, value);
+    case kDropFrame: *value = m_payload->dropFrame; return 0;
+    case kEvents: *value = static_cast<int64_t>(m_payload->events.size()); return 0;
+    case kPairs: *value = static_cast<int64_t>(m_payload->pairs.size()); return 0;
     default: return 3;
     }
 }
@@ -144,21 +144,21 @@ int RynDataEdl::SetType64N(int key, int64_t value, unsigned index)
     int status = EnsureRow(key, index);
     if (status != 0)
         return status;
-    if (key != 13 && key != 16 && key != 19)
+    if (key != kTracks && key != kRateCode && key != kIncomplete)
         return 3;
     cmdEntry* e = &m_payload->events[index];
     switch (key) {
-    case 13:
+    case kTracks:
         e->trackFlags = value;
         return 0;
-    case 16:
+    case kRateCode:
         if (value < 0 || value > 19) {
             e->rateCode = 0;
             return 8;
         }
         e->rateCode = static_cast<int32_t>(value);
         return 0;
-    case 19:
+    case kIncomplete:
         e->incomplete = value != 0;
         return 0;
     default:
@@ -171,13 +171,13 @@ int RynDataEdl::QueryType64N(int key, int64_t* value, unsigned index)
     int status = CheckRow(key, index);
     if (status != 0)
         return status;
-    if (!value || (key != 13 && key != 16 && key != 19))
+    if (!value || (key != kTracks && key != kRateCode && key != kIncomplete))
         return 3;
     const cmdEntry& e = m_payload->events[index];
     switch (key) {
-    case 13: *value = e.trackFlags; return 0;
-    case 16: *value = e.rateCode; return 0;
-    case 19: *value = e.incomplete ? 1 : 0; return 0;
+    case kTracks: *value = e.trackFlags; return 0;
+    case kRateCode: *value = e.rateCode; return 0;
+    case kIncomplete: *value = e.incomplete ? 1 : 0; return 0;
     default: return 3;
     }
 }

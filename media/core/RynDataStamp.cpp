@@ -20,9 +20,9 @@ void RynDataStamp::Init()
 int RynDataStamp::SetType64(int key, int64_t value)
 {
     switch (key) {
-    case 0: return RynData::SetType64(key, value);
-    case 1: m_payload->stamp = static_cast<uint32_t>(value); return 0;
-    case 2: m_payload->state = static_cast<int32_t>(value); return 0;
+    case kTimeStamp: return RynData::SetType64(key, value);
+    case kStamp: m_payload->stamp = static_cast<uint32_t>(value); return 0;
+    case kState: m_payload->state = static_cast<int32_t>(value); return 0;
     default: return 3;
     }
 }
@@ -32,9 +32,9 @@ int RynDataStamp::QueryType64(int key, int64_t* value)
     if (!value)
         return 3;
     switch (key) {
-    case 0: return RynData::QueryType64(key, value);
-    case 1: *value = m_payload->stamp; return 0;
-    case 2: *value = m_payload->state; return 0;
+    case kTimeStamp: return RynData::QueryType64(key, value);
+    case kStamp: *value = m_payload->stamp; return 0;
+    case kState: *value = m_payload->state; return 0;
     default: return 3;
     }
 }

@@ -160,8 +160,8 @@ void RynLib::SendToSink(const char* text, size_t length)
     if (!sink)
         return;
     RynDataBuffer buffer;
-    buffer.SetType64(2, static_cast<int64_t>(reinterpret_cast<intptr_t>(text)));
-    buffer.SetType64(3, static_cast<int64_t>(length));
+    buffer.SetType64(RynDataBuffer::kData, static_cast<int64_t>(reinterpret_cast<intptr_t>(text)));
+    buffer.SetType64(RynDataBuffer::kSize, static_cast<int64_t>(length));
     sink->Write(&buffer);
 }
 

@@ -5,6 +5,7 @@
 #include "media/processing/RynAudioAnalyze.h"
 
 #include "base/system/ZAVAutoLock.h"
+#include "media/core/data/RynDataBlip.h"
 
 #include <cmath>
 #include <cstring>
@@ -35,12 +36,12 @@ int RynAudioAnalyze::Write(RynData* data)
     if (result != 0)
         return result;   // a block that cannot be measured keeps the last levels
     ZAVAutoLock guard(&m_resultLock);
-    const int64_t channels = fresh.Get64(2);
-    m_latest.SetType64(2, channels);
+    const int64_t channels = fresh.Get64(RynDataAnalyze::kChannels);
+    m_latest.SetType64(RynDataAnalyze::kChannels, channels);
     for (int64_t c = 0; c < channels; ++c) {
         float level = 0.0f;
-        fresh.QueryTypeFloatN(1, &level, static_cast<unsigned>(c));
-        m_latest.SetTypeFloatN(1, level, static_cast<unsigned>(c));
+        fresh.QueryTypeFloatN(RynDataAnalyze::kLevel, &level, static_cast<unsigned>(c));
+        m_latest.SetTypeFloatN(RynDataAnalyze::kLevel, level, static_cast<unsigned>(c));
     }
     return 0;
 }
@@ -95,8 +96,9 @@ int RynAudioAnalyze::Analyze(RynData* block, RynDataAnalyze* result)
         return 3;
     ZAVAudioBase format;
     int64_t used = 0, address = 0;
-    if (block->QueryTypeAudioBase(4, &format) != 0 || block->QueryType64(2, &used) != 0 ||
-        block->QueryType64(1, &address) != 0)
+    if (block->QueryTypeAudioBase(RynDataBlip::kAudioFormat, &format) != 0 ||
+        block->QueryType64(RynDataBlip::kSampleBytes, &used) != 0 ||
+        block->QueryType64(RynDataBlip::kSampleAddress, &address) != 0)
         return 3;
     const int64_t channels = format.GetChannels();
     const int64_t bytes = format.GetBytesPerSample();
@@ -128,13 +130,13 @@ int RynAudioAnalyze::Analyze(RynData* block, RynDataAnalyze* result)
                 largest[static_cast<size_t>(c)] = sum;
         }
     }
-    result->SetType64(2, channels);
+    result->SetType64(RynDataAnalyze::kChannels, channels);
     for (int64_t c = 0; c < channels; ++c) {
         const float sum = largest[static_cast<size_t>(c)];
         const float level = sum > 0.0f
                                 ? 20.0f * std::log10(std::sqrt(sum / static_cast<float>(window))) + 3.0f
                                 : -std::numeric_limits<float>::infinity();
-        result->SetTypeFloatN(1, level, static_cast<unsigned>(c));
+        result->SetTypeFloatN(RynDataAnalyze::kLevel, level, static_cast<unsigned>(c));
     }
     return 0;
 }

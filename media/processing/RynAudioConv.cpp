@@ -6,6 +6,7 @@
 #include "media/processing/RynAudioConv.h"
 
 #include "media/core/RynData.h"
+#include "media/core/data/RynDataBlip.h"
 
 #include <algorithm>
 #include <cmath>
@@ -266,7 +267,8 @@ int RynAudioConv::Do(RynData* source, RynData* target)
     if (!source || !target || !source->IsName("RynDataBlip") || !target->IsName("RynDataBlip"))
         return 3;
     ZAVAudioBase a, b;
-    if (source->QueryTypeAudioBase(4, &a) != 0 || target->QueryTypeAudioBase(4, &b) != 0)
+    if (source->QueryTypeAudioBase(RynDataBlip::kAudioFormat, &a) != 0 ||
+        target->QueryTypeAudioBase(RynDataBlip::kAudioFormat, &b) != 0)
         return 3;
     if (a.GetSampleRate() != b.GetSampleRate())
         return 3;
@@ -274,21 +276,22 @@ int RynAudioConv::Do(RynData* source, RynData* target)
     if (a.GetBytesPerSample() < 0 || b.GetBytesPerSample() < 0 || a.GetChannels() < 0 || b.GetChannels() < 0)
         return 3;
     int64_t used = 0;
-    source->QueryType64(2, &used);
+    source->QueryType64(RynDataBlip::kSampleBytes, &used);
     const int64_t frameBytes = static_cast<int64_t>(a.GetChannels()) * a.GetBytesPerSample();
     const int64_t frames = frameBytes > 0 && used > 0 ? used / frameBytes : 0;
-    const int status = target->SetType64(2, static_cast<int64_t>(b.GetChannels()) * b.GetBytesPerSample() * frames);
+    const int status = target->SetType64(RynDataBlip::kSampleBytes,
+                                         static_cast<int64_t>(b.GetChannels()) * b.GetBytesPerSample() * frames);
     if (status != 0)
         return status;
     int64_t from = 0, to = 0;
-    source->QueryType64(1, &from);
-    target->QueryType64(1, &to);
+    source->QueryType64(RynDataBlip::kSampleAddress, &from);
+    target->QueryType64(RynDataBlip::kSampleAddress, &to);
     if (!from || !to)
         return 3;
     if (!Convert(a, reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(from)), b,
                  reinterpret_cast<uint8_t*>(static_cast<intptr_t>(to)), static_cast<uint64_t>(frames)))
         return 3;
-    target->CopyKeyFrom(source, 3);
-    target->CopyKeyFrom(source, 5);
+    target->CopyKeyFrom(source, RynDataBlip::kFrameNumber);
+    target->CopyKeyFrom(source, RynDataBlip::kFrameRate);
     return 0;
 }

@@ -26,8 +26,8 @@ int RynAudioPattern::Open()
         format.SetChannelPaired(c, 0);
     }
     ZAVAutoLock guard(&m_dataLock);
-    m_media.SetTypeAudioBase(7, format);
-    m_media.SetType64(16, 1);
+    m_media.SetTypeAudioBase(RynDataMedia::kAudioFormat, format);
+    m_media.SetType64(RynDataMedia::kFlag16, 1);
     m_open = true;
     return 0;
 }
@@ -119,14 +119,14 @@ int RynAudioPattern::Read(RynData* data)
         return 3;
     RynDataWave request;
     Query(&request);
-    const int64_t waveform = request.Get64(1);
+    const int64_t waveform = request.Get64(RynDataWave::kWaveform);
     ZAVAudioBase format;
     ZAVTimeBase rate;
     {
         // The media object is not safe to read while Set replaces it.
         ZAVAutoLock guard(&m_dataLock);
-        m_media.QueryTypeAudioBase(7, &format);
-        m_media.QueryTypeTimeBase(6, &rate);
+        m_media.QueryTypeAudioBase(RynDataMedia::kAudioFormat, &format);
+        m_media.QueryTypeTimeBase(RynDataMedia::kFrameRate, &rate);
     }
     if (waveform != 0 && (!format.GetFloat() || format.GetBigEndian() || !format.GetInterleaved()))
         return 3;
@@ -137,7 +137,7 @@ int RynAudioPattern::Read(RynData* data)
         return 3;
     const int64_t scale = rate.GetFrameTimeScale(), duration = rate.GetFrameDuration();
     int64_t frame = 0;
-    data->QueryType64(3, &frame);
+    data->QueryType64(RynDataBlip::kFrameNumber, &frame);
     const uint64_t position =
         scale == 0 ? 0
                    : static_cast<uint64_t>(frame) * static_cast<uint64_t>(static_cast<uint32_t>(format.GetSampleRate())) *
@@ -145,13 +145,13 @@ int RynAudioPattern::Read(RynData* data)
     const uint64_t frames = format.SamplesInFrame(frame, scale, duration);
     const int64_t used =
         static_cast<int64_t>(frames) * format.GetChannels() * static_cast<int64_t>(format.GetBytesPerSample());
-    int result = data->SetType64(2, used);
+    int result = data->SetType64(RynDataBlip::kSampleBytes, used);
     if (result != 0)
         return result;
-    data->SetTypeAudioBase(4, format);
-    data->SetTypeTimeBase(5, rate);
+    data->SetTypeAudioBase(RynDataBlip::kAudioFormat, format);
+    data->SetTypeTimeBase(RynDataBlip::kFrameRate, rate);
     int64_t address = 0;
-    data->QueryType64(1, &address);
+    data->QueryType64(RynDataBlip::kSampleAddress, &address);
     if (waveform == 0 && !format.GetFloat()) {
         // Integer silence is already in the output format: no link sees it.
         if (used > 0) {
@@ -164,8 +164,8 @@ int RynAudioPattern::Read(RynData* data)
     if (!address)
         return 3;
     auto* samples = reinterpret_cast<float*>(static_cast<intptr_t>(address));
-    const float amplitude = static_cast<float>(request.Get64(2)) / 65536.0f;
-    const int64_t period = std::max<int64_t>(request.Get64(3), 2);
+    const float amplitude = static_cast<float>(request.Get64(RynDataWave::kLevel)) / 65536.0f;
+    const int64_t period = std::max<int64_t>(request.Get64(RynDataWave::kPeriod), 2);
     const int channels = format.GetChannels();
     if (waveform == 0)
         result = FillSilence(samples, channels, frames);

@@ -48,15 +48,15 @@ struct Image {
 Image Describe(RynData* image)
 {
     Image d;
-    image->QueryType64(1, &d.width);
-    image->QueryType64(2, &d.height);
-    image->QueryType64(5, &d.rowBytes);
-    image->QueryType64(10, &d.size);
-    image->QueryType64(19, &d.vanc);
-    image->QueryType64(7, &d.bottomUp);
+    image->QueryType64(RynDataVideoImage::kWidth, &d.width);
+    image->QueryType64(RynDataVideoImage::kHeight, &d.height);
+    image->QueryType64(RynDataVideoImage::kRowBytes, &d.rowBytes);
+    image->QueryType64(RynDataVideoImage::kPixelBytes, &d.size);
+    image->QueryType64(RynDataVideoImage::kAncillaryLines, &d.vanc);
+    image->QueryType64(RynDataVideoImage::kBottomUp, &d.bottomUp);
     int64_t code = 0, address = 0;
-    image->QueryType64(4, &code);
-    image->QueryType64(8, &address);
+    image->QueryType64(RynDataVideoImage::kPixelFormat, &code);
+    image->QueryType64(RynDataVideoImage::kPixelAddress, &address);
     d.fourcc = static_cast<uint32_t>(code);
     d.pixelCode = RynFourcc(d.fourcc).GetPixelCode();
     d.pixels = reinterpret_cast<uint8_t*>(static_cast<intptr_t>(address));
@@ -123,27 +123,28 @@ uint16_t WithParity(uint8_t byte)
 
 void CopyGeometry(RynData* source, RynData* destination, const Image& d, int64_t height, int64_t vanc)
 {
-    destination->SetType64(4, d.fourcc);
-    destination->SetType64(19, vanc);
-    destination->SetType64(5, d.rowBytes);
-    destination->SetType64(1, d.width);
-    destination->SetType64(2, height);
-    destination->SetType64(7, 0);
-    for (int key : {11, 6, 12, 20})
+    destination->SetType64(RynDataVideoImage::kPixelFormat, d.fourcc);
+    destination->SetType64(RynDataVideoImage::kAncillaryLines, vanc);
+    destination->SetType64(RynDataVideoImage::kRowBytes, d.rowBytes);
+    destination->SetType64(RynDataVideoImage::kWidth, d.width);
+    destination->SetType64(RynDataVideoImage::kHeight, height);
+    destination->SetType64(RynDataVideoImage::kBottomUp, 0);
+    for (int key : {RynDataVideoImage::kFieldMode, RynDataVideoImage::kFrameNumber, RynDataVideoImage::kTimeCode,
+                    RynDataVideoImage::kDropFrame})
         destination->CopyKeyFrom(source, key);
     ZAVTimeBase rate;
-    if (source->QueryTypeTimeBase(9, &rate) == 0)
-        destination->SetTypeTimeBase(9, rate);
+    if (source->QueryTypeTimeBase(RynDataVideoImage::kFrameRate, &rate) == 0)
+        destination->SetTypeTimeBase(RynDataVideoImage::kFrameRate, rate);
     RynRect rect;
-    if (source->QueryTypeRect(17, &rect) == 0)
-        destination->SetTypeRect(17, rect);
-    destination->SetType64(10, d.rowBytes * height);
+    if (source->QueryTypeRect(RynDataVideoImage::kPixelAspect, &rect) == 0)
+        destination->SetTypeRect(RynDataVideoImage::kPixelAspect, rect);
+    destination->SetType64(RynDataVideoImage::kPixelBytes, d.rowBytes * height);
 }
 
 uint8_t* PixelsOf(RynData* image)
 {
     int64_t address = 0;
-    image->QueryType64(8, &address);
+    image->QueryType64(RynDataVideoImage::kPixelAddress, &address);
     return reinterpret_cast<uint8_t*>(static_cast<intptr_t>(address));
 }
 
@@ -209,18 +210,19 @@ bool RynImageAncillary::LineFrom2vuy(const uint8_t* line, int64_t width, uint32_
         return false;
     RynDataVideoImage from, to;
     const int64_t fromBytes = (width + 1) / 2 * 4;
-    from.SetType64(4, RynFourcc::Code("2vuy"));
-    from.SetType64(1, width);
-    from.SetType64(2, 1);
-    from.SetType64(5, fromBytes);
-    if (from.SetType64(10, fromBytes) != 0 || !PixelsOf(&from))
+    from.SetType64(RynDataVideoImage::kPixelFormat, RynFourcc::Code("2vuy"));
+    from.SetType64(RynDataVideoImage::kWidth, width);
+    from.SetType64(RynDataVideoImage::kHeight, 1);
+    from.SetType64(RynDataVideoImage::kRowBytes, fromBytes);
+    if (from.SetType64(RynDataVideoImage::kPixelBytes, fromBytes) != 0 || !PixelsOf(&from))
         return false;
     std::memcpy(PixelsOf(&from), line, static_cast<size_t>(fromBytes));
-    to.SetType64(4, fourcc);
+    to.SetType64(RynDataVideoImage::kPixelFormat, fourcc);
     if (m_converter->Do(&from, &to) != 0 || !PixelsOf(&to))
         return false;
     // The image's own row length, as far as the converted line reaches.
-    std::memcpy(target, PixelsOf(&to), static_cast<size_t>(std::min(rowBytes, to.Get64(10))));
+    std::memcpy(target, PixelsOf(&to),
+                static_cast<size_t>(std::min(rowBytes, to.Get64(RynDataVideoImage::kPixelBytes))));
     return true;
 }
 
@@ -235,17 +237,18 @@ bool RynImageAncillary::LineTo2vuy(const uint8_t* line, int64_t width, uint32_t 
     if (!m_converter)
         return false;
     RynDataVideoImage from, to;
-    from.SetType64(4, fourcc);
-    from.SetType64(1, width);
-    from.SetType64(2, 1);
-    from.SetType64(5, rowBytes);
-    if (from.SetType64(10, rowBytes) != 0 || !PixelsOf(&from))
+    from.SetType64(RynDataVideoImage::kPixelFormat, fourcc);
+    from.SetType64(RynDataVideoImage::kWidth, width);
+    from.SetType64(RynDataVideoImage::kHeight, 1);
+    from.SetType64(RynDataVideoImage::kRowBytes, rowBytes);
+    if (from.SetType64(RynDataVideoImage::kPixelBytes, rowBytes) != 0 || !PixelsOf(&from))
         return false;
     std::memcpy(PixelsOf(&from), line, static_cast<size_t>(rowBytes));
-    to.SetType64(4, RynFourcc::Code("2vuy"));
+    to.SetType64(RynDataVideoImage::kPixelFormat, RynFourcc::Code("2vuy"));
     if (m_converter->Do(&from, &to) != 0 || !PixelsOf(&to))
         return false;
-    std::memcpy(target, PixelsOf(&to), static_cast<size_t>(std::min(toBytes, to.Get64(10))));
+    std::memcpy(target, PixelsOf(&to),
+                static_cast<size_t>(std::min(toBytes, to.Get64(RynDataVideoImage::kPixelBytes))));
     return true;
 }
 
@@ -274,13 +277,13 @@ int RynImageAncillary::VancLinesForHeight(int64_t height)
 int RynImageAncillary::Cea708Line(RynData* image)
 {
     int64_t height = 0;
-    image->QueryType64(2, &height);
+    image->QueryType64(RynDataVideoImage::kHeight, &height);
     if (height == 740)
         return 4;
     if (height != 1112)
         return -1;
     ZAVTimeBase rate;
-    image->QueryTypeTimeBase(9, &rate);
+    image->QueryTypeTimeBase(RynDataVideoImage::kFrameRate, &rate);
     const double fps = rate.GetFrameDuration() > 0
                            ? static_cast<double>(rate.GetFrameTimeScale()) / static_cast<double>(rate.GetFrameDuration())
                            : 0.0;
@@ -303,13 +306,14 @@ int RynImageAncillary::Do(RynData* source, RynData* target)
         const int added = AddVancLines(video, target);
         if (added != 0 || !ancillary)
             return added;
-        return target->Get64(19) != 0 ? InsertCea708(ancillary, target) : DrawLine21(ancillary, target);
+        return target->Get64(RynDataVideoImage::kAncillaryLines) != 0 ? InsertCea708(ancillary, target)
+                                                                      : DrawLine21(ancillary, target);
     }
     if (source->IsName("RynDataVideoImage") && target->IsName("RynDataFrame")) {
         RynData* video = LastItem(target, "RynDataVideoImage");
         RynData* ancillary = LastItem(target, "RynDataAncillary");
         if (ancillary) {
-            if (source->Get64(19) != 0)
+            if (source->Get64(RynDataVideoImage::kAncillaryLines) != 0)
                 ReadCea708(source, ancillary);
             else
                 ReadLine21(source, ancillary);
@@ -373,7 +377,7 @@ bool RynImageAncillary::GetLine21LineIndex(RynData* image, int field, int* index
     *index = 0;
     if (!image || field < 0 || field > 1)
         return false;
-    const int64_t height = image->Get64(2);
+    const int64_t height = image->Get64(RynDataVideoImage::kHeight);
     int line;
     switch (height) {
     case 486: line = 1; break;
@@ -382,7 +386,7 @@ bool RynImageAncillary::GetLine21LineIndex(RynData* image, int field, int* index
     default: return false;
     }
     line += field;
-    if (image->Get64(7))
+    if (image->Get64(RynDataVideoImage::kBottomUp))
         line = static_cast<int>(height) - line - 1;
     *index = line;
     return true;
@@ -392,14 +396,14 @@ int RynImageAncillary::DrawLine21(RynData* ancillary, RynData* image)
 {
     if (!ancillary || !image || !m_captioner)
         return 3;
-    if (!ancillary->Get64(7))
+    if (!ancillary->Get64(RynDataAncillary::kHasData))
         return 0;
     const Image d = Describe(image);
     if (!d.pixels)
         return 4;
     if (!LinesFit(d) || !Is422(d.pixelCode))
         return 3;
-    const uint32_t bytes = static_cast<uint32_t>(ancillary->Get64(8));
+    const uint32_t bytes = static_cast<uint32_t>(ancillary->Get64(RynDataAncillary::kCaptionBytes));
     std::vector<uint8_t> line(static_cast<size_t>((d.width + 1) / 2 * 4));
     for (int field = 0; field < 2; ++field) {
         int index = 0;
@@ -424,7 +428,7 @@ int RynImageAncillary::InsertCea708(RynData* ancillary, RynData* image)
 {
     if (!ancillary || !image)
         return 3;
-    if (!ancillary->Get64(7))
+    if (!ancillary->Get64(RynDataAncillary::kHasData))
         return 0;
     const Image d = Describe(image);
     if (!Is422(d.pixelCode))
@@ -436,10 +440,10 @@ int RynImageAncillary::InsertCea708(RynData* ancillary, RynData* image)
         return 3;
 
     std::vector<uint16_t> words;
-    const int64_t payloadSize = ancillary->Get64(10);
+    const int64_t payloadSize = ancillary->Get64(RynDataAncillary::kPacketBytes);
     if (payloadSize > 0) {
         int64_t address = 0;
-        ancillary->QueryType64(9, &address);
+        ancillary->QueryType64(RynDataAncillary::kPacketAddress, &address);
         const auto* payload = reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(address));
         if (!payload)
             return 3;
@@ -449,12 +453,12 @@ int RynImageAncillary::InsertCea708(RynData* ancillary, RynData* image)
     } else {
         if (m_encoder.IsNull())
             return 3;
-        const uint32_t bytes = static_cast<uint32_t>(ancillary->Get64(8));
+        const uint32_t bytes = static_cast<uint32_t>(ancillary->Get64(RynDataAncillary::kCaptionBytes));
         const CaptionData data(static_cast<uint8_t>(bytes), static_cast<uint8_t>(bytes >> 8),
                                static_cast<uint8_t>(bytes >> 16), static_cast<uint8_t>(bytes >> 24));
         m_encoder->Set608CaptionData(data);
         ZAVTimeBase rate;
-        image->QueryTypeTimeBase(9, &rate);
+        image->QueryTypeTimeBase(RynDataVideoImage::kFrameRate, &rate);
         const double fps = rate.GetFrameDuration() > 0 ? static_cast<double>(rate.GetFrameTimeScale()) /
                                                              static_cast<double>(rate.GetFrameDuration())
                                                        : 0.0;
@@ -506,9 +510,10 @@ int RynImageAncillary::ReadLine21(RynData* image, RynData* ancillary)
             continue;
         CVRDLine21Captioner::DecodeCCBytes_NTSC(line.data(), bytes[2 * field], bytes[2 * field + 1]);
     }
-    ancillary->SetType64(7, 1);
-    ancillary->SetType64(8, static_cast<int64_t>(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 |
-                                                 uint32_t(bytes[2]) << 16 | uint32_t(bytes[3]) << 24));
+    ancillary->SetType64(RynDataAncillary::kHasData, 1);
+    ancillary->SetType64(RynDataAncillary::kCaptionBytes,
+                         static_cast<int64_t>(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+                                              uint32_t(bytes[3]) << 24));
     return result;
 }
 
@@ -535,16 +540,16 @@ int RynImageAncillary::ReadCea708(RynData* image, RynData* ancillary)
     const auto found = std::search(luma.begin(), luma.end(), std::begin(kHeader), std::end(kHeader));
     const size_t at = static_cast<size_t>(found - luma.begin()) + sizeof kHeader;
     if (found == luma.end() || at >= luma.size()) {
-        ancillary->SetType64(7, 0);
-        ancillary->SetType64(10, 0);
+        ancillary->SetType64(RynDataAncillary::kHasData, 0);
+        ancillary->SetType64(RynDataAncillary::kPacketBytes, 0);
         return 3;
     }
     // The count byte may promise more than the VANC area holds: copy only what is there.
     const size_t count = std::min<size_t>(luma[at], luma.size() - at - 1);
-    ancillary->SetType64(7, 1);
-    ancillary->SetType64(10, static_cast<int64_t>(count));
+    ancillary->SetType64(RynDataAncillary::kHasData, 1);
+    ancillary->SetType64(RynDataAncillary::kPacketBytes, static_cast<int64_t>(count));
     int64_t address = 0;
-    ancillary->QueryType64(9, &address);
+    ancillary->QueryType64(RynDataAncillary::kPacketAddress, &address);
     if (count && address)
         std::memcpy(reinterpret_cast<void*>(static_cast<intptr_t>(address)), &luma[at + 1], count);
     return 0;

@@ -15,9 +15,9 @@ int64_t Transfer(RynLib* link, void* data, uint32_t count, bool writing)
     if (!link)
         return -1;
     RynDataBuffer buffer;
-    buffer.SetType64(2, static_cast<int64_t>(reinterpret_cast<intptr_t>(data)));
-    buffer.SetType64(3, count);
-    buffer.SetType64(4, 0);
+    buffer.SetType64(RynDataBuffer::kData, static_cast<int64_t>(reinterpret_cast<intptr_t>(data)));
+    buffer.SetType64(RynDataBuffer::kSize, count);
+    buffer.SetType64(RynDataBuffer::kTransferred, 0);
     const int result = writing ? link->Write(&buffer) : link->Read(&buffer);
     if (result != 0)
         return -1;

@@ -4,8 +4,10 @@
 
 #include "base/common/ZAVTime.h"
 #include "base/system/ZAVAutoLock.h"
+#include "media/core/data/RynDataAncillary.h"
 #include "media/core/data/RynDataBlip.h"
 #include "media/core/data/RynDataMediaFeatures.h"
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/core/file/RynIoFile.h"
 #include "media/core/file/RynIoFileUnbuffered.h"
 #include "media/core/clip/RynParserRegistry.h"
@@ -25,7 +27,7 @@ namespace {
 RynDataFile FileDataFor(const RynPath& path, bool write)
 {
     RynDataFile f;
-    f.SetTypePath(1, &path);
+    f.SetTypePath(RynDataFile::kPath, &path);
     f.SetType64(write ? 2 : 3, 1);
     return f;
 }
@@ -52,7 +54,7 @@ std::u16string Upper(const RynPath& text)
 bool HasChannels(RynData& media)
 {
     ZAVAudioBase audio;
-    return media.QueryTypeAudioBase(7, &audio) == 0 && audio.GetChannels() > 0;
+    return media.QueryTypeAudioBase(RynDataMedia::kAudioFormat, &audio) == 0 && audio.GetChannels() > 0;
 }
 
 std::atomic<RynClip::WriteObserver> gWriteObserver{nullptr};
@@ -133,33 +135,33 @@ int RynClip::Set(RynData* data)
 int RynClip::QueryMedia(RynData* data)
 {
     int result = m_media.Query(data);
-    if (m_parser[kSideAudioSlot] && m_file.GetBool(3)) {
+    if (m_parser[kSideAudioSlot] && m_file.GetBool(RynDataFile::kRead)) {
         RynDataMedia side;
         {
             ZAVAutoLock audio(&m_audioLock);
             result = m_parser[kSideAudioSlot]->Query(&side);
         }
         ZAVAudioBase format;
-        if (side.QueryTypeAudioBase(7, &format) == 0)
-            data->SetTypeAudioBase(7, format);
+        if (side.QueryTypeAudioBase(RynDataMedia::kAudioFormat, &format) == 0)
+            data->SetTypeAudioBase(RynDataMedia::kAudioFormat, format);
         int64_t code = 0;
-        if (side.QueryType64(4, &code) == 0)
-            data->SetType64(4, code);
+        if (side.QueryType64(RynDataMedia::kAudioCode, &code) == 0)
+            data->SetType64(RynDataMedia::kAudioCode, code);
     }
-    const int64_t overrides = m_clip.Get64(9);
+    const int64_t overrides = m_clip.Get64(RynDataClip::kOverrides);
     if (overrides & 2)
-        data->SetTypeTimeBase(6, m_clip.GetTimeBase(11));
+        data->SetTypeTimeBase(RynDataMedia::kFrameRate, m_clip.GetTimeBase(RynDataClip::kFrameRate));
     if (overrides & 4)
-        data->SetType64(9, m_clip.Get64(12));
+        data->SetType64(RynDataMedia::kFieldMode, m_clip.Get64(RynDataClip::kFieldMode));
     if (overrides & 8)
-        data->SetTypeRect(8, m_clip.GetRect(13));
+        data->SetTypeRect(RynDataMedia::kPixelAspect, m_clip.GetRect(RynDataClip::kPixelAspect));
     return result;
 }
 
 int RynClip::Open()
 {
     ZAVAutoLock guard(&m_accessLock);
-    const RynPath path = m_file.GetPath(1);
+    const RynPath path = m_file.GetPath(RynDataFile::kPath);
     if (path.IsEmpty())
         return 5;
     Message("Open: %s\n", m_typeName);
@@ -174,8 +176,8 @@ int RynClip::Open()
         return status;
     // Modules left by a failed earlier open go before new ones are made.
     ReleaseModules();
-    const bool write = m_file.GetBool(2);
-    const bool read = m_file.GetBool(3);
+    const bool write = m_file.GetBool(RynDataFile::kWrite);
+    const bool read = m_file.GetBool(RynDataFile::kRead);
     // One clip reads or writes, never both: the two sequences would make
     // two main parsers over the same file.
     if (write && read)
@@ -194,15 +196,15 @@ int RynClip::Open()
 
 int RynClip::OpenForRead()
 {
-    const RynPath path = m_file.GetPath(1);
+    const RynPath path = m_file.GetPath(RynDataFile::kPath);
     // Unbuffered (key 10) on reading: the parser reads through the system
     // cache as ever, and large uncompressed frames come straight from the
     // disk into the frames' memory where the file system allows it (the
     // playout of a movie that does not fit the page cache).
-    const bool direct = m_file.GetBool(10);
+    const bool direct = m_file.GetBool(RynDataFile::kUnbuffered);
     RynDataFile buffered;
     m_file.Query(&buffered);
-    buffered.SetType64(10, 0);
+    buffered.SetType64(RynDataFile::kUnbuffered, 0);
     auto* main = new RynIoFile;
     m_io[kMain] = main;
     int status = main->Set(&buffered);
@@ -213,14 +215,14 @@ int RynClip::OpenForRead()
     if (direct)
         main->OpenDirectReads();
     main->Query(&m_file);
-    m_file.SetType64(10, direct ? 1 : 0);
+    m_file.SetType64(RynDataFile::kUnbuffered, direct ? 1 : 0);
 
     m_parser[kMain] = OpenParserForFile(path, &m_file, nullptr, m_io[kMain]);
     if (!m_parser[kMain])
         return 7;
     int result = m_parser[kMain]->Query(&m_media);
 
-    const int64_t n = m_media.Get64(5);
+    const int64_t n = m_media.Get64(RynDataMedia::kFrameCount);
     if (n == 1)
         m_flags |= kSequence;
     else if (n > 1)
@@ -229,12 +231,12 @@ int RynClip::OpenForRead()
     if (HasChannels(m_media)) {
         if (n == 0) {
             // A file of audio only is shown as NTSC-rate video frames.
-            m_media.SetTypeTimeBase(6, ZAVTimeBase(30000, 1001));
-            const ZAVAudioBase audio = m_media.GetAudioBase(7);
-            m_media.SetType64(5, static_cast<int64_t>(audio.SamplesToFrames(
-                                     static_cast<uint64_t>(m_media.Get64(17)), 30000, 1001)));
-            m_media.SetType64(13, 720);
-            m_media.SetType64(14, 486);
+            m_media.SetTypeTimeBase(RynDataMedia::kFrameRate, ZAVTimeBase(30000, 1001));
+            const ZAVAudioBase audio = m_media.GetAudioBase(RynDataMedia::kAudioFormat);
+            m_media.SetType64(RynDataMedia::kFrameCount, static_cast<int64_t>(audio.SamplesToFrames(
+                                     static_cast<uint64_t>(m_media.Get64(RynDataMedia::kAudioSamples)), 30000, 1001)));
+            m_media.SetType64(RynDataMedia::kWidth, 720);
+            m_media.SetType64(RynDataMedia::kHeight, 486);
         }
         m_flags |= kAudio;
     } else {
@@ -274,7 +276,7 @@ int RynClip::OpenForRead()
         if (m_parser[slot])
             m_flags |= kCaptions;
     }
-    if (m_media.GetBool(20))
+    if (m_media.GetBool(RynDataMedia::kHasCaptions))
         m_flags |= kCaptions;
 
     if (n == 1) {
@@ -294,7 +296,7 @@ int RynClip::OpenForRead()
             m_flags &= ~static_cast<uint64_t>(kSequence);
             m_flags |= kStill;
         }
-        m_media.SetType64(5, count);
+        m_media.SetType64(RynDataMedia::kFrameCount, count);
     }
     return result;
 }
@@ -322,11 +324,11 @@ void RynClip::OpenSideForWrite(int slot, const RynPath& sidePath)
 
 int RynClip::OpenForWrite()
 {
-    const RynPath path = m_file.GetPath(1);
+    const RynPath path = m_file.GetPath(RynDataFile::kPath);
     // Unbuffered (key 10): large aligned writes go straight from the frames'
     // memory to the disk (O_DIRECT where the file system takes it, buffered
     // otherwise), with the module's blocks for the small unaligned rest.
-    if (m_file.GetBool(10))
+    if (m_file.GetBool(RynDataFile::kUnbuffered))
         m_io[kMain] = new RynIoFileUnbuffered;
     else
         m_io[kMain] = new RynIoFile;
@@ -355,24 +357,24 @@ int RynClip::OpenForWrite()
         m_parser[kMain] = nullptr;
         RynDataFile made;
         m_io[kMain]->Query(&made);
-        made.SetType64(7, 1);
+        made.SetType64(RynDataFile::kDeleteOnClose, 1);
         m_io[kMain]->Set(&made);
         m_io[kMain]->Close();
         delete m_io[kMain];
         m_io[kMain] = nullptr;
     }
     if (m_io[kMain]) {
-        m_clip.SetTypePath(5, &path);
+        m_clip.SetTypePath(RynDataClip::kPath, &path);
         m_pathRecorded = 1;
     }
 
-    if ((m_flags & kAudio) && m_clip.GetBool(3) && (m_flags & (kSequence | kSideAudio))) {
+    if ((m_flags & kAudio) && m_clip.GetBool(RynDataClip::kAudioUsed) && (m_flags & (kSequence | kSideAudio))) {
         RynPath side = path;
         side.SetExtensionNarrow((m_flags & kSequence) ? "wav" : "zava");
         OpenSideForWrite(kSideAudioSlot, side);
     }
 
-    if (m_clip.GetBool(4)) {
+    if (m_clip.GetBool(RynDataClip::kAncillaryUsed)) {
         if (m_flags & kCaptions)
             m_captionsToMain = 1;
         const char* exts[2] = {"scc", "mcc"};
@@ -494,41 +496,41 @@ RynLib* RynClip::OpenParserForFile(const RynPath& path, RynData* first, RynData*
 {
     RynPath preferred;
     bool havePreferred = false;
-    const int64_t rows = m_clip.Get64(8);
+    const int64_t rows = m_clip.Get64(RynDataClip::kPreferenceRows);
     const std::u16string pathExt = UpperExtension(path);
     for (int64_t r = 0; r < rows && !havePreferred; ++r) {
         RynPath ext;
-        if (m_clip.QueryTypePathN(7, &ext, static_cast<unsigned>(r)) != 0)
+        if (m_clip.QueryTypePathN(RynDataClip::kPreferredExtension, &ext, static_cast<unsigned>(r)) != 0)
             continue;
         if (Upper(ext) != pathExt)
             continue;
-        if (m_clip.QueryTypePathN(6, &preferred, static_cast<unsigned>(r)) == 0)
+        if (m_clip.QueryTypePathN(RynDataClip::kPreferredParser, &preferred, static_cast<unsigned>(r)) == 0)
             havePreferred = true;
         break;
     }
 
     RynDataMediaFeatures* registry = RynParserRegistry::Registry();
     int64_t count = 0;
-    registry->QueryType64(6, &count);
+    registry->QueryType64(RynDataMediaFeatures::kExtCount, &count);
     for (int pass = 0; pass < 2; ++pass) {
         if (pass == 0 && !havePreferred)
             continue;
         for (int64_t row = 0; row < count; ++row) {
             const unsigned r = static_cast<unsigned>(row);
             RynPath ext;
-            if (registry->QueryTypePathN(2, &ext, r) != 0)
+            if (registry->QueryTypePathN(RynDataMediaFeatures::kExtension, &ext, r) != 0)
                 continue;
             if (!ext.ContainsChar(u'.'))
                 ext.PrependNarrow(".");
             if (!path.IsSameExtension(ext))
                 continue;
             RynPath type;
-            if (registry->QueryTypePathN(1, &type, r) != 0)
+            if (registry->QueryTypePathN(RynDataMediaFeatures::kExtParser, &type, r) != 0)
                 continue;
             if (pass == 0 && type != preferred)
                 continue;
             int64_t entryFlags = 0;
-            if (registry->QueryType64N(4, &entryFlags, r) != 0)
+            if (registry->QueryType64N(RynDataMediaFeatures::kExtFlags, &entryFlags, r) != 0)
                 continue;
             if (RynLib* parser = CreateParser(type, first, second, io)) {
                 if (flags)
@@ -566,9 +568,9 @@ int RynClip::ReadVideo(RynData* image)
         if (m_parser[kMain])
             result = m_parser[kMain]->Read(image);
     } else if (m_flags & kSequence) {
-        const int64_t frame = static_cast<uint32_t>(image->Get64(6));
+        const int64_t frame = static_cast<uint32_t>(image->Get64(RynDataVideoImage::kFrameNumber));
         RynPath framePath;
-        if (MakeSequenceFramePath(m_file.GetPath(1), frame, &framePath)) {
+        if (MakeSequenceFramePath(m_file.GetPath(RynDataFile::kPath), frame, &framePath)) {
             // One parser and one module per frame, no lock: frames of a
             // sequence are independent files.
             RynDataFile frameFile = FileDataFor(framePath, false);
@@ -584,15 +586,15 @@ int RynClip::ReadVideo(RynData* image)
             }
         }
     }
-    const int64_t overrides = m_clip.Get64(9);
+    const int64_t overrides = m_clip.Get64(RynDataClip::kOverrides);
     if (overrides & 1)
-        image->SetType64(7, m_clip.Get64(10) != 0);
+        image->SetType64(RynDataVideoImage::kBottomUp, m_clip.Get64(RynDataClip::kBottomUp) != 0);
     if (overrides & 2)
-        image->SetTypeTimeBase(9, m_clip.GetTimeBase(11));
+        image->SetTypeTimeBase(RynDataVideoImage::kFrameRate, m_clip.GetTimeBase(RynDataClip::kFrameRate));
     if (overrides & 4)
-        image->SetType64(11, m_clip.Get64(12));
+        image->SetType64(RynDataVideoImage::kFieldMode, m_clip.Get64(RynDataClip::kFieldMode));
     if (overrides & 8)
-        image->SetTypeRect(17, m_clip.GetRect(13));
+        image->SetTypeRect(RynDataVideoImage::kPixelAspect, m_clip.GetRect(RynDataClip::kPixelAspect));
     return result;
 }
 
@@ -627,10 +629,11 @@ int RynClip::ReadAudio(RynData* block)
 
 int RynClip::ReadAncillary(RynData* anc)
 {
-    const ZAVTimeBase rate = m_media.GetTimeBase(6);
-    const ZAVVideoFormat format(static_cast<int32_t>(m_media.Get64(13)), static_cast<int32_t>(m_media.Get64(14)),
-                                rate.GetFrameTimeScale(), rate.GetFrameDuration());
-    const bool inMain = m_media.GetBool(20);
+    const ZAVTimeBase rate = m_media.GetTimeBase(RynDataMedia::kFrameRate);
+    const ZAVVideoFormat format(static_cast<int32_t>(m_media.Get64(RynDataMedia::kWidth)),
+                                static_cast<int32_t>(m_media.Get64(RynDataMedia::kHeight)), rate.GetFrameTimeScale(),
+                                rate.GetFrameDuration());
+    const bool inMain = m_media.GetBool(RynDataMedia::kHasCaptions);
     const bool standard = format.GetIndex() > 0 && format.IsStandardDefinition();
     const int order[3] = {standard ? kScc : kMcc, standard ? kMcc : kScc, kMain};
     int result = 3;
@@ -646,12 +649,12 @@ int RynClip::ReadAncillary(RynData* anc)
             // at the clip's start time code plus its index. Each answers
             // only its own part (the SCC the pairs, the MCC the packet), so
             // the object starts empty for each.
-            const int64_t index = anc->Get64(2);
-            anc->SetType64(2, index + m_media.Get64(10));
-            anc->SetType64(8, kNoCaptionPairs);
-            anc->SetType64(10, 0);
+            const int64_t index = anc->Get64(RynDataAncillary::kValue2);
+            anc->SetType64(RynDataAncillary::kValue2, index + m_media.Get64(RynDataMedia::kFirstTimeCode));
+            anc->SetType64(RynDataAncillary::kCaptionBytes, kNoCaptionPairs);
+            anc->SetType64(RynDataAncillary::kPacketBytes, 0);
             result = m_parser[slot]->Read(anc);
-            anc->SetType64(2, index);
+            anc->SetType64(RynDataAncillary::kValue2, index);
         }
         read = true;
         // A source with nothing for this frame lets the next one answer: a
@@ -660,16 +663,16 @@ int RynClip::ReadAncillary(RynData* anc)
         if (result == 0 && HoldsCaptions(anc))
             break;
     }
-    anc->SetType64(7, read && result == 0 ? 1 : 0);
+    anc->SetType64(RynDataAncillary::kHasData, read && result == 0 ? 1 : 0);
     return result;
 }
 
 bool RynClip::HoldsCaptions(RynData* anc)
 {
-    if (anc->Get64(10) > 0)
+    if (anc->Get64(RynDataAncillary::kPacketBytes) > 0)
         return true;
     // A pair holds captions when a byte is neither 0 nor the odd-parity null.
-    const uint32_t pairs = static_cast<uint32_t>(anc->Get64(8));
+    const uint32_t pairs = static_cast<uint32_t>(anc->Get64(RynDataAncillary::kCaptionBytes));
     for (int shift = 0; shift < 32; shift += 8) {
         const uint32_t byte = (pairs >> shift) & 0xFF;
         if (byte != 0 && byte != 0x80)
@@ -683,11 +686,12 @@ int RynClip::Write(RynData* data)
     if (!data)
         return 3;
     // Streams the clip data switches off are answered at once, untimed.
-    if (data->IsName("RynDataVideoImage") && !m_clip.GetBool(2))
+    if (data->IsName("RynDataVideoImage") && !m_clip.GetBool(RynDataClip::kVideoUsed))
         return 0;
-    if (data->IsName("RynDataBlip") && !m_clip.GetBool(3))
+    if (data->IsName("RynDataBlip") && !m_clip.GetBool(RynDataClip::kAudioUsed))
         return 0;
-    if (data->IsName("RynDataAncillary") && (!m_clip.GetBool(4) || data->Get64(7) == 0))
+    if (data->IsName("RynDataAncillary") &&
+        (!m_clip.GetBool(RynDataClip::kAncillaryUsed) || data->Get64(RynDataAncillary::kHasData) == 0))
         return 0;
     const bool timed = GetPerformance();
     const uint64_t start = timed ? ZAVTime::GetSystemMicroseconds() : 0;
@@ -710,26 +714,26 @@ int RynClip::Write(RynData* data)
 int RynClip::WriteVideo(RynData* image)
 {
     ZAVAutoLock video(&m_videoLock);
-    const int64_t frame = image->Get64(6);
+    const int64_t frame = image->Get64(RynDataVideoImage::kFrameNumber);
     if (frame == 0) {
-        m_media.SetType64(10, image->Get64(12));
-        m_media.SetType64(21, image->Get64(20));
+        m_media.SetType64(RynDataMedia::kFirstTimeCode, image->Get64(RynDataVideoImage::kTimeCode));
+        m_media.SetType64(RynDataMedia::kDropFrame, image->Get64(RynDataVideoImage::kDropFrame));
     }
     if (m_flags & kSequence) {
-        RynPath p = m_file.GetPath(1);
-        p.SetSequenceNumber(0, static_cast<int>(m_clip.Get64(1)), false);
+        RynPath p = m_file.GetPath(RynDataFile::kPath);
+        p.SetSequenceNumber(0, static_cast<int>(m_clip.Get64(RynDataClip::kFrameDigits)), false);
         int number = 0, digits = 0;
         p.GetSequenceNumber(&number, &digits);
         const int64_t wanted = static_cast<int64_t>(number) + frame;
         if (wanted < 0 || wanted > INT32_MAX || !p.SetSequenceNumber(static_cast<int>(wanted), digits, true))
             return 8;   // the frame number does not fit the file names' digits
         if (!m_pathRecorded) {
-            m_clip.SetTypePath(5, &p);
+            m_clip.SetTypePath(RynDataClip::kPath, &p);
             m_pathRecorded = 1;
         }
         RynDataMedia media;
         m_media.Query(&media);
-        media.SetType64(5, frame);
+        media.SetType64(RynDataMedia::kFrameCount, frame);
         RynDataFile frameFile = FileDataFor(p, true);
         RynIoFileUnbuffered io;
         int result = io.Set(&frameFile);
@@ -754,7 +758,7 @@ int RynClip::WriteVideo(RynData* image)
 
 int RynClip::WriteAudio(RynData* block)
 {
-    if (!m_clip.GetBool(3))
+    if (!m_clip.GetBool(RynDataClip::kAudioUsed))
         return 0;
     int result = AudioLinks(block, 0);
     if (!(m_flags & kAudio))
@@ -775,7 +779,7 @@ int RynClip::WriteAudio(RynData* block)
 
 int RynClip::WriteAncillary(RynData* anc)
 {
-    if (!m_clip.GetBool(4) || anc->Get64(7) == 0)
+    if (!m_clip.GetBool(RynDataClip::kAncillaryUsed) || anc->Get64(RynDataAncillary::kHasData) == 0)
         return 0;
     if (!(m_flags & kCaptions))
         return 3;
@@ -785,7 +789,7 @@ int RynClip::WriteAncillary(RynData* anc)
         ZAVAutoLock video(&m_videoLock);
         result = m_parser[kMain]->Write(anc);
     }
-    if (m_parser[kMcc] && anc->Get64(10) != 0) {
+    if (m_parser[kMcc] && anc->Get64(RynDataAncillary::kPacketBytes) != 0) {
         ZAVAutoLock captions(&m_captionLock);
         result = m_parser[kMcc]->Write(anc);
     }
@@ -833,7 +837,7 @@ void RynClip::DiscardFilesOnClose()
             continue;
         RynDataFile file;
         io->Query(&file);
-        file.SetType64(7, 1);
+        file.SetType64(RynDataFile::kDeleteOnClose, 1);
         io->Set(&file);
     }
 }
@@ -844,8 +848,8 @@ int RynClip::Close()
     int status;
     {
         ZAVAutoLock guard(&m_accessLock);
-        if (m_open && m_file.GetBool(2))
-            written = m_file.GetPath(1);
+        if (m_open && m_file.GetBool(RynDataFile::kWrite))
+            written = m_file.GetPath(RynDataFile::kPath);
         m_open = 0;
         status = ReleaseModules();
         m_pathRecorded = 0;

@@ -108,7 +108,7 @@ RynLib* CreateByName(const char* typeName)
             continue;
         RynLibDynlib* lib = new RynLibDynlib;
         RynDataDynlib d;
-        d.SetTypePath(1, &list.At(i).path);
+        d.SetTypePath(RynDataDynlib::kPath, &list.At(i).path);
         if (lib->Set(&d) == 0)
             return lib;
         lib->Close();
@@ -161,7 +161,7 @@ void ScanPluginParsers()
         RynLibDynlib lib;
         RynDataDynlib d;
         const RynPath p(path.c_str());
-        d.SetTypePath(1, &p);
+        d.SetTypePath(RynDataDynlib::kPath, &p);
         if (lib.Set(&d) != 0)
             continue;
         char id[MediaDllInfo::kIdSize] = {};
@@ -197,7 +197,7 @@ int BuildParserRegistry()
     for (size_t i = 0; i < list.Count(); ++i) {
         RynLibDynlib lib;
         RynDataDynlib d;
-        d.SetTypePath(1, &list.At(i).path);
+        d.SetTypePath(RynDataDynlib::kPath, &list.At(i).path);
         if (lib.Set(&d) != 0)
             continue;
         RynDataMediaFeatures features;
@@ -206,16 +206,16 @@ int BuildParserRegistry()
     }
 
     int64_t count = 0;
-    registry->QueryType64(6, &count);
+    registry->QueryType64(RynDataMediaFeatures::kExtCount, &count);
     const RynPath wav("wav"), zava("zava");
     for (int64_t row = 0; row < count; ++row) {
         const unsigned r = static_cast<unsigned>(row);
         int64_t flags = 0;
-        if (registry->QueryType64N(4, &flags, r) == 0 && (flags & 0x80))
-            registry->SetTypePathN(5, &wav, r);
+        if (registry->QueryType64N(RynDataMediaFeatures::kExtFlags, &flags, r) == 0 && (flags & 0x80))
+            registry->SetTypePathN(RynDataMediaFeatures::kExtSideAudio, &wav, r);
         RynPath ext;
-        if (registry->QueryTypePathN(2, &ext, r) == 0 && ext.EqualsNarrow("zavv"))
-            registry->SetTypePathN(5, &zava, r);
+        if (registry->QueryTypePathN(RynDataMediaFeatures::kExtension, &ext, r) == 0 && ext.EqualsNarrow("zavv"))
+            registry->SetTypePathN(RynDataMediaFeatures::kExtSideAudio, &zava, r);
     }
 
     g_built.store(true, std::memory_order_release);

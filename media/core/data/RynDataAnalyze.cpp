@@ -16,9 +16,9 @@ void RynDataAnalyze::Init()
 
 int RynDataAnalyze::SetType64(int key, int64_t value)
 {
-    if (key == 0)
+    if (key == kTimeStamp)
         return RynData::SetType64(key, value);
-    if (key != 2)
+    if (key != kChannels)
         return 3;
     if (value < 0 || value > static_cast<int64_t>(kMaxChannels))
         return 8;
@@ -30,9 +30,9 @@ int RynDataAnalyze::QueryType64(int key, int64_t* value)
 {
     if (!value)
         return 3;
-    if (key == 0)
+    if (key == kTimeStamp)
         return RynData::QueryType64(key, value);
-    if (key != 2)
+    if (key != kChannels)
         return 3;
     *value = static_cast<int64_t>(m_levels.size());
     return 0;
@@ -40,14 +40,14 @@ int RynDataAnalyze::QueryType64(int key, int64_t* value)
 
 int RynDataAnalyze::SetTypeFloatN(int key, float value, unsigned index)
 {
-    if (key == 0) {
+    if (key == kTimeStamp) {
         // Only values an int64 can hold become a stamp.
         if (!std::isfinite(value) || std::fabs(value) >= 9.2e18f)
             return 8;
         m_timeStamp = static_cast<int64_t>(value);
         return 0;
     }
-    if (key != 1)
+    if (key != kLevel)
         return 3;
     if (index >= kMaxChannels)
         return 8;
@@ -61,11 +61,11 @@ int RynDataAnalyze::QueryTypeFloatN(int key, float* value, unsigned index)
 {
     if (!value)
         return 3;
-    if (key == 0) {
+    if (key == kTimeStamp) {
         *value = static_cast<float>(m_timeStamp);
         return 0;
     }
-    if (key != 1)
+    if (key != kLevel)
         return 3;
     if (index >= m_levels.size())
         return 8;

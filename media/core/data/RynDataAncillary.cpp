@@ -61,8 +61,8 @@ int RynDataAncillary::SetType64(int key, int64_t value)
 {
     Payload& p = *m_payload;
     switch (key) {
-    case 0: return RynData::SetType64(key, value);
-    case 8: {
+    case kTimeStamp: return RynData::SetType64(key, value);
+    case kCaptionBytes: {
         const uint32_t v = static_cast<uint32_t>(value);
         CaptionData& c = p.caption;
         c.f1_char1 = static_cast<uint8_t>(v);
@@ -75,14 +75,14 @@ int RynDataAncillary::SetType64(int key, int64_t value)
         c.char30to24_1 = c.char30to24_2 = 0;
         return 0;
     }
-    case 9: return 3;
-    case 10:
+    case kPacketAddress: return 3;
+    case kPacketBytes:
         if (value < 0 || value > kMaxPacketBytes)
             return 4;
         p.packet.Resize(static_cast<uint32_t>(value));
         return (value > 0 && !p.packet.data) ? 4 : 0;
     default:
-        if (key >= 1 && key <= 12) {
+        if (key >= kValue1 && key <= kDropFrame) {
             p.values[key] = value;
             return 0;
         }
@@ -96,21 +96,21 @@ int RynDataAncillary::QueryType64(int key, int64_t* value)
         return 3;
     const Payload& p = *m_payload;
     switch (key) {
-    case 0: return RynData::QueryType64(key, value);
-    case 8: {
+    case kTimeStamp: return RynData::QueryType64(key, value);
+    case kCaptionBytes: {
         const CaptionData& c = p.caption;
         *value = static_cast<int64_t>(uint32_t(c.f1_char1) | uint32_t(c.f1_char2) << 8 |
                                       uint32_t(c.f2_char1) << 16 | uint32_t(c.f2_char2) << 24);
         return 0;
     }
-    case 9:
+    case kPacketAddress:
         *value = (p.packet.size && p.packet.data)
                      ? static_cast<int64_t>(reinterpret_cast<uintptr_t>(p.packet.data))
                      : 0;
         return 0;
-    case 10: *value = p.packet.size; return 0;
+    case kPacketBytes: *value = p.packet.size; return 0;
     default:
-        if (key >= 1 && key <= 12) {
+        if (key >= kValue1 && key <= kDropFrame) {
             *value = p.values[key];
             return 0;
         }
@@ -120,14 +120,14 @@ int RynDataAncillary::QueryType64(int key, int64_t* value)
 
 int RynDataAncillary::CopyKey(RynData* source, RynData* target, int key)
 {
-    if (!source || !target || key < 1 || key > 12)
+    if (!source || !target || key < kValue1 || key > kDropFrame)
         return 3;
-    if (key != 9)
+    if (key != kPacketAddress)
         return target->SetType64(key, source->Get64(key));
-    const int64_t n = source->Get64(10);
-    const int status = target->SetType64(10, n);
-    const int64_t from = source->Get64(9);
-    const int64_t to = target->Get64(9);
+    const int64_t n = source->Get64(kPacketBytes);
+    const int status = target->SetType64(kPacketBytes, n);
+    const int64_t from = source->Get64(kPacketAddress);
+    const int64_t to = target->Get64(kPacketAddress);
     if (status == 0 && from && to && n > 0)
         std::memcpy(reinterpret_cast<void*>(static_cast<uintptr_t>(to)),
                     reinterpret_cast<const void*>(static_cast<uintptr_t>(from)), static_cast<size_t>(n));

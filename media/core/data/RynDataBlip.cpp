@@ -26,7 +26,7 @@ void RynDataBlip::ReservedC(int64_t) {}
 
 int RynDataBlip::SetTypeAudioBase(int key, ZAVAudioBase value)
 {
-    if (key != 4)
+    if (key != kAudioFormat)
         return 3;
     m_payload->format = value;
     return 0;
@@ -34,7 +34,7 @@ int RynDataBlip::SetTypeAudioBase(int key, ZAVAudioBase value)
 
 int RynDataBlip::SetTypeTimeBase(int key, ZAVTimeBase value)
 {
-    if (key != 5)
+    if (key != kFrameRate)
         return 3;
     m_payload->frameRate = value;
     return 0;
@@ -45,26 +45,26 @@ int RynDataBlip::SetType64(int key, int64_t value)
     Payload& p = *m_payload;
     const uint32_t low = static_cast<uint32_t>(value);
     switch (key) {
-    case 0: return RynData::SetType64(key, value);
-    case 2:
+    case kTimeStamp: return RynData::SetType64(key, value);
+    case kSampleBytes:
         if (value < 0 || value > kMaxBytes)
             return 4;
         p.samples.Resize(static_cast<uint32_t>(value));
         return (value > 0 && !p.samples.data) ? 4 : 0;
-    case 3: p.frameNumber = value; return 0;
-    case 6: p.format.SetSampleRate(static_cast<int32_t>(low)); return 0;
-    case 7: p.format.SetBytesPerSample(static_cast<int32_t>(low)); return 0;
-    case 8: p.format.SetChannels(static_cast<int32_t>(low > 16 ? 16 : low)); return 0;
-    case 9: p.format.SetBigEndian(low != 0); return 0;
-    case 10: p.format.SetFloat(low != 0); return 0;
-    case 11: p.format.SetInterleaved(low != 0); return 0;
+    case kFrameNumber: p.frameNumber = value; return 0;
+    case kSampleRate: p.format.SetSampleRate(static_cast<int32_t>(low)); return 0;
+    case kBytesPerSample: p.format.SetBytesPerSample(static_cast<int32_t>(low)); return 0;
+    case kChannels: p.format.SetChannels(static_cast<int32_t>(low > 16 ? 16 : low)); return 0;
+    case kBigEndian: p.format.SetBigEndian(low != 0); return 0;
+    case kFloat: p.format.SetFloat(low != 0); return 0;
+    case kInterleaved: p.format.SetInterleaved(low != 0); return 0;
     default: return 3;
     }
 }
 
 int RynDataBlip::QueryTypeAudioBase(int key, ZAVAudioBase* value)
 {
-    if (key != 4 || !value)
+    if (key != kAudioFormat || !value)
         return 3;
     *value = m_payload->format;
     return 0;
@@ -72,7 +72,7 @@ int RynDataBlip::QueryTypeAudioBase(int key, ZAVAudioBase* value)
 
 int RynDataBlip::QueryTypeTimeBase(int key, ZAVTimeBase* value)
 {
-    if (key != 5 || !value)
+    if (key != kFrameRate || !value)
         return 3;
     *value = m_payload->frameRate;
     return 0;
@@ -84,20 +84,20 @@ int RynDataBlip::QueryType64(int key, int64_t* value)
         return 3;
     const Payload& p = *m_payload;
     switch (key) {
-    case 0: return RynData::QueryType64(key, value);
-    case 1:
+    case kTimeStamp: return RynData::QueryType64(key, value);
+    case kSampleAddress:
         *value = (p.samples.size && p.samples.data)
                      ? static_cast<int64_t>(reinterpret_cast<uintptr_t>(p.samples.data))
                      : 0;
         return 0;
-    case 2: *value = p.samples.size; return 0;
-    case 3: *value = p.frameNumber; return 0;
-    case 6: *value = static_cast<uint32_t>(p.format.GetSampleRate()); return 0;
-    case 7: *value = static_cast<uint32_t>(p.format.GetBytesPerSample()); return 0;
-    case 8: *value = static_cast<uint32_t>(p.format.GetChannels()); return 0;
-    case 9: *value = p.format.GetBigEndian() ? 1 : 0; return 0;
-    case 10: *value = p.format.GetFloat() ? 1 : 0; return 0;
-    case 11: *value = p.format.GetInterleaved() ? 1 : 0; return 0;
+    case kSampleBytes: *value = p.samples.size; return 0;
+    case kFrameNumber: *value = p.frameNumber; return 0;
+    case kSampleRate: *value = static_cast<uint32_t>(p.format.GetSampleRate()); return 0;
+    case kBytesPerSample: *value = static_cast<uint32_t>(p.format.GetBytesPerSample()); return 0;
+    case kChannels: *value = static_cast<uint32_t>(p.format.GetChannels()); return 0;
+    case kBigEndian: *value = p.format.GetBigEndian() ? 1 : 0; return 0;
+    case kFloat: *value = p.format.GetFloat() ? 1 : 0; return 0;
+    case kInterleaved: *value = p.format.GetInterleaved() ? 1 : 0; return 0;
     default: return 3;
     }
 }
@@ -107,21 +107,21 @@ int RynDataBlip::CopyKey(RynData* source, RynData* target, int key)
     if (!source || !target)
         return 3;
     switch (key) {
-    case 0: return RynData::CopyKey(source, target, 0);
-    case 1: {
-        const int64_t n = source->Get64(2);
-        const int status = target->SetType64(2, n);
-        const int64_t from = source->Get64(1);
-        const int64_t to = target->Get64(1);
+    case kTimeStamp: return RynData::CopyKey(source, target, kTimeStamp);
+    case kSampleAddress: {
+        const int64_t n = source->Get64(kSampleBytes);
+        const int status = target->SetType64(kSampleBytes, n);
+        const int64_t from = source->Get64(kSampleAddress);
+        const int64_t to = target->Get64(kSampleAddress);
         if (status == 0 && from && to && n > 0)
             std::memcpy(reinterpret_cast<void*>(static_cast<uintptr_t>(to)),
                         reinterpret_cast<const void*>(static_cast<uintptr_t>(from)), static_cast<size_t>(n));
         return status;
     }
-    case 2:
-    case 3: return target->SetType64(key, source->Get64(key));
-    case 4: return target->SetTypeAudioBase(4, source->GetAudioBase(4));
-    case 5: return target->SetTypeTimeBase(5, source->GetTimeBase(5));
+    case kSampleBytes:
+    case kFrameNumber: return target->SetType64(key, source->Get64(key));
+    case kAudioFormat: return target->SetTypeAudioBase(kAudioFormat, source->GetAudioBase(kAudioFormat));
+    case kFrameRate: return target->SetTypeTimeBase(kFrameRate, source->GetTimeBase(kFrameRate));
     default: return 3;   // 6 to 11 travel with key 4
     }
 }
@@ -132,12 +132,12 @@ int RynDataBlip::CopyKeys(RynData* source, RynData* target)
         return 3;
     for (int key = 1; key <= 11; ++key)
         CopyKey(source, target, key);
-    return target->SetType64(0, source->Get64(0));
+    return target->SetType64(kTimeStamp, source->Get64(kTimeStamp));
 }
 
 void RynDataBlip::CopyMainKey(RynData* source, RynData* target)
 {
-    CopyKey(source, target, 3);
+    CopyKey(source, target, kFrameNumber);
 }
 
 int RynDataBlip::Restamp()

@@ -39,20 +39,20 @@ int RynDataClip::SetType64(int key, int64_t value)
 {
     Payload& p = *m_payload;
     switch (key) {
-    case 0: return RynData::SetType64(key, value);
-    case 1: p.digits = static_cast<int32_t>(value); return 0;
-    case 2: p.video = value != 0; return 0;
-    case 3: p.audio = value != 0; return 0;
-    case 4: p.ancillary = value != 0; return 0;
-    case 8:
+    case kTimeStamp: return RynData::SetType64(key, value);
+    case kFrameDigits: p.digits = static_cast<int32_t>(value); return 0;
+    case kVideoUsed: p.video = value != 0; return 0;
+    case kAudioUsed: p.audio = value != 0; return 0;
+    case kAncillaryUsed: p.ancillary = value != 0; return 0;
+    case kPreferenceRows:
         // The list holds at most as many rows as the other list objects.
         if (value < 0 || value > static_cast<int64_t>(kMaxRows))
             return 8;
         p.preferences.resize(static_cast<size_t>(value));
         return 0;
-    case 9: p.overrides = value; return 0;
-    case 10: p.bottomUp = value != 0; return 0;
-    case 12: p.fieldMode = static_cast<int32_t>(value); return 0;
+    case kOverrides: p.overrides = value; return 0;
+    case kBottomUp: p.bottomUp = value != 0; return 0;
+    case kFieldMode: p.fieldMode = static_cast<int32_t>(value); return 0;
     default: return 3;
     }
 }
@@ -63,22 +63,22 @@ int RynDataClip::QueryType64(int key, int64_t* value)
         return 3;
     const Payload& p = *m_payload;
     switch (key) {
-    case 0: return RynData::QueryType64(key, value);
-    case 1: *value = p.digits; return 0;
-    case 2: *value = p.video; return 0;
-    case 3: *value = p.audio; return 0;
-    case 4: *value = p.ancillary; return 0;
-    case 8: *value = static_cast<int64_t>(p.preferences.size()); return 0;
-    case 9: *value = p.overrides; return 0;
-    case 10: *value = p.bottomUp; return 0;
-    case 12: *value = p.fieldMode; return 0;
+    case kTimeStamp: return RynData::QueryType64(key, value);
+    case kFrameDigits: *value = p.digits; return 0;
+    case kVideoUsed: *value = p.video; return 0;
+    case kAudioUsed: *value = p.audio; return 0;
+    case kAncillaryUsed: *value = p.ancillary; return 0;
+    case kPreferenceRows: *value = static_cast<int64_t>(p.preferences.size()); return 0;
+    case kOverrides: *value = p.overrides; return 0;
+    case kBottomUp: *value = p.bottomUp; return 0;
+    case kFieldMode: *value = p.fieldMode; return 0;
     default: return 3;
     }
 }
 
 int RynDataClip::SetTypePath(int key, const RynPath* value)
 {
-    if (key != 5 || !value)
+    if (key != kPath || !value)
         return 3;
     if (value != &m_payload->path)
         m_payload->path = *value;
@@ -87,7 +87,7 @@ int RynDataClip::SetTypePath(int key, const RynPath* value)
 
 int RynDataClip::QueryTypePath(int key, RynPath* value)
 {
-    if (key != 5 || !value)
+    if (key != kPath || !value)
         return 3;
     if (value != &m_payload->path)
         *value = m_payload->path;
@@ -96,14 +96,14 @@ int RynDataClip::QueryTypePath(int key, RynPath* value)
 
 int RynDataClip::SetTypePathN(int key, const RynPath* value, unsigned index)
 {
-    if ((key != 6 && key != 7) || !value)
+    if ((key != kPreferredParser && key != kPreferredExtension) || !value)
         return 3;
     if (index >= kMaxRows)
         return 8;
     auto& rows = m_payload->preferences;
     if (rows.size() <= index)
         rows.resize(index + 1);
-    RynPath& field = key == 6 ? rows[index].first : rows[index].second;
+    RynPath& field = key == kPreferredParser ? rows[index].first : rows[index].second;
     if (&field != value)
         field = *value;
     return 0;
@@ -111,12 +111,12 @@ int RynDataClip::SetTypePathN(int key, const RynPath* value, unsigned index)
 
 int RynDataClip::QueryTypePathN(int key, RynPath* value, unsigned index)
 {
-    if ((key != 6 && key != 7) || !value)
+    if ((key != kPreferredParser && key != kPreferredExtension) || !value)
         return 3;
     auto& rows = m_payload->preferences;
     if (index >= rows.size())
         return 8;
-    const RynPath& field = key == 6 ? rows[index].first : rows[index].second;
+    const RynPath& field = key == kPreferredParser ? rows[index].first : rows[index].second;
     if (&field != value)
         *value = field;
     return 0;
@@ -124,7 +124,7 @@ int RynDataClip::QueryTypePathN(int key, RynPath* value, unsigned index)
 
 int RynDataClip::QueryTypeTimeBase(int key, ZAVTimeBase* value)
 {
-    if (key != 11 || !value)
+    if (key != kFrameRate || !value)
         return 3;
     *value = m_payload->frameRate;
     return 0;
@@ -132,7 +132,7 @@ int RynDataClip::QueryTypeTimeBase(int key, ZAVTimeBase* value)
 
 int RynDataClip::QueryTypeRect(int key, RynRect* value)
 {
-    if (key != 13 || !value)
+    if (key != kPixelAspect || !value)
         return 3;
     *value = m_payload->pixelAspect;
     return 0;
@@ -140,7 +140,7 @@ int RynDataClip::QueryTypeRect(int key, RynRect* value)
 
 int RynDataClip::SetTypeRect(int key, const RynRect* value)
 {
-    if (key != 13 || !value)
+    if (key != kPixelAspect || !value)
         return 3;
     m_payload->pixelAspect = *value;
     return 0;
@@ -148,7 +148,7 @@ int RynDataClip::SetTypeRect(int key, const RynRect* value)
 
 int RynDataClip::SetTypeTimeBase(int key, const ZAVTimeBase* value)
 {
-    if (key != 11 || !value)
+    if (key != kFrameRate || !value)
         return 3;
     m_payload->frameRate = *value;
     return 0;
@@ -160,23 +160,28 @@ int RynDataClip::CopyKey(RynData* source, RynData* target, int key)
         return 3;
     auto* to = dynamic_cast<RynDataClip*>(target);
     switch (key) {
-    case 0: return RynData::CopyKey(source, target, 0);
-    case 1: case 2: case 3: case 4: case 9: case 10: case 12:
-        return target->SetType64(key, source->Get64(key));
-    case 5: {
-        RynPath path = source->GetPath(5);
-        return target->SetTypePath(5, &path);
+    case kTimeStamp: return RynData::CopyKey(source, target, kTimeStamp);
+    case kFrameDigits:
+    case kVideoUsed:
+    case kAudioUsed:
+    case kAncillaryUsed:
+    case kOverrides:
+    case kBottomUp:
+    case kFieldMode: return target->SetType64(key, source->Get64(key));
+    case kPath: {
+        RynPath path = source->GetPath(kPath);
+        return target->SetTypePath(kPath, &path);
     }
-    case 6:
+    case kPreferredParser:
         // The preference rows travel only with the whole-object copy.
         return 0;
-    case 11: {
-        ZAVTimeBase rate = source->GetTimeBase(11);
-        return to ? to->SetTypeTimeBase(11, &rate) : 3;
+    case kFrameRate: {
+        ZAVTimeBase rate = source->GetTimeBase(kFrameRate);
+        return to ? to->SetTypeTimeBase(kFrameRate, &rate) : 3;
     }
-    case 13: {
-        RynRect aspect = source->GetRect(13);
-        return to ? to->SetTypeRect(13, &aspect) : 3;
+    case kPixelAspect: {
+        RynRect aspect = source->GetRect(kPixelAspect);
+        return to ? to->SetTypeRect(kPixelAspect, &aspect) : 3;
     }
     default: return 3;
     }
@@ -188,7 +193,7 @@ int RynDataClip::CopyKeys(RynData* source, RynData* target)
         return 3;
     for (int key = 1; key <= 13; ++key)
         CopyKey(source, target, key);
-    return target->SetType64(0, source->Get64(0));
+    return target->SetType64(kTimeStamp, source->Get64(kTimeStamp));
 }
 
 int RynDataClip::Copy(RynData* source, RynData* target)

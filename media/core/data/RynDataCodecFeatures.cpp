@@ -38,7 +38,7 @@ int RynDataCodecFeatures::PrepareIndex(int key, unsigned row)
         return 8;
     if (IsRowKey(key) && m_payload->rows.size() <= row)
         m_payload->rows.resize(row + 1);
-    else if (key == 17 && m_payload->texts.size() <= row)
+    else if (key == kText && m_payload->texts.size() <= row)
         m_payload->texts.resize(row + 1);
     return 0;
 }
@@ -47,7 +47,7 @@ int RynDataCodecFeatures::CheckIndex(int key, unsigned row)
 {
     if (IsRowKey(key))
         return row < m_payload->rows.size() ? 0 : 8;
-    if (key == 17)
+    if (key == kText)
         return row < m_payload->texts.size() ? 0 : 8;
     return row == 0 ? 0 : 8;
 }
@@ -62,34 +62,34 @@ int RynDataCodecFeatures::SetType64N(int key, int64_t value, unsigned index)
         return status;
     codecEntry& e = m_payload->rows[index];
     switch (key) {
-    case 7: e.fieldOrder.Set(static_cast<int32_t>(value)); return 0;
-    case 9:
+    case kFieldOrder: e.fieldOrder.Set(static_cast<int32_t>(value)); return 0;
+    case kDirection:
         if (value != 1 && value != 2) {
             e.direction = 0;
             return 8;
         }
         e.direction = static_cast<int32_t>(value);
         return 0;
-    case 10: e.hasConfig = value != 0; return 0;
-    case 11: e.hasAbout = value != 0; return 0;
-    case 12: e.value12 = value; return 0;
-    case 13: e.value13 = value; return 0;
-    case 14: e.position = static_cast<int32_t>(value); return 0;
+    case kConfigDialog: e.hasConfig = value != 0; return 0;
+    case kAboutBox: e.hasAbout = value != 0; return 0;
+    case kValue12: e.value12 = value; return 0;
+    case kValue13: e.value13 = value; return 0;
+    case kPosition: e.position = static_cast<int32_t>(value); return 0;
     default: e.values[key - 1] = static_cast<uint32_t>(value); return 0;   // 1 to 6
     }
 }
 
 int RynDataCodecFeatures::SetTypePathN(int key, const RynPath* value, unsigned index)
 {
-    if (!IsRowText(key) && key != 17)
+    if (!IsRowText(key) && key != kText)
         return index >= kMaxRows ? 8 : 3;
     const int status = PrepareIndex(key, index);
     if (status != 0)
         return status;
     if (!value)
         return 3;
-    RynPath& field = key == 17 ? m_payload->texts[index]
-                     : key == 8 ? m_payload->rows[index].name
+    RynPath& field = key == kText ? m_payload->texts[index]
+                     : key == kDisplayName ? m_payload->rows[index].name
                                 : m_payload->rows[index].family;
     if (&field != value)
         field = *value;
@@ -101,9 +101,9 @@ int RynDataCodecFeatures::QueryType64(int key, int64_t* value)
     if (!value)
         return 3;
     switch (key) {
-    case 0: return RynData::QueryType64(key, value);
-    case 16: *value = static_cast<int64_t>(m_payload->rows.size()); return 0;
-    case 18: *value = static_cast<int64_t>(m_payload->texts.size()); return 0;
+    case kTimeStamp: return RynData::QueryType64(key, value);
+    case kRows: *value = static_cast<int64_t>(m_payload->rows.size()); return 0;
+    case kTexts: *value = static_cast<int64_t>(m_payload->texts.size()); return 0;
     default: return 3;
     }
 }
@@ -115,19 +115,19 @@ int RynDataCodecFeatures::QueryType64N(int key, int64_t* value, unsigned index)
         return status;
     if (!value)
         return 3;
-    if (key == 16 || key == 18)
+    if (key == kRows || key == kTexts)
         return QueryType64(key, value);
     if (!IsRowKey(key) || IsRowText(key))
         return 3;
     const codecEntry& e = m_payload->rows[index];
     switch (key) {
-    case 7: *value = e.fieldOrder.Get(); return 0;
-    case 9: *value = e.direction; return 0;
-    case 10: *value = e.hasConfig ? 1 : 0; return 0;
-    case 11: *value = e.hasAbout ? 1 : 0; return 0;
-    case 12: *value = e.value12; return 0;
-    case 13: *value = e.value13; return 0;
-    case 14: *value = e.position; return 0;
+    case kFieldOrder: *value = e.fieldOrder.Get(); return 0;
+    case kDirection: *value = e.direction; return 0;
+    case kConfigDialog: *value = e.hasConfig ? 1 : 0; return 0;
+    case kAboutBox: *value = e.hasAbout ? 1 : 0; return 0;
+    case kValue12: *value = e.value12; return 0;
+    case kValue13: *value = e.value13; return 0;
+    case kPosition: *value = e.position; return 0;
     default: *value = e.values[key - 1]; return 0;
     }
 }
@@ -137,10 +137,10 @@ int RynDataCodecFeatures::QueryTypePathN(int key, RynPath* value, unsigned index
     const int status = CheckIndex(key, index);
     if (status != 0)
         return status;
-    if ((!IsRowText(key) && key != 17) || !value)
+    if ((!IsRowText(key) && key != kText) || !value)
         return 3;
-    *value = key == 17 ? m_payload->texts[index]
-             : key == 8 ? m_payload->rows[index].name
+    *value = key == kText ? m_payload->texts[index]
+             : key == kDisplayName ? m_payload->rows[index].name
                         : m_payload->rows[index].family;
     return 0;
 }

@@ -46,15 +46,15 @@ void RynDataDevice::Init()
 
 int RynDataDevice::SetType64(int key, int64_t value)
 {
-    if (key == 0)
+    if (key == kTimeStamp)
         return RynData::SetType64(key, value);
     int64_t* field = nullptr;
     switch (KindOf(key)) {
     case Kind::None: return 3;
     default: field = &m_payload->values[key]; break;
     }
-    if (key == 6 || key == 7) {
-        const int64_t limit = key == 6 ? kMaxPixelFormat : kMaxVideoFormat;
+    if (key == kPixelFormat || key == kVideoFormat) {
+        const int64_t limit = key == kPixelFormat ? kMaxPixelFormat : kMaxVideoFormat;
         if (value < 0 || value > limit) {
             *field = 0;
             return 8;
@@ -73,7 +73,7 @@ int RynDataDevice::QueryType64(int key, int64_t* value)
 {
     if (!value)
         return 3;
-    if (key == 0)
+    if (key == kTimeStamp)
         return RynData::QueryType64(key, value);
     if (KindOf(key) == Kind::None)
         return 3;

@@ -20,16 +20,16 @@ void RynDataDeviceFeatures::Init()
 
 std::vector<int32_t>* RynDataDeviceFeatures::List(int key)
 {
-    if (key == 3)
+    if (key == kList3)
         return &m_payload->list3;
-    if (key == 5)
+    if (key == kList5)
         return &m_payload->list5;
     return nullptr;
 }
 
 int RynDataDeviceFeatures::SetName(int key, RynPath name)
 {
-    if (key != 1)
+    if (key != kName)
         return 3;
     m_payload->name = name;
     return 0;
@@ -37,9 +37,9 @@ int RynDataDeviceFeatures::SetName(int key, RynPath name)
 
 int RynDataDeviceFeatures::SetType64(int key, int64_t value)
 {
-    if (key == 0)
+    if (key == kTimeStamp)
         return RynData::SetType64(key, value);
-    if (key != 6)
+    if (key != kFeatures)
         return 3;
     m_payload->features = value;
     return 0;
@@ -60,7 +60,7 @@ int RynDataDeviceFeatures::SetType64N(int key, int64_t value, unsigned index)
 
 int RynDataDeviceFeatures::SetTypeAudioBase(int key, ZAVAudioBase value)
 {
-    if (key != 7)
+    if (key != kAudioFormat)
         return 3;
     m_payload->audio = value;
     return 0;
@@ -71,10 +71,10 @@ int RynDataDeviceFeatures::QueryType64(int key, int64_t* value)
     if (!value)
         return 3;
     switch (key) {
-    case 0: return RynData::QueryType64(key, value);
-    case 2: *value = static_cast<int64_t>(m_payload->list3.size()); return 0;
-    case 4: *value = static_cast<int64_t>(m_payload->list5.size()); return 0;
-    case 6: *value = m_payload->features; return 0;
+    case kTimeStamp: return RynData::QueryType64(key, value);
+    case kList3Count: *value = static_cast<int64_t>(m_payload->list3.size()); return 0;
+    case kList5Count: *value = static_cast<int64_t>(m_payload->list5.size()); return 0;
+    case kFeatures: *value = m_payload->features; return 0;
     default: return 3;
     }
 }
@@ -94,7 +94,7 @@ int RynDataDeviceFeatures::QueryType64N(int key, int64_t* value, unsigned index)
 
 int RynDataDeviceFeatures::QueryTypePath(int key, RynPath* value)
 {
-    if (key != 1 || !value)
+    if (key != kName || !value)
         return 3;
     *value = m_payload->name;
     return 0;
@@ -102,7 +102,7 @@ int RynDataDeviceFeatures::QueryTypePath(int key, RynPath* value)
 
 int RynDataDeviceFeatures::QueryTypeAudioBase(int key, ZAVAudioBase* value)
 {
-    if (key != 7 || !value)
+    if (key != kAudioFormat || !value)
         return 3;
     *value = m_payload->audio;
     return 0;

@@ -69,9 +69,9 @@ RynDataEdit::~RynDataEdit()
 
 int RynDataEdit::SetTypePath(int key, const RynPath* value)
 {
-    if ((key != 8 && key != 9) || !value)
+    if ((key != kName1 && key != kName2) || !value)
         return 3;
-    RynPath& field = key == 8 ? m_payload->name8 : m_payload->name9;
+    RynPath& field = key == kName1 ? m_payload->name8 : m_payload->name9;
     if (&field != value)
         field = *value;
     return 0;
@@ -79,9 +79,9 @@ int RynDataEdit::SetTypePath(int key, const RynPath* value)
 
 int RynDataEdit::QueryTypePath(int key, RynPath* value)
 {
-    if ((key != 8 && key != 9) || !value)
+    if ((key != kName1 && key != kName2) || !value)
         return 3;
-    const RynPath& field = key == 8 ? m_payload->name8 : m_payload->name9;
+    const RynPath& field = key == kName1 ? m_payload->name8 : m_payload->name9;
     if (&field != value)
         *value = field;
     return 0;
@@ -89,7 +89,7 @@ int RynDataEdit::QueryTypePath(int key, RynPath* value)
 
 int RynDataEdit::SetType64N(int key, int64_t value, unsigned index)
 {
-    if (key != 14)
+    if (key != kTrackBit)
         return 3;
     if (index >= kMaxTracks)
         return 8;
@@ -102,7 +102,7 @@ int RynDataEdit::SetType64N(int key, int64_t value, unsigned index)
 
 int RynDataEdit::QueryType64N(int key, int64_t* value, unsigned index)
 {
-    if (key != 14 || !value)
+    if (key != kTrackBit || !value)
         return 3;
     if (index >= m_payload->tracks.size())
         return 8;
@@ -115,28 +115,28 @@ int RynDataEdit::SetType64(int key, int64_t value)
     Payload& p = *m_payload;
     const bool on = value != 0;
     switch (key) {
-    case 0: return RynData::SetType64(key, value);
-    case 1: p.preroll = NotNegative(value); return 0;
-    case 2: p.flag2 = on; return 0;
-    case 3: p.editType = value < 0 ? 0 : (value > 5 ? 5 : value); return 0;
-    case 4: p.flag4 = on; return 0;
-    case 5:
+    case kTimeStamp: return RynData::SetType64(key, value);
+    case kPreroll: p.preroll = NotNegative(value); return 0;
+    case kFlag2: p.flag2 = on; return 0;
+    case kEditType: p.editType = value < 0 ? 0 : (value > 5 ? 5 : value); return 0;
+    case kFlag4: p.flag4 = on; return 0;
+    case kRateId:
         if (value < 0 || value > 19) {
             p.rateId = 0;
             return 8;
         }
         p.rateId = static_cast<int32_t>(value);
         return 0;
-    case 6: p.flag6 = on; return 0;
-    case 7: p.flag7 = on; return 0;
-    case 10: p.offset = static_cast<double>(value); return 0;
-    case 11: p.flag11 = on; return 0;
-    case 12: p.flag12 = on; return 0;
-    case 15: p.recordIn = NotNegative(value); return 0;
-    case 16: p.recordOut = NotNegative(value); return 0;
-    case 17: p.value17 = NotNegative(value); return 0;
-    case 18: p.trackSelection = NotNegative(value); return 0;
-    case 19: p.flag19 = on; return 0;
+    case kFlag6: p.flag6 = on; return 0;
+    case kFlag7: p.flag7 = on; return 0;
+    case kTimingOffset: p.offset = static_cast<double>(value); return 0;
+    case kFlag11: p.flag11 = on; return 0;
+    case kFlag12: p.flag12 = on; return 0;
+    case kRecordIn: p.recordIn = NotNegative(value); return 0;
+    case kRecordOut: p.recordOut = NotNegative(value); return 0;
+    case kValue17: p.value17 = NotNegative(value); return 0;
+    case kTracks: p.trackSelection = NotNegative(value); return 0;
+    case kFlag19: p.flag19 = on; return 0;
     default: return 3;
     }
 }
@@ -147,30 +147,30 @@ int RynDataEdit::QueryType64(int key, int64_t* value)
         return 3;
     const Payload& p = *m_payload;
     switch (key) {
-    case 0: return RynData::QueryType64(key, value);
-    case 1: *value = p.preroll; return 0;
-    case 2: *value = p.flag2; return 0;
-    case 3: *value = p.editType; return 0;
-    case 4: *value = p.flag4; return 0;
-    case 5: *value = p.rateId; return 0;
-    case 6: *value = p.flag6; return 0;
-    case 7: *value = p.flag7; return 0;
-    case 10: *value = Truncate(p.offset); return 0;
-    case 11: *value = p.flag11; return 0;
-    case 12: *value = p.flag12; return 0;
-    case 13: *value = static_cast<int64_t>(p.tracks.size()); return 0;
-    case 15: *value = p.recordIn; return 0;
-    case 16: *value = p.recordOut; return 0;
-    case 17: *value = p.value17; return 0;
-    case 18: *value = p.trackSelection; return 0;
-    case 19: *value = p.flag19; return 0;
+    case kTimeStamp: return RynData::QueryType64(key, value);
+    case kPreroll: *value = p.preroll; return 0;
+    case kFlag2: *value = p.flag2; return 0;
+    case kEditType: *value = p.editType; return 0;
+    case kFlag4: *value = p.flag4; return 0;
+    case kRateId: *value = p.rateId; return 0;
+    case kFlag6: *value = p.flag6; return 0;
+    case kFlag7: *value = p.flag7; return 0;
+    case kTimingOffset: *value = Truncate(p.offset); return 0;
+    case kFlag11: *value = p.flag11; return 0;
+    case kFlag12: *value = p.flag12; return 0;
+    case kTrackCount: *value = static_cast<int64_t>(p.tracks.size()); return 0;
+    case kRecordIn: *value = p.recordIn; return 0;
+    case kRecordOut: *value = p.recordOut; return 0;
+    case kValue17: *value = p.value17; return 0;
+    case kTracks: *value = p.trackSelection; return 0;
+    case kFlag19: *value = p.flag19; return 0;
     default: return 3;
     }
 }
 
 int RynDataEdit::SetTypeDouble(int key, double value)
 {
-    if (key != 10)
+    if (key != kTimingOffset)
         return 3;
     m_payload->offset = value;
     return 0;
@@ -178,7 +178,7 @@ int RynDataEdit::SetTypeDouble(int key, double value)
 
 int RynDataEdit::QueryTypeDouble(int key, double* value)
 {
-    if (key != 10 || !value)
+    if (key != kTimingOffset || !value)
         return 3;
     *value = m_payload->offset;
     return 0;
@@ -186,7 +186,7 @@ int RynDataEdit::QueryTypeDouble(int key, double* value)
 
 int RynDataEdit::QueryTypeTimeBase(int key, ZAVTimeBase* value)
 {
-    if (key != 20 || !value)
+    if (key != kRate || !value)
         return 3;
     ZAVTimeBase rate;
     rate.SetFromFrameRateId(m_payload->rateId);

@@ -22,7 +22,7 @@ int RynDataEditStatus::PrepareIndex(int key, unsigned row)
 {
     if (row >= kMaxRows)
         return 8;
-    if (key != 1 && key != 2)
+    if (key != kRowValue && key != kRowMessage)
         return 3;
     if (m_payload->rows.size() <= row)
         m_payload->rows.resize(row + 1);
@@ -31,14 +31,14 @@ int RynDataEditStatus::PrepareIndex(int key, unsigned row)
 
 int RynDataEditStatus::CheckIndex(int key, unsigned row)
 {
-    if (key == 1 || key == 2)
+    if (key == kRowValue || key == kRowMessage)
         return row < m_payload->rows.size() ? 0 : 8;
     return row == static_cast<unsigned>(-1) ? 0 : 8;
 }
 
 int RynDataEditStatus::SetMessage(int key, RynPath text)
 {
-    if (key != 0)
+    if (key != kTimeStamp)
         return 3;
     m_payload->message = text;
     return 0;
@@ -47,7 +47,7 @@ int RynDataEditStatus::SetMessage(int key, RynPath text)
 int RynDataEditStatus::SetTypePathN(int key, const RynPath* value, unsigned index)
 {
     // The key is checked before the list grows, so a refused set changes nothing.
-    if (index < kMaxRows && key == 1)
+    if (index < kMaxRows && key == kRowValue)
         return 3;
     const int status = PrepareIndex(key, index);
     if (status != 0)
@@ -62,7 +62,7 @@ int RynDataEditStatus::SetTypePathN(int key, const RynPath* value, unsigned inde
 
 int RynDataEditStatus::SetType64N(int key, int64_t value, unsigned index)
 {
-    if (index < kMaxRows && key == 2)
+    if (index < kMaxRows && key == kRowMessage)
         return 3;
     const int status = PrepareIndex(key, index);
     if (status != 0)
@@ -76,7 +76,7 @@ int RynDataEditStatus::QueryTypePathN(int key, RynPath* value, unsigned index)
     const int status = CheckIndex(key, index);
     if (status != 0)
         return status;
-    if (key != 2 || !value)
+    if (key != kRowMessage || !value)
         return 3;
     *value = m_payload->rows[index].message;
     return 0;
@@ -87,7 +87,7 @@ int RynDataEditStatus::QueryType64N(int key, int64_t* value, unsigned index)
     const int status = CheckIndex(key, index);
     if (status != 0)
         return status;
-    if (key != 1 || !value)
+    if (key != kRowValue || !value)
         return 3;
     *value = m_payload->rows[index].value;
     return 0;
@@ -95,9 +95,9 @@ int RynDataEditStatus::QueryType64N(int key, int64_t* value, unsigned index)
 
 int RynDataEditStatus::SetType64(int key, int64_t value)
 {
-    if (key == 0)
+    if (key == kTimeStamp)
         return RynData::SetType64(key, value);
-    if (key != 3)
+    if (key != kCurrentLine)
         return 3;
     m_payload->currentLine = value;
     return 0;
@@ -108,16 +108,16 @@ int RynDataEditStatus::QueryType64(int key, int64_t* value)
     if (!value)
         return 3;
     switch (key) {
-    case 0: return RynData::QueryType64(key, value);
-    case 3: *value = m_payload->currentLine; return 0;
-    case 4: *value = static_cast<int64_t>(m_payload->rows.size()); return 0;
+    case kTimeStamp: return RynData::QueryType64(key, value);
+    case kCurrentLine: *value = m_payload->currentLine; return 0;
+    case kRows: *value = static_cast<int64_t>(m_payload->rows.size()); return 0;
     default: return 3;
     }
 }
 
 int RynDataEditStatus::QueryTypePath(int key, RynPath* value)
 {
-    if (key != 0 || !value)
+    if (key != kTimeStamp || !value)
         return 3;
     *value = m_payload->message;
     return 0;

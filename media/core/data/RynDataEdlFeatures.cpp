@@ -20,7 +20,7 @@ void RynDataEdlFeatures::Init()
 
 int RynDataEdlFeatures::PrepareIndex(int key, unsigned row)
 {
-    if (row >= kMaxRows || key < 1 || key > 4)
+    if (row >= kMaxRows || key < kExtension || key > kValue4)
         return 8;
     if (m_rows->size() <= row)
         m_rows->resize(row + 1);
@@ -29,9 +29,9 @@ int RynDataEdlFeatures::PrepareIndex(int key, unsigned row)
 
 int RynDataEdlFeatures::CheckIndex(int key, unsigned row)
 {
-    if (key >= 1 && key <= 4)
+    if (key >= kExtension && key <= kValue4)
         return row < m_rows->size() ? 0 : 8;
-    if (key == 5)
+    if (key == kRows)
         return row == 0 ? 0 : 8;
     return row == static_cast<unsigned>(-1) ? 0 : 8;
 }
@@ -39,14 +39,14 @@ int RynDataEdlFeatures::CheckIndex(int key, unsigned row)
 int RynDataEdlFeatures::SetTypePathN(int key, const RynPath* value, unsigned index)
 {
     // A value key is refused before the list grows, so nothing changes.
-    if (index < kMaxRows && (key == 3 || key == 4))
+    if (index < kMaxRows && (key == kValue3 || key == kValue4))
         return 3;
     const int status = PrepareIndex(key, index);
     if (status != 0)
         return status;
     if (!value)
         return 3;
-    RynPath& field = key == 1 ? (*m_rows)[index].text1 : (*m_rows)[index].text2;
+    RynPath& field = key == kExtension ? (*m_rows)[index].text1 : (*m_rows)[index].text2;
     if (&field != value)
         field = *value;
     return 0;
@@ -54,12 +54,12 @@ int RynDataEdlFeatures::SetTypePathN(int key, const RynPath* value, unsigned ind
 
 int RynDataEdlFeatures::SetType64N(int key, int64_t value, unsigned index)
 {
-    if (index < kMaxRows && (key == 1 || key == 2))
+    if (index < kMaxRows && (key == kExtension || key == kDescription))
         return 3;
     const int status = PrepareIndex(key, index);
     if (status != 0)
         return status;
-    (key == 3 ? (*m_rows)[index].value3 : (*m_rows)[index].value4) = value;
+    (key == kValue3 ? (*m_rows)[index].value3 : (*m_rows)[index].value4) = value;
     return 0;
 }
 
@@ -68,9 +68,9 @@ int RynDataEdlFeatures::QueryTypePathN(int key, RynPath* value, unsigned index)
     const int status = CheckIndex(key, index);
     if (status != 0)
         return status;
-    if ((key != 1 && key != 2) || !value)
+    if ((key != kExtension && key != kDescription) || !value)
         return 3;
-    *value = key == 1 ? (*m_rows)[index].text1 : (*m_rows)[index].text2;
+    *value = key == kExtension ? (*m_rows)[index].text1 : (*m_rows)[index].text2;
     return 0;
 }
 
@@ -79,9 +79,9 @@ int RynDataEdlFeatures::QueryType64N(int key, int64_t* value, unsigned index)
     const int status = CheckIndex(key, index);
     if (status != 0)
         return status;
-    if ((key != 3 && key != 4) || !value)
+    if ((key != kValue3 && key != kValue4) || !value)
         return 3;
-    *value = key == 3 ? (*m_rows)[index].value3 : (*m_rows)[index].value4;
+    *value = key == kValue3 ? (*m_rows)[index].value3 : (*m_rows)[index].value4;
     return 0;
 }
 
@@ -89,9 +89,9 @@ int RynDataEdlFeatures::QueryType64(int key, int64_t* value)
 {
     if (!value)
         return 3;
-    if (key == 0)
+    if (key == kTimeStamp)
         return RynData::QueryType64(key, value);
-    if (key != 5)
+    if (key != kRows)
         return 3;
     *value = static_cast<int64_t>(m_rows->size());
     return 0;

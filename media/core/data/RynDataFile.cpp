@@ -18,7 +18,7 @@ void RynDataFile::Init()
 
 int RynDataFile::SetTypePath(int key, const RynPath* value)
 {
-    if (key != 1 || !value)
+    if (key != kPath || !value)
         return 3;
     if (value != &m_path)
         m_path = *value;
@@ -27,7 +27,7 @@ int RynDataFile::SetTypePath(int key, const RynPath* value)
 
 int RynDataFile::QueryTypePath(int key, RynPath* value)
 {
-    if (key != 1 || !value)
+    if (key != kPath || !value)
         return 3;
     if (value != &m_path)
         *value = m_path;
@@ -38,16 +38,16 @@ int RynDataFile::SetType64(int key, int64_t value)
 {
     const bool on = value != 0;
     switch (key) {
-    case 0: return RynData::SetType64(key, value);
-    case 2: m_write = on; return 0;
-    case 3: m_read = on; return 0;
-    case 4: m_created = value; return 0;
-    case 5: m_modified = value; return 0;
-    case 6: m_size = value; return 0;
-    case 7: m_deleteOnClose = on; return 0;
-    case 8: m_flag8 = on; return 0;
-    case 9: m_value9 = value; return 0;
-    case 10: m_unbuffered = on; return 0;
+    case kTimeStamp: return RynData::SetType64(key, value);
+    case kWrite: m_write = on; return 0;
+    case kRead: m_read = on; return 0;
+    case kCreationTime: m_created = value; return 0;
+    case kModificationTime: m_modified = value; return 0;
+    case kSize: m_size = value; return 0;
+    case kDeleteOnClose: m_deleteOnClose = on; return 0;
+    case kFlag8: m_flag8 = on; return 0;
+    case kValue9: m_value9 = value; return 0;
+    case kUnbuffered: m_unbuffered = on; return 0;
     default: return 3;
     }
 }
@@ -57,16 +57,16 @@ int RynDataFile::QueryType64(int key, int64_t* value)
     if (!value)
         return 3;
     switch (key) {
-    case 0: return RynData::QueryType64(key, value);
-    case 2: *value = m_write; return 0;
-    case 3: *value = m_read; return 0;
-    case 4: *value = m_created; return 0;
-    case 5: *value = m_modified; return 0;
-    case 6: *value = m_size; return 0;
-    case 7: *value = m_deleteOnClose; return 0;
-    case 8: *value = m_flag8; return 0;
-    case 9: *value = m_value9; return 0;
-    case 10: *value = m_unbuffered; return 0;
+    case kTimeStamp: return RynData::QueryType64(key, value);
+    case kWrite: *value = m_write; return 0;
+    case kRead: *value = m_read; return 0;
+    case kCreationTime: *value = m_created; return 0;
+    case kModificationTime: *value = m_modified; return 0;
+    case kSize: *value = m_size; return 0;
+    case kDeleteOnClose: *value = m_deleteOnClose; return 0;
+    case kFlag8: *value = m_flag8; return 0;
+    case kValue9: *value = m_value9; return 0;
+    case kUnbuffered: *value = m_unbuffered; return 0;
     default: return 3;
     }
 }
@@ -75,13 +75,13 @@ int RynDataFile::CopyKey(RynData* source, RynData* target, int key)
 {
     if (!source || !target)
         return 3;
-    if (key == 0)
-        return RynData::CopyKey(source, target, 0);
-    if (key == 1) {
-        RynPath path = source->GetPath(1);
-        return target->SetTypePath(1, &path);
+    if (key == kTimeStamp)
+        return RynData::CopyKey(source, target, kTimeStamp);
+    if (key == kPath) {
+        RynPath path = source->GetPath(kPath);
+        return target->SetTypePath(kPath, &path);
     }
-    if (key >= 2 && key <= 10)
+    if (key >= kWrite && key <= kUnbuffered)
         return target->SetType64(key, source->Get64(key));
     return 3;
 }
@@ -92,7 +92,7 @@ int RynDataFile::CopyKeys(RynData* source, RynData* target)
         return 3;
     for (int key = 1; key <= 10; ++key)
         CopyKey(source, target, key);
-    return target->SetType64(0, source->Get64(0));
+    return target->SetType64(kTimeStamp, source->Get64(kTimeStamp));
 }
 
 int RynDataFile::Copy(RynData* source, RynData* target)

@@ -25,9 +25,10 @@ const char kName[] = "RynDataFramework";
 RynDataFramework::RynDataFramework()
 {
     SetName(kName);
-    for (int key : {2, 7, 8, 9, 11, 12, 13, 14, 16})
+    for (int key : {kFlag2, kVideoOn, kAudioOn, kDesktopDisplay, kFlag11, kFlag12, kCaptionDisplay, kDesktopCaptions,
+                    kFlag16})
         m_values[key] = 1;
-    for (int key : {18, 19, 20, 21})
+    for (int key : {kMarkIn, kMarkOut, kMediaIn, kMediaOut})
         m_values[key] = -1;
 }
 
@@ -40,7 +41,7 @@ int RynDataFramework::Set(RynData* other)
 
 int RynDataFramework::SetTypeTimeBase(int key, ZAVTimeBase value)
 {
-    if (key != 6)
+    if (key != kFrameRate)
         return 3;
     m_rate = value;
     return 0;
@@ -48,7 +49,7 @@ int RynDataFramework::SetTypeTimeBase(int key, ZAVTimeBase value)
 
 int RynDataFramework::QueryTypeTimeBase(int key, ZAVTimeBase* value)
 {
-    if (key != 6 || !value)
+    if (key != kFrameRate || !value)
         return 3;
     *value = m_rate;
     return 0;
@@ -56,7 +57,7 @@ int RynDataFramework::QueryTypeTimeBase(int key, ZAVTimeBase* value)
 
 int RynDataFramework::SetType64(int key, int64_t value)
 {
-    if (key == 0)
+    if (key == kTimeStamp)
         return RynData::SetType64(key, value);
     switch (KindOf(key)) {
     case Kind::None: return 3;
@@ -65,9 +66,9 @@ int RynDataFramework::SetType64(int key, int64_t value)
     case Kind::Signed32: m_values[key] = static_cast<int32_t>(value); return 0;
     case Kind::Unsigned32: m_values[key] = static_cast<uint32_t>(value); return 0;
     case Kind::Rate:
-        if (key == 4)
+        if (key == kTimeScale)
             m_rate.SetFrameTime(value, m_rate.GetFrameDuration());
-        else if (key == 5)
+        else if (key == kFrameDuration)
             m_rate.SetFrameTime(m_rate.GetFrameTimeScale(), value);
         else
             m_rate.SetAudioRate(value);
@@ -80,15 +81,17 @@ int RynDataFramework::QueryType64(int key, int64_t* value)
 {
     if (!value)
         return 3;
-    if (key == 0)
+    if (key == kTimeStamp)
         return RynData::QueryType64(key, value);
     switch (KindOf(key)) {
     case Kind::None: return 3;
     case Kind::Rate:
-        *value = key == 4 ? m_rate.GetFrameTimeScale() : key == 5 ? m_rate.GetFrameDuration() : m_rate.GetAudioRate();
+        *value = key == kTimeScale       ? m_rate.GetFrameTimeScale()
+                 : key == kFrameDuration ? m_rate.GetFrameDuration()
+                                         : m_rate.GetAudioRate();
         return 0;
     default:
-        *value = key == 3 ? (m_values[3] != 0) : m_values[key];
+        *value = key == kValue3 ? (m_values[3] != 0) : m_values[key];
         return 0;
     }
 }

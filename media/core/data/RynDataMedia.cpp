@@ -56,7 +56,7 @@ void RynDataMedia::Reinit()
 
 int RynDataMedia::SetTypeMetadata(int key, const RynMetadata* value)
 {
-    if (key != 11 || !value)
+    if (key != kMetadata || !value)
         return 3;
     m_payload->metadata = *value;
     return 0;
@@ -64,9 +64,9 @@ int RynDataMedia::SetTypeMetadata(int key, const RynMetadata* value)
 
 int RynDataMedia::SetTypeRect(int key, RynRect value)
 {
-    if (key == 1)
+    if (key == kRaster)
         m_payload->raster = value;
-    else if (key == 8)
+    else if (key == kPixelAspect)
         m_payload->pixelAspect = value;
     else
         return 3;
@@ -75,7 +75,7 @@ int RynDataMedia::SetTypeRect(int key, RynRect value)
 
 int RynDataMedia::SetTypeAudioBase(int key, ZAVAudioBase value)
 {
-    if (key != 7)
+    if (key != kAudioFormat)
         return 3;
     m_payload->audioFormat = value;
     return 0;
@@ -83,7 +83,7 @@ int RynDataMedia::SetTypeAudioBase(int key, ZAVAudioBase value)
 
 int RynDataMedia::SetTypeTimeBase(int key, ZAVTimeBase value)
 {
-    if (key != 6)
+    if (key != kFrameRate)
         return 3;
     m_payload->frameRate = value;
     return 0;
@@ -94,43 +94,43 @@ int RynDataMedia::SetType64(int key, int64_t value)
     Payload& p = *m_payload;
     const uint32_t low = static_cast<uint32_t>(value);
     switch (key) {
-    case 0:
+    case kTimeStamp:
         return RynData::SetType64(key, value);
-    case 2: p.video.Set(low); return 0;
-    case 4: p.audio.Set(low); return 0;
-    case 23: p.profile.Set(low); return 0;
-    case 3:
-    case 5: {
-        int64_t& field = key == 3 ? p.rowBytes : p.frameCount;
+    case kVideoCode: p.video.Set(low); return 0;
+    case kAudioCode: p.audio.Set(low); return 0;
+    case kProfileCode: p.profile.Set(low); return 0;
+    case kRowBytes:
+    case kFrameCount: {
+        int64_t& field = key == kRowBytes ? p.rowBytes : p.frameCount;
         field = value < 0 ? 0 : value;
         return value < 0 ? 8 : 0;
     }
-    case 9:
+    case kFieldMode:
         p.fieldMode = (value >= 0 && value <= 2) ? value : 0;
         return (value >= 0 && value <= 2) ? 0 : 8;
-    case 13:
+    case kWidth:
         p.raster.SetLeftRight(int64_t(0), value < 0 ? int64_t(0) : value);
         return value < 0 ? 8 : 0;
-    case 14:
+    case kHeight:
         p.raster.SetTopBottom(int64_t(0), value < 0 ? int64_t(0) : value);
         return value < 0 ? 8 : 0;
-    case 10: p.startTimeCode = value; return 0;
-    case 12: p.creationTime = value; return 0;
-    case 15: p.audioFormat.SetSampleRate(static_cast<int32_t>(low)); return 0;
-    case 16: p.flag16 = value != 0; return 0;
-    case 17: p.audioSamples = value; return 0;
-    case 18: p.value18 = value; return 0;
-    case 19: p.value19 = value; return 0;
-    case 20: p.hasCaptions = value != 0; return 0;
-    case 21: p.dropFrame = value != 0; return 0;
-    case 22: p.rateMultiplier = value; return 0;
+    case kFirstTimeCode: p.startTimeCode = value; return 0;
+    case kCreationTime: p.creationTime = value; return 0;
+    case kSampleRate: p.audioFormat.SetSampleRate(static_cast<int32_t>(low)); return 0;
+    case kFlag16: p.flag16 = value != 0; return 0;
+    case kAudioSamples: p.audioSamples = value; return 0;
+    case kValue18: p.value18 = value; return 0;
+    case kValue19: p.value19 = value; return 0;
+    case kHasCaptions: p.hasCaptions = value != 0; return 0;
+    case kDropFrame: p.dropFrame = value != 0; return 0;
+    case kRateMultiplier: p.rateMultiplier = value; return 0;
     default: return 3;
     }
 }
 
 int RynDataMedia::QueryTypeMetadata(int key, RynMetadata* value)
 {
-    if (key != 11 || !value)
+    if (key != kMetadata || !value)
         return 3;
     *value = m_payload->metadata;
     return 0;
@@ -138,7 +138,7 @@ int RynDataMedia::QueryTypeMetadata(int key, RynMetadata* value)
 
 int RynDataMedia::QueryTypeAudioBase(int key, ZAVAudioBase* value)
 {
-    if (key != 7 || !value)
+    if (key != kAudioFormat || !value)
         return 3;
     *value = m_payload->audioFormat;
     return 0;
@@ -146,7 +146,7 @@ int RynDataMedia::QueryTypeAudioBase(int key, ZAVAudioBase* value)
 
 int RynDataMedia::QueryTypeTimeBase(int key, ZAVTimeBase* value)
 {
-    if (key != 6 || !value)
+    if (key != kFrameRate || !value)
         return 3;
     *value = m_payload->frameRate;
     return 0;
@@ -156,9 +156,9 @@ int RynDataMedia::QueryTypeRect(int key, RynRect* value)
 {
     if (!value)
         return 3;
-    if (key == 1)
+    if (key == kRaster)
         *value = m_payload->raster;
-    else if (key == 8)
+    else if (key == kPixelAspect)
         *value = m_payload->pixelAspect;
     else
         return 3;
@@ -171,25 +171,25 @@ int RynDataMedia::QueryType64(int key, int64_t* value)
         return 3;
     const Payload& p = *m_payload;
     switch (key) {
-    case 0: return RynData::QueryType64(key, value);
-    case 2: *value = p.video.GetCode(); return 0;
-    case 3: *value = p.rowBytes; return 0;
-    case 4: *value = p.audio.GetCode(); return 0;
-    case 5: *value = p.frameCount; return 0;
-    case 9: *value = p.fieldMode; return 0;
-    case 10: *value = p.startTimeCode; return 0;
-    case 12: *value = p.creationTime; return 0;
-    case 13: *value = p.raster.GetWidth(); return 0;
-    case 14: *value = p.raster.GetHeight(); return 0;
-    case 15: *value = static_cast<uint32_t>(p.audioFormat.GetSampleRate()); return 0;
-    case 16: *value = p.flag16 ? 1 : 0; return 0;
-    case 17: *value = p.audioSamples; return 0;
-    case 18: *value = p.value18; return 0;
-    case 19: *value = p.value19; return 0;
-    case 20: *value = p.hasCaptions ? 1 : 0; return 0;
-    case 21: *value = p.dropFrame ? 1 : 0; return 0;
-    case 22: *value = p.rateMultiplier; return 0;
-    case 23: *value = p.profile.GetCode(); return 0;
+    case kTimeStamp: return RynData::QueryType64(key, value);
+    case kVideoCode: *value = p.video.GetCode(); return 0;
+    case kRowBytes: *value = p.rowBytes; return 0;
+    case kAudioCode: *value = p.audio.GetCode(); return 0;
+    case kFrameCount: *value = p.frameCount; return 0;
+    case kFieldMode: *value = p.fieldMode; return 0;
+    case kFirstTimeCode: *value = p.startTimeCode; return 0;
+    case kCreationTime: *value = p.creationTime; return 0;
+    case kWidth: *value = p.raster.GetWidth(); return 0;
+    case kHeight: *value = p.raster.GetHeight(); return 0;
+    case kSampleRate: *value = static_cast<uint32_t>(p.audioFormat.GetSampleRate()); return 0;
+    case kFlag16: *value = p.flag16 ? 1 : 0; return 0;
+    case kAudioSamples: *value = p.audioSamples; return 0;
+    case kValue18: *value = p.value18; return 0;
+    case kValue19: *value = p.value19; return 0;
+    case kHasCaptions: *value = p.hasCaptions ? 1 : 0; return 0;
+    case kDropFrame: *value = p.dropFrame ? 1 : 0; return 0;
+    case kRateMultiplier: *value = p.rateMultiplier; return 0;
+    case kProfileCode: *value = p.profile.GetCode(); return 0;
     default: return 3;
     }
 }
@@ -199,26 +199,27 @@ int RynDataMedia::CopyKey(RynData* source, RynData* target, int key)
     if (!source || !target)
         return 3;
     switch (key) {
-    case 0:
-        return RynData::CopyKey(source, target, 0);
-    case 1:
-    case 8:
+    case kTimeStamp:
+        return RynData::CopyKey(source, target, kTimeStamp);
+    case kRaster:
+    case kPixelAspect:
         return target->SetTypeRect(key, source->GetRect(key));
-    case 6:
+    case kFrameRate:
         return target->SetTypeTimeBase(key, source->GetTimeBase(key));
-    case 7:
+    case kAudioFormat:
         return target->SetTypeAudioBase(key, source->GetAudioBase(key));
-    case 11: {
+    case kMetadata: {
         RynMetadata m = source->GetMetadata(key);
         return target->SetTypeMetadata(key, &m);
     }
-    case 21:
-    case 22:
+    case kDropFrame:
+    case kRateMultiplier:
         // The key-by-key copy leaves drop frame and rate multiplier to the
         // whole-object copy.
         return 3;
     default:
-        if ((key >= 2 && key <= 5) || (key >= 9 && key <= 10) || (key >= 12 && key <= 20) || key == 23)
+        if ((key >= kVideoCode && key <= kFrameCount) || (key >= kFieldMode && key <= kFirstTimeCode) ||
+            (key >= kCreationTime && key <= kHasCaptions) || key == kProfileCode)
             return target->SetType64(key, source->Get64(key));
         return 3;
     }
@@ -230,7 +231,7 @@ int RynDataMedia::CopyKeys(RynData* source, RynData* target)
         return 3;
     for (int key = 1; key <= 23; ++key)
         CopyKey(source, target, key);
-    return target->SetType64(0, source->Get64(0));
+    return target->SetType64(kTimeStamp, source->Get64(kTimeStamp));
 }
 
 int RynDataMedia::Copy(RynData* source, RynData* target)

@@ -84,7 +84,7 @@ int RynDataMediaFeatures::CheckIndex(int key, unsigned row)
     case List::Audio: length = p.audioCodes.size(); break;
     case List::Texts: length = p.texts.size(); break;
     default:
-        if (key == 6 || key == 9 || key == 19)
+        if (key == kExtCount || key == kToolkitCount || key == kAudioCount)
             return row == 0 ? 0 : 8;
         return 8;
     }
@@ -96,19 +96,19 @@ RynPath* RynDataMediaFeatures::TextField(int key, unsigned row)
 {
     Payload& p = *m_payload;
     switch (key) {
-    case 1: return &p.extensions[row].parser;
-    case 2: return &p.extensions[row].extension;
-    case 3: return &p.extensions[row].description;
-    case 5: return &p.extensions[row].sideAudio;
-    case 7: return &p.toolkits[row].parser;
-    case 8: return &p.toolkits[row].toolkit;
-    case 10: return &p.videoCodes[row].parser;
-    case 11: return &p.videoCodes[row].extension;
-    case 13: return &p.videoCodes[row].name;
-    case 15: return &p.audioCodes[row].parser;
-    case 16: return &p.audioCodes[row].extension;
-    case 18: return &p.audioCodes[row].name;
-    case 20: return &p.texts[row];
+    case kExtParser: return &p.extensions[row].parser;
+    case kExtension: return &p.extensions[row].extension;
+    case kExtDescription: return &p.extensions[row].description;
+    case kExtSideAudio: return &p.extensions[row].sideAudio;
+    case kToolkitParser: return &p.toolkits[row].parser;
+    case kToolkit: return &p.toolkits[row].toolkit;
+    case kVideoParser: return &p.videoCodes[row].parser;
+    case kVideoExtension: return &p.videoCodes[row].extension;
+    case kVideoCodeName: return &p.videoCodes[row].name;
+    case kAudioParser: return &p.audioCodes[row].parser;
+    case kAudioExtension: return &p.audioCodes[row].extension;
+    case kAudioCodeName: return &p.audioCodes[row].name;
+    case kText: return &p.texts[row];
     default: return nullptr;
     }
 }
@@ -117,7 +117,7 @@ int RynDataMediaFeatures::SetType64(int key, int64_t value)
 {
     if (SetType64N(key, value, 0) == 0)
         return 0;
-    return key == 0 ? RynData::SetType64(key, value) : 3;
+    return key == kTimeStamp ? RynData::SetType64(key, value) : 3;
 }
 
 int RynDataMediaFeatures::SetType64N(int key, int64_t value, unsigned row)
@@ -134,9 +134,9 @@ int RynDataMediaFeatures::SetType64N(int key, int64_t value, unsigned row)
         return status;
     Payload& p = *m_payload;
     const uint32_t low = static_cast<uint32_t>(value);
-    if (key == 4)
+    if (key == kExtFlags)
         p.extensions[row].flags = static_cast<int32_t>(low);
-    else if (key == 12)
+    else if (key == kVideoCode)
         p.videoCodes[row].code = low;
     else
         p.audioCodes[row].code = low;
@@ -164,12 +164,12 @@ int RynDataMediaFeatures::QueryType64(int key, int64_t* value)
         return 3;
     const Payload& p = *m_payload;
     switch (key) {
-    case 0: return RynData::QueryType64(key, value);
-    case 6: *value = static_cast<int64_t>(p.extensions.size()); return 0;
-    case 9: *value = static_cast<int64_t>(p.toolkits.size()); return 0;
-    case 14: *value = static_cast<int64_t>(p.videoCodes.size()); return 0;
-    case 19: *value = static_cast<int64_t>(p.audioCodes.size()); return 0;
-    case 21: *value = static_cast<int64_t>(p.texts.size()); return 0;
+    case kTimeStamp: return RynData::QueryType64(key, value);
+    case kExtCount: *value = static_cast<int64_t>(p.extensions.size()); return 0;
+    case kToolkitCount: *value = static_cast<int64_t>(p.toolkits.size()); return 0;
+    case kVideoCount: *value = static_cast<int64_t>(p.videoCodes.size()); return 0;
+    case kAudioCount: *value = static_cast<int64_t>(p.audioCodes.size()); return 0;
+    case kTextCount: *value = static_cast<int64_t>(p.texts.size()); return 0;
     default: return 3;
     }
 }
@@ -182,9 +182,9 @@ int RynDataMediaFeatures::QueryType64N(int key, int64_t* value, unsigned row)
     if (!value || !IsNumberKey(key))
         return 3;
     const Payload& p = *m_payload;
-    if (key == 4)
+    if (key == kExtFlags)
         *value = p.extensions[row].flags;
-    else if (key == 12)
+    else if (key == kVideoCode)
         *value = p.videoCodes[row].code;
     else
         *value = p.audioCodes[row].code;

@@ -10,18 +10,18 @@ RynDataPack::~RynDataPack() = default;
 
 int RynDataPack::SetType64(int key, int64_t value)
 {
-    return key == 0 ? RynData::SetType64(key, value) : 3;
+    return key == kTimeStamp ? RynData::SetType64(key, value) : 3;
 }
 
 int RynDataPack::SetType64N(int key, int64_t value, unsigned index)
 {
-    if (key != 1 && key != 2)
+    if (key != kCodec && key != kCode)
         return 3;
     if (index >= kMaxRows)
         return 8;
     if (m_rows.size() <= index)
         m_rows.resize(index + 1);
-    if (key == 1)
+    if (key == kCodec)
         m_rows[index].codec = value;
     else
         m_rows[index].code = static_cast<uint32_t>(value);
@@ -33,22 +33,22 @@ int RynDataPack::QueryType64(int key, int64_t* value)
     if (!value)
         return 3;
     switch (key) {
-    case 0: return RynData::QueryType64(key, value);
-    case 1: *value = -1; return 0;
-    case 3: *value = static_cast<int64_t>(m_rows.size()); return 0;
+    case kTimeStamp: return RynData::QueryType64(key, value);
+    case kCodec: *value = -1; return 0;
+    case kRows: *value = static_cast<int64_t>(m_rows.size()); return 0;
     default: return 3;
     }
 }
 
 int RynDataPack::QueryType64N(int key, int64_t* value, unsigned index)
 {
-    if ((key != 1 && key != 2) || !value)
+    if ((key != kCodec && key != kCode) || !value)
         return 3;
     if (index >= m_rows.size()) {
-        *value = key == 1 ? -1 : 0;
+        *value = key == kCodec ? -1 : 0;
         return 8;
     }
-    *value = key == 1 ? m_rows[index].codec : static_cast<int64_t>(m_rows[index].code);
+    *value = key == kCodec ? m_rows[index].codec : static_cast<int64_t>(m_rows[index].code);
     return 0;
 }
 

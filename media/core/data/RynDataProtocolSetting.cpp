@@ -13,9 +13,9 @@ RynDataProtocolSetting::~RynDataProtocolSetting()
 
 int RynDataProtocolSetting::SetTimeBase(int key, ZAVTimeBase value)
 {
-    if (key == 1)
+    if (key == kDeckRate)
         m_payload->deckRate = value;
-    else if (key == 4)
+    else if (key == kVideoRate)
         m_payload->videoRate = value;
     else
         return 3;
@@ -26,9 +26,9 @@ int RynDataProtocolSetting::QueryTypeTimeBase(int key, ZAVTimeBase* value)
 {
     if (!value)
         return 3;
-    if (key == 1)
+    if (key == kDeckRate)
         *value = m_payload->deckRate;
-    else if (key == 4)
+    else if (key == kVideoRate)
         *value = m_payload->videoRate;
     else
         return 3;
@@ -39,11 +39,11 @@ int RynDataProtocolSetting::SetType64(int key, int64_t value)
 {
     Payload& p = *m_payload;
     switch (key) {
-    case 0: return RynData::SetType64(key, value);
-    case 2: p.fromDeck = value != 0; return 0;
-    case 3: p.askDeck = value != 0; return 0;
-    case 5: p.value5 = static_cast<int32_t>(value); return 0;
-    case 6: p.value6 = static_cast<int32_t>(value); return 0;
+    case kTimeStamp: return RynData::SetType64(key, value);
+    case kDeckFlag: p.fromDeck = value != 0; return 0;
+    case kAskDeck: p.askDeck = value != 0; return 0;
+    case kValue5: p.value5 = static_cast<int32_t>(value); return 0;
+    case kValue6: p.value6 = static_cast<int32_t>(value); return 0;
     default: return 3;
     }
 }
@@ -54,11 +54,11 @@ int RynDataProtocolSetting::QueryType64(int key, int64_t* value)
         return 3;
     const Payload& p = *m_payload;
     switch (key) {
-    case 0: return RynData::QueryType64(key, value);
-    case 2: *value = p.fromDeck; return 0;
-    case 3: *value = p.askDeck; return 0;
-    case 5: *value = p.value5; return 0;
-    case 6: *value = p.value6; return 0;
+    case kTimeStamp: return RynData::QueryType64(key, value);
+    case kDeckFlag: *value = p.fromDeck; return 0;
+    case kAskDeck: *value = p.askDeck; return 0;
+    case kValue5: *value = p.value5; return 0;
+    case kValue6: *value = p.value6; return 0;
     default: return 3;
     }
 }

@@ -13,7 +13,7 @@ RynDataProtocolStatus::~RynDataProtocolStatus()
 
 int RynDataProtocolStatus::SetTimeBase(int key, ZAVTimeBase value)
 {
-    if (key != 1)
+    if (key != kDeckRate)
         return 3;
     m_payload->deckRate = value;
     return 0;
@@ -21,7 +21,7 @@ int RynDataProtocolStatus::SetTimeBase(int key, ZAVTimeBase value)
 
 int RynDataProtocolStatus::QueryTypeTimeBase(int key, ZAVTimeBase* value)
 {
-    if (key != 1 || !value)
+    if (key != kDeckRate || !value)
         return 3;
     *value = m_payload->deckRate;
     return 0;
@@ -31,14 +31,14 @@ int RynDataProtocolStatus::SetType64(int key, int64_t value)
 {
     Payload& p = *m_payload;
     switch (key) {
-    case 0: return RynData::SetType64(key, value);
-    case 3:
+    case kTimeStamp: return RynData::SetType64(key, value);
+    case kTextCount:
         if (value < 0 || value > static_cast<int64_t>(kMaxRows))
             return 8;
         p.texts.assign(static_cast<size_t>(value), RynPath());
         return 0;
-    case 4: p.value4 = value; return 0;
-    case 5: p.value5 = value; return 0;
+    case kState4: p.value4 = value; return 0;
+    case kState5: p.value5 = value; return 0;
     default: return 3;
     }
 }
@@ -49,17 +49,17 @@ int RynDataProtocolStatus::QueryType64(int key, int64_t* value)
         return 3;
     const Payload& p = *m_payload;
     switch (key) {
-    case 0: return RynData::QueryType64(key, value);
-    case 3: *value = static_cast<int64_t>(p.texts.size()); return 0;
-    case 4: *value = p.value4; return 0;
-    case 5: *value = p.value5; return 0;
+    case kTimeStamp: return RynData::QueryType64(key, value);
+    case kTextCount: *value = static_cast<int64_t>(p.texts.size()); return 0;
+    case kState4: *value = p.value4; return 0;
+    case kState5: *value = p.value5; return 0;
     default: return 3;
     }
 }
 
 int RynDataProtocolStatus::SetTypePathN(int key, const RynPath* value, unsigned index)
 {
-    if (key != 2 || !value)
+    if (key != kText || !value)
         return 3;
     if (index >= m_payload->texts.size())
         return 18;
@@ -70,7 +70,7 @@ int RynDataProtocolStatus::SetTypePathN(int key, const RynPath* value, unsigned 
 
 int RynDataProtocolStatus::QueryTypePathN(int key, RynPath* value, unsigned index)
 {
-    if (key != 2 || !value)
+    if (key != kText || !value)
         return 3;
     if (index >= m_payload->texts.size())
         return 18;

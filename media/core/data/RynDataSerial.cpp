@@ -16,9 +16,9 @@ void RynDataSerial::Init()
 int RynDataSerial::SetType64(int key, int64_t value)
 {
     switch (key) {
-    case 0: return RynData::SetType64(key, value);
-    case 1: m_board = value; return 0;
-    case 2: m_value2 = value; return 0;
+    case kTimeStamp: return RynData::SetType64(key, value);
+    case kBoardIndex: m_board = value; return 0;
+    case kBaudRate: m_value2 = value; return 0;
     default: return 3;
     }
 }
@@ -28,9 +28,9 @@ int RynDataSerial::QueryType64(int key, int64_t* value)
     if (!value)
         return 3;
     switch (key) {
-    case 0: return RynData::QueryType64(key, value);
-    case 1: *value = m_board; return 0;
-    case 2: *value = m_value2; return 0;
+    case kTimeStamp: return RynData::QueryType64(key, value);
+    case kBoardIndex: *value = m_board; return 0;
+    case kBaudRate: *value = m_value2; return 0;
     default: return 3;
     }
 }

@@ -102,9 +102,9 @@ void RynDataVideoImage::Reset()
 
 int RynDataVideoImage::SetTypeRect(int key, RynRect value)
 {
-    if (key == 3)
+    if (key == kImageRect)
         m_payload->rect = value;
-    else if (key == 17)
+    else if (key == kPixelAspect)
         m_payload->pixelAspect = value;
     else
         return 3;
@@ -113,7 +113,7 @@ int RynDataVideoImage::SetTypeRect(int key, RynRect value)
 
 int RynDataVideoImage::SetTypeTimeBase(int key, ZAVTimeBase value)
 {
-    if (key != 9)
+    if (key != kFrameRate)
         return 3;
     m_payload->frameRate = value;
     return 0;
@@ -124,45 +124,45 @@ int RynDataVideoImage::SetType64(int key, int64_t value)
     Payload& p = *m_payload;
     const uint32_t low = static_cast<uint32_t>(value);
     switch (key) {
-    case 0: return RynData::SetType64(key, value);
-    case 1: p.rect.SetLeftRight(int64_t(0), value); return 0;
-    case 2: p.rect.SetTopBottom(int64_t(0), value); return 0;
-    case 4: p.format.Set(low); return 0;
-    case 5: p.rowBytes = static_cast<int32_t>(low); return 0;
-    case 6: p.frameNumber = value; return 0;
-    case 7: p.bottomUp = value != 0; return 0;
-    case 10: {
+    case kTimeStamp: return RynData::SetType64(key, value);
+    case kWidth: p.rect.SetLeftRight(int64_t(0), value); return 0;
+    case kHeight: p.rect.SetTopBottom(int64_t(0), value); return 0;
+    case kPixelFormat: p.format.Set(low); return 0;
+    case kRowBytes: p.rowBytes = static_cast<int32_t>(low); return 0;
+    case kFrameNumber: p.frameNumber = value; return 0;
+    case kBottomUp: p.bottomUp = value != 0; return 0;
+    case kPixelBytes: {
         const int status = ResizeBuffer(p.pixels, value, kMaxPixelBytes);
         // A refused size leaves the buffer, and the offset into it, as it was.
         if (value >= 0 && value <= kMaxPixelBytes)
             p.offset = 0;
         return status;
     }
-    case 11:
+    case kFieldMode:
         if (value < 0 || value > 2) {
             p.fieldMode = 0;
             return 8;
         }
         p.fieldMode = static_cast<int32_t>(value);
         return 0;
-    case 12: p.timeCode = value; return 0;
-    case 13: p.value13 = static_cast<int32_t>(low); return 0;
-    case 14: p.value14 = value; return 0;
-    case 15: return ResizeBuffer(p.attachment, value, kMaxAttachmentBytes);
-    case 18: p.captureTime = value; return 0;
-    case 19: p.ancillaryLines = low; return 0;
-    case 20: p.dropFrame = value != 0; return 0;
-    case 22: p.offset = value; return 0;
-    case 24: p.processingLevel = low; return 0;
-    case 25: p.rateMultiplier = low; return 0;
-    case 26: p.value26 = low; return 0;
+    case kTimeCode: p.timeCode = value; return 0;
+    case kValue13: p.value13 = static_cast<int32_t>(low); return 0;
+    case kValue14: p.value14 = value; return 0;
+    case kAttachmentBytes: return ResizeBuffer(p.attachment, value, kMaxAttachmentBytes);
+    case kCaptureTime: p.captureTime = value; return 0;
+    case kAncillaryLines: p.ancillaryLines = low; return 0;
+    case kDropFrame: p.dropFrame = value != 0; return 0;
+    case kBufferOffset: p.offset = value; return 0;
+    case kProcessingLevel: p.processingLevel = low; return 0;
+    case kRateMultiplier: p.rateMultiplier = low; return 0;
+    case kValue26: p.value26 = low; return 0;
     default: return 3;
     }
 }
 
 int RynDataVideoImage::QueryTypeTimeBase(int key, ZAVTimeBase* value)
 {
-    if (key != 9 || !value)
+    if (key != kFrameRate || !value)
         return 3;
     *value = m_payload->frameRate;
     return 0;
@@ -172,9 +172,9 @@ int RynDataVideoImage::QueryTypeRect(int key, RynRect* value)
 {
     if (!value)
         return 3;
-    if (key == 3)
+    if (key == kImageRect)
         *value = m_payload->rect;
-    else if (key == 17)
+    else if (key == kPixelAspect)
         *value = m_payload->pixelAspect;
     else
         return 3;
@@ -187,30 +187,30 @@ int RynDataVideoImage::QueryType64(int key, int64_t* value)
         return 3;
     const Payload& p = *m_payload;
     switch (key) {
-    case 0: return RynData::QueryType64(key, value);
-    case 1: *value = std::abs(int64_t(p.rect.right) - p.rect.left); return 0;
-    case 2: *value = std::abs(int64_t(p.rect.bottom) - p.rect.top); return 0;
-    case 4: *value = p.format.GetCode(); return 0;
-    case 5: *value = p.rowBytes; return 0;
-    case 6: *value = p.frameNumber; return 0;
-    case 7: *value = p.bottomUp ? 1 : 0; return 0;
-    case 8: *value = Address(p.pixels, p.offset); return 0;
-    case 10: *value = p.pixels.size; return 0;
-    case 11: *value = p.fieldMode; return 0;
-    case 12: *value = p.timeCode; return 0;
-    case 13: *value = p.value13; return 0;
-    case 14: *value = p.value14; return 0;
-    case 15: *value = p.attachment.size; return 0;
-    case 16: *value = Address(p.attachment, 0); return 0;
-    case 18: *value = p.captureTime; return 0;
-    case 19: *value = p.ancillaryLines; return 0;
-    case 20: *value = p.dropFrame ? 1 : 0; return 0;
-    case 21: *value = Address(p.pixels, 0); return 0;
-    case 22: *value = p.offset; return 0;
-    case 23: *value = p.pixels.capacity; return 0;
-    case 24: *value = p.processingLevel; return 0;
-    case 25: *value = p.rateMultiplier; return 0;
-    case 26: *value = p.value26; return 0;
+    case kTimeStamp: return RynData::QueryType64(key, value);
+    case kWidth: *value = std::abs(int64_t(p.rect.right) - p.rect.left); return 0;
+    case kHeight: *value = std::abs(int64_t(p.rect.bottom) - p.rect.top); return 0;
+    case kPixelFormat: *value = p.format.GetCode(); return 0;
+    case kRowBytes: *value = p.rowBytes; return 0;
+    case kFrameNumber: *value = p.frameNumber; return 0;
+    case kBottomUp: *value = p.bottomUp ? 1 : 0; return 0;
+    case kPixelAddress: *value = Address(p.pixels, p.offset); return 0;
+    case kPixelBytes: *value = p.pixels.size; return 0;
+    case kFieldMode: *value = p.fieldMode; return 0;
+    case kTimeCode: *value = p.timeCode; return 0;
+    case kValue13: *value = p.value13; return 0;
+    case kValue14: *value = p.value14; return 0;
+    case kAttachmentBytes: *value = p.attachment.size; return 0;
+    case kAttachmentAddress: *value = Address(p.attachment, 0); return 0;
+    case kCaptureTime: *value = p.captureTime; return 0;
+    case kAncillaryLines: *value = p.ancillaryLines; return 0;
+    case kDropFrame: *value = p.dropFrame ? 1 : 0; return 0;
+    case kBufferAddress: *value = Address(p.pixels, 0); return 0;
+    case kBufferOffset: *value = p.offset; return 0;
+    case kPixelCapacity: *value = p.pixels.capacity; return 0;
+    case kProcessingLevel: *value = p.processingLevel; return 0;
+    case kRateMultiplier: *value = p.rateMultiplier; return 0;
+    case kValue26: *value = p.value26; return 0;
     default: return 3;
     }
 }
@@ -225,7 +225,7 @@ int RynDataVideoImage::CopyBytes(RynData* source, RynData* target, int sizeKey, 
         return status;
     int64_t available = used;
     if (addressKey == 8) {
-        const int64_t offset = source->Get64(22);
+        const int64_t offset = source->Get64(kBufferOffset);
         available = (offset >= 0 && offset < used) ? used - offset : 0;
     }
     const int64_t from = source->Get64(addressKey);
@@ -241,16 +241,16 @@ int RynDataVideoImage::CopyKey(RynData* source, RynData* target, int key)
     if (!source || !target)
         return 3;
     switch (key) {
-    case 0: return RynData::CopyKey(source, target, 0);
-    case 3:
-    case 17: return target->SetTypeRect(key, source->GetRect(key)) == 0 ? 0 : 3;
-    case 9: return target->SetTypeTimeBase(key, source->GetTimeBase(key)) == 0 ? 0 : 3;
-    case 8: return CopyBytes(source, target, 10, 8);
-    case 16: return CopyBytes(source, target, 15, 16);
-    case 21: return 0;
-    case 23: return 3;
+    case kTimeStamp: return RynData::CopyKey(source, target, kTimeStamp);
+    case kImageRect:
+    case kPixelAspect: return target->SetTypeRect(key, source->GetRect(key)) == 0 ? 0 : 3;
+    case kFrameRate: return target->SetTypeTimeBase(key, source->GetTimeBase(key)) == 0 ? 0 : 3;
+    case kPixelAddress: return CopyBytes(source, target, 10, 8);
+    case kAttachmentAddress: return CopyBytes(source, target, 15, 16);
+    case kBufferAddress: return 0;
+    case kPixelCapacity: return 3;
     default:
-        if (key >= 1 && key <= 26)
+        if (key >= kWidth && key <= kValue26)
             return target->SetType64(key, source->Get64(key));
         return 3;
     }
@@ -262,19 +262,19 @@ int RynDataVideoImage::CopyKeys(RynData* source, RynData* target)
         return 3;
     for (int key = 1; key <= 26; ++key)
         CopyKey(source, target, key);
-    return target->SetType64(0, source->Get64(0));
+    return target->SetType64(kTimeStamp, source->Get64(kTimeStamp));
 }
 
 void RynDataVideoImage::CopyMainKey(RynData* source, RynData* target)
 {
-    CopyKey(source, target, 6);
+    CopyKey(source, target, kFrameNumber);
 }
 
 int64_t RynDataVideoImage::BytesFromAddress(RynData* image)
 {
     if (!image)
         return 0;
-    const int64_t used = image->Get64(10), offset = image->Get64(22);
+    const int64_t used = image->Get64(kPixelBytes), offset = image->Get64(kBufferOffset);
     return offset >= 0 && offset < used ? used - offset : 0;
 }
 

@@ -9,10 +9,10 @@ RynDataWave::RynDataWave()
 int RynDataWave::SetType64(int key, int64_t value)
 {
     switch (key) {
-    case 0: return RynData::SetType64(key, value);
-    case 1: m_waveform = value < 0 ? 0 : (value > 2 ? 2 : value); return 0;
-    case 2: m_level = value < 0 ? 0 : (value > 65536 ? 65536 : value); return 0;
-    case 3: m_period = value < 1 ? 1 : value; return 0;
+    case kTimeStamp: return RynData::SetType64(key, value);
+    case kWaveform: m_waveform = value < 0 ? 0 : (value > 2 ? 2 : value); return 0;
+    case kLevel: m_level = value < 0 ? 0 : (value > 65536 ? 65536 : value); return 0;
+    case kPeriod: m_period = value < 1 ? 1 : value; return 0;
     default: return 3;
     }
 }
@@ -22,10 +22,10 @@ int RynDataWave::QueryType64(int key, int64_t* value)
     if (!value)
         return 3;
     switch (key) {
-    case 0: return RynData::QueryType64(key, value);
-    case 1: *value = m_waveform; return 0;
-    case 2: *value = m_level; return 0;
-    case 3: *value = m_period; return 0;
+    case kTimeStamp: return RynData::QueryType64(key, value);
+    case kWaveform: *value = m_waveform; return 0;
+    case kLevel: *value = m_level; return 0;
+    case kPeriod: *value = m_period; return 0;
     default: return 3;
     }
 }

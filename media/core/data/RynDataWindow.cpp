@@ -8,14 +8,14 @@ RynDataWindow::RynDataWindow()
 
 int RynDataWindow::SetType64(int key, int64_t value)
 {
-    if (key == 0)
+    if (key == kTimeStamp)
         return RynData::SetType64(key, value);
-    if (key >= 1 && key <= 6) {
+    if (key >= kWindow && key <= kValue6) {
         m_values[key - 1] = value;
         return 0;
     }
-    if (key == 7 || key == 8) {
-        (key == 7 ? m_flag7 : m_flag8) = value != 0;
+    if (key == kFlag7 || key == kFlag8) {
+        (key == kFlag7 ? m_flag7 : m_flag8) = value != 0;
         return 0;
     }
     return 3;
@@ -25,14 +25,14 @@ int RynDataWindow::QueryType64(int key, int64_t* value)
 {
     if (!value)
         return 3;
-    if (key == 0)
+    if (key == kTimeStamp)
         return RynData::QueryType64(key, value);
-    if (key >= 1 && key <= 6) {
+    if (key >= kWindow && key <= kValue6) {
         *value = m_values[key - 1];
         return 0;
     }
-    if (key == 7 || key == 8) {
-        *value = (key == 7 ? m_flag7 : m_flag8) ? 1 : 0;
+    if (key == kFlag7 || key == kFlag8) {
+        *value = (key == kFlag7 ? m_flag7 : m_flag8) ? 1 : 0;
         return 0;
     }
     return 3;

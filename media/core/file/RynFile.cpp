@@ -67,7 +67,7 @@ int RynFile::Open()
     Message("Open: %s\n", m_typeName);
     m_created1970 = static_cast<int64_t>(time(nullptr));
     m_created1904 = m_created1970 + kSeconds1904To1970;
-    m_media.SetType64(12, m_created1970);
+    m_media.SetType64(RynDataMedia::kCreationTime, m_created1970);
     return 0;
 }
 
@@ -82,8 +82,8 @@ int RynFile::BeginOpen()
 int RynFile::OpenWriteAndRead(OpenBoth both, const std::function<int(int)>& afterRead)
 {
     int result = 0, wrote = 0;
-    bool read = m_file.GetBool(3);
-    if (m_file.GetBool(2)) {
+    bool read = m_file.GetBool(RynDataFile::kRead);
+    if (m_file.GetBool(RynDataFile::kWrite)) {
         result = wrote = OpenWrite();
         if (both == OpenBoth::kWriteOnly || (both == OpenBoth::kReadAfterWrite && result != 0))
             read = false;
@@ -106,24 +106,24 @@ int RynFile::OpenWrite() { return 3; }
 
 int RynFile::AddExtension(const char* ext, const char* description, int flags, const char* sideExt)
 {
-    const unsigned row = static_cast<unsigned>(Count(m_features, 6));
+    const unsigned row = static_cast<unsigned>(Count(m_features, RynDataMediaFeatures::kExtCount));
     if (ext)
-        SetText(m_features, 2, ext, row);
+        SetText(m_features, RynDataMediaFeatures::kExtension, ext, row);
     if (description)
-        SetText(m_features, 3, description, row);
-    m_features.SetType64N(4, flags, row);
+        SetText(m_features, RynDataMediaFeatures::kExtDescription, description, row);
+    m_features.SetType64N(RynDataMediaFeatures::kExtFlags, flags, row);
     if (sideExt)
-        SetText(m_features, 5, sideExt, row);
-    return SetText(m_features, 1, m_typeName, row);
+        SetText(m_features, RynDataMediaFeatures::kExtSideAudio, sideExt, row);
+    return SetText(m_features, RynDataMediaFeatures::kExtParser, m_typeName, row);
 }
 
 int RynFile::AddToolkit(const char* text)
 {
     if (!text)
         return 3;
-    const unsigned row = static_cast<unsigned>(Count(m_features, 9));
-    SetText(m_features, 7, m_typeName, row);
-    return SetText(m_features, 8, text, row);
+    const unsigned row = static_cast<unsigned>(Count(m_features, RynDataMediaFeatures::kToolkitCount));
+    SetText(m_features, RynDataMediaFeatures::kToolkitParser, m_typeName, row);
+    return SetText(m_features, RynDataMediaFeatures::kToolkit, text, row);
 }
 
 int RynFile::AddFourcc(bool video, const char* ext, uint32_t code)
@@ -146,12 +146,12 @@ int RynFile::AddFourccs(bool video, const char* ext, const uint32_t* codes, int 
 
 int RynFile::AddExtensionAndToolkit(const char* ext, const char* description, int flags, const char* toolkit)
 {
-    SetText(m_features, 2, ext ? ext : "", 0);
-    SetText(m_features, 1, m_typeName, 0);
-    SetText(m_features, 3, description ? description : "", 0);
-    m_features.SetType64N(4, flags, 0);
-    SetText(m_features, 7, m_typeName, 0);
-    return SetText(m_features, 8, toolkit ? toolkit : "", 0);
+    SetText(m_features, RynDataMediaFeatures::kExtension, ext ? ext : "", 0);
+    SetText(m_features, RynDataMediaFeatures::kExtParser, m_typeName, 0);
+    SetText(m_features, RynDataMediaFeatures::kExtDescription, description ? description : "", 0);
+    m_features.SetType64N(RynDataMediaFeatures::kExtFlags, flags, 0);
+    SetText(m_features, RynDataMediaFeatures::kToolkitParser, m_typeName, 0);
+    return SetText(m_features, RynDataMediaFeatures::kToolkit, toolkit ? toolkit : "", 0);
 }
 
 int RynFile::AddAudioFourccsFromTable(const char* ext, bool bigEndian, bool littleEndian, bool isFloat)
@@ -167,11 +167,11 @@ int RynFile::AddAudioFourccsFromTable(const char* ext, bool bigEndian, bool litt
             continue;
         if (code.IsLittleEndian() && !littleEndian)
             continue;
-        m_features.SetType64N(17, code.GetCode(), row);
+        m_features.SetType64N(RynDataMediaFeatures::kAudioCode, code.GetCode(), row);
         const RynPath name = CodeName(code.GetCode());
-        m_features.SetTypePathN(18, &name, row);
-        SetText(m_features, 16, ext ? ext : "", row);
-        status = SetText(m_features, 15, m_typeName, row);
+        m_features.SetTypePathN(RynDataMediaFeatures::kAudioCodeName, &name, row);
+        SetText(m_features, RynDataMediaFeatures::kAudioExtension, ext ? ext : "", row);
+        status = SetText(m_features, RynDataMediaFeatures::kAudioParser, m_typeName, row);
         ++row;
     }
     return status;
@@ -181,13 +181,13 @@ void RynFile::AddVideoFourccs(const char* ext, const uint32_t* codes, int count)
 {
     if (!codes)
         return;
-    unsigned row = static_cast<unsigned>(Count(m_features, 14));
+    unsigned row = static_cast<unsigned>(Count(m_features, RynDataMediaFeatures::kVideoCount));
     for (int i = 0; i < count; ++i, ++row) {
         const RynPath name = CodeName(codes[i]);
-        m_features.SetTypePathN(13, &name, row);
-        m_features.SetType64N(12, codes[i], row);
-        SetText(m_features, 11, ext ? ext : "", row);
-        SetText(m_features, 10, m_typeName, row);
+        m_features.SetTypePathN(RynDataMediaFeatures::kVideoCodeName, &name, row);
+        m_features.SetType64N(RynDataMediaFeatures::kVideoCode, codes[i], row);
+        SetText(m_features, RynDataMediaFeatures::kVideoExtension, ext ? ext : "", row);
+        SetText(m_features, RynDataMediaFeatures::kVideoParser, m_typeName, row);
     }
 }
 
@@ -196,16 +196,16 @@ int RynFile::SetExtension(const char* ext, const char* description, int flags, i
     if (row < 0)
         return 8;
     const unsigned r = static_cast<unsigned>(row);
-    SetText(m_features, 2, ext ? ext : "", r);
-    SetText(m_features, 1, m_typeName, r);
-    SetText(m_features, 3, description ? description : "", r);
-    return m_features.SetType64N(4, flags, r);
+    SetText(m_features, RynDataMediaFeatures::kExtension, ext ? ext : "", r);
+    SetText(m_features, RynDataMediaFeatures::kExtParser, m_typeName, r);
+    SetText(m_features, RynDataMediaFeatures::kExtDescription, description ? description : "", r);
+    return m_features.SetType64N(RynDataMediaFeatures::kExtFlags, flags, r);
 }
 
 int RynFile::SetToolkit(const char* text)
 {
-    SetText(m_features, 7, m_typeName, 0);
-    return SetText(m_features, 8, text ? text : "", 0);
+    SetText(m_features, RynDataMediaFeatures::kToolkitParser, m_typeName, 0);
+    return SetText(m_features, RynDataMediaFeatures::kToolkit, text ? text : "", 0);
 }
 
 int RynFile::QueryIo(int command, int64_t* out)
@@ -215,10 +215,10 @@ int RynFile::QueryIo(int command, int64_t* out)
     RynLib* io = GetLib(1);
     if (!io)
         return 1;
-    RynDataControl control(1, command);
+    RynDataControl control(RynDataControl::kCommand, command);
     const int status = io->Set(&control);
     if (status == 0 && out)
-        control.QueryType64(2, out);
+        control.QueryType64(RynDataControl::kArgument, out);
     return status;
 }
 
@@ -239,8 +239,9 @@ int64_t RynFile::Seek(bool fromStart, uint64_t offset)
     RynLib* io = GetLib(1);
     if (!io)
         return -1;
-    RynDataControl control(1, fromStart ? RynDataControl::kSeekFromStart : RynDataControl::kSeekFromCurrent, 2,
-                           static_cast<int64_t>(offset));
+    RynDataControl control(RynDataControl::kCommand,
+                           fromStart ? RynDataControl::kSeekFromStart : RynDataControl::kSeekFromCurrent,
+                           RynDataControl::kArgument, static_cast<int64_t>(offset));
     return io->Set(&control) == 0 ? 0 : -1;
 }
 
@@ -249,7 +250,8 @@ int RynFile::SetFileLength(uint64_t length)
     RynLib* io = GetLib(1);
     if (!io)
         return 3;
-    RynDataControl control(1, RynDataControl::kSetLength, 2, static_cast<int64_t>(length));
+    RynDataControl control(RynDataControl::kCommand, RynDataControl::kSetLength, RynDataControl::kArgument,
+                           static_cast<int64_t>(length));
     return io->Set(&control);
 }
 
@@ -259,8 +261,8 @@ bool RynFile::TransferBytes(void* buffer, uint64_t size, bool write)
     if (!io)
         return true;   // nothing linked: nothing to move
     RynDataBuffer b;
-    b.SetType64(2, static_cast<int64_t>(reinterpret_cast<intptr_t>(buffer)));
-    b.SetType64(3, static_cast<int64_t>(size));
+    b.SetType64(RynDataBuffer::kData, static_cast<int64_t>(reinterpret_cast<intptr_t>(buffer)));
+    b.SetType64(RynDataBuffer::kSize, static_cast<int64_t>(size));
     const int status = write ? io->Write(&b) : io->Read(&b);
     // A short transfer is a failure here: a full disk must not pass for a
     // written frame, nor stale bytes for a read one.

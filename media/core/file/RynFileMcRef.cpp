@@ -1,5 +1,6 @@
 // The media-reference parser that refuses every file.
 #include "media/core/file/RynFileMcRef.h"
+#include "media/core/data/RynDataFile.h"
 
 RynMcRefInit::RynMcRefInit() : mediaReferences(false) {}
 RynMcRefInit::~RynMcRefInit() = default;
@@ -33,9 +34,9 @@ int RynFileMcRef::Close()
 {
     if (!m_open)
         return 1;
-    if (m_file.GetBool(2))
+    if (m_file.GetBool(RynDataFile::kWrite))
         CloseWrite();
-    if (m_file.GetBool(3))
+    if (m_file.GetBool(RynDataFile::kRead))
         CloseRead();
     Message("Close: %s\n", m_typeName);
     m_open = 0;

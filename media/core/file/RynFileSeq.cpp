@@ -2,6 +2,7 @@
 #include "media/core/file/RynFileSeq.h"
 
 #include <cstdlib>
+#include "media/core/data/RynDataFile.h"
 
 RynFileSeq::RynFileSeq() : m_buffer(nullptr), m_bufferLength(0) {}
 
@@ -29,9 +30,9 @@ int RynFileSeq::Close()
         m_bufferLength = 0;
         return 1;
     }
-    if (m_file.GetBool(2))
+    if (m_file.GetBool(RynDataFile::kWrite))
         CloseWrite();
-    if (m_file.GetBool(3))
+    if (m_file.GetBool(RynDataFile::kRead))
         CloseRead();
     Message("Close: %s\n", m_typeName);
     m_open = 0;

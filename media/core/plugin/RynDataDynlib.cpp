@@ -16,7 +16,7 @@ void RynDataDynlib::Init()
 
 int RynDataDynlib::SetTypePath(int key, const RynPath* value)
 {
-    if (key != 1 || !value)
+    if (key != kPath || !value)
         return 3;
     m_path = *value;
     return 0;
@@ -24,7 +24,7 @@ int RynDataDynlib::SetTypePath(int key, const RynPath* value)
 
 int RynDataDynlib::QueryTypePath(int key, RynPath* value)
 {
-    if (key != 1 || !value)
+    if (key != kPath || !value)
         return 3;
     *value = m_path;
     return 0;

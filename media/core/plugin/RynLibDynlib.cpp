@@ -23,7 +23,7 @@ int RynLibDynlib::LoadPlugin()
         return 0;
     char path[DynlibPlugin::kPathSize] = {};
     RynPath p;
-    if (m_path.QueryTypePath(1, &p) == 0)
+    if (m_path.QueryTypePath(RynDataDynlib::kPath, &p) == 0)
         p.GetNarrow(path, sizeof path);
     if (!m_plugin)
         m_plugin = new DynlibPlugin;

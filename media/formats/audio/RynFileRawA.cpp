@@ -3,6 +3,8 @@
 #include "media/formats/audio/RynFileRawA.h"
 #include "media/core/data/RynDataBlip.h"
 #include "media/core/RynFourcc.h"
+#include "media/core/data/RynDataFile.h"
+#include "media/core/data/RynDataMedia.h"
 
 #include <algorithm>
 #include <cstring>
@@ -31,11 +33,11 @@ int RynFileRawA::OpenWrite()
     if (Seek(true, 0) != 0)
         return 5;
     ZAVTimeBase timeBase;
-    m_media.QueryTypeTimeBase(6, &timeBase);
+    m_media.QueryTypeTimeBase(RynDataMedia::kFrameRate, &timeBase);
     ZAVAudioBase format;
-    m_media.QueryTypeAudioBase(7, &format);
+    m_media.QueryTypeAudioBase(RynDataMedia::kAudioFormat, &format);
     int64_t startCode = 0;
-    m_media.QueryType64(10, &startCode);
+    m_media.QueryType64(RynDataMedia::kFirstTimeCode, &startCode);
     uint8_t header[kHeaderSize] = {};
     PutHeaderStart(header, timeBase, startCode);
     Put<int32_t>(header, 36, format.GetSampleRate());
@@ -70,12 +72,12 @@ int RynFileRawA::OpenRead()
     format.SetChannels(channels);
     format.SetBigEndian(Get<int32_t>(header, 44));
     format.SetFloat(Get<int32_t>(header, 52));
-    m_media.SetTypeAudioBase(7, format);
+    m_media.SetTypeAudioBase(RynDataMedia::kAudioFormat, format);
     RynFourcc fourcc;
     const uint32_t code = fourcc.SetAudio(bytesPerSample, format.GetBigEndian(), format.GetFloat());
-    m_media.SetType64(4, code);
+    m_media.SetType64(RynDataMedia::kAudioCode, code);
     const ZAVTimeBase timeBase(Get<int64_t>(header, 12), Get<int64_t>(header, 20));
-    m_media.SetTypeTimeBase(6, timeBase);
+    m_media.SetTypeTimeBase(RynDataMedia::kFrameRate, timeBase);
     const int64_t fileSize = GetFileSize();
     const uint64_t frameBytes = static_cast<uint64_t>(channels) * static_cast<uint64_t>(bytesPerSample);
     const uint64_t bytes = fileSize > m_dataStart ? static_cast<uint64_t>(fileSize - m_dataStart) : 0;
@@ -83,11 +85,11 @@ int RynFileRawA::OpenRead()
     uint64_t frames = 0;
     if (timeBase.GetFrameDuration() != 0 && format.GetSampleRate() > 0)
         frames = format.SamplesToFrames(samples, timeBase.GetFrameTimeScale(), timeBase.GetFrameDuration());
-    m_media.SetType64(5, static_cast<int64_t>(frames));
-    m_media.SetType64(10, Get<int64_t>(header, 28));
+    m_media.SetType64(RynDataMedia::kFrameCount, static_cast<int64_t>(frames));
+    m_media.SetType64(RynDataMedia::kFirstTimeCode, Get<int64_t>(header, 28));
     int64_t fileTime = 0;
-    m_file.QueryType64(4, &fileTime);
-    m_media.SetType64(12, fileTime);
+    m_file.QueryType64(RynDataFile::kCreationTime, &fileTime);
+    m_media.SetType64(RynDataMedia::kCreationTime, fileTime);
     m_nextFrame = 0;
     return 0;
 }
@@ -96,7 +98,8 @@ bool RynFileRawA::FramePosition(int64_t frame, uint64_t* position)
 {
     ZAVTimeBase timeBase;
     ZAVAudioBase format;
-    if (frame < 0 || m_media.QueryTypeTimeBase(6, &timeBase) != 0 || m_media.QueryTypeAudioBase(7, &format) != 0)
+    if (frame < 0 || m_media.QueryTypeTimeBase(RynDataMedia::kFrameRate, &timeBase) != 0 ||
+        m_media.QueryTypeAudioBase(RynDataMedia::kAudioFormat, &format) != 0)
         return false;
     const int64_t scale = timeBase.GetFrameTimeScale();
     const int64_t duration = timeBase.GetFrameDuration();
@@ -120,7 +123,7 @@ int RynFileRawA::Write(RynData* data)
     if (!data || !data->IsName("RynDataBlip"))
         return 3;
     int64_t frame = 0;
-    data->QueryType64(3, &frame);
+    data->QueryType64(RynDataBlip::kFrameNumber, &frame);
     if (frame != static_cast<int64_t>(m_nextFrame)) {
         uint64_t position = 0;
         if (frame > UINT32_MAX || !FramePosition(frame, &position) || Seek(true, position) != 0)
@@ -128,8 +131,8 @@ int RynFileRawA::Write(RynData* data)
         m_nextFrame = static_cast<uint32_t>(frame);
     }
     int64_t address = 0, size = 0;
-    data->QueryType64(1, &address);
-    data->QueryType64(2, &size);
+    data->QueryType64(RynDataBlip::kSampleAddress, &address);
+    data->QueryType64(RynDataBlip::kSampleBytes, &size);
     if (!address)
         return 4;
     if (size > 0 && !WriteBytes(reinterpret_cast<void*>(static_cast<uintptr_t>(address)), static_cast<uint64_t>(size), 0, false))
@@ -143,26 +146,26 @@ int RynFileRawA::Read(RynData* data)
     if (!data || !data->IsName("RynDataBlip"))
         return 3;
     int64_t frame = 0;
-    data->QueryType64(3, &frame);
+    data->QueryType64(RynDataBlip::kFrameNumber, &frame);
     data->Restamp();
-    data->SetType64(3, frame);
+    data->SetType64(RynDataBlip::kFrameNumber, frame);
     uint64_t position = 0;
     if (!FramePosition(frame, &position))
         return 5;
     ZAVTimeBase timeBase;
     ZAVAudioBase format;
-    m_media.QueryTypeTimeBase(6, &timeBase);
-    m_media.QueryTypeAudioBase(7, &format);
+    m_media.QueryTypeTimeBase(RynDataMedia::kFrameRate, &timeBase);
+    m_media.QueryTypeAudioBase(RynDataMedia::kAudioFormat, &format);
     const unsigned __int128 bytes =
         static_cast<unsigned __int128>(format.SamplesInFrame(frame, timeBase.GetFrameTimeScale(), timeBase.GetFrameDuration())) *
         static_cast<uint64_t>(format.GetChannels()) * static_cast<uint64_t>(format.GetBytesPerSample());
     if (bytes > static_cast<unsigned __int128>(RynDataBlip::kMaxBytes) ||
-        data->SetType64(2, static_cast<int64_t>(bytes)) != 0)
+        data->SetType64(RynDataBlip::kSampleBytes, static_cast<int64_t>(bytes)) != 0)
         return 5;
-    data->SetTypeAudioBase(4, format);
-    data->SetTypeTimeBase(5, timeBase);
+    data->SetTypeAudioBase(RynDataBlip::kAudioFormat, format);
+    data->SetTypeTimeBase(RynDataBlip::kFrameRate, timeBase);
     int64_t address = 0;
-    data->QueryType64(1, &address);
+    data->QueryType64(RynDataBlip::kSampleAddress, &address);
     if (!address)
         return 5;
     // A frame that runs past the end of the file takes what is there; the

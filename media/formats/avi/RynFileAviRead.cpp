@@ -4,6 +4,7 @@
 // that seek through those indexes. Every count and size taken from the file
 // is bounded by the chunk that holds it and by the file's length, so a
 // damaged file costs no more memory or time than its own size.
+#include "media/core/data/RynDataMedia.h"
 #include "media/formats/avi/RynFileAvi.h"
 #include "base/common/ZAVTimeCode.h"
 #include "media/core/data/RynDataBlip.h"
@@ -500,25 +501,25 @@ void RynFileAvi::DescribeVideo()
     }
     const int32_t width = static_cast<int32_t>(std::min<uint32_t>(st.main.dwWidth, 0x7FFFFFFF));
     const int32_t height = static_cast<int32_t>(std::min<uint32_t>(st.main.dwHeight, 0x7FFFFFFF));
-    m_media.SetTypeRect(1, RynRect(0, 0, width, height));
-    m_media.SetType64(2, code);
-    m_media.SetType64(3, fourcc.GetLineBytes(static_cast<unsigned>(width)));
+    m_media.SetTypeRect(RynDataMedia::kRaster, RynRect(0, 0, width, height));
+    m_media.SetType64(RynDataMedia::kVideoCode, code);
+    m_media.SetType64(RynDataMedia::kRowBytes, fourcc.GetLineBytes(static_cast<unsigned>(width)));
     // The frames are those the file holds: a header's count may be missing,
     // a placeholder (0xFFFFFFFF) or larger than a cut-off recording kept.
     const uint64_t frames = st.videoIndex.size();
-    m_media.SetType64(5, static_cast<int64_t>(frames));
-    m_media.SetTypeTimeBase(6, ZAVTimeBase(s->header.dwRate, s->header.dwScale));
+    m_media.SetType64(RynDataMedia::kFrameCount, static_cast<int64_t>(frames));
+    m_media.SetTypeTimeBase(RynDataMedia::kFrameRate, ZAVTimeBase(s->header.dwRate, s->header.dwScale));
     int numerator = 1, denominator = 1, storedWidth = width, storedHeight = height;
     ZAVVideoFormat::GetStoredRaster(width, height, &storedWidth, &storedHeight);
     if (!ZAVVideoFormat::GetPixelAspect(storedWidth, storedHeight, &numerator, &denominator, 0)) {
         numerator = 1;
         denominator = 1;
     }
-    m_media.SetTypeRect(8, RynRect(0, 0, numerator, denominator));
+    m_media.SetTypeRect(RynDataMedia::kPixelAspect, RynRect(0, 0, numerator, denominator));
     int mode = 0;
     if (!ZAVVideoFormat::GetFieldModeForRaster(code, width, height, &mode))
         mode = 0;
-    m_media.SetType64(9, mode);
+    m_media.SetType64(RynDataMedia::kFieldMode, mode);
 }
 
 void RynFileAvi::DescribeAudio()
@@ -545,8 +546,8 @@ void RynFileAvi::DescribeAudio()
     uint32_t code = fourcc.SetAudio(bits / 8, 0, 0);
     if (bits < 16)
         code = 0;
-    m_media.SetType64(4, code);
-    m_media.SetTypeAudioBase(7, format);
+    m_media.SetType64(RynDataMedia::kAudioCode, code);
+    m_media.SetTypeAudioBase(RynDataMedia::kAudioFormat, format);
 }
 
 int RynFileAvi::OpenRead()
@@ -591,28 +592,28 @@ int RynFileAvi::OpenRead()
     MetadataFromInfo();
     int64_t start = 0;
     ZAVTimeBase timeBase;
-    m_media.QueryTypeTimeBase(6, &timeBase);
+    m_media.QueryTypeTimeBase(RynDataMedia::kFrameRate, &timeBase);
     if (!st.startTimeCode.empty() && timeBase.GetFrameTimeScale() > 0 && timeBase.GetFrameDuration() > 0)
         start = ZAVTimeCode(st.startTimeCode.c_str(), timeBase).GetFrame();
-    m_media.SetType64(10, start);
+    m_media.SetType64(RynDataMedia::kFirstTimeCode, start);
     return 0;
 }
 
 int RynFileAvi::ReadVideo(RynData* image)
 {
     int64_t n = 0;
-    image->QueryType64(6, &n);
+    image->QueryType64(RynDataVideoImage::kFrameNumber, &n);
     image->Restamp();
-    image->SetType64(6, n);
+    image->SetType64(RynDataVideoImage::kFrameNumber, n);
     if (!m_state || !m_videoStream)
         return 3;
     int64_t width = 0, height = 0, code = 0, mode = 0, start = 0;
-    m_media.QueryType64(13, &width);
-    m_media.QueryType64(14, &height);
-    m_media.QueryType64(2, &code);
-    m_media.QueryType64(9, &mode);
-    m_media.QueryType64(10, &start);
-    image->SetType64(12, start + n);
+    m_media.QueryType64(RynDataMedia::kWidth, &width);
+    m_media.QueryType64(RynDataMedia::kHeight, &height);
+    m_media.QueryType64(RynDataMedia::kVideoCode, &code);
+    m_media.QueryType64(RynDataMedia::kFieldMode, &mode);
+    m_media.QueryType64(RynDataMedia::kFirstTimeCode, &start);
+    image->SetType64(RynDataVideoImage::kTimeCode, start + n);
     const unsigned lineBytes = RynFourcc(static_cast<uint32_t>(code)).GetLineBytes(static_cast<unsigned>(width));
     const std::vector<AviIndexEntry>& index = m_state->videoIndex;
     if (n < 0 || static_cast<uint64_t>(n) >= index.size())
@@ -626,11 +627,11 @@ int RynFileAvi::ReadVideo(RynData* image)
     const uint64_t bytes = std::max<uint64_t>(picture, entry.size);
     if (bytes > static_cast<uint64_t>(RynDataVideoImage::kMaxPixelBytes))
         return 4;
-    const int resized = image->SetType64(10, static_cast<int64_t>(bytes));
+    const int resized = image->SetType64(RynDataVideoImage::kPixelBytes, static_cast<int64_t>(bytes));
     if (resized != 0)
         return resized;
     int64_t address = 0;
-    image->QueryType64(8, &address);
+    image->QueryType64(RynDataVideoImage::kPixelAddress, &address);
     if (!address)
         return 4;
     uint8_t* out = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address));
@@ -641,36 +642,36 @@ int RynFileAvi::ReadVideo(RynData* image)
         return 5;
     if (bytes > entry.size)
         memset(out + entry.size, 0, static_cast<size_t>(bytes - entry.size));
-    image->SetType64(1, width);
-    image->SetType64(2, height);
-    image->SetType64(5, lineBytes);
-    image->SetType64(4, code);
-    image->SetType64(11, mode);
+    image->SetType64(RynDataVideoImage::kWidth, width);
+    image->SetType64(RynDataVideoImage::kHeight, height);
+    image->SetType64(RynDataVideoImage::kRowBytes, lineBytes);
+    image->SetType64(RynDataVideoImage::kPixelFormat, code);
+    image->SetType64(RynDataVideoImage::kFieldMode, mode);
     RynRect aspect;
-    m_media.QueryTypeRect(8, &aspect);
-    image->SetTypeRect(17, aspect);
+    m_media.QueryTypeRect(RynDataMedia::kPixelAspect, &aspect);
+    image->SetTypeRect(RynDataVideoImage::kPixelAspect, aspect);
     bool bottomUp = code == RynFourcc::Code("BGR ") || code == RynFourcc::Code("BGRA") ||
                     code == RynFourcc::Code("24BG");
     if (m_videoStream->video.biHeight < 0)
         bottomUp = !bottomUp;
-    image->SetType64(7, bottomUp ? 1 : 0);
+    image->SetType64(RynDataVideoImage::kBottomUp, bottomUp ? 1 : 0);
     return 0;
 }
 
 int RynFileAvi::ReadAudio(RynData* block)
 {
     int64_t n = 0;
-    block->QueryType64(3, &n);
+    block->QueryType64(RynDataBlip::kFrameNumber, &n);
     block->Restamp();
-    block->SetType64(3, n);
+    block->SetType64(RynDataBlip::kFrameNumber, n);
     if (!m_state || !m_audioStream)
         return 3;
     ZAVAudioBase format;
-    m_media.QueryTypeAudioBase(7, &format);
+    m_media.QueryTypeAudioBase(RynDataMedia::kAudioFormat, &format);
     ZAVTimeBase timeBase;
-    m_media.QueryTypeTimeBase(6, &timeBase);
-    block->SetTypeAudioBase(4, format);
-    block->SetTypeTimeBase(5, timeBase);
+    m_media.QueryTypeTimeBase(RynDataMedia::kFrameRate, &timeBase);
+    block->SetTypeAudioBase(RynDataBlip::kAudioFormat, format);
+    block->SetTypeTimeBase(RynDataBlip::kFrameRate, timeBase);
     const int64_t scale = timeBase.GetFrameTimeScale();
     const int64_t duration = timeBase.GetFrameDuration();
     if (scale <= 0 || duration <= 0 || n < 0)
@@ -681,11 +682,11 @@ int RynFileAvi::ReadAudio(RynData* block)
     if (wanted128 > static_cast<unsigned __int128>(RynDataBlip::kMaxBytes))
         return 4;
     uint64_t wanted = static_cast<uint64_t>(wanted128);
-    const int resized = block->SetType64(2, static_cast<int64_t>(wanted));
+    const int resized = block->SetType64(RynDataBlip::kSampleBytes, static_cast<int64_t>(wanted));
     if (resized != 0)
         return resized;
     int64_t address = 0;
-    block->QueryType64(1, &address);
+    block->QueryType64(RynDataBlip::kSampleAddress, &address);
     if (wanted == 0 || !address)
         return 0;
     uint8_t* out = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address));

@@ -75,7 +75,7 @@ std::string CaptionTimeCodeText(int64_t frame, const ZAVTimeBase& tb, bool drop,
 ZAVTimeBase MediaCaptionTimeBase(RynDataMedia& media)
 {
     ZAVTimeBase tb;
-    if (media.QueryTypeTimeBase(6, &tb) != 0)
+    if (media.QueryTypeTimeBase(RynDataMedia::kFrameRate, &tb) != 0)
         tb = ZAVTimeBase(0, 0);
     return CaptionTimeBase(tb);
 }

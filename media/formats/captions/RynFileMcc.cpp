@@ -163,10 +163,10 @@ int RynFileMcc::Write(RynData* data)
     if (!data || !data->IsName("RynDataAncillary"))
         return 3;
     int64_t origin = 0, length = 0, address = 0, index = 0;
-    data->QueryType64(2, &origin);
-    data->QueryType64(10, &length);
-    data->QueryType64(9, &address);
-    data->QueryType64(6, &index);
+    data->QueryType64(RynDataAncillary::kValue2, &origin);
+    data->QueryType64(RynDataAncillary::kPacketBytes, &length);
+    data->QueryType64(RynDataAncillary::kPacketAddress, &address);
+    data->QueryType64(RynDataAncillary::kValue6, &index);
     if (!address || length < 2)
         return 5;
     const std::string packet =
@@ -297,19 +297,19 @@ int RynFileMcc::Read(RynData* data)
     if (!data || !data->IsName("RynDataAncillary"))
         return 0;
     int64_t t = 0;
-    data->QueryType64(2, &t);
+    data->QueryType64(RynDataAncillary::kValue2, &t);
     for (const Entry& e : m_entries) {
         if (e.time != t)
             continue;
-        if (data->SetType64(10, static_cast<int64_t>(e.bytes.size())) == 0) {
+        if (data->SetType64(RynDataAncillary::kPacketBytes, static_cast<int64_t>(e.bytes.size())) == 0) {
             int64_t address = 0;
-            data->QueryType64(9, &address);
+            data->QueryType64(RynDataAncillary::kPacketAddress, &address);
             if (address)
                 memcpy(reinterpret_cast<void*>(static_cast<intptr_t>(address)), e.bytes.data(), e.bytes.size());
         }
         return 0;
     }
-    data->SetType64(10, 0);
+    data->SetType64(RynDataAncillary::kPacketBytes, 0);
     return 0;
 }
 

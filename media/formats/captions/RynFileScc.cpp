@@ -1,5 +1,6 @@
 // SCC caption side file: writer of bursts and whole-file reader.
 #include "media/formats/captions/RynFileScc.h"
+#include "media/core/data/RynDataFile.h"
 #include "media/formats/captions/CaptionText.h"
 #include "media/core/data/RynDataAncillary.h"
 
@@ -92,9 +93,9 @@ int RynFileScc::Write(RynData* data)
     if (!data || !data->IsName("RynDataAncillary"))
         return 3;
     int64_t index = 0, origin = 0, word = 0;
-    data->QueryType64(6, &index);
-    data->QueryType64(2, &origin);
-    data->QueryType64(8, &word);
+    data->QueryType64(RynDataAncillary::kValue6, &index);
+    data->QueryType64(RynDataAncillary::kValue2, &origin);
+    data->QueryType64(RynDataAncillary::kCaptionBytes, &word);
     const int64_t time = index + origin;
     m_lastTime = time;
     const uint32_t w = static_cast<uint32_t>(word);
@@ -150,7 +151,7 @@ int RynFileScc::Read(RynData* data)
     if (!data || !data->IsName("RynDataAncillary"))
         return 0;
     int64_t t = 0;
-    data->QueryType64(2, &t);
+    data->QueryType64(RynDataAncillary::kValue2, &t);
     uint32_t answer = kFiller;
     if (t >= 0) {
         for (const Run& run : m_runs) {
@@ -162,7 +163,7 @@ int RynFileScc::Read(RynData* data)
             }
         }
     }
-    data->SetType64(8, answer);
+    data->SetType64(RynDataAncillary::kCaptionBytes, answer);
     return 0;
 }
 
@@ -173,7 +174,7 @@ int RynFileScc::Close()
     // The burst still being collected belongs to the file: without this the
     // last captions of every capture would be lost.
     int result = 0;
-    if (m_file.GetBool(2) && m_started)
+    if (m_file.GetBool(RynDataFile::kWrite) && m_started)
         result = Flush();
     Message("Close: %s\n", m_typeName);
     m_open = 0;

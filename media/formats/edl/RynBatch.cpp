@@ -36,9 +36,9 @@ int RynBatch::Open()
         RynDataEdlFeatures rows;
         module->Query(&rows);
         int64_t count = 0;
-        rows.QueryType64(5, &count);
+        rows.QueryType64(RynDataEdlFeatures::kRows, &count);
         for (int64_t r = 0; r < count; ++r)
-            rows.SetType64N(4, i, static_cast<unsigned>(r));
+            rows.SetType64N(RynDataEdlFeatures::kValue4, i, static_cast<unsigned>(r));
         {
             ZAVAutoLock hold(&m_lock);
             m_features.Append(rows);
@@ -112,17 +112,18 @@ int RynBatch::ReadEdlFile(RynDataEdl* edl)
     {
         ZAVAutoLock hold(&m_lock);
         file.Set(&m_file);
-        if (file.QueryTypePath(1, &path) != 0 || path.IsEmpty() || !file.GetBool(3))
+        if (file.QueryTypePath(RynDataFile::kPath, &path) != 0 || path.IsEmpty() || !file.GetBool(RynDataFile::kRead))
             return 3;
         int64_t rows = 0;
-        m_features.QueryType64(5, &rows);
+        m_features.QueryType64(RynDataEdlFeatures::kRows, &rows);
         for (int64_t r = 0; r < rows; ++r) {
             RynPath ext;
-            if (m_features.QueryTypePathN(1, &ext, static_cast<unsigned>(r)) != 0 || ext.IsEmpty())
+            if (m_features.QueryTypePathN(RynDataEdlFeatures::kExtension, &ext, static_cast<unsigned>(r)) != 0 ||
+                ext.IsEmpty())
                 continue;
             if (path.HasExtension(ext)) {
                 int64_t m = -1;
-                m_features.QueryType64N(4, &m, static_cast<unsigned>(r));
+                m_features.QueryType64N(RynDataEdlFeatures::kValue4, &m, static_cast<unsigned>(r));
                 moduleIndex = static_cast<int>(m);
                 break;
             }

@@ -87,15 +87,15 @@ int RynEdl::Open()
     RynLib* io = GetLib(1);
     if (!io)
         return 5;
-    if (!m_file.GetBool(3)) {
+    if (!m_file.GetBool(RynDataFile::kRead)) {
         m_open = true;
         return 0;
     }
-    RynDataControl size(1, 5);
+    RynDataControl size(RynDataControl::kCommand, RynDataControl::kSize);
     if (io->Set(&size) != 0)
         return 5;
     int64_t bytes = 0;
-    size.QueryType64(2, &bytes);
+    size.QueryType64(RynDataControl::kArgument, &bytes);
     if (bytes <= 0)
         return 5;
     if (bytes > kMaxFileBytes)
@@ -106,13 +106,13 @@ int RynEdl::Open()
         return 4;
     }
     RynDataBuffer buffer;
-    buffer.SetType64(2, static_cast<int64_t>(reinterpret_cast<intptr_t>(m_text.data())));
-    buffer.SetType64(3, bytes);
+    buffer.SetType64(RynDataBuffer::kData, static_cast<int64_t>(reinterpret_cast<intptr_t>(m_text.data())));
+    buffer.SetType64(RynDataBuffer::kSize, bytes);
     const int result = io->Read(&buffer);
     if (result != 0)
         return result;
     int64_t done = bytes;
-    if (buffer.QueryType64(4, &done) == 0 && done >= 0 && done < bytes)
+    if (buffer.QueryType64(RynDataBuffer::kTransferred, &done) == 0 && done >= 0 && done < bytes)
         m_text.resize(static_cast<size_t>(done));
     m_loaded = true;
     m_open = true;
@@ -125,10 +125,10 @@ int RynEdl::Close()
     if (!io)
         return 5;
     int result = 0;
-    if (m_file.GetBool(2) && !m_text.empty()) {
+    if (m_file.GetBool(RynDataFile::kWrite) && !m_text.empty()) {
         RynDataBuffer buffer;
-        buffer.SetType64(2, static_cast<int64_t>(reinterpret_cast<intptr_t>(m_text.data())));
-        buffer.SetType64(3, static_cast<int64_t>(m_text.size()));
+        buffer.SetType64(RynDataBuffer::kData, static_cast<int64_t>(reinterpret_cast<intptr_t>(m_text.data())));
+        buffer.SetType64(RynDataBuffer::kSize, static_cast<int64_t>(m_text.size()));
         result = io->Write(&buffer);
     }
     m_loaded = false;
@@ -181,11 +181,11 @@ int RynEdl::Write(RynData* data)
 int RynEdl::AddExtension(const char* ext, const char* description, unsigned index)
 {
     RynPath e(ext ? ext : ""), d(description ? description : "");
-    int r = m_features.SetTypePathN(1, &e, index);
+    int r = m_features.SetTypePathN(RynDataEdlFeatures::kExtension, &e, index);
     if (r == 0)
-        r = m_features.SetTypePathN(2, &d, index);
+        r = m_features.SetTypePathN(RynDataEdlFeatures::kDescription, &d, index);
     if (r == 0)
-        r = m_features.SetType64N(3, index, index);
+        r = m_features.SetType64N(RynDataEdlFeatures::kValue3, index, index);
     return r;
 }
 
@@ -193,13 +193,13 @@ void RynEdl::FillMissingNames(RynDataEdl* edl)
 {
     if (!edl)
         return;
-    const int64_t count = EdlCount(*edl, 2);
+    const int64_t count = EdlCount(*edl, RynDataEdl::kEvents);
     for (int64_t i = 0; i < count; ++i) {
         const unsigned n = static_cast<unsigned>(i);
-        std::string name = EdlGetText(*edl, 4, n);
+        std::string name = EdlGetText(*edl, RynDataEdl::kClipName, n);
         if (name.empty()) {
-            std::string scene = EdlText::Trim(EdlGetText(*edl, 8, n));
-            std::string take = EdlText::Trim(EdlGetText(*edl, 7, n));
+            std::string scene = EdlText::Trim(EdlGetText(*edl, RynDataEdl::kScene, n));
+            std::string take = EdlText::Trim(EdlGetText(*edl, RynDataEdl::kTake, n));
             for (char& c : scene)
                 if (c == ' ')
                     c = '_';
@@ -209,16 +209,17 @@ void RynEdl::FillMissingNames(RynDataEdl* edl)
             if (!scene.empty() && !take.empty())
                 name = scene + "_" + take;
             else {
-                name = EdlGetText(*edl, 3, n);
+                name = EdlGetText(*edl, RynDataEdl::kEventNumber, n);
                 if (name.empty())
                     name = std::to_string(i);
             }
         }
         // Clip names become capture file names: keep them inside their folder.
-        EdlSetText(*edl, 4, EdlText::SafeClipName(name), n);
-        const std::string start = EdlGetText(*edl, 14, n);
-        if (start.empty() || (EdlGetText(*edl, 15, n).empty() && EdlGetText(*edl, 12, n).empty()))
-            edl->SetType64N(19, 1, n);
+        EdlSetText(*edl, RynDataEdl::kClipName, EdlText::SafeClipName(name), n);
+        const std::string start = EdlGetText(*edl, RynDataEdl::kSourceIn, n);
+        if (start.empty() ||
+            (EdlGetText(*edl, RynDataEdl::kSourceOut, n).empty() && EdlGetText(*edl, RynDataEdl::kDuration, n).empty()))
+            edl->SetType64N(RynDataEdl::kIncomplete, 1, n);
     }
 }
 
@@ -226,11 +227,11 @@ int RynEdl::AddHeaderField(const std::string& name, const std::string& value)
 {
     if (EdlText::IsBlank(name) || EdlText::IsBlank(value))
         return 0;
-    const unsigned index = static_cast<unsigned>(EdlCount(m_edl, 20));
+    const unsigned index = static_cast<unsigned>(EdlCount(m_edl, RynDataEdl::kPairs));
     RynPath n(name.c_str()), v(value.c_str());
-    int r = m_edl.SetTypePathN(21, &n, index);
+    int r = m_edl.SetTypePathN(RynDataEdl::kPairName, &n, index);
     if (r == 0)
-        r = m_edl.SetTypePathN(22, &v, index);
+        r = m_edl.SetTypePathN(RynDataEdl::kPairValue, &v, index);
     return r;
 }
 

@@ -1,5 +1,6 @@
 // ALE log reader.
 #include "media/formats/edl/RynEdlAle.h"
+#include "media/core/RynDataEdl.h"
 #include "media/formats/edl/EdlText.h"
 
 #include <cstring>
@@ -68,9 +69,9 @@ int RynEdlAle::ParseText(const char* text, size_t length)
             for (size_t i = 0; i < fields.size() && i < columns.size(); ++i) {
                 const std::string& column = columns[i];
                 if (column == "Tracks") {
-                    m_edl.SetType64N(13, AleTrackMask(fields[i]), index);
+                    m_edl.SetType64N(RynDataEdl::kTracks, AleTrackMask(fields[i]), index);
                 } else if (column == "FPS") {
-                    m_edl.SetType64N(16, RateIndexFromText(fields[i].c_str()), index);
+                    m_edl.SetType64N(RynDataEdl::kRateCode, RateIndexFromText(fields[i].c_str()), index);
                 } else {
                     for (const TextColumn& t : kTextColumns)
                         if (column == t.name)

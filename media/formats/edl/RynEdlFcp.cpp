@@ -1,5 +1,6 @@
 // Batch-capture list reader.
 #include "media/formats/edl/RynEdlFcp.h"
+#include "media/core/RynDataEdl.h"
 #include "media/formats/edl/EdlText.h"
 
 namespace {
@@ -48,7 +49,7 @@ int RynEdlFcp::ParseText(const char* text, size_t length)
                 EdlSetText(m_edl, kColumns[c].key, fields[static_cast<size_t>(position[c])], index);
         }
         if (any) {
-            m_edl.SetType64N(13, 511, index);
+            m_edl.SetType64N(RynDataEdl::kTracks, 511, index);
             ++index;
         }
     }

@@ -1,5 +1,6 @@
 // FLEx telecine log reader.
 #include "media/formats/edl/RynEdlFlex.h"
+#include "media/core/RynDataEdl.h"
 #include "media/formats/edl/EdlText.h"
 
 #include <cstdlib>
@@ -61,27 +62,27 @@ int RynEdlFlex::ParseText(const char* text, size_t length)
         if (type == "100") {
             current = next++;
             const std::string number = Column(line, 9, 4);
-            EdlSetText(m_edl, 3, std::to_string(strtol(number.c_str(), nullptr, 10)), current);
+            EdlSetText(m_edl, RynDataEdl::kEventNumber, std::to_string(strtol(number.c_str(), nullptr, 10)), current);
             const std::string tracks = Column(line, 17, 11);
             int64_t mask = tracks.find('V') != std::string::npos ? 1 : 0;
             for (char c : tracks)
                 if (c >= '1' && c <= '8')
                     mask |= int64_t(1) << (c - '0');
-            m_edl.SetType64N(13, mask, current);
+            m_edl.SetType64N(RynDataEdl::kTracks, mask, current);
             const std::string standard = Column(line, 38, 4);
             if (standard == "HD24")
-                m_edl.SetType64N(16, 8, current);
+                m_edl.SetType64N(RynDataEdl::kRateCode, 8, current);
             else if (standard == "NTSC")
-                m_edl.SetType64N(16, 10, current);
+                m_edl.SetType64N(RynDataEdl::kRateCode, 10, current);
             else if (standard == "PAL ")
-                m_edl.SetType64N(16, 9, current);
+                m_edl.SetType64N(RynDataEdl::kRateCode, 9, current);
         } else if (type == "110") {
-            EdlSetText(m_edl, 8, Column(line, 10, 8), current);
-            EdlSetText(m_edl, 7, Column(line, 24, 8), current);
-            EdlSetText(m_edl, 9, Column(line, 42, 8), current);
+            EdlSetText(m_edl, RynDataEdl::kScene, Column(line, 10, 8), current);
+            EdlSetText(m_edl, RynDataEdl::kTake, Column(line, 24, 8), current);
+            EdlSetText(m_edl, RynDataEdl::kReel, Column(line, 42, 8), current);
         } else if (type == "300") {
-            EdlSetText(m_edl, 14, Column(line, 32, 11), current);
-            EdlSetText(m_edl, 12, Column(line, 50, 11), current);
+            EdlSetText(m_edl, RynDataEdl::kSourceIn, Column(line, 32, 11), current);
+            EdlSetText(m_edl, RynDataEdl::kDuration, Column(line, 50, 11), current);
         }
     }
     return 0;

@@ -1,5 +1,6 @@
 // GVG and CMX3600 edit decision list reader.
 #include "media/formats/edl/RynEdlGvg.h"
+#include "media/core/RynDataEdl.h"
 #include "media/formats/edl/EdlText.h"
 
 #include <cctype>
@@ -49,16 +50,16 @@ int RynEdlGvg::ParseText(const char* text, size_t length)
             continue;
         if (isdigit(first)) {
             const std::vector<std::string> fields = EdlText::SplitFields(line, ' ');
-            EdlSetText(m_edl, 3, fields[0], n);
+            EdlSetText(m_edl, RynDataEdl::kEventNumber, fields[0], n);
             int counted = 0;
             for (const std::string& f : fields) {
                 if (f.empty() || !isalnum(static_cast<unsigned char>(f[0])))
                     continue;
                 ++counted;
                 if (counted == 2)
-                    EdlSetText(m_edl, 9, f, n);
+                    EdlSetText(m_edl, RynDataEdl::kReel, f, n);
                 else if (counted == 3) {
-                    m_edl.SetType64N(13, TrackMask(f, aCount), n);
+                    m_edl.SetType64N(RynDataEdl::kTracks, TrackMask(f, aCount), n);
                     break;
                 }
             }
@@ -78,7 +79,7 @@ int RynEdlGvg::ParseText(const char* text, size_t length)
             if (at != std::string::npos && n > 0) {
                 // The whole name: clip names may hold blanks.
                 const std::string name = EdlText::Trim(line.substr(at + sizeof(kClipName) - 1));
-                EdlSetText(m_edl, 4, EdlText::SafeClipName(name), n - 1);
+                EdlSetText(m_edl, RynDataEdl::kClipName, EdlText::SafeClipName(name), n - 1);
             }
             continue;
         }

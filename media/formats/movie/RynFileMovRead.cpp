@@ -3,6 +3,7 @@
 // read from the file is checked against the bytes the atom (and the file)
 // really hold before anything is allocated, so a damaged file yields fewer
 // tracks, never a fault or a huge allocation.
+#include "media/core/data/RynDataMedia.h"
 #include "media/formats/movie/RynFileMov.h"
 
 #include "media/core/data/RynMetadata.h"
@@ -117,7 +118,7 @@ int RynFileMov::OpenRead()
     DescribeTimecode();
     DescribeMetadata();
     if (CountTracks(mov::Code("clcp")) > 0)
-        m_media.SetType64(20, 1);
+        m_media.SetType64(RynDataMedia::kHasCaptions, 1);
     return 0;
 }
 
@@ -698,11 +699,11 @@ void RynFileMov::DescribeVideo(MovTrackRecord* t)
         scale = 30000;
         duration = 1001;
     }
-    m_media.SetTypeTimeBase(6, ZAVTimeBase(scale, duration));
-    m_media.SetType64(5, static_cast<int64_t>(t->SampleCount()));
-    m_media.SetType64(13, t->sdWidth);
-    m_media.SetType64(14, t->sdHeight);
-    m_media.SetType64(2, t->dataFormat);
+    m_media.SetTypeTimeBase(RynDataMedia::kFrameRate, ZAVTimeBase(scale, duration));
+    m_media.SetType64(RynDataMedia::kFrameCount, static_cast<int64_t>(t->SampleCount()));
+    m_media.SetType64(RynDataMedia::kWidth, t->sdWidth);
+    m_media.SetType64(RynDataMedia::kHeight, t->sdHeight);
+    m_media.SetType64(RynDataMedia::kVideoCode, t->dataFormat);
 
     // Pixel aspect: the raster's default, then 'pasp', then the corrections.
     int h = 1, v = 1;
@@ -724,7 +725,7 @@ void RynFileMov::DescribeVideo(MovTrackRecord* t)
     if ((t->sdWidth == 1920 && t->sdHeight == 1080 && (near(1.5f) || near(4.0f / 3.0f))) ||
         (t->sdWidth == 1280 && t->sdHeight == 720 && near(4.0f / 3.0f)))
         h = v = 1;
-    m_media.SetTypeRect(8, RynRect(0, 0, h, v));
+    m_media.SetTypeRect(RynDataMedia::kPixelAspect, RynRect(0, 0, h, v));
 
     // Field mode.
     int mode = 0;
@@ -736,7 +737,7 @@ void RynFileMov::DescribeVideo(MovTrackRecord* t)
         mode = (t->fieldDetail == 1 || t->fieldDetail == 9) ? 2 : 1;
     else if (t->dataFormat == mov::Code("AVdn") || t->dataFormat == mov::Code("AVdh"))
         DnxFieldMode(t, &mode);
-    m_media.SetType64(9, mode);
+    m_media.SetType64(RynDataMedia::kFieldMode, mode);
 }
 
 void RynFileMov::DescribeSound()
@@ -812,10 +813,10 @@ void RynFileMov::DescribeSound()
         ++used;
         channels += t->channelCount;
         format.SetChannels(std::min(channels, ZAVAudioBase::kMaxChannels));
-        m_media.SetTypeAudioBase(7, format);
-        m_media.SetType64(4, t->dataFormat);
+        m_media.SetTypeAudioBase(RynDataMedia::kAudioFormat, format);
+        m_media.SetType64(RynDataMedia::kAudioCode, t->dataFormat);
         const uint64_t frameBytes = static_cast<uint64_t>(t->channelCount) * bytes;
-        m_media.SetType64(17, frameBytes ? static_cast<int64_t>(position / frameBytes) : 0);
+        m_media.SetType64(RynDataMedia::kAudioSamples, frameBytes ? static_cast<int64_t>(position / frameBytes) : 0);
     }
 }
 
@@ -836,13 +837,13 @@ void RynFileMov::DescribeTimecode()
             c.position = offset;
             t->chunkTable.push_back(c);
         }
-        m_media.SetType64(10, t->chunkTable.empty() ? 0 : t->chunkTable[0].value);
+        m_media.SetType64(RynDataMedia::kFirstTimeCode, t->chunkTable.empty() ? 0 : t->chunkTable[0].value);
         IndexTimecodeRuns(t);
         Seek(true, static_cast<uint64_t>(back));
     }
-    m_media.SetType64(21, 0);
+    m_media.SetType64(RynDataMedia::kDropFrame, 0);
     if (!t->timecodeDescriptions.empty() && (t->timecodeDescriptions[0].flags & 1))
-        m_media.SetType64(21, 1);
+        m_media.SetType64(RynDataMedia::kDropFrame, 1);
 }
 
 void RynFileMov::IndexTimecodeRuns(MovTrackRecord* t)
@@ -893,5 +894,5 @@ void RynFileMov::DescribeMetadata()
         }
     }
     if (any)
-        m_media.SetTypeMetadata(11, &metadata);
+        m_media.SetTypeMetadata(RynDataMedia::kMetadata, &metadata);
 }

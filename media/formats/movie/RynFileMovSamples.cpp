@@ -2,6 +2,7 @@
 // the image buffer, one frame's audio as channel planes, and one caption
 // sample's CEA-608 pairs and CEA-708 packet. A sample that the file does
 // not hold in full is not read at all, so no stale bytes pass for a frame.
+#include "media/core/data/RynDataMedia.h"
 #include "media/formats/movie/RynFileMov.h"
 
 #include "media/core/data/RynDataAncillary.h"
@@ -53,11 +54,11 @@ bool RynFileMov::ReadVideoSampleDirect(const MovTrackRecord* t, uint64_t frame, 
         return false;
     // The capacity first; the used size then keeps it (key 10 sets the
     // offset back to 0, so the offset comes last).
-    if (image->SetType64(10, static_cast<int64_t>(capacity)) != 0 ||
-        image->SetType64(10, static_cast<int64_t>(head + size)) != 0 ||
-        image->SetType64(22, static_cast<int64_t>(head)) != 0)
+    if (image->SetType64(RynDataVideoImage::kPixelBytes, static_cast<int64_t>(capacity)) != 0 ||
+        image->SetType64(RynDataVideoImage::kPixelBytes, static_cast<int64_t>(head + size)) != 0 ||
+        image->SetType64(RynDataVideoImage::kBufferOffset, static_cast<int64_t>(head)) != 0)
         return false;
-    auto* base = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(image->Get64(21)));
+    auto* base = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(image->Get64(RynDataVideoImage::kBufferAddress)));
     if (!base)
         return false;
     const uint32_t got = io->ReadDirect(static_cast<int64_t>(offset - head), base, static_cast<uint32_t>(span));
@@ -79,14 +80,14 @@ bool RynFileMov::ReadVideoSampleDirect(const MovTrackRecord* t, uint64_t frame, 
 int RynFileMov::ReadFrame(RynDataVideoImage* image)
 {
     int64_t frame = 0;
-    image->QueryType64(6, &frame);
+    image->QueryType64(RynDataVideoImage::kFrameNumber, &frame);
     image->Restamp();
-    image->SetType64(6, frame);
+    image->SetType64(RynDataVideoImage::kFrameNumber, frame);
     MovTrackRecord* t = FindTrack(0, mov::Code("vide"));
     if (!t || frame < 0)
         return 3;
-    image->SetTypeTimeBase(9, m_media.GetTimeBase(6));
-    image->SetType64(20, m_media.Get64(21) != 0 ? 1 : 0);
+    image->SetTypeTimeBase(RynDataVideoImage::kFrameRate, m_media.GetTimeBase(RynDataMedia::kFrameRate));
+    image->SetType64(RynDataVideoImage::kDropFrame, m_media.Get64(RynDataMedia::kDropFrame) != 0 ? 1 : 0);
     const uint64_t n = static_cast<uint64_t>(frame);
     uint64_t lineBytes = RynFourcc(t->dataFormat).GetLineBytes(t->sdWidth);
     const uint64_t sampleSize = t->SampleSize(n);
@@ -112,10 +113,10 @@ int RynFileMov::ReadFrame(RynDataVideoImage* image)
     if (readSize > m_fileSize - t->chunkOffsets[n])
         return 3;
     if (!ReadVideoSampleDirect(t, n, image, readSize, size)) {
-        if (image->SetType64(10, static_cast<int64_t>(size)) != 0)
+        if (image->SetType64(RynDataVideoImage::kPixelBytes, static_cast<int64_t>(size)) != 0)
             return 4;
         int64_t address = 0;
-        image->QueryType64(8, &address);
+        image->QueryType64(RynDataVideoImage::kPixelAddress, &address);
         if (!address)
             return 4;
         uint8_t* pixels = reinterpret_cast<uint8_t*>(static_cast<intptr_t>(address));
@@ -124,27 +125,28 @@ int RynFileMov::ReadFrame(RynDataVideoImage* image)
         if (readSize < size)
             memset(pixels + readSize, 0, size - readSize);
     }
-    image->SetTypeRect(17, m_media.GetRect(8));
-    image->SetType64(1, t->sdWidth);
-    image->SetType64(2, t->sdHeight);
-    image->SetType64(5, static_cast<int64_t>(lineBytes));
-    image->SetType64(4, t->dataFormat);
-    image->SetType64(11, m_media.Get64(9));
-    image->SetType64(7, 0);
+    image->SetTypeRect(RynDataVideoImage::kPixelAspect, m_media.GetRect(RynDataMedia::kPixelAspect));
+    image->SetType64(RynDataVideoImage::kWidth, t->sdWidth);
+    image->SetType64(RynDataVideoImage::kHeight, t->sdHeight);
+    image->SetType64(RynDataVideoImage::kRowBytes, static_cast<int64_t>(lineBytes));
+    image->SetType64(RynDataVideoImage::kPixelFormat, t->dataFormat);
+    image->SetType64(RynDataVideoImage::kFieldMode, m_media.Get64(RynDataMedia::kFieldMode));
+    image->SetType64(RynDataVideoImage::kBottomUp, 0);
     // The frame's own time code: its time-code sample's code plus the
     // frames since that sample began (a new sample follows a lost frame).
     const auto after = std::upper_bound(m_timecodeRuns.begin(), m_timecodeRuns.end(), n,
                                         [](uint64_t f, const TimecodeRun& r) { return f < r.firstFrame; });
     if (after != m_timecodeRuns.begin()) {
         const TimecodeRun& r = *(after - 1);
-        image->SetType64(12, static_cast<int64_t>(static_cast<uint32_t>(r.value + (n - r.firstFrame))));
+        image->SetType64(RynDataVideoImage::kTimeCode,
+                         static_cast<int64_t>(static_cast<uint32_t>(r.value + (n - r.firstFrame))));
     } else {
-        image->SetType64(12, m_media.Get64(10) + frame);
+        image->SetType64(RynDataVideoImage::kTimeCode, m_media.Get64(RynDataMedia::kFirstTimeCode) + frame);
     }
     const size_t descSize = t->rawVideoDescription.size();
-    if (image->SetType64(15, static_cast<int64_t>(descSize)) == 0 && descSize) {
+    if (image->SetType64(RynDataVideoImage::kAttachmentBytes, static_cast<int64_t>(descSize)) == 0 && descSize) {
         int64_t desc = 0;
-        image->QueryType64(16, &desc);
+        image->QueryType64(RynDataVideoImage::kAttachmentAddress, &desc);
         if (desc)
             memcpy(reinterpret_cast<void*>(static_cast<intptr_t>(desc)), t->rawVideoDescription.data(), descSize);
     }
@@ -176,13 +178,13 @@ int RynFileMov::ReadSoundBytes(MovTrackRecord* track, uint64_t position, uint8_t
 int RynFileMov::ReadBlock(RynDataBlip* block)
 {
     int64_t frame = 0;
-    block->QueryType64(3, &frame);
+    block->QueryType64(RynDataBlip::kFrameNumber, &frame);
     block->Restamp();
-    block->SetType64(3, frame);
-    const ZAVAudioBase format = m_media.GetAudioBase(7);
-    const ZAVTimeBase rate = m_media.GetTimeBase(6);
-    block->SetTypeAudioBase(4, format);
-    block->SetTypeTimeBase(5, rate);
+    block->SetType64(RynDataBlip::kFrameNumber, frame);
+    const ZAVAudioBase format = m_media.GetAudioBase(RynDataMedia::kAudioFormat);
+    const ZAVTimeBase rate = m_media.GetTimeBase(RynDataMedia::kFrameRate);
+    block->SetTypeAudioBase(RynDataBlip::kAudioFormat, format);
+    block->SetTypeTimeBase(RynDataBlip::kFrameRate, rate);
     const int64_t scale = rate.GetFrameTimeScale();
     const int64_t duration = rate.GetFrameDuration();
     const int channels = format.GetChannels();
@@ -193,10 +195,10 @@ int RynFileMov::ReadBlock(RynDataBlip* block)
     const uint64_t total = static_cast<uint64_t>(channels) * bps * n;
     if (n == 0 || total > static_cast<uint64_t>(RynDataBlip::kMaxBytes))
         return 3;
-    if (block->SetType64(2, static_cast<int64_t>(total)) != 0)
+    if (block->SetType64(RynDataBlip::kSampleBytes, static_cast<int64_t>(total)) != 0)
         return 4;
     int64_t address = 0;
-    block->QueryType64(1, &address);
+    block->QueryType64(RynDataBlip::kSampleAddress, &address);
     if (!address)
         return 4;
     uint8_t* data = reinterpret_cast<uint8_t*>(static_cast<intptr_t>(address));
@@ -290,7 +292,7 @@ bool RynFileMov::LocateCaption(const MovTrackRecord* t, int64_t frame, uint64_t*
     // over its duration, and the track's edit list may start it late (an
     // empty edit): the frame's time, taken through the edits and the
     // sample times, finds the sample and the pair.
-    const ZAVTimeBase rate = m_media.GetTimeBase(6);
+    const ZAVTimeBase rate = m_media.GetTimeBase(RynDataMedia::kFrameRate);
     const double scale = static_cast<double>(rate.GetFrameTimeScale());
     const double duration = static_cast<double>(rate.GetFrameDuration());
     const double movieScale = m_movie ? static_cast<double>(m_movie->timeScale) : 0.0;
@@ -361,11 +363,11 @@ int RynFileMov::ReadCaption(RynDataAncillary* anc)
     if (!t)
         return 3;
     int64_t index = 0;
-    anc->QueryType64(2, &index);
+    anc->QueryType64(RynDataAncillary::kValue2, &index);
     if (index < 0)
         return 3;
-    anc->SetType64(8, 0x80808080);
-    anc->SetType64(10, 0);   // no packet of an earlier sample may pass for this one's
+    anc->SetType64(RynDataAncillary::kCaptionBytes, 0x80808080);
+    anc->SetType64(RynDataAncillary::kPacketBytes, 0);   // no packet of an earlier sample may pass for this one's
     uint64_t sampleNumber = 0, pairNumber = 0;
     if (!LocateCaption(t, index, &sampleNumber, &pairNumber))
         return 3;
@@ -383,7 +385,7 @@ int RynFileMov::ReadCaption(RynDataAncillary* anc)
         // An atom smaller than its header or running past the sample is
         // damage: refused before anything is copied out of it.
         if (atomSize < 8 || atomSize > size - at) {
-            anc->SetType64(8, pairs);
+            anc->SetType64(RynDataAncillary::kCaptionBytes, pairs);
             return 3;
         }
         // The frame's pair of each field: a sample may carry one a frame.
@@ -395,18 +397,18 @@ int RynFileMov::ReadCaption(RynDataAncillary* anc)
             pairs = (pairs & 0x0000FFFFu) | (uint32_t(sample[pairAt]) << 16) | (uint32_t(sample[pairAt + 1]) << 24);
         } else if (type == mov::Code("ccdp") && pairNumber == 0) {
             const uint64_t length = atomSize - 8;
-            if (anc->SetType64(10, static_cast<int64_t>(length)) != 0) {
-                anc->SetType64(8, pairs);
+            if (anc->SetType64(RynDataAncillary::kPacketBytes, static_cast<int64_t>(length)) != 0) {
+                anc->SetType64(RynDataAncillary::kCaptionBytes, pairs);
                 return 4;
             }
             int64_t address = 0;
-            anc->QueryType64(9, &address);
+            anc->QueryType64(RynDataAncillary::kPacketAddress, &address);
             if (address && length)
                 memcpy(reinterpret_cast<void*>(static_cast<intptr_t>(address)), &sample[at + 8], length);
         }
-        anc->SetType64(8, pairs);
+        anc->SetType64(RynDataAncillary::kCaptionBytes, pairs);
         at += atomSize;
     }
-    anc->SetType64(8, pairs);
+    anc->SetType64(RynDataAncillary::kCaptionBytes, pairs);
     return size < 10 ? 3 : 0;
 }

@@ -2,6 +2,7 @@
 // every open refused with "not supported" after the base open.
 #include "media/formats/movie/RynFileQt.h"
 #include "media/core/data/RynDataBlip.h"
+#include "media/core/data/RynDataFile.h"
 #include "media/formats/movie/RynQtInit.h"
 
 QtMovieState::~QtMovieState()
@@ -38,7 +39,7 @@ int RynFileQt::Close()
 {
     if (!m_open)
         return 1;
-    if (m_file.GetBool(2))
+    if (m_file.GetBool(RynDataFile::kWrite))
         CloseWrite();
     Message("Close: %s\n", m_typeName);
     m_open = 0;

@@ -1,6 +1,8 @@
 // Raw video file: header writer and checker, and frame-addressed reads and
 // writes (frame n lives at data start + n x frame size, in any order).
 #include "media/formats/rawvideo/RynFileRawV.h"
+#include "media/core/data/RynDataFile.h"
+#include "media/core/data/RynDataMedia.h"
 #include "media/core/data/RynDataVideoImage.h"
 #include "media/core/RynFourcc.h"
 
@@ -48,8 +50,8 @@ RynFileRawV::~RynFileRawV()
 uint64_t RynFileRawV::FrameBytes()
 {
     int64_t height = 0, lineBytes = 0;
-    m_media.QueryType64(14, &height);
-    m_media.QueryType64(3, &lineBytes);
+    m_media.QueryType64(RynDataMedia::kHeight, &height);
+    m_media.QueryType64(RynDataMedia::kRowBytes, &lineBytes);
     if (height <= 0 || lineBytes <= 0)
         return 0;
     return static_cast<uint64_t>(height) * static_cast<uint64_t>(lineBytes);
@@ -72,20 +74,20 @@ int RynFileRawV::OpenWrite()
     if (Seek(true, 0) != 0)
         return 5;
     int64_t code = 0, width = 0, height = 0, lineBytes = 0, fieldMode = 0, startCode = 0;
-    m_media.QueryType64(2, &code);
-    m_media.QueryType64(13, &width);
-    m_media.QueryType64(14, &height);
-    m_media.QueryType64(3, &lineBytes);
-    m_media.QueryType64(9, &fieldMode);
-    m_media.QueryType64(10, &startCode);
+    m_media.QueryType64(RynDataMedia::kVideoCode, &code);
+    m_media.QueryType64(RynDataMedia::kWidth, &width);
+    m_media.QueryType64(RynDataMedia::kHeight, &height);
+    m_media.QueryType64(RynDataMedia::kRowBytes, &lineBytes);
+    m_media.QueryType64(RynDataMedia::kFieldMode, &fieldMode);
+    m_media.QueryType64(RynDataMedia::kFirstTimeCode, &startCode);
     if (lineBytes == 0) {
         lineBytes = RynFourcc(static_cast<uint32_t>(code)).GetLineBytes(static_cast<unsigned>(width));
-        m_media.SetType64(3, lineBytes);
+        m_media.SetType64(RynDataMedia::kRowBytes, lineBytes);
     }
     ZAVTimeBase timeBase;
-    m_media.QueryTypeTimeBase(6, &timeBase);
+    m_media.QueryTypeTimeBase(RynDataMedia::kFrameRate, &timeBase);
     RynRect aspect;
-    m_media.QueryTypeRect(8, &aspect);
+    m_media.QueryTypeRect(RynDataMedia::kPixelAspect, &aspect);
     uint8_t header[kHeaderSize] = {};
     PutHeaderStart(header, timeBase, startCode);
     PutCode(header + 36, static_cast<uint32_t>(code));
@@ -115,7 +117,7 @@ int RynFileRawV::OpenRead()
     const uint32_t frameSize = Get<uint32_t>(header, 48);
     const ZAVTimeBase timeBase(Get<int64_t>(header, 12), Get<int64_t>(header, 20));
     int64_t fileSize = 0;
-    m_file.QueryType64(6, &fileSize);
+    m_file.QueryType64(RynDataFile::kSize, &fileSize);
     if (fileSize <= 0)
         fileSize = GetFileSize();
     const uint64_t data = fileSize > m_dataStart ? static_cast<uint64_t>(fileSize - m_dataStart) : 0;
@@ -123,20 +125,20 @@ int RynFileRawV::OpenRead()
     // no raster this file could hold, and they would read as negative.
     if (width > INT32_MAX || height > INT32_MAX)
         return 18;
-    m_media.SetTypeTimeBase(6, timeBase);
-    m_media.SetType64(13, width);
-    m_media.SetType64(14, height);
-    m_media.SetType64(5, frameSize ? static_cast<int64_t>(data / frameSize) : 0);
-    m_media.SetType64(3, height ? frameSize / height : 0);
-    m_media.SetType64(2, GetCode(header + 36));
+    m_media.SetTypeTimeBase(RynDataMedia::kFrameRate, timeBase);
+    m_media.SetType64(RynDataMedia::kWidth, width);
+    m_media.SetType64(RynDataMedia::kHeight, height);
+    m_media.SetType64(RynDataMedia::kFrameCount, frameSize ? static_cast<int64_t>(data / frameSize) : 0);
+    m_media.SetType64(RynDataMedia::kRowBytes, height ? frameSize / height : 0);
+    m_media.SetType64(RynDataMedia::kVideoCode, GetCode(header + 36));
     const int32_t horizontal = static_cast<int32_t>(Get<uint32_t>(header, 52) & 0x7FFFFFFF);
     const int32_t vertical = static_cast<int32_t>(Get<uint32_t>(header, 56) & 0x7FFFFFFF);
-    m_media.SetTypeRect(8, RynRect(0, 0, horizontal, vertical));
-    m_media.SetType64(9, Get<uint32_t>(header, 60));
-    m_media.SetType64(10, Get<int64_t>(header, 28));
+    m_media.SetTypeRect(RynDataMedia::kPixelAspect, RynRect(0, 0, horizontal, vertical));
+    m_media.SetType64(RynDataMedia::kFieldMode, Get<uint32_t>(header, 60));
+    m_media.SetType64(RynDataMedia::kFirstTimeCode, Get<int64_t>(header, 28));
     int64_t fileTime = 0;
-    m_file.QueryType64(4, &fileTime);
-    m_media.SetType64(12, fileTime);
+    m_file.QueryType64(RynDataFile::kCreationTime, &fileTime);
+    m_media.SetType64(RynDataMedia::kCreationTime, fileTime);
     return 0;
 }
 
@@ -145,9 +147,9 @@ int RynFileRawV::Write(RynData* data)
     if (!data || !data->IsName("RynDataVideoImage"))
         return 3;
     int64_t frame = 0, address = 0, size = 0;
-    data->QueryType64(6, &frame);
-    data->QueryType64(8, &address);
-    data->QueryType64(10, &size);
+    data->QueryType64(RynDataVideoImage::kFrameNumber, &frame);
+    data->QueryType64(RynDataVideoImage::kPixelAddress, &address);
+    data->QueryType64(RynDataVideoImage::kPixelBytes, &size);
     uint64_t position = 0;
     if (!FramePosition(frame, &position))
         return 8;
@@ -171,9 +173,9 @@ int RynFileRawV::Read(RynData* data)
     if (!data || !data->IsName("RynDataVideoImage"))
         return 3;
     int64_t frame = 0;
-    data->QueryType64(6, &frame);
+    data->QueryType64(RynDataVideoImage::kFrameNumber, &frame);
     data->Restamp();
-    data->SetType64(6, frame);
+    data->SetType64(RynDataVideoImage::kFrameNumber, frame);
     uint64_t position = 0;
     if (!FramePosition(frame, &position))
         return 8;
@@ -181,27 +183,27 @@ int RynFileRawV::Read(RynData* data)
         return 5;
     const uint64_t frameBytes = FrameBytes();
     int64_t width = 0, height = 0, code = 0, lineBytes = 0, fieldMode = 0, startCode = 0;
-    m_media.QueryType64(13, &width);
-    m_media.QueryType64(14, &height);
-    m_media.QueryType64(2, &code);
-    m_media.QueryType64(3, &lineBytes);
-    m_media.QueryType64(9, &fieldMode);
-    m_media.QueryType64(10, &startCode);
+    m_media.QueryType64(RynDataMedia::kWidth, &width);
+    m_media.QueryType64(RynDataMedia::kHeight, &height);
+    m_media.QueryType64(RynDataMedia::kVideoCode, &code);
+    m_media.QueryType64(RynDataMedia::kRowBytes, &lineBytes);
+    m_media.QueryType64(RynDataMedia::kFieldMode, &fieldMode);
+    m_media.QueryType64(RynDataMedia::kFirstTimeCode, &startCode);
     ZAVTimeBase timeBase;
-    m_media.QueryTypeTimeBase(6, &timeBase);
+    m_media.QueryTypeTimeBase(RynDataMedia::kFrameRate, &timeBase);
     RynRect aspect;
-    m_media.QueryTypeRect(8, &aspect);
-    data->SetType64(1, width);
-    data->SetType64(2, height);
-    data->SetType64(4, code);
-    data->SetType64(5, lineBytes);
-    data->SetTypeTimeBase(9, timeBase);
-    data->SetType64(10, static_cast<int64_t>(frameBytes));
-    data->SetType64(11, fieldMode);
-    data->SetType64(12, frame + startCode);
-    data->SetTypeRect(17, aspect);
+    m_media.QueryTypeRect(RynDataMedia::kPixelAspect, &aspect);
+    data->SetType64(RynDataVideoImage::kWidth, width);
+    data->SetType64(RynDataVideoImage::kHeight, height);
+    data->SetType64(RynDataVideoImage::kPixelFormat, code);
+    data->SetType64(RynDataVideoImage::kRowBytes, lineBytes);
+    data->SetTypeTimeBase(RynDataVideoImage::kFrameRate, timeBase);
+    data->SetType64(RynDataVideoImage::kPixelBytes, static_cast<int64_t>(frameBytes));
+    data->SetType64(RynDataVideoImage::kFieldMode, fieldMode);
+    data->SetType64(RynDataVideoImage::kTimeCode, frame + startCode);
+    data->SetTypeRect(RynDataVideoImage::kPixelAspect, aspect);
     int64_t address = 0;
-    data->QueryType64(8, &address);
+    data->QueryType64(RynDataVideoImage::kPixelAddress, &address);
     if (!address)
         return 4;
     if (!ReadBytes(reinterpret_cast<void*>(static_cast<uintptr_t>(address)), frameBytes, 0))

@@ -4,6 +4,7 @@
 #include "media/formats/stills/RynFileBmp.h"
 #include "media/core/RynFourcc.h"
 #include "media/core/RynRect.h"
+#include "media/core/data/RynDataMedia.h"
 #include "media/core/data/RynDataVideoImage.h"
 
 #include <cstdlib>
@@ -109,13 +110,13 @@ int RynFileBmp::OpenRead()
     const uint64_t lastStart = static_cast<uint64_t>(fileSize) - imageBytes;
     m_dataOffset = static_cast<uint32_t>(headerOffset < lastStart ? headerOffset : lastStart);
 
-    m_media.SetType64(13, width);
-    m_media.SetType64(14, height);
-    m_media.SetType64(2, code);
-    m_media.SetType64(3, static_cast<int64_t>(lineBytes));
-    m_media.SetType64(5, 1);
-    m_media.SetTypeRect(8, RynRect(0, 0, 1, 1));
-    m_media.SetType64(9, 0);
+    m_media.SetType64(RynDataMedia::kWidth, width);
+    m_media.SetType64(RynDataMedia::kHeight, height);
+    m_media.SetType64(RynDataMedia::kVideoCode, code);
+    m_media.SetType64(RynDataMedia::kRowBytes, static_cast<int64_t>(lineBytes));
+    m_media.SetType64(RynDataMedia::kFrameCount, 1);
+    m_media.SetTypeRect(RynDataMedia::kPixelAspect, RynRect(0, 0, 1, 1));
+    m_media.SetType64(RynDataMedia::kFieldMode, 0);
     return 0;
 }
 
@@ -124,13 +125,13 @@ int RynFileBmp::Write(RynData* data)
     if (!data || !data->IsName("RynDataVideoImage"))
         return 3;
     int64_t code = 0, width = 0, height = 0, bottomUp = 0, size = 0, address = 0, pitch = 0;
-    data->QueryType64(4, &code);
-    data->QueryType64(1, &width);
-    data->QueryType64(2, &height);
-    data->QueryType64(7, &bottomUp);
-    data->QueryType64(10, &size);
-    data->QueryType64(8, &address);
-    data->QueryType64(5, &pitch);
+    data->QueryType64(RynDataVideoImage::kPixelFormat, &code);
+    data->QueryType64(RynDataVideoImage::kWidth, &width);
+    data->QueryType64(RynDataVideoImage::kHeight, &height);
+    data->QueryType64(RynDataVideoImage::kBottomUp, &bottomUp);
+    data->QueryType64(RynDataVideoImage::kPixelBytes, &size);
+    data->QueryType64(RynDataVideoImage::kPixelAddress, &address);
+    data->QueryType64(RynDataVideoImage::kRowBytes, &pitch);
     if ((size != 0 && address == 0) || (code != k24BG && code != kBGRA))
         return 18;
     if (width < 1 || height < 1 || width > 0xFFFFF || height > 0xFFFFF)
@@ -182,37 +183,37 @@ int RynFileBmp::Read(RynData* data)
     if (!m_open || !data || !data->IsName("RynDataVideoImage"))
         return 3;
     int64_t frame = 0;
-    data->QueryType64(6, &frame);
+    data->QueryType64(RynDataVideoImage::kFrameNumber, &frame);
     data->Restamp();
-    data->SetType64(6, frame);
+    data->SetType64(RynDataVideoImage::kFrameNumber, frame);
     const int64_t fileSize = GetFileSize();
     if (fileSize <= 0 || Seek(true, 0) != 0)
         return 5;
-    data->SetType64(10, fileSize);
+    data->SetType64(RynDataVideoImage::kPixelBytes, fileSize);
     int64_t address = 0, used = 0;
-    data->QueryType64(8, &address);
-    data->QueryType64(10, &used);
+    data->QueryType64(RynDataVideoImage::kPixelAddress, &address);
+    data->QueryType64(RynDataVideoImage::kPixelBytes, &used);
     // A refused resize leaves nowhere to read the file to.
     if (address == 0 || used < fileSize)
         return 3;
     if (!ReadBytes(reinterpret_cast<void*>(static_cast<uintptr_t>(address)), static_cast<uint64_t>(fileSize), 0))
         return 5;
     int64_t lineBytes = 0, code = 0, width = 0, height = 0, fieldMode = 0;
-    m_media.QueryType64(3, &lineBytes);
-    m_media.QueryType64(2, &code);
-    m_media.QueryType64(13, &width);
-    m_media.QueryType64(14, &height);
-    m_media.QueryType64(9, &fieldMode);
+    m_media.QueryType64(RynDataMedia::kRowBytes, &lineBytes);
+    m_media.QueryType64(RynDataMedia::kVideoCode, &code);
+    m_media.QueryType64(RynDataMedia::kWidth, &width);
+    m_media.QueryType64(RynDataMedia::kHeight, &height);
+    m_media.QueryType64(RynDataMedia::kFieldMode, &fieldMode);
     RynRect aspect;
-    m_media.QueryTypeRect(8, &aspect);
-    data->SetType64(12, frame);
-    data->SetType64(5, static_cast<int64_t>(RowStride(static_cast<uint64_t>(lineBytes))));
-    data->SetType64(4, code);
-    data->SetType64(1, width);
-    data->SetType64(2, height);
-    data->SetTypeRect(17, aspect);
-    data->SetType64(7, m_bottomUp);
-    data->SetType64(11, fieldMode);
-    data->SetType64(22, m_dataOffset);
+    m_media.QueryTypeRect(RynDataMedia::kPixelAspect, &aspect);
+    data->SetType64(RynDataVideoImage::kTimeCode, frame);
+    data->SetType64(RynDataVideoImage::kRowBytes, static_cast<int64_t>(RowStride(static_cast<uint64_t>(lineBytes))));
+    data->SetType64(RynDataVideoImage::kPixelFormat, code);
+    data->SetType64(RynDataVideoImage::kWidth, width);
+    data->SetType64(RynDataVideoImage::kHeight, height);
+    data->SetTypeRect(RynDataVideoImage::kPixelAspect, aspect);
+    data->SetType64(RynDataVideoImage::kBottomUp, m_bottomUp);
+    data->SetType64(RynDataVideoImage::kFieldMode, fieldMode);
+    data->SetType64(RynDataVideoImage::kBufferOffset, m_dataOffset);
     return 0;
 }

@@ -5,6 +5,8 @@
 #include "base/common/ZAVTimeBase.h"
 #include "media/core/RynFourcc.h"
 #include "media/core/RynRect.h"
+#include "media/core/data/RynDataFile.h"
+#include "media/core/data/RynDataMedia.h"
 #include "media/core/data/RynDataVideoImage.h"
 #include "media/formats/stills/RynFileDpx.h"
 
@@ -88,19 +90,19 @@ int RynFileCin::OpenRead()
     if (dataOffset < 1024 || dataOffset + lineBytes * height > static_cast<uint64_t>(fileSize))
         return 5;
 
-    m_media.SetType64(5, 1);
-    m_media.SetType64(2, m_swap ? kR10g : kr10g);
-    m_media.SetTypeRect(8, RynRect(0, 0, 1, 1));
-    m_media.SetType64(9, 0);
-    m_media.SetType64(12, 0);
-    m_media.SetType64(13, width);
-    m_media.SetType64(14, height);
-    m_media.SetType64(3, static_cast<int64_t>(lineBytes));
+    m_media.SetType64(RynDataMedia::kFrameCount, 1);
+    m_media.SetType64(RynDataMedia::kVideoCode, m_swap ? kR10g : kr10g);
+    m_media.SetTypeRect(RynDataMedia::kPixelAspect, RynRect(0, 0, 1, 1));
+    m_media.SetType64(RynDataMedia::kFieldMode, 0);
+    m_media.SetType64(RynDataMedia::kCreationTime, 0);
+    m_media.SetType64(RynDataMedia::kWidth, width);
+    m_media.SetType64(RynDataMedia::kHeight, height);
+    m_media.SetType64(RynDataMedia::kRowBytes, static_cast<int64_t>(lineBytes));
     int64_t scale = 0, duration = 0;
     CinRateToTimeBase(FieldFloat(1072), &scale, &duration);
     ZAVTimeBase timeBase;
     timeBase.SetFrameTime(scale, duration);
-    m_media.SetTypeTimeBase(6, timeBase);
+    m_media.SetTypeTimeBase(RynDataMedia::kFrameRate, timeBase);
     return 0;
 }
 
@@ -109,7 +111,7 @@ int RynFileCin::Write(RynData* data)
     if (!data || !data->IsName("RynDataVideoImage") || !m_header)
         return 3;
     int64_t code = 0;
-    data->QueryType64(4, &code);
+    data->QueryType64(RynDataVideoImage::kPixelFormat, &code);
     if (code != kR10g && code != kR10k)
         return 3;
     m_swap = true;
@@ -130,12 +132,12 @@ int RynFileCin::Write(RynData* data)
     const int64_t width = raster.width, height = raster.height, pitch = raster.pitch;
     const uint64_t lineBytes = raster.lineBytes, imageBytes = raster.imageBytes;
     ZAVTimeBase timeBase;
-    if (m_media.QueryTypeTimeBase(6, &timeBase) != 0)
+    if (m_media.QueryTypeTimeBase(RynDataMedia::kFrameRate, &timeBase) != 0)
         timeBase.SetToDefault();
     int64_t bottomUp = 0;
-    data->QueryType64(7, &bottomUp);
+    data->QueryType64(RynDataVideoImage::kBottomUp, &bottomUp);
     char path[8192] = {0};
-    m_file.GetPath(1).GetNarrow(path, sizeof path);
+    m_file.GetPath(RynDataFile::kPath).GetNarrow(path, sizeof path);
 
     std::memset(m_header, 0, kHeaderBytes);
     std::memcpy(m_header, kMagic, 4);
@@ -182,28 +184,28 @@ int RynFileCin::Read(RynData* data)
     RestampImage(data);
 
     int64_t width = 0, height = 0, lineBytes = 0, code = 0, fieldMode = 0;
-    m_media.QueryType64(13, &width);
-    m_media.QueryType64(14, &height);
-    m_media.QueryType64(3, &lineBytes);
-    m_media.QueryType64(2, &code);
-    m_media.QueryType64(9, &fieldMode);
+    m_media.QueryType64(RynDataMedia::kWidth, &width);
+    m_media.QueryType64(RynDataMedia::kHeight, &height);
+    m_media.QueryType64(RynDataMedia::kRowBytes, &lineBytes);
+    m_media.QueryType64(RynDataMedia::kVideoCode, &code);
+    m_media.QueryType64(RynDataMedia::kFieldMode, &fieldMode);
     RynRect aspect;
-    m_media.QueryTypeRect(8, &aspect);
+    m_media.QueryTypeRect(RynDataMedia::kPixelAspect, &aspect);
     if (width < 1 || height < 1 || lineBytes < 1)
         return 3;
     if (Seek(true, Field32(4)) != 0)
         return 5;
     const int64_t imageBytes = lineBytes * height;
-    data->SetTypeRect(17, aspect);
-    data->SetType64(11, fieldMode);
-    data->SetType64(5, lineBytes);
-    data->SetType64(4, code);
-    data->SetType64(1, width);
-    data->SetType64(2, height);
-    data->SetType64(10, imageBytes);
+    data->SetTypeRect(RynDataVideoImage::kPixelAspect, aspect);
+    data->SetType64(RynDataVideoImage::kFieldMode, fieldMode);
+    data->SetType64(RynDataVideoImage::kRowBytes, lineBytes);
+    data->SetType64(RynDataVideoImage::kPixelFormat, code);
+    data->SetType64(RynDataVideoImage::kWidth, width);
+    data->SetType64(RynDataVideoImage::kHeight, height);
+    data->SetType64(RynDataVideoImage::kPixelBytes, imageBytes);
     int64_t address = 0, used = 0;
-    data->QueryType64(8, &address);
-    data->QueryType64(10, &used);
+    data->QueryType64(RynDataVideoImage::kPixelAddress, &address);
+    data->QueryType64(RynDataVideoImage::kPixelBytes, &used);
     // A refused resize leaves no memory to read into.
     if (address == 0 || used < imageBytes)
         return 4;

@@ -7,6 +7,7 @@
 #include "media/core/RynFourcc.h"
 #include "media/core/RynRect.h"
 #include "media/core/ZAVVideoFormat.h"
+#include "media/core/data/RynDataMedia.h"
 #include "media/core/data/RynDataVideoImage.h"
 
 #include <cstdio>
@@ -326,24 +327,24 @@ int RynFileDng::OpenRead()
     const bool drop = text.size() > 8 && text[8] == ';';
     const ZAVTimeCode timeCode(text.c_str(), timeBase, drop, true);
 
-    m_media.SetType64(5, 1);
-    m_media.SetType64(12, 0);
-    m_media.SetType64(13, fields.width);
-    m_media.SetType64(14, fields.height);
-    m_media.SetType64(10, timeCode.GetFrame());
-    m_media.SetType64(2, code);
-    m_media.SetType64(3, lineBytes);
-    m_media.SetTypeTimeBase(6, timeBase);
-    m_media.SetType64(9, 0);
-    m_media.SetType64(21, drop ? 1 : 0);
-    m_media.SetType64(22, perTimeCode);
+    m_media.SetType64(RynDataMedia::kFrameCount, 1);
+    m_media.SetType64(RynDataMedia::kCreationTime, 0);
+    m_media.SetType64(RynDataMedia::kWidth, fields.width);
+    m_media.SetType64(RynDataMedia::kHeight, fields.height);
+    m_media.SetType64(RynDataMedia::kFirstTimeCode, timeCode.GetFrame());
+    m_media.SetType64(RynDataMedia::kVideoCode, code);
+    m_media.SetType64(RynDataMedia::kRowBytes, lineBytes);
+    m_media.SetTypeTimeBase(RynDataMedia::kFrameRate, timeBase);
+    m_media.SetType64(RynDataMedia::kFieldMode, 0);
+    m_media.SetType64(RynDataMedia::kDropFrame, drop ? 1 : 0);
+    m_media.SetType64(RynDataMedia::kRateMultiplier, perTimeCode);
     int numerator = 1, denominator = 1;
     if (!ZAVVideoFormat::GetPixelAspect(static_cast<int32_t>(fields.width), static_cast<int32_t>(fields.height),
                                         &numerator, &denominator, 0)) {
         numerator = 1;
         denominator = 1;
     }
-    m_media.SetTypeRect(8, RynRect(0, 0, numerator, denominator));
+    m_media.SetTypeRect(RynDataMedia::kPixelAspect, RynRect(0, 0, numerator, denominator));
     return 0;
 }
 
@@ -384,16 +385,16 @@ int RynFileDng::Write(RynData* data)
     if (!data || !data->IsName("RynDataVideoImage") || !m_open)
         return 3;
     int64_t width = 0, height = 0, size = 0, address = 0, drop = 0, perTimeCode = 0, frame = 0, start = 0;
-    data->QueryType64(1, &width);
-    data->QueryType64(2, &height);
-    data->QueryType64(10, &size);
-    data->QueryType64(8, &address);
-    data->QueryType64(20, &drop);
-    data->QueryType64(25, &perTimeCode);
-    data->QueryType64(6, &frame);
-    m_media.QueryType64(10, &start);
+    data->QueryType64(RynDataVideoImage::kWidth, &width);
+    data->QueryType64(RynDataVideoImage::kHeight, &height);
+    data->QueryType64(RynDataVideoImage::kPixelBytes, &size);
+    data->QueryType64(RynDataVideoImage::kPixelAddress, &address);
+    data->QueryType64(RynDataVideoImage::kDropFrame, &drop);
+    data->QueryType64(RynDataVideoImage::kRateMultiplier, &perTimeCode);
+    data->QueryType64(RynDataVideoImage::kFrameNumber, &frame);
+    m_media.QueryType64(RynDataMedia::kFirstTimeCode, &start);
     ZAVTimeBase timeBase;
-    if (data->QueryTypeTimeBase(9, &timeBase) != 0 || timeBase.GetFrameDuration() <= 0)
+    if (data->QueryTypeTimeBase(RynDataVideoImage::kFrameRate, &timeBase) != 0 || timeBase.GetFrameDuration() <= 0)
         timeBase.SetToDefault();
     // The header promises a whole sensor raster: a buffer short of it would
     // make a file no reader can take.
@@ -418,33 +419,33 @@ int RynFileDng::Read(RynData* data)
         return 3;
     const int64_t frame = RestampImage(data);
     int64_t fieldMode = 0, lineBytes = 0, code = 0, width = 0, height = 0, start = 0, drop = 0, perTimeCode = 1;
-    m_media.QueryType64(9, &fieldMode);
-    m_media.QueryType64(3, &lineBytes);
-    m_media.QueryType64(2, &code);
-    m_media.QueryType64(13, &width);
-    m_media.QueryType64(14, &height);
-    m_media.QueryType64(10, &start);
-    m_media.QueryType64(21, &drop);
-    m_media.QueryType64(22, &perTimeCode);
+    m_media.QueryType64(RynDataMedia::kFieldMode, &fieldMode);
+    m_media.QueryType64(RynDataMedia::kRowBytes, &lineBytes);
+    m_media.QueryType64(RynDataMedia::kVideoCode, &code);
+    m_media.QueryType64(RynDataMedia::kWidth, &width);
+    m_media.QueryType64(RynDataMedia::kHeight, &height);
+    m_media.QueryType64(RynDataMedia::kFirstTimeCode, &start);
+    m_media.QueryType64(RynDataMedia::kDropFrame, &drop);
+    m_media.QueryType64(RynDataMedia::kRateMultiplier, &perTimeCode);
     ZAVTimeBase timeBase;
-    m_media.QueryTypeTimeBase(6, &timeBase);
+    m_media.QueryTypeTimeBase(RynDataMedia::kFrameRate, &timeBase);
     const int64_t size = lineBytes * height;
-    data->SetType64(11, fieldMode);
-    data->SetType64(5, lineBytes);
-    data->SetType64(4, code);
-    data->SetType64(1, width);
-    data->SetType64(2, height);
-    data->SetType64(12, start + ((perTimeCode == 2 && (frame & 1)) ? 1 : 0));
-    data->SetType64(20, drop);
-    data->SetType64(25, perTimeCode);
-    data->SetTypeTimeBase(9, timeBase);
+    data->SetType64(RynDataVideoImage::kFieldMode, fieldMode);
+    data->SetType64(RynDataVideoImage::kRowBytes, lineBytes);
+    data->SetType64(RynDataVideoImage::kPixelFormat, code);
+    data->SetType64(RynDataVideoImage::kWidth, width);
+    data->SetType64(RynDataVideoImage::kHeight, height);
+    data->SetType64(RynDataVideoImage::kTimeCode, start + ((perTimeCode == 2 && (frame & 1)) ? 1 : 0));
+    data->SetType64(RynDataVideoImage::kDropFrame, drop);
+    data->SetType64(RynDataVideoImage::kRateMultiplier, perTimeCode);
+    data->SetTypeTimeBase(RynDataVideoImage::kFrameRate, timeBase);
     // One strip holding exactly the raster is all this reader takes.
     if (size <= 0 || static_cast<uint64_t>(size) != m_stripByteCount)
         return 5;
-    data->SetType64(10, size);
+    data->SetType64(RynDataVideoImage::kPixelBytes, size);
     int64_t address = 0, used = 0;
-    data->QueryType64(8, &address);
-    data->QueryType64(10, &used);
+    data->QueryType64(RynDataVideoImage::kPixelAddress, &address);
+    data->QueryType64(RynDataVideoImage::kPixelBytes, &used);
     if (address == 0 || used < size)
         return 3;
     if (Seek(true, m_stripOffset) != 0)

@@ -8,6 +8,7 @@
 #include "media/core/RynFourcc.h"
 #include "media/core/RynRect.h"
 #include "media/core/ZAVVideoFormat.h"
+#include "media/core/data/RynDataMedia.h"
 #include "media/core/data/RynDataVideoImage.h"
 #include "media/core/data/RynMetadata.h"
 
@@ -134,14 +135,14 @@ int RynFileDpx::OpenRead()
     std::memcpy(text, m_header + 460, 199);
     text[199] = 0;
     metadata.SetField(text, 2);
-    m_media.SetTypeMetadata(11, &metadata);
+    m_media.SetTypeMetadata(RynDataMedia::kMetadata, &metadata);
 
-    m_media.SetType64(5, 1);
-    m_media.SetType64(2, m_swap ? kR10k : kr10k);
-    m_media.SetType64(3, static_cast<int64_t>(lineBytes));
-    m_media.SetType64(13, width);
-    m_media.SetType64(14, height);
-    m_media.SetType64(12, 0);
+    m_media.SetType64(RynDataMedia::kFrameCount, 1);
+    m_media.SetType64(RynDataMedia::kVideoCode, m_swap ? kR10k : kr10k);
+    m_media.SetType64(RynDataMedia::kRowBytes, static_cast<int64_t>(lineBytes));
+    m_media.SetType64(RynDataMedia::kWidth, width);
+    m_media.SetType64(RynDataMedia::kHeight, height);
+    m_media.SetType64(RynDataMedia::kCreationTime, 0);
 
     ZAVTimeBase timeBase;
     timeBase.SetToDefault();
@@ -150,7 +151,7 @@ int RynFileDpx::OpenRead()
     const uint32_t rateBits = tvHeader ? Field32(1940) : 0;
     if (rateBits != 0 && rateBits != 0xFFFFFFFFu && DpxRateToTimeBase(FieldFloat(1940), &scale, &duration))
         timeBase.SetFrameTime(scale, duration);
-    m_media.SetTypeTimeBase(6, timeBase);
+    m_media.SetTypeTimeBase(RynDataMedia::kFrameRate, timeBase);
 
     int numerator = 1;
     int denominator = 1;
@@ -159,7 +160,7 @@ int RynFileDpx::OpenRead()
         numerator = 1;
         denominator = 1;
     }
-    m_media.SetTypeRect(8, RynRect(0, 0, numerator, denominator));
+    m_media.SetTypeRect(RynDataMedia::kPixelAspect, RynRect(0, 0, numerator, denominator));
 
     const uint8_t interlace = tvHeader ? m_header[1928] : 0xFF;
     const uint8_t fieldNumber = tvHeader ? m_header[1929] : 0xFF;
@@ -174,7 +175,7 @@ int RynFileDpx::OpenRead()
                                                     static_cast<int32_t>(height), &fieldMode) ||
              fieldMode == 3)
         fieldMode = 0;
-    m_media.SetType64(9, fieldMode);
+    m_media.SetType64(RynDataMedia::kFieldMode, fieldMode);
 
     // All ones is the header's "undefined": no time code.
     const uint32_t code = tvHeader ? Field32(1920) : 0xFFFFFFFFu;
@@ -186,7 +187,7 @@ int RynFileDpx::OpenRead()
         timeCode.SetSMPTEBytes(bytes, timeBase);
         start = timeCode.GetFrame();
     }
-    m_media.SetType64(10, start);
+    m_media.SetType64(RynDataMedia::kFirstTimeCode, start);
     return 0;
 }
 
@@ -195,7 +196,7 @@ int RynFileDpx::Write(RynData* data)
     if (!data || !data->IsName("RynDataVideoImage") || !m_header)
         return 3;
     int64_t code = 0;
-    data->QueryType64(4, &code);
+    data->QueryType64(RynDataVideoImage::kPixelFormat, &code);
     const bool bigEndian = code == kR10k || code == kR10g;
     if (!bigEndian && code != kr10k && code != kr10g)
         return 3;
@@ -211,19 +212,19 @@ int RynFileDpx::Write(RynData* data)
     const RynFourcc fourcc(static_cast<uint32_t>(code));
 
     RynMetadata metadata;
-    m_media.QueryTypeMetadata(11, &metadata);
+    m_media.QueryTypeMetadata(RynDataMedia::kMetadata, &metadata);
     RynRect aspect;
-    if (m_media.QueryTypeRect(8, &aspect) != 0)
+    if (m_media.QueryTypeRect(RynDataMedia::kPixelAspect, &aspect) != 0)
         aspect = RynRect(0, 0, 1, 1);
     ZAVTimeBase timeBase;
-    if (m_media.QueryTypeTimeBase(6, &timeBase) != 0)
+    if (m_media.QueryTypeTimeBase(RynDataMedia::kFrameRate, &timeBase) != 0)
         timeBase.SetToDefault();
     const float fps = timeBase.GetFramesPerSecond();
     int64_t frame = 0, startCode = 0, bottomUp = 0, fieldMode = 0;
-    data->QueryType64(6, &frame);
-    data->QueryType64(7, &bottomUp);
-    data->QueryType64(11, &fieldMode);
-    m_media.QueryType64(10, &startCode);
+    data->QueryType64(RynDataVideoImage::kFrameNumber, &frame);
+    data->QueryType64(RynDataVideoImage::kBottomUp, &bottomUp);
+    data->QueryType64(RynDataVideoImage::kFieldMode, &fieldMode);
+    m_media.QueryType64(RynDataMedia::kFirstTimeCode, &startCode);
 
     std::memset(m_header, 0, kHeaderBytes);
     std::memcpy(m_header, bigEndian ? "SDPX" : "XPDS", 4);
@@ -276,38 +277,38 @@ int RynFileDpx::Read(RynData* data)
     const int64_t frame = RestampImage(data);
 
     int64_t width = 0, height = 0, lineBytes = 0, code = 0, fieldMode = 0, startCode = 0;
-    m_media.QueryType64(13, &width);
-    m_media.QueryType64(14, &height);
-    m_media.QueryType64(3, &lineBytes);
-    m_media.QueryType64(2, &code);
-    m_media.QueryType64(9, &fieldMode);
-    m_media.QueryType64(10, &startCode);
+    m_media.QueryType64(RynDataMedia::kWidth, &width);
+    m_media.QueryType64(RynDataMedia::kHeight, &height);
+    m_media.QueryType64(RynDataMedia::kRowBytes, &lineBytes);
+    m_media.QueryType64(RynDataMedia::kVideoCode, &code);
+    m_media.QueryType64(RynDataMedia::kFieldMode, &fieldMode);
+    m_media.QueryType64(RynDataMedia::kFirstTimeCode, &startCode);
     ZAVTimeBase timeBase;
-    m_media.QueryTypeTimeBase(6, &timeBase);
+    m_media.QueryTypeTimeBase(RynDataMedia::kFrameRate, &timeBase);
     RynRect aspect;
-    m_media.QueryTypeRect(8, &aspect);
+    m_media.QueryTypeRect(RynDataMedia::kPixelAspect, &aspect);
     if (width < 1 || height < 1 || lineBytes < 1)
         return 3;
 
     if (Seek(true, m_dataOffset) != 0)
         return 3;
     const int64_t imageBytes = lineBytes * height;
-    data->SetType64(11, fieldMode);
-    data->SetType64(5, lineBytes);
-    data->SetType64(4, code);
-    data->SetType64(1, width);
-    data->SetType64(2, height);
-    data->SetType64(10, imageBytes);
-    data->SetType64(22, 0);
+    data->SetType64(RynDataVideoImage::kFieldMode, fieldMode);
+    data->SetType64(RynDataVideoImage::kRowBytes, lineBytes);
+    data->SetType64(RynDataVideoImage::kPixelFormat, code);
+    data->SetType64(RynDataVideoImage::kWidth, width);
+    data->SetType64(RynDataVideoImage::kHeight, height);
+    data->SetType64(RynDataVideoImage::kPixelBytes, imageBytes);
+    data->SetType64(RynDataVideoImage::kBufferOffset, 0);
     const uint16_t orientation = Field16(768);
-    data->SetType64(7, (orientation & kOrientBottomUp) ? 1 : 0);
-    data->SetType64(12, startCode != 0 ? startCode : frame);
-    data->SetTypeTimeBase(9, timeBase);
-    data->SetTypeRect(17, aspect);
+    data->SetType64(RynDataVideoImage::kBottomUp, (orientation & kOrientBottomUp) ? 1 : 0);
+    data->SetType64(RynDataVideoImage::kTimeCode, startCode != 0 ? startCode : frame);
+    data->SetTypeTimeBase(RynDataVideoImage::kFrameRate, timeBase);
+    data->SetTypeRect(RynDataVideoImage::kPixelAspect, aspect);
     // A refused resize leaves no memory to read into.
     int64_t address = 0, used = 0;
-    data->QueryType64(8, &address);
-    data->QueryType64(10, &used);
+    data->QueryType64(RynDataVideoImage::kPixelAddress, &address);
+    data->QueryType64(RynDataVideoImage::kPixelBytes, &used);
     if (address == 0 || used < imageBytes)
         return 3;
     uint8_t* pixels = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address));

@@ -7,6 +7,9 @@
 #include "media/core/RynFourcc.h"
 #include "media/core/RynPath.h"
 #include "media/core/RynRect.h"
+#include "media/core/data/RynDataFile.h"
+#include "media/core/data/RynDataMedia.h"
+#include "media/core/data/RynDataMediaFeatures.h"
 #include "media/core/data/RynDataVideoImage.h"
 #include "media/core/data/RynMetadata.h"
 
@@ -105,7 +108,7 @@ uint64_t RynFileLibTiff::FileEnd()
 uint64_t RynFileLibTiff::ClientSize(void* client)
 {
     RynFileLibTiff* module = Module(client);
-    const int64_t recorded = module->m_file.Get64(6);
+    const int64_t recorded = module->m_file.Get64(RynDataFile::kSize);
     // A file reference made without the I/O module's answer has no size.
     return static_cast<uint64_t>(recorded > 0 ? recorded : module->GetFileSize());
 }
@@ -114,7 +117,7 @@ RynFileLibTiff::RynFileLibTiff() : m_state(new State)
 {
     SetName("RynFileLibTiff");
     const RynPath found("libtiff library found");
-    m_features.SetTypePathN(20, &found, 0);
+    m_features.SetTypePathN(RynDataMediaFeatures::kText, &found, 0);
     // The library's version text is its three credit lines.
     std::string credits = TIFFGetVersion();
     unsigned row = 1;
@@ -126,7 +129,7 @@ RynFileLibTiff::RynFileLibTiff() : m_state(new State)
         if (row == 3)
             line += "\n";
         const RynPath text(line.c_str());
-        m_features.SetTypePathN(20, &text, row);
+        m_features.SetTypePathN(RynDataMediaFeatures::kText, &text, row);
         start = end + 1;
     }
     for (const char* ext : {"tif", "tiff"}) {
@@ -157,7 +160,7 @@ int RynFileLibTiff::OpenHandle(const char* mode)
     CloseHandle();
     m_state->end = 0;
     char name[8192] = {0};
-    m_file.GetPath(1).GetNarrow(name, sizeof name);
+    m_file.GetPath(RynDataFile::kPath).GetNarrow(name, sizeof name);
     // A damaged file must not make the library allocate without bound.
     TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
     if (options)
@@ -232,13 +235,13 @@ int RynFileLibTiff::OpenRead()
         m_state->planes = planes;
     }
 
-    m_media.SetType64(13, width);
-    m_media.SetType64(14, height);
-    m_media.SetType64(2, kRGBA);
-    m_media.SetType64(3, m_state->lineBytes);
-    m_media.SetType64(5, 1);
-    m_media.SetTypeRect(8, RynRect(0, 0, 1, 1));
-    m_media.SetType64(9, 0);
+    m_media.SetType64(RynDataMedia::kWidth, width);
+    m_media.SetType64(RynDataMedia::kHeight, height);
+    m_media.SetType64(RynDataMedia::kVideoCode, kRGBA);
+    m_media.SetType64(RynDataMedia::kRowBytes, m_state->lineBytes);
+    m_media.SetType64(RynDataMedia::kFrameCount, 1);
+    m_media.SetTypeRect(RynDataMedia::kPixelAspect, RynRect(0, 0, 1, 1));
+    m_media.SetType64(RynDataMedia::kFieldMode, 0);
     return 0;
 }
 
@@ -247,7 +250,7 @@ int RynFileLibTiff::OpenWrite()
     if (OpenHandle("w") != 0)
         return 7;
     RynMetadata metadata;
-    m_media.QueryTypeMetadata(11, &metadata);
+    m_media.QueryTypeMetadata(RynDataMedia::kMetadata, &metadata);
     std::vector<char> artist(4097, 0);
     if (metadata.GetField(artist.data(), static_cast<int>(artist.size()), 1) && artist[0] != 0)
         TIFFSetField(m_state->handle, TIFFTAG_ARTIST, artist.data());
@@ -271,13 +274,13 @@ int RynFileLibTiff::Write(RynData* data)
     if (!data || !data->IsName("RynDataVideoImage") || !m_state->handle)
         return 3;
     int64_t width = 0, height = 0, address = 0, size = 0, pitch = 0, bottomUp = 0, code = 0;
-    data->QueryType64(1, &width);
-    data->QueryType64(2, &height);
-    data->QueryType64(8, &address);
-    data->QueryType64(10, &size);
-    data->QueryType64(5, &pitch);
-    data->QueryType64(7, &bottomUp);
-    data->QueryType64(4, &code);
+    data->QueryType64(RynDataVideoImage::kWidth, &width);
+    data->QueryType64(RynDataVideoImage::kHeight, &height);
+    data->QueryType64(RynDataVideoImage::kPixelAddress, &address);
+    data->QueryType64(RynDataVideoImage::kPixelBytes, &size);
+    data->QueryType64(RynDataVideoImage::kRowBytes, &pitch);
+    data->QueryType64(RynDataVideoImage::kBottomUp, &bottomUp);
+    data->QueryType64(RynDataVideoImage::kPixelFormat, &code);
     if (address == 0 || width < 1 || height < 1 || width > 0xFFFFFF || height > 0xFFFFFF)
         return 3;
     const int64_t lineBytes = width * 4;
@@ -336,14 +339,14 @@ int RynFileLibTiff::Read(RynData* data)
     if (!data || !data->IsName("RynDataVideoImage") || !m_state->handle)
         return 3;
     int64_t frame = 0;
-    data->QueryType64(6, &frame);
+    data->QueryType64(RynDataVideoImage::kFrameNumber, &frame);
     data->Restamp();
-    data->SetType64(6, frame);
+    data->SetType64(RynDataVideoImage::kFrameNumber, frame);
     const int64_t size = static_cast<int64_t>(m_state->lineBytes) * m_state->height;
-    data->SetType64(10, size);
+    data->SetType64(RynDataVideoImage::kPixelBytes, size);
     int64_t address = 0, used = 0;
-    data->QueryType64(8, &address);
-    data->QueryType64(10, &used);
+    data->QueryType64(RynDataVideoImage::kPixelAddress, &address);
+    data->QueryType64(RynDataVideoImage::kPixelBytes, &used);
     if (address == 0 || used < size)
         return 3;
     // The raster comes in the row order the file's orientation names. A
@@ -359,17 +362,17 @@ int RynFileLibTiff::Read(RynData* data)
                                    reinterpret_cast<uint32_t*>(static_cast<uintptr_t>(address)), orientation, 1))
         return 3;
     int64_t code = 0, fieldMode = 0;
-    m_media.QueryType64(2, &code);
-    m_media.QueryType64(9, &fieldMode);
+    m_media.QueryType64(RynDataMedia::kVideoCode, &code);
+    m_media.QueryType64(RynDataMedia::kFieldMode, &fieldMode);
     RynRect aspect;
-    m_media.QueryTypeRect(8, &aspect);
-    data->SetType64(5, m_state->lineBytes);
-    data->SetType64(4, code);
-    data->SetType64(1, m_state->width);
-    data->SetType64(2, m_state->height);
-    data->SetType64(7, m_state->bottomUp ? 1 : 0);
-    data->SetTypeRect(17, aspect);
-    data->SetType64(11, fieldMode);
+    m_media.QueryTypeRect(RynDataMedia::kPixelAspect, &aspect);
+    data->SetType64(RynDataVideoImage::kRowBytes, m_state->lineBytes);
+    data->SetType64(RynDataVideoImage::kPixelFormat, code);
+    data->SetType64(RynDataVideoImage::kWidth, m_state->width);
+    data->SetType64(RynDataVideoImage::kHeight, m_state->height);
+    data->SetType64(RynDataVideoImage::kBottomUp, m_state->bottomUp ? 1 : 0);
+    data->SetTypeRect(RynDataVideoImage::kPixelAspect, aspect);
+    data->SetType64(RynDataVideoImage::kFieldMode, fieldMode);
     return 0;
 }
 

@@ -2,6 +2,7 @@
 #include "media/formats/stills/RynFileStill.h"
 
 #include "media/core/RynFourcc.h"
+#include "media/core/data/RynDataVideoImage.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -37,8 +38,8 @@ int RynFileStill::Close()
 int RynFileStill::WriteImageLines(RynData* image, uint64_t lineBytes, int64_t height, int64_t pitch)
 {
     int64_t address = 0, used = 0;
-    image->QueryType64(8, &address);
-    image->QueryType64(10, &used);
+    image->QueryType64(RynDataVideoImage::kPixelAddress, &address);
+    image->QueryType64(RynDataVideoImage::kPixelBytes, &used);
     if (address == 0 || used <= 0)
         return 3;
     // A short buffer would make us write memory that is not the image.
@@ -56,9 +57,9 @@ int RynFileStill::WriteImageLines(RynData* image, uint64_t lineBytes, int64_t he
 
 bool RynFileStill::ReadImageRaster(RynData* image, int64_t code, ImageRaster* raster)
 {
-    image->QueryType64(1, &raster->width);
-    image->QueryType64(2, &raster->height);
-    image->QueryType64(5, &raster->pitch);
+    image->QueryType64(RynDataVideoImage::kWidth, &raster->width);
+    image->QueryType64(RynDataVideoImage::kHeight, &raster->height);
+    image->QueryType64(RynDataVideoImage::kRowBytes, &raster->pitch);
     if (raster->width < 1 || raster->height < 1 || raster->width > kMaxSide || raster->height > kMaxSide)
         return false;
     raster->lineBytes = RynFourcc(static_cast<uint32_t>(code)).GetLineBytes(static_cast<unsigned>(raster->width));
@@ -69,8 +70,8 @@ bool RynFileStill::ReadImageRaster(RynData* image, int64_t code, ImageRaster* ra
 int64_t RynFileStill::RestampImage(RynData* image)
 {
     int64_t frame = 0;
-    image->QueryType64(6, &frame);
+    image->QueryType64(RynDataVideoImage::kFrameNumber, &frame);
     image->Restamp();
-    image->SetType64(6, frame);
+    image->SetType64(RynDataVideoImage::kFrameNumber, frame);
     return frame;
 }

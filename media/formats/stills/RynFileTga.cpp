@@ -5,6 +5,7 @@
 #include "media/core/RynFourcc.h"
 #include "media/core/RynRect.h"
 #include "media/core/ZAVVideoFormat.h"
+#include "media/core/data/RynDataMedia.h"
 #include "media/core/data/RynDataVideoImage.h"
 #include "media/core/data/RynMetadata.h"
 
@@ -138,20 +139,21 @@ int RynFileTga::OpenRead()
         if (covered < pixels)
             return 5;
     }
-    m_media.SetType64(2, code);
-    m_media.SetTypeRect(1, RynRect(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)));
-    m_media.SetType64(13, width);
-    m_media.SetType64(14, height);
-    m_media.SetType64(3, static_cast<int64_t>(width) * bytesPerPixel);
-    m_media.SetType64(5, 1);
+    m_media.SetType64(RynDataMedia::kVideoCode, code);
+    m_media.SetTypeRect(RynDataMedia::kRaster,
+                        RynRect(0, 0, static_cast<int32_t>(width), static_cast<int32_t>(height)));
+    m_media.SetType64(RynDataMedia::kWidth, width);
+    m_media.SetType64(RynDataMedia::kHeight, height);
+    m_media.SetType64(RynDataMedia::kRowBytes, static_cast<int64_t>(width) * bytesPerPixel);
+    m_media.SetType64(RynDataMedia::kFrameCount, 1);
     int numerator = 1, denominator = 1;
     if (!ZAVVideoFormat::GetPixelAspect(static_cast<int32_t>(width), static_cast<int32_t>(height), &numerator,
                                         &denominator, 0)) {
         numerator = 1;
         denominator = 1;
     }
-    m_media.SetTypeRect(8, RynRect(0, 0, numerator, denominator));
-    m_media.SetType64(9, 0);
+    m_media.SetTypeRect(RynDataMedia::kPixelAspect, RynRect(0, 0, numerator, denominator));
+    m_media.SetType64(RynDataMedia::kFieldMode, 0);
 
     // Targa 2.0 footer; an extension area that does not lie wholly inside
     // the file before the footer is taken as absent (a Targa 1.0 file).
@@ -168,11 +170,11 @@ int RynFileTga::OpenRead()
             std::memcpy(text, e + 43, 323);
             text[323] = 0;
             metadata.SetField(text, 3);
-            m_media.SetTypeMetadata(11, &metadata);
+            m_media.SetTypeMetadata(RynDataMedia::kMetadata, &metadata);
             const uint16_t aspectNumerator = Le16(e + 474);
             const uint16_t aspectDenominator = Le16(e + 476);
             if (aspectNumerator != 0 && aspectDenominator != 0)
-                m_media.SetTypeRect(8, RynRect(0, 0, aspectNumerator, aspectDenominator));
+                m_media.SetTypeRect(RynDataMedia::kPixelAspect, RynRect(0, 0, aspectNumerator, aspectDenominator));
         }
     }
     return 0;
@@ -183,18 +185,18 @@ int RynFileTga::Write(RynData* data)
     if (!data || !data->IsName("RynDataVideoImage"))
         return 3;
     int64_t code = 0;
-    data->QueryType64(4, &code);
+    data->QueryType64(RynDataVideoImage::kPixelFormat, &code);
     const RynFourcc fourcc(static_cast<uint32_t>(code));
     const uint32_t canonical = fourcc.GetCanonical();
     if (canonical != kBGRA && canonical != k24BG)
         return 3;
     int64_t pitch = 0, width = 0, height = 0, address = 0, size = 0, bottomUp = 0;
-    data->QueryType64(5, &pitch);
-    data->QueryType64(1, &width);
-    data->QueryType64(2, &height);
-    data->QueryType64(8, &address);
-    data->QueryType64(10, &size);
-    data->QueryType64(7, &bottomUp);
+    data->QueryType64(RynDataVideoImage::kRowBytes, &pitch);
+    data->QueryType64(RynDataVideoImage::kWidth, &width);
+    data->QueryType64(RynDataVideoImage::kHeight, &height);
+    data->QueryType64(RynDataVideoImage::kPixelAddress, &address);
+    data->QueryType64(RynDataVideoImage::kPixelBytes, &size);
+    data->QueryType64(RynDataVideoImage::kBottomUp, &bottomUp);
     width &= 0xFFFF;
     height &= 0xFFFF;
     const int64_t lineBytes = fourcc.GetLineBytes(static_cast<unsigned>(width));
@@ -227,7 +229,7 @@ int RynFileTga::Write(RynData* data)
     uint8_t* e = tail.data();
     Put16(e, kExtensionBytes);
     RynMetadata metadata;
-    m_media.QueryTypeMetadata(11, &metadata);
+    m_media.QueryTypeMetadata(RynDataMedia::kMetadata, &metadata);
     char text[400];
     metadata.GetField(text, sizeof text, 1);
     std::memcpy(e + 2, text, strnlen(text, 41));
@@ -245,7 +247,7 @@ int RynFileTga::Write(RynData* data)
     std::memcpy(e + 426, m_typeName, strnlen(m_typeName, 41));
     Put16(e + 467, 100);
     RynRect aspect;
-    if (m_media.QueryTypeRect(8, &aspect) != 0)
+    if (m_media.QueryTypeRect(RynDataMedia::kPixelAspect, &aspect) != 0)
         aspect = RynRect(0, 0, 0, 0);
     Put16(e + 474, static_cast<uint32_t>(std::llabs(static_cast<int64_t>(aspect.right) - aspect.left)));
     Put16(e + 476, static_cast<uint32_t>(std::llabs(static_cast<int64_t>(aspect.bottom) - aspect.top)));
@@ -261,32 +263,32 @@ int RynFileTga::Read(RynData* data)
     if (!m_open || !data || !data->IsName("RynDataVideoImage") || !m_buffer || m_bufferLength < kHeaderBytes)
         return 3;
     int64_t frame = 0;
-    data->QueryType64(6, &frame);
+    data->QueryType64(RynDataVideoImage::kFrameNumber, &frame);
     int64_t width = 0, height = 0, code = 0, fieldMode = 0, lineBytes = 0;
-    m_media.QueryType64(13, &width);
-    m_media.QueryType64(14, &height);
-    m_media.QueryType64(2, &code);
-    m_media.QueryType64(9, &fieldMode);
-    m_media.QueryType64(3, &lineBytes);
+    m_media.QueryType64(RynDataMedia::kWidth, &width);
+    m_media.QueryType64(RynDataMedia::kHeight, &height);
+    m_media.QueryType64(RynDataMedia::kVideoCode, &code);
+    m_media.QueryType64(RynDataMedia::kFieldMode, &fieldMode);
+    m_media.QueryType64(RynDataMedia::kRowBytes, &lineBytes);
     RynRect aspect;
-    m_media.QueryTypeRect(8, &aspect);
-    data->SetType64(12, frame);
-    data->SetType64(1, width);
-    data->SetType64(2, height);
-    data->SetType64(4, code);
-    data->SetType64(11, fieldMode);
-    data->SetType64(5, lineBytes);
-    data->SetTypeRect(17, aspect);
-    data->SetType64(7, (m_buffer[17] & 0x20) ? 0 : 1);
+    m_media.QueryTypeRect(RynDataMedia::kPixelAspect, &aspect);
+    data->SetType64(RynDataVideoImage::kTimeCode, frame);
+    data->SetType64(RynDataVideoImage::kWidth, width);
+    data->SetType64(RynDataVideoImage::kHeight, height);
+    data->SetType64(RynDataVideoImage::kPixelFormat, code);
+    data->SetType64(RynDataVideoImage::kFieldMode, fieldMode);
+    data->SetType64(RynDataVideoImage::kRowBytes, lineBytes);
+    data->SetTypeRect(RynDataVideoImage::kPixelAspect, aspect);
+    data->SetType64(RynDataVideoImage::kBottomUp, (m_buffer[17] & 0x20) ? 0 : 1);
     const uint8_t type = m_buffer[2];
     // Image types without a decoder here need no image memory.
     if (type == 1 || type == 3 || type == 9 || type == 11)
         return 3;
     const int64_t size = height * lineBytes;
-    data->SetType64(10, size);
+    data->SetType64(RynDataVideoImage::kPixelBytes, size);
     int64_t address = 0, used = 0;
-    data->QueryType64(8, &address);
-    data->QueryType64(10, &used);
+    data->QueryType64(RynDataVideoImage::kPixelAddress, &address);
+    data->QueryType64(RynDataVideoImage::kPixelBytes, &used);
     // A refused resize leaves nothing to decode into.
     if (size > 0 && (address == 0 || used < size))
         return 3;

@@ -3,6 +3,7 @@
 
 #include "media/core/RynData.h"
 #include "media/core/RynFourcc.h"
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/processing/converters/PixelConverters.h"
 
 #ifndef ZAV_INSTALL_PREFIX
@@ -129,12 +130,12 @@ DnxSettingsState DynlibDnxHd::Settings(RynData* source, RynData* formatImage, in
 {
     DnxSettingsState s;
     s.compressionId = compressionId;
-    const int64_t field = get(source, 11);
+    const int64_t field = get(source, RynDataVideoImage::kFieldMode);
     s.fieldOrderCode = (field == 1 || field == 2) ? 1 : 64;
-    const uint32_t fourcc = uint32_t(get(formatImage, 4));
+    const uint32_t fourcc = uint32_t(get(formatImage, RynDataVideoImage::kPixelFormat));
     if (fourcc == RynFourcc::Code("v210")) {
         s.format1 = 1024;
-        s.linePitch = int32_t(get(formatImage, 5));
+        s.linePitch = int32_t(get(formatImage, RynDataVideoImage::kRowBytes));
     } else if (fourcc == RynFourcc::Code("ARGB")) {
         s.format3 = 4;
         s.format2 = 2;
@@ -144,8 +145,8 @@ DnxSettingsState DynlibDnxHd::Settings(RynData* source, RynData* formatImage, in
         s.format2 = 2;
     }
     s.threads = threads;
-    s.width = int32_t(get(source, 1));
-    s.height = int32_t(get(source, 2));
+    s.width = int32_t(get(source, RynDataVideoImage::kWidth));
+    s.height = int32_t(get(source, RynDataVideoImage::kHeight));
     return s;
 }
 
@@ -174,19 +175,21 @@ int DynlibDnxHd::Compress(RynData* source, RynData* target, int compressionId, i
         return kMissing;
     auto sizeFn = entryAs<BufferSizeFn>(GetEntry(kGetCompressedBufferSize));
     const int64_t capacity = sizeFn ? sizeFn(compressionId, s.width, s.height) : 0;
-    target->SetType64(10, capacity);
-    const void* in = reinterpret_cast<const void*>(static_cast<intptr_t>(get(source, 8)));
-    void* out = reinterpret_cast<void*>(static_cast<intptr_t>(get(target, 8)));
+    target->SetType64(RynDataVideoImage::kPixelBytes, capacity);
+    const void* in =
+        reinterpret_cast<const void*>(static_cast<intptr_t>(get(source, RynDataVideoImage::kPixelAddress)));
+    void* out = reinterpret_cast<void*>(static_cast<intptr_t>(get(target, RynDataVideoImage::kPixelAddress)));
     const int64_t sourceBytes =
-        int64_t(RynFourcc(uint32_t(get(source, 4))).GetLineBytes(unsigned(s.width))) * s.height;
-    if (!in || !out || get(source, 10) < sourceBytes)
+        int64_t(RynFourcc(uint32_t(get(source, RynDataVideoImage::kPixelFormat))).GetLineBytes(unsigned(s.width))) *
+        s.height;
+    if (!in || !out || get(source, RynDataVideoImage::kPixelBytes) < sourceBytes)
         return kMissing;
     unsigned compressed = 0;
     const int status = encode(coder->encoder, in, out, unsigned(sourceBytes), unsigned(capacity), &compressed);
     // The stored frame is as long as what the encoder produced, not the
     // worst-case buffer it was given.
     if (status == 0)
-        target->SetType64(10, compressed);
+        target->SetType64(RynDataVideoImage::kPixelBytes, compressed);
     return status;
 }
 
@@ -195,8 +198,9 @@ int DynlibDnxHd::Decompress(RynData* source, RynData* target, int compressionId,
     if (!m_encoders || !m_decoders || !source || !target)
         return kMissing;
     DnxSettingsState s = Settings(source, target, compressionId, threads);
-    const void* in = reinterpret_cast<const void*>(static_cast<intptr_t>(get(source, 8)));
-    const int64_t inSize = get(source, 10);
+    const void* in =
+        reinterpret_cast<const void*>(static_cast<intptr_t>(get(source, RynDataVideoImage::kPixelAddress)));
+    const int64_t inSize = get(source, RynDataVideoImage::kPixelBytes);
     if (!in || inSize <= 0)
         return kMissing;
     if (auto info = entryAs<InfoFn>(GetEntry(kGetInfoFromCompressedFrame))) {
@@ -222,11 +226,11 @@ int DynlibDnxHd::Decompress(RynData* source, RynData* target, int compressionId,
     auto decode = entryAs<DecodeFn>(GetEntry(kDecodeFrame));
     if (!decode)
         return kMissing;
-    void* out = reinterpret_cast<void*>(static_cast<intptr_t>(get(target, 8)));
-    const int64_t outSize = get(target, 10);
+    void* out = reinterpret_cast<void*>(static_cast<intptr_t>(get(target, RynDataVideoImage::kPixelAddress)));
+    const int64_t outSize = get(target, RynDataVideoImage::kPixelBytes);
     if (!out)
         return kMissing;
-    if (uint32_t(get(target, 4)) != RynFourcc::Code("R10k"))
+    if (uint32_t(get(target, RynDataVideoImage::kPixelFormat)) != RynFourcc::Code("R10k"))
         return decode(coder->decoder, in, out, unsigned(inSize), unsigned(outSize));
     const int64_t scratchSize = int64_t(s.width) * s.height * 6;
     if (scratchSize <= 0 || scratchSize > UINT32_MAX || int64_t(s.width) * 4 * s.height > outSize)

@@ -4,6 +4,7 @@
 
 #include "media/core/RynDataControl.h"
 #include "media/core/RynFourcc.h"
+#include "media/core/data/RynDataVideoImage.h"
 
 #include <cstring>
 
@@ -29,7 +30,11 @@ void putBe32(uint8_t* p, uint32_t v)
 
 // Keys the base carries from source to target after a successful hook, in
 // the order they are copied.
-const int kCarriedKeys[] = {1, 2, 6, 12, 9, 17, 7, 11, 18, 20};
+const int kCarriedKeys[] = {RynDataVideoImage::kWidth,       RynDataVideoImage::kHeight,
+                            RynDataVideoImage::kFrameNumber, RynDataVideoImage::kTimeCode,
+                            RynDataVideoImage::kFrameRate,   RynDataVideoImage::kPixelAspect,
+                            RynDataVideoImage::kBottomUp,    RynDataVideoImage::kFieldMode,
+                            RynDataVideoImage::kCaptureTime, RynDataVideoImage::kDropFrame};
 
 } // namespace
 
@@ -68,9 +73,9 @@ int RynCodec::Write(RynData* data)
     int64_t command = 0;
     int64_t value = 0;
     int64_t window = 0;
-    data->QueryType64(1, &command);
-    data->QueryType64(3, &value);
-    data->QueryType64(4, &window);
+    data->QueryType64(RynDataControl::kCommand, &command);
+    data->QueryType64(RynDataControl::kArgument2, &value);
+    data->QueryType64(RynDataControl::kSpeed, &window);
     if (command != kCommandConfigure && command != kCommandAbout)
         return 3;
     const uint64_t v = static_cast<uint64_t>(value);
@@ -84,7 +89,7 @@ int RynCodec::Do(RynData* source, RynData* target)
     if (!source || !target || !source->IsName("RynDataVideoImage") || !target->IsName("RynDataVideoImage"))
         return 3;
     int64_t fourcc = 0;
-    source->QueryType64(4, &fourcc);
+    source->QueryType64(RynDataVideoImage::kPixelFormat, &fourcc);
     const bool compress = RynFourcc(static_cast<uint32_t>(fourcc)).GetMediaType() == 1;
     m_keepHookOrientation = false;
     const int result = compress ? Compress(source, target) : Decompress(source, target);
@@ -96,10 +101,10 @@ int RynCodec::Do(RynData* source, RynData* target)
         if (key != 7 || !m_keepHookOrientation)
             target->CopyKeyFrom(source, key);
     RynRect aspect;
-    if (source->QueryTypeRect(17, &aspect) == 0)
-        target->SetTypeRect(17, aspect);
+    if (source->QueryTypeRect(RynDataVideoImage::kPixelAspect, &aspect) == 0)
+        target->SetTypeRect(RynDataVideoImage::kPixelAspect, aspect);
     if (compress)
-        target->SetType64(5, 0);
+        target->SetType64(RynDataVideoImage::kRowBytes, 0);
     return result;
 }
 
@@ -169,35 +174,35 @@ int RynCodec::ImageDescriptionSize(int terminator)
 unsigned RynCodec::AddFeatureRow(const FeatureRow& row)
 {
     const unsigned i = FeatureRowCount();
-    m_features.SetType64N(1, row.input, i);
-    m_features.SetType64N(2, row.output, i);
-    m_features.SetType64N(3, row.width, i);
-    m_features.SetType64N(4, row.height, i);
-    m_features.SetType64N(5, row.displayWidth, i);
-    m_features.SetType64N(6, row.displayHeight, i);
-    m_features.SetType64N(7, row.fieldOrder, i);
+    m_features.SetType64N(RynDataCodecFeatures::kInputCode, row.input, i);
+    m_features.SetType64N(RynDataCodecFeatures::kOutputCode, row.output, i);
+    m_features.SetType64N(RynDataCodecFeatures::kMaxWidth, row.width, i);
+    m_features.SetType64N(RynDataCodecFeatures::kMaxHeight, row.height, i);
+    m_features.SetType64N(RynDataCodecFeatures::kDisplayWidth, row.displayWidth, i);
+    m_features.SetType64N(RynDataCodecFeatures::kDisplayHeight, row.displayHeight, i);
+    m_features.SetType64N(RynDataCodecFeatures::kFieldOrder, row.fieldOrder, i);
     const RynPath name(row.name);
-    m_features.SetTypePathN(8, &name, i);
-    m_features.SetType64N(9, row.direction, i);
-    m_features.SetType64N(10, row.hasConfigure ? 1 : 0, i);
-    m_features.SetType64N(11, row.hasAbout ? 1 : 0, i);
-    m_features.SetType64N(12, row.id12, i);
-    m_features.SetType64N(13, row.id13, i);
+    m_features.SetTypePathN(RynDataCodecFeatures::kDisplayName, &name, i);
+    m_features.SetType64N(RynDataCodecFeatures::kDirection, row.direction, i);
+    m_features.SetType64N(RynDataCodecFeatures::kConfigDialog, row.hasConfigure ? 1 : 0, i);
+    m_features.SetType64N(RynDataCodecFeatures::kAboutBox, row.hasAbout ? 1 : 0, i);
+    m_features.SetType64N(RynDataCodecFeatures::kValue12, row.id12, i);
+    m_features.SetType64N(RynDataCodecFeatures::kValue13, row.id13, i);
     const RynPath family(row.family);
-    m_features.SetTypePathN(15, &family, i);
+    m_features.SetTypePathN(RynDataCodecFeatures::kFamily, &family, i);
     return i;
 }
 
 void RynCodec::SetAboutText(const char* text)
 {
     const RynPath t(text);
-    m_features.SetTypePathN(17, &t, 0);
+    m_features.SetTypePathN(RynDataCodecFeatures::kText, &t, 0);
 }
 
 unsigned RynCodec::FeatureRowCount()
 {
     int64_t n = 0;
-    m_features.QueryType64(16, &n);
+    m_features.QueryType64(RynDataCodecFeatures::kRows, &n);
     return static_cast<unsigned>(n);
 }
 

@@ -4,6 +4,8 @@
 
 #include "base/system/ZAVAutoLock.h"
 #include "media/core/RynFourcc.h"
+#include "media/core/data/RynDataCodecFeatures.h"
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/processing/codecs/VfwPlatformAbsent.h"
 
 #include <string>
@@ -164,8 +166,9 @@ uint32_t RynCodecAvi::OutputFourccFor(uint32_t codecFourcc)
 {
     const unsigned rows = FeatureRowCount();
     for (unsigned r = 0; r < rows; ++r)
-        if (FeatureValue(r, 9) == 2 && uint32_t(FeatureValue(r, 1)) == codecFourcc)
-            return uint32_t(FeatureValue(r, 2));
+        if (FeatureValue(r, RynDataCodecFeatures::kDirection) == 2 &&
+            uint32_t(FeatureValue(r, RynDataCodecFeatures::kInputCode)) == codecFourcc)
+            return uint32_t(FeatureValue(r, RynDataCodecFeatures::kOutputCode));
     return 0;
 }
 
@@ -175,21 +178,23 @@ int RynCodecAvi::Prepare(RynData* source, RynData* target, int direction)
         return 3;
     RynData* plain = direction == 1 ? source : target;
     RynData* coded = direction == 1 ? target : source;
-    const int64_t width = get(source, 1), height = get(source, 2);
-    const uint32_t plainFourcc = uint32_t(get(plain, 4)), codedFourcc = uint32_t(get(coded, 4));
+    const int64_t width = get(source, RynDataVideoImage::kWidth), height = get(source, RynDataVideoImage::kHeight);
+    const uint32_t plainFourcc = uint32_t(get(plain, RynDataVideoImage::kPixelFormat)),
+                   codedFourcc = uint32_t(get(coded, RynDataVideoImage::kPixelFormat));
     if (m_connection && direction == m_direction && width == m_width && height == m_height &&
         plainFourcc == m_plainFourcc && codedFourcc == m_codedFourcc)
         return 0;
     CloseConnection();
     if (width <= 0 || height <= 0 || width > INT32_MAX || height > INT32_MAX)
         return 3;
-    m_sourceHeader = header(int32_t(width), int32_t(height), Swap(uint32_t(get(source, 4))), 0);
-    m_sourceHeader.sizeImage = uint32_t(get(source, 10));
+    m_sourceHeader =
+        header(int32_t(width), int32_t(height), Swap(uint32_t(get(source, RynDataVideoImage::kPixelFormat))), 0);
+    m_sourceHeader.sizeImage = uint32_t(get(source, RynDataVideoImage::kPixelBytes));
     m_targetHeader = header(int32_t(width), int32_t(height), 0, 0);
     m_targetHeader.planes = 1;
     m_maxCompressedSize = 0;
     if (direction == 2) {
-        const uint32_t d = OutputFourccFor(uint32_t(get(source, 4)));
+        const uint32_t d = OutputFourccFor(uint32_t(get(source, RynDataVideoImage::kPixelFormat)));
         if (d != 0) {
             m_targetHeader.compression = Swap(d);
             m_targetHeader.sizeImage = uint32_t(RynFourcc(d).GetLineBytes(unsigned(width)) * uint64_t(height));
@@ -235,14 +240,14 @@ int RynCodecAvi::Decompress(RynData* source, RynData* target)
     const int prepared = Prepare(source, target, 2);
     if (prepared != 0)
         return prepared;
-    const uint32_t d = OutputFourccFor(uint32_t(get(source, 4)));
+    const uint32_t d = OutputFourccFor(uint32_t(get(source, RynDataVideoImage::kPixelFormat)));
     const int64_t line = RynFourcc(d).GetLineBytes(unsigned(m_width));
-    target->SetType64(10, line * m_height);
-    target->SetType64(4, d);
-    target->SetType64(5, line);
-    void* in = address<void>(source, 8);
-    void* out = address<void>(target, 8);
-    if (!in || !out || get(target, 10) < line * m_height)
+    target->SetType64(RynDataVideoImage::kPixelBytes, line * m_height);
+    target->SetType64(RynDataVideoImage::kPixelFormat, d);
+    target->SetType64(RynDataVideoImage::kRowBytes, line);
+    void* in = address<void>(source, RynDataVideoImage::kPixelAddress);
+    void* out = address<void>(target, RynDataVideoImage::kPixelAddress);
+    if (!in || !out || get(target, RynDataVideoImage::kPixelBytes) < line * m_height)
         return 7;
     if (m_platform->ICSendMessage(m_connection, VfwPlatform::kDecompressBegin, pointer(&m_sourceHeader),
                                   pointer(&m_targetHeader)) != 0)
@@ -254,7 +259,7 @@ int RynCodecAvi::Decompress(RynData* source, RynData* target)
     if (m_targetHeader.compression == 0) {
         // Uncompressed RGB from the driver is stored bottom to top; the base
         // keeps this flag rather than the source's.
-        target->SetType64(7, 1);
+        target->SetType64(RynDataVideoImage::kBottomUp, 1);
         KeepHookOrientation();
     }
     return 0;
@@ -268,9 +273,9 @@ int RynCodecAvi::Compress(RynData* source, RynData* target)
         return prepared;
     if (m_maxCompressedSize <= 0)
         return 3;
-    target->SetType64(10, m_maxCompressedSize);
-    void* in = address<void>(source, 8);
-    void* out = address<void>(target, 8);
+    target->SetType64(RynDataVideoImage::kPixelBytes, m_maxCompressedSize);
+    void* in = address<void>(source, RynDataVideoImage::kPixelAddress);
+    void* out = address<void>(target, RynDataVideoImage::kPixelAddress);
     if (!in || !out)
         return 3;
     if (m_platform->ICSendMessage(m_connection, VfwPlatform::kCompressBegin, pointer(&m_sourceHeader),
@@ -278,11 +283,12 @@ int RynCodecAvi::Compress(RynData* source, RynData* target)
         return 3;
     uint32_t chunk = 0, flags = VfwPlatform::kKeyFrame;
     m_targetHeader.sizeImage = uint32_t(m_maxCompressedSize);
-    const int32_t answer = m_platform->ICCompress(m_connection, 1, &m_targetHeader, out, &m_sourceHeader, in, &chunk,
-                                                  &flags, int32_t(get(source, 6)), 0, 0, nullptr, nullptr);
+    const int32_t answer =
+        m_platform->ICCompress(m_connection, 1, &m_targetHeader, out, &m_sourceHeader, in, &chunk, &flags,
+                               int32_t(get(source, RynDataVideoImage::kFrameNumber)), 0, 0, nullptr, nullptr);
     m_platform->ICSendMessage(m_connection, VfwPlatform::kCompressEnd, 0, 0);
     // The driver reports the size it produced in the output header.
     if (answer == 0 && m_targetHeader.sizeImage > 0 && m_targetHeader.sizeImage <= m_maxCompressedSize)
-        target->SetType64(10, m_targetHeader.sizeImage);
+        target->SetType64(RynDataVideoImage::kPixelBytes, m_targetHeader.sizeImage);
     return answer == 0 ? 0 : 3;
 }

@@ -5,6 +5,7 @@
 #include "base/system/ZAVAutoLock.h"
 #include "media/core/RynCodecLocks.h"
 #include "media/core/RynFourcc.h"
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/processing/codecs/DynlibDnxHd.h"
 
 #include <unistd.h>
@@ -93,7 +94,7 @@ int64_t get(RynData* d, int key)
 uint32_t AspectWidth(RynData* image, uint32_t width)
 {
     RynRect r;
-    image->QueryTypeRect(17, &r);
+    image->QueryTypeRect(RynDataVideoImage::kPixelAspect, &r);
     if (r.GetHeight() == 0)
         return width;
     return uint32_t(uint64_t(width) * uint32_t(r.GetWidth()) / uint32_t(r.GetHeight()));
@@ -217,11 +218,12 @@ int RynCodecAvidDnx::Compress(RynData* source, RynData* target)
 {
     if (!m_loader)
         return 3;
-    const uint32_t width = uint32_t(get(source, 1)), height = uint32_t(get(source, 2));
-    const uint32_t fourcc = uint32_t(get(source, 4));
-    const int64_t field = get(source, 11);
+    const uint32_t width = uint32_t(get(source, RynDataVideoImage::kWidth)),
+                   height = uint32_t(get(source, RynDataVideoImage::kHeight));
+    const uint32_t fourcc = uint32_t(get(source, RynDataVideoImage::kPixelFormat));
+    const int64_t field = get(source, RynDataVideoImage::kFieldMode);
     const uint32_t aspectWidth = AspectWidth(source, width);
-    const uint32_t wanted = uint32_t(get(target, 4));
+    const uint32_t wanted = uint32_t(get(target, RynDataVideoImage::kPixelFormat));
     const Format* t = Formats();
     int row = -1;
     for (int i = 0; i < kFormatCount && row < 0; ++i)
@@ -231,7 +233,7 @@ int RynCodecAvidDnx::Compress(RynData* source, RynData* target)
             row = i;
     if (row < 0)
         return 3;
-    target->SetType64(4, CompressedTag(wanted));
+    target->SetType64(RynDataVideoImage::kPixelFormat, CompressedTag(wanted));
     int status;
     {
         ZAVAutoLock lock(&RynCodecLocks::DnxhdEncode());
@@ -240,25 +242,29 @@ int RynCodecAvidDnx::Compress(RynData* source, RynData* target)
     if (status != 0)
         return 3;
     const int size = WriteDescription(nullptr, 0, row);
-    target->SetType64(15, size);
-    if (uint8_t* out = reinterpret_cast<uint8_t*>(static_cast<intptr_t>(get(target, 16)))) {
+    target->SetType64(RynDataVideoImage::kAttachmentBytes, size);
+    if (uint8_t* out =
+            reinterpret_cast<uint8_t*>(static_cast<intptr_t>(get(target, RynDataVideoImage::kAttachmentAddress)))) {
         std::memset(out, '#', size_t(size));
         WriteDescription(out, uint32_t(size), row);
     }
-    target->SetType64(7, 0);
-    target->SetType64(5, 0);
-    for (int key : {1, 2, 6, 9, 11, 12, 13, 14, 18})
+    target->SetType64(RynDataVideoImage::kBottomUp, 0);
+    target->SetType64(RynDataVideoImage::kRowBytes, 0);
+    for (int key : {RynDataVideoImage::kWidth, RynDataVideoImage::kHeight, RynDataVideoImage::kFrameNumber,
+                    RynDataVideoImage::kFrameRate, RynDataVideoImage::kFieldMode, RynDataVideoImage::kTimeCode,
+                    RynDataVideoImage::kValue13, RynDataVideoImage::kValue14, RynDataVideoImage::kCaptureTime})
         target->CopyKeyFrom(source, key);
     return 0;
 }
 
 int RynCodecAvidDnx::Decompress(RynData* source, RynData* target)
 {
-    if (!m_loader || get(source, 8) == 0)
+    if (!m_loader || get(source, RynDataVideoImage::kPixelAddress) == 0)
         return 3;
-    int width = int(get(source, 1)), height = int(get(source, 2)), field = int(get(source, 11));
+    int width = int(get(source, RynDataVideoImage::kWidth)), height = int(get(source, RynDataVideoImage::kHeight)),
+        field = int(get(source, RynDataVideoImage::kFieldMode));
     const uint32_t aspectWidth = AspectWidth(source, uint32_t(width));
-    const uint32_t wanted = uint32_t(get(target, 4));
+    const uint32_t wanted = uint32_t(get(target, RynDataVideoImage::kPixelFormat));
     const Format* t = Formats();
     int row = -1;
     for (int i = 0; i < kFormatCount && row < 0; ++i)
@@ -270,16 +276,19 @@ int RynCodecAvidDnx::Decompress(RynData* source, RynData* target)
         return 3;
     int compressionId = t[row].compressionId;
     int colorFlag = 0;
-    ReadDescription(reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(get(source, 16))), get(source, 15),
-                    &width, &height, &field, &compressionId, &colorFlag);
+    ReadDescription(
+        reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(get(source, RynDataVideoImage::kAttachmentAddress))),
+        get(source, RynDataVideoImage::kAttachmentBytes), &width, &height, &field, &compressionId, &colorFlag);
     const int64_t pitch = RynFourcc(t[row].output).GetLineBytes(unsigned(std::max(width, 0)));
-    for (int key : {1, 2, 6, 9, 12, 14, 17})
+    for (int key : {RynDataVideoImage::kWidth, RynDataVideoImage::kHeight, RynDataVideoImage::kFrameNumber,
+                    RynDataVideoImage::kFrameRate, RynDataVideoImage::kTimeCode, RynDataVideoImage::kValue14,
+                    RynDataVideoImage::kPixelAspect})
         target->CopyKeyFrom(source, key);
-    target->SetType64(11, field);
-    target->SetType64(7, 0);
-    target->SetType64(4, t[row].output);
-    target->SetType64(5, pitch);
-    target->SetType64(10, pitch * std::max(height, 0));
+    target->SetType64(RynDataVideoImage::kFieldMode, field);
+    target->SetType64(RynDataVideoImage::kBottomUp, 0);
+    target->SetType64(RynDataVideoImage::kPixelFormat, t[row].output);
+    target->SetType64(RynDataVideoImage::kRowBytes, pitch);
+    target->SetType64(RynDataVideoImage::kPixelBytes, pitch * std::max(height, 0));
     int status;
     {
         ZAVAutoLock lock(&RynCodecLocks::DnxhdDecode());

@@ -101,12 +101,13 @@ int RynCodecCineform::Open()
             if (s.encoder->Open(wide ? DynlibCineform::kEncoder64 : DynlibCineform::kEncoder32)) {
                 // A trial frame proves the encoder really works.
                 RynDataVideoImage source, target;
-                source.SetType64(1, 3840);
-                source.SetType64(2, 2160);
-                source.SetType64(4, F("2vuy"));
-                source.SetType64(5, 7680);
-                source.SetType64(10, 16588800);
-                if (uint8_t* p = reinterpret_cast<uint8_t*>(static_cast<intptr_t>(get(&source, 8)))) {
+                source.SetType64(RynDataVideoImage::kWidth, 3840);
+                source.SetType64(RynDataVideoImage::kHeight, 2160);
+                source.SetType64(RynDataVideoImage::kPixelFormat, F("2vuy"));
+                source.SetType64(RynDataVideoImage::kRowBytes, 7680);
+                source.SetType64(RynDataVideoImage::kPixelBytes, 16588800);
+                if (uint8_t* p = reinterpret_cast<uint8_t*>(
+                        static_cast<intptr_t>(get(&source, RynDataVideoImage::kPixelAddress)))) {
                     std::memset(p, 128, 16588800);
                     if (Compress(&source, &target) == 0)
                         s.encoderAvailable = true;
@@ -150,34 +151,38 @@ int RynCodecCineform::Compress(RynData* source, RynData* target)
 {
     ZAVAutoLock lock(&RynCodecLocks::Cineform());
     DynlibCineform* encoder = shared().encoder;
-    if (!encoder || uint32_t(get(source, 4)) != F("2vuy"))
+    if (!encoder || uint32_t(get(source, RynDataVideoImage::kPixelFormat)) != F("2vuy"))
         return 3;
-    const void* in = reinterpret_cast<const void*>(static_cast<intptr_t>(get(source, 8)));
-    const int64_t width = get(source, 1), height = get(source, 2), pitch = get(source, 5);
+    const void* in =
+        reinterpret_cast<const void*>(static_cast<intptr_t>(get(source, RynDataVideoImage::kPixelAddress)));
+    const int64_t width = get(source, RynDataVideoImage::kWidth), height = get(source, RynDataVideoImage::kHeight),
+                  pitch = get(source, RynDataVideoImage::kRowBytes);
     if (!in || width <= 0 || height <= 0 || pitch <= 0 || width > 65535 || height > 65535)
         return 3;
     // The library reads pitch x height bytes.
-    if (pitch < width * 2 || get(source, 10) < pitch * height)
+    if (pitch < width * 2 || get(source, RynDataVideoImage::kPixelBytes) < pitch * height)
         return 3;
-    if (!encoder->PrepareToEncode(int(width), int(height), F("2vuy"), 0, EncodeFlags(get(source, 11), height), 3))
+    if (!encoder->PrepareToEncode(int(width), int(height), F("2vuy"), 0,
+                                  EncodeFlags(get(source, RynDataVideoImage::kFieldMode), height), 3))
         return 12;
     void* sample = nullptr;
     int size = 0;
     if (!encoder->EncodeSample(in, int(pitch)) || !encoder->GetSampleData(&sample, &size))
         return 12;
-    target->SetType64(10, size);
-    uint8_t* out = reinterpret_cast<uint8_t*>(static_cast<intptr_t>(get(target, 8)));
+    target->SetType64(RynDataVideoImage::kPixelBytes, size);
+    uint8_t* out = reinterpret_cast<uint8_t*>(static_cast<intptr_t>(get(target, RynDataVideoImage::kPixelAddress)));
     if (!out || !sample || size <= 0)
         return 3;
     std::memcpy(out, sample, size_t(size));
     const int descSize = ImageDescriptionSize(1);
-    target->SetType64(15, descSize);
-    if (uint8_t* desc = reinterpret_cast<uint8_t*>(static_cast<intptr_t>(get(target, 16)))) {
+    target->SetType64(RynDataVideoImage::kAttachmentBytes, descSize);
+    if (uint8_t* desc =
+            reinterpret_cast<uint8_t*>(static_cast<intptr_t>(get(target, RynDataVideoImage::kAttachmentAddress)))) {
         RynRect aspect;
-        source->QueryTypeRect(17, &aspect);
+        source->QueryTypeRect(RynDataVideoImage::kPixelAspect, &aspect);
         WriteImageDescription(desc, uint32_t(descSize), F("cine"), "GoPro-CineForm Codec", F("CFHD"), int(width),
                               int(height), uint32_t(aspect.GetWidth()), uint32_t(aspect.GetHeight()),
-                              int(get(source, 11)), 0, 1024, 24, 1);
+                              int(get(source, RynDataVideoImage::kFieldMode)), 0, 1024, 24, 1);
     }
     return 0;
 }
@@ -188,8 +193,10 @@ int RynCodecCineform::Decompress(RynData* source, RynData* target)
     DynlibCineform* decoder = shared().decoder;
     if (!decoder)
         return 3;
-    const void* sample = reinterpret_cast<const void*>(static_cast<intptr_t>(get(source, 8)));
-    const int64_t size = get(source, 10), width = get(source, 1), height = get(source, 2);
+    const void* sample =
+        reinterpret_cast<const void*>(static_cast<intptr_t>(get(source, RynDataVideoImage::kPixelAddress)));
+    const int64_t size = get(source, RynDataVideoImage::kPixelBytes), width = get(source, RynDataVideoImage::kWidth),
+                  height = get(source, RynDataVideoImage::kHeight);
     if (size < 0 || size > INT32_MAX)
         return 12;
     int actualWidth = 0, actualHeight = 0;
@@ -200,18 +207,18 @@ int RynCodecCineform::Decompress(RynData* source, RynData* target)
     if (!decoder->InitSampleMetadata(2, sample, int(size)))
         return 12;
     const int64_t pitch = int64_t(actualWidth) * 2;
-    target->SetType64(10, pitch * actualHeight);
-    target->SetType64(1, actualWidth);
-    target->SetType64(2, actualHeight);
-    target->SetType64(4, F("2vuy"));
-    target->SetType64(5, pitch);
-    target->CopyKeyFrom(source, 6);
-    target->SetType64(7, 0);
-    target->CopyKeyFrom(source, 9);
-    for (int key : {12, 14, 18})
+    target->SetType64(RynDataVideoImage::kPixelBytes, pitch * actualHeight);
+    target->SetType64(RynDataVideoImage::kWidth, actualWidth);
+    target->SetType64(RynDataVideoImage::kHeight, actualHeight);
+    target->SetType64(RynDataVideoImage::kPixelFormat, F("2vuy"));
+    target->SetType64(RynDataVideoImage::kRowBytes, pitch);
+    target->CopyKeyFrom(source, RynDataVideoImage::kFrameNumber);
+    target->SetType64(RynDataVideoImage::kBottomUp, 0);
+    target->CopyKeyFrom(source, RynDataVideoImage::kFrameRate);
+    for (int key : {RynDataVideoImage::kTimeCode, RynDataVideoImage::kValue14, RynDataVideoImage::kCaptureTime})
         target->CopyKeyFrom(source, key);
-    void* out = reinterpret_cast<void*>(static_cast<intptr_t>(get(target, 8)));
-    if (!out || get(target, 10) < pitch * actualHeight)
+    void* out = reinterpret_cast<void*>(static_cast<intptr_t>(get(target, RynDataVideoImage::kPixelAddress)));
+    if (!out || get(target, RynDataVideoImage::kPixelBytes) < pitch * actualHeight)
         return 12;
     return decoder->DecodeSample(sample, int(size), out, int(pitch)) ? 0 : 12;
 }

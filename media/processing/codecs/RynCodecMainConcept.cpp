@@ -3,6 +3,7 @@
 
 #include "base/system/ZAVMemory.h"
 #include "media/core/RynFourcc.h"
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/processing/codecs/DynlibMainConcept.h"
 
 #include <cstring>
@@ -118,10 +119,13 @@ int RynCodecMainConcept::Compress(RynData* source, RynData* target)
 {
     if (!m_encoder)
         return 3;
-    const auto* in = reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(get(source, 8)));
-    const int width = int(get(source, 1)), height = int(get(source, 2));
-    const int64_t pitch = get(source, 5);
-    const uint32_t fourcc = uint32_t(get(source, 4)), wanted = uint32_t(get(target, 4));
+    const auto* in =
+        reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(get(source, RynDataVideoImage::kPixelAddress)));
+    const int width = int(get(source, RynDataVideoImage::kWidth)),
+              height = int(get(source, RynDataVideoImage::kHeight));
+    const int64_t pitch = get(source, RynDataVideoImage::kRowBytes);
+    const uint32_t fourcc = uint32_t(get(source, RynDataVideoImage::kPixelFormat)),
+                   wanted = uint32_t(get(target, RynDataVideoImage::kPixelFormat));
     const Format* row = nullptr;
     for (const Format& f : kFormats)
         if (!row && f.encode && f.input == fourcc && f.width == width && f.height == height && f.output == wanted)
@@ -129,7 +133,8 @@ int RynCodecMainConcept::Compress(RynData* source, RynData* target)
     if (!row)
         return 3;
     // The library reads pitch x height bytes: the source must hold them.
-    if (!in || pitch < int64_t(RynFourcc(fourcc).GetLineBytes(unsigned(width))) || get(source, 10) < pitch * height)
+    if (!in || pitch < int64_t(RynFourcc(fourcc).GetLineBytes(unsigned(width))) ||
+        get(source, RynDataVideoImage::kPixelBytes) < pitch * height)
         return 3;
     auto* scratch = static_cast<uint8_t*>(ZAVMemory::AllocateAligned(kScratchBytes, 4096));
     if (!scratch)
@@ -138,20 +143,24 @@ int RynCodecMainConcept::Compress(RynData* source, RynData* target)
                                                row->encoderFormat, row->pixelFormat, 0, 0);
     int result = 3;
     if (size > 0) {
-        target->SetType64(10, size);
-        if (uint8_t* out = reinterpret_cast<uint8_t*>(static_cast<intptr_t>(get(target, 8)))) {
+        target->SetType64(RynDataVideoImage::kPixelBytes, size);
+        if (uint8_t* out =
+                reinterpret_cast<uint8_t*>(static_cast<intptr_t>(get(target, RynDataVideoImage::kPixelAddress)))) {
             std::memcpy(out, scratch, size_t(size));
-            target->SetType64(7, 0);
-            target->SetType64(5, 0);
-            for (int key : {1, 2, 6, 9, 11, 12, 13, 14, 18})
+            target->SetType64(RynDataVideoImage::kBottomUp, 0);
+            target->SetType64(RynDataVideoImage::kRowBytes, 0);
+            for (int key : {RynDataVideoImage::kWidth, RynDataVideoImage::kHeight, RynDataVideoImage::kFrameNumber,
+                            RynDataVideoImage::kFrameRate, RynDataVideoImage::kFieldMode, RynDataVideoImage::kTimeCode,
+                            RynDataVideoImage::kValue13, RynDataVideoImage::kValue14, RynDataVideoImage::kCaptureTime})
                 target->CopyKeyFrom(source, key);
-            target->SetType64(15, ImageDescriptionSize(1));
-            if (uint8_t* desc = reinterpret_cast<uint8_t*>(static_cast<intptr_t>(get(target, 16)))) {
+            target->SetType64(RynDataVideoImage::kAttachmentBytes, ImageDescriptionSize(1));
+            if (uint8_t* desc = reinterpret_cast<uint8_t*>(
+                    static_cast<intptr_t>(get(target, RynDataVideoImage::kAttachmentAddress)))) {
                 RynRect aspect;
-                source->QueryTypeRect(17, &aspect);
+                source->QueryTypeRect(RynDataVideoImage::kPixelAspect, &aspect);
                 WriteImageDescription(desc, uint32_t(ImageDescriptionSize(1)), F("appl"), row->name, wanted, width,
                                       height, uint32_t(aspect.GetWidth()), uint32_t(aspect.GetHeight()),
-                                      int(get(source, 11)), 0, 1024, 24, 1);
+                                      int(get(source, RynDataVideoImage::kFieldMode)), 0, 1024, 24, 1);
             }
             result = 0;
         }
@@ -162,21 +171,24 @@ int RynCodecMainConcept::Compress(RynData* source, RynData* target)
 
 int RynCodecMainConcept::Decompress(RynData* source, RynData* target)
 {
-    const auto* in = reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(get(source, 8)));
+    const auto* in =
+        reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(get(source, RynDataVideoImage::kPixelAddress)));
     if (!m_decoder || !in)
         return 3;
-    const int64_t size = get(source, 10);
-    const int width = int(get(source, 1)), height = int(get(source, 2));
+    const int64_t size = get(source, RynDataVideoImage::kPixelBytes);
+    const int width = int(get(source, RynDataVideoImage::kWidth)),
+              height = int(get(source, RynDataVideoImage::kHeight));
     const int64_t pitch = RynFourcc(F("2vuy")).GetLineBytes(unsigned(width > 0 ? width : 0));
-    for (int key : {1, 2, 6, 9, 12, 14})
+    for (int key : {RynDataVideoImage::kWidth, RynDataVideoImage::kHeight, RynDataVideoImage::kFrameNumber,
+                    RynDataVideoImage::kFrameRate, RynDataVideoImage::kTimeCode, RynDataVideoImage::kValue14})
         target->CopyKeyFrom(source, key);
-    target->SetType64(7, 0);
-    target->SetType64(4, F("2vuy"));
-    target->SetType64(5, pitch);
-    target->SetType64(10, pitch * (height > 0 ? height : 0));
-    target->SetType64(11, 1);
-    auto* out = reinterpret_cast<uint8_t*>(static_cast<intptr_t>(get(target, 8)));
-    if (!out || get(target, 10) < pitch * height || size <= 0 || size > INT32_MAX)
+    target->SetType64(RynDataVideoImage::kBottomUp, 0);
+    target->SetType64(RynDataVideoImage::kPixelFormat, F("2vuy"));
+    target->SetType64(RynDataVideoImage::kRowBytes, pitch);
+    target->SetType64(RynDataVideoImage::kPixelBytes, pitch * (height > 0 ? height : 0));
+    target->SetType64(RynDataVideoImage::kFieldMode, 1);
+    auto* out = reinterpret_cast<uint8_t*>(static_cast<intptr_t>(get(target, RynDataVideoImage::kPixelAddress)));
+    if (!out || get(target, RynDataVideoImage::kPixelBytes) < pitch * height || size <= 0 || size > INT32_MAX)
         return 3;
     return m_decoder->DecompressBuffer(in, int(size), out, int(pitch), width, height, 0, kPixelUyvy, 0, 0) ? 0 : 3;
 }

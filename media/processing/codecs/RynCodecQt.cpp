@@ -5,6 +5,8 @@
 #include "base/system/ZAVAutoLock.h"
 #include "base/system/ZAVMemory.h"
 #include "media/core/RynFourcc.h"
+#include "media/core/data/RynDataCodecFeatures.h"
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/processing/codecs/QtPlatformAbsent.h"
 
 #include <strings.h>
@@ -301,10 +303,11 @@ int RynCodecQt::Prepare(RynData* source, RynData* target, int direction)
         return 3;
     RynData* plain = direction == 1 ? source : target;
     RynData* coded = direction == 1 ? target : source;
-    const int64_t width = get(source, 1), height = get(source, 2);
-    const QtOSType plainFourcc = QtOSType(get(plain, 4)), codedFourcc = QtOSType(get(coded, 4));
-    const int64_t attachmentSize = get(source, 15);
-    const uint8_t* attachment = address<const uint8_t>(source, 16);
+    const int64_t width = get(source, RynDataVideoImage::kWidth), height = get(source, RynDataVideoImage::kHeight);
+    const QtOSType plainFourcc = QtOSType(get(plain, RynDataVideoImage::kPixelFormat)),
+                   codedFourcc = QtOSType(get(coded, RynDataVideoImage::kPixelFormat));
+    const int64_t attachmentSize = get(source, RynDataVideoImage::kAttachmentBytes);
+    const uint8_t* attachment = address<const uint8_t>(source, RynDataVideoImage::kAttachmentAddress);
     // Only a decompression is described by the source's attachment; an
     // uncompressed source carries none, and comparing it with the
     // compressor's description would end the sequence on every frame.
@@ -343,13 +346,13 @@ int RynCodecQt::Compress(RynData* source, RynData* target)
     const int prepared = Prepare(source, target, 1);
     if (prepared != 0)
         return prepared;
-    const int64_t height = get(source, 2), pitch = get(source, 5);
-    const QtOSType codecType = QtOSType(get(target, 4));
-    const uint8_t* in = address<const uint8_t>(source, 8);
+    const int64_t height = get(source, RynDataVideoImage::kHeight), pitch = get(source, RynDataVideoImage::kRowBytes);
+    const QtOSType codecType = QtOSType(get(target, RynDataVideoImage::kPixelFormat));
+    const uint8_t* in = address<const uint8_t>(source, RynDataVideoImage::kPixelAddress);
     if (!in || !m_frame)
         return 1;
     const int64_t line = std::min(pitch, m_rowBytes);
-    if (pitch <= 0 || get(source, 10) < pitch * height)
+    if (pitch <= 0 || get(source, RynDataVideoImage::kPixelBytes) < pitch * height)
         return 1;
     for (int64_t y = 0; y < height; ++y)
         std::memcpy(m_frame + m_rowBytes * y, in + pitch * y, size_t(line));
@@ -379,15 +382,18 @@ int RynCodecQt::Compress(RynData* source, RynData* target)
     if (ok(m_platform->CompressSequenceFrame(m_sequence, pixmap, &m_rect, 0, buffer, &dataSize, &similarity,
                                              nullptr)) &&
         dataSize > 0 && dataSize <= m_maxCompressedSize) {
-        target->SetType64(10, dataSize);
-        if (uint8_t* out = address<uint8_t>(target, 8)) {
+        target->SetType64(RynDataVideoImage::kPixelBytes, dataSize);
+        if (uint8_t* out = address<uint8_t>(target, RynDataVideoImage::kPixelAddress)) {
             std::memcpy(out, buffer, size_t(dataSize));
-            for (int key : {1, 2, 6, 7, 9, 11, 12, 13, 14, 18})
+            for (int key : {RynDataVideoImage::kWidth, RynDataVideoImage::kHeight, RynDataVideoImage::kFrameNumber,
+                            RynDataVideoImage::kBottomUp, RynDataVideoImage::kFrameRate, RynDataVideoImage::kFieldMode,
+                            RynDataVideoImage::kTimeCode, RynDataVideoImage::kValue13, RynDataVideoImage::kValue14,
+                            RynDataVideoImage::kCaptureTime})
                 target->CopyKeyFrom(source, key);
             const uint8_t* d = m_platform->HandleBytes(m_description);
             m_descriptionCopy.assign(d, d + (d ? m_platform->GetHandleSize(m_description) : 0));
-            target->SetType64(15, int64_t(m_descriptionCopy.size()));
-            if (uint8_t* att = address<uint8_t>(target, 16))
+            target->SetType64(RynDataVideoImage::kAttachmentBytes, int64_t(m_descriptionCopy.size()));
+            if (uint8_t* att = address<uint8_t>(target, RynDataVideoImage::kAttachmentAddress))
                 std::memcpy(att, m_descriptionCopy.data(), m_descriptionCopy.size());
             result = 0;
         }
@@ -406,21 +412,21 @@ void RynCodecQt::AddExtension(QtOSType type, const std::vector<uint8_t>& bytes)
 int RynCodecQt::Decompress(RynData* source, RynData* target)
 {
     ZAVAutoLock lock(&m_codingLock);
-    const QtOSType codecType = QtOSType(get(source, 4));
+    const QtOSType codecType = QtOSType(get(source, RynDataVideoImage::kPixelFormat));
     const unsigned rows = FeatureRowCount();
     bool found = false;
     for (unsigned r = 0; r < rows && !found; ++r)
-        found = QtOSType(FeatureValue(r, 1)) == codecType;
+        found = QtOSType(FeatureValue(r, RynDataCodecFeatures::kInputCode)) == codecType;
     if (!found)
         return 3;
     const int prepared = Prepare(source, target, 2);
     if (prepared != 0)
         return prepared;
-    const uint8_t* data = address<const uint8_t>(source, 8);
-    const int64_t size = get(source, 10);
+    const uint8_t* data = address<const uint8_t>(source, RynDataVideoImage::kPixelAddress);
+    const int64_t size = get(source, RynDataVideoImage::kPixelBytes);
     if (!data || size <= 0 || size > INT32_MAX)
         return 4;
-    const int64_t width = get(source, 1), height = get(source, 2);
+    const int64_t width = get(source, RynDataVideoImage::kWidth), height = get(source, RynDataVideoImage::kHeight);
     if (!m_sequence) {
         m_platform->SetHandleSize(m_description, 86);
         uint8_t* d = m_platform->HandleBytes(m_description);
@@ -461,8 +467,8 @@ int RynCodecQt::Decompress(RynData* source, RynData* target)
             AddExtension(F("APRG"), aprg);
             AddExtension(F("ARES"), ares);
         }
-        const int64_t attachmentSize = get(source, 15);
-        const uint8_t* attachment = address<const uint8_t>(source, 16);
+        const int64_t attachmentSize = get(source, RynDataVideoImage::kAttachmentBytes);
+        const uint8_t* attachment = address<const uint8_t>(source, RynDataVideoImage::kAttachmentAddress);
         if (attachment && attachmentSize > 0) {
             m_platform->DisposeHandle(m_description);
             m_description = CopyToHandle(attachment, size_t(attachmentSize));
@@ -476,14 +482,14 @@ int RynCodecQt::Decompress(RynData* source, RynData* target)
     uint16_t outFlags = 0;
     if (!ok(m_platform->DecompressSequenceFrameS(m_sequence, data, int32_t(size), 0, &outFlags, nullptr)))
         return 1;
-    target->SetType64(10, m_frameSize);
-    uint8_t* out = address<uint8_t>(target, 8);
+    target->SetType64(RynDataVideoImage::kPixelBytes, m_frameSize);
+    uint8_t* out = address<uint8_t>(target, RynDataVideoImage::kPixelAddress);
     if (out && m_frame) {
         std::memcpy(out, m_frame, size_t(m_frameSize));
-        target->SetType64(1, width);
-        target->SetType64(2, height);
-        target->SetType64(5, m_rowBytes);
-        for (int key : {7, 12, 9})
+        target->SetType64(RynDataVideoImage::kWidth, width);
+        target->SetType64(RynDataVideoImage::kHeight, height);
+        target->SetType64(RynDataVideoImage::kRowBytes, m_rowBytes);
+        for (int key : {RynDataVideoImage::kBottomUp, RynDataVideoImage::kTimeCode, RynDataVideoImage::kFrameRate})
             target->CopyKeyFrom(source, key);
     }
     return 0;

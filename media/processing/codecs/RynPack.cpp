@@ -3,7 +3,9 @@
 #include "media/processing/codecs/RynPack.h"
 
 #include "base/common/ZAVTime.h"
+#include "media/core/RynDataControl.h"
 #include "media/core/RynFourcc.h"
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/processing/codecs/RynCodecAvi.h"
 #include "media/processing/codecs/RynCodecAvidDnx.h"
 #include "media/processing/codecs/RynCodecCineform.h"
@@ -47,9 +49,9 @@ int RynPack::Open()
         RynDataCodecFeatures features;
         m_kept[k]->Query(&features);
         int64_t rows = 0;
-        features.QueryType64(16, &rows);
+        features.QueryType64(RynDataCodecFeatures::kRows, &rows);
         for (int64_t r = 0; r < rows; ++r)
-            features.SetType64N(14, int64_t(k), unsigned(r));
+            features.SetType64N(RynDataCodecFeatures::kPosition, int64_t(k), unsigned(r));
         m_merged.Append(features);
     }
     return 0;
@@ -92,10 +94,10 @@ int RynPack::Write(RynData* data)
     if (rows == 0)
         return 3;
     int64_t index = 0;
-    data->QueryType64(2, &index);
+    data->QueryType64(RynDataControl::kArgument, &index);
     for (unsigned r = 0; r < rows; ++r) {
         bool ok = false;
-        const int64_t position = RowValue(r, 14, &ok);
+        const int64_t position = RowValue(r, RynDataCodecFeatures::kPosition, &ok);
         if (ok && position == index && position >= 0 && size_t(position) < m_kept.size())
             return m_kept[size_t(position)]->Write(data);
     }
@@ -122,22 +124,22 @@ int RynPack::Do(RynData* source, RynData* target)
 int RynPack::DoImage(RynData* source, RynData* target)
 {
     int64_t sourceFourcc = 0, targetFourcc = 0, width = 0, height = 0;
-    source->QueryType64(4, &sourceFourcc);
-    target->QueryType64(4, &targetFourcc);
-    source->QueryType64(1, &width);
-    source->QueryType64(2, &height);
+    source->QueryType64(RynDataVideoImage::kPixelFormat, &sourceFourcc);
+    target->QueryType64(RynDataVideoImage::kPixelFormat, &targetFourcc);
+    source->QueryType64(RynDataVideoImage::kWidth, &width);
+    source->QueryType64(RynDataVideoImage::kHeight, &height);
     const bool compress = RynFourcc(uint32_t(sourceFourcc)).GetMediaType() == 1;
     const int64_t codecFourcc = compress ? targetFourcc : sourceFourcc;
 
     int64_t preferred = -1;
     int64_t prefRows = 0;
-    m_preferences.QueryType64(3, &prefRows);
+    m_preferences.QueryType64(RynDataPack::kRows, &prefRows);
     for (int64_t p = 0; p < prefRows; ++p) {
         int64_t code = 0;
-        if (m_preferences.QueryType64N(2, &code, unsigned(p)) != 0)
+        if (m_preferences.QueryType64N(RynDataPack::kCode, &code, unsigned(p)) != 0)
             continue;
         if (code == (codecFourcc & 0xFFFFFFFF)) {
-            m_preferences.QueryType64N(1, &preferred, unsigned(p));
+            m_preferences.QueryType64N(RynDataPack::kCodec, &preferred, unsigned(p));
             break;
         }
     }
@@ -145,15 +147,16 @@ int RynPack::DoImage(RynData* source, RynData* target)
     const unsigned rows = RowCount();
     int64_t chosen = -1;
     for (unsigned r = 0; r < rows; ++r) {
-        if (compress && RowValue(r, 2) != targetFourcc)
+        if (compress && RowValue(r, RynDataCodecFeatures::kOutputCode) != targetFourcc)
             continue;
-        if (RowValue(r, 1) != sourceFourcc)
+        if (RowValue(r, RynDataCodecFeatures::kInputCode) != sourceFourcc)
             continue;
-        const int64_t w = RowValue(r, 3), h = RowValue(r, 4);
+        const int64_t w = RowValue(r, RynDataCodecFeatures::kMaxWidth),
+                      h = RowValue(r, RynDataCodecFeatures::kMaxHeight);
         if ((w != 0 && w != width) || (h != 0 && h != height))
             continue;
         bool ok = false;
-        const int64_t position = RowValue(r, 14, &ok);
+        const int64_t position = RowValue(r, RynDataCodecFeatures::kPosition, &ok);
         if (!ok || position == -1)
             continue;
         chosen = position;
@@ -168,21 +171,25 @@ int RynPack::DoImage(RynData* source, RynData* target)
 int RynPack::Report(RynData* source, RynData* target)
 {
     int64_t width = 0, height = 0, fourcc = 0;
-    source->QueryType64(1, &width);
-    source->QueryType64(2, &height);
-    source->QueryType64(4, &fourcc);
+    source->QueryType64(RynDataVideoImage::kWidth, &width);
+    source->QueryType64(RynDataVideoImage::kHeight, &height);
+    source->QueryType64(RynDataVideoImage::kPixelFormat, &fourcc);
     const unsigned rows = RowCount();
     for (unsigned r = 0; r < rows; ++r) {
-        const int64_t w = RowValue(r, 3), h = RowValue(r, 4);
+        const int64_t w = RowValue(r, RynDataCodecFeatures::kMaxWidth),
+                      h = RowValue(r, RynDataCodecFeatures::kMaxHeight);
         if (!(w == 0 || w == width || width == 0) || !(h == 0 || h == height || height == 0))
             continue;
-        if (RowValue(r, 2) != fourcc)
+        if (RowValue(r, RynDataCodecFeatures::kOutputCode) != fourcc)
             continue;
-        for (int key : {1, 2, 3, 4, 5, 6, 9, 14})
+        for (int key :
+             {RynDataCodecFeatures::kInputCode, RynDataCodecFeatures::kOutputCode, RynDataCodecFeatures::kMaxWidth,
+              RynDataCodecFeatures::kMaxHeight, RynDataCodecFeatures::kDisplayWidth,
+              RynDataCodecFeatures::kDisplayHeight, RynDataCodecFeatures::kDirection, RynDataCodecFeatures::kPosition})
             target->SetType64N(key, RowValue(r, key), 0);
         RynPath name;
-        m_merged.QueryTypePathN(8, &name, r);
-        target->SetTypePathN(8, &name, 0);
+        m_merged.QueryTypePathN(RynDataCodecFeatures::kDisplayName, &name, r);
+        target->SetTypePathN(RynDataCodecFeatures::kDisplayName, &name, 0);
         return 0;
     }
     return 3;
@@ -191,7 +198,7 @@ int RynPack::Report(RynData* source, RynData* target)
 unsigned RynPack::RowCount()
 {
     int64_t n = 0;
-    m_merged.QueryType64(16, &n);
+    m_merged.QueryType64(RynDataCodecFeatures::kRows, &n);
     return unsigned(n);
 }
 

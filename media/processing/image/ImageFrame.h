@@ -3,6 +3,7 @@
 #pragma once
 
 #include "media/core/RynData.h"
+#include "media/core/data/RynDataVideoImage.h"
 
 #include <cstdint>
 
@@ -12,7 +13,7 @@ namespace imageframe {
 inline uint8_t* Address(RynData* image)
 {
     int64_t a = 0;
-    if (!image || image->QueryType64(8, &a) != 0)
+    if (!image || image->QueryType64(RynDataVideoImage::kPixelAddress, &a) != 0)
         return nullptr;
     return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(a));
 }
@@ -22,10 +23,10 @@ inline uint8_t* Address(RynData* image)
 // old buffer, which nobody may then write `bytes` into.
 inline bool SizeBuffer(RynData* image, int64_t bytes)
 {
-    if (!image || bytes < 0 || image->SetType64(10, bytes) != 0)
+    if (!image || bytes < 0 || image->SetType64(RynDataVideoImage::kPixelBytes, bytes) != 0)
         return false;
     int64_t used = -1;
-    if (image->QueryType64(10, &used) != 0 || used != bytes)
+    if (image->QueryType64(RynDataVideoImage::kPixelBytes, &used) != 0 || used != bytes)
         return false;
     return bytes == 0 || Address(image) != nullptr;
 }

@@ -8,11 +8,11 @@ RynDataPattern::RynDataPattern()
 
 int RynDataPattern::SetTypeColor(int key, RynColor value)
 {
-    if (key == 2) {
+    if (key == kColor1) {
         m_first = value;
         return 0;
     }
-    if (key == 3) {
+    if (key == kColor2) {
         m_second = value;
         return 0;
     }
@@ -26,9 +26,9 @@ int RynDataPattern::QueryTypeColor(int, RynColor*)
 
 RynColor RynDataPattern::GetColor(int key) const
 {
-    if (key == 2)
+    if (key == kColor1)
         return m_first;
-    if (key == 3)
+    if (key == kColor2)
         return m_second;
     return RynColor();
 }
@@ -36,24 +36,24 @@ RynColor RynDataPattern::GetColor(int key) const
 int RynDataPattern::SetType64(int key, int64_t value)
 {
     switch (key) {
-    case 0: return RynData::SetType64(key, value);
-    case 1: m_pattern = static_cast<int32_t>(value); return 0;
-    case 4: m_param1 = value; return 0;
-    case 5: m_param2 = value; return 0;
+    case kTimeStamp: return RynData::SetType64(key, value);
+    case kPattern: m_pattern = static_cast<int32_t>(value); return 0;
+    case kParam1: m_param1 = value; return 0;
+    case kParam2: m_param2 = value; return 0;
     default: return 3;
     }
 }
 
 int RynDataPattern::QueryType64(int key, int64_t* value)
 {
-    if (key == 0)
+    if (key == kTimeStamp)
         return RynData::QueryType64(key, value);
     if (!value)
         return 3;
     switch (key) {
-    case 1: *value = m_pattern; return 0;
-    case 4: *value = m_param1; return 0;
-    case 5: *value = m_param2; return 0;
+    case kPattern: *value = m_pattern; return 0;
+    case kParam1: *value = m_param1; return 0;
+    case kParam2: *value = m_param2; return 0;
     default: return 3;
     }
 }

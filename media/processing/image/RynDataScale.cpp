@@ -9,23 +9,23 @@ RynDataScale::RynDataScale()
 int RynDataScale::FlagIndex(int key)
 {
     switch (key) {
-    case 1: return 0;
-    case 2: return 1;
-    case 3: return 2;
-    case 5: return 3;
-    case 7: return 4;
-    case 8: return 5;
+    case kKeepFieldMode: return 0;
+    case kKeepBottomUp: return 1;
+    case kUseSourceRect: return 2;
+    case kUseTargetRect: return 3;
+    case kSingleField: return 4;
+    case kCarried: return 5;
     default: return -1;
     }
 }
 
 int RynDataScale::SetTypeRect(int key, RynRect value)
 {
-    if (key == 4) {
+    if (key == kSourceRect) {
         m_source = value;
         return 0;
     }
-    if (key == 6) {
+    if (key == kTargetRect) {
         m_target = value;
         return 0;
     }
@@ -34,15 +34,15 @@ int RynDataScale::SetTypeRect(int key, RynRect value)
 
 int RynDataScale::QueryTypeRect(int key, RynRect* value)
 {
-    if (!value || (key != 4 && key != 6))
+    if (!value || (key != kSourceRect && key != kTargetRect))
         return 3;
-    *value = key == 4 ? m_source : m_target;
+    *value = key == kSourceRect ? m_source : m_target;
     return 0;
 }
 
 int RynDataScale::SetType64(int key, int64_t value)
 {
-    if (key == 0)
+    if (key == kTimeStamp)
         return RynData::SetType64(key, value);
     const int i = FlagIndex(key);
     if (i < 0)
@@ -53,7 +53,7 @@ int RynDataScale::SetType64(int key, int64_t value)
 
 int RynDataScale::QueryType64(int key, int64_t* value)
 {
-    if (key == 0)
+    if (key == kTimeStamp)
         return RynData::QueryType64(key, value);
     const int i = FlagIndex(key);
     if (i < 0 || !value)

@@ -23,23 +23,23 @@ int RynDataVideoImagePatternFeatures::EnsureRow(unsigned index)
 
 int RynDataVideoImagePatternFeatures::CheckRow(int key, unsigned index) const
 {
-    if (key >= 1 && key <= 10)
+    if (key >= kFormat && key <= kFlag10)
         return index < m_rows.size() ? 0 : 8;
     return index == 0 ? 0 : 8;
 }
 
 int RynDataVideoImagePatternFeatures::SetType64N(int key, int64_t value, unsigned index)
 {
-    if (key < 1 || key > 10 || key == 5)
+    if (key < kFormat || key > kFlag10 || key == kName)
         return 3;
     if (const int status = EnsureRow(index))
         return status;
     imagePatternEntry& row = m_rows[index];
     switch (key) {
-    case 1: row.format = static_cast<uint32_t>(value); break;
-    case 2: row.pattern = static_cast<int32_t>(value); break;
-    case 3: row.width = static_cast<uint32_t>(value); break;
-    case 4: row.height = static_cast<uint32_t>(value); break;
+    case kFormat: row.format = static_cast<uint32_t>(value); break;
+    case kPattern: row.pattern = static_cast<int32_t>(value); break;
+    case kWidth: row.width = static_cast<uint32_t>(value); break;
+    case kHeight: row.height = static_cast<uint32_t>(value); break;
     default: row.flags[key - 6] = value != 0; break;
     }
     return 0;
@@ -47,7 +47,7 @@ int RynDataVideoImagePatternFeatures::SetType64N(int key, int64_t value, unsigne
 
 int RynDataVideoImagePatternFeatures::SetTypePathN(int key, const RynPath* value, unsigned index)
 {
-    if (key != 5 || !value)
+    if (key != kName || !value)
         return 3;
     if (const int status = EnsureRow(index))
         return status;
@@ -57,20 +57,20 @@ int RynDataVideoImagePatternFeatures::SetTypePathN(int key, const RynPath* value
 
 int RynDataVideoImagePatternFeatures::QueryType64N(int key, int64_t* value, unsigned index)
 {
-    if (!value || key < 1 || key > 11 || key == 5)
+    if (!value || key < kFormat || key > kRows || key == kName)
         return 3;
     if (const int status = CheckRow(key, index))
         return status;
-    if (key == 11) {
+    if (key == kRows) {
         *value = static_cast<int64_t>(m_rows.size());
         return 0;
     }
     const imagePatternEntry& row = m_rows[index];
     switch (key) {
-    case 1: *value = row.format; break;
-    case 2: *value = row.pattern; break;
-    case 3: *value = row.width; break;
-    case 4: *value = row.height; break;
+    case kFormat: *value = row.format; break;
+    case kPattern: *value = row.pattern; break;
+    case kWidth: *value = row.width; break;
+    case kHeight: *value = row.height; break;
     default: *value = row.flags[key - 6] ? 1 : 0; break;
     }
     return 0;
@@ -78,7 +78,7 @@ int RynDataVideoImagePatternFeatures::QueryType64N(int key, int64_t* value, unsi
 
 int RynDataVideoImagePatternFeatures::QueryTypePathN(int key, RynPath* value, unsigned index)
 {
-    if (key != 5 || !value)
+    if (key != kName || !value)
         return 3;
     if (const int status = CheckRow(key, index))
         return status;
@@ -88,7 +88,7 @@ int RynDataVideoImagePatternFeatures::QueryTypePathN(int key, RynPath* value, un
 
 int RynDataVideoImagePatternFeatures::QueryType64(int key, int64_t* value)
 {
-    if (key == 11 && value) {
+    if (key == kRows && value) {
         *value = static_cast<int64_t>(m_rows.size());
         return 0;
     }

@@ -4,6 +4,7 @@
 #include "media/processing/image/RynImageConv.h"
 
 #include "base/common/ZAVTime.h"
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/processing/image/ImageConvTables.h"
 #include "media/processing/image/ImageFrame.h"
 #include "media/processing/image/ImageScratch.h"
@@ -275,13 +276,13 @@ int RynImageConv::Do(RynData* source, RynData* target)
     std::string label = "Do Performance:";
     int result = 3;
     if (source && target && source->IsName("RynDataVideoImage") && target->IsName("RynDataVideoImage")) {
-        const RynFourcc srcFormat(source->GetUInt(4));
-        const RynFourcc dstFormat(target->GetUInt(4));
+        const RynFourcc srcFormat(source->GetUInt(RynDataVideoImage::kPixelFormat));
+        const RynFourcc dstFormat(target->GetUInt(RynDataVideoImage::kPixelFormat));
         const uint8_t* srcPixels = imageframe::Address(source);
-        const uint32_t srcLine = source->GetUInt(5);
-        const uint32_t width = source->GetUInt(1);
-        const uint32_t height = source->GetUInt(2);
-        const uint64_t used = static_cast<uint64_t>(imageframe::Value(source, 10));
+        const uint32_t srcLine = source->GetUInt(RynDataVideoImage::kRowBytes);
+        const uint32_t width = source->GetUInt(RynDataVideoImage::kWidth);
+        const uint32_t height = source->GetUInt(RynDataVideoImage::kHeight);
+        const uint64_t used = static_cast<uint64_t>(imageframe::Value(source, RynDataVideoImage::kPixelBytes));
         // The routines read whole lines of the source's format: a row
         // pitch shorter than that would run past the last line.
         const bool yv12 = srcFormat.GetCanonical() == F("YV12");
@@ -291,8 +292,12 @@ int RynImageConv::Do(RynData* source, RynData* target)
             result = 4;
         } else {
             const uint32_t dstLine = dstFormat.GetLineBytes(width);
-            target->SetType64(5, dstLine);
-            for (int key : {1, 2, 7, 11, 6, 12, 9, 17, 18, 20})
+            target->SetType64(RynDataVideoImage::kRowBytes, dstLine);
+            for (int key :
+                 {RynDataVideoImage::kWidth, RynDataVideoImage::kHeight, RynDataVideoImage::kBottomUp,
+                  RynDataVideoImage::kFieldMode, RynDataVideoImage::kFrameNumber, RynDataVideoImage::kTimeCode,
+                  RynDataVideoImage::kFrameRate, RynDataVideoImage::kPixelAspect, RynDataVideoImage::kCaptureTime,
+                  RynDataVideoImage::kDropFrame})
                 target->CopyKeyFrom(source, key);
             if (!imageframe::SizeBuffer(target, static_cast<int64_t>(dstLine) * height)) {
                 result = 4;

@@ -4,6 +4,7 @@
 
 #include "base/common/ZAVTime.h"
 #include "media/core/RynFourcc.h"
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/processing/converters/ConverterRegistry.h"
 #include "media/processing/image/ImageFrame.h"
 
@@ -172,15 +173,15 @@ int RynImageConv2::Do(RynData* source, RynData* target)
     const uint64_t start = timed ? ZAVTime::GetSystemMicroseconds() : 0;
     int result = 3;
     if (source && target && source->IsName("RynDataVideoImage") && target->IsName("RynDataVideoImage")) {
-        const uint32_t srcCode = source->GetUInt(4);
+        const uint32_t srcCode = source->GetUInt(RynDataVideoImage::kPixelFormat);
         uint8_t* srcPixels = imageframe::Address(source);
-        const int32_t srcRowBytes = source->GetInt(5);
-        const int32_t width = source->GetInt(1);
-        const int32_t height = source->GetInt(2);
-        const uint32_t dstCode = target->GetUInt(4);
+        const int32_t srcRowBytes = source->GetInt(RynDataVideoImage::kRowBytes);
+        const int32_t width = source->GetInt(RynDataVideoImage::kWidth);
+        const int32_t height = source->GetInt(RynDataVideoImage::kHeight);
+        const uint32_t dstCode = target->GetUInt(RynDataVideoImage::kPixelFormat);
         const ConverterEntry* entry = FindEntry(srcCode, dstCode, height);
         if (entry) {
-            const uint64_t used = source->GetUInt(10);
+            const uint64_t used = source->GetUInt(RynDataVideoImage::kPixelBytes);
             if (used < static_cast<uint64_t>(static_cast<uint32_t>(height) * static_cast<uint32_t>(srcRowBytes)))
                 return 4;
             const unsigned L = RynFourcc(dstCode).GetLineBytes(static_cast<unsigned>(width));
@@ -192,8 +193,12 @@ int RynImageConv2::Do(RynData* source, RynData* target)
             if (!info || zavconv::RowBytes(info->src, width) > srcRowBytes ||
                 zavconv::RowBytes(info->dst, width) > static_cast<int64_t>(L) || (!empty && !srcPixels))
                 return 4;
-            target->SetType64(5, L);
-            for (int key : {1, 2, 7, 11, 6, 12, 9, 17, 18, 20})
+            target->SetType64(RynDataVideoImage::kRowBytes, L);
+            for (int key :
+                 {RynDataVideoImage::kWidth, RynDataVideoImage::kHeight, RynDataVideoImage::kBottomUp,
+                  RynDataVideoImage::kFieldMode, RynDataVideoImage::kFrameNumber, RynDataVideoImage::kTimeCode,
+                  RynDataVideoImage::kFrameRate, RynDataVideoImage::kPixelAspect, RynDataVideoImage::kCaptureTime,
+                  RynDataVideoImage::kDropFrame})
                 target->CopyKeyFrom(source, key);
             if (!imageframe::SizeBuffer(target, static_cast<int64_t>(L) * height))
                 return 4;

@@ -3,6 +3,7 @@
 
 #include "base/common/ZAVTestPatternGen.h"
 #include "media/core/RynFourcc.h"
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/processing/image/ImageFrame.h"
 #include "media/processing/image/RynGraphics.h"
 
@@ -92,16 +93,16 @@ int RynImagePattern::Open()
         const int rasters = row.allRasters ? kRasterCount : 1;
         for (int r = 0; r < rasters; ++r, ++index) {
             const RynPath name(row.name);
-            offered.SetType64N(1, row.format, index);
-            offered.SetType64N(2, row.pattern, index);
-            offered.SetTypePathN(5, &name, index);
+            offered.SetType64N(RynDataVideoImagePatternFeatures::kFormat, row.format, index);
+            offered.SetType64N(RynDataVideoImagePatternFeatures::kPattern, row.pattern, index);
+            offered.SetTypePathN(RynDataVideoImagePatternFeatures::kName, &name, index);
             for (int f = 0; f < 5; ++f)
                 offered.SetType64N(6 + f, row.flags[f], index);
-            offered.SetType64N(3, row.allRasters ? kRasters[r][0] : 0, index);
-            offered.SetType64N(4, row.allRasters ? kRasters[r][1] : 0, index);
+            offered.SetType64N(RynDataVideoImagePatternFeatures::kWidth, row.allRasters ? kRasters[r][0] : 0, index);
+            offered.SetType64N(RynDataVideoImagePatternFeatures::kHeight, row.allRasters ? kRasters[r][1] : 0, index);
         }
     }
-    media.SetType64(16, 1);
+    media.SetType64(RynDataMedia::kFlag16, 1);
     if (result == 0)
         m_open = true;
     return result;
@@ -124,12 +125,12 @@ int RynImagePattern::Read(RynData* image)
 {
     if (!image || !image->IsName("RynDataVideoImage"))
         return 3;
-    const int32_t id = static_cast<int32_t>(request.Get64(1));
-    const RynColor first = request.GetColor(2);
-    const int64_t p1 = request.Get64(4), p2 = request.Get64(5);
-    const int64_t width = std::max<int64_t>(media.Get64(13), 0);
-    const int64_t height = std::max<int64_t>(media.Get64(14), 0);
-    const uint32_t mediaCode = static_cast<uint32_t>(media.Get64(2));
+    const int32_t id = static_cast<int32_t>(request.Get64(RynDataPattern::kPattern));
+    const RynColor first = request.GetColor(RynDataPattern::kColor1);
+    const int64_t p1 = request.Get64(RynDataPattern::kParam1), p2 = request.Get64(RynDataPattern::kParam2);
+    const int64_t width = std::max<int64_t>(media.Get64(RynDataMedia::kWidth), 0);
+    const int64_t height = std::max<int64_t>(media.Get64(RynDataMedia::kHeight), 0);
+    const uint32_t mediaCode = static_cast<uint32_t>(media.Get64(RynDataMedia::kVideoCode));
 
     const TableRow* row = nullptr;
     for (const TableRow& r : kTable) {
@@ -141,7 +142,7 @@ int RynImagePattern::Read(RynData* image)
     if (!row)
         return 3;
     const uint32_t code = (row->mediaFormat && mediaCode != 0) ? mediaCode : row->format;
-    image->SetType64(4, code);
+    image->SetType64(RynDataVideoImage::kPixelFormat, code);
     if (row->primitive && !primitives)
         return 3;
 
@@ -150,9 +151,9 @@ int RynImagePattern::Read(RynData* image)
     // An image that refuses the size keeps its old buffer: draw nothing.
     if (!imageframe::SizeBuffer(image, int64_t(rowBytes) * height))
         return 4;
-    image->SetType64(5, rowBytes);
-    image->SetType64(1, width);
-    image->SetType64(2, height);
+    image->SetType64(RynDataVideoImage::kRowBytes, rowBytes);
+    image->SetType64(RynDataVideoImage::kWidth, width);
+    image->SetType64(RynDataVideoImage::kHeight, height);
     uint8_t* pixels = imageframe::Address(image);
     if (!pixels || width == 0 || height == 0)
         return 0;

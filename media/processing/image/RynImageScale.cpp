@@ -3,6 +3,7 @@
 // code, vertical flips, and the black bars around the picture.
 #include "media/processing/image/RynImageScale.h"
 
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/processing/image/ImageFrame.h"
 #include "media/processing/image/ImageScratch.h"
 #include "media/processing/image/RynGraphics.h"
@@ -87,38 +88,43 @@ int RynImageScale::Do(RynData* source, RynData* target)
     if (!source || !target || !source->IsName("RynDataVideoImage") || !target->IsName("RynDataVideoImage"))
         return 3;
     const uint8_t* srcPixels = imageframe::Address(source);
-    uint32_t srcLine = source->GetUInt(5);
-    const int32_t srcWidth = source->GetInt(1);
-    int32_t srcHeight = source->GetInt(2);
-    const int32_t dstWidth = target->GetInt(1);
-    const int32_t dstHeight = target->GetInt(2);
+    uint32_t srcLine = source->GetUInt(RynDataVideoImage::kRowBytes);
+    const int32_t srcWidth = source->GetInt(RynDataVideoImage::kWidth);
+    int32_t srcHeight = source->GetInt(RynDataVideoImage::kHeight);
+    const int32_t dstWidth = target->GetInt(RynDataVideoImage::kWidth);
+    const int32_t dstHeight = target->GetInt(RynDataVideoImage::kHeight);
     if (srcWidth <= 0 || srcHeight <= 0)
         return 3;
-    const RynFourcc format(source->GetUInt(4));
+    const RynFourcc format(source->GetUInt(RynDataVideoImage::kPixelFormat));
     // A source shorter than its rows, or rows shorter than its format's
     // lines, would be read past its end.
-    if (static_cast<uint64_t>(imageframe::Value(source, 10)) < uint64_t(srcLine) * uint32_t(srcHeight) ||
+    if (static_cast<uint64_t>(imageframe::Value(source, RynDataVideoImage::kPixelBytes)) <
+            uint64_t(srcLine) * uint32_t(srcHeight) ||
         srcLine < format.GetLineBytes(static_cast<unsigned>(srcWidth)) || !srcPixels)
         return 4;
 
-    if (!request.GetBool(1))
-        target->CopyKeyFrom(source, 11);
-    if (!request.GetBool(2))
-        target->CopyKeyFrom(source, 7);
-    const int64_t s = imageframe::Value(source, 11), t = imageframe::Value(target, 11);
-    const bool b = imageframe::Value(source, 7) != 0, b2 = imageframe::Value(target, 7) != 0;
-    for (int key : {6, 12, 9, 4, 18, 20, 17})
+    if (!request.GetBool(RynDataScale::kKeepFieldMode))
+        target->CopyKeyFrom(source, RynDataVideoImage::kFieldMode);
+    if (!request.GetBool(RynDataScale::kKeepBottomUp))
+        target->CopyKeyFrom(source, RynDataVideoImage::kBottomUp);
+    const int64_t s = imageframe::Value(source, RynDataVideoImage::kFieldMode),
+                  t = imageframe::Value(target, RynDataVideoImage::kFieldMode);
+    const bool b = imageframe::Value(source, RynDataVideoImage::kBottomUp) != 0,
+               b2 = imageframe::Value(target, RynDataVideoImage::kBottomUp) != 0;
+    for (int key : {RynDataVideoImage::kFrameNumber, RynDataVideoImage::kTimeCode, RynDataVideoImage::kFrameRate,
+                    RynDataVideoImage::kPixelFormat, RynDataVideoImage::kCaptureTime, RynDataVideoImage::kDropFrame,
+                    RynDataVideoImage::kPixelAspect})
         target->CopyKeyFrom(source, key);
 
     RynRect srcRect(0, 0, srcWidth, srcHeight);
-    if (request.GetBool(3))
-        srcRect = request.GetRect(4);
+    if (request.GetBool(RynDataScale::kUseSourceRect))
+        srcRect = request.GetRect(RynDataScale::kSourceRect);
     RynRect dstRect(0, 0, dstWidth, dstHeight);
-    if (request.GetBool(5))
-        dstRect = request.GetRect(6);
+    if (request.GetBool(RynDataScale::kUseTargetRect))
+        dstRect = request.GetRect(RynDataScale::kTargetRect);
 
     const uint32_t dstLine = format.GetLineBytes(static_cast<unsigned>(std::max(dstWidth, 0)));
-    target->SetType64(5, dstLine);
+    target->SetType64(RynDataVideoImage::kRowBytes, dstLine);
     if (!imageframe::SizeBuffer(target, int64_t(dstLine) * std::max(dstHeight, 0)))
         return 4;
     uint8_t* dstPixels = imageframe::Address(target);
@@ -130,7 +136,7 @@ int RynImageScale::Do(RynData* source, RynData* target)
         if ((even && s != t) || (!even && s == t))
             dstRect.Offset(0, b ? -1 : 1);
     }
-    if (request.GetBool(7) && (s != 0 || t != 0)) {
+    if (request.GetBool(RynDataScale::kSingleField) && (s != 0 || t != 0)) {
         srcRect.Set(srcRect.left, srcRect.top / 2, srcRect.right, srcRect.bottom / 2);
         srcHeight /= 2;
         srcLine *= 2;
