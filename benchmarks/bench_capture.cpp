@@ -314,38 +314,38 @@ void BM_Capture(benchmark::State& state)
         const double load = LoadAverage1();
         std::unique_ptr<RynDevice2Vrd> device(static_cast<RynDevice2Vrd*>(RynDeviceFactory::CreateDevice(0, 1)));
         RynDataDevice record;
-        record.SetType64(1, 0);
-        record.SetType64(3, kZoRa);
-        record.SetType64(4, 2);
-        record.SetType64(5, 13);
-        record.SetType64(6, 1);   // v210
-        record.SetType64(7, format);
+        record.SetType64(RynDataDevice::kBoardIndex, 0);
+        record.SetType64(RynDataDevice::kSignature, kZoRa);
+        record.SetType64(RynDataDevice::kDirection, RynDataDevice::kInput);
+        record.SetType64(RynDataDevice::kTransfer, 13);
+        record.SetType64(RynDataDevice::kPixelFormat, 1);   // v210
+        record.SetType64(RynDataDevice::kVideoFormat, format);
         device->Set(&record);
         if (device->Open(uint8_t(1)) != 0) {
             state.SkipWithError("device did not open");
             return;
         }
-        RynDataControl configure(1, 34);
+        RynDataControl configure(RynDataControl::kCommand, 34);
         device->Write(&configure);
 
         RynClip clip;
         RynDataFile file;
         RynPath p(path.c_str());
-        file.SetTypePath(1, &p);
-        file.SetType64(2, 1);
-        file.SetType64(10, 1);   // unbuffered, as ingestdesk writes a captured movie
+        file.SetTypePath(RynDataFile::kPath, &p);
+        file.SetType64(RynDataFile::kWrite, 1);
+        file.SetType64(RynDataFile::kUnbuffered, 1);   // unbuffered, as ingestdesk writes a captured movie
         clip.Set(&file);
         RynDataClip use;
-        use.SetType64(2, 1);
-        use.SetType64(3, 1);
+        use.SetType64(RynDataClip::kVideoUsed, 1);
+        use.SetType64(RynDataClip::kAudioUsed, 1);
         clip.Set(&use);
         RynDataMedia media;
-        media.SetType64(2, RynFourcc::Code("v210"));
-        media.SetType64(13, c.width);
-        media.SetType64(14, c.height);
-        media.SetTypeTimeBase(6, ZAVTimeBase(c.rate, c.scale));
-        media.SetType64(9, c.interlaced ? 2 : 0);
-        media.SetTypeAudioBase(7, ZAVAudioBase(48000, 3, 16, 0, 0, 1));
+        media.SetType64(RynDataMedia::kVideoCode, RynFourcc::Code("v210"));
+        media.SetType64(RynDataMedia::kWidth, c.width);
+        media.SetType64(RynDataMedia::kHeight, c.height);
+        media.SetTypeTimeBase(RynDataMedia::kFrameRate, ZAVTimeBase(c.rate, c.scale));
+        media.SetType64(RynDataMedia::kFieldMode, c.interlaced ? 2 : 0);
+        media.SetTypeAudioBase(RynDataMedia::kAudioFormat, ZAVAudioBase(48000, 3, 16, 0, 0, 1));
         clip.Set(&media);
         if (clip.Open() != 0) {
             state.SkipWithError("clip did not open");
@@ -371,25 +371,26 @@ void BM_Capture(benchmark::State& state)
             // opened: the pool's buffers have their memory by then.
             for (int w = 0; w < 600 && !engine.poolReady(); ++w)
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            RynDataControl start(1, 13);
-            start.SetType64(2, -1);
-            start.SetType64(3, frames);
-            start.SetType64(13, 3);   // no preview while capturing
+            RynDataControl start(RynDataControl::kCommand, RynDataControl::kStart);
+            start.SetType64(RynDataControl::kArgument, -1);
+            start.SetType64(RynDataControl::kArgument2, frames);
+            start.SetType64(RynDataControl::kArgument13, 3);   // no preview while capturing
             const double cpu0 = ProcessCpuSeconds();
             threads0 = ThreadStatsByName();
             sleeps0 = SleepsByName();
             const auto t0 = std::chrono::steady_clock::now();
             engine.Write(&start);
             const auto limit = std::chrono::duration<double>(c.seconds * Scale() * 3 + 20);
-            while (Status(engine, 8) < frames && std::chrono::steady_clock::now() - t0 < limit)
+            while (Status(engine, RynDataFrameworkStatus::kPosition) < frames &&
+                   std::chrono::steady_clock::now() - t0 < limit)
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             cpu = ProcessCpuSeconds() - cpu0;
             threads = ThreadStatsByName();
             sleeps = SleepsByName();
-            written = Status(engine, 8);
+            written = Status(engine, RynDataFrameworkStatus::kPosition);
             engineDropped = engine.losses().dropped;
-            RynDataControl stop(1, 12);
+            RynDataControl stop(RynDataControl::kCommand, RynDataControl::kStop);
             engine.Write(&stop);
             engine.Close();
         }

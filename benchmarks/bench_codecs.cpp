@@ -42,7 +42,10 @@ int64_t get(RynData& d, int key)
     return v;
 }
 
-uint8_t* pixels(RynData& d) { return reinterpret_cast<uint8_t*>(static_cast<intptr_t>(get(d, 8))); }
+uint8_t* pixels(RynData& d)
+{
+    return reinterpret_cast<uint8_t*>(static_cast<intptr_t>(get(d, RynDataVideoImage::kPixelAddress)));
+}
 
 // The picture: a smooth moving card in 10-bit 4:2:2 samples, as a camera
 // gives (the encoders' work depends on the content).
@@ -78,11 +81,11 @@ struct Planes {
 void fillImage(RynDataVideoImage& img, uint32_t fourcc)
 {
     const int64_t pitch = RynFourcc(fourcc).GetLineBytes(kWidth);
-    img.SetType64(1, kWidth);
-    img.SetType64(2, kHeight);
-    img.SetType64(4, fourcc);
-    img.SetType64(5, pitch);
-    img.SetType64(10, pitch * kHeight);
+    img.SetType64(RynDataVideoImage::kWidth, kWidth);
+    img.SetType64(RynDataVideoImage::kHeight, kHeight);
+    img.SetType64(RynDataVideoImage::kPixelFormat, fourcc);
+    img.SetType64(RynDataVideoImage::kRowBytes, pitch);
+    img.SetType64(RynDataVideoImage::kPixelBytes, pitch * kHeight);
     const bool v210 = fourcc == RynFourcc::Code("v210");
     const Planes p(v210 ? 10 : 8);
     for (int r = 0; r < kHeight; ++r) {
@@ -141,31 +144,31 @@ void Ours_DnxhdEncode(benchmark::State& st, const char* in, const char* out)
     RynDataVideoImage src, dst;
     fillImage(src, fcc(in));
     auto code = [&] {
-        dst.SetType64(4, fcc(out));
+        dst.SetType64(RynDataVideoImage::kPixelFormat, fcc(out));
         return pack().Do(&src, &dst) == 0;
     };
     if (!timedAfterWarmUp(st, code, "no DNxHD codec"))
         return;
-    st.SetBytesProcessed(st.iterations() * get(src, 10));
-    st.counters["frame_bytes"] = double(get(dst, 10));
+    st.SetBytesProcessed(st.iterations() * get(src, RynDataVideoImage::kPixelBytes));
+    st.counters["frame_bytes"] = double(get(dst, RynDataVideoImage::kPixelBytes));
 }
 
 void Ours_DnxhdDecode(benchmark::State& st, const char* in, const char* profile, const char* out)
 {
     RynDataVideoImage raw, coded, dst;
     fillImage(raw, fcc(in));
-    coded.SetType64(4, fcc(profile));
+    coded.SetType64(RynDataVideoImage::kPixelFormat, fcc(profile));
     if (pack().Do(&raw, &coded) != 0) {
         st.SkipWithError("no DNxHD codec");
         return;
     }
     auto code = [&] {
-        dst.SetType64(4, fcc(out));
+        dst.SetType64(RynDataVideoImage::kPixelFormat, fcc(out));
         return pack().Do(&coded, &dst) == 0;
     };
     if (!timedAfterWarmUp(st, code, "decode failed"))
         return;
-    st.SetBytesProcessed(st.iterations() * get(dst, 10));
+    st.SetBytesProcessed(st.iterations() * get(dst, RynDataVideoImage::kPixelBytes));
 }
 
 // ---- libavcodec ---------------------------------------------------------
@@ -287,7 +290,7 @@ std::vector<uint8_t> v210Packet(size_t* size)
 {
     RynDataVideoImage img;
     fillImage(img, fcc("v210"));
-    *size = size_t(get(img, 10));
+    *size = size_t(get(img, RynDataVideoImage::kPixelBytes));
     std::vector<uint8_t> bytes(pixels(img), pixels(img) + *size);
     bytes.resize(*size + AV_INPUT_BUFFER_PADDING_SIZE);
     return bytes;
@@ -362,7 +365,7 @@ void Ours_V210Planes(benchmark::State& st, bool toPlanes)
 {
     RynDataVideoImage v210;
     fillImage(v210, fcc("v210"));
-    const int64_t pitch = get(v210, 5);
+    const int64_t pitch = get(v210, RynDataVideoImage::kRowBytes);
     Planes p(10);
     const zavconv::V210PlaneKernels& k = zavconv::V210Planes();
     auto run = [&] {
@@ -378,7 +381,7 @@ void Ours_V210Planes(benchmark::State& st, bool toPlanes)
         return true;
     };
     timedAfterWarmUp(st, run, "");
-    st.SetBytesProcessed(st.iterations() * get(v210, 10));
+    st.SetBytesProcessed(st.iterations() * get(v210, RynDataVideoImage::kPixelBytes));
 }
 
 void Libavcodec_V210Decode(benchmark::State& st)

@@ -44,6 +44,7 @@
 #include "media/core/data/RynDataFile.h"
 #include "media/core/data/RynDataFramework.h"
 #include "media/core/data/RynDataFrameworkStatus.h"
+#include "media/core/data/RynDataWindow.h"
 #include "media/devices/RynDevice2Vrd.h"
 #include "media/formats/movie/MovieFileFactories.h"
 #include "sdk/src/VRDSimBoardModels.h"
@@ -189,8 +190,8 @@ public:
     {
         if (!data || !data->IsName("RynDataWindow"))
             return 3;
-        data->SetType64(2, 960);
-        data->SetType64(3, 540);
+        data->SetType64(RynDataWindow::kWidth, 960);
+        data->SetType64(RynDataWindow::kHeight, 540);
         return 0;
     }
     int Write(RynData*) override { return 0; }
@@ -332,7 +333,7 @@ int64_t Queued(RynDevice2Vrd& device)
 {
     RynDataDevice d;
     device.Query(&d);
-    return d.Get64(10);
+    return d.Get64(RynDataDevice::kFramesWaiting);
 }
 
 void BM_Playout(benchmark::State& state)
@@ -361,24 +362,24 @@ void BM_Playout(benchmark::State& state)
                            .GetIndex();
     RynDevice2Vrd device;
     RynDataDevice record;
-    record.SetType64(1, 0);
-    record.SetType64(3, kZoRa);
-    record.SetType64(4, 1);
-    record.SetType64(5, 13);
-    record.SetType64(7, format);
+    record.SetType64(RynDataDevice::kBoardIndex, 0);
+    record.SetType64(RynDataDevice::kSignature, kZoRa);
+    record.SetType64(RynDataDevice::kDirection, RynDataDevice::kOutput);
+    record.SetType64(RynDataDevice::kTransfer, 13);
+    record.SetType64(RynDataDevice::kVideoFormat, format);
     device.Set(&record);
     if (device.Open(uint8_t(1)) != 0)
         return state.SkipWithError("board did not open");
-    RynDataControl configure(1, 34);
+    RynDataControl configure(RynDataControl::kCommand, 34);
     device.Write(&configure);
     RynClip clip;
     RynDataFile file;
     RynPath path(movie.c_str());
-    file.SetTypePath(1, &path);
-    file.SetType64(3, 1);
+    file.SetTypePath(RynDataFile::kPath, &path);
+    file.SetType64(RynDataFile::kRead, 1);
     const char* reads = std::getenv("ZAV_BENCH_PLAYOUT_READS");
     const bool cached = reads && std::string(reads) == "cached";
-    file.SetType64(10, cached ? 0 : 1);
+    file.SetType64(RynDataFile::kUnbuffered, cached ? 0 : 1);
     clip.Set(&file);
     if (clip.Open() != 0)
         return state.SkipWithError("clip did not open");
@@ -396,21 +397,21 @@ void BM_Playout(benchmark::State& state)
         engine.AttachLib(&clip, 2);
         engine.AttachLib(&canvas, 6);
         RynDataFramework request;
-        request.SetType64(7, 1);
-        request.SetType64(8, 1);
-        request.SetType64(9, 1);
-        request.SetType64(18, 0);
-        request.SetType64(19, frames - 1);
-        request.SetType64(20, 0);
-        request.SetType64(21, frames);
+        request.SetType64(RynDataFramework::kVideoOn, 1);
+        request.SetType64(RynDataFramework::kAudioOn, 1);
+        request.SetType64(RynDataFramework::kDesktopDisplay, 1);
+        request.SetType64(RynDataFramework::kMarkIn, 0);
+        request.SetType64(RynDataFramework::kMarkOut, frames - 1);
+        request.SetType64(RynDataFramework::kMediaIn, 0);
+        request.SetType64(RynDataFramework::kMediaOut, frames);
         engine.Set(&request);
         if (engine.Open() != 0)
             return state.SkipWithError("engine did not open");
         if (device.GetVideoFormat() != format)
             return state.SkipWithError("the board does not play this format");
         pool = engine.poolFrames();
-        RynDataControl go(1, 1);
-        go.SetType64(2, 0);
+        RynDataControl go(RynDataControl::kCommand, RynDataControl::kSeekFromStart);
+        go.SetType64(RynDataControl::kArgument, 0);
         engine.Write(&go);
         for (int i = 0; i < 3000 && Queued(device) < 1 && engine.currentPosition() != 0; ++i)
             ZAVTime::Sleep(1);
@@ -431,8 +432,8 @@ void BM_Playout(benchmark::State& state)
         const auto before = ThreadStatsByName();
         const int64_t work0 = ZAVSimBoard::WorkCpuNs();
         const double t0 = Now();
-        RynDataControl play(1, 8);
-        play.SetType64(4, 100);
+        RynDataControl play(RynDataControl::kCommand, RynDataControl::kLoopPlay);
+        play.SetType64(RynDataControl::kSpeed, 100);
         engine.Write(&play);
         const double limit = 3.0 * frames * double(c.scale) / double(c.rate) + 20.0;
         ZAVTime::Sleep(100);
@@ -452,7 +453,7 @@ void BM_Playout(benchmark::State& state)
         loadAfter = LoadAverage1();
         RynDataFrameworkStatus status;
         engine.Query(&status);
-        engineDropped = status.Get64(1);
+        engineDropped = status.Get64(RynDataFrameworkStatus::kDroppedFrames);
         engine.Close();
         tally = Count(watch.counters, frames);
         if (const char* trace = std::getenv("ZAV_BENCH_PLAYOUT_TRACE")) {

@@ -39,13 +39,13 @@ std::vector<uint8_t> RandomBytes(size_t n)
 void Fill(RynDataVideoImage& image, uint32_t code, int w, int h)
 {
     const unsigned row = RynFourcc(code).GetLineBytes(static_cast<unsigned>(w));
-    image.SetType64(4, code);
-    image.SetType64(1, w);
-    image.SetType64(2, h);
-    image.SetType64(5, row);
-    image.SetType64(10, int64_t(row) * h);
+    image.SetType64(RynDataVideoImage::kPixelFormat, code);
+    image.SetType64(RynDataVideoImage::kWidth, w);
+    image.SetType64(RynDataVideoImage::kHeight, h);
+    image.SetType64(RynDataVideoImage::kRowBytes, row);
+    image.SetType64(RynDataVideoImage::kPixelBytes, int64_t(row) * h);
     int64_t a = 0;
-    image.QueryType64(8, &a);
+    image.QueryType64(RynDataVideoImage::kPixelAddress, &a);
     const auto bytes = RandomBytes(size_t(row) * h);
     std::memcpy(reinterpret_cast<void*>(static_cast<uintptr_t>(a)), bytes.data(), bytes.size());
 }
@@ -73,7 +73,7 @@ void Convert(benchmark::State& st, const char* from, const char* to, bool prims)
     std::memcpy(f, from, 5);
     std::memcpy(t, to, 5);
     Fill(src, F(f), kW, kH);
-    dst.SetType64(4, F(t));
+    dst.SetType64(RynDataVideoImage::kPixelFormat, F(t));
     for (auto _ : st)
         benchmark::DoNotOptimize(conv.Do(&src, &dst));
     conv.Close();
@@ -86,8 +86,8 @@ void Scale(benchmark::State& st, bool prims)
     scaler.Open();
     RynDataVideoImage src, dst;
     Fill(src, F("BGRA"), kW, kH);
-    dst.SetType64(1, 1280);
-    dst.SetType64(2, 720);
+    dst.SetType64(RynDataVideoImage::kWidth, 1280);
+    dst.SetType64(RynDataVideoImage::kHeight, 720);
     for (auto _ : st)
         benchmark::DoNotOptimize(scaler.Do(&src, &dst));
     scaler.Close();

@@ -46,11 +46,11 @@ bool edlDescriptionForSuffix(const QString &suffix, QString *description)
     RynDataEdlFeatures features;
     batch.Query(&features);
     int64_t rows = 0;
-    features.QueryType64(5, &rows);
+    features.QueryType64(RynDataEdlFeatures::kRows, &rows);
     bool found = false;
     for (int64_t row = 0; row < rows && !found; ++row) {
         RynPath ext;
-        if (features.QueryTypePathN(1, &ext, unsigned(row)) != 0)
+        if (features.QueryTypePathN(RynDataEdlFeatures::kExtension, &ext, unsigned(row)) != 0)
             continue;
         QString text = qStringFromRynPath(ext);
         if (!text.startsWith(QLatin1Char('.')))
@@ -58,7 +58,7 @@ bool edlDescriptionForSuffix(const QString &suffix, QString *description)
         if (text.compare(wanted, Qt::CaseInsensitive) == 0) {
             if (description) {
                 RynPath desc;
-                features.QueryTypePathN(2, &desc, unsigned(row));
+                features.QueryTypePathN(RynDataEdlFeatures::kDescription, &desc, unsigned(row));
                 *description = qStringFromRynPath(desc);
             }
             found = true;
@@ -82,15 +82,16 @@ bool isSupportedMediaFile(QFileInfo &info)
     {
         RynDataFile file;
         const RynPath path = binPath(info.filePath());
-        file.SetTypePath(1, &path);
-        file.SetType64(3, 1);
+        file.SetTypePath(RynDataFile::kPath, &path);
+        file.SetType64(RynDataFile::kRead, 1);
         RynClip clip;
         clip.Set(&file);
         configureClipFromPreferences(&clip);
         if (clip.Open() == 0) {
             RynDataMedia media;
             clip.Query(&media);
-            const bool hasMedia = media.Get64(2) != 0 || media.Get64(4) != 0;
+            const bool hasMedia =
+                media.Get64(RynDataMedia::kVideoCode) != 0 || media.Get64(RynDataMedia::kAudioCode) != 0;
             clip.Close();
             if (hasMedia)
                 return true;

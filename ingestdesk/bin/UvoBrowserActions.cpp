@@ -244,8 +244,8 @@ void UvoBrowser::batchCaptureSelected()
     }
 
     auto edl = std::make_unique<RynDataEdl>();
-    setEdlText(*edl, 21, QStringLiteral("Title"), 0);
-    setEdlText(*edl, 22, tr("TITLE: Selected Browser Items Count=%1").arg(capture.size()), 0);
+    setEdlText(*edl, RynDataEdl::kPairName, QStringLiteral("Title"), 0);
+    setEdlText(*edl, RynDataEdl::kPairValue, tr("TITLE: Selected Browser Items Count=%1").arg(capture.size()), 0);
     static const QRegularExpression frameNumber(QStringLiteral("(\\d*)(?=\\.[\\D]+$)"));
     unsigned event = 0;
     for (UvoBrowserItem *item : ordered) {
@@ -255,9 +255,9 @@ void UvoBrowser::batchCaptureSelected()
         const QString rateText = item->text(position(Rate));
         const ZAVTimeBase timeBase = BinRates::timeBaseFromRateText(rateText);
         const bool dropFrame = item->text(position(DropFrame)) == QLatin1String("Yes");
-        edl->SetType64N(13, genre == UVO::Audio ? 6 : 1, event);
-        edl->SetType64N(16, BinRates::frameRateIdFromRateText(rateText), event);
-        setEdlText(*edl, 9, item->text(position(Tape)), event);
+        edl->SetType64N(RynDataEdl::kTracks, genre == UVO::Audio ? 6 : 1, event);
+        edl->SetType64N(RynDataEdl::kRateCode, BinRates::frameRateIdFromRateText(rateText), event);
+        setEdlText(*edl, RynDataEdl::kReel, item->text(position(Tape)), event);
         QString in = item->text(position(MediaIn));
         if (in.isEmpty())
             in = QStringLiteral("00:00:00:00");
@@ -268,18 +268,19 @@ void UvoBrowser::batchCaptureSelected()
             in = shiftedTimecode(in, -choice.handles, timeBase, dropFrame);
             out = shiftedTimecode(out, choice.handles, timeBase, dropFrame);
         }
-        setEdlText(*edl, 10, in, event);
-        setEdlText(*edl, 14, in, event);
-        setEdlText(*edl, 11, out, event);
-        setEdlText(*edl, 15, out, event);
+        setEdlText(*edl, RynDataEdl::kRecordIn, in, event);
+        setEdlText(*edl, RynDataEdl::kSourceIn, in, event);
+        setEdlText(*edl, RynDataEdl::kRecordOut, out, event);
+        setEdlText(*edl, RynDataEdl::kSourceOut, out, event);
         const QString duration = item->text(position(MediaDuration));
-        setEdlText(*edl, 12, duration.isEmpty() ? QStringLiteral("00:00:00:00") : duration, event);
-        setEdlText(*edl, 18, item->text(position(Id)), event);
+        setEdlText(*edl, RynDataEdl::kDuration, duration.isEmpty() ? QStringLiteral("00:00:00:00") : duration, event);
+        setEdlText(*edl, RynDataEdl::kText18, item->text(position(Id)), event);
         QString name = item->text(position(Name));
         if (item->text(position(Sequence)) == QLatin1String("Yes"))
             name.replace(frameNumber, QString());
-        setEdlText(*edl, 4, name, event);
-        setEdlText(*edl, 17, QFileInfo(item->text(PathPosition)).absolutePath() + QLatin1Char('/'), event);
+        setEdlText(*edl, RynDataEdl::kClipName, name, event);
+        setEdlText(*edl, RynDataEdl::kText17, QFileInfo(item->text(PathPosition)).absolutePath() + QLatin1Char('/'),
+                   event);
         ++event;
     }
     emit batchCapture(edl.release());

@@ -80,14 +80,14 @@ QString codecNameFor(uint32_t videoCode)
     RynDataCodecFeatures codecs;
     UvoDataSingleton::instance()->queryPack(&codecs);
     int64_t rows = 0;
-    codecs.QueryType64(16, &rows);
+    codecs.QueryType64(RynDataCodecFeatures::kRows, &rows);
     for (int64_t row = 0; row < rows; ++row) {
         int64_t direction = 0, input = 0;
-        codecs.QueryType64N(9, &direction, unsigned(row));
-        codecs.QueryType64N(1, &input, unsigned(row));
+        codecs.QueryType64N(RynDataCodecFeatures::kDirection, &direction, unsigned(row));
+        codecs.QueryType64N(RynDataCodecFeatures::kInputCode, &input, unsigned(row));
         if (direction == 2 && uint32_t(input) == videoCode) {
             RynPath name;
-            codecs.QueryTypePathN(8, &name, unsigned(row));
+            codecs.QueryTypePathN(RynDataCodecFeatures::kDisplayName, &name, unsigned(row));
             return qStringFromRynPath(name).left(32);
         }
     }
@@ -103,8 +103,8 @@ int64_t lastFrameTimecode(const RynPath &path, int64_t start, int64_t last)
     const int64_t counted = start + last;
     RynDataFile request;
     RynPath file = path;
-    request.SetTypePath(1, &file);
-    request.SetType64(3, 1);
+    request.SetTypePath(RynDataFile::kPath, &file);
+    request.SetType64(RynDataFile::kRead, 1);
     RynClip clip;
     clip.Set(&request);
     configureClipFromPreferences(&clip);
@@ -112,7 +112,8 @@ int64_t lastFrameTimecode(const RynPath &path, int64_t start, int64_t last)
         return counted;
     RynDataVideoImage image;
     int64_t own = 0;
-    const bool read = image.SetType64(6, last) == 0 && clip.Read(&image) == 0 && image.QueryType64(12, &own) == 0;
+    const bool read = image.SetType64(RynDataVideoImage::kFrameNumber, last) == 0 && clip.Read(&image) == 0 &&
+                      image.QueryType64(RynDataVideoImage::kTimeCode, &own) == 0;
     clip.Close();
     return read && own > counted ? own : counted;
 }
@@ -144,7 +145,7 @@ QVariantMap UvoBrowserInfoRunnable::probe(const QString &path)
     const bool exists = fileInfo.exists();
 
     RynDataVideoImage frame;
-    frame.SetType64(4, kBgra);
+    frame.SetType64(RynDataVideoImage::kPixelFormat, kBgra);
     RynDataMedia media;
     RynDataFile file;
     RynDataMediaFeatures features;
@@ -154,42 +155,42 @@ QVariantMap UvoBrowserInfoRunnable::probe(const QString &path)
     const int readResult = data->getFrameFromMediaAtPath(binPath(path), &frame, &duration, &clipFlags,
                                                          9, &media, &file, &features);
 
-    const int64_t start = media.Get64(10);
-    const uint32_t videoCode = uint32_t(media.Get64(2));
-    const uint32_t audioCode = uint32_t(media.Get64(4));
-    const RynMetadata metadata = media.GetMetadata(11);
-    const int64_t scan = media.Get64(9);
-    const ZAVAudioBase audio = media.GetAudioBase(7);
+    const int64_t start = media.Get64(RynDataMedia::kFirstTimeCode);
+    const uint32_t videoCode = uint32_t(media.Get64(RynDataMedia::kVideoCode));
+    const uint32_t audioCode = uint32_t(media.Get64(RynDataMedia::kAudioCode));
+    const RynMetadata metadata = media.GetMetadata(RynDataMedia::kMetadata);
+    const int64_t scan = media.Get64(RynDataMedia::kFieldMode);
+    const ZAVAudioBase audio = media.GetAudioBase(RynDataMedia::kAudioFormat);
     const bool hasVideo = videoCode != 0;
     const bool hasAudio = audio.GetChannels() > 0;
 
     info.insert(QStringLiteral("meta_author"), metadataField(metadata, 1));
     info.insert(QStringLiteral("meta_copyright"), metadataField(metadata, 2));
-    info.insert(QStringLiteral("modified_time"), QString::number(file.Get64(5)));
+    info.insert(QStringLiteral("modified_time"), QString::number(file.Get64(RynDataFile::kModificationTime)));
 
     const QString extension = QLatin1Char('.') + fileInfo.suffix();
     int64_t extensionRows = 0;
-    features.QueryType64(6, &extensionRows);
+    features.QueryType64(RynDataMediaFeatures::kExtCount, &extensionRows);
     for (int64_t row = 0; row < extensionRows; ++row) {
         RynPath ext;
-        if (features.QueryTypePathN(2, &ext, unsigned(row)) != 0)
+        if (features.QueryTypePathN(RynDataMediaFeatures::kExtension, &ext, unsigned(row)) != 0)
             continue;
         QString text = qStringFromRynPath(ext);
         if (!text.startsWith(QLatin1Char('.')))
             text.prepend(QLatin1Char('.'));
         if (text.compare(extension, Qt::CaseInsensitive) == 0) {
             RynPath description;
-            features.QueryTypePathN(3, &description, unsigned(row));
+            features.QueryTypePathN(RynDataMediaFeatures::kExtDescription, &description, unsigned(row));
             info.insert(QStringLiteral("type"), qStringFromRynPath(description).left(32));
             break;
         }
     }
 
-    const ZAVTimeBase timeBase = media.GetTimeBase(6);
+    const ZAVTimeBase timeBase = media.GetTimeBase(RynDataMedia::kFrameRate);
     float rate = timeBase.GetFramesPerSecond();
     if (videoCode == kC10h)
         rate *= 2;
-    const bool dropFrame = media.GetBool(21);
+    const bool dropFrame = media.GetBool(RynDataMedia::kDropFrame);
 
     const uint32_t durationFrames = uint32_t(uint64_t(duration) & 0xffffffffu);
     const QString durationText = timecodeText(durationFrames, timeBase, dropFrame);
@@ -222,8 +223,8 @@ QVariantMap UvoBrowserInfoRunnable::probe(const QString &path)
         info.insert(QStringLiteral("sequence"), (clipFlags & RynClip::kSequence) ? "Yes" : "No");
         info.insert(QStringLiteral("drop_frame"), dropFrame ? "Yes" : "No");
         QString size = QStringLiteral("%1x%2%3")
-                           .arg(media.Get64(13))
-                           .arg(media.Get64(14))
+                           .arg(media.Get64(RynDataMedia::kWidth))
+                           .arg(media.Get64(RynDataMedia::kHeight))
                            .arg((scan == 1 || scan == 2) ? QStringLiteral("i") : QStringLiteral("p"));
         info.insert(QStringLiteral("rate"), QString::number(double(rate), 'f', 2));
         info.insert(QStringLiteral("video_fourcc"), QStringLiteral("'%1'").arg(BinRates::fourccText(videoCode)));
@@ -233,7 +234,7 @@ QVariantMap UvoBrowserInfoRunnable::probe(const QString &path)
             if (!codec.isEmpty())
                 formatName = codec;
         }
-        const RynRect aspect = frame.GetRect(17);
+        const RynRect aspect = frame.GetRect(RynDataVideoImage::kPixelAspect);
         const int numerator = aspect.GetWidth();
         const int denominator = aspect.GetHeight();
         if (numerator != 1 && denominator != 1 && denominator > 0)
@@ -291,7 +292,7 @@ QVariantMap UvoBrowserInfoRunnable::probe(const QString &path)
         return QVariantMap();
     if (hasVideo) {
         RynDataVideoImage thumb;
-        thumb.SetType64(4, kBgra);
+        thumb.SetType64(RynDataVideoImage::kPixelFormat, kBgra);
         QImage image;
         if (data->scaleFrameToFit(&frame, &thumb, ThumbnailWidth, ThumbnailHeight) == 0 &&
             data->convertVideoImageToQImage(&thumb, &image) == 0)

@@ -53,10 +53,10 @@ bool isOffered(const QString& module)
 // Extension of the first extension row of a module.
 QString extensionOf(RynDataMediaFeatures& registry, const QString& module)
 {
-    const unsigned n = rowCount(registry, 6);
+    const unsigned n = rowCount(registry, RynDataMediaFeatures::kExtCount);
     for (unsigned r = 0; r < n; ++r) {
-        if (pathText(registry, 1, r) == module)
-            return pathText(registry, 2, r);
+        if (pathText(registry, RynDataMediaFeatures::kExtParser, r) == module)
+            return pathText(registry, RynDataMediaFeatures::kExtension, r);
     }
     return QString();
 }
@@ -102,17 +102,18 @@ QString headerFor(const QString& group)
 
 QList<QVariantMap> buildFileTypeItems(RynDataMediaFeatures& registry, bool dngSupported)
 {
-    const unsigned extensions = rowCount(registry, 6);
+    const unsigned extensions = rowCount(registry, RynDataMediaFeatures::kExtCount);
     QMap<QString, int64_t> flagsOf;
     for (unsigned r = 0; r < extensions; ++r)
-        flagsOf.insert(pathText(registry, 1, r), number(registry, 4, r));
+        flagsOf.insert(pathText(registry, RynDataMediaFeatures::kExtParser, r),
+                       number(registry, RynDataMediaFeatures::kExtFlags, r));
 
     QMap<QString, QVariantMap> byType;
-    const unsigned toolkits = rowCount(registry, 9);
+    const unsigned toolkits = rowCount(registry, RynDataMediaFeatures::kToolkitCount);
     for (unsigned i = 0; i < toolkits; ++i) {
-        const QString module = pathText(registry, 7, i);
+        const QString module = pathText(registry, RynDataMediaFeatures::kToolkitParser, i);
         const int64_t flags = flagsOf.value(module, 0);
-        QString type = i < extensions ? pathText(registry, 3, i) : QString();
+        QString type = i < extensions ? pathText(registry, RynDataMediaFeatures::kExtDescription, i) : QString();
         type.remove(QStringLiteral(" File Parser"));
         if (!isOffered(module))
             continue;
@@ -149,40 +150,43 @@ QList<CodecMenuEntry> buildCodecMenuEntries(RynDataMediaFeatures& registry, int 
                                             RynDataCodecFeatures& codecs, const CodecRaster& raster)
 {
     QList<CodecMenuEntry> entries;
-    if (toolkitRow < 0 || static_cast<unsigned>(toolkitRow) >= rowCount(registry, 9))
+    if (toolkitRow < 0 || static_cast<unsigned>(toolkitRow) >= rowCount(registry, RynDataMediaFeatures::kToolkitCount))
         return entries;
-    const QString module = pathText(registry, 7, static_cast<unsigned>(toolkitRow));
+    const QString module = pathText(registry, RynDataMediaFeatures::kToolkitParser, static_cast<unsigned>(toolkitRow));
     const QString extension = extensionOf(registry, module);
 
     QMap<QString, Group> groups;
     bool anyCodec = false;
-    const unsigned videoRows = rowCount(registry, 14);
-    const unsigned codecRows = rowCount(codecs, 16);
+    const unsigned videoRows = rowCount(registry, RynDataMediaFeatures::kVideoCount);
+    const unsigned codecRows = rowCount(codecs, RynDataCodecFeatures::kRows);
     for (unsigned v = 0; v < videoRows; ++v) {
-        if (pathText(registry, 10, v) != module)
+        if (pathText(registry, RynDataMediaFeatures::kVideoParser, v) != module)
             continue;
-        const uint32_t code = static_cast<uint32_t>(number(registry, 12, v));
+        const uint32_t code = static_cast<uint32_t>(number(registry, RynDataMediaFeatures::kVideoCode, v));
         if (code != kAnyCodecMarker) {
-            addUnlessPresent(groups["z"], pathText(registry, 13, v), uncompressedData(code));
+            addUnlessPresent(groups["z"], pathText(registry, RynDataMediaFeatures::kVideoCodeName, v),
+                             uncompressedData(code));
             continue;
         }
         anyCodec = true;
         for (unsigned r = 0; r < codecRows; ++r) {
-            if (number(codecs, 9, r) != 1)
+            if (number(codecs, RynDataCodecFeatures::kDirection, r) != 1)
                 continue;
-            const int64_t x = number(codecs, 3, r), y = number(codecs, 4, r);
-            const int64_t xp = number(codecs, 5, r), yp = number(codecs, 6, r);
+            const int64_t x = number(codecs, RynDataCodecFeatures::kMaxWidth, r),
+                          y = number(codecs, RynDataCodecFeatures::kMaxHeight, r);
+            const int64_t xp = number(codecs, RynDataCodecFeatures::kDisplayWidth, r),
+                          yp = number(codecs, RynDataCodecFeatures::kDisplayHeight, r);
             const int64_t w = xp != 0 ? xp : x;
             const int64_t h = yp != 0 ? yp : y;
             if (w != 0 && w != raster.width)
                 continue;
             if (h != 0 && h != raster.height)
                 continue;
-            const int64_t interlace = number(codecs, 7, r);
+            const int64_t interlace = number(codecs, RynDataCodecFeatures::kFieldOrder, r);
             if (interlace != 3 && interlace != raster.fieldMode)
                 continue;
-            const uint32_t output = static_cast<uint32_t>(number(codecs, 2, r));
-            const QString toolkit = pathText(codecs, 15, r);
+            const uint32_t output = static_cast<uint32_t>(number(codecs, RynDataCodecFeatures::kOutputCode, r));
+            const QString toolkit = pathText(codecs, RynDataCodecFeatures::kFamily, r);
             if (!isCodecAllowed(output, toolkit))
                 continue;
             if (module == QLatin1String("RynFileAvi") && toolkit == QLatin1String("quicktime"))
@@ -190,15 +194,17 @@ QList<CodecMenuEntry> buildCodecMenuEntries(RynDataMediaFeatures& registry, int 
             if ((module == QLatin1String("RynFileMov") || module == QLatin1String("RynFileQt")) &&
                 toolkit == QLatin1String("avi"))
                 continue;
-            QString text = pathText(codecs, 8, r);
+            QString text = pathText(codecs, RynDataCodecFeatures::kDisplayName, r);
             if (text.isEmpty())
                 text = fourccDescription(output);
             const QString flag =
                 QStringLiteral("x=%1;y=%2;xprime=%3;yprime=%4").arg(x).arg(y).arg(xp).arg(yp);
-            const QVariantMap data = makeCodecItemData(output, static_cast<int>(number(codecs, 14, r)),
-                                                       static_cast<int>(number(codecs, 13, r)),
-                                                       static_cast<int>(number(codecs, 12, r)),
-                                                       number(codecs, 11, r) > 0, number(codecs, 10, r) > 0, flag);
+            const QVariantMap data =
+                makeCodecItemData(output, static_cast<int>(number(codecs, RynDataCodecFeatures::kPosition, r)),
+                                  static_cast<int>(number(codecs, RynDataCodecFeatures::kValue13, r)),
+                                  static_cast<int>(number(codecs, RynDataCodecFeatures::kValue12, r)),
+                                  number(codecs, RynDataCodecFeatures::kAboutBox, r) > 0,
+                                  number(codecs, RynDataCodecFeatures::kConfigDialog, r) > 0, flag);
             addUnlessPresent(groups[toolkit], text, data);
         }
     }

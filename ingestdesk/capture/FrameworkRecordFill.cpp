@@ -18,29 +18,29 @@ void applyPlaybackOverrides(RynBase* clipNode)
     int64_t flags = 0;
     int bottomToTop = 0;
     if (UvoPreferences::playbackOverrideBottomToTop(&bottomToTop)) {
-        clip.SetType64(10, bottomToTop);
+        clip.SetType64(RynDataClip::kBottomUp, bottomToTop);
         flags += 1;
     }
     int64_t scale = 0, duration = 0;
     if (UvoPreferences::playbackOverrideTimebase(&scale, &duration)) {
         const ZAVTimeBase rate(scale, duration);
-        clip.SetTypeTimeBase(11, &rate);
+        clip.SetTypeTimeBase(RynDataClip::kFrameRate, &rate);
         flags += 2;
     }
     int interlace = 0;
     if (UvoPreferences::playbackOverrideInterlace(&interlace)) {
-        clip.SetType64(12, interlace);
+        clip.SetType64(RynDataClip::kFieldMode, interlace);
         flags += 4;
     }
     int x = 0, y = 0;
     if (UvoPreferences::playbackOverrideAspect(&x, &y)) {
         const RynRect aspect(0, 0, x, y);
-        clip.SetTypeRect(13, &aspect);
+        clip.SetTypeRect(RynDataClip::kPixelAspect, &aspect);
         flags += 8;
     }
     if (flags == 0)
         return;
-    clip.SetType64(9, flags);
+    clip.SetType64(RynDataClip::kOverrides, flags);
     clipNode->Set(&clip);
 }
 
@@ -50,17 +50,18 @@ void fillDeckSettingsFromPreferences(RynDataProtocolSetting* settings, RynDataDe
         return;
     ZAVTimeBase deckRate;
     const int rateCode = UvoPreferences::deckTimebase(&deckRate);
-    settings->SetTimeBase(1, deckRate);
-    settings->SetType64(2, UvoPreferences::deckTimebaseIsDropFrame() ? 1 : 0);
+    settings->SetTimeBase(RynDataProtocolSetting::kDeckRate, deckRate);
+    settings->SetType64(RynDataProtocolSetting::kDeckFlag, UvoPreferences::deckTimebaseIsDropFrame() ? 1 : 0);
     const bool unknown = rateCode == 0;
-    settings->SetType64(3, unknown ? 1 : 0);
+    settings->SetType64(RynDataProtocolSetting::kAskDeck, unknown ? 1 : 0);
     if (unknownRate)
         *unknownRate = unknown;
-    settings->SetType64(5, UvoPreferences::deckTimecodeType());
-    settings->SetType64(6, UvoPreferences::deckTimecodeSource());
+    settings->SetType64(RynDataProtocolSetting::kValue5, UvoPreferences::deckTimecodeType());
+    settings->SetType64(RynDataProtocolSetting::kValue6, UvoPreferences::deckTimecodeSource());
     if (device) {
         int64_t format = 0;
-        device->QueryType64(7, &format);
-        settings->SetTimeBase(4, ZAVVideoFormat(static_cast<int>(format)).GetTimeBase());
+        device->QueryType64(RynDataDevice::kVideoFormat, &format);
+        settings->SetTimeBase(RynDataProtocolSetting::kVideoRate,
+                              ZAVVideoFormat(static_cast<int>(format)).GetTimeBase());
     }
 }

@@ -60,15 +60,15 @@ void configureClipFromPreferences(RynBase* clipNode)
     }
     RynDataClip clip;
     clipNode->Query(&clip);
-    clip.SetType64(4, UvoPreferences::enableClosedCaptioning() ? 1 : 0);
-    clip.SetType64(8, 0);
+    clip.SetType64(RynDataClip::kAncillaryUsed, UvoPreferences::enableClosedCaptioning() ? 1 : 0);
+    clip.SetType64(RynDataClip::kPreferenceRows, 0);
     for (int i = 0; i < modules.size(); ++i) {
         RynPath toolkit;
         assignRynPathFromQString(preferredToolkitFor(modules[i]), &toolkit);
         RynPath module;
         assignRynPathFromQString(modules[i], &module);
-        clip.SetTypePathN(6, &toolkit, static_cast<unsigned>(i));
-        clip.SetTypePathN(7, &module, static_cast<unsigned>(i));
+        clip.SetTypePathN(RynDataClip::kPreferredParser, &toolkit, static_cast<unsigned>(i));
+        clip.SetTypePathN(RynDataClip::kPreferredExtension, &module, static_cast<unsigned>(i));
     }
     clipNode->Set(&clip);
 }

@@ -20,11 +20,11 @@ int EngineDataStavel::Set(RynData* other)
 
 int EngineDataStavel::SetType64(int key, int64_t value)
 {
-    if (key == 1) {
+    if (key == kKind) {
         m_payload->kind = value;
         return 0;
     }
-    if (key == 3) {
+    if (key == kDeck) {
         m_payload->deck = value;
         return 0;
     }
@@ -33,8 +33,8 @@ int EngineDataStavel::SetType64(int key, int64_t value)
 
 int EngineDataStavel::QueryType64(int key, int64_t* value)
 {
-    if ((key == 1 || key == 3) && value) {
-        *value = key == 1 ? m_payload->kind : m_payload->deck;
+    if ((key == kKind || key == kDeck) && value) {
+        *value = key == kKind ? m_payload->kind : m_payload->deck;
         return 0;
     }
     return RynData::QueryType64(key, value);
@@ -42,7 +42,7 @@ int EngineDataStavel::QueryType64(int key, int64_t* value)
 
 int EngineDataStavel::SetPath(int key, RynPath path)
 {
-    if (key != 2)
+    if (key != kClipPath)
         return RynData::SetTypePath(key, &path);
     m_payload->path = path;
     return 0;
@@ -50,7 +50,7 @@ int EngineDataStavel::SetPath(int key, RynPath path)
 
 int EngineDataStavel::QueryTypePath(int key, RynPath* value)
 {
-    if (key == 2 && value) {
+    if (key == kClipPath && value) {
         *value = m_payload->path;
         return 0;
     }

@@ -81,7 +81,7 @@ int EnginePlayback::deviceCommand(int64_t command)
     if (!dev)
         return 7;
     RynDataControl c;
-    c.SetType64(1, command);
+    c.SetType64(RynDataControl::kCommand, command);
     return dev->Write(&c);
 }
 
@@ -109,8 +109,8 @@ int EnginePlayback::Query(RynData* data)
             ZAVAutoLock c(&m_clockLock);
             position = m_pendingKind == kSeek ? m_pendingPosition : m_currentPosition;
         }
-        m_status.SetType64(0, position);
-        m_status.SetType64(9, m_playing ? 4 : 1);
+        m_status.SetType64(RynDataFrameworkStatus::kValue0, position);
+        m_status.SetType64(RynDataFrameworkStatus::kEngineState, m_playing ? 4 : 1);
         m_status.SetType64(kStatusUnreadable, m_unreadable.load());
         return m_status.Query(data);
     }
@@ -147,11 +147,11 @@ void EnginePlayback::applyRequestLocked()
     m_mediaOut = key32(21);
     m_outPoint = std::min(std::max(m_mediaIn, key32(19)), m_mediaOut);
     m_inPoint = std::min(std::max(key32(18), m_mediaIn), m_outPoint);
-    m_videoOn = m_request.Get64(7) != 0;
-    m_audioOn = m_request.Get64(8) != 0;
-    m_previewOn = m_request.Get64(9) != 0;
-    m_captionsOut = m_request.Get64(13) != 0;
-    m_captionsPreview = m_request.Get64(14) != 0;
+    m_videoOn = m_request.Get64(RynDataFramework::kVideoOn) != 0;
+    m_audioOn = m_request.Get64(RynDataFramework::kAudioOn) != 0;
+    m_previewOn = m_request.Get64(RynDataFramework::kDesktopDisplay) != 0;
+    m_captionsOut = m_request.Get64(RynDataFramework::kCaptionDisplay) != 0;
+    m_captionsPreview = m_request.Get64(RynDataFramework::kDesktopCaptions) != 0;
     if (RynDevice* dev = device()) {
         const int wanted = m_open ? clipVideoFormat() : 0;
         if (wanted > 0 && dev->GetVideoFormat() != wanted)
@@ -169,10 +169,10 @@ int EnginePlayback::Read(RynData* data)
         ZAVAutoLock hold(&m_clockLock);
         position = static_cast<int64_t>(m_playPosition);
     }
-    const int64_t w = data->Get64(1), h = data->Get64(2);
-    data->SetType64(6, position);
-    data->SetType64(5, w * 4);
-    data->SetType64(10, w * 4 * h);
+    const int64_t w = data->Get64(RynDataVideoImage::kWidth), h = data->Get64(RynDataVideoImage::kHeight);
+    data->SetType64(RynDataVideoImage::kFrameNumber, position);
+    data->SetType64(RynDataVideoImage::kRowBytes, w * 4);
+    data->SetType64(RynDataVideoImage::kPixelBytes, w * 4 * h);
     return 0;
 }
 
@@ -189,7 +189,7 @@ int EnginePlayback::Write(RynData* data)
         return 3;
     if (!GetLib(1))
         return 7;
-    const int64_t command = data->Get64(1);
+    const int64_t command = data->Get64(RynDataControl::kCommand);
     {
         ZAVAutoLock hold(&m_pendingLock);
         m_lastCommand = static_cast<int32_t>(command);
@@ -197,7 +197,7 @@ int EnginePlayback::Write(RynData* data)
     switch (command) {
     case 1:
     case 2: {
-        int64_t target = data->Get64(2);
+        int64_t target = data->Get64(RynDataControl::kArgument);
         if (command == 2) {
             ZAVAutoLock p(&m_pendingLock);
             ZAVAutoLock c(&m_clockLock);
@@ -218,12 +218,12 @@ int EnginePlayback::Write(RynData* data)
     case 7:
     case 8:
         setPending(kPlay, 0);
-        startPlay(data->Get64(4), data->Get64(8), command == 8);
+        startPlay(data->Get64(RynDataControl::kSpeed), data->Get64(RynDataControl::kArgument8), command == 8);
         m_readEvent.Signal();
         return 0;
     case 10: {
         ZAVAutoLock c(&m_clockLock);
-        m_speed = static_cast<double>(Clamp(data->Get64(4), -800, 800)) / 100.0;
+        m_speed = static_cast<double>(Clamp(data->Get64(RynDataControl::kSpeed), -800, 800)) / 100.0;
         return 0;
     }
     case 11:
@@ -411,14 +411,14 @@ void EnginePlayback::updateDroppedFrames()
     RynDataDevice d;
     if (dev->Query(&d) != 0)
         return;
-    const int64_t value = d.Get64(9);
+    const int64_t value = d.Get64(RynDataDevice::kFramesDropped);
     ZAVAutoLock s(&m_statusLock);
     if (m_droppedBase < 0) {
         m_droppedBase = value;
         m_droppedCount = 0;
     } else if (value != m_droppedBase) {
         m_droppedCount = value - m_droppedBase;
-        m_status.SetType64(1, m_droppedCount);
+        m_status.SetType64(RynDataFrameworkStatus::kDroppedFrames, m_droppedCount);
     }
 }
 
@@ -434,7 +434,8 @@ ZAVAudioBase EnginePlayback::deviceAudioFormat()
     probe.AddItem(new RynDataVideoImage(), 0);
     probe.AddItem(blip, 0);
     ZAVAudioBase format;
-    if (card->PrepareFrame(&probe) != 0 || blip->QueryTypeAudioBase(4, &format) != 0 || format.GetChannels() <= 0)
+    if (card->PrepareFrame(&probe) != 0 || blip->QueryTypeAudioBase(RynDataBlip::kAudioFormat, &format) != 0 ||
+        format.GetChannels() <= 0)
         return FallbackAudio();
     format.SetInterleaved(1);
     return format;
@@ -446,8 +447,8 @@ int EnginePlayback::clipVideoFormat()
     // four pictures, at half the rate above the table's 16th rate.
     int32_t w = m_displayWidth, h = m_height;
     ZAVTimeBase rate = m_timeBase;
-    if (static_cast<int32_t>(m_request.Get64(24)) == 2)
-        rate = ZAVTimeBase(static_cast<int32_t>(m_request.Get64(25)));
+    if (static_cast<int32_t>(m_request.Get64(RynDataFramework::kOptionKind)) == 2)
+        rate = ZAVTimeBase(static_cast<int32_t>(m_request.Get64(RynDataFramework::kOptionValue)));
     int64_t scale = rate.GetFrameTimeScale(), duration = rate.GetFrameDuration();
     if (m_fourcc == RynFourcc::Code("C10h") || m_fourcc == RynFourcc::Code("C10s")) {
         w /= 2;
@@ -498,12 +499,12 @@ int EnginePlayback::Open()
         ZAVAutoLock c(&m_clockLock);
         RynDataMedia media;
         clip->Query(&media);
-        m_timeBase = media.GetTimeBase(6);
-        m_fourcc = static_cast<uint32_t>(media.Get64(2));
-        m_clipFrames = media.Get64(5);
-        m_width = static_cast<int32_t>(media.Get64(13));
-        m_height = static_cast<int32_t>(media.Get64(14));
-        m_interlace = media.Get64(9);
+        m_timeBase = media.GetTimeBase(RynDataMedia::kFrameRate);
+        m_fourcc = static_cast<uint32_t>(media.Get64(RynDataMedia::kVideoCode));
+        m_clipFrames = media.Get64(RynDataMedia::kFrameCount);
+        m_width = static_cast<int32_t>(media.Get64(RynDataMedia::kWidth));
+        m_height = static_cast<int32_t>(media.Get64(RynDataMedia::kHeight));
+        m_interlace = media.Get64(RynDataMedia::kFieldMode);
         m_firstRead = true;
         m_displayWidth = ZAVPixelFormat::QueryFullRasterWidth(m_width, m_height);
     }
@@ -511,11 +512,11 @@ int EnginePlayback::Open()
     if (RynLib* pack = GetLib(7)) {
         RynDataCodecFeatures features;
         if (pack->Query(&features) == 0) {
-            const int64_t rows = features.Get64(16);
+            const int64_t rows = features.Get64(RynDataCodecFeatures::kRows);
             for (int64_t r = 0; r < rows && r < RynDataCodecFeatures::kMaxRows; ++r) {
                 int64_t direction = 0, code = 0;
-                features.QueryType64N(9, &direction, static_cast<unsigned>(r));
-                features.QueryType64N(1, &code, static_cast<unsigned>(r));
+                features.QueryType64N(RynDataCodecFeatures::kDirection, &direction, static_cast<unsigned>(r));
+                features.QueryType64N(RynDataCodecFeatures::kInputCode, &code, static_cast<unsigned>(r));
                 if (direction == 2)
                     m_decodable.insert(static_cast<uint32_t>(code));
             }
@@ -550,7 +551,7 @@ int EnginePlayback::Open()
         // runs (fast UHD needs six frames at the least): a start from an
         // empty ring repeats frames while the first ones come.
         RynDataDevice ring;
-        const int64_t room = dev->Query(&ring) == 0 ? ring.Get64(11) - 1 : 0;
+        const int64_t room = dev->Query(&ring) == 0 ? ring.Get64(RynDataDevice::kRingFrames) - 1 : 0;
         m_preRollLength =
             std::max<int64_t>(PlaybackFormats::PreRollLength(format.GetHeight(), format.GetFrameRate()), room);
         m_deviceAudio = deviceAudioFormat();

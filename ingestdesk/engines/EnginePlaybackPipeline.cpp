@@ -12,12 +12,14 @@
 #include "media/core/RynDataControl.h"
 #include "media/core/RynFourcc.h"
 #include "media/core/data/RynDataAncillary.h"
+#include "media/core/data/RynDataBlip.h"
 #include "media/core/data/RynDataCodecFeatures.h"
 #include "media/core/data/RynDataDevice.h"
 #include "media/core/data/RynDataMedia.h"
 #include "media/core/data/RynDataVideoImage.h"
 #include "media/core/data/RynDataWave.h"
 #include "ingestdesk/engines/PlaybackFormats.h"
+#include "media/processing/image/RynDataPattern.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,9 +36,9 @@ bool RowsFit(RynData* image)
 {
     int64_t rowBytes = 0, rows = 0, address = 0;
     const int64_t bytes = RynDataVideoImage::BytesFromAddress(image);
-    image->QueryType64(5, &rowBytes);
-    image->QueryType64(2, &rows);
-    image->QueryType64(8, &address);
+    image->QueryType64(RynDataVideoImage::kRowBytes, &rowBytes);
+    image->QueryType64(RynDataVideoImage::kHeight, &rows);
+    image->QueryType64(RynDataVideoImage::kPixelAddress, &address);
     if (rowBytes < 0 || rows < 0)
         return false;
     return address != 0 && bytes >= rowBytes * rows;
@@ -83,18 +85,18 @@ bool EnginePlayback::canShow(uint32_t fourcc)
 int EnginePlayback::readBlackPicture(RynDataVideoImage* image, int64_t clipIndex)
 {
     RynDataMedia media;
-    media.SetType64(13, m_deviceWidth > 0 ? m_deviceWidth : m_width);
-    media.SetType64(14, m_deviceHeight > 0 ? m_deviceHeight : m_height);
-    media.SetType64(2, m_deviceFourcc);
-    media.SetType64(16, 1);
+    media.SetType64(RynDataMedia::kWidth, m_deviceWidth > 0 ? m_deviceWidth : m_width);
+    media.SetType64(RynDataMedia::kHeight, m_deviceHeight > 0 ? m_deviceHeight : m_height);
+    media.SetType64(RynDataMedia::kVideoCode, m_deviceFourcc);
+    media.SetType64(RynDataMedia::kFlag16, 1);
     RynDataPattern black;
-    black.SetType64(1, 17);
+    black.SetType64(RynDataPattern::kPattern, 17);
     image->Restamp();
     if (m_pattern.Set(&media) != 0 || m_pattern.Set(&black) != 0 || m_pattern.Read(image) != 0)
         return 7;
-    image->SetType64(6, clipIndex);
-    image->SetType64(12, clipIndex + m_mediaIn);
-    image->SetTypeTimeBase(9, m_timeBase);
+    image->SetType64(RynDataVideoImage::kFrameNumber, clipIndex);
+    image->SetType64(RynDataVideoImage::kTimeCode, clipIndex + m_mediaIn);
+    image->SetTypeTimeBase(RynDataVideoImage::kFrameRate, m_timeBase);
     return 0;
 }
 
@@ -105,10 +107,10 @@ void EnginePlayback::readSound(RynDataFrame* frame, int64_t clipIndex, bool sing
         return;
     RynLib* clip = GetLib(2);
     blip->Restamp();
-    blip->SetType64(3, clipIndex);
-    blip->SetTypeAudioBase(4, m_deviceAudio);
+    blip->SetType64(RynDataBlip::kFrameNumber, clipIndex);
+    blip->SetTypeAudioBase(RynDataBlip::kAudioFormat, m_deviceAudio);
     m_clipSound.Restamp();
-    m_clipSound.SetType64(3, clipIndex);
+    m_clipSound.SetType64(RynDataBlip::kFrameNumber, clipIndex);
     // The still the viewer shows right after Open is silent; a frame that is
     // played always carries its own sound.
     const bool silentStill = m_firstRead.exchange(false) && single;
@@ -117,18 +119,18 @@ void EnginePlayback::readSound(RynDataFrame* frame, int64_t clipIndex, bool sing
         result = clip->Read(&m_clipSound);
     if (result != 0) {
         RynDataMedia media;
-        media.SetTypeTimeBase(6, m_timeBase);
-        media.SetTypeAudioBase(7, m_deviceAudio);
+        media.SetTypeTimeBase(RynDataMedia::kFrameRate, m_timeBase);
+        media.SetTypeAudioBase(RynDataMedia::kAudioFormat, m_deviceAudio);
         RynDataWave silence;
-        silence.SetType64(1, 0);
+        silence.SetType64(RynDataWave::kWaveform, RynDataWave::kSilence);
         m_clipSound.Restamp();
-        m_clipSound.SetType64(3, clipIndex);
+        m_clipSound.SetType64(RynDataBlip::kFrameNumber, clipIndex);
         m_audioPattern.Set(&media);
         m_audioPattern.Set(&silence);
         m_audioPattern.Read(&m_clipSound);
     }
     m_audioConv.Do(&m_clipSound, blip);
-    blip->SetType64(3, clipIndex);
+    blip->SetType64(RynDataBlip::kFrameNumber, clipIndex);
 }
 
 int EnginePlayback::readFrameAt(RynDataFrame* frame, int64_t clipIndex, bool single)
@@ -138,7 +140,7 @@ int EnginePlayback::readFrameAt(RynDataFrame* frame, int64_t clipIndex, bool sin
     if (!GetLib(1) || !clip || !image)
         return 7;
     image->Restamp();
-    image->SetType64(6, clipIndex);
+    image->SetType64(RynDataVideoImage::kFrameNumber, clipIndex);
     // Only a picture the clip has can be unreadable: before its first frame,
     // after its last (a go-to may reach media out), or in a clip without
     // pictures (the player's still before a clip is loaded) there is nothing
@@ -147,7 +149,7 @@ int EnginePlayback::readFrameAt(RynDataFrame* frame, int64_t clipIndex, bool sin
     int result = 0;
     if (m_videoOn) {
         result = inClip ? clip->Read(image) : 3;
-        if (result == 0 && !canShow(static_cast<uint32_t>(image->Get64(4))))
+        if (result == 0 && !canShow(static_cast<uint32_t>(image->Get64(RynDataVideoImage::kPixelFormat))))
             result = 14;
     }
     if (result != 0 && inClip) {
@@ -172,7 +174,7 @@ int EnginePlayback::readFrameAt(RynDataFrame* frame, int64_t clipIndex, bool sin
     if (m_captionsOut) {
         if (RynData* anc = frame->FindItem("RynDataAncillary", 0)) {
             anc->Restamp();
-            anc->SetType64(2, clipIndex);
+            anc->SetType64(RynDataAncillary::kValue2, clipIndex);
             clip->Read(anc);
         }
     }
@@ -197,15 +199,16 @@ bool EnginePlayback::warmPoolFrame()
             continue;   // in use: its buffer is in use too
         bool warmed = false;
         RynDataVideoImage* picture = ImageOf(f);
-        if (picture && picture->Get64(23) < bytes) {
-            const int64_t used = picture->Get64(10);
-            if (picture->SetType64(10, bytes) == 0) {
-                if (auto* p = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(picture->Get64(21)))) {
+        if (picture && picture->Get64(RynDataVideoImage::kPixelCapacity) < bytes) {
+            const int64_t used = picture->Get64(RynDataVideoImage::kPixelBytes);
+            if (picture->SetType64(RynDataVideoImage::kPixelBytes, bytes) == 0) {
+                if (auto* p = reinterpret_cast<uint8_t*>(
+                        static_cast<uintptr_t>(picture->Get64(RynDataVideoImage::kBufferAddress)))) {
                     std::memset(p, 0, static_cast<size_t>(bytes));
                     warmed = true;
                 }
             }
-            picture->SetType64(10, used);
+            picture->SetType64(RynDataVideoImage::kPixelBytes, used);
         }
         ring.release(f, 1, 0, false);
         if (warmed)
@@ -291,8 +294,8 @@ void EnginePlayback::readLoop()
                 // The buffer's whole capacity: a frame read straight from
                 // the disk spans the sectors around its picture.
                 if (RynDataVideoImage* image = ImageOf(frame))
-                    if (image->Get64(23) > m_warmBytes.load())
-                        m_warmBytes = std::max(image->Get64(23), m_deviceFrameBytes);
+                    if (image->Get64(RynDataVideoImage::kPixelCapacity) > m_warmBytes.load())
+                        m_warmBytes = std::max(image->Get64(RynDataVideoImage::kPixelCapacity), m_deviceFrameBytes);
                 frame->SetValue5(single ? 1 : 0);
                 frame->SetValue1(m_sequence++);
                 frame->SetValue3(ZAVTime::GetSystemCounter());
@@ -314,35 +317,35 @@ int EnginePlayback::ModifyFrame(RynDataFrame* frame, RynDataFrame* scratch1, Ryn
     RynDataVideoImage* image = ImageOf(frame);
     if (!image)
         return 3;
-    image->SetType64(24, m_modifyCount.load());
-    uint32_t fourcc = static_cast<uint32_t>(image->Get64(4));
+    image->SetType64(RynDataVideoImage::kProcessingLevel, m_modifyCount.load());
+    uint32_t fourcc = static_cast<uint32_t>(image->Get64(RynDataVideoImage::kPixelFormat));
     if (!RynFourcc(fourcc).IsVideo()) {
         RynLib* pack = GetLib(7);
         RynDataVideoImage* decoded = ImageOf(scratch1);
         if (!pack || !decoded)
             return 3;
         decoded->Restamp();
-        decoded->SetType64(4, PlaybackFormats::DecodeTarget(fourcc, m_deviceFourcc));
-        decoded->SetType64(1, image->Get64(1));
-        decoded->SetType64(2, image->Get64(2));
+        decoded->SetType64(RynDataVideoImage::kPixelFormat, PlaybackFormats::DecodeTarget(fourcc, m_deviceFourcc));
+        decoded->SetType64(RynDataVideoImage::kWidth, image->Get64(RynDataVideoImage::kWidth));
+        decoded->SetType64(RynDataVideoImage::kHeight, image->Get64(RynDataVideoImage::kHeight));
         const int result = pack->Do(image, decoded);
         if (result != 0 && result != 15)
             return result;
-        decoded->CopyKeyFrom(image, 6);
-        decoded->CopyKeyFrom(image, 12);
-        decoded->CopyKeyFrom(image, 24);
-        if (!decoded->Get64(9))
-            decoded->CopyKeyFrom(image, 9);
+        decoded->CopyKeyFrom(image, RynDataVideoImage::kFrameNumber);
+        decoded->CopyKeyFrom(image, RynDataVideoImage::kTimeCode);
+        decoded->CopyKeyFrom(image, RynDataVideoImage::kProcessingLevel);
+        if (!decoded->Get64(RynDataVideoImage::kFrameRate))
+            decoded->CopyKeyFrom(image, RynDataVideoImage::kFrameRate);
         // The decoded picture becomes the frame's own.
         frame->SwapItemsOfType(scratch1, "RynDataVideoImage");
         image = decoded;
-        fourcc = static_cast<uint32_t>(image->Get64(4));
+        fourcc = static_cast<uint32_t>(image->Get64(RynDataVideoImage::kPixelFormat));
     }
     if (fourcc == RynFourcc::Code("C10h") || fourcc == RynFourcc::Code("C10s")) {
         // Four quarter pictures side by side in pairs of rows: one of them.
-        image->SetType64(1, image->Get64(1) / 2);
-        image->SetType64(2, image->Get64(2) / 2);
-        image->SetType64(5, image->Get64(5) * 2);
+        image->SetType64(RynDataVideoImage::kWidth, image->Get64(RynDataVideoImage::kWidth) / 2);
+        image->SetType64(RynDataVideoImage::kHeight, image->Get64(RynDataVideoImage::kHeight) / 2);
+        image->SetType64(RynDataVideoImage::kRowBytes, image->Get64(RynDataVideoImage::kRowBytes) * 2);
     }
     if (!RowsFit(image))
         return 4;
@@ -352,11 +355,11 @@ int EnginePlayback::ModifyFrame(RynDataFrame* frame, RynDataFrame* scratch1, Ryn
     if (!converted)
         return 3;
     converted->Restamp();
-    converted->SetType64(4, m_deviceFourcc);
+    converted->SetType64(RynDataVideoImage::kPixelFormat, m_deviceFourcc);
     const int result = m_convert.Do(image, converted);
     if (result != 0)
         return result;
-    converted->CopyKeyFrom(image, 24);
+    converted->CopyKeyFrom(image, RynDataVideoImage::kProcessingLevel);
     frame->SwapItemsOfType(scratch2, "RynDataVideoImage");
     return 0;
 }
@@ -460,7 +463,8 @@ void EnginePlayback::transferLoop()
                 const bool single = f->GetValue5() != 0;
                 RynDataDevice d;
                 dev->Query(&d);
-                const int64_t queued = d.Get64(10), size = d.Get64(11);
+                const int64_t queued = d.Get64(RynDataDevice::kFramesWaiting),
+                              size = d.Get64(RynDataDevice::kRingFrames);
                 const bool room = single ? queued < 2 : queued < size - 1;
                 if (!room) {
                     m_outputRing.release(f, 1, 1, true);

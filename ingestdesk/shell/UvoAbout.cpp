@@ -143,9 +143,9 @@ void UvoAbout::fillCredits()
     RynClip clip;
     RynDataMediaFeatures media;
     if (clip.Query(&media) == 0)
-        append(featureTexts(media, 21, 20));
+        append(featureTexts(media, RynDataMediaFeatures::kTextCount, RynDataMediaFeatures::kText));
     RynDataCodecFeatures codecs;
     if (UvoDataSingleton::instance()->queryPack(&codecs) == 0)
-        append(featureTexts(codecs, 18, 17));
+        append(featureTexts(codecs, RynDataCodecFeatures::kTexts, RynDataCodecFeatures::kText));
     m_credits->moveCursor(QTextCursor::Start);
 }

@@ -217,11 +217,11 @@ void UvoDashboard::queryDeckTimeBase(UvoViewerState *viewerState, ZAVTimeBase *t
     // preferences' own answer stands.
     RynDataProtocolSetting *answer = viewerState->Query(&back) == 0 ? &back : &settings;
     ZAVTimeBase rate;
-    answer->QueryTypeTimeBase(1, &rate);
+    answer->QueryTypeTimeBase(RynDataProtocolSetting::kDeckRate, &rate);
     if (timeBase)
         *timeBase = rate;
     if (dropFrame)
-        *dropFrame = answer->Get64(2) != 0;
+        *dropFrame = answer->Get64(RynDataProtocolSetting::kDeckFlag) != 0;
     if (rateNotKnown)
         *rateNotKnown = unknown;
 }
@@ -344,7 +344,7 @@ void UvoDashboard::updateEditInfo(UvoEditInfo info)
         refresh(m_durationField, kUnlessFocused);
         m_inField->setFrameValue(m);
         refresh(m_inField, kUnlessFocused);
-        framework.SetType64(18, m);
+        framework.SetType64(RynDataFramework::kMarkIn, m);
         setBack = true;
         break;
     }
@@ -355,7 +355,7 @@ void UvoDashboard::updateEditInfo(UvoEditInfo info)
         refresh(m_outField, kUnlessFocused);
         m_durationField->setFrameValue(m - m_inField->frameValue() + 1);
         refresh(m_durationField, kUnlessFocused);
-        framework.SetType64(19, m);
+        framework.SetType64(RynDataFramework::kMarkOut, m);
         setBack = true;
         break;
     }
@@ -375,8 +375,8 @@ void UvoDashboard::updateEditInfo(UvoEditInfo info)
         m_durationField->setMaximumFrame(durationMaximum(m));
         refresh(m_outField, kUnlessFocused);
         refresh(m_inField, kUnlessFocused);
-        framework.SetType64(18, m);
-        framework.SetType64(19, o);
+        framework.SetType64(RynDataFramework::kMarkIn, m);
+        framework.SetType64(RynDataFramework::kMarkOut, o);
         setBack = true;
         break;
     }
@@ -392,8 +392,8 @@ void UvoDashboard::updateEditInfo(UvoEditInfo info)
         refresh(m_inField, kUnlessFocused);
         refresh(m_outField, kUnlessFocused);
         refresh(m_durationField, kUnlessFocused);
-        framework.SetType64(18, m);
-        framework.SetType64(19, o);
+        framework.SetType64(RynDataFramework::kMarkIn, m);
+        framework.SetType64(RynDataFramework::kMarkOut, o);
         setBack = true;
         break;
     }
@@ -440,13 +440,13 @@ void UvoDashboard::updateEditInfo(UvoEditInfo info)
         const bool playback = info.mode() == UvoViewerState::kPlayback;
         m_inLabel->setText(playback ? QStringLiteral("IN") : QStringLiteral("VTR IN"));
         m_outLabel->setText(playback ? QStringLiteral("OUT") : QStringLiteral("VTR OUT"));
-        framework.SetType64(10, UvoPreferences::viewerCanvasRate());
-        framework.SetType64(13, UvoPreferences::enableClosedCaptioning() ? 1 : 0);
-        framework.SetType64(14, UvoPreferences::viewerDrawDesktopCC() ? 1 : 0);
-        framework.SetType64(18, info.markIn());
-        framework.SetType64(19, info.markOut());
-        framework.SetType64(20, info.mediaIn());
-        framework.SetType64(21, info.mediaOut());
+        framework.SetType64(RynDataFramework::kPreviewRate, UvoPreferences::viewerCanvasRate());
+        framework.SetType64(RynDataFramework::kCaptionDisplay, UvoPreferences::enableClosedCaptioning() ? 1 : 0);
+        framework.SetType64(RynDataFramework::kDesktopCaptions, UvoPreferences::viewerDrawDesktopCC() ? 1 : 0);
+        framework.SetType64(RynDataFramework::kMarkIn, info.markIn());
+        framework.SetType64(RynDataFramework::kMarkOut, info.markOut());
+        framework.SetType64(RynDataFramework::kMediaIn, info.mediaIn());
+        framework.SetType64(RynDataFramework::kMediaOut, info.mediaOut());
         setBack = true;
         break;
     }
@@ -482,7 +482,7 @@ void UvoDashboard::publishRates()
     QString clipText;
     RynDataMedia media;
     if (m_viewerState && m_viewerState->hasCurrentClip() && m_viewerState->Query(&media) == 0)
-        clipText = rateText(media.GetTimeBase(6), media.Get64(21) != 0);
+        clipText = rateText(media.GetTimeBase(RynDataMedia::kFrameRate), media.Get64(RynDataMedia::kDropFrame) != 0);
     ZAVTimeBase deckRate;
     bool deckDropFrame = false, unknown = false;
     queryDeckTimeBase(m_viewerState, &deckRate, &deckDropFrame, &unknown);
@@ -546,7 +546,7 @@ void UvoDashboard::writeGoTo(int64_t frame)
 {
     if (!m_viewerState)
         return;
-    RynDataControl goTo(1, 1, 2, frame);
+    RynDataControl goTo(RynDataControl::kCommand, RynDataControl::kSeekFromStart, RynDataControl::kArgument, frame);
     m_viewerState->Write(&goTo);
 }
 
@@ -557,7 +557,7 @@ void UvoDashboard::currentTimecodeEdit(QString text)
         RynDataProtocolStatus status;
         if (m_viewerState->Query(&status) == 0) {
             ZAVTimeBase deckRate;
-            status.QueryTypeTimeBase(1, &deckRate);
+            status.QueryTypeTimeBase(RynDataProtocolStatus::kDeckRate, &deckRate);
             const int deckFps = int(deckRate.GetFramesPerSecond());
             const float modeFps = m_viewerState->modeSlot(m_viewerState->mode()).timeBase.GetFramesPerSecond();
             // A deck at half the clip's rate counts every second frame.

@@ -229,7 +229,7 @@ void UvoTransport::loop(bool forceValue, bool value)
     const bool on = forceValue ? value : !slot.transportFlags[kLoopOn];
     slot.transportFlags[kLoopOn] = on ? 1 : 0;
     m_loopButton->setChecked(on);
-    framework.SetType64(17, on ? -1 : 0);
+    framework.SetType64(RynDataFramework::kLoop, on ? -1 : 0);
     m_viewerState->Set(&framework);
 }
 
@@ -272,15 +272,15 @@ void UvoTransport::pushFrameworkSettings()
 {
     RynDataFramework framework;
     m_viewerState->Query(&framework);
-    framework.SetType64(10, UvoPreferences::viewerCanvasRate());
-    framework.SetType64(13, UvoPreferences::enableClosedCaptioning() ? 1 : 0);
-    framework.SetType64(14, UvoPreferences::viewerDrawDesktopCC() ? 1 : 0);
+    framework.SetType64(RynDataFramework::kPreviewRate, UvoPreferences::viewerCanvasRate());
+    framework.SetType64(RynDataFramework::kCaptionDisplay, UvoPreferences::enableClosedCaptioning() ? 1 : 0);
+    framework.SetType64(RynDataFramework::kDesktopCaptions, UvoPreferences::viewerDrawDesktopCC() ? 1 : 0);
     const UvoViewerState::ModeSlot &slot = m_viewerState->modeSlot(m_viewerState->mode());
-    framework.SetType64(18, slot.markIn);
-    framework.SetType64(19, slot.markOut);
-    framework.SetType64(20, slot.mediaIn);
-    framework.SetType64(21, slot.mediaOut);
-    framework.SetType64(17, isLoopActive() ? -1 : 0);
+    framework.SetType64(RynDataFramework::kMarkIn, slot.markIn);
+    framework.SetType64(RynDataFramework::kMarkOut, slot.markOut);
+    framework.SetType64(RynDataFramework::kMediaIn, slot.mediaIn);
+    framework.SetType64(RynDataFramework::kMediaOut, slot.mediaOut);
+    framework.SetType64(RynDataFramework::kLoop, isLoopActive() ? -1 : 0);
     m_viewerState->Set(&framework);
 }
 

@@ -40,14 +40,14 @@ QString codecNameFor(uint32_t code)
     RynDataCodecFeatures codecs;
     UvoDataSingleton::instance()->queryPack(&codecs);
     int64_t rows = 0;
-    codecs.QueryType64(16, &rows);
+    codecs.QueryType64(RynDataCodecFeatures::kRows, &rows);
     for (int64_t row = 0; row < rows; ++row) {
         int64_t kind = 0, input = 0;
-        codecs.QueryType64N(9, &kind, unsigned(row));
-        codecs.QueryType64N(1, &input, unsigned(row));
+        codecs.QueryType64N(RynDataCodecFeatures::kDirection, &kind, unsigned(row));
+        codecs.QueryType64N(RynDataCodecFeatures::kInputCode, &input, unsigned(row));
         if (kind == 2 && uint32_t(input) == code) {
             RynPath name;
-            codecs.QueryTypePathN(8, &name, unsigned(row));
+            codecs.QueryTypePathN(RynDataCodecFeatures::kDisplayName, &name, unsigned(row));
             return QString::fromLatin1(name.GetUtf8().c_str()).left(31);
         }
     }
@@ -202,7 +202,7 @@ void UvoTransport::fillLoggedClipInfo(QVariantMap &map)
         pictureSize(settings, videoFourcc, &scratch, &width, &height);
         RynDataDevice device;
         m_viewerState->Query(&device);
-        const ZAVVideoFormat format(int(device.Get64(7)));
+        const ZAVVideoFormat format(int(device.Get64(RynDataDevice::kVideoFormat)));
         map.insert(QStringLiteral("size"),
                    QStringLiteral("%1x%2%3").arg(width).arg(height).arg(scanModeSuffix(format.GetFieldMode())));
     }

@@ -33,9 +33,9 @@ int wholeFramesPerSecond(const ZAVTimeBase &rate)
 
 void UvoTransport::writeCommand(int64_t command, int64_t key2, bool withKey2)
 {
-    RynDataControl control(1, command);
+    RynDataControl control(RynDataControl::kCommand, command);
     if (withKey2)
-        control.SetType64(2, key2);
+        control.SetType64(RynDataControl::kArgument, key2);
     m_viewerState->Write(&control);
 }
 
@@ -43,7 +43,7 @@ void UvoTransport::resetDroppedFrames()
 {
     RynDataFrameworkStatus status;
     m_viewerState->Query(&status);
-    status.SetType64(1, 0);
+    status.SetType64(RynDataFrameworkStatus::kDroppedFrames, 0);
     m_viewerState->Set(&status);
     m_viewerState->droppedFrames = 0;
 }
@@ -58,12 +58,12 @@ bool UvoTransport::isPlaying() const
     if (m_viewerState->deckOn.load()) {
         RynDataProtocolStatus status;
         m_viewerState->Query(&status);
-        const int64_t state = status.Get64(4);
+        const int64_t state = status.Get64(RynDataProtocolStatus::kState4);
         return state == 3 || state == 4;
     }
     RynDataFrameworkStatus status;
     m_viewerState->Query(&status);
-    const int64_t state = status.Get64(9);
+    const int64_t state = status.Get64(RynDataFrameworkStatus::kEngineState);
     return state == 2 || state == 4;
 }
 
@@ -76,15 +76,15 @@ void UvoTransport::play()
         return;
     RynDataFramework framework;
     m_viewerState->Query(&framework);
-    const int32_t in = int32_t(framework.Get64(18));
-    const int32_t out = int32_t(framework.Get64(19));
+    const int32_t in = int32_t(framework.Get64(RynDataFramework::kMarkIn));
+    const int32_t out = int32_t(framework.Get64(RynDataFramework::kMarkOut));
     RynDataControl control;
-    control.SetType64(2, in);
-    control.SetType64(3, int64_t(out) - in);
+    control.SetType64(RynDataControl::kArgument, in);
+    control.SetType64(RynDataControl::kArgument2, int64_t(out) - in);
     m_viewerState->shuttleSpeedValue = 100;
     m_viewerState->playCommand = int32_t(kPlayRange);
-    control.SetType64(4, 100);
-    control.SetType64(1, mode == UvoViewerState::kCapture ? kPlay : kPlayRange);
+    control.SetType64(RynDataControl::kSpeed, 100);
+    control.SetType64(RynDataControl::kCommand, mode == UvoViewerState::kCapture ? kPlay : kPlayRange);
     m_viewerState->Write(&control);
     resetDroppedFrames();
 }
@@ -92,8 +92,8 @@ void UvoTransport::play()
 void UvoTransport::pause()
 {
     m_viewerState->shuttleSpeedValue = 0;
-    RynDataControl control(1, kStill);
-    control.SetType64(4, 0);
+    RynDataControl control(RynDataControl::kCommand, kStill);
+    control.SetType64(RynDataControl::kSpeed, 0);
     m_viewerState->Write(&control);
 }
 
@@ -110,8 +110,8 @@ void UvoTransport::shuttle(int direction)
     m_viewerState->stepShuttleSpeed(direction);
     RynDataControl control;
     if (m_viewerState->deckOn.load()) {
-        control.SetType64(1, kDeckShuttle);
-        control.SetType64(4, m_viewerState->shuttleSpeed());
+        control.SetType64(RynDataControl::kCommand, kDeckShuttle);
+        control.SetType64(RynDataControl::kSpeed, m_viewerState->shuttleSpeed());
         m_viewerState->Write(&control);
         return;
     }
@@ -124,8 +124,8 @@ void UvoTransport::shuttle(int direction)
         resetDroppedFrames();
         command = kPlay;
     }
-    control.SetType64(1, command);
-    control.SetType64(4, m_viewerState->shuttleSpeedValue);
+    control.SetType64(RynDataControl::kCommand, command);
+    control.SetType64(RynDataControl::kSpeed, m_viewerState->shuttleSpeedValue);
     m_viewerState->Write(&control);
 }
 
@@ -179,8 +179,8 @@ void UvoTransport::deckShuttleChangedSpeed(float speed)
 {
     if (!m_viewerState->deckOn.load())
         return;
-    RynDataControl control(1, kDeckShuttle);
-    control.SetType64(4, int64_t(speed * 100.0f));
+    RynDataControl control(RynDataControl::kCommand, kDeckShuttle);
+    control.SetType64(RynDataControl::kSpeed, int64_t(speed * 100.0f));
     m_viewerState->Write(&control);
 }
 
@@ -199,8 +199,8 @@ void UvoTransport::endScrub()
     if (!m_wasPlayingWhenScrubBegan)
         return;
     m_viewerState->shuttleSpeedValue = m_speedBeforeScrub;
-    RynDataControl control(1, m_viewerState->playCommand);
-    control.SetType64(4, m_speedBeforeScrub);
+    RynDataControl control(RynDataControl::kCommand, m_viewerState->playCommand);
+    control.SetType64(RynDataControl::kSpeed, m_speedBeforeScrub);
     m_viewerState->Write(&control);
 }
 
@@ -261,16 +261,16 @@ void UvoTransport::cueToMark(bool inPoint)
     if (m_viewerState->deckOn.load()) {
         RynDataProtocolStatus status;
         m_viewerState->Query(&status);
-        const ZAVTimeBase deckRate = status.GetTimeBase(1);
+        const ZAVTimeBase deckRate = status.GetTimeBase(RynDataProtocolStatus::kDeckRate);
         const UvoViewerState::ModeSlot &slot = m_viewerState->modeSlot(m_viewerState->mode());
         int64_t frame = inPoint ? slot.markIn : slot.markOut;
         // A deck at 30 frames per second or less counts one frame for every
         // two of a fast clip.
         if (wholeFramesPerSecond(deckRate) <= 30 && wholeFramesPerSecond(slot.timeBase) >= 31)
             frame /= 2;
-        RynDataControl control(1, kGoTo);
-        control.SetType64(2, frame);
-        control.SetTimeBase(5, &deckRate);
+        RynDataControl control(RynDataControl::kCommand, kGoTo);
+        control.SetType64(RynDataControl::kArgument, frame);
+        control.SetTimeBase(RynDataControl::kTimeBase, &deckRate);
         m_viewerState->Write(&control);
         return;
     }

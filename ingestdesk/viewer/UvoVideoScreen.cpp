@@ -51,8 +51,8 @@ UvoVideoScreen::UvoVideoScreen(QWidget *parent)
 {
     SetName("UvoVideoScreen");
     m_canvas.fill(Qt::black);
-    m_window.SetType64(4, 0);
-    m_window.SetType64(5, 0);
+    m_window.SetType64(RynDataWindow::kValue4, 0);
+    m_window.SetType64(RynDataWindow::kValue5, 0);
     setAttribute(Qt::WA_OpaquePaintEvent);
     // The bars around the picture are drawn in the window brush: black, as
     // on a monitor, not the application's light window colour.
@@ -72,9 +72,9 @@ int UvoVideoScreen::Open()
     const bool draw = UvoPreferences::viewerDrawDesktop();
     {
         ZAVAutoLock hold(&m_windowLock);
-        m_window.SetType64(6, kBgra);
+        m_window.SetType64(RynDataWindow::kValue6, kBgra);
         m_draw = draw;
-        m_window.SetType64(7, draw ? 1 : 0);
+        m_window.SetType64(RynDataWindow::kFlag7, draw ? 1 : 0);
     }
     scheduleRepaint();
     return result;
@@ -90,11 +90,11 @@ int UvoVideoScreen::Query(RynData *data)
 {
     if (data && data->IsName("RynDataWindow")) {
         ZAVAutoLock hold(&m_windowLock);
-        m_window.SetType64(1, static_cast<int64_t>(reinterpret_cast<intptr_t>(this)));
-        m_window.SetType64(2, width());
-        m_window.SetType64(3, height());
-        m_window.SetType64(4, 0);
-        m_window.SetType64(5, 0);
+        m_window.SetType64(RynDataWindow::kWindow, static_cast<int64_t>(reinterpret_cast<intptr_t>(this)));
+        m_window.SetType64(RynDataWindow::kWidth, width());
+        m_window.SetType64(RynDataWindow::kHeight, height());
+        m_window.SetType64(RynDataWindow::kValue4, 0);
+        m_window.SetType64(RynDataWindow::kValue5, 0);
         m_window.Copy(&m_window, data);
         return 0;
     }
@@ -141,7 +141,7 @@ int UvoVideoScreen::writeBlip(RynDataBlip *blip)
 {
     RynDataAnalyze result;
     RynAudioAnalyze::Analyze(blip, &result);
-    int64_t count = result.Get64(2);
+    int64_t count = result.Get64(RynDataAnalyze::kChannels);
     if (count < 0)
         count = 0;
     if (count > AudioMeterData::kMaxChannels)
@@ -149,7 +149,7 @@ int UvoVideoScreen::writeBlip(RynDataBlip *blip)
     m_meters.channelCount = static_cast<int32_t>(count);
     for (int i = 0; i < count; ++i) {
         float level = 0.0f;
-        result.QueryTypeFloatN(1, &level, static_cast<unsigned>(i));
+        result.QueryTypeFloatN(RynDataAnalyze::kLevel, &level, static_cast<unsigned>(i));
         m_meters.levels[i] = level;
     }
     if (m_meters.channelCount != 0) {
@@ -161,12 +161,12 @@ int UvoVideoScreen::writeBlip(RynDataBlip *blip)
 
 int UvoVideoScreen::writeImage(RynDataVideoImage *image)
 {
-    const auto *pixels = reinterpret_cast<const uint8_t *>(image->Get64(8));
-    const int64_t w = image->Get64(1);
-    const int64_t h = image->Get64(2);
-    const int64_t rowBytes = image->Get64(5);
-    const int64_t size = image->Get64(10);
-    const uint32_t fourcc = static_cast<uint32_t>(image->Get64(4));
+    const auto *pixels = reinterpret_cast<const uint8_t *>(image->Get64(RynDataVideoImage::kPixelAddress));
+    const int64_t w = image->Get64(RynDataVideoImage::kWidth);
+    const int64_t h = image->Get64(RynDataVideoImage::kHeight);
+    const int64_t rowBytes = image->Get64(RynDataVideoImage::kRowBytes);
+    const int64_t size = image->Get64(RynDataVideoImage::kPixelBytes);
+    const uint32_t fourcc = static_cast<uint32_t>(image->Get64(RynDataVideoImage::kPixelFormat));
     bool draw;
     {
         ZAVAutoLock hold(&m_windowLock);
@@ -200,9 +200,9 @@ int UvoVideoScreen::writeImage(RynDataVideoImage *image)
             }
         }
         UvoEditInfo info(4, 7, 0);
-        info.setCurrentFrame(image->Get64(12));
-        info.setTimeBase(image->GetTimeBase(9));
-        info.setDropFrame(image->Get64(20) != 0);
+        info.setCurrentFrame(image->Get64(RynDataVideoImage::kTimeCode));
+        info.setTimeBase(image->GetTimeBase(RynDataVideoImage::kFrameRate));
+        info.setDropFrame(image->Get64(RynDataVideoImage::kDropFrame) != 0);
         emit setEditInfo(info);
         if (draw)
             scheduleRepaint();
@@ -239,7 +239,7 @@ void UvoVideoScreen::setDrawToDesktop(bool enable)
     {
         ZAVAutoLock hold(&m_windowLock);
         m_draw = enable;
-        m_window.SetType64(7, enable ? 1 : 0);
+        m_window.SetType64(RynDataWindow::kFlag7, enable ? 1 : 0);
     }
     update();
 }
@@ -367,7 +367,7 @@ void UvoVideoScreen::handleCanvasMenuChoice(int data)
         if (data == kItemViewer) {
             m_draw = !m_draw;
             value = m_draw;
-            m_window.SetType64(7, value ? 1 : 0);
+            m_window.SetType64(RynDataWindow::kFlag7, value ? 1 : 0);
             storeSetting("prefs_viewer_draw_desktop", value);
             signal = Display;
             if (!value) {
@@ -376,7 +376,7 @@ void UvoVideoScreen::handleCanvasMenuChoice(int data)
             }
         } else if (data == kItemCaptions) {
             value = !UvoPreferences::viewerDrawDesktopCC();
-            m_window.SetType64(8, value ? 1 : 0);
+            m_window.SetType64(RynDataWindow::kFlag8, value ? 1 : 0);
             storeSetting("prefs_viewer_draw_desktop_cc", value);
             signal = Captions;
         } else if (data >= kItemFullRate && data <= kItemNoRate) {

@@ -116,7 +116,7 @@ void UvoViewer::loadClipPath(const QString &path)
     if (m != UvoViewerState::kCapture) {
         if (deckTimecodeWanted(m, vs->deckOn.load() != 0))
             runDeckTimeBaseQuery();
-        RynDataControl stopCommand(1, 12);
+        RynDataControl stopCommand(RynDataControl::kCommand, RynDataControl::kStop);
         vs->Write(&stopCommand);
         const int o = savedClipOffset(path, m, static_cast<int32_t>(vs->modeSlot(m).markIn));
         if (m == UvoViewerState::kPlayback)
@@ -124,7 +124,7 @@ void UvoViewer::loadClipPath(const QString &path)
     }
     RynDataFramework framework;
     vs->Query(&framework);
-    framework.SetType64(17, m_transport->isLoopActive() ? -1 : 0);
+    framework.SetType64(RynDataFramework::kLoop, m_transport->isLoopActive() ? -1 : 0);
     vs->Set(&framework);
     emit changedClipName(QFileInfo(vs->currentClipPath()).fileName());
 }
@@ -157,8 +157,8 @@ QString UvoViewer::loadFile(const QString &path)
     const QByteArray utf8 = path.toUtf8();
     const RynPath filePath(utf8.constData());
     RynDataFile file;
-    file.SetTypePath(1, &filePath);
-    file.SetType64(3, 1);
+    file.SetTypePath(RynDataFile::kPath, &filePath);
+    file.SetType64(RynDataFile::kRead, 1);
     RynClip clip;
     clip.Set(&file);
     configureClipFromPreferences(&clip);
@@ -166,10 +166,10 @@ QString UvoViewer::loadFile(const QString &path)
         return QStringLiteral("%1 is not a clip this program can read").arg(path);
     RynDataMedia media;
     clip.Query(&media);
-    const int64_t d = media.Get64(5);
-    const int64_t s = media.Get64(10);
-    const bool dropFrame = media.Get64(21) != 0;
-    const ZAVTimeBase timeBase = media.GetTimeBase(6);
+    const int64_t d = media.Get64(RynDataMedia::kFrameCount);
+    const int64_t s = media.Get64(RynDataMedia::kFirstTimeCode);
+    const bool dropFrame = media.Get64(RynDataMedia::kDropFrame) != 0;
+    const ZAVTimeBase timeBase = media.GetTimeBase(RynDataMedia::kFrameRate);
     clip.Close();
     const int m = mode();
     if (m == UvoViewerState::kPlayback || m == UvoViewerState::kEditToTape) {
@@ -213,7 +213,7 @@ void UvoViewer::fillDeckValues(int mode, UvoEditInfo &info, bool withFrame)
         return;
     RynDataProtocolSetting setting;
     m_viewerState->Query(&setting);
-    info.setDropFrame(setting.Get64(2) != 0);
+    info.setDropFrame(setting.Get64(RynDataProtocolSetting::kDeckFlag) != 0);
     if (withFrame) {
         const int64_t offset = m_transport->deckOffsetIfOnline();
         info.setCurrentFrame(offset < 0 ? 0 : offset);
@@ -259,7 +259,7 @@ void UvoViewer::changedEditInfoCapture(UvoEditInfo &e)
         e.setTimeBase(timeBase);
         RynDataProtocolSetting setting;
         vs->Query(&setting);
-        e.setDropFrame(setting.Get64(2) != 0);
+        e.setDropFrame(setting.Get64(RynDataProtocolSetting::kDeckFlag) != 0);
         e.setMediaIn(0);
         e.setMediaOut(kCaptureMediaOut);
         e.setMarkIn(0);

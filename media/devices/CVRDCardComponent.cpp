@@ -4,6 +4,7 @@
 #include "base/system/ZAVMemory.h"
 #include "media/core/RynData.h"
 #include "media/core/ZAVVideoFormat.h"
+#include "media/core/data/RynDataDevice.h"
 #include "media/devices/ZAVPixelFormatVrd.h"
 #include "media/devices/ZAVVideoFormatVrd.h"
 #include "sdk/src/VRDDeviceFeatures.h"
@@ -52,8 +53,8 @@ bool CVRDCardComponent::WaitForVerticalInterrupt()
 
 int CVRDCardComponent::ResolvePixelFormat(RynData* device)
 {
-    int pixel = int(device->Get64(6));
-    const int64_t reduced = device->Get64(19);
+    int pixel = int(device->Get64(RynDataDevice::kPixelFormat));
+    const int64_t reduced = device->Get64(RynDataDevice::kRasterVariant);
     if (reduced == 1)
         pixel = 10;
     else if (reduced == 2 || reduced == 4)
@@ -62,14 +63,14 @@ int CVRDCardComponent::ResolvePixelFormat(RynData* device)
         VRDFrameBufferFormat fb = VRDFrameBufferFormat(26);
         GetFrameBufferFormat(0, fb);
         pixel = ZAVPixelFormatVrd::PixelFormatId(int(fb));
-        device->SetType64(6, pixel);
+        device->SetType64(RynDataDevice::kPixelFormat, pixel);
     }
     return ZAVPixelFormatVrd::CardFormat(pixel);
 }
 
 int CVRDCardComponent::ResolveVideoFormat(RynData* device)
 {
-    int index = int(device->Get64(7));
+    int index = int(device->Get64(RynDataDevice::kVideoFormat));
     if (index == 0) {
         VRDVideoFormat current = VRDVideoFormat(0);
         GetVideoFormat(current, 0);
@@ -81,11 +82,11 @@ int CVRDCardComponent::ResolveVideoFormat(RynData* device)
             kind = 1;
         }
         index = ZAVVideoFormatVrd::FrameworkIndex(format);
-        device->SetType64(7, index);
-        device->SetType64(16, kind);
+        device->SetType64(RynDataDevice::kVideoFormat, index);
+        device->SetType64(RynDataDevice::kLevelKind, kind);
     }
     int card = ZAVVideoFormatVrd::CardFormat(index);
-    const int64_t kind = device->Get64(16);
+    const int64_t kind = device->Get64(RynDataDevice::kLevelKind);
     if (kind == 1 && card >= 18 && card <= 20)
         card += 5;
     else if (kind == 2 && card >= 23 && card <= 25)

@@ -121,13 +121,13 @@ int RynAutoSettings::FindVideoFormat(RynDataDeviceFeatures* features, const ZAVT
                                      int fieldOrder, bool fitting, int64_t preference)
 {
     int64_t count = 0;
-    features->QueryType64(4, &count);
+    features->QueryType64(RynDataDeviceFeatures::kList5Count, &count);
     int64_t bestW = INT_MAX, bestH = INT_MAX;
     int answer = 0;
     const int32_t mediaW = raster.GetWidth(), mediaH = raster.GetHeight();
     for (int64_t i = 0; i < count; ++i) {
         int64_t entry = 0;
-        if (features->QueryType64N(5, &entry, unsigned(i)) != 0 || entry == 0)
+        if (features->QueryType64N(RynDataDeviceFeatures::kList5, &entry, unsigned(i)) != 0 || entry == 0)
             continue;
         const int index = (entry < 0 || entry > 77) ? 0 : int(entry);
         const ZAVVideoFormat format(index);
@@ -191,10 +191,10 @@ int RynAutoSettings::FindPixelFormat(RynDataDeviceFeatures* features, uint32_t f
     const int pixel = RynFourcc(code.GetCanonical()).GetPixelCode();
     if (pixel != 0) {
         int64_t count = 0;
-        features->QueryType64(2, &count);
+        features->QueryType64(RynDataDeviceFeatures::kList3Count, &count);
         for (int64_t i = 0; i < count; ++i) {
             int64_t entry = 0;
-            if (features->QueryType64N(3, &entry, unsigned(i)) == 0 && entry == pixel)
+            if (features->QueryType64N(RynDataDeviceFeatures::kList3, &entry, unsigned(i)) == 0 && entry == pixel)
                 return pixel;
         }
     }
@@ -210,16 +210,16 @@ int RynAutoSettings::Do(RynData* request, RynData* result)
         return copied;
     RynDataMedia& media = m_owned->media;
     RynRect raster, aspect;
-    media.QueryTypeRect(1, &raster);
-    media.QueryTypeRect(8, &aspect);
+    media.QueryTypeRect(RynDataMedia::kRaster, &raster);
+    media.QueryTypeRect(RynDataMedia::kPixelAspect, &aspect);
     ZAVTimeBase rate;
-    media.QueryTypeTimeBase(6, &rate);
+    media.QueryTypeTimeBase(RynDataMedia::kFrameRate, &rate);
     int64_t fieldOrder = 0, fourcc = 0;
-    media.QueryType64(9, &fieldOrder);
-    media.QueryType64(2, &fourcc);
-    const int64_t preference = request->Get64(12);
+    media.QueryType64(RynDataMedia::kFieldMode, &fieldOrder);
+    media.QueryType64(RynDataMedia::kVideoCode, &fourcc);
+    const int64_t preference = request->Get64(RynDataDevice::kProgressiveOff);
     int answer = 0;
-    if (request->Get64(7) == 0) {
+    if (request->Get64(RynDataDevice::kVideoFormat) == 0) {
         RynDataDeviceFeatures* f = &m_owned->features;
         const ZAVTimeBase ntsc(30000, 1001);
         int video = FindVideoFormat(f, rate, raster, int(fieldOrder), true, preference);
@@ -231,14 +231,14 @@ int RynAutoSettings::Do(RynData* request, RynData* result)
             video = FindVideoFormat(f, ntsc, raster, 3, true, preference);
         if (!video)
             video = FindVideoFormat(f, ntsc, raster, 3, false, preference);
-        result->SetType64(7, video);
+        result->SetType64(RynDataDevice::kVideoFormat, video);
         if (video == 0)
             answer = 3;
     }
-    if (request->Get64(6) != 0)
+    if (request->Get64(RynDataDevice::kPixelFormat) != 0)
         return answer;
-    const int pixel =
-        FindPixelFormat(&m_owned->features, uint32_t(fourcc), raster, aspect, int(result->Get64(7)));
-    result->SetType64(6, pixel);
+    const int pixel = FindPixelFormat(&m_owned->features, uint32_t(fourcc), raster, aspect,
+                                      int(result->Get64(RynDataDevice::kVideoFormat)));
+    result->SetType64(RynDataDevice::kPixelFormat, pixel);
     return pixel == 0 ? 3 : answer;
 }

@@ -29,17 +29,17 @@ const uint8_t* PacketOf(RynDataAncillary* ancillary, int64_t* size)
 {
     int64_t address = 0;
     *size = 0;
-    ancillary->QueryType64(10, size);
-    ancillary->QueryType64(9, &address);
+    ancillary->QueryType64(RynDataAncillary::kPacketBytes, size);
+    ancillary->QueryType64(RynDataAncillary::kPacketAddress, &address);
     return reinterpret_cast<const uint8_t*>(address);
 }
 
 bool StorePacket(RynDataAncillary* ancillary, const uint8_t* bytes, uint32_t size)
 {
-    if (ancillary->SetType64(10, size) != 0)
+    if (ancillary->SetType64(RynDataAncillary::kPacketBytes, size) != 0)
         return false;
     int64_t address = 0;
-    ancillary->QueryType64(9, &address);
+    ancillary->QueryType64(RynDataAncillary::kPacketAddress, &address);
     if (size && !address)
         return false;
     if (size)
@@ -175,13 +175,13 @@ bool RynDevice2Vrd::DecodeCapturedLine21(int, const uint8_t* buffer, uint32_t co
         return false;
     const CaptionData data(b1, b2);
     ancillary->SetCaptionData(data);
-    ancillary->SetType64(10, 2048);
+    ancillary->SetType64(RynDataAncillary::kPacketBytes, 2048);
     uint8_t cdp[2048];
     uint32_t length = sizeof cdp;
     if (Translate608To708(GetVideoFormat(), data, cdp, &length))
         StorePacket(ancillary, cdp, length);
     else
-        ancillary->SetType64(10, 0);
+        ancillary->SetType64(RynDataAncillary::kPacketBytes, 0);
     return true;
 }
 

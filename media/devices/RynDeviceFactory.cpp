@@ -50,13 +50,13 @@ int RynDeviceFactory::FindDefaultDevice(uint8_t variant)
         if (!device)
             continue;
         RynDataDevice record;
-        record.SetType64(1, i);
-        record.SetType64(2, 8);
+        record.SetType64(RynDataDevice::kBoardIndex, i);
+        record.SetType64(RynDataDevice::kOpenMode, 8);
         device->Set(&record);
         device->Open(1);
         RynDataDevice answer;
         device->Query(&answer);
-        const bool isDefault = answer.Get64(15) != 0;
+        const bool isDefault = answer.Get64(RynDataDevice::kDefaultDevice) != 0;
         delete device;
         if (isDefault)
             return int(i);

@@ -11,8 +11,12 @@
 #include "captions/ZAVAncillaryList.h"
 #include "base/common/ZAVTimeCode.h"
 #include "media/core/RynDataBuffer.h"
+#include "media/core/RynDataControl.h"
+#include "media/core/RynDataStamp.h"
 #include "media/core/RynFourcc.h"
 #include "media/core/data/RynDataAncillary.h"
+#include "media/core/data/RynDataBlip.h"
+#include "media/core/data/RynDataDevice.h"
 #include "media/core/data/RynDataFrame.h"
 #include "media/core/data/RynDataVideoImage.h"
 #include "media/devices/CVRDCardComponent.h"
@@ -72,7 +76,7 @@ int RynDeviceVrd::Open(uint8_t)
         m_components = new Components();
     Components& c = *m_components;
     Message("Open: %s\n", m_typeName);
-    const int64_t board = m_device.Get64(1);
+    const int64_t board = m_device.Get64(RynDataDevice::kBoardIndex);
     if (board == -1)
         return 3;
     {
@@ -81,12 +85,12 @@ int RynDeviceVrd::Open(uint8_t)
             return 3;
     }
     const uint32_t b = uint32_t(board);
-    c.flags = m_device.Get64(2);
+    c.flags = m_device.Get64(RynDataDevice::kOpenMode);
     c.opened = true;
-    const int64_t transfer = m_device.Get64(5);
+    const int64_t transfer = m_device.Get64(RynDataDevice::kTransfer);
     int answer = 0;
     if ((c.flags & 0x04) && !c.claim) {
-        const uint32_t signature = m_device.GetUInt(3);
+        const uint32_t signature = m_device.GetUInt(RynDataDevice::kSignature);
         c.claim = new CVRDCard(b, false, 256);
         c.claim->SetEveryFrameTaskMode(VRDEveryFrameTaskMode(1));
         const int32_t pid = signature == kAuto ? 0 : int32_t(getpid());
@@ -116,11 +120,11 @@ int RynDeviceVrd::Open(uint8_t)
     if (c.flags & 0x10) {
         if (!(transfer & 1))
             return 3;
-        const int64_t mode = m_device.Get64(4);
+        const int64_t mode = m_device.Get64(RynDataDevice::kDirection);
         if (mode != 1 && mode != 2)
             return 3;
         const uint32_t input = mode == 2 ? 1 : 0;
-        const uint32_t depth = m_device.GetUInt(20);
+        const uint32_t depth = m_device.GetUInt(RynDataDevice::kRingDepth);
         if (!c.main)
             c.main = new CVRDCardComponent(b);
         const int pixel = c.main->ResolvePixelFormat(&m_device);
@@ -162,9 +166,9 @@ int RynDeviceVrd::Close()
             delete c.serial;
         }
         if (c.claim) {
-            if (m_device.Get64(5) & 4)
+            if (m_device.Get64(RynDataDevice::kTransfer) & 4)
                 c.claim->WriteRegister(10374, 0);
-            const uint32_t signature = m_device.GetUInt(3);
+            const uint32_t signature = m_device.GetUInt(RynDataDevice::kSignature);
             // A claim made under "auto" is registered for process 0: release
             // that one, so the board does not stay marked as taken.
             c.claim->ReleaseBoardForApplication(signature, signature == kAuto ? 0 : int32_t(getpid()));
@@ -182,7 +186,7 @@ int RynDeviceVrd::Close()
 
 int RynDeviceVrd::QueryDeviceInfo(CVRDCard* card)
 {
-    return FillVrdDeviceFeatures(m_features, m_device.Get64(1), card, false);
+    return FillVrdDeviceFeatures(m_features, m_device.Get64(RynDataDevice::kBoardIndex), card, false);
 }
 
 int RynDeviceVrd::Query(RynData* data)
@@ -200,10 +204,10 @@ int RynDeviceVrd::Query(RynData* data)
     VRDRingflowStatusMsg status;
     card.RingflowGetStatus(0, status);
     auto bufferKeys = [&]() {
-        data->SetType64(8, status.framesProcessed);
-        data->SetType64(9, status.framesDropped);
-        data->SetType64(10, status.bufferLevel);
-        data->SetType64(11, uint32_t(status.endFrame - status.startFrame + 1));
+        data->SetType64(RynDataDevice::kFramesProcessed, status.framesProcessed);
+        data->SetType64(RynDataDevice::kFramesDropped, status.framesDropped);
+        data->SetType64(RynDataDevice::kFramesWaiting, status.bufferLevel);
+        data->SetType64(RynDataDevice::kRingFrames, uint32_t(status.endFrame - status.startFrame + 1));
     };
     if (bufferOnly) {
         bufferKeys();
@@ -211,28 +215,28 @@ int RynDeviceVrd::Query(RynData* data)
     }
     if (stamp) {
         const uint32_t s = status.state;
-        data->SetType64(2, s == 3 ? 2 : s == 4 ? 3 : s == 5 ? 1 : 0);
+        data->SetType64(RynDataStamp::kState, s == 3 ? 2 : s == 4 ? 3 : s == 5 ? 1 : 0);
         VRDFrameStampMsg frameStamp;
         card.RingflowGetFrameStamp(0, status.activeFrame, frameStamp);
-        data->SetType64(1, int64_t(frameStamp.currentUserCookie));
+        data->SetType64(RynDataStamp::kStamp, int64_t(frameStamp.currentUserCookie));
         return 0;
     }
     RynDevice::Query(data);
     VRDVideoFormat format = VRDVideoFormat(0);
     card.GetVideoFormat(format, 0);
-    data->SetType64(7, ZAVVideoFormatVrd::FrameworkIndex(int(format)));
+    data->SetType64(RynDataDevice::kVideoFormat, ZAVVideoFormatVrd::FrameworkIndex(int(format)));
     VRDFrameBufferFormat fb = VRDFrameBufferFormat(26);
     card.GetFrameBufferFormat(0, fb);
-    data->SetType64(6, ZAVPixelFormatVrd::PixelFormatId(int(fb)));
+    data->SetType64(RynDataDevice::kPixelFormat, ZAVPixelFormatVrd::PixelFormatId(int(fb)));
     uint32_t v = 1;
     card.ReadRegister(10367, v);
-    data->SetType64(12, v == 0 ? 1 : 0);
+    data->SetType64(RynDataDevice::kProgressiveOff, v == 0 ? 1 : 0);
     v = 0;
     card.ReadRegister(10269, v);
-    data->SetType64(13, v == 1 ? 3 : v == 2 ? 1 : v == 3 ? 2 : 0);
+    data->SetType64(RynDataDevice::kTestPattern, v == 1 ? 3 : v == 2 ? 1 : v == 3 ? 2 : 0);
     v = 0;
     card.ReadRegister(10121, v);
-    data->SetType64(17, v != 0 ? 1 : 0);
+    data->SetType64(RynDataDevice::kVancMode, v != 0 ? 1 : 0);
     v = 0;
     card.ReadRegister(10273, v);
     int stored = int(v), kind = 0;
@@ -242,11 +246,11 @@ int RynDeviceVrd::Query(RynData* data)
     } else if (stored >= 23 && stored <= 25) {
         kind = 1;
     }
-    data->SetType64(14, ZAVVideoFormatVrd::FrameworkIndex(stored));
-    data->SetType64(16, kind);
+    data->SetType64(RynDataDevice::kStoredVideoFormat, ZAVVideoFormatVrd::FrameworkIndex(stored));
+    data->SetType64(RynDataDevice::kLevelKind, kind);
     v = 0;
     card.ReadRegister(10169, v);
-    data->SetType64(15, int32_t(v));
+    data->SetType64(RynDataDevice::kDefaultDevice, int32_t(v));
     bufferKeys();
     return 0;
 }
@@ -261,7 +265,7 @@ int RynDeviceVrd::Write(RynData* data)
         if (!m_components)
             return 7;
         Components& c = *m_components;
-        const int64_t command = data->Get64(1);
+        const int64_t command = data->Get64(RynDataControl::kCommand);
         CVRDCardComponent* streams[2] = {c.main, c.second};
         switch (command) {
         case 7:
@@ -319,8 +323,8 @@ int RynDeviceVrd::Write(RynData* data)
         case 41: {
             if (!c.main)
                 return 7;
-            const uint32_t depth = command == 39 ? 2 : command == 40 ? 3 : m_device.GetUInt(20);
-            const int64_t flags = m_device.Get64(5);
+            const uint32_t depth = command == 39 ? 2 : command == 40 ? 3 : m_device.GetUInt(RynDataDevice::kRingDepth);
+            const int64_t flags = m_device.Get64(RynDataDevice::kTransfer);
             const int pixel = c.main->ResolvePixelFormat(&m_device);
             const int video = c.main->ResolveVideoFormat(&m_device);
             c.main->Configure(flags, false, video, pixel, 0, depth);
@@ -340,7 +344,7 @@ int RynDeviceVrd::Write(RynData* data)
             return 18;
         for (int64_t i = 0; i < b->GetSize(); ++i)
             m_components->serial->WriteRegister(70, bytes[i]);
-        b->SetType64(4, b->GetSize());
+        b->SetType64(RynDataBuffer::kTransferred, b->GetSize());
         return 0;
     }
     if (data->IsName("RynDataVideoImage") || data->IsName("RynDataBlip") || data->IsName("RynDataAncillary")) {
@@ -383,7 +387,7 @@ int RynDeviceVrd::Read(RynData* data)
                 card.ReadRegister(72, status);
             }
         }
-        b->SetType64(4, got);
+        b->SetType64(RynDataBuffer::kTransferred, got);
         return 0;
     }
     if (data->IsName("RynDataFrame")) {
@@ -416,14 +420,14 @@ int RynDeviceVrd::PrepareFrame(RynData* frame)
     const unsigned count = frame->GetCount();
     if (count == 0)
         return 3;
-    const int64_t flags = m_device.Get64(5);
+    const int64_t flags = m_device.Get64(RynDataDevice::kTransfer);
     VRDFrameBufferFormat cardFb = VRDFrameBufferFormat(26);
     card.GetFrameBufferFormat(0, cardFb);
     VRDVideoFormat cardFormat = VRDVideoFormat(0);
     card.GetVideoFormat(cardFormat, 0);
     const int pixel = ZAVPixelFormatVrd::PixelFormatId(int(cardFb));
     const ZAVVideoFormat format(ZAVVideoFormatVrd::FrameworkIndex(int(cardFormat)));
-    const VrdImageRaster raster = VrdRasterFor(format, pixel, int32_t(m_device.Get64(19)));
+    const VrdImageRaster raster = VrdRasterFor(format, pixel, int32_t(m_device.Get64(RynDataDevice::kRasterVariant)));
     const bool vanc = (flags & 0x20) != 0;
     const int32_t vancLines = vanc ? (raster.height == 720 ? 20 : 32) : 0;
     uint32_t channels = 0;
@@ -435,19 +439,19 @@ int RynDeviceVrd::PrepareFrame(RynData* frame)
     for (unsigned i = 0; i < count; ++i) {
         RynData* item = frame->GetItem(i);
         if (IsItem(item, "RynDataVideoImage")) {
-            const int64_t number = item->Get64(6);
+            const int64_t number = item->Get64(RynDataVideoImage::kFrameNumber);
             item->Restamp();
-            item->SetType64(1, raster.width);
-            item->SetType64(2, raster.height + vancLines);
-            item->SetType64(4, int64_t(raster.fourcc.GetCode()));
-            item->SetType64(5, raster.rowBytes);
-            item->SetType64(6, number);
-            item->SetType64(7, 0);
-            item->SetTypeTimeBase(9, raster.timeBase);
-            item->SetType64(10, bufferBytes);
-            item->SetType64(11, format.GetFieldMode());
-            item->SetTypeRect(17, raster.aspect);
-            item->SetType64(19, vancLines);
+            item->SetType64(RynDataVideoImage::kWidth, raster.width);
+            item->SetType64(RynDataVideoImage::kHeight, raster.height + vancLines);
+            item->SetType64(RynDataVideoImage::kPixelFormat, int64_t(raster.fourcc.GetCode()));
+            item->SetType64(RynDataVideoImage::kRowBytes, raster.rowBytes);
+            item->SetType64(RynDataVideoImage::kFrameNumber, number);
+            item->SetType64(RynDataVideoImage::kBottomUp, 0);
+            item->SetTypeTimeBase(RynDataVideoImage::kFrameRate, raster.timeBase);
+            item->SetType64(RynDataVideoImage::kPixelBytes, bufferBytes);
+            item->SetType64(RynDataVideoImage::kFieldMode, format.GetFieldMode());
+            item->SetTypeRect(RynDataVideoImage::kPixelAspect, raster.aspect);
+            item->SetType64(RynDataVideoImage::kAncillaryLines, vancLines);
             prepared = true;
         } else if (IsItem(item, "RynDataBlip")) {
             PrepareVrdBlip(item, raster.timeBase, audio, channels);
@@ -494,7 +498,7 @@ int RynDeviceVrd::TransferFrame(RynData* frame, bool toCard)
     }
     if (!first)
         return 11;
-    const int64_t flags = m_device.Get64(5);
+    const int64_t flags = m_device.Get64(RynDataDevice::kTransfer);
     VRDVideoFormat cardFormat = VRDVideoFormat(0);
     main.GetVideoFormat(cardFormat, 0);
     const int index = ZAVVideoFormatVrd::FrameworkIndex(int(cardFormat));
@@ -513,16 +517,18 @@ int RynDeviceVrd::TransferFrame(RynData* frame, bool toCard)
             continue;
         VRDRingflowTransferMsg xfer;
         xfer.circulationCode = uint32_t(u + (capture ? 2 : 0));
-        xfer.frameBufferFormat = uint32_t(ZAVPixelFormatVrd::CardFormat(RynFourcc(uint32_t(image->Get64(4))).GetPixelCode()));
-        const bool flipped = image->Get64(7) != 0;
+        xfer.frameBufferFormat = uint32_t(ZAVPixelFormatVrd::CardFormat(
+            RynFourcc(uint32_t(image->Get64(RynDataVideoImage::kPixelFormat))).GetPixelCode()));
+        const bool flipped = image->Get64(RynDataVideoImage::kBottomUp) != 0;
         xfer.frameBufferOrientation = flipped ? 1 : 0;
         xfer.SetSegmentInfo(1, 0, 0, 0);
         int64_t address = 0;
-        image->QueryType64(8, &address);
+        image->QueryType64(RynDataVideoImage::kPixelAddress, &address);
         // From the picture's address on: a reader may leave bytes before it.
         const int64_t bytes = RynDataVideoImage::BytesFromAddress(image);
-        const int64_t rowBytes = image->Get64(5), height = image->Get64(2);
-        const bool rowByRow = image->Get64(1) > 2048 && flipped && rowBytes > 0 && height > 1;
+        const int64_t rowBytes = image->Get64(RynDataVideoImage::kRowBytes),
+                      height = image->Get64(RynDataVideoImage::kHeight);
+        const bool rowByRow = image->Get64(RynDataVideoImage::kWidth) > 2048 && flipped && rowBytes > 0 && height > 1;
         if (rowByRow) {
             xfer.frameBufferOrientation = 0;
             xfer.SetVideoBuffer(reinterpret_cast<uint8_t*>(address) + (height - 1) * rowBytes, uint32_t(rowBytes));
@@ -532,14 +538,14 @@ int RynDeviceVrd::TransferFrame(RynData* frame, bool toCard)
         xfer.userCookie = uint64_t(uint32_t(frame->GetValue64()));
         if (blip) {
             int64_t audioAddress = 0, audioBytes = 0;
-            blip->QueryType64(1, &audioAddress);
-            blip->QueryType64(2, &audioBytes);
+            blip->QueryType64(RynDataBlip::kSampleAddress, &audioAddress);
+            blip->QueryType64(RynDataBlip::kSampleBytes, &audioBytes);
             xfer.SetAudioBuffer(reinterpret_cast<void*>(audioAddress), uint32_t(audioBytes));
         }
         if (flags & 8) {
             ZAVTimeBase tb;
-            image->QueryTypeTimeBase(9, &tb);
-            const bool drop = image->Get64(20) != 0;
+            image->QueryTypeTimeBase(RynDataVideoImage::kFrameRate, &tb);
+            const bool drop = image->Get64(RynDataVideoImage::kDropFrame) != 0;
             const double fps = tb.GetFrameDuration() > 0 ? double(tb.GetFrameTimeScale()) / tb.GetFrameDuration() : 0;
             VRDTimecodeFormat code = VRD_TCFORMAT_UNKNOWN;
             switch (std::lround(fps)) {
@@ -551,7 +557,7 @@ int RynDeviceVrd::TransferFrame(RynData* frame, bool toCard)
             default: break;
             }
             VRDRP188Data words;
-            if (CRP188(uint32_t(image->Get64(12)), code).GetRP188Reg(words)) {
+            if (CRP188(uint32_t(image->Get64(RynDataVideoImage::kTimeCode)), code).GetRP188Reg(words)) {
                 xfer.rp188.dbb = words.dbb;
                 xfer.rp188.low = words.low;
                 xfer.rp188.high = words.high;
@@ -627,21 +633,22 @@ int RynDeviceVrd::TransferFrame(RynData* frame, bool toCard)
         const VRDMsgTimecode& tc = xfer.status.frameStamp.ringflowTimecode;
         if (reg29 & (1u << 17)) {
             ZAVTimeBase tb;
-            image->QueryTypeTimeBase(9, &tb);
+            image->QueryTypeTimeBase(RynDataVideoImage::kFrameRate, &tb);
             ZAVTimeCode timecode;
             timecode.SetRP188(tc.dbb, tc.low, tc.high, tb);
             frameCount = timecode.GetFrame();
             drop = ZAVTimeCode::QueryIsRP188DropFrame(tc.dbb, tc.low, tc.high);
         }
-        image->SetType64(12, frameCount);
-        image->SetType64(20, drop ? 1 : 0);
-        image->SetType64(18, FrameTimeMicroseconds(xfer.status.frameStamp.frameTime));
-        image->SetType64(10, image->Get64(5) * image->Get64(2));
+        image->SetType64(RynDataVideoImage::kTimeCode, frameCount);
+        image->SetType64(RynDataVideoImage::kDropFrame, drop ? 1 : 0);
+        image->SetType64(RynDataVideoImage::kCaptureTime, FrameTimeMicroseconds(xfer.status.frameStamp.frameTime));
+        image->SetType64(RynDataVideoImage::kPixelBytes,
+                         image->Get64(RynDataVideoImage::kRowBytes) * image->Get64(RynDataVideoImage::kHeight));
         if (blip)
-            blip->SetType64(2, xfer.status.audioTransferSize);
+            blip->SetType64(RynDataBlip::kSampleBytes, xfer.status.audioTransferSize);
         if (anc) {
-            anc->SetType64(11, frameCount);
-            anc->SetType64(12, drop ? 1 : 0);
+            anc->SetType64(RynDataAncillary::kTimeCode, frameCount);
+            anc->SetType64(RynDataAncillary::kDropFrame, drop ? 1 : 0);
         }
         if (u == 0 && captions) {
             bool found = false;
@@ -677,9 +684,9 @@ int RynDeviceVrd::TransferFrame(RynData* frame, bool toCard)
                     }
                 }
             }
-            anc->SetType64(7, found ? 1 : 0);
+            anc->SetType64(RynDataAncillary::kHasData, found ? 1 : 0);
             if (!found)
-                anc->SetType64(10, 0);
+                anc->SetType64(RynDataAncillary::kPacketBytes, 0);
         }
     }
     return result;

@@ -5,6 +5,7 @@
 #include "base/common/ZAVPixelFormat.h"
 #include "media/core/RynData.h"
 #include "media/core/ZAVVideoFormat.h"
+#include "media/core/data/RynDataBlip.h"
 #include "media/core/data/RynDataDeviceFeatures.h"
 #include "media/devices/ZAVPixelFormatVrd.h"
 #include "media/devices/ZAVVideoFormatVrd.h"
@@ -23,15 +24,15 @@ int FillVrdDeviceFeatures(RynDataDeviceFeatures& features, int64_t board, CVRDCa
         return 3;
     const VRDDeviceID id = card ? card->GetDeviceID() : info.deviceID;
     features.Init();
-    features.SetName(1, RynPath(info.name.c_str()));
+    features.SetName(RynDataDeviceFeatures::kName, RynPath(info.name.c_str()));
     unsigned n = 0;
     for (int f = 1; f <= 110; ++f)
         if (DeviceCanDoVideoFormat(id, VRDVideoFormat(f)))
-            features.SetType64N(5, ZAVVideoFormatVrd::FrameworkIndex(f), n++);
+            features.SetType64N(RynDataDeviceFeatures::kList5, ZAVVideoFormatVrd::FrameworkIndex(f), n++);
     n = 0;
     for (int f = 0; f <= 25; ++f)
         if (DeviceCanDoFrameBufferFormat(id, VRDFrameBufferFormat(f)))
-            features.SetType64N(3, ZAVPixelFormatVrd::PixelFormatId(f), n++);
+            features.SetType64N(RynDataDeviceFeatures::kList3, ZAVPixelFormatVrd::PixelFormatId(f), n++);
     int64_t bits = 0;
     if (DeviceHasFeatureFlag08(id))
         bits |= 0x08 | 0x10;
@@ -51,8 +52,9 @@ int FillVrdDeviceFeatures(RynDataDeviceFeatures& features, int64_t board, CVRDCa
         bits |= 0x200;
     if (DeviceHasFeatureFlag400(id))
         bits |= 0x400;
-    features.SetType64(6, bits);
-    features.SetTypeAudioBase(7, VrdAudioBase(std::min<uint32_t>(GetMaxAudioChannels(id), 16)));
+    features.SetType64(RynDataDeviceFeatures::kFeatures, bits);
+    features.SetTypeAudioBase(RynDataDeviceFeatures::kAudioFormat,
+                              VrdAudioBase(std::min<uint32_t>(GetMaxAudioChannels(id), 16)));
     return 0;
 }
 
@@ -97,7 +99,7 @@ ZAVAudioBase VrdAudioBase(uint32_t channels)
 
 void PrepareVrdBlip(RynData* blip, const ZAVTimeBase& timeBase, const ZAVAudioBase& audio, uint32_t channels)
 {
-    const int64_t n = blip->Get64(3);
+    const int64_t n = blip->Get64(RynDataBlip::kFrameNumber);
     const int64_t scale = timeBase.GetFrameTimeScale();
     const int64_t duration = timeBase.GetFrameDuration();
     int64_t samples = 0;
@@ -108,8 +110,8 @@ void PrepareVrdBlip(RynData* blip, const ZAVTimeBase& timeBase, const ZAVAudioBa
         samples = at(n + 1) - at(n);
     }
     blip->Restamp();
-    blip->SetType64(3, n);
-    blip->SetType64(2, 2 * int64_t(channels) * 4 * samples);
-    blip->SetTypeTimeBase(5, timeBase);
-    blip->SetTypeAudioBase(4, audio);
+    blip->SetType64(RynDataBlip::kFrameNumber, n);
+    blip->SetType64(RynDataBlip::kSampleBytes, 2 * int64_t(channels) * 4 * samples);
+    blip->SetTypeTimeBase(RynDataBlip::kFrameRate, timeBase);
+    blip->SetTypeAudioBase(RynDataBlip::kAudioFormat, audio);
 }

@@ -4,6 +4,7 @@
 // device module's Open answered.
 #include "media/devices/RynIoVrdSerial.h"
 
+#include "media/core/RynDataBuffer.h"
 #include "media/core/data/RynDataDevice.h"
 #include "media/devices/RynDevice.h"
 #include "media/devices/RynDeviceFactory.h"
@@ -49,15 +50,15 @@ int RynIoVrdSerial::Open(uint8_t flag)
         delete m_device;
         m_device = nullptr;
     }
-    const int64_t board = m_serial.Get64(1);
+    const int64_t board = m_serial.Get64(RynDataSerial::kBoardIndex);
     if (board < 0)
         return 3;
     m_device = RynDeviceFactory::CreateDevice(unsigned(board), flag);
     if (!m_device)
         return 3;
     RynDataDevice record;
-    record.SetType64(1, board);
-    record.SetType64(2, 1);
+    record.SetType64(RynDataDevice::kBoardIndex, board);
+    record.SetType64(RynDataDevice::kOpenMode, 1);
     m_device->Set(&record);
     return m_device->Open(uint8_t(1));
 }
@@ -78,7 +79,7 @@ int RynIoVrdSerial::Read(RynData* data)
     if (!data || !data->IsName("RynDataBuffer"))
         return 3;
     if (!m_device) {
-        data->SetType64(4, 0);
+        data->SetType64(RynDataBuffer::kTransferred, 0);
         return 6;
     }
     return m_device->Read(data);
@@ -90,7 +91,7 @@ int RynIoVrdSerial::Write(RynData* data)
         return 3;
     if (data->IsName("RynDataBuffer") || data->IsName("RynDataControl")) {
         if (!m_device) {
-            data->SetType64(4, 0);
+            data->SetType64(RynDataBuffer::kTransferred, 0);
             return 6;
         }
         return m_device->Write(data);

@@ -58,7 +58,7 @@ void RynProtocolMorvane2::RefreshRates(int* f, uint64_t* a, uint64_t* b)
     if (RynLib* serial = GetSerialLink()) {
         RynDataDevice device;
         if (serial->Query(&device) == 0) {
-            int64_t index = device.Get64(7);
+            int64_t index = device.Get64(RynDataDevice::kVideoFormat);
             if (index < 0 || index > 77)
                 index = 0;
             if (index != 0)
@@ -115,14 +115,14 @@ void RynProtocolMorvane2::Refresh()
 int RynProtocolMorvane2::Write(RynData* data)
 {
     if (data && data->IsName("RynDataControl")) {
-        const int64_t command = data->Get64(1);
+        const int64_t command = data->Get64(RynDataControl::kCommand);
         RynLib* serial = GetSerialLink();
         if ((command == 21 || command == 22 || command == 23) && !serial)
             return 3;
         if (command == 21) {
             // With the card's serial module: wait for the card's next output
             // vertical interval.
-            RynDataControl wait(1, 21);
+            RynDataControl wait(RynDataControl::kCommand, 21);
             serial->Write(&wait);
             return 0;
         }

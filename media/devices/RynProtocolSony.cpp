@@ -9,6 +9,8 @@
 #include "base/system/ZAVDebug.h"
 #include "media/core/RynDataBuffer.h"
 #include "media/core/RynDataControl.h"
+#include "media/core/data/RynDataEdit.h"
+#include "media/core/data/RynDataProtocolSetting.h"
 #include "media/core/data/RynDataProtocolStatus.h"
 
 #include <chrono>
@@ -88,8 +90,8 @@ int RynProtocolSony::ReadBytes(RynLib* serial, uint8_t* out, int count)
     const auto deadline = std::chrono::steady_clock::now() + kReplyTimeout;
     while (got < count) {
         RynDataBuffer b;
-        b.SetType64(2, int64_t(reinterpret_cast<intptr_t>(out + got)));
-        b.SetType64(3, count - got);
+        b.SetType64(RynDataBuffer::kData, int64_t(reinterpret_cast<intptr_t>(out + got)));
+        b.SetType64(RynDataBuffer::kSize, count - got);
         const int r = serial->Read(&b);
         if (r != 0)
             return r;
@@ -122,8 +124,8 @@ int RynProtocolSony::SendCommand(uint8_t group, uint8_t second, const uint8_t* d
     if (!serial)
         return 5;
     RynDataBuffer out;
-    out.SetType64(2, int64_t(reinterpret_cast<intptr_t>(frame)));
-    out.SetType64(3, count + 3);
+    out.SetType64(RynDataBuffer::kData, int64_t(reinterpret_cast<intptr_t>(frame)));
+    out.SetType64(RynDataBuffer::kSize, count + 3);
     int r = serial->Write(&out);
     if (r != 0)
         return r;
@@ -224,19 +226,19 @@ int RynProtocolSony::Edit(int type)
     if (type == 1)
         return 0;
     ZAVTimeBase tb;
-    m_edit.QueryTypeTimeBase(20, &tb);
+    m_edit.QueryTypeTimeBase(RynDataEdit::kRate, &tb);
     bool drop = false;
     GetDropFrame(&drop);
     uint8_t preroll[4];
-    BuildTimecode(drop, 0, 0, int(m_edit.Get64(1)), 0, preroll);
+    BuildTimecode(drop, 0, 0, int(m_edit.Get64(RynDataEdit::kPreroll)), 0, preroll);
     if ((r = Simple(4, 0x31, preroll, 4)) != 0)
         return r;
-    const int64_t in = m_edit.Get64(15), out = m_edit.Get64(16);
+    const int64_t in = m_edit.Get64(RynDataEdit::kRecordIn), out = m_edit.Get64(RynDataEdit::kRecordOut);
     if ((r = SendTime(4, 0x14, in, tb, drop)) != 0 || (r = SendTime(4, 0x16, in, tb, drop)) != 0)
         return r;
     if ((r = SendTime(4, 0x15, out, tb, drop)) != 0 || (r = SendTime(4, 0x17, out, tb, drop)) != 0)
         return r;
-    const int64_t tracks = m_edit.Get64(18);
+    const int64_t tracks = m_edit.Get64(RynDataEdit::kTracks);
     uint8_t preset[2];
     preset[0] = uint8_t((type == 2 ? 0x44 : 0x24) | ((tracks & 1) ? 0x10 : 0));
     preset[1] = 0;
@@ -245,13 +247,13 @@ int RynProtocolSony::Edit(int type)
             preset[1] = uint8_t(preset[1] | (1 << (bit - 1)));
     if ((r = Simple(4, 0x30, preset, 2)) != 0)
         return r;
-    return m_edit.Get64(4) ? Simple(2, 0x40) : Simple(2, 0x42);
+    return m_edit.Get64(RynDataEdit::kFlag4) ? Simple(2, 0x40) : Simple(2, 0x42);
 }
 
 int RynProtocolSony::ReadPosition(RynData* control)
 {
-    control->SetType64(2, 0);
-    const int64_t source = m_setting.Get64(6);
+    control->SetType64(RynDataControl::kArgument, 0);
+    const int64_t source = m_setting.Get64(RynDataProtocolSetting::kValue6);
     const uint8_t which = source == 0 ? 1 : source == 1 ? 2 : 3;
     uint8_t g = 0, s = 0, reply[16];
     int n = 0;
@@ -261,10 +263,10 @@ int RynProtocolSony::ReadPosition(RynData* control)
         int h, m, sec, f;
         ParseTimecode(reply, &drop, &h, &m, &sec, &f);
         ZAVTimeBase tb;
-        control->QueryTypeTimeBase(5, &tb);
+        control->QueryTypeTimeBase(RynDataControl::kTimeBase, &tb);
         ZAVTimeCode tc;
         tc.SetHmsf(uint32_t(h), uint32_t(m), uint32_t(sec), uint32_t(f), tb, drop);
-        control->SetType64(2, tc.GetFrame());
+        control->SetType64(RynDataControl::kArgument, tc.GetFrame());
     }
     return r;
 }
@@ -273,20 +275,20 @@ int RynProtocolSony::Write(RynData* data)
 {
     if (!data || !data->IsName("RynDataControl"))
         return 3;
-    const int64_t command = data->Get64(1);
+    const int64_t command = data->Get64(RynDataControl::kCommand);
     switch (command) {
     case 1: {
         ZAVTimeBase tb;
-        data->QueryTypeTimeBase(5, &tb);
+        data->QueryTypeTimeBase(RynDataControl::kTimeBase, &tb);
         bool drop = false;
         GetDropFrame(&drop);
-        return SendTime(2, 0x31, data->Get64(2), tb, drop);
+        return SendTime(2, 0x31, data->Get64(RynDataControl::kArgument), tb, drop);
     }
     case 7: return Simple(2, 0x01);
     case 12: return Simple(2, 0x00);
     case 13: return Simple(2, 0x02);
     case 14: {
-        const int64_t type = m_edit.Get64(3);
+        const int64_t type = m_edit.Get64(RynDataEdit::kEditType);
         if (type >= 1 && type <= 3)
             return Edit(int(type));
         if (type == 4 || type == 5)
@@ -297,21 +299,21 @@ int RynProtocolSony::Write(RynData* data)
     case 17: return Simple(2, 0x20);
     case 18: return Simple(2, 0x10);
     case 19: {
-        RynDataControl position(1, 4);
+        RynDataControl position(RynDataControl::kCommand, RynDataControl::kTell);
         ZAVTimeBase tb;
-        data->QueryTypeTimeBase(5, &tb);
-        position.SetTimeBase(5, &tb);
+        data->QueryTypeTimeBase(RynDataControl::kTimeBase, &tb);
+        position.SetTimeBase(RynDataControl::kTimeBase, &tb);
         ReadPosition(&position);
-        const int64_t step = data->Get64(2);
+        const int64_t step = data->Get64(RynDataControl::kArgument);
         const uint8_t zero = 0;
         Simple(2, step < 1 ? 0x21 : 0x11, &zero, 1);
-        RynDataControl cue(1, 1);
-        cue.SetTimeBase(5, &tb);
-        cue.SetType64(2, position.Get64(2) + step);
+        RynDataControl cue(RynDataControl::kCommand, RynDataControl::kSeekFromStart);
+        cue.SetTimeBase(RynDataControl::kTimeBase, &tb);
+        cue.SetType64(RynDataControl::kArgument, position.Get64(RynDataControl::kArgument) + step);
         return Write(&cue);
     }
     case 20: {
-        const int64_t percent = data->Get64(4);
+        const int64_t percent = data->Get64(RynDataControl::kSpeed);
         const uint8_t speed = uint8_t(std::min<int64_t>(std::llabs(percent) * 64 / 100, 255));
         return Simple(2, percent >= 1 ? 0x13 : 0x23, &speed, 1);
     }
@@ -323,16 +325,16 @@ int RynProtocolSony::Read(RynData* data)
 {
     if (!data || !data->IsName("RynDataControl"))
         return 3;
-    data->SetType64(8, int64_t(ZAVDebug::GetMicrosecondTimestamp()));
-    const int64_t command = data->Get64(1);
+    data->SetType64(RynDataControl::kArgument8, int64_t(ZAVDebug::GetMicrosecondTimestamp()));
+    const int64_t command = data->Get64(RynDataControl::kCommand);
     if (command == 4)
         return ReadPosition(data);
     if (command == 6) {
         int state = 6;
         GetStatus(&state);
-        data->SetType64(6, state);
+        data->SetType64(RynDataControl::kMode, state);
         const RynPath text(StateText(state));
-        data->SetTypePath(7, &text);
+        data->SetTypePath(RynDataControl::kPath, &text);
         return 0;
     }
     return 3;
@@ -343,7 +345,7 @@ int RynProtocolSony::Query(RynData* data)
     if (!data)
         return 3;
     ZAVTimeBase media;
-    m_setting.QueryTypeTimeBase(4, &media);
+    m_setting.QueryTypeTimeBase(RynDataProtocolSetting::kVideoRate, &media);
     auto deviceType = [&](ZAVTimeBase* rate) {
         uint8_t g = 0, s = 0, reply[16];
         int n = 0;
@@ -363,8 +365,8 @@ int RynProtocolSony::Query(RynData* data)
         auto* status = static_cast<RynDataProtocolStatus*>(data);
         ZAVTimeBase rate;
         if (deviceType(&rate).second)
-            status->SetTimeBase(1, rate);
-        status->SetType64(3, 8);
+            status->SetTimeBase(RynDataProtocolStatus::kDeckRate, rate);
+        status->SetType64(RynDataProtocolStatus::kTextCount, 8);
         const uint8_t which = 0x0F;
         uint8_t g = 0, s = 0, reply[16];
         int n = 0;
@@ -378,27 +380,27 @@ int RynProtocolSony::Query(RynData* data)
                 if (set == row.inverted)
                     continue;
                 const RynPath text(row.text);
-                status->SetTypePathN(2, &text, entry++);
+                status->SetTypePathN(RynDataProtocolStatus::kText, &text, entry++);
                 if (row.mode) {
-                    status->SetType64(4, row.mode);
-                    status->SetType64(5, row.code);
+                    status->SetType64(RynDataProtocolStatus::kState4, row.mode);
+                    status->SetType64(RynDataProtocolStatus::kState5, row.code);
                 }
             }
         }
         return r;
     }
     if (data->IsName("RynDataProtocolSetting")) {
-        if (!m_setting.Get64(3)) {
+        if (!m_setting.Get64(RynDataProtocolSetting::kAskDeck)) {
             data->Set(&m_setting);
             return 3;
         }
         ZAVTimeBase rate;
         const auto answer = deviceType(&rate);
         if (answer.second)
-            m_setting.SetTimeBase(1, rate);
+            m_setting.SetTimeBase(RynDataProtocolSetting::kDeckRate, rate);
         bool drop = false;
         if (GetDropFrame(&drop) == 0)
-            m_setting.SetType64(2, drop ? 1 : 0);
+            m_setting.SetType64(RynDataProtocolSetting::kDeckFlag, drop ? 1 : 0);
         data->Set(&m_setting);
         return answer.first;
     }

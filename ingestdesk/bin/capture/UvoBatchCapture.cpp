@@ -117,8 +117,8 @@ RynDataEdl *UvoBatchCapture::loadEdlFile(const QString &path)
     RynDataFile file;
     const QByteArray local = QFile::encodeName(path);
     const RynPath p(local.constData());
-    file.SetTypePath(1, &p);
-    file.SetType64(3, 1);
+    file.SetTypePath(RynDataFile::kPath, &p);
+    file.SetType64(RynDataFile::kRead, 1);
     batch.Set(&file);
     if (batch.Open() == 0) {
         batch.Read(edl);
@@ -266,13 +266,13 @@ void UvoBatchCapture::selectRow(int row)
 QString UvoBatchCapture::clipFilePath(int row) const
 {
     const unsigned r = static_cast<unsigned>(row);
-    QString folder = pathText(*m_edl, 17, r);
+    QString folder = pathText(*m_edl, RynDataEdl::kText17, r);
     if (folder.isEmpty())
         folder = m_captureFolder;
     QString path = folder;
     if (!path.isEmpty() && !path.endsWith(QLatin1Char('/')))
         path += QLatin1Char('/');
-    path += pathText(*m_edl, 4, r);
+    path += pathText(*m_edl, RynDataEdl::kClipName, r);
     if (!path.endsWith(m_fileExtension, Qt::CaseInsensitive))
         path += QLatin1Char('.') + m_fileExtension;
     return path;
@@ -372,12 +372,12 @@ int UvoBatchCapture::writeControl(int command, int64_t second, bool withCallback
     if (!m_viewerState)
         return 3;
     RynDataControl control;
-    control.SetType64(1, command);
+    control.SetType64(RynDataControl::kCommand, command);
     if (command == kClearLineCommand)
-        control.SetType64(2, second);
+        control.SetType64(RynDataControl::kArgument, second);
     if (withCallback) {
-        control.SetType64(11, EngineEdit::RegisterCallback(&UvoBatchCapture::engineCallback));
-        control.SetType64(12, m_context);
+        control.SetType64(RynDataControl::kArgumentU32, EngineEdit::RegisterCallback(&UvoBatchCapture::engineCallback));
+        control.SetType64(RynDataControl::kArgument12, m_context);
     }
     return m_viewerState->Write(&control);
 }
@@ -415,9 +415,9 @@ void UvoBatchCapture::startCapture()
     // The files take the format being captured (the card's channel format,
     // as the transport's capture does), not the card's default format: that
     // is 0 on a fresh board and gave 1 x 1 files.
-    int64_t captured = device.Get64(7);
+    int64_t captured = device.Get64(RynDataDevice::kVideoFormat);
     if (captured <= 0 || captured >= ZAVVideoFormat::kCount)
-        captured = device.Get64(14);
+        captured = device.Get64(RynDataDevice::kStoredVideoFormat);
     const ZAVVideoFormat format(captured > 0 && captured < ZAVVideoFormat::kCount ? static_cast<int>(captured) : 0);
     RynRect aspect;
     int64_t width = 0, height = 0, xprime = 0, yprime = 0;
@@ -430,7 +430,7 @@ void UvoBatchCapture::startCapture()
     m_viewerState->Set(m_edl.get());
     m_viewerState->Query(m_status.get());
 
-    if (device.Get64(1) < 0) {
+    if (device.Get64(RynDataDevice::kBoardIndex) < 0) {
         m_statusLabel->setText(QStringLiteral("Unable to obtain device"));
         finishIdle();
         return;
@@ -445,7 +445,7 @@ void UvoBatchCapture::startCapture()
 
     EngineDataStavel engineData;
     m_viewerState->Query(&engineData);
-    engineData.SetType64(3, 1);
+    engineData.SetType64(EngineDataStavel::kDeck, 1);
     m_viewerState->Set(&engineData);
 
     RynDataProtocolSetting deck;
@@ -453,56 +453,56 @@ void UvoBatchCapture::startCapture()
     m_viewerState->Set(&deck);
     m_viewerState->Query(&deck);
     ZAVTimeBase deckRate;
-    deck.QueryTypeTimeBase(1, &deckRate);
-    const int64_t deckDrop = deck.Get64(2);
+    deck.QueryTypeTimeBase(RynDataProtocolSetting::kDeckRate, &deckRate);
+    const int64_t deckDrop = deck.Get64(RynDataProtocolSetting::kDeckFlag);
 
     if (RynFourcc(settings.videoFormatFourcc).IsKnown()) {
         RynDataPack pack;
-        pack.SetType64(1, settings.videoFormatFourcc);
+        pack.SetType64(RynDataPack::kCodec, settings.videoFormatFourcc);
         m_viewerState->Set(&pack);
     }
 
     RynDataMedia media;
     m_viewerState->Query(&media);
-    media.SetType64(2, settings.videoFormatFourcc);
-    media.SetType64(3, 0);
-    media.SetType64(4, settings.audioFourcc);
-    media.SetType64(5, 0);
-    media.SetTypeTimeBase(6, format.GetTimeBase());
+    media.SetType64(RynDataMedia::kVideoCode, settings.videoFormatFourcc);
+    media.SetType64(RynDataMedia::kRowBytes, 0);
+    media.SetType64(RynDataMedia::kAudioCode, settings.audioFourcc);
+    media.SetType64(RynDataMedia::kFrameCount, 0);
+    media.SetTypeTimeBase(RynDataMedia::kFrameRate, format.GetTimeBase());
     RynFourcc audioCode(settings.audioFourcc);
     ZAVAudioBase audio(48000, audioCode.GetBitsPerPixel() / 8, settings.audioChannelCount,
                        audioCode.GetCode() == 0 ? 0 : 0, 0, 1);
-    media.SetTypeAudioBase(7, audio);
-    media.SetTypeRect(8, aspect);
+    media.SetTypeAudioBase(RynDataMedia::kAudioFormat, audio);
+    media.SetTypeRect(RynDataMedia::kPixelAspect, aspect);
     int fieldMode = 0;
     ZAVVideoFormat::GetFieldModeForRaster(settings.videoFormatFourcc, static_cast<int32_t>(width),
                                           static_cast<int32_t>(height), &fieldMode);
-    media.SetType64(9, fieldMode);
-    media.SetType64(10, 0);
-    media.SetType64(13, width);
-    media.SetType64(14, height);
+    media.SetType64(RynDataMedia::kFieldMode, fieldMode);
+    media.SetType64(RynDataMedia::kFirstTimeCode, 0);
+    media.SetType64(RynDataMedia::kWidth, width);
+    media.SetType64(RynDataMedia::kHeight, height);
     m_viewerState->Set(&media);
 
-    m_edit->SetType64(1, UvoPreferences::deckPrerollSeconds());
-    m_edit->SetType64(2, 0);
-    m_edit->SetType64(3, EngineEdit::kCaptureFromTape);
-    m_edit->SetType64(4, 0);
-    m_edit->SetType64(5, ZAVTimeBase(deckRate).GetFrameRateId());
-    m_edit->SetType64(6, deckDrop);
+    m_edit->SetType64(RynDataEdit::kPreroll, UvoPreferences::deckPrerollSeconds());
+    m_edit->SetType64(RynDataEdit::kFlag2, 0);
+    m_edit->SetType64(RynDataEdit::kEditType, EngineEdit::kCaptureFromTape);
+    m_edit->SetType64(RynDataEdit::kFlag4, 0);
+    m_edit->SetType64(RynDataEdit::kRateId, ZAVTimeBase(deckRate).GetFrameRateId());
+    m_edit->SetType64(RynDataEdit::kFlag6, deckDrop);
     if (m_captureFolder.isEmpty() && !m_edlPath.isEmpty())
         m_captureFolder = toNativeSeparators(QFileInfo(m_edlPath).absolutePath(), true);
     RynPath folder, extension;
     assignRynPathFromQString(m_captureFolder, &folder);
     assignRynPathFromQString(m_fileExtension, &extension);
-    m_edit->SetTypePath(8, &folder);
-    m_edit->SetTypePath(9, &extension);
+    m_edit->SetTypePath(RynDataEdit::kName1, &folder);
+    m_edit->SetTypePath(RynDataEdit::kName2, &extension);
     configureClipFromPreferences(m_viewerState);
     // A capture from tape is a capture under deck control: as for the
     // transport's capture from the deck, each file starts on its line's in
     // point's time code unless the preferences take the card's own.
-    m_edit->SetType64(11, resolveTimecodeSource(kCaptureMode, true) == 1 ? 1 : 0);
-    m_edit->SetType64(19, UvoPreferences::stopOnCaptureDroppedFrame() ? 1 : 0);
-    m_edit->SetTypeDouble(10, UvoPreferences::deckCaptureOffset());
+    m_edit->SetType64(RynDataEdit::kFlag11, resolveTimecodeSource(kCaptureMode, true) == 1 ? 1 : 0);
+    m_edit->SetType64(RynDataEdit::kFlag19, UvoPreferences::stopOnCaptureDroppedFrame() ? 1 : 0);
+    m_edit->SetTypeDouble(RynDataEdit::kTimingOffset, UvoPreferences::deckCaptureOffset());
 
     m_viewerState->Set(m_edl.get());
     m_viewerState->Set(m_edit.get());
@@ -551,9 +551,9 @@ void UvoBatchCapture::setRowStatusFromEngine(int row)
     if (row < 0 || !m_viewerState)
         return;
     m_viewerState->Query(m_status.get());
-    if (row >= m_status->Get64(4))
+    if (row >= m_status->Get64(RynDataEditStatus::kRows))
         return;
-    const QString text = pathText(*m_status, 2, static_cast<unsigned>(row)).left(256);
+    const QString text = pathText(*m_status, RynDataEditStatus::kRowMessage, static_cast<unsigned>(row)).left(256);
     if (!text.isEmpty() && !text.contains(QLatin1String("Pending")))
         m_model->setStatus(row, text.section(QLatin1Char(' '), 0, 0));
 }
@@ -575,7 +575,7 @@ void UvoBatchCapture::updateTimer()
         return;
     m_viewerState->Query(m_status.get());
     RynPath message;
-    m_status->QueryTypePath(0, &message);
+    m_status->QueryTypePath(RynDataEditStatus::kTimeStamp, &message);
     const QString text = qStringFromRynPath(message);
     if (text != m_lastStatusText) {
         m_statusLabel->setText(QStringLiteral("%1").arg(text));
@@ -595,7 +595,7 @@ void UvoBatchCapture::addRowToBin(int row)
     }
     QVariantMap item;
     item.insert(QStringLiteral("file_path"), path);
-    QString id = pathText(*m_edl, 18, static_cast<unsigned>(row));
+    QString id = pathText(*m_edl, RynDataEdl::kText18, static_cast<unsigned>(row));
     if (id.isEmpty())
         id = QUuid::createUuid().toString();
     item.insert(QStringLiteral("id"), id);
@@ -717,10 +717,11 @@ void UvoBatchCapture::captureError()
     if (m_viewerState) {
         m_viewerState->Query(m_status.get());
         RynPath message;
-        m_status->QueryTypePath(0, &message);
+        m_status->QueryTypePath(RynDataEditStatus::kTimeStamp, &message);
         why = qStringFromRynPath(message);
-        if (row >= 0 && row < m_status->Get64(4)) {
-            const QString line = pathText(*m_status, 2, static_cast<unsigned>(row)).left(256);
+        if (row >= 0 && row < m_status->Get64(RynDataEditStatus::kRows)) {
+            const QString line =
+                pathText(*m_status, RynDataEditStatus::kRowMessage, static_cast<unsigned>(row)).left(256);
             if (!line.isEmpty())
                 why = why.isEmpty() ? line : why + QStringLiteral(": ") + line;
         }

@@ -210,10 +210,10 @@ void UvoCaptureSetup::setupPreferredHwPixelFormat()
 void UvoCaptureSetup::sendCodecCommand(int command, int passback)
 {
     RynDataControl control;
-    control.SetType64(1, command);
-    control.SetType64(2, m_codecNumber);
-    control.SetType64(3, passback);
-    control.SetType64(4, 0);
+    control.SetType64(RynDataControl::kCommand, command);
+    control.SetType64(RynDataControl::kArgument, m_codecNumber);
+    control.SetType64(RynDataControl::kArgument2, passback);
+    control.SetType64(RynDataControl::kSpeed, 0);
     CaptureSetupServices::writeCodecCollection(&control);
 }
 

@@ -58,15 +58,15 @@ void UvoPreferences::applyPreferredCodecs()
     pack->Query(&features);
     QHash<QString, int64_t> codecIndex;
     int64_t rows = 0;
-    features.QueryType64(16, &rows);
+    features.QueryType64(RynDataCodecFeatures::kRows, &rows);
     for (int64_t i = 0; i < rows; ++i) {
         int64_t capability = 0;
-        if (features.QueryType64N(9, &capability, unsigned(i)) != 0 || !(capability & 2))
+        if (features.QueryType64N(RynDataCodecFeatures::kDirection, &capability, unsigned(i)) != 0 || !(capability & 2))
             continue;
         RynPath name;
         int64_t index = -1;
-        features.QueryTypePathN(15, &name, unsigned(i));
-        features.QueryType64N(14, &index, unsigned(i));
+        features.QueryTypePathN(RynDataCodecFeatures::kFamily, &name, unsigned(i));
+        features.QueryType64N(RynDataCodecFeatures::kPosition, &index, unsigned(i));
         const QString text = qStringFromRynPath(name);
         if (!codecIndex.contains(text))
             codecIndex.insert(text, index);
@@ -95,8 +95,8 @@ void UvoPreferences::applyPreferredCodecs()
         const QString name = preferredCodecFor(fourcc);
         if (name.isEmpty() || !codecIndex.contains(name))
             continue;
-        preferred.SetType64N(1, codecIndex.value(name), n);
-        preferred.SetType64N(2, fourcc, n);
+        preferred.SetType64N(RynDataPack::kCodec, codecIndex.value(name), n);
+        preferred.SetType64N(RynDataPack::kCode, fourcc, n);
         ++n;
     }
     // Set also when empty, so the collection's previous list is replaced.

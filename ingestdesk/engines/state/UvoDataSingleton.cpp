@@ -69,7 +69,7 @@ UvoDataSingleton::UvoDataSingleton()
     m_pattern->Open();
 
     m_scaler->Query(m_scaleSettings);
-    m_scaleSettings->SetType64(7, 1);
+    m_scaleSettings->SetType64(RynDataScale::kSingleField, 1);
     m_scaler->Set(m_scaleSettings);
 
     m_thumbnails.setMaxCost(kThumbnailCostLimit);
@@ -119,8 +119,8 @@ int UvoDataSingleton::getFrameFromMediaAtPath(RynPath path, RynDataVideoImage* t
     if (!target)
         return 3;
     RynDataFile request;
-    request.SetTypePath(1, &path);
-    request.SetType64(3, 1);
+    request.SetTypePath(RynDataFile::kPath, &path);
+    request.SetType64(RynDataFile::kRead, 1);
     RynClip clip;
     clip.Set(&request);
     // The same preferred decoding toolkits and caption choice every clip of
@@ -154,7 +154,7 @@ int UvoDataSingleton::readFrame(RynClip* clip, RynDataVideoImage* target, int64_
         features->Set(&clipFeatures);
     }
 
-    const int64_t count = clipMedia.Get64(5);
+    const int64_t count = clipMedia.Get64(RynDataMedia::kFrameCount);
     if (frameCount)
         *frameCount = count;
     int64_t index = frameIndex;
@@ -164,7 +164,7 @@ int UvoDataSingleton::readFrame(RynClip* clip, RynDataVideoImage* target, int64_
         index = 0;
 
     RynDataVideoImage read;
-    int result = read.SetType64(6, index);
+    int result = read.SetType64(RynDataVideoImage::kFrameNumber, index);
     if (result != 0)
         return result;
     result = clip->Read(&read);
@@ -178,20 +178,20 @@ int UvoDataSingleton::readFrame(RynClip* clip, RynDataVideoImage* target, int64_
     RynDataVideoImage fresh;
     if (m_pack->Do(&read, &fresh) != 0) {
         qDebug() << "UvoDataSingleton::getFrameFromMediaAtPath - no codec found, using black";
-        RynRect rect = read.GetRect(3);
+        RynRect rect = read.GetRect(RynDataVideoImage::kImageRect);
         int64_t width = rect.GetWidth(), height = rect.GetHeight();
         if (width == 0 || height == 0) {
-            width = read.Get64(1);
-            height = read.Get64(2);
+            width = read.Get64(RynDataVideoImage::kWidth);
+            height = read.Get64(RynDataVideoImage::kHeight);
         }
-        fresh.SetTypeRect(3, rect);
-        fresh.SetType64(4, kBgra);
+        fresh.SetTypeRect(RynDataVideoImage::kImageRect, rect);
+        fresh.SetType64(RynDataVideoImage::kPixelFormat, kBgra);
         // The generator draws at the raster of its media description.
         RynDataPattern pattern;
-        pattern.SetType64(1, 8);
+        pattern.SetType64(RynDataPattern::kPattern, 8);
         RynDataMedia raster;
-        raster.SetType64(13, width);
-        raster.SetType64(14, height);
+        raster.SetType64(RynDataMedia::kWidth, width);
+        raster.SetType64(RynDataMedia::kHeight, height);
         QMutexLocker lock(&m_patternMutex);
         m_pattern->Set(&pattern);
         m_pattern->Set(&raster);
@@ -210,17 +210,17 @@ int UvoDataSingleton::scaleFrameToFit(RynDataVideoImage* source, RynDataVideoIma
         return 3;
     QMutexLocker lock(&m_scaleMutex);
     RynDataScale request;
-    request.SetType64(1, 0);
-    request.SetType64(2, 1);
-    request.SetType64(3, 0);
-    request.SetType64(5, 0);
-    request.SetType64(7, 1);
-    request.SetType64(8, 0);
+    request.SetType64(RynDataScale::kKeepFieldMode, 0);
+    request.SetType64(RynDataScale::kKeepBottomUp, 1);
+    request.SetType64(RynDataScale::kUseSourceRect, 0);
+    request.SetType64(RynDataScale::kUseTargetRect, 0);
+    request.SetType64(RynDataScale::kSingleField, 1);
+    request.SetType64(RynDataScale::kCarried, 0);
 
-    int64_t w = source->Get64(1);
-    const int64_t h = source->Get64(2);
+    int64_t w = source->Get64(RynDataVideoImage::kWidth);
+    const int64_t h = source->Get64(RynDataVideoImage::kHeight);
     RynRect aspect;
-    if (source->QueryTypeRect(17, &aspect) == 0) {
+    if (source->QueryTypeRect(RynDataVideoImage::kPixelAspect, &aspect) == 0) {
         const int32_t num = aspect.GetWidth(), den = aspect.GetHeight();
         if (num != 1 && den != 1 && den > 0)
             w = static_cast<int64_t>(static_cast<float>(w) * static_cast<float>(num) / static_cast<float>(den));
@@ -239,12 +239,13 @@ int UvoDataSingleton::scaleFrameToFit(RynDataVideoImage* source, RynDataVideoIma
         }
     }
     const int64_t x = (boxWidth - fitW) / 2, y = (boxHeight - fitH) / 2;
-    request.SetType64(5, 1);
-    request.SetTypeRect(6, RynRect(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(x + fitW),
-                                   static_cast<int32_t>(y + fitH)));
+    request.SetType64(RynDataScale::kUseTargetRect, 1);
+    request.SetTypeRect(RynDataScale::kTargetRect,
+                        RynRect(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(x + fitW),
+                                static_cast<int32_t>(y + fitH)));
     m_scaler->Set(&request);
-    target->SetType64(1, boxWidth);
-    target->SetType64(2, boxHeight);
+    target->SetType64(RynDataVideoImage::kWidth, boxWidth);
+    target->SetType64(RynDataVideoImage::kHeight, boxHeight);
     return m_scaler->Do(source, target);
 }
 
@@ -252,18 +253,18 @@ int UvoDataSingleton::convertVideoImageToQImage(RynDataVideoImage* image, QImage
 {
     if (!image || !qimage)
         return 1;
-    const uint32_t format = image->GetUInt(4);
-    const int64_t rowBytes = image->Get64(5);
-    const int64_t width = image->Get64(1);
-    const int64_t height = image->Get64(2);
-    const bool bottomUp = image->Get64(7) == 1;
-    const int64_t address = image->Get64(8);
+    const uint32_t format = image->GetUInt(RynDataVideoImage::kPixelFormat);
+    const int64_t rowBytes = image->Get64(RynDataVideoImage::kRowBytes);
+    const int64_t width = image->Get64(RynDataVideoImage::kWidth);
+    const int64_t height = image->Get64(RynDataVideoImage::kHeight);
+    const bool bottomUp = image->Get64(RynDataVideoImage::kBottomUp) == 1;
+    const int64_t address = image->Get64(RynDataVideoImage::kPixelAddress);
     if (width <= 0 || height <= 0 || rowBytes <= 0 || format != kBgra)
         return 1;
     // The wrap must stay inside the picture's memory: a row narrower than
     // its pixels or a buffer shorter than its rows is refused.
     if (address == 0 || rowBytes < width * 4 || width > INT32_MAX || height > INT32_MAX || rowBytes > INT32_MAX ||
-        image->Get64(10) < rowBytes * height)
+        image->Get64(RynDataVideoImage::kPixelBytes) < rowBytes * height)
         return 1;
     const QImage wrapped(reinterpret_cast<const uchar*>(static_cast<uintptr_t>(address)), static_cast<int>(width),
                          static_cast<int>(height), static_cast<int>(rowBytes), QImage::Format_ARGB32);

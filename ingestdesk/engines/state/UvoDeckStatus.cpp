@@ -45,23 +45,24 @@ void UvoDeckStatus::doWork()
     int64_t lastOffset = -1;
     for (;;) {
         if (!UvoDataSingleton::isCapturing() && !UvoDataSingleton::isDeckCaptureActive() && turn % 4 == 0) {
-            RynDataControl status(1, 6);
+            RynDataControl status(RynDataControl::kCommand, 6);
             const int r = m_state->Read(&status);
-            const int code = r == 3 ? 3 : int(status.Get64(6));
-            const QString text = r == 3 ? QString() : QString::fromStdString(status.GetPath(7).GetUtf8());
+            const int code = r == 3 ? 3 : int(status.Get64(RynDataControl::kMode));
+            const QString text =
+                r == 3 ? QString() : QString::fromStdString(status.GetPath(RynDataControl::kPath).GetUtf8());
             emit statusUpdated(text, code);
         }
         if (m_state->vtrOnline.load()) {
             RynDataProtocolStatus protocol;
             m_state->Query(&protocol);
             ZAVTimeBase deckRate;
-            protocol.QueryTypeTimeBase(1, &deckRate);
-            RynDataControl position(1, 4);
-            position.SetTimeBase(5, &deckRate);
-            position.SetType64(4, 0);
+            protocol.QueryTypeTimeBase(RynDataProtocolStatus::kDeckRate, &deckRate);
+            RynDataControl position(RynDataControl::kCommand, RynDataControl::kTell);
+            position.SetTimeBase(RynDataControl::kTimeBase, &deckRate);
+            position.SetType64(RynDataControl::kSpeed, 0);
             int64_t offset = lastOffset;
             if (m_state->Read(&position) == 0) {
-                offset = int64_t(int32_t(position.Get64(2)));
+                offset = int64_t(int32_t(position.Get64(RynDataControl::kArgument)));
                 const int64_t deckFps =
                     deckRate.GetFrameDuration() ? deckRate.GetFrameTimeScale() / deckRate.GetFrameDuration() : 0;
                 if (deckFps <= 30 && m_state->currentModeRate() >= 31)

@@ -52,7 +52,7 @@ int UvoEdlModel::rowCount(const QModelIndex& parent) const
     if (parent.isValid() || !m_edl)
         return 0;
     int64_t lines = 0;
-    if (m_edl->QueryType64(2, &lines) != 0 || lines < 0)
+    if (m_edl->QueryType64(RynDataEdl::kEvents, &lines) != 0 || lines < 0)
         return 0;
     return int(lines);
 }

@@ -45,10 +45,10 @@ int Write(int64_t command, int64_t key2 = 0, bool timeBase = false)
     DeckState& s = State();
     if (!s.deckProtocol)
         return 1;
-    RynDataControl c(1, command);
-    c.SetType64(2, key2);
+    RynDataControl c(RynDataControl::kCommand, command);
+    c.SetType64(RynDataControl::kArgument, key2);
     if (timeBase)
-        c.SetTimeBase(5, &s.deckTimeBase);
+        c.SetTimeBase(RynDataControl::kTimeBase, &s.deckTimeBase);
     return s.deckProtocol->Write(&c);
 }
 
@@ -56,7 +56,7 @@ int Write(int64_t command, int64_t key2 = 0, bool timeBase = false)
 void WaitFrame()
 {
     if (RynDeviceVrd* device = State().deckDevice) {
-        RynDataControl frame(1, 31);
+        RynDataControl frame(RynDataControl::kCommand, 31);
         device->Write(&frame);
     }
 }
@@ -65,12 +65,12 @@ void WaitFrame()
 int ReadPosition(int64_t* position, int64_t* stamp)
 {
     DeckState& s = State();
-    RynDataControl reading(1, 4);
-    reading.SetType64(4, 100);
-    reading.SetTimeBase(5, &s.deckTimeBase);
+    RynDataControl reading(RynDataControl::kCommand, RynDataControl::kTell);
+    reading.SetType64(RynDataControl::kSpeed, 100);
+    reading.SetTimeBase(RynDataControl::kTimeBase, &s.deckTimeBase);
     const int r = s.deckProtocol->Read(&reading);
-    *position = reading.Get64(2);
-    *stamp = reading.Get64(8);
+    *position = reading.Get64(RynDataControl::kArgument);
+    *stamp = reading.Get64(RynDataControl::kArgument8);
     return r;
 }
 
@@ -82,7 +82,7 @@ int DeviceAudioChannels()
     RynDataDeviceFeatures features;
     device->Query(&features);
     ZAVAudioBase audio;
-    features.QueryTypeAudioBase(7, &audio);
+    features.QueryTypeAudioBase(RynDataDeviceFeatures::kAudioFormat, &audio);
     return audio.GetChannels();
 }
 
@@ -92,7 +92,8 @@ double DeviceFramesPerSecond()
     RynDeviceVrd* device = State().deckDevice;
     if (!device || device->Query(&current) != 0)
         return 30000.0 / 1001.0;
-    const double fps = ZAVVideoFormat(int(current.Get64(7))).GetTimeBase().GetFramesPerSecondDouble();
+    const double fps =
+        ZAVVideoFormat(int(current.Get64(RynDataDevice::kVideoFormat))).GetTimeBase().GetFramesPerSecondDouble();
     return fps > 0 ? fps : 30000.0 / 1001.0;
 }
 
@@ -106,12 +107,12 @@ void SetResetEdit()
 {
     DeckState& s = State();
     RynDataEdit reset;
-    reset.SetType64(3, 1);
-    reset.SetType64(18, 0);
-    reset.SetType64(5, s.deckTimeBase.GetFrameRateId());
-    reset.SetType64(15, -1);
-    reset.SetType64(17, 0);
-    reset.SetType64(16, -1);
+    reset.SetType64(RynDataEdit::kEditType, RynDataEdit::kPrintToTape);
+    reset.SetType64(RynDataEdit::kTracks, 0);
+    reset.SetType64(RynDataEdit::kRateId, s.deckTimeBase.GetFrameRateId());
+    reset.SetType64(RynDataEdit::kRecordIn, -1);
+    reset.SetType64(RynDataEdit::kValue17, 0);
+    reset.SetType64(RynDataEdit::kRecordOut, -1);
     s.deckProtocol->Set(&reset);
 }
 
@@ -183,15 +184,15 @@ int32_t RunPrintSetup(DeviceRec* record)
     }
     if (s.editState == InsertEditStateSeekFound) {
         RynDataEdit edit;
-        edit.SetType64(1, prerollSeconds);
-        edit.SetType64(2, 0);
-        edit.SetType64(3, editType);
-        edit.SetType64(4, (flags >> 2) & 1);
-        edit.SetType64(5, s.deckTimeBase.GetFrameRateId());
-        edit.SetType64(15, in);
-        edit.SetType64(16, in + duration);
-        edit.SetType64(17, duration);
-        edit.SetType64(18, tracks);
+        edit.SetType64(RynDataEdit::kPreroll, prerollSeconds);
+        edit.SetType64(RynDataEdit::kFlag2, 0);
+        edit.SetType64(RynDataEdit::kEditType, editType);
+        edit.SetType64(RynDataEdit::kFlag4, (flags >> 2) & 1);
+        edit.SetType64(RynDataEdit::kRateId, s.deckTimeBase.GetFrameRateId());
+        edit.SetType64(RynDataEdit::kRecordIn, in);
+        edit.SetType64(RynDataEdit::kRecordOut, in + duration);
+        edit.SetType64(RynDataEdit::kValue17, duration);
+        edit.SetType64(RynDataEdit::kTracks, tracks);
         s.deckProtocol->Set(&edit);
         Write(14);
         s.editState = editType == 1 ? InsertEditStateRecordingPrintToVideo : InsertEditStatePrerolling2;

@@ -36,7 +36,7 @@ DialogPSPreview::DialogPSPreview() : m_settings(new Settings())
 DialogPSPreview::~DialogPSPreview()
 {
     if (m_settings && m_settings->device) {
-        RynDataControl stop(1, 12);
+        RynDataControl stop(RynDataControl::kCommand, RynDataControl::kStop);
         m_settings->device->Write(&stop);
         delete m_settings->device;
         m_settings->device = nullptr;

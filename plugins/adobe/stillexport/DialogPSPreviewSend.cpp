@@ -55,16 +55,16 @@ void DialogPSPreview::SendToDevice()
 
     RynDataDevice probe;
     if (std::unique_ptr<RynDevice> d{RynDeviceFactory::CreateDevice(unsigned(board), kVrdModule)}) {
-        probe.SetType64(1, board);
-        probe.SetType64(2, 8);
+        probe.SetType64(RynDataDevice::kBoardIndex, board);
+        probe.SetType64(RynDataDevice::kOpenMode, 8);
         d->Set(&probe);
         d->Open(uint8_t(1));
         d->Query(&probe);
         d->Close();
     }
-    const int pixelIndex = PixelIndexOf(probe.Get64(13));
+    const int pixelIndex = PixelIndexOf(probe.Get64(RynDataDevice::kTestPattern));
     int64_t videoFormat = 17;
-    probe.QueryType64(7, &videoFormat);
+    probe.QueryType64(RynDataDevice::kVideoFormat, &videoFormat);
     const ZAVVideoFormat output{int(videoFormat)};
     const int32_t outWidth = output.GetWidth(), outHeight = output.GetHeight();
     const int fieldMode = output.GetFieldMode();
@@ -75,13 +75,13 @@ void DialogPSPreview::SendToDevice()
         return;
     }
     RynDataDevice open;
-    open.SetType64(1, board);
-    open.SetType64(2, 30);
-    open.SetType64(4, 1);
-    open.SetType64(5, 1);
-    open.SetType64(6, pixelIndex);
-    open.SetType64(7, videoFormat);
-    open.SetType64(3, kSignature);
+    open.SetType64(RynDataDevice::kBoardIndex, board);
+    open.SetType64(RynDataDevice::kOpenMode, 30);
+    open.SetType64(RynDataDevice::kDirection, RynDataDevice::kOutput);
+    open.SetType64(RynDataDevice::kTransfer, 1);
+    open.SetType64(RynDataDevice::kPixelFormat, pixelIndex);
+    open.SetType64(RynDataDevice::kVideoFormat, videoFormat);
+    open.SetType64(RynDataDevice::kSignature, kSignature);
     s.device->Set(&open);
     const int opened = s.device->Open(uint8_t(1));
     if (opened == 2) {
@@ -96,11 +96,11 @@ void DialogPSPreview::SendToDevice()
     // 64-bit size: the caller's rows x row bytes never wraps.
     const int64_t bytes = int64_t(s.rowBytes) * int64_t(s.height);
     auto source = std::make_unique<RynDataVideoImage>();
-    source->SetType64(4, s.code);
-    source->SetType64(1, s.width);
-    source->SetType64(2, s.height);
-    source->SetType64(5, s.rowBytes);
-    source->SetType64(11, scan == 1 ? 1 : scan == 2 ? 2 : 0);
+    source->SetType64(RynDataVideoImage::kPixelFormat, s.code);
+    source->SetType64(RynDataVideoImage::kWidth, s.width);
+    source->SetType64(RynDataVideoImage::kHeight, s.height);
+    source->SetType64(RynDataVideoImage::kRowBytes, s.rowBytes);
+    source->SetType64(RynDataVideoImage::kFieldMode, scan == 1 ? 1 : scan == 2 ? 2 : 0);
     if (!s.image || s.width <= 0 || s.height <= 0 || s.rowBytes <= 0 || !imageframe::SizeBuffer(source.get(), bytes)) {
         Tell("no image");
         return;
@@ -114,20 +114,20 @@ void DialogPSPreview::SendToDevice()
         RynImageScale scaler;
         RynDataScale request;
         if (scan == 3) {
-            request.SetType64(1, 0);
-            request.SetType64(3, 0);
-            request.SetType64(5, 0);
+            request.SetType64(RynDataScale::kKeepFieldMode, 0);
+            request.SetType64(RynDataScale::kUseSourceRect, 0);
+            request.SetType64(RynDataScale::kUseTargetRect, 0);
         } else {
             const int32_t x0 = (outWidth - s.width) / 2, y0 = (outHeight - s.height) / 2;
-            request.SetType64(1, 1);
-            request.SetType64(3, 0);
-            request.SetType64(5, 1);
-            request.SetTypeRect(6, RynRect(x0, y0, x0 + s.width, y0 + s.height));
+            request.SetType64(RynDataScale::kKeepFieldMode, 1);
+            request.SetType64(RynDataScale::kUseSourceRect, 0);
+            request.SetType64(RynDataScale::kUseTargetRect, 1);
+            request.SetTypeRect(RynDataScale::kTargetRect, RynRect(x0, y0, x0 + s.width, y0 + s.height));
         }
         scaler.Set(&request);
         scaled = std::make_unique<RynDataVideoImage>();
-        scaled->SetType64(1, outWidth);
-        scaled->SetType64(2, outHeight);
+        scaled->SetType64(RynDataVideoImage::kWidth, outWidth);
+        scaled->SetType64(RynDataVideoImage::kHeight, outHeight);
         scaler.Do(source.get(), scaled.get());
     }
     RynDataVideoImage* placed = scaled ? scaled.get() : source.get();
@@ -138,15 +138,16 @@ void DialogPSPreview::SendToDevice()
         RynImageConv2 conv;
         conv.Open();
         converted = std::make_unique<RynDataVideoImage>();
-        converted->SetType64(1, outWidth);
-        converted->SetType64(2, outHeight);
-        converted->SetType64(5, target.GetLineBytes(unsigned(outWidth)));
-        converted->SetType64(4, target.GetCode());
+        converted->SetType64(RynDataVideoImage::kWidth, outWidth);
+        converted->SetType64(RynDataVideoImage::kHeight, outHeight);
+        converted->SetType64(RynDataVideoImage::kRowBytes, target.GetLineBytes(unsigned(outWidth)));
+        converted->SetType64(RynDataVideoImage::kPixelFormat, target.GetCode());
         conv.Do(placed, converted.get());
     }
     RynDataVideoImage* frame = converted ? converted.get() : placed;
 
-    RynDataControl flush(1, 30), start(1, 7), wait(1, 21);
+    RynDataControl flush(RynDataControl::kCommand, 30), start(RynDataControl::kCommand, RynDataControl::kPlay),
+        wait(RynDataControl::kCommand, 21);
     s.device->Write(&flush);
     int taken = 0;
     for (int i = 0; i < 3; ++i)
