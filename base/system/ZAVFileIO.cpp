@@ -258,6 +258,15 @@ uint32_t ZAVFileIO::Write(const void* buffer, uint32_t count) {
   return done;
 }
 
+bool ZAVFileIO::SyncData() {
+  if (!IsOpen()) return false;
+  int r;
+  do {
+    r = ::fdatasync(m_fd);
+  } while (r != 0 && errno == EINTR);
+  return r == 0;
+}
+
 ZAVStatus ZAVFileIO::Seek(int64_t distance, int32_t origin) {
   int whence;
   switch (origin) {

@@ -45,6 +45,11 @@ class ZAVFileIO {
   // start of the range, up to the first part that came back short.
   uint32_t ReadAt(int64_t position, void* buffer, uint32_t count, uint32_t partBytes);
   uint32_t Write(const void* buffer, uint32_t count);
+  // Puts the file's data (and the size and blocks needed to read it back) on
+  // the disk (fdatasync); false when the disk did not take it. Another thread
+  // may run it while this one writes: a writer keeping its index on disk
+  // waits for the disk there, not on its own thread.
+  bool SyncData();
   // origin 0 start, 1 current, 2 end; another origin answers -11.
   ZAVStatus Seek(int64_t distance, int32_t origin);
   int64_t Tell();

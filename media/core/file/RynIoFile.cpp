@@ -264,3 +264,8 @@ int RynIoFile::RunCommand(RynData* control)
         return 5;
     }
 }
+
+bool RynIoFile::SyncData()
+{
+    return m_io.SyncData();
+}

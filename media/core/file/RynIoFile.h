@@ -54,6 +54,11 @@ public:
     // Leaves the buffered file position as it was.
     uint32_t ReadDirect(int64_t position, void* buffer, uint32_t length);
 
+    // Puts what was written on the disk (fdatasync). Another thread may run
+    // it beside this module's own transfers (RynIndexKeeper does); false
+    // when the file is not open or the disk refused.
+    bool SyncData();
+
 protected:
     int RunCommand(RynData* control);
     // Opens the file object; a seam so that tests can stand for a file
