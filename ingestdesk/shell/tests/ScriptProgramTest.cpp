@@ -1032,17 +1032,41 @@ QString probeVideoEntry(const QString &file, const QString &entry)
 }
 
 // The two bytes of the movie's 'fiel' atom (field count, field order), or
-// empty without one. The atom sits in the index, at the end of the file.
+// empty without one: looked for in the file's 'moov' (wherever it lies: the
+// index kept at the start or one written after the samples), found by a
+// walk of the top-level atoms.
 QByteArray fielAtom(const QString &file)
 {
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return QByteArray();
-    const qint64 tail = 16 << 20;
-    f.seek(std::max<qint64>(0, f.size() - tail));
-    const QByteArray bytes = f.readAll();
-    const int at = bytes.lastIndexOf("fiel");
-    return at < 0 || at + 6 > bytes.size() ? QByteArray() : bytes.mid(at + 4, 2);
+    auto be = [](const QByteArray &b, int at, int n) {
+        quint64 v = 0;
+        for (int i = 0; i < n; ++i)
+            v = (v << 8) | quint8(b[at + i]);
+        return v;
+    };
+    QByteArray index;
+    for (qint64 at = 0; at + 8 <= f.size();) {
+        f.seek(at);
+        const QByteArray h = f.read(16);
+        if (h.size() < 8)
+            break;
+        quint64 size = be(h, 0, 4);
+        if (size == 1 && h.size() == 16)
+            size = be(h, 8, 8);
+        else if (size == 0)
+            size = quint64(f.size() - at);
+        if (size < 8)
+            break;
+        if (h.mid(4, 4) == "moov" && size < (64u << 20)) {
+            f.seek(at);
+            index = f.read(qint64(size));
+        }
+        at += qint64(size);
+    }
+    const int at = index.indexOf("fiel");
+    return at < 0 || at + 6 > index.size() ? QByteArray() : index.mid(at + 4, 2);
 }
 
 // The board the program captures from, attached in this process too.

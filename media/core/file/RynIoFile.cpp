@@ -8,6 +8,7 @@
 #include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <mutex>
@@ -260,6 +261,12 @@ int RynIoFile::RunCommand(RynData* control)
     case RynDataControl::kSize:
         control->SetType64(2, m_file.Get64(6));
         return 0;
+    case RynDataControl::kSetLength:
+        // A writer cuts what it no longer wants (the partial bytes of a frame
+        // that did not fit), so that no reader finds them after its last atom.
+        if (!m_file.GetBool(2) || value < 0 || m_openPath.empty())
+            return 5;
+        return truncate(m_openPath.c_str(), static_cast<off_t>(value)) == 0 ? 0 : 5;
     default:
         return 5;
     }

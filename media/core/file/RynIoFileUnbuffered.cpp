@@ -106,6 +106,15 @@ int RynIoFileUnbuffered::Set(RynData* data)
         return data->SetType64(2, m_position);
     case RynDataControl::kSetLength:
         m_logical = value;
+        // Written bytes past the new end are not owed to the file any more.
+        for (RynBufferIo* b : m_blocks) {
+            if (!b || b->offset < 0)
+                continue;
+            if (b->offset >= value)
+                b->Empty();
+            else
+                b->dirty = static_cast<uint32_t>(std::min<int64_t>(b->dirty, value - b->offset));
+        }
         return 0;
     default:
         return RynIoFile::Set(data);
@@ -117,20 +126,22 @@ bool RynIoFileUnbuffered::FlushBlock(int index)
     RynBufferIo* b = (index == 0 || index == 1) ? m_blocks[index] : nullptr;
     if (!b || b->stamp == -1)
         return true;
-    b->stamp = -1;
-    if (b->offset < 0)
+    if (b->offset < 0) {
+        b->stamp = -1;
         return true;
+    }
     // Only the sectors that hold written bytes: past them the file may hold
     // data the block never saw (a frame written straight after it).
     const uint32_t n = std::min(b->blockSize, (b->dirty + m_sector - 1) / m_sector * m_sector);
+    if (n != 0) {
+        // Bytes the file did not take stay owed (a later write-back tries
+        // again, and says so), unless the file is cut before them.
+        if (!ZAVSucceeded(m_io.Seek(b->offset, 0)) || m_io.Write(b->data, n) != n)
+            return false;
+        m_onDisk = std::max<int64_t>(m_onDisk, b->offset + n);
+    }
+    b->stamp = -1;
     b->dirty = 0;
-    if (n == 0)
-        return true;
-    if (!ZAVSucceeded(m_io.Seek(b->offset, 0)))
-        return false;
-    if (m_io.Write(b->data, n) != n)
-        return false;
-    m_onDisk = std::max<int64_t>(m_onDisk, b->offset + n);
     return true;
 }
 

@@ -14,7 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -165,6 +168,27 @@ TEST(RynIoFile, WritesIntoANewFolderAndReadsBack)
     EXPECT_EQ(v, 9900);
     EXPECT_EQ(Command(io, 1, -1), 5);
     EXPECT_EQ(Command(io, 38, 10), 5);
+}
+
+// The buffered module cuts its file at once when asked (a writer drops the
+// bytes of a frame that did not fit); a file open for reading is not cut.
+TEST(RynIoFile, SetLengthCutsAFileOpenForWriting)
+{
+    TempFolder tmp(ZAV_TEST_OUT);
+    const std::string path = tmp.path + "/cut.bin";
+    const auto bytes = Pattern(5000, 12);
+    RynIoFile io;
+    ASSERT_EQ(Open(io, path, true, false), 0);
+    EXPECT_EQ(Transfer(io, true, bytes.data(), 5000), 0);
+    EXPECT_EQ(Command(io, RynDataControl::kSetLength, 1234), 0);
+    EXPECT_EQ(FileSize(path), 1234);
+    io.Close();
+    EXPECT_EQ(FileSize(path), 1234);
+    RynIoFile reader;
+    ASSERT_EQ(Open(reader, path, false, true), 0);
+    EXPECT_EQ(Command(reader, RynDataControl::kSetLength, 10), 5);
+    reader.Close();
+    EXPECT_EQ(FileSize(path), 1234);
 }
 
 TEST(RynIoFile, RefusalsAndDeleteOnClose)
@@ -383,6 +407,43 @@ TEST_P(Unbuffered, SetLengthCutsTheFileAtClose)
     EXPECT_EQ(FileSize(Path("cut.bin")), 1000);
     auto got = ReadAll(Path("cut.bin"));
     EXPECT_EQ(0, memcmp(got.data(), bytes.data() + 1, 1000));
+}
+
+// Bytes the file refuses (here: past a file-size limit, as on a full disk)
+// stay owed: every write-back says so, not only the first. Cutting the file
+// before them forgives them, and the bytes before the cut reach the file.
+TEST_P(Unbuffered, RefusedBytesStayOwedUntilTheFileIsCut)
+{
+    const std::string path = Path("owed.bin");
+    const auto bytes = Pattern(9000, 11);
+    const pid_t child = fork();
+    if (child == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit r{16384, 16384};
+        auto owned = Make();
+        RynIoFileUnbuffered& io = *owned;
+        if (setrlimit(RLIMIT_FSIZE, &r) != 0 || Open(io, path, true, false) != 0)
+            _exit(90);
+        // 9,000 bytes from 10,000: their last sectors lie past the limit.
+        if (Command(io, RynDataControl::kSeekFromStart, 10000) != 0 || Transfer(io, true, bytes.data(), 9000) != 0)
+            _exit(91);
+        int code = 0;
+        code |= io.WriteBack() ? 1 : 0;
+        code |= io.WriteBack() ? 2 : 0;   // still owed
+        code |= Command(io, RynDataControl::kSetLength, 16000) == 0 ? 0 : 4;
+        code |= io.WriteBack() ? 0 : 8;   // up to the cut it fits
+        code |= io.Close() == 0 ? 0 : 16;
+        _exit(code);
+    }
+    int status = -1;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: refused write-back said true, 2: the second one did, 4: cut refused, "
+                                         "8: write-back after the cut failed, 16: close failed";
+    EXPECT_EQ(FileSize(path), 16000);
+    const auto got = ReadAll(path);
+    ASSERT_EQ(got.size(), 16000u);
+    EXPECT_EQ(0, memcmp(got.data() + 10000, bytes.data(), 6000));
 }
 
 TEST_P(Unbuffered, SmallReadsAreServedFromTheBlock)

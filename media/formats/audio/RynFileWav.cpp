@@ -59,8 +59,15 @@ int RynFileWav::Close()
     // A failed rewrite leaves a file whose sizes do not match its samples;
     // the caller must learn of it.
     int result = 0;
-    if (m_file.GetBool(2))
+    if (m_file.GetBool(2)) {
+        if (m_keeper)
+            m_keeper->Abandon();
+        m_interim = false;
         result = WriteRiffHeader();
+        if (result == 0 && m_keeper && !m_keeper->SyncNow())
+            result = 5;
+        m_keeper.reset();
+    }
     RynLib::Close();
     m_open = 0;
     return result;
@@ -70,7 +77,34 @@ int RynFileWav::OpenWrite()
 {
     m_dataPosition = 0;
     m_rf64 = false;
+    m_committedBytes = -1;
+    m_keeper = std::make_unique<RynIndexKeeper>(GetLib(1));
+    m_keeper->SetInterval(m_indexInterval);
     return WriteRiffHeader();
+}
+
+bool RynFileWav::SnapshotSizes()
+{
+    m_committedBytes = m_dataPosition;
+    return m_dataPosition > 0;
+}
+
+bool RynFileWav::CommitSizes()
+{
+    if (m_committedBytes < 0)
+        return false;
+    // The header for the samples the disk holds (the pad byte of an odd
+    // count is not written: the next samples go there), then back to the
+    // end of the samples written since.
+    const int64_t written = m_dataPosition;
+    const int64_t end = Tell();
+    m_dataPosition = m_committedBytes;
+    m_interim = true;
+    const bool ok = WriteRiffHeader() == 0;
+    m_interim = false;
+    m_dataPosition = written;
+    m_committedBytes = -1;
+    return Seek(true, static_cast<uint64_t>(end)) == 0 && ok;
 }
 
 bool RynFileWav::UseRf64() const
@@ -148,7 +182,7 @@ bool RynFileWav::WriteChunk(uint32_t id, uint32_t formType)
     if (!ok)
         return false;
     const uint64_t end = static_cast<uint64_t>(Tell());
-    if ((end & 1) != 0) {
+    if ((end & 1) != 0 && !(m_interim && (id == kData || id == kRiff))) {
         const uint8_t pad = 0;
         if (!WriteRaw(&pad, 1))
             return false;
@@ -195,6 +229,9 @@ int RynFileWav::Write(RynData* data)
     if (!WriteBytes(const_cast<uint8_t*>(bytes), static_cast<uint64_t>(size), 0, false))
         return 3;
     m_dataPosition += size;
+    // The header on the disk follows the samples every few seconds.
+    if (m_keeper)
+        m_keeper->Tick([this] { return SnapshotSizes(); }, [this] { return CommitSizes(); });
     return 0;
 }
 

@@ -6,7 +6,10 @@
 // so the samples never move.
 #pragma once
 #include "media/core/file/RynFile.h"
+#include "media/core/file/RynIndexKeeper.h"
+
 #include <cstdint>
+#include <memory>
 
 class RynFileWav : public RynFile {
 public:
@@ -40,6 +43,10 @@ public:
 
     int64_t DataPosition() const { return m_dataPosition; }
     uint32_t DataSize() const { return m_dataSize; }
+    // Seconds between two updates of the sizes kept on the disk while the
+    // file is written (tests: 0 updates them after every block); set before Open.
+    void SetIndexInterval(double seconds) { m_indexInterval = seconds; }
+    const RynIndexKeeper* IndexKeeper() const { return m_keeper.get(); }
 
 private:
     bool WriteRaw(const void* bytes, uint64_t size);
@@ -51,6 +58,12 @@ private:
     bool ReadU64(uint64_t* v);
     bool ParseFormat(uint64_t payloadEnd);
     bool UseRf64() const;
+    // The sizes kept on the disk while the file grows: the snapshot notes
+    // how many sample bytes are written, the commit (once the disk holds
+    // them) rewrites the header for those bytes. A file cut off anywhere
+    // reads to its last commit.
+    bool SnapshotSizes();
+    bool CommitSizes();
 
     int64_t m_dataPosition;   // reading: payload position; writing: bytes written
     uint32_t m_dataSize;      // reading: the "data" size field
@@ -63,4 +76,8 @@ private:
     bool m_haveFormat;
     bool m_rf64;
     uint64_t m_riffLimit;
+    std::unique_ptr<RynIndexKeeper> m_keeper;
+    double m_indexInterval = RynIndexKeeper::kIntervalSeconds;
+    int64_t m_committedBytes = -1;   // the snapshot's sample bytes (-1: none)
+    bool m_interim = false;          // the header of a file still growing
 };

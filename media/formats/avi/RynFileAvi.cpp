@@ -62,6 +62,9 @@ int RynFileAvi::Close()
     int result = 0;
     if (m_file.GetBool(2))
         result = CloseWrite();
+    m_keeper.reset();
+    m_reserves.clear();
+    m_snapshotTaken = false;
     DeleteRecords();
     RynLib::Close();
     m_open = 0;
@@ -83,11 +86,17 @@ int RynFileAvi::Write(RynData* data)
 {
     if (!data)
         return 3;
+    int status = 3;
     if (data->IsName("RynDataVideoImage"))
-        return WriteVideo(data);
-    if (data->IsName("RynDataBlip"))
-        return WriteAudio(data);
-    return 3;
+        status = WriteVideo(data);
+    else if (data->IsName("RynDataBlip"))
+        status = WriteAudio(data);
+    else
+        return 3;
+    // The index on the disk follows the chunks every few seconds.
+    if (m_keeper)
+        m_keeper->Tick([this] { return SnapshotIndex(); }, [this] { return CommitIndex(); });
+    return status;
 }
 
 AviStream* RynFileAvi::FindStreamEntry(int n, uint32_t fccType)

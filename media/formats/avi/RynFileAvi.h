@@ -9,6 +9,7 @@
 // move frame data.
 #pragma once
 #include "media/core/file/RynFile.h"
+#include "media/core/file/RynIndexKeeper.h"
 #include "media/formats/avi/AviFileState.h"
 #include "media/formats/avi/AviStream.h"
 
@@ -27,6 +28,13 @@ public:
     static constexpr uint32_t kMaxSuperEntries = 510;
     // Audio blocks gathered into one "01wb" chunk.
     static constexpr size_t kBlocksPerAudioChunk = 16;
+    // Entries of the standard indexes ("ix00", "ix01") each segment reserves
+    // at the start of its "movi" list for the index kept on the disk while
+    // the file grows (at most, and at least); a segment whose reserve is full
+    // is closed as one past the length limit is.
+    static constexpr uint32_t kReserveVideoEntries = 16384;
+    static constexpr uint32_t kReserveAudioEntries = 2048;
+    static constexpr uint32_t kMinReserveEntries = 64;
 
     RynFileAvi();
     ~RynFileAvi() override;
@@ -59,6 +67,10 @@ public:
     void SetSegmentLimit(uint64_t limit) { m_segmentLimit = limit; }
     bool IsOpenDml() const { return m_openDml != 0; }
     const AviFileState* State() const { return m_state.get(); }
+    // Seconds between two updates of the index kept on the disk while the
+    // file is written (tests: 0 updates it after every chunk); set before Open.
+    void SetIndexInterval(double seconds) { m_indexInterval = seconds; }
+    const RynIndexKeeper* IndexKeeper() const { return m_keeper.get(); }
 
 private:
     void DeleteRecords();
@@ -86,6 +98,49 @@ private:
     bool WriteStandardIndex(uint32_t id, uint64_t payloadStart);
     int WriteVideo(RynData* image);
     int WriteAudio(RynData* block);
+
+    // The index kept on the disk while the file grows: each segment's
+    // "movi" list starts with a standard index per stream, reserved at the
+    // segment's start. A snapshot writes the entries of the chunks written
+    // since the last one into them (past the count they declare); its
+    // commit raises their counts, sets the segment's sizes and rewrites the
+    // first header's stream lists with super indexes naming the finished
+    // segments' indexes and the reserve, so that a file cut off anywhere
+    // reads as an OpenDML file to its last commit. At the close the final
+    // indexes take over and the reserves become "JUNK".
+    struct Reserve {
+        uint64_t position;      // its "ix00"; "ix01" follows when there is sound
+        size_t videoFirst;      // the segment's first entries in the data indexes
+        size_t audioFirst;
+        uint32_t videoWritten;  // entries already in the file
+        uint32_t audioWritten;
+    };
+    struct Snapshot {
+        size_t reserve = 0;            // which reserve
+        uint32_t video = 0, audio = 0; // entries it declares
+        uint64_t end = 0;              // the samples it covers end here
+        uint64_t segmentStart = 0, moviPosition = 0;
+        size_t superEntries[2] = {0, 0};
+        AviFileState::MainHeader main;
+        AviStream::Header headers[2];
+        AviStream::VideoFormat videoFormat;
+        uint32_t dmlhTotalFrames = 0;
+    };
+    bool WriteReserve();
+    bool ReserveFull() const;
+    uint64_t ReserveBytes() const;
+    bool SnapshotIndex();
+    bool CommitIndex();
+    bool WriteAt(uint64_t position, const std::vector<uint8_t>& bytes);
+    bool SyncFile();
+
+    std::unique_ptr<RynIndexKeeper> m_keeper;
+    double m_indexInterval = RynIndexKeeper::kIntervalSeconds;
+    std::vector<Reserve> m_reserves;
+    Snapshot m_snapshot;
+    bool m_snapshotTaken = false;
+    uint32_t m_reserveVideo = kReserveVideoEntries;   // this file's reserves
+    uint32_t m_reserveAudio = kReserveAudioEntries;
 
     std::unique_ptr<AviStream> m_streams[kMaxStreams];
     std::unique_ptr<AviFileState> m_state;

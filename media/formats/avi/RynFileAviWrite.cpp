@@ -6,6 +6,7 @@
 #include "media/formats/avi/RynFileAvi.h"
 #include "base/common/ZAVTimeCode.h"
 #include "media/core/data/RynDataBlip.h"
+#include "media/core/file/RynIoFileUnbuffered.h"
 #include "media/processing/RynAudioConv.h"
 #include "media/core/RynFourcc.h"
 #include "media/formats/avi/AviBytes.h"
@@ -131,6 +132,20 @@ int RynFileAvi::OpenWrite()
         m_streamCount = 2;
     }
     st.main.dwStreams = m_streamCount;
+    // Room in each segment's reserve for twice the frames of uncompressed
+    // pictures a segment holds (a compressed or unknown picture size: the
+    // most); a chunk of sound goes with every 16 frames.
+    const uint64_t picture = uint64_t(RynFourcc(static_cast<uint32_t>(code)).GetLineBytes(
+                                 static_cast<unsigned>(std::max<int64_t>(width, 0)))) *
+                             static_cast<uint64_t>(std::max<int64_t>(height, 0));
+    m_reserveVideo = picture == 0 ? kReserveVideoEntries
+                                  : static_cast<uint32_t>(std::clamp<uint64_t>(2 * m_segmentLimit / picture + 16,
+                                                                                kMinReserveEntries, kReserveVideoEntries));
+    m_reserveAudio = std::clamp<uint32_t>(m_reserveVideo / 8, kMinReserveEntries, kReserveAudioEntries);
+    m_reserves.clear();
+    m_snapshotTaken = false;
+    m_keeper = std::make_unique<RynIndexKeeper>(GetLib(1));
+    m_keeper->SetInterval(m_indexInterval);
     return SplitRiffSegment(true, false);
 }
 
@@ -146,11 +161,11 @@ int RynFileAvi::SplitRiffSegment(bool first, bool final)
         m_openDml = 0;
         if (Seek(true, 0) != 0 || !WriteChunk(kRiff, kAvi, nullptr))
             return 5;
-        return Seek(true, st.moviPosition) == 0 ? 0 : 5;
+        return Seek(true, st.moviPosition) == 0 && WriteReserve() ? 0 : 5;
     }
     const uint64_t position = static_cast<uint64_t>(Tell());
     const uint64_t length = position - st.segmentStart;
-    const bool split = length > m_segmentLimit;
+    const bool split = length > m_segmentLimit || (!final && ReserveFull());
     if (!split && !final)
         return 0;
     if (split && !final && m_streams[0] && m_streams[0]->superEntries.size() + 2 > kMaxSuperEntries)
@@ -165,7 +180,7 @@ int RynFileAvi::SplitRiffSegment(bool first, bool final)
     st.moviBytes = 0;
     st.segmentStart = static_cast<uint64_t>(Tell());
     if (!final) {
-        ok = ok && WriteChunk(kRiff, kAvix, nullptr);
+        ok = ok && WriteChunk(kRiff, kAvix, nullptr) && WriteReserve();
         return ok ? 0 : 5;
     }
     if (m_openDml) {
@@ -260,9 +275,16 @@ bool RynFileAvi::WriteBody(uint32_t id, uint32_t argument, AviStream* stream, ui
     if (id == kRiff) {
         if (argument == kAvix)
             return WriteChunk(kList, kMovi, nullptr);
-        return WriteChunk(kList, kHdrl, nullptr) && (st.info.empty() || WriteChunk(kList, kInfo, nullptr)) &&
-               WriteChunk(kList, kTdat, nullptr) && WriteChunk(kList, kMovi, nullptr) &&
-               (st.moviBytes == 0 || WriteChunk(kIdx1, 0, nullptr));
+        // Closing the first segment while the file grows leaves its header
+        // as the last commit of the index kept on the disk wrote it.
+        if (!m_finalRewrite && st.moviPosition != 0) {
+            if (Seek(true, st.moviPosition - 12) != 0)
+                return false;
+        } else if (!WriteChunk(kList, kHdrl, nullptr) || (!st.info.empty() && !WriteChunk(kList, kInfo, nullptr)) ||
+                   !WriteChunk(kList, kTdat, nullptr)) {
+            return false;
+        }
+        return WriteChunk(kList, kMovi, nullptr) && (st.idx1.empty() || WriteChunk(kIdx1, 0, nullptr));
     }
     if (id == kList) {
         switch (argument) {
@@ -294,7 +316,7 @@ bool RynFileAvi::WriteBody(uint32_t id, uint32_t argument, AviStream* stream, ui
             // The data chunks are in the file already: step over them.
             if (st.moviBytes != 0 && Seek(false, st.moviBytes) != 0)
                 return false;
-            if (!m_openDml || st.moviBytes == 0)
+            if (!m_openDml || st.moviBytes <= ReserveBytes())
                 return true;
             for (int slot = 0; slot < 2; ++slot) {
                 AviStream* s = m_streams[slot].get();
@@ -551,8 +573,201 @@ int RynFileAvi::CloseWrite()
     if (!m_state)
         return 0;
     const int audio = WriteAudioChunk();
+    if (m_keeper)
+        m_keeper->Abandon();
+    m_snapshotTaken = false;
     const int split = SplitRiffSegment(false, true);
     if (split != 0)
         return split;
+    // The final indexes name every chunk: once they are on the disk the
+    // reserves become "JUNK", which every reader passes over.
+    if (!SyncFile())
+        return 5;
+    std::vector<uint8_t> junk;
+    PutCode(junk, kJunk);
+    const uint64_t end = static_cast<uint64_t>(Tell());
+    for (const Reserve& r : m_reserves) {
+        if (!WriteAt(r.position, junk) || (m_streams[1] && !WriteAt(r.position + 32 + 8 * m_reserveVideo, junk)))
+            return 5;
+    }
+    if (Seek(true, end) != 0 || !SyncFile())
+        return 5;
     return (audio == 4 || audio == 5) ? audio : 0;
+}
+
+uint64_t RynFileAvi::ReserveBytes() const
+{
+    return 32 + 8 * uint64_t(m_reserveVideo) + (m_streams[1] ? 32 + 8 * uint64_t(m_reserveAudio) : 0);
+}
+
+bool RynFileAvi::WriteReserve()
+{
+    // At the segment's first data chunk: a standard index per stream with
+    // no entry in use, its entries' room zero.
+    AviFileState& st = *m_state;
+    const uint64_t at = static_cast<uint64_t>(Tell());
+    std::vector<uint8_t> b;
+    for (int slot = 0; slot < 2; ++slot) {
+        if (!m_streams[slot])
+            continue;
+        const uint32_t entries = slot == 0 ? m_reserveVideo : m_reserveAudio;
+        PutCode(b, slot == 0 ? kIx00 : kIx01);
+        Put32(b, 24 + 8 * entries);
+        Put16(b, 2);
+        b.push_back(0);
+        b.push_back(1);
+        Put32(b, 0);
+        PutCode(b, slot == 0 ? kVideoChunk : kAudioChunk);
+        Put64(b, st.segmentStart);
+        Put32(b, 0);
+        b.resize(b.size() + 8 * size_t(entries), 0);
+    }
+    if (!WriteRecord(b))
+        return false;
+    st.moviBytes += static_cast<uint32_t>(b.size());
+    m_reserves.push_back({at, st.videoIndex.size(), st.audioIndex.size(), 0, 0});
+    return true;
+}
+
+bool RynFileAvi::ReserveFull() const
+{
+    if (m_reserves.empty() || !m_state)
+        return false;
+    const Reserve& r = m_reserves.back();
+    return m_state->videoIndex.size() - r.videoFirst >= m_reserveVideo ||
+           m_state->audioIndex.size() - r.audioFirst >= m_reserveAudio;
+}
+
+bool RynFileAvi::WriteAt(uint64_t position, const std::vector<uint8_t>& bytes)
+{
+    return Seek(true, position) == 0 && WriteRecord(bytes);
+}
+
+bool RynFileAvi::SyncFile() { return !m_keeper || m_keeper->SyncNow(); }
+
+bool RynFileAvi::SnapshotIndex()
+{
+    if (!m_state || m_reserves.empty())
+        return false;
+    if (auto* direct = dynamic_cast<RynIoFileUnbuffered*>(GetLib(1)); direct && !direct->WriteBack())
+        return false;
+    AviFileState& st = *m_state;
+    Reserve& r = m_reserves.back();
+    const uint64_t end = static_cast<uint64_t>(Tell());
+    Snapshot& n = m_snapshot;
+    n.reserve = m_reserves.size() - 1;
+    n.video = static_cast<uint32_t>(std::min<size_t>(st.videoIndex.size() - r.videoFirst, m_reserveVideo));
+    n.audio = static_cast<uint32_t>(std::min<size_t>(st.audioIndex.size() - r.audioFirst, m_reserveAudio));
+    n.end = end;
+    n.segmentStart = st.segmentStart;
+    n.moviPosition = st.moviPosition;
+    n.main = st.main;
+    n.dmlhTotalFrames = st.dmlhTotalFrames;
+    for (int slot = 0; slot < 2; ++slot) {
+        if (m_streams[slot]) {
+            n.headers[slot] = m_streams[slot]->header;
+            n.superEntries[slot] = m_streams[slot]->superEntries.size();
+        }
+    }
+    if (m_streams[0])
+        n.videoFormat = m_streams[0]->video;
+    // The entries of the chunks written since the last snapshot, past the
+    // count the reserve declares: no reader looks at them yet.
+    bool ok = true;
+    for (int slot = 0; slot < 2 && ok; ++slot) {
+        if (!m_streams[slot])
+            continue;
+        const std::vector<AviIndexEntry>& index = slot == 0 ? st.videoIndex : st.audioIndex;
+        const size_t first = slot == 0 ? r.videoFirst : r.audioFirst;
+        uint32_t& written = slot == 0 ? r.videoWritten : r.audioWritten;
+        const uint32_t upTo = slot == 0 ? n.video : n.audio;
+        if (written >= upTo)
+            continue;
+        std::vector<uint8_t> b;
+        for (uint32_t i = written; i < upTo; ++i) {
+            const AviIndexEntry& e = index[first + i];
+            Put32(b, static_cast<uint32_t>(e.position + 8 - st.segmentStart));
+            Put32(b, e.size & 0x7FFFFFFFu);
+        }
+        const uint64_t entries = slot == 0 ? r.position + 32 : r.position + 64 + 8 * uint64_t(m_reserveVideo);
+        ok = WriteAt(entries + 8 * uint64_t(written), b);
+        if (ok)
+            written = upTo;
+    }
+    ok = Seek(true, end) == 0 && ok;
+    m_snapshotTaken = ok;
+    return ok;
+}
+
+bool RynFileAvi::CommitIndex()
+{
+    if (!m_snapshotTaken || !m_state)
+        return false;
+    m_snapshotTaken = false;
+    AviFileState& st = *m_state;
+    const Snapshot& n = m_snapshot;
+    const Reserve& r = m_reserves[n.reserve];
+    const uint64_t end = static_cast<uint64_t>(Tell());
+    const uint64_t audioReserve = r.position + 32 + 8 * uint64_t(m_reserveVideo);
+    std::vector<uint8_t> count;
+    Put32(count, n.video);
+    bool ok = WriteAt(r.position + 12, count);
+    if (m_streams[1]) {
+        count.clear();
+        Put32(count, n.audio);
+        ok = ok && WriteAt(audioReserve + 12, count);
+    }
+    // The sizes of a segment a split has closed since are final already.
+    if (n.reserve + 1 == m_reserves.size()) {
+        std::vector<uint8_t> riff, movi;
+        Put32(riff, static_cast<uint32_t>(n.end - n.segmentStart - 8));
+        Put32(movi, static_cast<uint32_t>(n.end - (n.moviPosition - 4)));
+        ok = ok && WriteAt(n.segmentStart + 4, riff) && WriteAt(n.moviPosition - 8, movi);
+    }
+    // The first header as an OpenDML file's, with the totals of the
+    // snapshot; the records the writer goes on with are put back after.
+    const AviFileState::MainHeader main = st.main;
+    const uint32_t dmlh = st.dmlhTotalFrames;
+    const uint8_t openDml = m_openDml;
+    AviStream saved[2];
+    st.main = n.main;
+    st.dmlhTotalFrames = n.dmlhTotalFrames;
+    m_openDml = 1;
+    for (int slot = 0; slot < 2; ++slot) {
+        AviStream* s = m_streams[slot].get();
+        if (!s)
+            continue;
+        saved[slot].header = s->header;
+        saved[slot].video = s->video;
+        saved[slot].index = s->index;
+        saved[slot].superEntries.swap(s->superEntries);
+        s->header = n.headers[slot];
+        if (slot == 0)
+            s->video = n.videoFormat;
+        s->superEntries.assign(saved[slot].superEntries.begin(),
+                               saved[slot].superEntries.begin() + static_cast<long>(n.superEntries[slot]));
+        AviSuperIndexEntry reserve;
+        reserve.qwOffset = slot == 0 ? r.position : audioReserve;
+        reserve.dwSize = 32 + 8 * (slot == 0 ? m_reserveVideo : m_reserveAudio);
+        s->superEntries.push_back(reserve);
+        s->index.wLongsPerEntry = 4;
+        s->index.bIndexSubType = 0;
+        s->index.bIndexType = 0;
+        s->index.nEntriesInUse = static_cast<uint32_t>(s->superEntries.size());
+        s->index.dwChunkId = slot == 0 ? kVideoChunk : kAudioChunk;
+    }
+    ok = Seek(true, 12) == 0 && WriteChunk(kList, kHdrl, nullptr) && ok;
+    st.main = main;
+    st.dmlhTotalFrames = dmlh;
+    m_openDml = openDml;
+    for (int slot = 0; slot < 2; ++slot) {
+        AviStream* s = m_streams[slot].get();
+        if (!s)
+            continue;
+        s->header = saved[slot].header;
+        s->video = saved[slot].video;
+        s->index = saved[slot].index;
+        s->superEntries.swap(saved[slot].superEntries);
+    }
+    return Seek(true, end) == 0 && ok;
 }

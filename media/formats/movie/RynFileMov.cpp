@@ -59,6 +59,7 @@ int RynFileMov::Close()
     if (m_file.GetBool(2))
         result = CloseWrite();
     ReleaseRecords();
+    m_keeper.reset();
     delete m_movie;
     m_movie = new MovMovieRecord;   // a later open starts fresh
     m_read = false;
@@ -84,22 +85,27 @@ int RynFileMov::Write(RynData* data)
 {
     if (!data)
         return 0;
-    if (data->IsName("RynDataVideoImage"))
-        return WriteFrame(static_cast<RynDataVideoImage*>(data));
-    if (data->IsName("RynDataBlip")) {
+    int status = 0;
+    if (data->IsName("RynDataVideoImage")) {
+        status = WriteFrame(static_cast<RynDataVideoImage*>(data));
+    } else if (data->IsName("RynDataBlip")) {
         auto* copy = new RynDataBlip;
         if (copy->Copy(data, copy) != 0) {
             delete copy;   // no memory for the samples: the block is not taken
             return 4;
         }
         m_movie->audioQueue.push_back(copy);
-        return m_movie->audioQueue.size() >= kAudioQueueLength ? FlushSound() : 0;
-    }
-    if (data->IsName("RynDataAncillary")) {
+        status = m_movie->audioQueue.size() >= kAudioQueueLength ? FlushSound() : 0;
+    } else if (data->IsName("RynDataAncillary")) {
         m_movie->ancillaryQueue.push_back(new RynDataAncillary(*static_cast<RynDataAncillary*>(data)));
-        return m_movie->ancillaryQueue.size() >= kAncillaryQueueLength ? FlushCaptions() : 0;
+        status = m_movie->ancillaryQueue.size() >= kAncillaryQueueLength ? FlushCaptions() : 0;
+    } else {
+        return 0;
     }
-    return 0;
+    // The index on the disk follows the samples every few seconds.
+    if (m_keeper)
+        m_keeper->Tick([this] { return SnapshotIndex(); }, [this] { return CommitIndex(); });
+    return status;
 }
 
 MovTrackRecord* RynFileMov::FindTrack(int n, uint32_t handlerType) const

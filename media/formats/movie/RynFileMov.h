@@ -3,16 +3,21 @@
 // into track records, turns the sample tables into a per-frame and per-byte
 // index, and answers one video frame, one planar audio block or one caption
 // sample per output frame; each frame carries its own time code. Writing
-// puts every sample into one 'mdat' at the start of the file and writes
-// 'moov' once, at close; the time-code track gets a new sample wherever the
-// frames' codes do not run on (a lost frame, a break in the source's code). Capture writes this
-// format and playout reads it, so neither side may lose or invent a frame.
+// puts every sample into one 'mdat' after a reserve at the start of the file
+// that holds a valid index ('moov') of the samples written so far, renewed
+// every few seconds, so that a writer killed mid-take leaves a movie every
+// reader opens; the close writes the whole index. The time-code track gets a
+// new sample wherever the frames' codes do not run on (a lost frame, a break
+// in the source's code). Capture writes this format and playout reads it, so
+// neither side may lose or invent a frame.
 #pragma once
 #include "media/core/file/RynFile.h"
+#include "media/core/file/RynIndexKeeper.h"
 #include "media/formats/movie/MovMovieRecord.h"
 #include "media/formats/movie/MovTrackRecord.h"
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 class RynDataAncillary;
@@ -30,6 +35,10 @@ public:
     static constexpr uint64_t kAlignedFrameBytes = 1 << 20;
     // Atoms nested deeper than this are skipped: bounds the walk's stack.
     static constexpr int kMaxDepth = 24;
+    // Each of the two areas of the index reserve that a written file starts
+    // with holds this much at first (about half an hour of frames with eight
+    // sound tracks); a longer take moves to a reserve four times as large.
+    static constexpr uint64_t kFirstIndexArea = 1 << 20;
 
     RynFileMov();
     ~RynFileMov() override;
@@ -69,6 +78,14 @@ public:
     MovMovieRecord* Movie() const { return m_movie; }
     // Whether a sound track's samples are decodable and part of the audio.
     bool IsSoundTrackUsed(const MovTrackRecord* track) const;
+    // Seconds between two updates of the index kept on the disk while the
+    // file is written (tests: 0 updates it after every sample); set before Open.
+    void SetIndexInterval(double seconds) { m_indexInterval = seconds; }
+    // Test seam: the bytes of each area of the first index reserve (whole
+    // 4,096-byte units), so that a test outgrows it in a few frames.
+    void SetFirstIndexArea(uint64_t bytes) { m_firstArea = bytes; }
+    // The keeper of the index while the file is open for writing, else null.
+    const RynIndexKeeper* IndexKeeper() const { return m_keeper.get(); }
 
 private:
     // Reading helpers.
@@ -130,20 +147,65 @@ private:
     // unbuffered) or a page (a frame of kAlignedFrameBytes or more).
     bool AlignForFrame(uint64_t frameBytes);
 
+    // The index kept on the disk while the file grows. The file starts with
+    // a reserve of two areas; the index readers find lies in one of them
+    // (area 0: at the reserve's start; area 1: behind a 'free' over area 0),
+    // and each update is written to the other one first (the snapshot), then
+    // switched to with one unit written at the reserve's start (the commit),
+    // so that neither a kill nor a torn write leaves a file without a whole
+    // index. Samples follow the reserve in an 'mdat' running to the end of
+    // the file until the close, which writes the full index the same way (or
+    // after the samples when the reserve is too small) and sizes 'mdat'.
+    struct Segment {
+        uint64_t reserveBase, reserveSize;   // an earlier reserve,
+        uint64_t header, end;                // its samples' 'wide'+'mdat' and their end
+    };
+    bool SnapshotIndex();
+    bool CommitIndex();
+    bool WriteArea(int area, const std::vector<uint8_t>& image);
+    // The index ('moov', then the time-code samples in an 'mdat' of their
+    // own, then a 'free' up to `freeEnd` when that is not 0) for file offset
+    // `base`; false when it would pass `limit`.
+    bool BuildIndexImage(uint64_t base, uint64_t freeEnd, uint64_t limit, std::vector<uint8_t>* image);
+    void PrepareIndexRecords();
+    bool GrowReserve(uint64_t end, uint64_t needed);
+    // The snapshot while a larger reserve is not linked to yet.
+    bool SnapshotLinked();
+    bool FinishIndex(uint64_t end);
+    bool PatchMdatSize(uint64_t header, uint64_t end);
+    // Writes bytes [from, size) of an image that starts at `position` to
+    // their place (`position` + from), in whole units of aligned memory.
+    bool WriteImageAt(uint64_t position, const std::vector<uint8_t>& bytes, size_t from = 0);
+    bool SyncFile();
+    static std::vector<uint8_t> FreeHeader(uint64_t size);
+    static std::vector<uint8_t> MdatHeader();
+    void IndexTimecodeChunk(MovTrackRecord* tc, uint64_t at);
+
+    std::unique_ptr<RynIndexKeeper> m_keeper;
+    double m_indexInterval = RynIndexKeeper::kIntervalSeconds;
+    uint64_t m_firstArea = kFirstIndexArea;
+    uint64_t m_unit = 4096;          // writes to the reserve: whole units, aligned
+    uint64_t m_reserveBase = 0, m_reserveSize = 0;
+    uint64_t m_mdatHeader = 0;       // the samples' 'wide'+'mdat'
+    int m_activeArea = -1;           // the area readers find (-1: none yet)
+    int m_pendingArea = -1;          // written, waiting for its commit
+    std::vector<uint8_t> m_pendingFlip;   // the commit's one unit,
+    uint64_t m_pendingFlipAt = 0;         // written here
+    bool m_pendingLink = false;           // the commit links to a larger reserve
+    bool m_linkOwed = false;              // readers still look at an earlier reserve,
+    uint64_t m_linkBase = 0;              // this one
+    std::vector<Segment> m_hidden;   // earlier reserves, after a growth
+    std::vector<uint8_t>* m_sink = nullptr;   // atoms are built here when set
+
     void ReleaseRecords();
     // Writing: the time-code track's samples, one per run of consecutive
-    // codes, written after the last frame. Reading: the video frame each
+    // codes, written with each index. Reading: the video frame each
     // time-code sample starts at and its code.
     struct TimecodeRun {
         uint64_t firstFrame;
         uint32_t value;
         uint32_t frames;
     };
-    int PutTimecodeSamples(MovTrackRecord* tc);
-    // Closing: the time-code samples and 'moov' at file offset `at`, the file
-    // cut after them and, through the unbuffered module, on the disk; *mdatEnd
-    // is where 'mdat' ends. False when the file took them not.
-    bool PutIndex(uint64_t at, uint64_t* mdatEnd);
     // Takes every sample at or after file offset `cut` out of the index (video
     // frames with their time codes, sound and caption chunks): the index may
     // then be written over them.

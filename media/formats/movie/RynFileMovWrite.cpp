@@ -1,12 +1,17 @@
 // The writing side of the movie module: samples go straight into one
-// 'mdat' at the start of the file as they arrive (video frames unswapped
-// from the image buffer, audio gathered per 16 blocks into one chunk per
-// channel group, captions per 32 records), and the whole 'moov' is written
-// once at close, after which the 'mdat' size is patched.
+// 'mdat' as they arrive (video frames unswapped from the image buffer, audio
+// gathered per 16 blocks into one chunk per channel group, captions per 32
+// records). Before it, a reserve holds the index of the samples written so
+// far, renewed every few seconds by the index keeper (a snapshot into the
+// area readers do not look at, then, once the disk holds it, a one-unit
+// switch), so that a kill or a power cut leaves a standard movie that every
+// reader opens. The close writes the whole index the same way and sizes
+// 'mdat'.
 #include "media/formats/movie/RynFileMov.h"
 
 #include "base/system/ZAVMemory.h"
 #include "media/core/CopyStrided.h"
+#include "media/core/file/RynIndexKeeper.h"
 #include "media/core/file/RynIoFileUnbuffered.h"
 #include "media/core/data/RynDataAncillary.h"
 #include "media/core/data/RynDataBlip.h"
@@ -147,6 +152,10 @@ void FieldInfo(int64_t mode, uint8_t* count, uint8_t* detail)
 
 bool RynFileMov::PutBytes(const std::vector<uint8_t>& bytes)
 {
+    if (m_sink) {
+        m_sink->insert(m_sink->end(), bytes.begin(), bytes.end());
+        return true;
+    }
     return bytes.empty() || WriteBytes(const_cast<uint8_t*>(bytes.data()), bytes.size(), 0, false);
 }
 
@@ -174,11 +183,24 @@ bool RynFileMov::AlignForFrame(uint64_t frameBytes)
 int RynFileMov::OpenWrite()
 {
     m_read = false;
-    Bytes h;
-    h.u32(1);
-    h.u32(mov::Code("mdat"));
-    h.u64(0);
-    return PutBytes(h.b) ? 0 : 5;
+    const auto* direct = dynamic_cast<const RynIoFileUnbuffered*>(GetLib(1));
+    m_unit = direct ? std::max<uint64_t>(direct->SectorSize(), 4096) : 4096;
+    m_reserveBase = 0;
+    m_reserveSize = 2 * std::max<uint64_t>((m_firstArea + m_unit - 1) / m_unit * m_unit, m_unit);
+    m_activeArea = m_pendingArea = -1;
+    m_pendingLink = m_linkOwed = false;
+    m_pendingFlip.clear();
+    m_hidden.clear();
+    m_keeper = std::make_unique<RynIndexKeeper>(GetLib(1));
+    m_keeper->SetInterval(m_indexInterval);
+    // The reserve is one 'free' atom until the first index; its body is
+    // never written as such (a hole on the disk). The samples' 'mdat' runs
+    // to the end of the file (size 0) until the close; the 'wide' before it
+    // makes room for a 64-bit size then.
+    if (!WriteImageAt(m_reserveBase, FreeHeader(m_reserveSize)) || Seek(true, m_reserveBase + m_reserveSize) != 0)
+        return 5;
+    m_mdatHeader = m_reserveBase + m_reserveSize;
+    return PutBytes(MdatHeader()) ? 0 : 5;
 }
 
 MovTrackRecord* RynFileMov::NewTrack()
@@ -368,20 +390,13 @@ int RynFileMov::WriteTimecodeSample(RynDataVideoImage* image)
     return 0;
 }
 
-int RynFileMov::PutTimecodeSamples(MovTrackRecord* tc)
+void RynFileMov::IndexTimecodeChunk(MovTrackRecord* tc, uint64_t at)
 {
-    // The samples go after the last frame, in one chunk: they never split
-    // the frames' large aligned writes.
-    const uint64_t p = static_cast<uint64_t>(Tell());
-    Bytes b;
-    for (const TimecodeRun& r : m_timecodeRuns)
-        b.u32(r.value);
-    if (!PutBytes(b.b))
-        return 5;
-    tc->chunkOffsets.assign(1, p);
+    // The samples lie in one chunk beside the index (never between the
+    // frames' large aligned writes).
+    tc->chunkOffsets.assign(1, at);
     tc->sampleSizes.assign(m_timecodeRuns.size(), 4);
     tc->sampleToChunk.assign(1, {1, static_cast<uint32_t>(m_timecodeRuns.size()), 1});
-    return 0;
 }
 
 MovTrackRecord* RynFileMov::CreateSoundTrack(RynDataBlip* block, int channels)
@@ -633,41 +648,89 @@ int RynFileMov::CloseWrite()
     // A failed last flush loses samples the caller was told were taken.
     const int sound = FlushSound();
     const int r = FlushCaptions();
-    uint64_t e = 0;
-    bool indexed = PutIndex(static_cast<uint64_t>(Tell()), &e);
-    // No room for the index after the samples (a full disk, a file-size
-    // limit): the last frames give up their place to it, so that every frame
-    // before them stays readable instead of a file without an index.
+    if (m_keeper)
+        m_keeper->Abandon();
+    m_pendingArea = -1;
+    m_pendingLink = false;
+    uint64_t e = static_cast<uint64_t>(Tell());
+    bool indexed = FinishIndex(e);
+    // No room for the index (a full disk): the last frames give up their
+    // place to it, so that every frame before them stays readable.
     while (!indexed) {
         MovTrackRecord* video = FindTrack(0, mov::Code("vide"));
         if (!video || video->chunkOffsets.empty())
             break;
-        const uint64_t cut = video->chunkOffsets.back();
-        DropSamplesFrom(cut);
+        e = video->chunkOffsets.back();
+        DropSamplesFrom(e);
         Message("Close: %s: no room for the index, the last frame gives its place\n", m_typeName);
-        indexed = PutIndex(cut, &e);
+        indexed = FinishIndex(e);
     }
+    m_keeper.reset();
     if (!indexed)
-        return 5;
-    Bytes size;
-    size.u64(e);
-    const bool patched = Seek(true, 8) == 0 && PutBytes(size.b);
-    auto* direct = dynamic_cast<RynIoFileUnbuffered*>(GetLib(1));
-    if (!patched || (direct && !direct->WriteBack()))
         return 5;
     if (sound != 0)
         return sound;
     return r;
 }
 
-bool RynFileMov::PutIndex(uint64_t at, uint64_t* mdatEnd)
+bool RynFileMov::FinishIndex(uint64_t end)
 {
-    if (Seek(true, at) != 0)
+    auto* direct = dynamic_cast<RynIoFileUnbuffered*>(GetLib(1));
+    // Bytes past the samples (a frame that failed to write, or the frames
+    // that gave their place to the index) are cut; what remains must be in
+    // the file.
+    SetFileLength(end);
+    if ((direct && !direct->WriteBack()) || Seek(true, end) != 0)
         return false;
-    if (MovTrackRecord* codes = FindTrack(0, mov::Code("tmcd")); codes && !m_timecodeRuns.empty())
-        if (PutTimecodeSamples(codes) != 0)
+    const int area = m_activeArea == 0 ? 1 : 0;
+    const uint64_t half = m_reserveSize / 2;
+    const uint64_t base = m_reserveBase + static_cast<uint64_t>(area) * half;
+    std::vector<uint8_t> image;
+    if (BuildIndexImage(base, m_reserveBase + m_reserveSize, base + half, &image)) {
+        m_pendingArea = -1;
+        if (!WriteArea(area, image) || !SyncFile() || !CommitIndex() || !PatchMdatSize(m_mdatHeader, end))
             return false;
-    const uint64_t e = static_cast<uint64_t>(Tell());
+    } else {
+        // Too large for the reserve: after the samples, as a file without a
+        // reserve has it (hidden inside 'mdat' until that is sized, so that
+        // readers never meet two indexes); the reserve then holds none.
+        if (!BuildIndexImage(end, 0, UINT64_MAX, &image) || Seek(true, end) != 0 || !PutBytes(image))
+            return false;
+        SetFileLength(end + image.size());
+        if (!SyncFile() || !WriteImageAt(m_reserveBase, FreeHeader(m_reserveSize)) ||
+            !PatchMdatSize(m_mdatHeader, end))
+            return false;
+        m_activeArea = -1;
+    }
+    // A larger reserve not linked to yet (the close came before the commit):
+    // linked now that its index and 'mdat' are final.
+    if (m_linkOwed) {
+        if (!SyncFile() || !WriteImageAt(m_linkBase, FreeHeader(m_reserveBase - m_linkBase)))
+            return false;
+        m_linkOwed = false;
+    }
+    // The samples' earlier parts, hidden while the file grew: their 'mdat'
+    // sizes first, then each reserve back to a plain 'free' before them.
+    for (const Segment& g : m_hidden)
+        if (!PatchMdatSize(g.header, g.end))
+            return false;
+    if (!m_hidden.empty() && !SyncFile())
+        return false;
+    for (const Segment& g : m_hidden)
+        if (!WriteImageAt(g.reserveBase, FreeHeader(g.reserveSize)))
+            return false;
+    m_hidden.clear();
+    // Through the unbuffered module the last bytes wait in its blocks:
+    // written now, so that a disk without room for them shows here.
+    if ((direct && !direct->WriteBack()) || Seek(true, end) != 0)
+        return false;
+    return SyncFile();
+}
+
+bool RynFileMov::SyncFile() { return !m_keeper || m_keeper->SyncNow(); }
+
+void RynFileMov::PrepareIndexRecords()
+{
     MovMovieRecord& m = *m_movie;
     m.nextTrackId = static_cast<uint32_t>(m_trackCount + 1);
     IdentityMatrix(m.matrix);
@@ -705,20 +768,219 @@ bool RynFileMov::PutIndex(uint64_t at, uint64_t* mdatEnd)
         caption->width = video->width;
         caption->height = video->height;
     }
-    if (Seek(true, e) != 0 || !WriteAtom(mov::Code("moov"), 0, nullptr, 0))
+}
+
+bool RynFileMov::BuildIndexImage(uint64_t base, uint64_t freeEnd, uint64_t limit, std::vector<uint8_t>* image)
+{
+    PrepareIndexRecords();
+    MovTrackRecord* codes = FindTrack(0, mov::Code("tmcd"));
+    const bool timecodes = codes && !m_timecodeRuns.empty();
+    // The time-code samples follow 'moov' in an 'mdat' of their own; where
+    // that lies depends on the size of 'moov', which their offset's width
+    // ('stco' or 'co64') may change: settled in a few rounds.
+    uint64_t samples = base;
+    for (int round = 0; round < 4; ++round) {
+        if (timecodes)
+            IndexTimecodeChunk(codes, samples);
+        image->clear();
+        m_sink = image;
+        const bool built = WriteAtom(mov::Code("moov"), 0, nullptr, 0);
+        m_sink = nullptr;
+        if (!built)
+            return false;
+        const uint64_t at = base + image->size() + 8;
+        if (!timecodes || at == samples)
+            break;
+        samples = at;
+    }
+    if (timecodes) {
+        Bytes b;
+        b.u32(static_cast<uint32_t>(8 + 4 * m_timecodeRuns.size()));
+        b.u32(mov::Code("mdat"));
+        for (const TimecodeRun& r : m_timecodeRuns)
+            b.u32(r.value);
+        image->insert(image->end(), b.b.begin(), b.b.end());
+    }
+    const uint64_t used = base + image->size();
+    if (freeEnd != 0) {
+        // The rest of the reserve is 'free' (8 bytes at least).
+        if (freeEnd < used + 8)
+            return false;
+        const std::vector<uint8_t> free = FreeHeader(freeEnd - used);
+        image->insert(image->end(), free.begin(), free.end());
+    }
+    return base + image->size() <= limit;
+}
+
+std::vector<uint8_t> RynFileMov::FreeHeader(uint64_t size)
+{
+    Bytes b;
+    if (size > 0xFFFFFFFFull) {
+        b.u32(1);
+        b.u32(mov::Code("free"));
+        b.u64(size);
+    } else {
+        b.u32(static_cast<uint32_t>(size));
+        b.u32(mov::Code("free"));
+    }
+    return b.b;
+}
+
+std::vector<uint8_t> RynFileMov::MdatHeader()
+{
+    Bytes b;
+    b.u32(8);
+    b.u32(mov::Code("wide"));
+    b.u32(0);
+    b.u32(mov::Code("mdat"));
+    return b.b;
+}
+
+bool RynFileMov::PatchMdatSize(uint64_t header, uint64_t end)
+{
+    // 'mdat' follows the 8-byte 'wide' at `header`; a size past 32 bits takes
+    // the 'wide' for its extension.
+    if (end < header + 16 || Seek(true, header) != 0)
         return false;
-    // Bytes of a frame that failed to write (or of the frames that gave their
-    // place to the index) may lie past the index: cut them.
-    const uint64_t end = static_cast<uint64_t>(Tell());
+    Bytes b;
+    const uint64_t size = end - (header + 8);
+    if (size > 0xFFFFFFFFull) {
+        b.u32(1);
+        b.u32(mov::Code("mdat"));
+        b.u64(end - header);
+    } else {
+        b.u32(8);
+        b.u32(mov::Code("wide"));
+        b.u32(static_cast<uint32_t>(size));
+        b.u32(mov::Code("mdat"));
+    }
+    return PutBytes(b.b);
+}
+
+bool RynFileMov::WriteImageAt(uint64_t position, const std::vector<uint8_t>& bytes, size_t from)
+{
+    // Whole units from aligned memory: through the unbuffered module these
+    // go straight to the disk, never through its cache blocks.
+    if (from >= bytes.size())
+        return true;
+    const uint64_t n = bytes.size() - from;
+    const uint64_t padded = (n + m_unit - 1) / m_unit * m_unit;
+    uint8_t* buffer = static_cast<uint8_t*>(ZAVMemory::AllocateAligned(padded, m_unit));
+    if (!buffer)
+        return false;
+    memcpy(buffer, bytes.data() + from, n);
+    memset(buffer + n, 0, padded - n);
+    const bool ok = Seek(true, position + from) == 0 && WriteBytes(buffer, padded, 0, false);
+    ZAVMemory::FreeAligned(buffer);
+    return ok;
+}
+
+bool RynFileMov::WriteArea(int area, const std::vector<uint8_t>& image)
+{
+    // Area 0 starts the reserve: all but its first unit now (inside the
+    // 'free' that readers skip), the first unit at the commit. Area 1 whole
+    // (inside area 0's trailing 'free'), and at the commit a 'free' over area
+    // 0 at the reserve's start.
+    const uint64_t half = m_reserveSize / 2;
+    bool ok;
+    if (area == 0) {
+        ok = WriteImageAt(m_reserveBase, image, static_cast<size_t>(m_unit));
+        m_pendingFlip.assign(image.begin(), image.begin() + static_cast<long>(std::min<uint64_t>(image.size(), m_unit)));
+    } else {
+        ok = WriteImageAt(m_reserveBase + half, image);
+        m_pendingFlip = FreeHeader(half);
+    }
+    m_pendingArea = ok ? area : -1;
+    m_pendingLink = false;
+    m_pendingFlipAt = m_reserveBase;
+    return ok;
+}
+
+bool RynFileMov::SnapshotIndex()
+{
+    if (m_trackCount == 0)
+        return false;
     auto* direct = dynamic_cast<RynIoFileUnbuffered*>(GetLib(1));
-    if (direct || GetFileSize() > static_cast<int64_t>(end))
-        SetFileLength(end);
-    // Through the unbuffered module the index waits in its blocks: written
-    // now, so that a disk without room for it shows here.
+    // Every sample the index names must be in the file: the unbuffered
+    // module's blocks hold the small ones.
     if (direct && !direct->WriteBack())
         return false;
-    *mdatEnd = e;
-    return true;
+    if (m_linkOwed)
+        return SnapshotLinked();
+    const uint64_t end = static_cast<uint64_t>(Tell());
+    const int area = m_activeArea == 0 ? 1 : 0;
+    const uint64_t half = m_reserveSize / 2;
+    const uint64_t base = m_reserveBase + static_cast<uint64_t>(area) * half;
+    std::vector<uint8_t> image;
+    if (!BuildIndexImage(base, m_reserveBase + m_reserveSize, base + half, &image))
+        return GrowReserve(end, image.size());   // the samples go on after the new reserve
+    const bool ok = WriteArea(area, image);
+    return Seek(true, end) == 0 && ok;
+}
+
+bool RynFileMov::CommitIndex()
+{
+    if (m_pendingArea < 0)
+        return false;
+    const uint64_t end = static_cast<uint64_t>(Tell());
+    bool ok = WriteImageAt(m_pendingFlipAt, m_pendingFlip);
+    ok = Seek(true, end) == 0 && ok;
+    if (ok) {
+        m_activeArea = m_pendingArea;
+        if (m_pendingLink)
+            m_linkOwed = false;
+    }
+    m_pendingArea = -1;
+    m_pendingLink = false;
+    return ok;
+}
+
+bool RynFileMov::GrowReserve(uint64_t end, uint64_t needed)
+{
+    // A larger reserve after the samples so far. Until it is linked to, the
+    // 'mdat' readers see (size 0) hides it; its first index is a snapshot
+    // like any other, and its commit is one unit written at the start of
+    // the reserve readers look at: a 'free' over everything up to the new
+    // one. The samples between stay where they are.
+    auto* direct = dynamic_cast<RynIoFileUnbuffered*>(GetLib(1));
+    const uint64_t half = std::max(4 * (m_reserveSize / 2), (2 * needed + m_unit - 1) / m_unit * m_unit);
+    const uint64_t at = (end + m_unit - 1) / m_unit * m_unit;
+    const Segment old{m_reserveBase, m_reserveSize, m_mdatHeader, at};
+    if (Seek(true, end) != 0 || !PutBytes(std::vector<uint8_t>(at - end, 0)) ||
+        (direct && !direct->WriteBack()) || !WriteImageAt(at, FreeHeader(2 * half)) ||
+        Seek(true, at + 2 * half) != 0 || !PutBytes(MdatHeader()))
+        return false;
+    // The close sizes the earlier samples' 'mdat' and frees the earlier
+    // reserve whether or not the link was made.
+    m_hidden.push_back(old);
+    if (!m_linkOwed)
+        m_linkBase = old.reserveBase;   // a reserve never linked to is passed over
+    m_linkOwed = true;
+    m_reserveBase = at;
+    m_reserveSize = 2 * half;
+    m_mdatHeader = at + 2 * half;
+    m_activeArea = -1;
+    m_pendingArea = -1;
+    Message("Write: %s: the index outgrew its reserve; a larger one follows the first %llu bytes\n", m_typeName,
+            static_cast<unsigned long long>(at));
+    return SnapshotLinked();
+}
+
+bool RynFileMov::SnapshotLinked()
+{
+    // The reserve is not linked to yet: its index goes in whole (area 0),
+    // and the commit writes the link.
+    const uint64_t end = static_cast<uint64_t>(Tell());
+    const uint64_t half = m_reserveSize / 2;
+    std::vector<uint8_t> image;
+    if (!BuildIndexImage(m_reserveBase, m_reserveBase + m_reserveSize, m_reserveBase + half, &image))
+        return GrowReserve(end, image.size());
+    const bool ok = WriteImageAt(m_reserveBase, image);
+    m_pendingArea = ok ? 0 : -1;
+    m_pendingLink = ok;
+    m_pendingFlipAt = m_linkBase;
+    m_pendingFlip = FreeHeader(m_reserveBase - m_linkBase);
+    return Seek(true, end) == 0 && ok;
 }
 
 void RynFileMov::DropSamplesFrom(uint64_t cut)
@@ -793,18 +1055,28 @@ void RynFileMov::DropSamplesFrom(uint64_t cut)
 
 bool RynFileMov::WriteAtom(uint32_t type, int depth, MovTrackRecord* track, uint32_t parentType)
 {
-    const uint64_t s = static_cast<uint64_t>(Tell());
+    if (!m_sink) {
+        // Built in memory whole, then written in one piece.
+        std::vector<uint8_t> image;
+        m_sink = &image;
+        const bool built = WriteAtom(type, depth, track, parentType);
+        m_sink = nullptr;
+        return built && PutBytes(image);
+    }
+    const size_t s = m_sink->size();
     Bytes h;
     h.u32(0);
     h.u32(type);
-    if (!PutBytes(h.b))
-        return false;
+    PutBytes(h.b);
     if (!WriteBody(type, track, parentType, depth))
         return false;
-    const uint64_t e = static_cast<uint64_t>(Tell());
-    Bytes size;
-    size.u32(static_cast<uint32_t>(e - s));
-    return Seek(true, s) == 0 && PutBytes(size.b) && Seek(true, e) == 0;
+    const uint32_t size = static_cast<uint32_t>(m_sink->size() - s);
+    uint8_t* p = m_sink->data() + s;
+    p[0] = uint8_t(size >> 24);
+    p[1] = uint8_t(size >> 16);
+    p[2] = uint8_t(size >> 8);
+    p[3] = uint8_t(size);
+    return true;
 }
 
 bool RynFileMov::WriteBody(uint32_t type, MovTrackRecord* t, uint32_t parentType, int depth)

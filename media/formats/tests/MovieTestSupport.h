@@ -11,6 +11,7 @@
 #include "media/formats/movie/RynFileMov.h"
 
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -90,8 +91,9 @@ inline uint32_t CaptionPair(int frame)
 }
 
 // Writes a movie as a capture engine does: per frame, the image, its audio
-// block and its caption record.
-inline Written WriteMovie(const std::string& path, const Recipe& s, RynLib* io = nullptr)
+// block and its caption record. `setup` sees the module before it opens.
+inline Written WriteMovie(const std::string& path, const Recipe& s, RynLib* io = nullptr,
+                          const std::function<void(RynFileMov&)>& setup = nullptr)
 {
     Written w;
     auto file = io ? nullptr : fmttest::OpenIo(path, true);
@@ -108,6 +110,8 @@ inline Written WriteMovie(const std::string& path, const Recipe& s, RynLib* io =
     media.SetTypeTimeBase(6, ZAVTimeBase(s.scale, s.duration));
     media.SetType64(9, s.fieldMode);
     mov.Set(&media);
+    if (setup)
+        setup(mov);
     if (mov.Open() != 0) {
         w.closeStatus = -3;
         return w;

@@ -525,10 +525,10 @@ TEST_F(Avi, FailedFrameWriteIsReportedAndLeavesOnlyWholeChunks)
     EXPECT_EQ(r.Media().Get64(5), 4);
     EXPECT_TRUE(r.Frame(2, frame) == w.frames[2]);
 
-    // Every write failing from some point on: the frame and the closing
-    // header rewrite both report it.
+    // Every write failing from some point on (after the header and the
+    // index reserve): the frame and the closing header rewrite both report it.
     TestIo broken;
-    broken.failAfter = 20000;
+    broken.failAfter = 20000 + 32 + 8 * RynFileAvi::kReserveVideoEntries;
     Written b = WriteAvi(Path("broken.avi"), spec, 5, [&](int n, std::string& f) { f = Pattern(frame, n); }, &broken);
     EXPECT_EQ(b.open, 0);
     EXPECT_NE(std::find(b.results.begin(), b.results.end(), 5), b.results.end());

@@ -1,8 +1,9 @@
 // Tests of the movie writer: files written as a capture engine writes them,
 // checked with ffprobe, mediainfo, an ffmpeg stream copy (byte-identical
 // video and audio) and ffmpeg's caption decoder; the writer's own layout
-// (mdat first, track order, stco/co64, stsz forms, time-code sample); and
-// failures that must reach the caller.
+// (the index reserve first, then the samples' 'mdat'; track order,
+// stco/co64, stsz forms, time-code sample); and failures that must reach the
+// caller.
 #include "MovieTestSupport.h"
 #include "base/tests/support/OutsideTools.h"
 #include "media/core/RynDataBuffer.h"
@@ -29,6 +30,36 @@ uint32_t Be32(const std::string& s, size_t at)
 }
 uint64_t Be64(const std::string& s, size_t at) { return (uint64_t(Be32(s, at)) << 32) | Be32(s, at + 4); }
 
+// The top-level atoms of a file in order (a 64-bit size read as such; a size
+// of 0 runs to the end of the file).
+struct Atom {
+    uint64_t at, size;
+    std::string type;
+};
+std::vector<Atom> TopLevel(const std::string& f)
+{
+    std::vector<Atom> atoms;
+    for (uint64_t at = 0; at + 8 <= f.size();) {
+        uint64_t size = Be32(f, static_cast<size_t>(at));
+        if (size == 1 && at + 16 <= f.size())
+            size = Be64(f, static_cast<size_t>(at) + 8);
+        else if (size == 0)
+            size = f.size() - at;
+        atoms.push_back({at, size, f.substr(static_cast<size_t>(at) + 4, 4)});
+        if (size < 8)
+            break;
+        at += size;
+    }
+    return atoms;
+}
+std::string Types(const std::vector<Atom>& atoms)
+{
+    std::string t;
+    for (const Atom& a : atoms)
+        t += (t.empty() ? "" : " ") + a.type;
+    return t;
+}
+
 std::string Interleave(const std::string& a, const std::string& b, size_t bytes)
 {
     std::string out;
@@ -49,11 +80,15 @@ public:
     {
         int64_t n = 0;
         data->QueryType64(3, &n);
+        if (log)
+            log->push_back(n);
         if (m_written + n > m_budget)
             return 5;
         m_written += n;
         return m_inner->Write(data);
     }
+    // When set, the size of every write asked for, in order.
+    std::vector<int64_t>* log = nullptr;
 
 private:
     RynIoFile* m_inner;
@@ -254,12 +289,25 @@ TEST(RynFileMovWrite, LayoutTracksAndTables)
     s.frames = 3;
     ASSERT_EQ(movtest::WriteMovie(path, s).closeStatus, 0);
     const std::string file = ReadAll(path);
-    EXPECT_EQ(Be32(file, 0), 1u);
-    EXPECT_EQ(file.substr(4, 4), "mdat");
-    const uint64_t mdat = Be64(file, 8);
-    ASSERT_LT(mdat + 8, file.size());
-    EXPECT_EQ(file.substr(mdat + 4, 4), "moov");
-    EXPECT_EQ(mdat + Be32(file, mdat), file.size());
+    // The index reserve (its index at the start of one of its two areas,
+    // the rest 'free'), then the samples: 'mdat' after an 8-byte 'wide' to
+    // the end of the file. The index is 'moov' and the time-code samples in
+    // an 'mdat' of their own.
+    const std::vector<Atom> atoms = TopLevel(file);
+    const std::string types = Types(atoms);
+    ASSERT_TRUE(types == "moov mdat free wide mdat" || types == "free moov mdat free wide mdat") << types;
+    const size_t first = atoms[0].type == "moov" ? 0 : 1;
+    const Atom& moov = atoms[first];
+    const Atom& wide = atoms[atoms.size() - 2];
+    const Atom& mdat = atoms.back();
+    EXPECT_EQ(wide.at, 2 * RynFileMov::kFirstIndexArea);
+    EXPECT_EQ(wide.size, 8u);
+    EXPECT_EQ(mdat.at + mdat.size, file.size());
+    EXPECT_EQ(Be32(file, static_cast<size_t>(mdat.at)), mdat.size);   // sized at the close
+    if (first == 1) {
+        EXPECT_EQ(moov.at, RynFileMov::kFirstIndexArea);
+    }
+    EXPECT_EQ(atoms[first + 1].size, 12u);
     EXPECT_EQ(file.find("ftyp"), std::string::npos);
 
     movtest::Reader r(path);
@@ -277,15 +325,14 @@ TEST(RynFileMovWrite, LayoutTracksAndTables)
     EXPECT_EQ(v->sampleToChunk[0].firstChunk, 1u);
     EXPECT_EQ(v->sampleToChunk[0].samplesPerChunk, 1u);
     ASSERT_EQ(v->chunkOffsets.size(), 3u);
-    EXPECT_EQ(v->chunkOffsets[0], 16u);
+    EXPECT_EQ(v->chunkOffsets[0], mdat.at + 8);
     EXPECT_EQ(v->chunkOffsetVersionFlags, 0u);
-    // The one time-code sample holds frame 0's time code; it is written after
-    // the last frame (so it never splits the frames' aligned writes), inside
-    // 'mdat'.
+    // The one time-code sample holds frame 0's time code; it lies beside the
+    // index (so it never splits the frames' aligned writes), in the 'mdat'
+    // that follows 'moov'.
     MovTrackRecord* tc = r.mov.Track(1);
     ASSERT_EQ(tc->chunkOffsets.size(), 1u);
-    EXPECT_GE(tc->chunkOffsets[0], v->chunkOffsets.back() + v->SampleSize(2));
-    EXPECT_LE(tc->chunkOffsets[0] + 4, mdat);
+    EXPECT_EQ(tc->chunkOffsets[0], moov.at + moov.size + 8);
     EXPECT_EQ(Be32(file, tc->chunkOffsets[0]), 108000u);
     ASSERT_EQ(tc->sampleSizes.size(), 1u);
     EXPECT_EQ(tc->uniformSize, 4u);
@@ -302,7 +349,7 @@ TEST(RynFileMovWrite, LayoutTracksAndTables)
     ASSERT_NE(tref, std::string::npos);
     EXPECT_EQ(file.substr(tref + 8, 4), "tmcd");
     EXPECT_EQ(Be32(file, tref + 12), 2u);
-    const size_t name = file.find("name", mdat);
+    const size_t name = file.find("name", moov.at);
     ASSERT_NE(name, std::string::npos);
     EXPECT_EQ(Be32(file, name - 4), 20u);
     EXPECT_EQ(file.substr(name + 4, 4), std::string("\x00\x08\x00\x00", 4));
@@ -315,6 +362,132 @@ TEST(RynFileMovWrite, LayoutTracksAndTables)
     EXPECT_EQ(a->channelCount, 2);
     EXPECT_EQ(a->mediaTimeScale, 48000u);
     EXPECT_EQ(a->mediaDuration, 1601u + 1602u + 1601u);
+}
+
+// A take whose index outgrows its reserve (here a small one, renewed after
+// every sample) and one whose final index no longer fits it (renewed only
+// once): both close into files whose every frame ffmpeg and our reader read,
+// with exactly one 'moov' among their top-level atoms and the samples'
+// 'mdat's sized.
+TEST(RynFileMovWrite, AnIndexLargerThanItsReserve)
+{
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
+    const struct {
+        const char* name;
+        double interval;
+        const char* layout;   // the top-level atoms after the close
+    } cases[] = {
+        {"outgrown while writing", 0, "free wide mdat free wide mdat"},
+        {"too large at the close", 1e9, "free wide mdat moov mdat"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fmttest::TempFolder tmp;
+        const std::string path = tmp.path + "/g.mov";
+        movtest::Recipe s;
+        s.width = 64;
+        s.height = 8;
+        s.frames = 400;
+        s.channels = 2;
+        s.captions = false;
+        const movtest::Written w = movtest::WriteMovie(path, s, nullptr, [&](RynFileMov& mov) {
+            mov.SetFirstIndexArea(4096);
+            mov.SetIndexInterval(c.interval);
+        });
+        ASSERT_EQ(w.closeStatus, 0);
+        const std::string file = ReadAll(path);
+        const std::vector<Atom> atoms = TopLevel(file);
+        std::string types = Types(atoms);
+        // Where the final index lies in a reserve: "free" before it or not.
+        for (const char* index : {"free moov mdat free", "moov mdat free"}) {
+            const size_t at = types.rfind(index);
+            if (at != std::string::npos && at + strlen(index) + 10 == types.size())
+                types.replace(at, strlen(index), "free");
+        }
+        EXPECT_EQ(types, c.layout) << Types(atoms);
+        EXPECT_EQ(atoms.back().at + atoms.back().size, file.size());
+        for (const Atom& a : atoms) {
+            if (a.type == "mdat") {
+                EXPECT_EQ(Be32(file, static_cast<size_t>(a.at)), a.size) << a.at;
+            }
+        }
+        EXPECT_EQ(Probe(path, "v:0", "stream=nb_frames"), std::to_string(s.frames));
+        int ran = 0;
+        zavtest::RunShell("ffmpeg -v error -y -i '" + path + "' -map 0:v:0 -c copy -f rawvideo '" + tmp.path +
+                              "/v.raw' 2>&1",
+                          &ran);
+        ASSERT_EQ(ran, 0);
+        EXPECT_TRUE(ReadAll(tmp.path + "/v.raw") == w.videoStream);
+        movtest::Reader r(path);
+        ASSERT_EQ(r.open, 0);
+        EXPECT_EQ(r.Media().Get64(5), s.frames);
+        EXPECT_EQ(r.mov.TrackCount(), 3);   // video, time code, one stereo sound track
+        for (int f = 0; f < s.frames; ++f)
+            ASSERT_TRUE(r.Frame(f) == w.frames[size_t(f)]) << "frame " << f;
+    }
+}
+
+// The index on the disk while the file grows, renewed after every sample
+// (through a link with nothing to sync, so each renewal lands at once): at
+// every frame the file as it stands opens with every frame written so far,
+// whole, through both areas of the reserve and past its growth.
+TEST(RynFileMovWrite, TheIndexOnTheDiskFollowsEveryFrame)
+{
+    fmttest::TempFolder tmp;
+    const std::string path = tmp.path + "/grow.mov";
+    auto file = fmttest::OpenIo(path, true);
+    ASSERT_TRUE(file);
+    BudgetIo io(file.get(), int64_t(1) << 40);   // not a file: no sync
+    RynFileMov mov;
+    mov.AttachLib(&io, 1);
+    RynDataFile fd = fmttest::FileData(path, true, false);
+    mov.Set(&fd);
+    mov.SetIndexInterval(0);
+    mov.SetFirstIndexArea(4096);
+    ASSERT_EQ(mov.Open(), 0);
+    const ZAVAudioBase format(48000, 2, 2, 0, 0, 1);
+    std::vector<std::string> frames;
+    size_t largest = 0;   // the largest index met ('moov' of the file as it stood)
+    for (int f = 0; f < 600; ++f) {
+        RynDataVideoImage image;
+        image.SetType64(1, 64);
+        image.SetType64(2, 8);
+        image.SetType64(4, RynFourcc::Code("2vuy"));
+        image.SetType64(6, f);
+        image.SetTypeTimeBase(9, ZAVTimeBase(30000, 1001));
+        image.SetType64(10, 1024);
+        image.SetType64(12, 108000 + f);
+        frames.push_back(movtest::RandomBytes(1024, 7000 + uint32_t(f)));
+        memcpy(movtest::Address(image, 8), frames.back().data(), 1024);
+        ASSERT_EQ(mov.Write(&image), 0);
+        RynDataBlip blip;
+        blip.SetTypeAudioBase(4, format);
+        blip.SetType64(2, static_cast<int64_t>(format.SamplesInFrame(f, 30000, 1001) * 4));
+        ASSERT_EQ(mov.Write(&blip), 0);
+        if (f % 11 != 0 && f < 590)
+            continue;
+        // The file as it stands (a copy: the writer holds the file itself).
+        const std::string now = tmp.path + "/now.mov";
+        const std::string bytes = ReadAll(path);
+        fmttest::WriteAll(now, bytes);
+        movtest::Reader r(now);
+        ASSERT_EQ(r.open, 0) << "frame " << f;
+        ASSERT_EQ(r.Media().Get64(5), f + 1) << "frame " << f;
+        for (int n : {0, f / 2, f})
+            ASSERT_TRUE(r.Frame(n) == frames[size_t(n)]) << "frame " << n << " of " << f + 1;
+        for (const Atom& a : TopLevel(bytes)) {
+            if (a.type == "moov")
+                largest = std::max<size_t>(largest, a.size);
+        }
+    }
+    EXPECT_GT(largest, 4096u) << "the index never passed one unit of its area";
+    EXPECT_EQ(mov.Close(), 0);
+    file->Close();
+    movtest::Reader r(path);
+    ASSERT_EQ(r.open, 0);
+    EXPECT_EQ(r.Media().Get64(5), 600);
+    for (int n = 0; n < 600; ++n)
+        ASSERT_TRUE(r.Frame(n) == frames[size_t(n)]) << "frame " << n;
 }
 
 TEST(RynFileMovWrite, MonoChannelsLateFirstFrameAndAudioOnly)
@@ -445,27 +618,61 @@ TEST(RynFileMovWrite, WideOffsetsAndTimesUseTheWideForms)
 }
 
 // A full disk: a frame that does not fit answers 5, and a close whose last
-// flush or whose 'moov' cannot be written answers 5 (an unplayable file).
+// flush or whose index cannot be written answers 5 (an unplayable file). The
+// budgets end just before the write each case is about, found in the writes
+// of a whole file.
 TEST(RynFileMovWrite, WriteFailuresReachTheCaller)
 {
     fmttest::TempFolder tmp;
     movtest::Recipe s;
     s.frames = 3;
     s.captions = false;
-    const uint64_t frameBytes = 720 * 2 * 486;
+    const int64_t frameBytes = 720 * 2 * 486;
+    const ZAVAudioBase format(48000, 3, 8, 0, 0, 0);
+    int64_t samples = 0;
+    for (int f = 0; f < s.frames; ++f)
+        samples += static_cast<int64_t>(format.SamplesInFrame(f, s.scale, s.duration));
+    const int64_t soundChunk = samples * 3 * 2;   // one stereo track's, flushed at the close
+    const std::string path = tmp.path + "/f.mov";
+    std::vector<int64_t> writes;
+    {
+        auto file = fmttest::OpenIo(path, true);
+        ASSERT_TRUE(file);
+        BudgetIo io(file.get(), int64_t(1) << 40);
+        io.log = &writes;
+        ASSERT_EQ(movtest::WriteMovie(path, s, &io).closeStatus, 0);
+    }
+    // The bytes written before write number `index`, and the number of the
+    // `n`-th write of `size` bytes from number `from` on.
+    auto before = [&](size_t index) {
+        int64_t sum = 0;
+        for (size_t i = 0; i < index && i < writes.size(); ++i)
+            sum += writes[i];
+        return sum;
+    };
+    auto find = [&](int64_t size, int n, size_t from) {
+        for (size_t i = from; i < writes.size(); ++i)
+            if (writes[i] == size && --n == 0)
+                return i;
+        ADD_FAILURE() << "no write of " << size << " bytes";
+        return writes.size();
+    };
+    const size_t secondFrame = find(frameBytes, 2, 0);
+    const size_t lastFrame = find(frameBytes, 3, 0);
+    const size_t flush = find(soundChunk, 1, lastFrame);
+    const size_t lastFlush = find(soundChunk, 4, lastFrame);
     const struct {
         const char* name;
         int64_t budget;
         int write, close;
     } cases[] = {
-        {"frame", 16 + static_cast<int64_t>(frameBytes) + 4 + 1000, 5, 5},
-        {"final audio flush", 16 + 3 * static_cast<int64_t>(frameBytes) + 4 + 1000, 0, 5},
-        {"moov", 16 + 3 * static_cast<int64_t>(frameBytes) + 4 + 4805 * 24 + 100, 0, 5},
+        {"frame", before(secondFrame) + 1000, 5, 5},
+        {"final audio flush", before(flush) + 1000, 0, 5},
+        {"index", before(lastFlush + 1) + 100, 0, 5},
         {"room for all", int64_t(1) << 40, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string path = tmp.path + "/f.mov";
         auto file = fmttest::OpenIo(path, true);
         ASSERT_TRUE(file);
         BudgetIo io(file.get(), c.budget);
@@ -477,10 +684,9 @@ TEST(RynFileMovWrite, WriteFailuresReachTheCaller)
 
 // A capture that runs into a file-size limit (SIGXFSZ ignored, as under
 // `prlimit --fsize`): the frames already written stay readable, for ffprobe
-// and for our reader, buffered and unbuffered. Where the limit leaves room
-// after the last whole frame the index goes there; where it falls exactly at
-// a frame's start the last frame gives its place to the index (a file
-// without one would lose every frame).
+// and for our reader, buffered and unbuffered. The index goes into the
+// reserve at the file's start, so every frame that fits under the limit is
+// kept; the bytes of the frame that did not fit are cut.
 TEST(RynFileMovWrite, AFileSizeLimitLeavesTheFramesWrittenReadable)
 {
     ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
@@ -527,35 +733,42 @@ TEST(RynFileMovWrite, AFileSizeLimitLeavesTheFramesWrittenReadable)
         }
         ASSERT_EQ(starts.size(), size_t(s.frames));
         const movtest::Written w = movtest::WriteMovie(tmp.path + "/reference.mov", s);
+        const uint64_t frameBytes = w.frames[0].size();
         const struct {
             const char* name;
             int64_t limit;
-            size_t frames;   // what the file keeps
         } cases[] = {
-            {"room after frame 7", static_cast<int64_t>(starts[7]) + 200000, 7},
-            {"limit at frame 7's start", static_cast<int64_t>(starts[7]), 6},
-            {"limit 100 bytes before frame 9", static_cast<int64_t>(starts[9]) - 100, 8},
+            {"room after frame 7", static_cast<int64_t>(starts[7]) + 200000},
+            {"limit at frame 7's start", static_cast<int64_t>(starts[7])},
+            {"limit 100 bytes before frame 9", static_cast<int64_t>(starts[9]) - 100},
         };
         for (const auto& c : cases) {
             SCOPED_TRACE(c.name);
+            // What the file keeps: the frames under the limit (unbuffered,
+            // in whole sectors).
+            const uint64_t sector = direct ? 4096 : 1;
+            size_t frames = 0;
+            while (frames < starts.size() &&
+                   (starts[frames] + frameBytes + sector - 1) / sector * sector <= static_cast<uint64_t>(c.limit))
+                ++frames;
             const std::string path = tmp.path + "/limited.mov";
             ASSERT_EQ(write(path, direct, c.limit), 0);
             struct stat st {};
             ASSERT_EQ(stat(path.c_str(), &st), 0);
             EXPECT_LE(st.st_size, c.limit);
-            // 'moov' follows 'mdat'; unbuffered, the file ends with it:
-            // nothing of a frame that gave its place is left after it.
+            // The samples' 'mdat' ends the file: nothing of the frame that did
+            // not fit is left after it.
             const std::string bytes = ReadAll(path);
-            const uint64_t e = Be64(bytes, 8);
-            ASSERT_LT(e + 8, bytes.size());
-            EXPECT_EQ(Be32(bytes, static_cast<size_t>(e) + 4), mov::Code("moov"));
-            if (direct) {
-                EXPECT_EQ(e + Be32(bytes, static_cast<size_t>(e)), bytes.size());
-            }
-            EXPECT_EQ(Probe(path, "v:0", "stream=nb_frames"), std::to_string(c.frames));
+            const std::vector<Atom> atoms = TopLevel(bytes);
+            ASSERT_GE(atoms.size(), 3u);
+            EXPECT_EQ(atoms.back().type, "mdat") << Types(atoms);
+            EXPECT_EQ(atoms.back().at + atoms.back().size, bytes.size());
+            EXPECT_EQ(Be32(bytes, static_cast<size_t>(atoms.back().at)), atoms.back().size);
+            EXPECT_NE(Types(atoms).find("moov"), std::string::npos) << Types(atoms);
+            EXPECT_EQ(Probe(path, "v:0", "stream=nb_frames"), std::to_string(frames));
             movtest::Reader r(path);
             ASSERT_EQ(r.open, 0);
-            for (size_t f = 0; f < c.frames; ++f)
+            for (size_t f = 0; f < frames; ++f)
                 EXPECT_TRUE(r.Frame(static_cast<int64_t>(f)) == w.frames[f]) << "frame " << f;
             // ffmpeg's copy of the video stream: the frames kept, whole.
             int ran = 0;
@@ -564,7 +777,7 @@ TEST(RynFileMovWrite, AFileSizeLimitLeavesTheFramesWrittenReadable)
                               &ran);
             ASSERT_EQ(ran, 0);
             std::string kept;
-            for (size_t f = 0; f < c.frames; ++f)
+            for (size_t f = 0; f < frames; ++f)
                 kept += w.frames[f];
             EXPECT_TRUE(ReadAll(tmp.path + "/v.raw") == kept);
         }
