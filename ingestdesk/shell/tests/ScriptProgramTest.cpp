@@ -4,9 +4,10 @@
 // command of the table runs against the real viewer, bin, capture setup and
 // engines, and its effect is checked through another command or the file
 // system, not only its answer. A recording of the board's live input
-// started and stopped over loopback is a movie ffprobe reads; a capture that
-// fails on a full disk is visible to the script; "/app/quit" during a client
-// loop ends the program within a bounded time.
+// started and stopped over loopback is a movie ffprobe reads; so is one the
+// program was killed in (kill -9); a capture that fails on a full disk is
+// visible to the script; "/app/quit" during a client loop ends the program
+// within a bounded time.
 #include "ScriptTestSupport.h"
 #include "ShellTestApp.h"
 #include "base/tests/support/OutsideTools.h"
@@ -34,6 +35,8 @@
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+
+#include <memory>
 
 using namespace ScriptTest;
 
@@ -706,6 +709,61 @@ TEST_F(ScriptProgramTest, EveryCommandDoesWhatItAnswers)
     const QByteArray log = p.log();
     EXPECT_TRUE(log.contains("==COMMAND== log/line/one\\n==COMMAND== forged")) << log.right(3000).toStdString();
     EXPECT_FALSE(log.contains("\n==COMMAND== forged"));
+}
+
+// A capture ended by kill -9 (or a power cut) mid-take: the movie is one
+// that ffprobe and our reader open, holding the take up to a few seconds
+// before the kill (the index on the disk follows the frames every two
+// seconds), counted from the pictures' own frame counters against the
+// board's frame at the kill. Before, it had no index at all.
+TEST_F(ScriptProgramTest, AKilledCaptureLeavesItsMovieReadableToAFewSecondsBeforeTheKill)
+{
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe", "python3");
+    Program p(QStringLiteral("stop_on_capture_dropped_frame=0\n"));
+    ASSERT_TRUE(p.start().startsWith("HTTP/1.0 200 OK\r\n")) << p.output();
+    EXPECT_EQ(p.get(QStringLiteral("/capture/set_file_name/killed")), ok(value("\"killed\"")));
+    const QString file = QDir(p.captures()).absoluteFilePath(QStringLiteral("killed_01.mov"));
+    ASSERT_EQ(p.get(QStringLiteral("/capture/start_record")), ok(value(quotedPath(file)))) << p.output();
+    spin(8000);
+    ZAVSimBoardRegistry registry;
+    ZAVSimBoardRegistry::Entry entry;
+    ASSERT_TRUE(registry.Attach() && registry.Find(0, &entry));
+    std::unique_ptr<ZAVSimBoard> board = ZAVSimBoard::Attach(entry.id, nullptr);
+    ASSERT_TRUE(board);
+    const int64_t tick = int64_t(board->CurrentFrameTick(0));
+    p.app.kill();   // SIGKILL
+    ASSERT_TRUE(p.app.waitForFinished(10000));
+    EXPECT_EQ(p.app.exitStatus(), QProcess::CrashExit);
+
+    int st = -1;
+    const QByteArray probe = runProgram(QStringLiteral("ffprobe"),
+                                        {"-v", "error", "-select_streams", "v:0", "-count_frames", "-show_entries",
+                                         "stream=nb_read_frames", "-of", "default=nw=1:nk=1", file},
+                                        &st, 60000);
+    ASSERT_EQ(st, 0) << probe.toStdString();
+    const int frames = probe.trimmed().toInt();
+    const QByteArray counted = runProgram(
+        QStringLiteral("python3"), {QStringLiteral(ZAV_TEST_DIR "/../../../scripts/frame-counters.py"), file}, &st,
+        120000);
+    ASSERT_EQ(st, 0) << counted.toStdString();
+    auto field = [&](const char* key) {
+        const QByteArray k = QByteArray(key) + '=';
+        const int at = counted.indexOf(k);
+        return at < 0 ? int64_t(-1) : counted.mid(at + k.size()).split(' ').value(0).trimmed().toLongLong();
+    };
+    EXPECT_EQ(field("frames"), frames) << counted.toStdString();
+    EXPECT_EQ(field("unreadable"), 0) << counted.toStdString();
+    // The last frame in the file was offered at most a few seconds (the
+    // interval, the sync and a busy machine) before the board's frame at
+    // the kill; every frame it holds is whole.
+    const int64_t last = field("last");
+    ASSERT_GE(last, 0) << counted.toStdString();
+    EXPECT_LE(last, tick) << counted.toStdString();
+    EXPECT_GE(last, tick - int64_t(4.5 * 30000 / 1001)) << "board frame at the kill " << tick << ": "
+                                                         << counted.toStdString();
+    std::printf("killed at board frame %lld: %d frames readable, the last offered %.1f s before the kill (%s)\n",
+                static_cast<long long>(tick), frames, double(tick - last) * 1001 / 30000,
+                counted.trimmed().constData());
 }
 
 // A capture that stops on its own (here: its writes fail as on a full disk)
