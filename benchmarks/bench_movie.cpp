@@ -151,6 +151,63 @@ void BM_MovWriteUnbuffered(benchmark::State& state)
 }
 BENCHMARK(BM_MovWriteUnbuffered)->Unit(benchmark::kMillisecond);
 
+// What one update of the index kept on the disk costs the writer's thread
+// after a long take: the whole 'moov' built and written once, for a take of
+// range(0) minutes at 29.97 with the capture's tracks (8 channels of 24-bit
+// sound in four stereo tracks, time code, captions). The frames are tiny and
+// the sound a sample a frame, so that the take is written quickly; the index
+// has the shape of a real one (a chunk of each sound track every 16 frames)
+// but 32-bit chunk offsets where a real take past 4 GiB has 64-bit ones
+// (4 bytes a frame more, in the counter real_index_bytes).
+void BM_MovIndexUpdate(benchmark::State& state)
+{
+    const std::string path = MoviePath() + ".index.mov";
+    const int64_t frames = state.range(0) * 60 * 30000 / 1001;
+    RynIoFile io;
+    RynDataFile f = FileData(path, true);
+    io.Set(&f);
+    io.Open();
+    RynFileMov mov;
+    mov.AttachLib(&io, 1);
+    mov.Set(&f);
+    mov.SetIndexInterval(1e9);   // only the first update while the take is written
+    mov.Open();
+    ZAVAudioBase format(48000, 3, 8, 0, 0, 0);
+    for (int c = 0; c < 8; c += 2)
+        format.SetChannelPaired(c, 1);
+    RynDataVideoImage image;
+    image.SetType64(10, 16);
+    RynDataBlip blip;
+    RynDataAncillary anc;
+    for (int64_t n = 0; n < frames; ++n) {
+        image.SetType64(1, kWidth);
+        image.SetType64(2, kHeight);
+        image.SetType64(4, RynFourcc::Code("v210"));
+        image.SetType64(6, n);
+        image.SetType64(12, 1000 + n);
+        image.SetTypeTimeBase(9, ZAVTimeBase(30000, 1001));
+        mov.Write(&image);
+        blip.SetTypeAudioBase(4, format);
+        blip.SetType64(2, 24);
+        mov.Write(&blip);
+        anc.SetType64(8, 0x80808080);
+        mov.Write(&anc);
+    }
+    int64_t bytes = 0;
+    for (auto _ : state) {
+        const int64_t before = mov.Tell();
+        mov.WriteAtom(RynFourcc::Code("moov"), 0, nullptr, 0);
+        bytes = mov.Tell() - before;
+    }
+    state.counters["index_bytes"] = double(bytes);
+    state.counters["real_index_bytes"] = double(bytes + 4 * frames);
+    state.counters["frames"] = double(frames);
+    mov.Close();
+    io.Close();
+    unlink(path.c_str());
+}
+BENCHMARK(BM_MovIndexUpdate)->Arg(10)->Arg(60)->Arg(240)->Unit(benchmark::kMillisecond);
+
 void BM_PlainWrite(benchmark::State& state)
 {
     const std::string path = MoviePath() + ".raw";

@@ -36,8 +36,9 @@ public:
     // Atoms nested deeper than this are skipped: bounds the walk's stack.
     static constexpr int kMaxDepth = 24;
     // Each of the two areas of the index reserve that a written file starts
-    // with holds this much at first (about half an hour of frames with eight
-    // sound tracks); a longer take moves to a reserve four times as large.
+    // with holds this much at first (about 35 minutes at 29.97 with eight
+    // channels of sound and captions); a longer take moves to a reserve four
+    // times as large.
     static constexpr uint64_t kFirstIndexArea = 1 << 20;
 
     RynFileMov();

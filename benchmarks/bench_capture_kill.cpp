@@ -1,0 +1,314 @@
+// Captures killed with SIGKILL at random moments: 1080i29.97 v210 from the
+// simulated board's live input through the whole capture engine into a
+// movie, written as ingestdesk writes a captured movie (through the clip,
+// unbuffered), in a child process that is killed 3 to 15 s into its capture.
+// Per run: the frames the killed file holds readable (the pictures' own
+// frame counters in ffmpeg's decode; ffprobe and our reader open the file)
+// against the frames the board offered from the capture's first frame to
+// the kill, and how long before the kill the last readable frame was
+// offered. Not a test: a sweep whose figures go in docs/benchmarks.md.
+//
+// ZAV_BENCH_DIR: where the movies go (each deleted after its run);
+// ZAV_BENCH_KILL_RUNS (default 20) and ZAV_BENCH_KILL_SEED (default 75).
+#include "ingestdesk/engines/EngineCapture.h"
+
+#include "media/core/RynDataControl.h"
+#include "media/core/RynFourcc.h"
+#include "media/core/ZAVVideoFormat.h"
+#include "media/core/clip/RynClip.h"
+#include "media/core/data/RynDataClip.h"
+#include "media/core/data/RynDataDevice.h"
+#include "media/core/data/RynDataFile.h"
+#include "media/core/data/RynDataFrameworkStatus.h"
+#include "media/core/data/RynDataMedia.h"
+#include "media/core/file/RynIoFile.h"
+#include "media/devices/RynDevice2Vrd.h"
+#include "media/devices/RynDeviceFactory.h"
+#include "media/formats/movie/MovieFileFactories.h"
+#include "media/formats/movie/RynFileMov.h"
+#include "sdk/include/VRDEnums.h"
+#include "sdk/src/VRDSimBoardModels.h"
+#include "simboard/ZAVSimBoard.h"
+#include "simboard/ZAVSimBoardRegistry.h"
+#include "simboard/ZAVSimPicture.h"
+
+#include "RealtimeCases.h"
+
+#include <benchmark/benchmark.h>
+
+#include <dirent.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using benchcases::BenchDir;
+using benchcases::kZoRa;
+
+const benchcases::RealtimeCase& Case() { return benchcases::kRealtimeCases[0]; }   // 1080i29.97
+
+int Setting(const char* name, int fallback)
+{
+    const char* v = std::getenv(name);
+    return v && *v ? std::atoi(v) : fallback;
+}
+
+// This process's own boards and persistence folders (the child inherits them).
+struct Environment {
+    std::string prefix, dir;
+    Environment()
+    {
+        prefix = "zavkillbench" + std::to_string(getpid());
+        setenv("ZAV_SIMBOARD_PREFIX", (prefix + ".").c_str(), 1);
+        setenv("ZAV_SHM_PREFIX", prefix.c_str(), 1);
+        setenv("ZAV_SIMBOARD_CONFIG", "Tolvan4 serial=ZT4-0001", 1);
+        std::string pattern = "/tmp/zavkillbench.XXXXXX";
+        dir = mkdtemp(&pattern[0]) ? pattern : "/tmp";
+        setenv("ZAV_USER_DATA_DIR", (dir + "/user").c_str(), 1);
+        setenv("ZAV_COMMON_DATA_DIR", (dir + "/common").c_str(), 1);
+        setenv("XDG_DATA_HOME", (dir + "/xdg").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (dir + "/xdgconfig").c_str(), 1);
+        VRDInstallSimBoardModels();
+        InstallMovieFileFactories();
+    }
+    ~Environment()
+    {
+        ZAVSimBoardRegistry::DestroyAll();
+        if (DIR* d = opendir("/dev/shm")) {
+            while (dirent* e = readdir(d)) {
+                const std::string name = e->d_name;
+                if (name.compare(0, prefix.size() + 1, prefix + ".") == 0)
+                    shm_unlink(("/" + name).c_str());
+            }
+            closedir(d);
+        }
+        std::system(("rm -rf '" + dir + "'").c_str());
+    }
+};
+
+int64_t Status(EngineCapture& e, int key)
+{
+    RynDataFrameworkStatus s;
+    e.Query(&s);
+    return s.Get64(key);
+}
+
+// The child: captures until it is killed; says on `ready` when the first
+// frame is in the file.
+[[noreturn]] void CaptureUntilKilled(const std::string& path, int ready)
+{
+    const benchcases::RealtimeCase& c = Case();
+    const int format = ZAVVideoFormat(c.width, c.height, c.rate, c.scale, c.interlaced ? 1 : 0, 0).GetIndex();
+    std::unique_ptr<RynDevice2Vrd> device(static_cast<RynDevice2Vrd*>(RynDeviceFactory::CreateDevice(0, 1)));
+    RynDataDevice record;
+    record.SetType64(1, 0);
+    record.SetType64(3, kZoRa);
+    record.SetType64(4, 2);
+    record.SetType64(5, 13);
+    record.SetType64(6, 1);   // v210
+    record.SetType64(7, format);
+    device->Set(&record);
+    if (device->Open(uint8_t(1)) != 0)
+        _exit(90);
+    RynDataControl configure(1, 34);
+    device->Write(&configure);
+    RynClip clip;
+    RynDataFile file;
+    RynPath p(path.c_str());
+    file.SetTypePath(1, &p);
+    file.SetType64(2, 1);
+    file.SetType64(10, 1);   // unbuffered, as ingestdesk writes a captured movie
+    clip.Set(&file);
+    RynDataClip use;
+    use.SetType64(2, 1);
+    use.SetType64(3, 1);
+    clip.Set(&use);
+    RynDataMedia media;
+    media.SetType64(2, RynFourcc::Code("v210"));
+    media.SetType64(13, c.width);
+    media.SetType64(14, c.height);
+    media.SetTypeTimeBase(6, ZAVTimeBase(c.rate, c.scale));
+    media.SetType64(9, 2);
+    media.SetTypeAudioBase(7, ZAVAudioBase(48000, 3, 16, 0, 0, 1));
+    clip.Set(&media);
+    if (clip.Open() != 0)
+        _exit(91);
+    auto* engine = new EngineCapture;   // never torn down: the process is killed
+    engine->AttachLib(device.get(), 1);
+    engine->AttachLib(&clip, 2);
+    engine->Set(&media);
+    engine->Open();
+    for (int w = 0; w < 600 && !engine->poolReady(); ++w)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    RynDataControl start(1, 13);
+    start.SetType64(2, -1);
+    start.SetType64(3, 0);    // until stopped
+    start.SetType64(13, 3);   // no preview while capturing
+    engine->Write(&start);
+    while (Status(*engine, 8) < 1)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const char one = 1;
+    if (write(ready, &one, 1) != 1)
+        _exit(92);
+    for (;;)
+        pause();
+}
+
+// The board's frame counter of every picture in the movie, from ffmpeg's
+// decode of its top lines (-1: a picture whose bar code does not read).
+// Empty when ffmpeg cannot read the file.
+std::vector<int64_t> FileCounters(const std::string& movie, int32_t width, bool* read)
+{
+    std::vector<int64_t> counters;
+    const std::string cmd = "ffmpeg -v error -i '" + movie + "' -map 0:v:0 -vf crop=" + std::to_string(width) +
+                            ":64:0:0 -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
+    FILE* p = popen(cmd.c_str(), "r");
+    *read = false;
+    if (!p)
+        return counters;
+    zavsim::ZAVSimRaster r{};
+    r.width = uint32_t(width);
+    r.height = 64;
+    r.rowBytes = r.width * 3;
+    r.pixelFormat = VRD_FBF_24BIT_RGB;
+    r.frameBytes = r.rowBytes * r.height;
+    std::vector<uint8_t> frame(r.frameBytes);
+    while (fread(frame.data(), 1, frame.size(), p) == frame.size()) {
+        uint32_t count = 0;
+        counters.push_back(ZAVSimPicture::ReadCounter(r, frame.data(), frame.size(), &count) ? int64_t(count) : -1);
+    }
+    *read = pclose(p) == 0;
+    return counters;
+}
+
+int64_t OurFrames(const std::string& movie)
+{
+    RynIoFile io;
+    RynDataFile f;
+    RynPath p(movie.c_str());
+    f.SetTypePath(1, &p);
+    f.SetType64(3, 1);
+    if (io.Set(&f) != 0 || io.Open() != 0)
+        return -1;
+    RynFileMov mov;
+    mov.AttachLib(&io, 1);
+    mov.Set(&f);
+    int64_t frames = -1;
+    if (mov.Open() == 0) {
+        RynDataMedia m;
+        mov.Query(&m);
+        frames = m.Get64(5);
+        mov.Close();
+    }
+    io.Close();
+    return frames;
+}
+
+void BM_CaptureKilled(benchmark::State& state)
+{
+    Environment env;
+    ZAVSimBoardRegistry registry;
+    ZAVSimBoardRegistry::Entry entry;
+    if (!registry.Attach() || !registry.Find(0, &entry)) {
+        state.SkipWithError("no simulated board");
+        return;
+    }
+    std::unique_ptr<ZAVSimBoard> board = ZAVSimBoard::Attach(entry.id, nullptr);
+    if (!board) {
+        state.SkipWithError("the board did not map");
+        return;
+    }
+    const int runs = Setting("ZAV_BENCH_KILL_RUNS", 20);
+    std::mt19937 rng(static_cast<uint32_t>(Setting("ZAV_BENCH_KILL_SEED", 75)));
+    std::uniform_real_distribution<double> moment(3.0, 15.0);
+    const double frameSeconds = double(Case().scale) / double(Case().rate);
+    const std::string path = BenchDir() + "/zavkillbench_" + std::to_string(getpid()) + ".mov";
+    int opened = 0;
+    double worst = 0, total = 0;
+    for (auto _ : state) {
+        std::printf("run  kill at  offered  readable  ours  gaps  unreadable  last frame before the kill\n");
+        for (int run = 1; run <= runs; ++run) {
+            const double at = moment(rng);
+            int fds[2];
+            if (pipe(fds) != 0) {
+                state.SkipWithError("pipe");
+                return;
+            }
+            const pid_t child = fork();
+            if (child == 0) {
+                close(fds[0]);
+                CaptureUntilKilled(path, fds[1]);
+            }
+            close(fds[1]);
+            pollfd ready{fds[0], POLLIN, 0};
+            char one = 0;
+            const bool started = poll(&ready, 1, 120000) == 1 && read(fds[0], &one, 1) == 1;
+            close(fds[0]);
+            const int64_t readyTick = int64_t(board->CurrentFrameTick(0));
+            if (started)
+                std::this_thread::sleep_for(std::chrono::duration<double>(at));
+            const int64_t tick = int64_t(board->CurrentFrameTick(0));
+            kill(child, SIGKILL);
+            int status = 0;
+            waitpid(child, &status, 0);
+            if (!started) {
+                std::printf("%3d  the capture did not start (status %d)\n", run, status);
+                std::remove(path.c_str());
+                continue;
+            }
+            bool ffmpegRead = false;
+            const std::vector<int64_t> counters = FileCounters(path, Case().width, &ffmpegRead);
+            const bool probed = std::system(("ffprobe -v quiet '" + path + "'").c_str()) == 0;
+            const int64_t ours = OurFrames(path);
+            std::remove(path.c_str());
+            int64_t readable = 0, unreadable = 0, gaps = 0, first = -1, last = -1;
+            for (int64_t v : counters) {
+                if (v < 0) {
+                    ++unreadable;
+                    continue;
+                }
+                if (first < 0)
+                    first = v;
+                if (last >= 0 && v > last + 1)
+                    ++gaps;
+                last = v;
+                ++readable;
+            }
+            // The frames the board offered from the capture's first frame to
+            // the kill (the frame in progress at the kill not counted); when
+            // the file shows none, from the board's frame when the child said
+            // its first frame was written.
+            const int64_t offered = tick - (first >= 0 ? first : readyTick);
+            const double lost = last >= 0 ? double(tick - 1 - last) * frameSeconds : at;
+            opened += (probed && ffmpegRead && ours == readable + unreadable) ? 1 : 0;
+            worst = std::max(worst, lost);
+            total += lost;
+            std::printf("%3d  %6.2f s  %7lld  %8lld  %4lld  %4lld  %10lld  %.2f s%s\n", run, at,
+                        static_cast<long long>(offered), static_cast<long long>(readable),
+                        static_cast<long long>(ours), static_cast<long long>(gaps),
+                        static_cast<long long>(unreadable), lost,
+                        probed && ffmpegRead ? "" : "  (ffprobe or ffmpeg failed)");
+            std::fflush(stdout);
+        }
+    }
+    state.counters["runs"] = runs;
+    state.counters["files_read"] = opened;   // by ffprobe, ffmpeg and our reader alike
+    state.counters["mean_lost_s"] = runs > 0 ? total / runs : 0;
+    state.counters["worst_lost_s"] = worst;
+}
+BENCHMARK(BM_CaptureKilled)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace
