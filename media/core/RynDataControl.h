@@ -34,19 +34,41 @@ public:
         kSeekFromStart = 1,     // file: key 2 bytes from the start; engines, decks: go to key 2
         kSeekFromCurrent = 2,   // file: key 2 bytes on; playback: step key 2 frames
         kSeekFromEnd = 3,       // file: key 2 bytes from the end
-        kTell = 4,              // file: position into key 2
+        kTell = 4,              // file: position into key 2; decks: the position
         kSize = 5,              // file: size into key 2
+        kStatus = 6,            // decks: the deck's status (Read)
         kPlay = 7,              // at the speed in key 4, also reading key 8
         kLoopPlay = 8,
         kChangeSpeed = 10,      // to key 4
-        kStill = 11,            // playback: stop; decks: still
+        kStill = 11,            // playback: stop; decks: still; devices: pause the ring
         kStop = 12,             // capture: stop and reset its counters
-        kStart = 13,            // capture: start; decks: a further command
+        kStart = 13,            // capture: start; decks: record
+        kEditStart = 14,        // decks: start the edit request's edit
+        kEditEnd = 15,          // decks: end it
+        kEject = 16,            // decks
         kRewind = 17,           // decks: ten times play speed backwards
         kFastForward = 18,      // decks: ten times play speed forwards
         kStep = 19,             // decks: by key 2 frames
         kShuttle = 20,          // decks: at key 4 percent of play speed
+        kWaitVertical = 21,     // devices: wait for the next output vertical interval
+        kResumePolling = 22,    // decks: status polling on again
+        kPausePolling = 23,     // decks: status polling held
+        kCueOutput = 26,        // decks: cue for output (the time-code type)
+        kResumeRing = 28,       // devices
+        kPauseRing = 29,        // devices
+        kRingCommand6 = 30,     // devices: the ring's command 6
+        kWaitVertical2 = 31,    // devices: on the second auxiliary channel
+        kStartEdit = 32,        // edit engine: key 11 the callback, key 12 its context
+        kStopEdit = 33,         // edit engine
+        kConfigure = 34,        // devices: configure the channel
+        kRingCommand15 = 35,    // devices: the ring's command 15
+        kCancelEdit = 36,       // edit engine
+        kClearLineText = 37,    // edit engine
         kSetLength = 38,        // file: logical length from key 2
+        kConfigureDepth2 = 39,  // devices: configure with a ring of 2
+        kConfigureDepth3 = 40,  // devices: configure with a ring of 3
+        kConfigureDepth = 41,   // devices: configure with the record's ring depth
+        kWaitVertical3 = 42,    // devices: on the third auxiliary channel
     };
 
     struct Payload {

@@ -49,16 +49,19 @@ bool RynDevice::CanDoVideoFormat(int) { return false; }
 bool RynDevice::CanDoPixelFormat(int) { return false; }
 bool RynDevice::IsClaimed() { return false; }
 
-int RynDevice::SetMode(int32_t mode) { return m_device.SetType64(4, int64_t(mode)); }
-int RynDevice::GetMode() { return int(m_device.GetInt(4)); }
-int RynDevice::SetVideoFormat(int index) { return m_device.SetType64(7, int64_t(index)); }
-int RynDevice::GetVideoFormat() { return int(m_device.GetInt(7)); }
-int RynDevice::SetPixelFormat(int id) { return m_device.SetType64(6, int64_t(id)); }
-int RynDevice::GetPixelFormat() { return int(m_device.GetInt(6)); }
-int RynDevice::SetRateMultiplier(uint32_t multiplier) { return m_device.SetType64(21, int64_t(multiplier)); }
-uint32_t RynDevice::GetRateMultiplier() { return m_device.GetUInt(21); }
-int RynDevice::SetCaptionsEnabled(bool on) { return m_device.SetType64(18, on ? 1 : 0); }
-bool RynDevice::GetCaptionsEnabled() { return m_device.Get64(18) != 0; }
+int RynDevice::SetMode(int32_t mode) { return m_device.SetType64(RynDataDevice::kDirection, int64_t(mode)); }
+int RynDevice::GetMode() { return int(m_device.GetInt(RynDataDevice::kDirection)); }
+int RynDevice::SetVideoFormat(int index) { return m_device.SetType64(RynDataDevice::kVideoFormat, int64_t(index)); }
+int RynDevice::GetVideoFormat() { return int(m_device.GetInt(RynDataDevice::kVideoFormat)); }
+int RynDevice::SetPixelFormat(int id) { return m_device.SetType64(RynDataDevice::kPixelFormat, int64_t(id)); }
+int RynDevice::GetPixelFormat() { return int(m_device.GetInt(RynDataDevice::kPixelFormat)); }
+int RynDevice::SetRateMultiplier(uint32_t multiplier)
+{
+    return m_device.SetType64(RynDataDevice::kRateMultiplier, int64_t(multiplier));
+}
+uint32_t RynDevice::GetRateMultiplier() { return m_device.GetUInt(RynDataDevice::kRateMultiplier); }
+int RynDevice::SetCaptionsEnabled(bool on) { return m_device.SetType64(RynDataDevice::kCaptions, on ? 1 : 0); }
+bool RynDevice::GetCaptionsEnabled() { return m_device.Get64(RynDataDevice::kCaptions) != 0; }
 int RynDevice::ConfigureChannel(uint8_t) { return 1; }
 int RynDevice::GetInputVideoFormat() { return -1; }
 int64_t RynDevice::GetClockMicroseconds() { return -1; }

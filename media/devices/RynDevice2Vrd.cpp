@@ -6,6 +6,7 @@
 #include "base/system/ZAVMemory.h"
 #include "media/core/RynDataControl.h"
 #include "media/core/RynDataStamp.h"
+#include "media/core/data/RynDataDevice.h"
 #include "media/devices/RynDeviceVrdCommon.h"
 #include "media/devices/ZAVPixelFormatVrd.h"
 #include "media/devices/ZAVVideoFormatVrd.h"
@@ -75,7 +76,7 @@ int RynDevice2Vrd::Open(uint8_t claim)
 {
     m_claimed = false;
     Message("Open: %s\n", m_typeName);
-    const int64_t board = m_device.Get64(1);
+    const int64_t board = m_device.Get64(RynDataDevice::kBoardIndex);
     if (board == -1)
         return 3;
     CVRDDeviceScanner scanner(true, 256);
@@ -91,7 +92,7 @@ int RynDevice2Vrd::Open(uint8_t claim)
         const uint32_t deviceId = scanner.GetDeviceInfo(uint32_t(board), info) ? uint32_t(info.deviceID) : 0;
         m_settings->OpenDevice(m_card, deviceId, int(board));
     }
-    const uint32_t signature = m_device.GetUInt(3);
+    const uint32_t signature = m_device.GetUInt(RynDataDevice::kSignature);
     if (signature == 0 || !claim)
         return 0;
     if (!m_card->ClaimBoardForApplication(signature, int32_t(getpid()))) {
@@ -128,7 +129,7 @@ int RynDevice2Vrd::Close()
         m_card->RingflowStopCode(uint32_t(m_ringCode));
         m_card->WriteRegister(10374, 0);
         m_card->UnsubscribeOutputVerticalEvent(0);
-        const uint32_t signature = m_device.GetUInt(3);
+        const uint32_t signature = m_device.GetUInt(RynDataDevice::kSignature);
         if (signature != 0)
             m_card->ReleaseBoardForApplication(signature, int32_t(getpid()));
         uint32_t owner = 0;
@@ -161,32 +162,33 @@ int RynDevice2Vrd::Query(RynData* data)
         RynDevice::Query(data);
         VRDVideoFormat format = VRDVideoFormat(0);
         m_card->GetVideoFormat(format, 0);
-        data->SetType64(7, ZAVVideoFormatVrd::FrameworkIndex(int(format)));
+        data->SetType64(RynDataDevice::kVideoFormat, ZAVVideoFormatVrd::FrameworkIndex(int(format)));
         VRDFrameBufferFormat fb = VRDFrameBufferFormat(26);
         m_card->GetFrameBufferFormat(0, fb);
-        data->SetType64(6, ZAVPixelFormatVrd::PixelFormatId(int(fb)));
+        data->SetType64(RynDataDevice::kPixelFormat, ZAVPixelFormatVrd::PixelFormatId(int(fb)));
         uint32_t v = 1;
         m_card->ReadRegister(10367, v);
-        data->SetType64(12, v == 0 ? 1 : 0);
+        data->SetType64(RynDataDevice::kProgressiveOff, v == 0 ? 1 : 0);
         v = 0;
         m_card->ReadRegister(10269, v);
-        data->SetType64(13, v == 1 ? 3 : v == 2 ? 1 : v == 3 ? 2 : 0);
+        data->SetType64(RynDataDevice::kTestPattern, v == 1 ? 3 : v == 2 ? 1 : v == 3 ? 2 : 0);
         v = 0;
         m_card->ReadRegister(10121, v);
         m_vancMode = v;
-        data->SetType64(17, v != 0 ? 1 : 0);
+        data->SetType64(RynDataDevice::kVancMode, v != 0 ? 1 : 0);
         v = 0;
         m_card->ReadRegister(10273, v);
-        data->SetType64(14, ZAVVideoFormatVrd::FrameworkIndex(int(v)));
+        data->SetType64(RynDataDevice::kStoredVideoFormat, ZAVVideoFormatVrd::FrameworkIndex(int(v)));
         v = 0;
         m_card->ReadRegister(10169, v);
-        data->SetType64(15, int32_t(v));
+        data->SetType64(RynDataDevice::kDefaultDevice, int32_t(v));
         RingStatus status;
-        m_card->RingflowGetStatusCode(m_device.Get64(4) == 2 ? 2 : 0, status.bytes);
-        data->SetType64(8, status.Processed());
-        data->SetType64(9, status.Dropped());
-        data->SetType64(10, status.Level());
-        data->SetType64(11, uint32_t(status.End() - status.Start() + 1));
+        m_card->RingflowGetStatusCode(m_device.Get64(RynDataDevice::kDirection) == RynDataDevice::kInput ? 2 : 0,
+                                      status.bytes);
+        data->SetType64(RynDataDevice::kFramesProcessed, status.Processed());
+        data->SetType64(RynDataDevice::kFramesDropped, status.Dropped());
+        data->SetType64(RynDataDevice::kFramesWaiting, status.Level());
+        data->SetType64(RynDataDevice::kRingFrames, uint32_t(status.End() - status.Start() + 1));
         return 0;
     }
     if (data->IsName("RynDataStamp")) {
@@ -195,10 +197,10 @@ int RynDevice2Vrd::Query(RynData* data)
         RingStatus status;
         m_card->RingflowGetStatusCode(0, status.bytes);
         const uint32_t s = status.State();
-        data->SetType64(2, s == 3 ? 2 : s == 4 ? 3 : s == 5 ? 1 : 0);
+        data->SetType64(RynDataStamp::kState, s == 3 ? 2 : s == 4 ? 3 : s == 5 ? 1 : 0);
         uint8_t stamp[128] = {};
         m_card->RingflowGetFrameStampCode(0, status.Active(), stamp);
-        data->SetType64(1, int64_t(Word(stamp, 31)));
+        data->SetType64(RynDataStamp::kStamp, int64_t(Word(stamp, 31)));
         return 0;
     }
     return RynDevice::Query(data);
@@ -206,7 +208,7 @@ int RynDevice2Vrd::Query(RynData* data)
 
 int RynDevice2Vrd::QueryDeviceInfo(CVRDVidProc* card)
 {
-    return FillVrdDeviceFeatures(m_features, m_device.Get64(1), card, true);
+    return FillVrdDeviceFeatures(m_features, m_device.Get64(RynDataDevice::kBoardIndex), card, true);
 }
 
 // ---- Formats and modes -------------------------------------------------------------------
@@ -376,14 +378,14 @@ int RynDevice2Vrd::ConfigureChannel(uint8_t force)
         if (i == 2)
             channel0State = s.State();
     }
-    const int mode = int(m_device.Get64(4));
-    if (mode == 0)
+    const int mode = int(m_device.Get64(RynDataDevice::kDirection));
+    if (mode == RynDataDevice::kNoDirection)
         return 3;
     SetMode(mode);
-    const bool capture = mode == 2;
+    const bool capture = mode == RynDataDevice::kInput;
     m_ringCode = capture ? 2 : 0;
-    int pixel = int(m_device.Get64(6));
-    const int64_t reduced = m_device.Get64(19);
+    int pixel = int(m_device.Get64(RynDataDevice::kPixelFormat));
+    const int64_t reduced = m_device.Get64(RynDataDevice::kRasterVariant);
     if (reduced == 1)
         pixel = 10;
     else if (reduced == 2 || reduced == 4)
@@ -391,7 +393,7 @@ int RynDevice2Vrd::ConfigureChannel(uint8_t force)
     else if (pixel == 0)
         pixel = GetDefaultPixelFormat();
     SetPixelFormat(pixel);
-    const int videoKey = int(m_device.Get64(7));
+    const int videoKey = int(m_device.Get64(RynDataDevice::kVideoFormat));
     if (videoKey != 0) {
         if (videoKey != GetVideoFormat())
             SetVideoFormat(videoKey);
@@ -413,16 +415,16 @@ int RynDevice2Vrd::ConfigureChannel(uint8_t force)
         }
         // The format kept is the one captured frames are checked against:
         // left at 0 it would flag every frame as a change of format.
-        if (m_device.Get64(7) == 0)
+        if (m_device.Get64(RynDataDevice::kVideoFormat) == 0)
             RynDevice::SetVideoFormat(GetVideoFormat());
     }
     m_card->SetVANCMode(false, false, 0);
-    uint32_t multiplier = m_device.GetUInt(21);
+    uint32_t multiplier = m_device.GetUInt(RynDataDevice::kRateMultiplier);
     if (multiplier == 0)
         multiplier = GetRateMultiplier();
     SetRateMultiplier(multiplier);
     const int wantedRings = ((pixel == 31 || pixel == 32) && multiplier > 1) ? 3 : 1;
-    const int64_t flags = m_device.Get64(5);
+    const int64_t flags = m_device.Get64(RynDataDevice::kTransfer);
     if (!(flags & 1))
         return 3;
     NoteConfiguredInput(capture);
@@ -488,10 +490,10 @@ int RynDevice2Vrd::WriteControl(RynData* control)
 {
     if (!m_card)
         return 3;
-    const int64_t command = control->Get64(1);
+    const int64_t command = control->Get64(RynDataControl::kCommand);
     bool ok = true;
     switch (command) {
-    case 7: {
+    case RynDataControl::kPlay: {
         WaitForVertical();
         RingStatus s;
         m_card->RingflowGetStatusCode(uint32_t(m_ringCode), s.bytes);
@@ -500,27 +502,27 @@ int RynDevice2Vrd::WriteControl(RynData* control)
         ok = m_card->RingflowStartCode(uint32_t(m_ringCode), 0);
         break;
     }
-    case 11:
-    case 28:
-    case 29:
+    case RynDataControl::kStill:
+    case RynDataControl::kResumeRing:
+    case RynDataControl::kPauseRing:
         WaitForVertical();
         // The flag pauses: 11 and 29 pause the ring, 28 resumes it.
-        ok = m_card->RingflowPauseCode(uint32_t(m_ringCode), command != 28);
+        ok = m_card->RingflowPauseCode(uint32_t(m_ringCode), command != RynDataControl::kResumeRing);
         break;
-    case 12:
+    case RynDataControl::kStop:
         WaitForVertical();
         m_card->RingflowStopCode(uint32_t(m_ringCode));
         ok = m_card->RingflowCommand6(uint32_t(m_ringCode));
         break;
-    case 21:
+    case RynDataControl::kWaitVertical:
         if (IsInterlacedOrSegmented(GetVideoFormat()))
             ok = m_card->WaitForOutputFieldID(0, 0);
         else
             ok = m_card->WaitForOutputVerticalInterrupt(0);
         break;
-    case 30: ok = m_card->RingflowCommand6(uint32_t(m_ringCode)); break;
-    case 34: return ConfigureChannel(0);
-    case 35: {
+    case RynDataControl::kRingCommand6: ok = m_card->RingflowCommand6(uint32_t(m_ringCode)); break;
+    case RynDataControl::kConfigure: return ConfigureChannel(0);
+    case RynDataControl::kRingCommand15: {
         RingStatus s;
         m_card->RingflowGetStatusCode(0, s.bytes);
         m_card->RingflowCommand15(0, s.Active());

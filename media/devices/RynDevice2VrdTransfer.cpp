@@ -3,6 +3,8 @@
 // as ancillary data, RP188 time code), and the bytes of the RS-422 port
 // through registers 70-72. No frame data is copied here: the driver moves
 // it between the caller's buffers and the ring.
+#include "media/core/data/RynDataBlip.h"
+#include "media/core/data/RynDataDevice.h"
 #include "media/devices/RynDevice2Vrd.h"
 
 #include "base/common/ZAVPixelFormat.h"
@@ -114,7 +116,7 @@ int RynDevice2Vrd::PrepareFrame(RynData* frame)
     const int pixel = ZAVPixelFormatVrd::PixelFormatId(int(cardFb));
     const int index = ZAVVideoFormatVrd::FrameworkIndex(int(cardFormat));
     const ZAVVideoFormat format(index);
-    const VrdImageRaster raster = VrdRasterFor(format, pixel, int32_t(m_device.Get64(19)));
+    const VrdImageRaster raster = VrdRasterFor(format, pixel, int32_t(m_device.Get64(RynDataDevice::kRasterVariant)));
     uint32_t channels = 0;
     m_card->GetNumberAudioChannels(channels, 0);
     if (channels > 16)
@@ -136,20 +138,20 @@ int RynDevice2Vrd::PrepareFrame(RynData* frame)
     for (unsigned i = 0; i < count; ++i) {
         RynData* item = frame->GetItem(i);
         if (IsItem(item, "RynDataVideoImage")) {
-            const int64_t number = item->Get64(6);
+            const int64_t number = item->Get64(RynDataVideoImage::kFrameNumber);
             item->Restamp();
-            item->SetType64(1, raster.width);
-            item->SetType64(2, raster.height);
-            item->SetType64(4, int64_t(raster.fourcc.GetCode()));
-            item->SetType64(5, raster.rowBytes);
-            item->SetType64(6, number);
-            item->SetType64(7, 0);
-            item->SetTypeTimeBase(9, raster.timeBase);
-            item->SetType64(25, GetRateMultiplier());
-            item->SetType64(10, bufferBytes);
-            item->SetType64(11, format.GetFieldMode());
-            item->SetTypeRect(17, raster.aspect);
-            item->SetType64(19, 0);
+            item->SetType64(RynDataVideoImage::kWidth, raster.width);
+            item->SetType64(RynDataVideoImage::kHeight, raster.height);
+            item->SetType64(RynDataVideoImage::kPixelFormat, int64_t(raster.fourcc.GetCode()));
+            item->SetType64(RynDataVideoImage::kRowBytes, raster.rowBytes);
+            item->SetType64(RynDataVideoImage::kFrameNumber, number);
+            item->SetType64(RynDataVideoImage::kBottomUp, 0);
+            item->SetTypeTimeBase(RynDataVideoImage::kFrameRate, raster.timeBase);
+            item->SetType64(RynDataVideoImage::kRateMultiplier, GetRateMultiplier());
+            item->SetType64(RynDataVideoImage::kPixelBytes, bufferBytes);
+            item->SetType64(RynDataVideoImage::kFieldMode, format.GetFieldMode());
+            item->SetTypeRect(RynDataVideoImage::kPixelAspect, raster.aspect);
+            item->SetType64(RynDataVideoImage::kAncillaryLines, 0);
             prepared = true;
         } else if (IsItem(item, "RynDataBlip")) {
             PrepareVrdBlip(item, raster.timeBase, audio, channels);
@@ -166,7 +168,7 @@ int RynDevice2Vrd::TransferFrame(RynData* frame, bool toCard)
     if (!m_card || !frame)
         return 3;
     const int current = GetVideoFormat();
-    const bool changed = current != int(m_device.Get64(7));
+    const bool changed = current != int(m_device.Get64(RynDataDevice::kVideoFormat));
     const int index = (current < 0 || current > 77) ? 0 : current;
     const int pixel = GetPixelFormat();
     const bool raw = pixel == 31 || pixel == 32;
@@ -182,7 +184,7 @@ int RynDevice2Vrd::TransferFrame(RynData* frame, bool toCard)
         return 13;
     if (!capture && int64_t(level) >= int64_t(m_ringEnd) - int64_t(m_ringStart))
         return 13;
-    const int64_t flags = m_device.Get64(5);
+    const int64_t flags = m_device.Get64(RynDataDevice::kTransfer);
     const unsigned count = frame->GetCount();
     if (count == 0)
         return 11;
@@ -222,14 +224,14 @@ int RynDevice2Vrd::TransferFrame(RynData* frame, bool toCard)
         xfer.circulationCode = SelectRingCode(ringIndex, capture);
         xfer.userCookie = uint64_t(frame->GetValue64());
         int64_t address = 0;
-        image->QueryType64(8, &address);
+        image->QueryType64(RynDataVideoImage::kPixelAddress, &address);
         // From the picture's address on: a reader may leave bytes before it.
         const int64_t bytes = RynDataVideoImage::BytesFromAddress(image);
         xfer.SetVideoBuffer(reinterpret_cast<void*>(address), uint32_t(bytes));
         if (i == 0 && blip) {
             int64_t audioAddress = 0, audioBytes = 0;
-            blip->QueryType64(1, &audioAddress);
-            blip->QueryType64(2, &audioBytes);
+            blip->QueryType64(RynDataBlip::kSampleAddress, &audioAddress);
+            blip->QueryType64(RynDataBlip::kSampleBytes, &audioBytes);
             xfer.SetAudioBuffer(reinterpret_cast<void*>(audioAddress), uint32_t(audioBytes));
         }
         if (i == 0 && captionsOn && anc) {
@@ -245,9 +247,9 @@ int RynDevice2Vrd::TransferFrame(RynData* frame, bool toCard)
         }
         if (flags & 8) {
             ZAVTimeBase tb;
-            image->QueryTypeTimeBase(9, &tb);
-            const bool drop = image->Get64(20) != 0;
-            const int64_t frames = image->Get64(12);
+            image->QueryTypeTimeBase(RynDataVideoImage::kFrameRate, &tb);
+            const bool drop = image->Get64(RynDataVideoImage::kDropFrame) != 0;
+            const int64_t frames = image->Get64(RynDataVideoImage::kTimeCode);
             const double fps = tb.GetFrameDuration() > 0 ? double(tb.GetFrameTimeScale()) / tb.GetFrameDuration() : 0;
             const long rate = std::lround(fps);
             VRDTimecodeFormat code = VRD_TCFORMAT_UNKNOWN;
@@ -272,7 +274,7 @@ int RynDevice2Vrd::TransferFrame(RynData* frame, bool toCard)
             continue;
         const VRDMsgTimecode& tc = xfer.status.frameStamp.ringflowTimecode;
         ZAVTimeBase tb;
-        image->QueryTypeTimeBase(9, &tb);
+        image->QueryTypeTimeBase(RynDataVideoImage::kFrameRate, &tb);
         int64_t frameCount = 0;
         bool drop = false;
         if ((tc.dbb & (1u << 17)) && tc.dbb != 0xFFFFFFFFu) {
@@ -281,16 +283,17 @@ int RynDevice2Vrd::TransferFrame(RynData* frame, bool toCard)
             frameCount = timecode.GetFrame();
             drop = ZAVTimeCode::QueryIsRP188DropFrame(tc.dbb, tc.low, tc.high);
         }
-        image->SetType64(12, frameCount);
-        image->SetType64(20, drop ? 1 : 0);
-        image->SetType64(18, FrameTimeMicroseconds(xfer.status.frameStamp.frameTime));
-        image->SetType64(10, image->Get64(5) * image->Get64(2));
+        image->SetType64(RynDataVideoImage::kTimeCode, frameCount);
+        image->SetType64(RynDataVideoImage::kDropFrame, drop ? 1 : 0);
+        image->SetType64(RynDataVideoImage::kCaptureTime, FrameTimeMicroseconds(xfer.status.frameStamp.frameTime));
+        image->SetType64(RynDataVideoImage::kPixelBytes,
+                         image->Get64(RynDataVideoImage::kRowBytes) * image->Get64(RynDataVideoImage::kHeight));
         if (i == 0 && blip)
-            blip->SetType64(2, xfer.status.audioTransferSize);
+            blip->SetType64(RynDataBlip::kSampleBytes, xfer.status.audioTransferSize);
         if (i == 0 && anc) {
             bool found = false;
             if (!captionsOn) {
-                anc->SetType64(10, 0);
+                anc->SetType64(RynDataAncillary::kPacketBytes, 0);
             } else if (sd) {
                 found = DecodeCapturedLine21(index, anc1, xfer.status.ancField1Size, anc);
                 if (!found && anc2)
@@ -301,9 +304,9 @@ int RynDevice2Vrd::TransferFrame(RynData* frame, bool toCard)
                 if (!found && anc2)
                     found = DecodeCaptured708(anc2, xfer.status.ancField2Size, anc);
             }
-            anc->SetType64(7, found ? 1 : 0);
-            anc->SetType64(11, frameCount);
-            anc->SetType64(12, int64_t((uint64_t(tc.dbb) << 32) | tc.low));
+            anc->SetType64(RynDataAncillary::kHasData, found ? 1 : 0);
+            anc->SetType64(RynDataAncillary::kTimeCode, frameCount);
+            anc->SetType64(RynDataAncillary::kDropFrame, int64_t((uint64_t(tc.dbb) << 32) | tc.low));
         }
     }
     // A change of the card's format, or of the signal measured at its
@@ -347,7 +350,7 @@ int RynDevice2Vrd::SerialReceive(RynData* buffer)
             m_card->ReadRegister(72, status);
         }
     }
-    b->SetType64(4, got);
+    b->SetType64(RynDataBuffer::kTransferred, got);
     return 0;
 }
 
@@ -362,6 +365,6 @@ int RynDevice2Vrd::SerialTransmit(RynData* buffer)
     const int64_t count = b->GetSize();
     for (int64_t i = 0; i < count; ++i)
         m_card->WriteRegister(70, bytes[i]);
-    b->SetType64(4, count);
+    b->SetType64(RynDataBuffer::kTransferred, count);
     return 0;
 }

@@ -121,9 +121,9 @@ int RynDeviceVrd::Open(uint8_t)
         if (!(transfer & 1))
             return 3;
         const int64_t mode = m_device.Get64(RynDataDevice::kDirection);
-        if (mode != 1 && mode != 2)
+        if (mode != RynDataDevice::kOutput && mode != RynDataDevice::kInput)
             return 3;
-        const uint32_t input = mode == 2 ? 1 : 0;
+        const uint32_t input = mode == RynDataDevice::kInput ? 1 : 0;
         const uint32_t depth = m_device.GetUInt(RynDataDevice::kRingDepth);
         if (!c.main)
             c.main = new CVRDCardComponent(b);
@@ -268,27 +268,27 @@ int RynDeviceVrd::Write(RynData* data)
         const int64_t command = data->Get64(RynDataControl::kCommand);
         CVRDCardComponent* streams[2] = {c.main, c.second};
         switch (command) {
-        case 7:
+        case RynDataControl::kPlay:
             if (c.second)
                 c.second->WaitForVerticalInterrupt();
             for (auto* s : streams)
                 if (s)
                     s->RingflowStart(s->Channel(), 0);
             return 0;
-        case 11:
-        case 28:
-        case 29:
+        case RynDataControl::kStill:
+        case RynDataControl::kResumeRing:
+        case RynDataControl::kPauseRing:
             if (c.second)
                 c.second->WaitForVerticalInterrupt();
             for (auto* s : streams)
                 if (s) {
-                    if (command == 28)
+                    if (command == RynDataControl::kResumeRing)
                         s->RingflowPauseCode(s->RingCode(), true);
                     else
                         s->RingflowPause(s->Channel());
                 }
             return 0;
-        case 12:
+        case RynDataControl::kStop:
             if (c.second)
                 c.second->WaitForVerticalInterrupt();
             for (auto* s : streams)
@@ -297,10 +297,12 @@ int RynDeviceVrd::Write(RynData* data)
                     s->RingflowCommand6ForChannel(s->Channel());
                 }
             return 0;
-        case 21:
-        case 31:
-        case 42: {
-            const int i = command == 21 ? 0 : command == 31 ? 1 : 2;
+        case RynDataControl::kWaitVertical:
+        case RynDataControl::kWaitVertical2:
+        case RynDataControl::kWaitVertical3: {
+            const int i = command == RynDataControl::kWaitVertical    ? 0
+                          : command == RynDataControl::kWaitVertical2 ? 1
+                                                                      : 2;
             const int64_t flag = i == 0 ? 0x02 : i == 1 ? 0x20 : 0x40;
             if (!c.aux[i])
                 return 7;
@@ -308,22 +310,25 @@ int RynDeviceVrd::Write(RynData* data)
                 c.aux[i]->WaitForVerticalInterrupt();
             return 0;
         }
-        case 30:
+        case RynDataControl::kRingCommand6:
             for (auto* s : streams)
                 if (s)
                     s->RingflowCommand6ForChannel(s->Channel());
             return 0;
-        case 35:
+        case RynDataControl::kRingCommand15:
             for (auto* s : streams)
                 if (s)
                     s->SendCommand15();
             return 0;
-        case 39:
-        case 40:
-        case 41: {
+        case RynDataControl::kConfigureDepth2:
+        case RynDataControl::kConfigureDepth3:
+        case RynDataControl::kConfigureDepth: {
             if (!c.main)
                 return 7;
-            const uint32_t depth = command == 39 ? 2 : command == 40 ? 3 : m_device.GetUInt(RynDataDevice::kRingDepth);
+            const uint32_t depth = command == RynDataControl::kConfigureDepth2 ? 2
+                                   : command == RynDataControl::kConfigureDepth3
+                                       ? 3
+                                       : m_device.GetUInt(RynDataDevice::kRingDepth);
             const int64_t flags = m_device.Get64(RynDataDevice::kTransfer);
             const int pixel = c.main->ResolvePixelFormat(&m_device);
             const int video = c.main->ResolveVideoFormat(&m_device);

@@ -117,20 +117,22 @@ int RynProtocolMorvane2::Write(RynData* data)
     if (data && data->IsName("RynDataControl")) {
         const int64_t command = data->Get64(RynDataControl::kCommand);
         RynLib* serial = GetSerialLink();
-        if ((command == 21 || command == 22 || command == 23) && !serial)
+        if ((command == RynDataControl::kWaitVertical || command == RynDataControl::kResumePolling ||
+             command == RynDataControl::kPausePolling) &&
+            !serial)
             return 3;
-        if (command == 21) {
+        if (command == RynDataControl::kWaitVertical) {
             // With the card's serial module: wait for the card's next output
             // vertical interval.
-            RynDataControl wait(RynDataControl::kCommand, 21);
+            RynDataControl wait(RynDataControl::kCommand, RynDataControl::kWaitVertical);
             serial->Write(&wait);
             return 0;
         }
-        if (command == 22) {
+        if (command == RynDataControl::kResumePolling) {
             m_requested = 0;
             return 0;
         }
-        if (command == 23) {
+        if (command == RynDataControl::kPausePolling) {
             m_requested = 1;
             for (int i = 0; i < 250 && m_polling.load(); ++i)
                 kqSleepMs(1);

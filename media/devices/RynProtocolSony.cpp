@@ -277,28 +277,28 @@ int RynProtocolSony::Write(RynData* data)
         return 3;
     const int64_t command = data->Get64(RynDataControl::kCommand);
     switch (command) {
-    case 1: {
+    case RynDataControl::kSeekFromStart: {
         ZAVTimeBase tb;
         data->QueryTypeTimeBase(RynDataControl::kTimeBase, &tb);
         bool drop = false;
         GetDropFrame(&drop);
         return SendTime(2, 0x31, data->Get64(RynDataControl::kArgument), tb, drop);
     }
-    case 7: return Simple(2, 0x01);
-    case 12: return Simple(2, 0x00);
-    case 13: return Simple(2, 0x02);
-    case 14: {
+    case RynDataControl::kPlay: return Simple(2, 0x01);
+    case RynDataControl::kStop: return Simple(2, 0x00);
+    case RynDataControl::kStart: return Simple(2, 0x02);
+    case RynDataControl::kEditStart: {
         const int64_t type = m_edit.Get64(RynDataEdit::kEditType);
         if (type >= 1 && type <= 3)
             return Edit(int(type));
-        if (type == 4 || type == 5)
+        if (type == RynDataEdit::kCaptureFromTape || type == RynDataEdit::kCaptureFromDeck)
             return Probe(int(type));
         return 0;
     }
-    case 16: return Simple(2, 0x0F);
-    case 17: return Simple(2, 0x20);
-    case 18: return Simple(2, 0x10);
-    case 19: {
+    case RynDataControl::kEject: return Simple(2, 0x0F);
+    case RynDataControl::kRewind: return Simple(2, 0x20);
+    case RynDataControl::kFastForward: return Simple(2, 0x10);
+    case RynDataControl::kStep: {
         RynDataControl position(RynDataControl::kCommand, RynDataControl::kTell);
         ZAVTimeBase tb;
         data->QueryTypeTimeBase(RynDataControl::kTimeBase, &tb);
@@ -312,7 +312,7 @@ int RynProtocolSony::Write(RynData* data)
         cue.SetType64(RynDataControl::kArgument, position.Get64(RynDataControl::kArgument) + step);
         return Write(&cue);
     }
-    case 20: {
+    case RynDataControl::kShuttle: {
         const int64_t percent = data->Get64(RynDataControl::kSpeed);
         const uint8_t speed = uint8_t(std::min<int64_t>(std::llabs(percent) * 64 / 100, 255));
         return Simple(2, percent >= 1 ? 0x13 : 0x23, &speed, 1);
@@ -327,9 +327,9 @@ int RynProtocolSony::Read(RynData* data)
         return 3;
     data->SetType64(RynDataControl::kArgument8, int64_t(ZAVDebug::GetMicrosecondTimestamp()));
     const int64_t command = data->Get64(RynDataControl::kCommand);
-    if (command == 4)
+    if (command == RynDataControl::kTell)
         return ReadPosition(data);
-    if (command == 6) {
+    if (command == RynDataControl::kStatus) {
         int state = 6;
         GetStatus(&state);
         data->SetType64(RynDataControl::kMode, state);

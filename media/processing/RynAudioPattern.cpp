@@ -128,7 +128,7 @@ int RynAudioPattern::Read(RynData* data)
         m_media.QueryTypeAudioBase(RynDataMedia::kAudioFormat, &format);
         m_media.QueryTypeTimeBase(RynDataMedia::kFrameRate, &rate);
     }
-    if (waveform != 0 && (!format.GetFloat() || format.GetBigEndian() || !format.GetInterleaved()))
+    if (waveform != RynDataWave::kSilence && (!format.GetFloat() || format.GetBigEndian() || !format.GetInterleaved()))
         return 3;
     // The fills write 32-bit floats: a float format of another size would
     // overrun the block.
@@ -152,7 +152,7 @@ int RynAudioPattern::Read(RynData* data)
     data->SetTypeTimeBase(RynDataBlip::kFrameRate, rate);
     int64_t address = 0;
     data->QueryType64(RynDataBlip::kSampleAddress, &address);
-    if (waveform == 0 && !format.GetFloat()) {
+    if (waveform == RynDataWave::kSilence && !format.GetFloat()) {
         // Integer silence is already in the output format: no link sees it.
         if (used > 0) {
             if (!address)
@@ -167,9 +167,9 @@ int RynAudioPattern::Read(RynData* data)
     const float amplitude = static_cast<float>(request.Get64(RynDataWave::kLevel)) / 65536.0f;
     const int64_t period = std::max<int64_t>(request.Get64(RynDataWave::kPeriod), 2);
     const int channels = format.GetChannels();
-    if (waveform == 0)
+    if (waveform == RynDataWave::kSilence)
         result = FillSilence(samples, channels, frames);
-    else if (waveform == 1)
+    else if (waveform == RynDataWave::kSineFixed)
         result = FillSineFixed(samples, channels, frames, position, amplitude, period);
     else
         result = FillSineWhole(samples, channels, frames, position, amplitude, period);

@@ -1,6 +1,7 @@
 // The deck requests of the library-based protocol module: opening and
 // closing channel 0 of the deck-control library, and the transport, edit,
 // position, status and time-code-type requests as Mivok records.
+#include "media/core/data/RynDataEdit.h"
 #include "media/processing/RynProtocolMorvane.h"
 
 #include "base/common/ZAVTimeBase.h"
@@ -85,10 +86,10 @@ int64_t StampMicroseconds(int32_t stamp)
 // told (it stays -1 otherwise).
 void SetPositionStamps(RynData* data, const Mivok& m)
 {
-    data->SetType64(8, StampMicroseconds(m.param));
+    data->SetType64(RynDataControl::kArgument8, StampMicroseconds(m.param));
     const int32_t end = MivokPositionEndMs(&m);
     if (end != 0)
-        data->SetType64(13, StampMicroseconds(end) + 999);
+        data->SetType64(RynDataControl::kArgument13, StampMicroseconds(end) + 999);
 }
 
 // Whether a request's time base (key 5) runs above 30 frames a second: the
@@ -96,7 +97,7 @@ void SetPositionStamps(RynData* data, const Mivok& m)
 bool HighRate(RynData* data)
 {
     ZAVTimeBase tb;
-    data->QueryTypeTimeBase(5, &tb);
+    data->QueryTypeTimeBase(RynDataControl::kTimeBase, &tb);
     return FramesPerSecond(tb) > 30.1;
 }
 
@@ -121,11 +122,11 @@ int StatusOfState(const Mivok& m, const char** text, int64_t* percent)
 // A status read that found no deck.
 void SetOffline(RynData* data)
 {
-    data->SetType64(6, 3);
+    data->SetType64(RynDataControl::kMode, 3);
     const RynPath offline("Device offline");
-    data->SetTypePath(7, &offline);
-    data->SetType64(4, 0);
-    data->SetType64(2, 0);
+    data->SetTypePath(RynDataControl::kPath, &offline);
+    data->SetType64(RynDataControl::kSpeed, 0);
+    data->SetType64(RynDataControl::kArgument, 0);
 }
 
 bool IsFilm(const ZAVTimeBase& t)
@@ -201,7 +202,7 @@ int RynProtocolMorvane::OpenChannel()
     SetValue(1016, 0);
     SetValue(7, 1);
     SetTimecodeType();
-    const int64_t source = m_setting.Get64(5);
+    const int64_t source = m_setting.Get64(RynDataProtocolSetting::kValue5);
     SetValue(7, source == 0 ? 1 : source == 1 ? 2 : 7);
     RynLib* serial = GetLib(1);
     SetSerialLink(serial);
@@ -286,13 +287,13 @@ int RynProtocolMorvane::StartEdit(int type)
         return 0;
     }
     SetValue(109, type == 2 ? 1 : 2);
-    SetValue(17, int32_t(m_edit.Get64(1)));
-    const int64_t tracks = m_edit.Get64(18);
+    SetValue(17, int32_t(m_edit.Get64(RynDataEdit::kPreroll)));
+    const int64_t tracks = m_edit.Get64(RynDataEdit::kTracks);
     m.command = 6;
-    m.flags = 0x10010560 | (m_edit.Get64(4) ? 0x1000000 : 0);
+    m.flags = 0x10010560 | (m_edit.Get64(RynDataEdit::kFlag4) ? 0x1000000 : 0);
     m.param = -1;
-    m.position = m.start = int32_t(m_edit.Get64(15));
-    m.end = int32_t(m_edit.Get64(16));
+    m.position = m.start = int32_t(m_edit.Get64(RynDataEdit::kRecordIn));
+    m.end = int32_t(m_edit.Get64(RynDataEdit::kRecordOut));
     m.videoChannels = (tracks & 1) ? 1 : 0;
     m.audioChannels = int32_t((tracks >> 1) & 0xFFFF);
     m.infoChannels = 0;
@@ -314,9 +315,9 @@ int32_t RynProtocolMorvane::DetectedType(int32_t* value)
 int RynProtocolMorvane::SetTimecodeType()
 {
     ZAVTimeBase rate;
-    m_setting.QueryTypeTimeBase(1, &rate);
-    const bool drop = m_setting.Get64(2) != 0;
-    const bool detect = m_setting.Get64(3) != 0;
+    m_setting.QueryTypeTimeBase(RynDataProtocolSetting::kDeckRate, &rate);
+    const bool drop = m_setting.Get64(RynDataProtocolSetting::kDeckFlag) != 0;
+    const bool detect = m_setting.Get64(RynDataProtocolSetting::kAskDeck) != 0;
     const int32_t chosen = WantedType(detect ? 1000.0 : FramesPerSecond(rate), drop);
     // A 29.97 time base counts drop frame or not: the tape decides which,
     // whatever the setting says (a drop-frame tape counted as non-drop, or
@@ -333,13 +334,13 @@ int RynProtocolMorvane::SetTimecodeType()
         // The setting's rate stands; the tape gives the drop-frame flag. A
         // deck that counts another rate keeps the setting's counting.
         if (answer == 0 && ((value & 0xFF) == 2 || (value & 0xFF) == 4))
-            m_setting.SetType64(2, (value & 0xFF) == 4 ? 1 : 0);
+            m_setting.SetType64(RynDataProtocolSetting::kDeckFlag, (value & 0xFF) == 4 ? 1 : 0);
         else
             SetValue(8, int32_t(uint32_t(chosen) | kTypeSet));
         return 0;
     }
     ZAVTimeBase media;
-    m_setting.QueryTypeTimeBase(4, &media);
+    m_setting.QueryTypeTimeBase(RynDataProtocolSetting::kVideoRate, &media);
     if (answer == 0 && ((value & 0xFF) == 2 || (value & 0xFF) == 4) && IsFilm(media)) {
         SleepMs(100);
         SetValue(8, int32_t(1u | kTypeSet));
@@ -352,8 +353,8 @@ int RynProtocolMorvane::SetTimecodeType()
         found = ZAVTimeBase(30000, 1001);
         foundDrop = false;
     }
-    m_setting.SetTimeBase(1, found);
-    m_setting.SetType64(2, foundDrop ? 1 : 0);
+    m_setting.SetTimeBase(RynDataProtocolSetting::kDeckRate, found);
+    m_setting.SetType64(RynDataProtocolSetting::kDeckFlag, foundDrop ? 1 : 0);
     return 0;
 }
 
@@ -367,47 +368,48 @@ int RynProtocolMorvane::Write(RynData* data)
     const bool high = HighRate(data);
     Mivok m;
     ClearRecord(&m);
-    switch (data->Get64(1)) {
-    case 1:
+    switch (data->Get64(RynDataControl::kCommand)) {
+    case RynDataControl::kSeekFromStart:
         m.command = 1;
         m.flags = 0x40;
-        m.position = int32_t(high ? data->Get64(2) / 2 : data->Get64(2));
+        m.position =
+            int32_t(high ? data->Get64(RynDataControl::kArgument) / 2 : data->Get64(RynDataControl::kArgument));
         break;
-    case 7:
-    case 8: m.command = 2; break;
-    case 11:
+    case RynDataControl::kPlay:
+    case RynDataControl::kLoopPlay: m.command = 2; break;
+    case RynDataControl::kStill:
         m.command = 2;
         m.flags = 0x10;
         m.speed = 0;
         break;
-    case 12: m.command = 0; break;
-    case 13: m.command = 3; break;
-    case 14: {
-        const int64_t type = m_edit.Get64(3);
+    case RynDataControl::kStop: m.command = 0; break;
+    case RynDataControl::kStart: m.command = 3; break;
+    case RynDataControl::kEditStart: {
+        const int64_t type = m_edit.Get64(RynDataEdit::kEditType);
         if (type >= 1 && type <= 3)
             return StartEdit(int(type));
-        if (type == 4 || type == 5)
+        if (type == RynDataEdit::kCaptureFromTape || type == RynDataEdit::kCaptureFromDeck)
             return ProbeDeck(int(type));
         return 0;
     }
-    case 15: {
-        const int64_t type = m_edit.Get64(3);
+    case RynDataControl::kEditEnd: {
+        const int64_t type = m_edit.Get64(RynDataEdit::kEditType);
         if (type >= 1 && type <= 3)
             return SetValue(19, 0) == 0 ? 0 : 20;
         return 0;
     }
-    case 16: m.command = 5; break;
-    case 17:
+    case RynDataControl::kEject: m.command = 5; break;
+    case RynDataControl::kRewind:
         m.command = 2;
         m.flags = 0x10;
         m.speed = -655200;
         break;
-    case 18:
+    case RynDataControl::kFastForward:
         m.command = 2;
         m.flags = 0x10;
         m.speed = 655200;
         break;
-    case 19: {
+    case RynDataControl::kStep: {
         Mivok status;
         ClearRecord(&status);
         status.command = 12;
@@ -415,18 +417,18 @@ int RynProtocolMorvane::Write(RynData* data)
             return 20;
         m.command = 1;
         m.flags = 0x40;
-        m.position = int32_t(status.position + data->Get64(2));
+        m.position = int32_t(status.position + data->Get64(RynDataControl::kArgument));
         break;
     }
-    case 20:
+    case RynDataControl::kShuttle:
         m.command = 2;
         m.flags = 0x10;
-        m.speed = int32_t(data->Get64(4) * 65520 / 100);
+        m.speed = int32_t(data->Get64(RynDataControl::kSpeed) * 65520 / 100);
         break;
-    case 26:
+    case RynDataControl::kCueOutput:
         SetTimecodeType();
         return 0;
-    case 36: {
+    case RynDataControl::kCancelEdit: {
         m.command = 11;
         m.flags = 0x426;
         m.videoChannels = m.audioChannels = m.infoChannels = 0;
@@ -463,15 +465,16 @@ int RynProtocolMorvane::ReadKnownStatus(RynData* data)
         code = 1;
         text = "Device is local";
     }
-    data->SetType64(6, code);
+    data->SetType64(RynDataControl::kMode, code);
     const RynPath path(text);
-    data->SetTypePath(7, &path);
-    data->SetType64(4, percent);
-    data->SetType64(2, high ? int64_t(m.position) * 2 : m.position);
+    data->SetTypePath(RynDataControl::kPath, &path);
+    data->SetType64(RynDataControl::kSpeed, percent);
+    data->SetType64(RynDataControl::kArgument, high ? int64_t(m.position) * 2 : m.position);
     SetPositionStamps(data, m);
-    data->SetType64(11, int64_t(uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16)));
-    data->SetType64(12, m.command);
-    data->SetType64(10, m.data[kMivokTcTypeAt]);
+    data->SetType64(RynDataControl::kArgumentU32,
+                    int64_t(uint32_t(bytes[0]) | (uint32_t(bytes[1]) << 8) | (uint32_t(bytes[2]) << 16)));
+    data->SetType64(RynDataControl::kArgument12, m.command);
+    data->SetType64(RynDataControl::kArgument10, m.data[kMivokTcTypeAt]);
     return 0;
 }
 
@@ -479,11 +482,12 @@ int RynProtocolMorvane::Read(RynData* data)
 {
     // What the library already knows is answered without the module lock,
     // which a transport or edit command may hold for a second.
-    if (data && data->IsName("RynDataControl") && data->Get64(1) == 6 &&
-        (data->Get64(3) == kStatusKnown || data->Get64(3) == kStatusPolled)) {
+    if (data && data->IsName("RynDataControl") && data->Get64(RynDataControl::kCommand) == RynDataControl::kStatus &&
+        (data->Get64(RynDataControl::kArgument2) == kStatusKnown ||
+         data->Get64(RynDataControl::kArgument2) == kStatusPolled)) {
         if (!GetSerialLink())
             return 3;
-        if (data->Get64(3) == kStatusPolled) {
+        if (data->Get64(RynDataControl::kArgument2) == kStatusPolled) {
             // One status poll first: what the deck does now, not as the
             // library's refresh (which an edit pauses) last found it.
             Mivok poll;
@@ -496,21 +500,21 @@ int RynProtocolMorvane::Read(RynData* data)
     Held held(m_lock);
     if (!GetSerialLink() || !data || !data->IsName("RynDataControl"))
         return 3;
-    const int64_t command = data->Get64(1);
-    if (command != 4 && command != 6)
+    const int64_t command = data->Get64(RynDataControl::kCommand);
+    if (command != RynDataControl::kTell && command != RynDataControl::kStatus)
         return 3;
     const bool high = HighRate(data);
     Mivok m;
     ClearRecord(&m);
     m.command = 12;
-    if (command == 4) {
-        data->SetType64(2, 0);
+    if (command == RynDataControl::kTell) {
+        data->SetType64(RynDataControl::kArgument, 0);
         m.subChannel = 0;
         m.position = PositionRequestValue();
-        m.flags = data->Get64(4) == 100 ? 0x40012550 : 0x12550;
+        m.flags = data->Get64(RynDataControl::kSpeed) == 100 ? 0x40012550 : 0x12550;
         if (Command(&m) != 0)
             return 20;
-        data->SetType64(2, high ? int64_t(m.position) * 2 : m.position);
+        data->SetType64(RynDataControl::kArgument, high ? int64_t(m.position) * 2 : m.position);
         SetPositionStamps(data, m);
         return 0;
     }
@@ -536,11 +540,11 @@ int RynProtocolMorvane::Read(RynData* data)
     // gives. With the setting's "match the deck" key the deck's own type
     // stands, as the deck found it.
     ZAVTimeBase rate;
-    m_setting.QueryTypeTimeBase(1, &rate);
-    const bool drop = m_setting.Get64(2) != 0;
+    m_setting.QueryTypeTimeBase(RynDataProtocolSetting::kDeckRate, &rate);
+    const bool drop = m_setting.Get64(RynDataProtocolSetting::kDeckFlag) != 0;
     int32_t deckType = 0;
     GetValue(8, &deckType);
-    if (!m_setting.Get64(3)) {
+    if (!m_setting.Get64(RynDataProtocolSetting::kAskDeck)) {
         const int32_t wanted = WantedType(FramesPerSecond(rate), drop);
         const int32_t found = deckType & 0xFF;
         const bool ntsc = wanted == 2 || wanted == 4;
@@ -550,11 +554,11 @@ int RynProtocolMorvane::Read(RynData* data)
         if (uint32_t(value) & kTypeSet)
             SetValue(8, value);
     }
-    data->SetType64(6, code);
+    data->SetType64(RynDataControl::kMode, code);
     const RynPath path(text);
-    data->SetTypePath(7, &path);
-    data->SetType64(4, percent);
-    data->SetType64(2, high ? int64_t(position) * 2 : position);
+    data->SetTypePath(RynDataControl::kPath, &path);
+    data->SetType64(RynDataControl::kSpeed, percent);
+    data->SetType64(RynDataControl::kArgument, high ? int64_t(position) * 2 : position);
     return 0;
 }
 
@@ -576,7 +580,7 @@ int RynProtocolMorvane::Query(RynData* data)
         m.flags = 0x12550;
         if (Command(&m) != 0)
             return 20;
-        status->SetType64(3, 1);
+        status->SetType64(RynDataProtocolStatus::kTextCount, 1);
         int mode = 0, code = 0;
         const char* text = "Ok";
         switch (m.command) {
@@ -605,13 +609,13 @@ int RynProtocolMorvane::Query(RynData* data)
             text = "Device is local";
         }
         const RynPath path(text);
-        status->SetTypePathN(2, &path, 0);
-        status->SetType64(4, mode);
-        status->SetType64(5, code);
+        status->SetTypePathN(RynDataProtocolStatus::kText, &path, 0);
+        status->SetType64(RynDataProtocolStatus::kState4, mode);
+        status->SetType64(RynDataProtocolStatus::kState5, code);
         return 0;
     }
     if (data->IsName("RynDataProtocolSetting")) {
-        if (m_setting.Get64(3)) {
+        if (m_setting.Get64(RynDataProtocolSetting::kAskDeck)) {
             int32_t value = 0;
             ZAVTimeBase rate(30000, 1001);
             bool drop = false;
@@ -621,19 +625,20 @@ int RynProtocolMorvane::Query(RynData* data)
                     return 3;
                 }
             }
-            m_setting.SetTimeBase(1, rate);
-            m_setting.SetType64(2, drop ? 1 : 0);
+            m_setting.SetTimeBase(RynDataProtocolSetting::kDeckRate, rate);
+            m_setting.SetType64(RynDataProtocolSetting::kDeckFlag, drop ? 1 : 0);
         } else {
             // At 29.97 the channel counts as the tape does: the drop-frame
             // flag given back is the tape's, so positions read are shown
             // and logged as the labels they are.
             ZAVTimeBase rate;
-            m_setting.QueryTypeTimeBase(1, &rate);
-            const int32_t wanted = WantedType(FramesPerSecond(rate), m_setting.Get64(2) != 0);
+            m_setting.QueryTypeTimeBase(RynDataProtocolSetting::kDeckRate, &rate);
+            const int32_t wanted =
+                WantedType(FramesPerSecond(rate), m_setting.Get64(RynDataProtocolSetting::kDeckFlag) != 0);
             int32_t value = 0;
             if ((wanted == 2 || wanted == 4) && GetValue(8, &value) == 0 &&
                 ((value & 0xFF) == 2 || (value & 0xFF) == 4))
-                m_setting.SetType64(2, (value & 0xFF) == 4 ? 1 : 0);
+                m_setting.SetType64(RynDataProtocolSetting::kDeckFlag, (value & 0xFF) == 4 ? 1 : 0);
         }
         data->Set(&m_setting);
         return 0;

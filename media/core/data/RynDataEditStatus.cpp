@@ -38,7 +38,7 @@ int RynDataEditStatus::CheckIndex(int key, unsigned row)
 
 int RynDataEditStatus::SetMessage(int key, RynPath text)
 {
-    if (key != kTimeStamp)
+    if (key != kMessage)
         return 3;
     m_payload->message = text;
     return 0;
@@ -117,7 +117,7 @@ int RynDataEditStatus::QueryType64(int key, int64_t* value)
 
 int RynDataEditStatus::QueryTypePath(int key, RynPath* value)
 {
-    if (key != kTimeStamp || !value)
+    if (key != kMessage || !value)
         return 3;
     *value = m_payload->message;
     return 0;
