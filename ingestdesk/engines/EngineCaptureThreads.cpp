@@ -17,6 +17,7 @@
 #include "captions/CVRDCaptionDecoder608.h"
 #include "media/core/data/RynDataAncillary.h"
 #include "media/core/data/RynDataDevice.h"
+#include "media/core/data/RynDataFrameworkStatus.h"
 #include "media/core/data/RynDataVideoImage.h"
 #include "media/devices/RynDevice.h"
 
@@ -71,10 +72,11 @@ constexpr double kSpanTolerance = 0.01;
 // for a frame of two pictures.
 double FrameSpanUs(RynData* picture, unsigned pictures, ZAVTimeBase* rate)
 {
-    if (picture->QueryTypeTimeBase(9, rate) != 0 || rate->GetFrameDuration() <= 0 || rate->GetFrameTimeScale() <= 0)
+    if (picture->QueryTypeTimeBase(RynDataVideoImage::kFrameRate, rate) != 0 || rate->GetFrameDuration() <= 0 ||
+        rate->GetFrameTimeScale() <= 0)
         return 0;
     return 1e6 * double(rate->GetFrameDuration()) / double(rate->GetFrameTimeScale()) *
-           (picture->Get64(25) == 2 && pictures >= 2 ? 2 : 1);
+           (picture->Get64(RynDataVideoImage::kRateMultiplier) == 2 && pictures >= 2 ? 2 : 1);
 }
 
 // Whole frame spans in `us` microseconds.
@@ -141,7 +143,7 @@ void EngineCapture::noteLoss(int64_t first, int64_t lost, const ZAVTimeBase& rat
     const std::string text = first >= 0 ? TimeCodeText(first, rate, drop) : std::string();
     {
         ZAVAutoLock status(&m_statusLock);
-        m_status.SetType64(1, m_params.dropped);
+        m_status.SetType64(RynDataFrameworkStatus::kDroppedFrames, m_params.dropped);
         if (m_losses.firstLostTimeCode < 0 && first >= 0) {
             m_status.SetType64(kStatusFirstLostTimeCode, first);
             m_status.SetType64(kStatusFirstLostFlags, drop ? 2 : 1);
@@ -176,13 +178,13 @@ void EngineCapture::dmaLoop()
             const int result = ReadDeviceFrame(frame);
             if (result != 0) {
                 if (result != 13)
-                    addStatus(5, 1);
+                    addStatus(RynDataFrameworkStatus::kValue5, 1);
                 m_deviceRing.free(frame);
             } else {
                 didRead = true;
                 if (m_pictureCapacity.load(std::memory_order_relaxed) == 0)
-                    m_pictureCapacity = FirstImage(frame)->Get64(23);
-                setStatus(0, FirstImage(frame)->Get64(12));
+                    m_pictureCapacity = FirstImage(frame)->Get64(RynDataVideoImage::kPixelCapacity);
+                setStatus(RynDataFrameworkStatus::kValue0, FirstImage(frame)->Get64(RynDataVideoImage::kTimeCode));
                 frame->SetValue3(ZAVTime::GetSystemCounter());
                 m_deviceRing.markReady(frame);
             }
@@ -214,15 +216,16 @@ void EngineCapture::warmLoop()
                 if (!f)
                     continue;   // in use, so its buffers are in use too
                 for (unsigned k = 0; RynData* picture = f->FindItem("RynDataVideoImage", k); ++k) {
-                    if (picture->Get64(23) >= bytes)
+                    if (picture->Get64(RynDataVideoImage::kPixelCapacity) >= bytes)
                         continue;
-                    const int64_t used = picture->Get64(10);
-                    if (picture->SetType64(10, bytes) == 0) {
-                        auto* p = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(picture->Get64(21)));
+                    const int64_t used = picture->Get64(RynDataVideoImage::kPixelBytes);
+                    if (picture->SetType64(RynDataVideoImage::kPixelBytes, bytes) == 0) {
+                        auto* p = reinterpret_cast<uint8_t*>(
+                            static_cast<uintptr_t>(picture->Get64(RynDataVideoImage::kBufferAddress)));
                         if (p)
                             std::memset(p, 0, static_cast<size_t>(bytes));
                     }
-                    picture->SetType64(10, used);
+                    picture->SetType64(RynDataVideoImage::kPixelBytes, used);
                 }
                 ring->free(f);
             }
@@ -248,7 +251,7 @@ void EngineCapture::guiLoop()
                 did = true;
                 TimeLog log(this, "DoGUIThread", frame);
                 auto* anc = static_cast<RynDataAncillary*>(frame->FindItem("RynDataAncillary", 0));
-                if (m_captionsPreview && anc && anc->Get64(7) != 0) {
+                if (m_captionsPreview && anc && anc->Get64(RynDataAncillary::kHasData) != 0) {
                     CaptionData cc;
                     anc->GetCaptionData(&cc);
                     ZAVAutoLock hold(&m_decoderLock);
@@ -367,7 +370,7 @@ void EngineCapture::writeLoop()
         // A failed write ends the capture: later frames would leave holes.
         const bool ended = !p.target || p.framesWritten >= p.length || failed;
         if (ended)
-            setStatus(9, 1);
+            setStatus(RynDataFrameworkStatus::kEngineState, 1);
         bool took = false;
         if (RynDataFrame* frame = m_writeRing.takeReadyInOrder()) {
             took = true;
@@ -375,7 +378,7 @@ void EngineCapture::writeLoop()
             RynData* picture = FirstImage(frame);
             const int64_t sequence = frame->GetValue4();
             if (!ended && picture && sequence >= p.firstSequence && sequence < p.endSequence) {
-                const int64_t t = picture->Get64(18);
+                const int64_t t = picture->Get64(RynDataVideoImage::kCaptureTime);
                 if (t >= p.startTime) {
                     int64_t lost;
                     {
@@ -385,17 +388,18 @@ void EngineCapture::writeLoop()
                     if (p.timeCodeBase >= 0) {
                         // Counted from the base in input frames: a frame
                         // after a loss keeps its true place.
-                        picture->SetType64(12, p.timeCodeBase + p.framesWritten + p.dropped + lost);
+                        picture->SetType64(RynDataVideoImage::kTimeCode,
+                                           p.timeCodeBase + p.framesWritten + p.dropped + lost);
                         if (p.timeCodeDropFrame >= 0)
-                            picture->SetType64(20, p.timeCodeDropFrame);
+                            picture->SetType64(RynDataVideoImage::kDropFrame, p.timeCodeDropFrame);
                     }
-                    picture->SetType64(6, p.framesWritten);
+                    picture->SetType64(RynDataVideoImage::kFrameNumber, p.framesWritten);
                     const int result = WriteFrame(frame);
                     if (result != 0) {
                         ZAVAutoLock hold(&m_paramLock);
                         m_writeFailed = true;
                         ZAVAutoLock status(&m_statusLock);
-                        m_status.SetType64(9, 1);
+                        m_status.SetType64(RynDataFrameworkStatus::kEngineState, 1);
                         m_status.SetType64(kStatusWriteFailures, m_status.Get64(kStatusWriteFailures) + 1);
                         m_status.SetType64(kStatusWriteResult, result);
                     } else {
@@ -406,17 +410,18 @@ void EngineCapture::writeLoop()
                         if (m_params.target == p.target) {
                             ZAVAutoLock status(&m_statusLock);
                             if (m_params.framesWritten == 0) {
-                                m_status.SetType64(15, picture->Get64(12));
+                                m_status.SetType64(RynDataFrameworkStatus::kValue15,
+                                                   picture->Get64(RynDataVideoImage::kTimeCode));
                                 m_params.lastSequence = d - 1;
                             }
                             ++m_params.framesWritten;
-                            m_status.SetType64(8, m_params.framesWritten);
-                            m_status.SetType64(9, 4);
+                            m_status.SetType64(RynDataFrameworkStatus::kPosition, m_params.framesWritten);
+                            m_status.SetType64(RynDataFrameworkStatus::kEngineState, 4);
                             m_params.lastSequence = d;
                         }
                         if (m_params.target == p.target) {
-                            const int64_t code = picture->Get64(12);
-                            const bool drop = picture->Get64(20) != 0;
+                            const int64_t code = picture->Get64(RynDataVideoImage::kTimeCode);
+                            const bool drop = picture->Get64(RynDataVideoImage::kDropFrame) != 0;
                             m_params.frameUs =
                                 FrameSpanUs(picture, frame->CountItems("RynDataVideoImage"), &m_params.rate);
                             m_params.lastDrop = drop;

@@ -190,12 +190,12 @@ int EngineEdit::Write(RynData* data)
 {
     if (!data || !data->IsName("RynDataControl"))
         return 3;
-    const int64_t command = data->Get64(1);
+    const int64_t command = data->Get64(RynDataControl::kCommand);
     switch (command) {
-    case 7:
-    case 32:
-        m_callback = data->Get64(11);
-        m_context = data->Get64(12);
+    case RynDataControl::kPlay:
+    case RynDataControl::kStartEdit:
+        m_callback = data->Get64(RynDataControl::kArgumentU32);
+        m_context = data->Get64(RynDataControl::kArgument12);
         {
             std::lock_guard<std::mutex> hold(m_stateLock);
             m_state = kStateBeginEdit;
@@ -207,20 +207,20 @@ int EngineEdit::Write(RynData* data)
         }
         m_wake.notify_all();
         return 0;
-    case 12:
-    case 33: {
+    case RynDataControl::kStop:
+    case RynDataControl::kStopEdit: {
         std::lock_guard<std::mutex> hold(m_stateLock);
         m_state = kStateFinished;
         m_stopRequested = true;
         return 0;
     }
-    case 36: {
+    case RynDataControl::kCancelEdit: {
         std::lock_guard<std::mutex> hold(m_stateLock);
         m_state = kStateCancel;
         return 0;
     }
-    case 37: {
-        const int64_t line = data->Get64(2);
+    case RynDataControl::kClearLineText: {
+        const int64_t line = data->Get64(RynDataControl::kArgument);
         if (line >= 0 && line < int64_t(RynDataEditStatus::kMaxRows))
             SetStatus(1, RynPath(""), line);
         SetStatus(0, RynPath(""), 0);
@@ -301,12 +301,12 @@ void EngineEdit::SetStatus(int kind, const RynPath& text, int64_t value)
 {
     std::lock_guard<std::mutex> hold(m_dataLock);
     switch (kind) {
-    case 0: m_status.SetMessage(0, text); break;
+    case 0: m_status.SetMessage(RynDataEditStatus::kMessage, text); break;
     case 1:
         if (value >= 0 && value < int64_t(RynDataEditStatus::kMaxRows))
-            m_status.SetTypePathN(2, &text, unsigned(value));
+            m_status.SetTypePathN(RynDataEditStatus::kRowMessage, &text, unsigned(value));
         break;
-    case 2: m_status.SetType64(3, value); break;
+    case 2: m_status.SetType64(RynDataEditStatus::kCurrentLine, value); break;
     default: break;
     }
 }
@@ -348,11 +348,11 @@ void EngineEdit::LogState(int type, uint32_t state, const char* text)
 RynPath EngineEdit::BuildClipPath(RynDataEdl* edl, int line, RynDataEdit* edit)
 {
     RynPath name, folder, captureFolder, ext;
-    edl->QueryTypePathN(4, &name, unsigned(line));
-    edl->QueryTypePathN(17, &folder, unsigned(line));
-    edit->QueryTypePath(8, &captureFolder);
-    edit->QueryTypePath(9, &ext);
-    const int64_t type = edit->Get64(3);
+    edl->QueryTypePathN(RynDataEdl::kClipName, &name, unsigned(line));
+    edl->QueryTypePathN(RynDataEdl::kText17, &folder, unsigned(line));
+    edit->QueryTypePath(RynDataEdit::kName1, &captureFolder);
+    edit->QueryTypePath(RynDataEdit::kName2, &ext);
+    const int64_t type = edit->Get64(RynDataEdit::kEditType);
     const bool writing = type == kCaptureFromTape || type == kCaptureFromDeck;
 
     RynPath dirPath, basePath, oldExtPath;
@@ -397,10 +397,10 @@ RynPath EngineEdit::BuildClipPath(RynDataEdl* edl, int line, RynDataEdit* edit)
 
 int EngineEdit::DeckStatus(RynLib* deck, std::string* text)
 {
-    RynDataControl status(1, 6);
+    RynDataControl status(RynDataControl::kCommand, RynDataControl::kStatus);
     const int r = deck->Read(&status);
-    int64_t code = status.Get64(6);
-    *text = status.GetPath(7).GetUtf8();
+    int64_t code = status.Get64(RynDataControl::kMode);
+    *text = status.GetPath(RynDataControl::kPath).GetUtf8();
     if (text->size() > 1024)
         text->resize(1024);   // the operator's question shows at most this much of the deck's text
     if (r != 0 && code == 0)
@@ -420,7 +420,7 @@ void EngineEdit::MarkEngineEditDriven(RynLib* engine)
         RynDataFramework defaults;
         request.Set(&defaults);
     }
-    request.SetType64(22, 1);
+    request.SetType64(RynDataFramework::kFlag22, 1);
     engine->Set(&request);
 }
 
@@ -444,7 +444,7 @@ void EngineEdit::workLoop()
         edl.Set(&m_edl);
         lineTemplate.Set(&m_edit);
     }
-    const int64_t type = lineTemplate.Get64(3);
+    const int64_t type = lineTemplate.Get64(RynDataEdit::kEditType);
     if (type >= 0 && type <= 4)
         Message("Enter work thread ...%s\n", kTypeNames[type]);
     RynLib* deck = GetLib(1);
@@ -462,7 +462,7 @@ void EngineEdit::workLoop()
         return;
     }
     MarkEngineEditDriven(engine);
-    const int64_t lines = edl.Get64(2);
+    const int64_t lines = edl.Get64(RynDataEdl::kEvents);
     int64_t line = Notify(kNoticeFirstLine);
     int result = 0;
     bool cancelled = false;
@@ -503,7 +503,8 @@ void EngineEdit::workLoop()
         Message("Begin edit line %d\n", n);
         bool runLine = true;
         int64_t tracks = 0;
-        if (lineTemplate.Get64(12) && (lineTemplate.QueryType64N(14, &tracks, unsigned(n)) != 0 || tracks == 0)) {
+        if (lineTemplate.Get64(RynDataEdit::kFlag12) &&
+            (lineTemplate.QueryType64N(RynDataEdit::kTrackBit, &tracks, unsigned(n)) != 0 || tracks == 0)) {
             Message("skipping\n");
             ReportStatus(1, "skipping to next line", n);
             ReportStatus(0, "Error skipping to next line", 0);
@@ -519,13 +520,13 @@ void EngineEdit::workLoop()
                 runLine = false;
             }
         }
-        const ZAVTimeBase rate = lineTemplate.GetTimeBase(20);
+        const ZAVTimeBase rate = lineTemplate.GetTimeBase(RynDataEdit::kRate);
         RunRecord record;
         record.edit.Set(&lineTemplate);
         if (runLine) {
-            record.inText = LineText(edl, 14, n);
-            record.outText = LineText(edl, 15, n);
-            record.durationText = LineText(edl, 12, n);
+            record.inText = LineText(edl, RynDataEdl::kSourceIn, n);
+            record.outText = LineText(edl, RynDataEdl::kSourceOut, n);
+            record.durationText = LineText(edl, RynDataEdl::kDuration, n);
             record.dropFrame = record.inText.find(';') != std::string::npos ? 1 : 0;
             SetLineTimes(&record, rate);
             ZAVTimeCode twoSeconds;
@@ -544,7 +545,7 @@ void EngineEdit::workLoop()
         if (runLine) {
             Message("Clip name: %s\n", path.GetUtf8().c_str());
             RynDataFile file;
-            file.SetTypePath(1, &path);
+            file.SetTypePath(RynDataFile::kPath, &path);
             file.SetType64(writing ? 2 : 3, 1);
             clip.reset(new RynClip);
             clip->Set(&file);
@@ -575,8 +576,8 @@ void EngineEdit::workLoop()
             }
             Message("timebase: %d %d\n", int(rate.GetFrameTimeScale()), int(rate.GetFrameDuration()));
             int64_t bits = 0;
-            edl.QueryType64N(13, &bits, unsigned(n));
-            record.edit.SetType64(18, bits);
+            edl.QueryType64N(RynDataEdl::kTracks, &bits, unsigned(n));
+            record.edit.SetType64(RynDataEdit::kTracks, bits);
             const bool drop = record.dropFrame != 0;
             Message("tape in: %s\n", TimecodeText(record.in.GetFrame(), rate, drop).c_str());
             Message("tape out: %s\n", TimecodeText(record.out.GetFrame(), rate, drop).c_str());
@@ -587,7 +588,7 @@ void EngineEdit::workLoop()
                     m_stopRequested = false;
             }
             SetState(kStateBeginEdit);
-            RynDataControl pause(1, 23);
+            RynDataControl pause(RynDataControl::kCommand, RynDataControl::kPausePolling);
             deck->Write(&pause);
             int closingSteps = 0;
             while (!record.done) {
@@ -597,7 +598,7 @@ void EngineEdit::workLoop()
                 if (RunStep(n, int(type), deck, engine, &record) != 0)
                     break;
             }
-            RynDataControl resume(1, 22);
+            RynDataControl resume(RynDataControl::kCommand, RynDataControl::kResumePolling);
             result = deck->Write(&resume);
             if (result == 3)
                 result = 0;   // a protocol without a background refresh has nothing to resume

@@ -6,7 +6,10 @@
 
 #include "base/system/ZAVDebug.h"
 #include "media/core/RynDataControl.h"
+#include "media/core/RynDataEdl.h"
+#include "media/core/data/RynDataEdit.h"
 #include "media/core/data/RynDataFrameworkStatus.h"
+#include "media/core/data/RynDataMedia.h"
 
 #include <algorithm>
 #include <chrono>
@@ -14,7 +17,7 @@
 
 int EngineEdit::Command(RynLib* to, int64_t command, std::initializer_list<std::pair<int, int64_t>> keys)
 {
-    RynDataControl c(1, command);
+    RynDataControl c(RynDataControl::kCommand, command);
     for (const auto& k : keys)
         c.SetType64(k.first, k.second);
     return to->Write(&c);
@@ -35,18 +38,18 @@ std::string EngineEdit::TimecodeText(uint32_t frames, const ZAVTimeBase& rate, b
 bool EngineEdit::DeckPosition(RynLib* deck, const ZAVTimeBase& rate, uint32_t* position,
                               TapeCrossing::Reading* reading)
 {
-    RynDataControl read(1, 4);
-    read.SetTimeBase(5, &rate);
-    read.SetType64(4, 100);
+    RynDataControl read(RynDataControl::kCommand, RynDataControl::kTell);
+    read.SetTimeBase(RynDataControl::kTimeBase, &rate);
+    read.SetType64(RynDataControl::kSpeed, 100);
     if (deck->Read(&read) != 0)
         return false;
-    *position = uint32_t(read.Get64(2));
+    *position = uint32_t(read.Get64(RynDataControl::kArgument));
     if (reading) {
         reading->position = *position;
-        reading->startUs = read.Get64(8);
+        reading->startUs = read.Get64(RynDataControl::kArgument8);
         // Key 13: by when the exchange had ended. A protocol that gives one
         // time stamp gives it to the millisecond.
-        const int64_t end = read.Get64(13);
+        const int64_t end = read.Get64(RynDataControl::kArgument13);
         reading->endUs = end >= reading->startUs ? end : reading->startUs + 999;
     }
     return true;
@@ -137,24 +140,24 @@ void EngineEdit::SetLineTimes(RunRecord* run, const ZAVTimeBase& rate) const
     run->length = length;
     const uint32_t afterOut = run->day ? uint32_t((uint64_t(run->out.GetFrame()) + 1) % run->day)
                                        : run->out.GetFrame() + 1;
-    run->edit.SetType64(15, in);
-    run->edit.SetType64(16, afterOut);
-    run->edit.SetType64(17, run->duration.GetFrame());
+    run->edit.SetType64(RynDataEdit::kRecordIn, in);
+    run->edit.SetType64(RynDataEdit::kRecordOut, afterOut);
+    run->edit.SetType64(RynDataEdit::kValue17, run->duration.GetFrame());
 }
 
 void EngineEdit::FollowTapeCounting(RynLib* deck, RunRecord* run)
 {
-    const ZAVTimeBase rate = run->edit.GetTimeBase(20);
+    const ZAVTimeBase rate = run->edit.GetTimeBase(RynDataEdit::kRate);
     if (!NtscFamily(rate))
         return;
     // What the deck's channel counts with now (it follows the tape's time
     // code): the line's points are labels on that tape.
-    RynDataControl known(1, 6);
-    known.SetType64(3, 1);
-    known.SetType64(10, -1);   // stays so when the protocol does not tell its counting
+    RynDataControl known(RynDataControl::kCommand, RynDataControl::kStatus);
+    known.SetType64(RynDataControl::kArgument2, 1);
+    known.SetType64(RynDataControl::kArgument10, -1);   // stays so when the protocol does not tell its counting
     if (deck->Read(&known) != 0)
         return;
-    const int64_t type = known.Get64(10);
+    const int64_t type = known.Get64(RynDataControl::kArgument10);
     if ((type & 0xFF) != 2 && (type & 0xFF) != 4)
         return;
     const uint8_t drop = (type & 0xFF) == 4 ? 1 : 0;
@@ -168,21 +171,21 @@ void EngineEdit::FollowTapeCounting(RynLib* deck, RunRecord* run)
 
 int EngineEdit::TapeTrouble(RynLib* deck, bool moving, std::string* why)
 {
-    RynDataControl status(1, 6);
-    status.SetType64(3, 2);
+    RynDataControl status(RynDataControl::kCommand, RynDataControl::kStatus);
+    status.SetType64(RynDataControl::kArgument2, 2);
     // A protocol that tells the transport state overwrites this.
-    status.SetType64(12, kStateNotTold);
+    status.SetType64(RynDataControl::kArgument12, kStateNotTold);
     if (deck->Read(&status) != 0)
         return -1;
     why->clear();
-    const int64_t code = status.Get64(6);
-    const int64_t state = status.Get64(12);
+    const int64_t code = status.Get64(RynDataControl::kMode);
+    const int64_t state = status.Get64(RynDataControl::kArgument12);
     // The library's error state without the deck's hard-error bit: the deck
     // did not answer. Not the tape's doing: the line's reads find it gone.
-    if (state == kDeckError && !(status.Get64(11) & kHardErrorBit))
+    if (state == kDeckError && !(status.Get64(RynDataControl::kArgumentU32) & kHardErrorBit))
         return -1;
     if (code != 0) {
-        *why = status.GetPath(7).GetUtf8();
+        *why = status.GetPath(RynDataControl::kPath).GetUtf8();
         if (why->empty())
             *why = "Device offline";
         return 1;
@@ -190,7 +193,7 @@ int EngineEdit::TapeTrouble(RynLib* deck, bool moving, std::string* why)
     // A protocol that tells the transport: the tape must play at play speed.
     if (!moving || state == kStateNotTold)
         return 0;
-    const int64_t percent = status.Get64(4);
+    const int64_t percent = status.Get64(RynDataControl::kSpeed);
     const bool playing = (state == kDeckPlaying && std::llabs(percent - kPlayPercent) <= kPlayPercentSlack) ||
                          state == kDeckRecording;
     if (playing)
@@ -205,7 +208,7 @@ void EngineEdit::TapeLeft(int line, RynLib* deck, RynLib* engine, RunRecord* run
     // reading before it stopped, and that frame was taken while it moved.
     uint32_t position = 0;
     int64_t last = -1;
-    if (run->gate && DeckPosition(deck, run->edit.GetTimeBase(20), &position, nullptr)) {
+    if (run->gate && DeckPosition(deck, run->edit.GetTimeBase(RynDataEdit::kRate), &position, nullptr)) {
         last = Ahead(run->in.GetFrame(), position, run->day);
         if (last >= 0)
             run->gate->Reached(last);
@@ -259,7 +262,7 @@ int EngineEdit::WatchTape(int line, RynLib* deck, RynLib* engine, RunRecord* run
     // A tape that stopped once it had reached the line's out point (a deck
     // ends its own edit just after it) has done what the line needed.
     uint32_t standing = 0;
-    if (DeckPosition(deck, run->edit.GetTimeBase(20), &standing, nullptr) &&
+    if (DeckPosition(deck, run->edit.GetTimeBase(RynDataEdit::kRate), &standing, nullptr) &&
         Ahead(run->in.GetFrame(), standing, run->day) >= int64_t(run->length) - 1) {
         run->lastPosition = standing;
         return kTapeDone;
@@ -271,9 +274,9 @@ int EngineEdit::WatchTape(int line, RynLib* deck, RynLib* engine, RunRecord* run
 uint32_t EngineEdit::PrerollTarget(const RunRecord& run) const
 {
     RynDataEdit& edit = const_cast<RynDataEdit&>(run.edit);
-    const ZAVTimeBase rate = edit.GetTimeBase(20);
+    const ZAVTimeBase rate = edit.GetTimeBase(RynDataEdit::kRate);
     const bool drop = run.dropFrame != 0;
-    const int64_t seconds = edit.Get64(1);
+    const int64_t seconds = edit.Get64(RynDataEdit::kPreroll);
     ZAVTimeCode preroll;
     preroll.SetHmsf(uint32_t(seconds / 3600), uint32_t(seconds / 60 % 60), uint32_t(seconds % 60), 0, rate, drop);
     const uint32_t target = run.in.GetFrame() - preroll.GetFrame();   // may wrap below 00:00:00:00
@@ -284,13 +287,13 @@ uint32_t EngineEdit::PrerollTarget(const RunRecord& run) const
 int EngineEdit::BeginEdit(int line, RynLib* deck, RunRecord* run)
 {
     SetState(kStateError);
-    RynDataControl status(1, 6);
+    RynDataControl status(RynDataControl::kCommand, RynDataControl::kStatus);
     if (deck->Read(&status) != 0) {
         ReportConnectionFailure(line, run);
         return 0;
     }
-    if (status.Get64(6) != 0) {
-        const RynPath text = status.GetPath(7);
+    if (status.Get64(RynDataControl::kMode) != 0) {
+        const RynPath text = status.GetPath(RynDataControl::kPath);
         run->notReady = text.GetUtf8();
         SetStatus(1, text, line);
         SetStatus(0, text, 0);
@@ -307,11 +310,11 @@ int EngineEdit::BeginEdit(int line, RynLib* deck, RunRecord* run)
 
 int EngineEdit::SeekTo(int line, RynLib* deck, RunRecord* run)
 {
-    const ZAVTimeBase rate = run->edit.GetTimeBase(20);
+    const ZAVTimeBase rate = run->edit.GetTimeBase(RynDataEdit::kRate);
     const uint32_t target = PrerollTarget(*run);
-    RynDataControl cue(1, 1);
-    cue.SetType64(2, target);
-    cue.SetTimeBase(5, &rate);
+    RynDataControl cue(RynDataControl::kCommand, RynDataControl::kSeekFromStart);
+    cue.SetType64(RynDataControl::kArgument, target);
+    cue.SetTimeBase(RynDataControl::kTimeBase, &rate);
     if (deck->Write(&cue) != 0) {
         ReportConnectionFailure(line, run);
         SetState(kStateFinished);
@@ -328,7 +331,7 @@ int EngineEdit::SeekTo(int line, RynLib* deck, RunRecord* run)
 
 int EngineEdit::SeekCheck(int line, RynLib* deck, RunRecord* run, int play)
 {
-    const ZAVTimeBase rate = run->edit.GetTimeBase(20);
+    const ZAVTimeBase rate = run->edit.GetTimeBase(RynDataEdit::kRate);
     uint32_t position = 0;
     if (!DeckPosition(deck, rate, &position, nullptr)) {
         ReportConnectionFailure(line, run);
@@ -371,7 +374,7 @@ int EngineEdit::SeekCheck(int line, RynLib* deck, RunRecord* run, int play)
         Command(deck, 7);
     run->samples.Clear();
     // The preroll's bound, and the tape watched from its cue point.
-    run->deadline = NowMs() + run->edit.Get64(1) * 1000 + kPrerollSlackMs;
+    run->deadline = NowMs() + run->edit.Get64(RynDataEdit::kPreroll) * 1000 + kPrerollSlackMs;
     run->lastMoveMs = 0;
     run->moved = false;
     run->statusSteps = 0;
@@ -384,7 +387,7 @@ int EngineEdit::Preroll(int line, RynLib* deck, RynLib* engine, RunRecord* run, 
     // Readings are taken at the step's own pace, not after each vertical
     // interval: readings at one place in every frame would all bound the
     // frame's start from the same side and never close in on it.
-    const ZAVTimeBase rate = run->edit.GetTimeBase(20);
+    const ZAVTimeBase rate = run->edit.GetTimeBase(RynDataEdit::kRate);
     uint32_t position = 0;
     TapeCrossing::Reading reading{};
     if (!DeckPosition(deck, rate, &position, &reading)) {
@@ -427,7 +430,7 @@ int EngineEdit::Preroll(int line, RynLib* deck, RynLib* engine, RunRecord* run, 
     {
         std::lock_guard<std::mutex> hold(m_dataLock);
         ZAVTimeBase media;
-        if (m_media.QueryTypeTimeBase(6, &media) == 0 && media.GetFramesPerSecondDouble() > 0)
+        if (m_media.QueryTypeTimeBase(RynDataMedia::kFrameRate, &media) == 0 && media.GetFramesPerSecondDouble() > 0)
             pictureUs = std::min(frameUs, 1000000.0 / media.GetFramesPerSecondDouble());
     }
     const int64_t lastCall = second.GetFrame() / 2;
@@ -445,11 +448,11 @@ int EngineEdit::Preroll(int line, RynLib* deck, RynLib* engine, RunRecord* run, 
         edl.Set(&m_edl);
     }
     int64_t lineRate = 0;
-    edl.QueryType64N(16, &lineRate, unsigned(line));
+    edl.QueryType64N(RynDataEdl::kRateCode, &lineRate, unsigned(line));
     if (lineRate > 11)
         length *= 2;
     double offset = 0;
-    if (run->edit.QueryTypeDouble(10, &offset) != 0)
+    if (run->edit.QueryTypeDouble(RynDataEdit::kTimingOffset, &offset) != 0)
         offset = 0;
     // The engine starts with the first picture at or after the start time:
     // half a picture before the in point's frame, that is the picture
@@ -463,7 +466,7 @@ int EngineEdit::Preroll(int line, RynLib* deck, RynLib* engine, RunRecord* run, 
         // The in point counts frames in the line's time code: its drop-frame
         // flag goes with it, or a 29.97 input would show a non-drop tape's
         // 01:00:10:00 as 01:00:13;18.
-        if (run->edit.Get64(11))
+        if (run->edit.Get64(RynDataEdit::kFlag11))
             Command(engine, 13, {{2, int64_t(in)}, {3, length}, {8, start}, {10, run->dropFrame ? 1 : 0}});
         else
             Command(engine, 13, {{2, -1}, {3, length}, {8, start}});
@@ -496,7 +499,7 @@ int EngineEdit::RunCaptureEdit(int line, int type, RynLib* deck, RynLib* engine,
     case kStateSearchPreroll: return SeekCheck(line, deck, run, 1);
     case kStatePrerolling: return Preroll(line, deck, engine, run, 1);
     case kStateCapturingOn: {
-        const ZAVTimeBase rate = run->edit.GetTimeBase(20);
+        const ZAVTimeBase rate = run->edit.GetTimeBase(RynDataEdit::kRate);
         uint32_t position = 0;
         if (!DeckPosition(deck, rate, &position, nullptr)) {
             ReportConnectionFailure(line, run);
@@ -515,7 +518,7 @@ int EngineEdit::RunCaptureEdit(int line, int type, RynLib* deck, RynLib* engine,
         }
         RynDataFrameworkStatus status;
         engine->Query(&status);
-        if (run->edit.Get64(19) && status.Get64(1) != 0) {
+        if (run->edit.Get64(RynDataEdit::kFlag19) && status.Get64(RynDataFrameworkStatus::kDroppedFrames) != 0) {
             StopCapture(engine, run);
             SetState(kStateDroppedFrame);
         } else if (!ended) {
@@ -576,7 +579,7 @@ int EngineEdit::RunEditToTape(int line, int type, RynLib* deck, RynLib* engine, 
     case kStateSearchPreroll: return SeekCheck(line, deck, run, 0);
     case kStatePrerolling: return Preroll(line, deck, engine, run, 0);
     case kStateRecordingOn: {
-        const ZAVTimeBase rate = run->edit.GetTimeBase(20);
+        const ZAVTimeBase rate = run->edit.GetTimeBase(RynDataEdit::kRate);
         uint32_t position = 0;
         if (!DeckPosition(deck, rate, &position, nullptr)) {
             ReportConnectionFailure(line, run);
@@ -615,14 +618,14 @@ int EngineEdit::RunEditToTape(int line, int type, RynLib* deck, RynLib* engine, 
             edl.Set(&m_edl);
         }
         int64_t lineRate = 0;
-        edl.QueryType64N(16, &lineRate, unsigned(line));
-        reset.SetType64(3, 1);
-        reset.SetType64(18, 0);
-        reset.SetType64(5, lineRate);
-        reset.SetType64(6, run->dropFrame);
-        reset.SetType64(15, -1);
-        reset.SetType64(17, 0);
-        reset.SetType64(16, -1);
+        edl.QueryType64N(RynDataEdl::kRateCode, &lineRate, unsigned(line));
+        reset.SetType64(RynDataEdit::kEditType, RynDataEdit::kPrintToTape);
+        reset.SetType64(RynDataEdit::kTracks, 0);
+        reset.SetType64(RynDataEdit::kRateId, lineRate);
+        reset.SetType64(RynDataEdit::kFlag6, run->dropFrame);
+        reset.SetType64(RynDataEdit::kRecordIn, -1);
+        reset.SetType64(RynDataEdit::kValue17, 0);
+        reset.SetType64(RynDataEdit::kRecordOut, -1);
         deck->Set(&reset);
         Command(deck, 14);
         Command(deck, 15);
@@ -647,7 +650,7 @@ int EngineEdit::RunPlayEdit(int line, int type, RynLib* deck, RynLib* engine, Ru
         Command(deck, 14);
         Command(deck, 13, {{2, -1}});
         run->now = NowMs();
-        run->deadline = run->now + run->edit.Get64(1) * 1000;
+        run->deadline = run->now + run->edit.Get64(RynDataEdit::kPreroll) * 1000;
         ReportStatus(1, "Prerolling", line);
         ReportStatus(0, "Prerolling", 0);
         SetState(kStateWaitPreroll);
@@ -666,7 +669,7 @@ int EngineEdit::RunPlayEdit(int line, int type, RynLib* deck, RynLib* engine, Ru
     case kStateRecording: {
         RynDataFrameworkStatus status;
         engine->Query(&status);
-        const int64_t running = status.Get64(9);
+        const int64_t running = status.Get64(RynDataFrameworkStatus::kEngineState);
         if (running != 2 && running != 4)
             SetState(kStateFinished);
         return 0;
@@ -696,7 +699,7 @@ int EngineEdit::CaptureFromDeckStep(int line, int, RynLib* deck, RynLib* engine,
     case kStateUndefined: SetState(kStateIdle); return 0;
     case kStateIdle: return 0;
     case kStateBeginEdit: {
-        const int64_t preroll = run->edit.Get64(1);
+        const int64_t preroll = run->edit.Get64(RynDataEdit::kPreroll);
         if (preroll != 0) {
             ReportStatus(1, "Prerolling", line);
             ReportStatus(0, "Prerolling", 0);
@@ -721,7 +724,7 @@ int EngineEdit::CaptureFromDeckStep(int line, int, RynLib* deck, RynLib* engine,
     case kStateCapturing: {
         RynDataFrameworkStatus status;
         engine->Query(&status);
-        const int64_t running = status.Get64(9);
+        const int64_t running = status.Get64(RynDataFrameworkStatus::kEngineState);
         if (running != 2 && running != 4)
             SetState(kStateFinished);
         return 0;

@@ -187,7 +187,7 @@ void UvoTransport::crashRecord()
 {
     EngineDataStavel data;
     m_viewerState->Query(&data);
-    data.SetType64(3, 0);
+    data.SetType64(EngineDataStavel::kDeck, 0);
     m_viewerState->Set(&data);
     record(1);
 }
@@ -207,7 +207,7 @@ void UvoTransport::controlRecord()
     }
     EngineDataStavel data;
     m_viewerState->Query(&data);
-    data.SetType64(3, 1);
+    data.SetType64(EngineDataStavel::kDeck, 1);
     m_viewerState->Set(&data);
     record(0);
 }
@@ -235,7 +235,7 @@ void UvoTransport::record(int type)
     }
     RynDataFramework framework;
     m_viewerState->Query(&framework);
-    framework.SetType64(17, 0);
+    framework.SetType64(RynDataFramework::kLoop, 0);
     m_viewerState->Set(&framework);
 
     UvoCaptureSettings settings;
@@ -279,48 +279,48 @@ void UvoTransport::record(int type)
     audio.SetBigEndian(audioCode.IsBigEndian() ? 1 : 0);
     audio.SetFloat(audioCode.IsFloat() ? 1 : 0);
     audio.SetInterleaved(1);
-    media.SetTypeAudioBase(7, audio);
-    media.SetType64(4, settings.audioFourcc);
-    media.SetType64(19, 3);
+    media.SetTypeAudioBase(RynDataMedia::kAudioFormat, audio);
+    media.SetType64(RynDataMedia::kAudioCode, settings.audioFourcc);
+    media.SetType64(RynDataMedia::kValue19, 3);
     uint32_t videoFourcc = settings.videoFormatFourcc;
     if (IsDnxProfileFourcc(videoFourcc)) {
-        media.SetType64(23, videoFourcc);
+        media.SetType64(RynDataMedia::kProfileCode, videoFourcc);
         videoFourcc = kAvdn;
     }
-    media.SetType64(2, videoFourcc);
+    media.SetType64(RynDataMedia::kVideoCode, videoFourcc);
 
     m_viewerState->setClipPath(path);
     EngineDataStavel data;
     m_viewerState->Query(&data);
     RynPath clipPath;
     assignRynPathFromQString(m_viewerState->currentClipPath(), &clipPath);
-    data.SetTypePath(2, &clipPath);
+    data.SetTypePath(EngineDataStavel::kClipPath, &clipPath);
     m_viewerState->Set(&data);
 
     RynDataClip clip;
     m_viewerState->Query(&clip);
-    clip.SetType64(1, 8);
-    clip.SetType64(4, settings.closedCaptions ? 1 : 0);
+    clip.SetType64(RynDataClip::kFrameDigits, 8);
+    clip.SetType64(RynDataClip::kAncillaryUsed, settings.closedCaptions ? 1 : 0);
     m_viewerState->Set(&clip);
 
     RynMetadata metadata;
     metadata.SetField(settings.reelName.toUtf8().constData(), 4);
     metadata.SetField(settings.takeName.toUtf8().constData(), 5);
     metadata.SetField(settings.sceneName.toUtf8().constData(), 6);
-    media.SetTypeMetadata(11, &metadata);
+    media.SetTypeMetadata(RynDataMedia::kMetadata, &metadata);
 
     int64_t width = 0, height = 0;
     pictureSize(settings, videoFourcc, &media, &width, &height);
     RynDataDevice device;
     m_viewerState->Query(&device);
-    const ZAVVideoFormat format(int(device.Get64(7)));
-    media.SetType64(13, width);
-    media.SetType64(14, height);
-    media.SetTypeTimeBase(6, format.GetTimeBase());
+    const ZAVVideoFormat format(int(device.Get64(RynDataDevice::kVideoFormat)));
+    media.SetType64(RynDataMedia::kWidth, width);
+    media.SetType64(RynDataMedia::kHeight, height);
+    media.SetTypeTimeBase(RynDataMedia::kFrameRate, format.GetTimeBase());
     int fieldMode = 0;
     if (!ZAVVideoFormat::GetFieldModeForRaster(videoFourcc, int32_t(width), int32_t(height), &fieldMode))
         fieldMode = 0;
-    media.SetType64(9, fieldMode);
+    media.SetType64(RynDataMedia::kFieldMode, fieldMode);
     m_viewerState->Set(&media);
 
     if (type == 1)
@@ -346,7 +346,7 @@ QString UvoTransport::captureRefusal()
     // taken) and 48 kHz sound.
     RynDataDevice record;
     m_viewerState->Query(&record);
-    const ZAVVideoFormat format(int(record.Get64(7)));
+    const ZAVVideoFormat format(int(record.Get64(RynDataDevice::kVideoFormat)));
     const double width = double(format.GetWidth()), height = double(format.GetHeight());
     const RynFourcc picture(settings.videoFormatFourcc);
     constexpr double kCodedShare = 0.1;
@@ -382,7 +382,7 @@ void UvoTransport::pictureSize(const UvoCaptureSettings &settings, uint32_t vide
 {
     RynDataDevice device;
     m_viewerState->Query(&device);
-    const ZAVVideoFormat format(int(device.Get64(7)));
+    const ZAVVideoFormat format(int(device.Get64(RynDataDevice::kVideoFormat)));
     if (RynFourcc(videoFourcc).IsKnown()) {
         *width = format.GetWidth();
         *height = format.GetHeight();
@@ -395,9 +395,9 @@ void UvoTransport::pictureSize(const UvoCaptureSettings &settings, uint32_t vide
     if (!ZAVPixelFormat::QueryScaleType(int32_t(xprime), int32_t(x), &pixelFormat, &scaleType))
         scaleType = 0;
     if (media) {
-        device.SetType64(19, scaleType);
+        device.SetType64(RynDataDevice::kRasterVariant, scaleType);
         m_viewerState->Set(&device);
-        media->SetTypeRect(8, rect);
+        media->SetTypeRect(RynDataMedia::kPixelAspect, rect);
     }
     *width = x ? x : format.GetWidth();
     *height = y ? y : format.GetHeight();
@@ -412,9 +412,9 @@ void UvoTransport::recordCaptureMode(UvoCaptureSettings &settings)
     const bool online = m_viewerState->vtrOnline.load() != 0;
     const int64_t start =
         resolveTimecodeSource(m_viewerState->mode(), online) == 1 && online ? m_deckOffset.load() : -1;
-    RynDataControl control(1, kStartCapture);
-    control.SetType64(13, UvoPreferences::viewerCanvasRate());
-    control.SetType64(2, start);
+    RynDataControl control(RynDataControl::kCommand, kStartCapture);
+    control.SetType64(RynDataControl::kArgument13, UvoPreferences::viewerCanvasRate());
+    control.SetType64(RynDataControl::kArgument, start);
     m_viewerState->Write(&control);
 }
 
@@ -426,7 +426,7 @@ void UvoTransport::recordCaptureFromDeckMode(UvoCaptureSettings &settings)
     UvoDashboard::queryDeckTimeBase(m_viewerState, &deckRate, &deckDrop, &rateNotKnown);
     RynDataProtocolSetting protocol;
     m_viewerState->Query(&protocol);
-    const ZAVTimeBase protocolRate = protocol.GetTimeBase(1);
+    const ZAVTimeBase protocolRate = protocol.GetTimeBase(RynDataProtocolSetting::kDeckRate);
 
     const int64_t preroll = UvoPreferences::deckPrerollSeconds();
     // The edit engine writes the line's name into the request's folder: the
@@ -445,29 +445,29 @@ void UvoTransport::recordCaptureFromDeckMode(UvoCaptureSettings &settings)
     const ZAVTimeCode duration = (out - in) + 1u;
 
     RynDataEdl edl;
-    setEdlText(edl, 12, timecodeText(duration.GetFrame(), protocolRate, deckDrop));
-    setEdlText(edl, 14, timecodeText(in.GetFrame(), protocolRate, deckDrop));
-    setEdlText(edl, 15, timecodeText(out.GetFrame(), protocolRate, deckDrop));
+    setEdlText(edl, RynDataEdl::kDuration, timecodeText(duration.GetFrame(), protocolRate, deckDrop));
+    setEdlText(edl, RynDataEdl::kSourceIn, timecodeText(in.GetFrame(), protocolRate, deckDrop));
+    setEdlText(edl, RynDataEdl::kSourceOut, timecodeText(out.GetFrame(), protocolRate, deckDrop));
     RynDataMedia media;
     m_viewerState->Query(&media);
-    edl.SetType64N(16, media.GetTimeBase(6).GetFrameRateId(), 0);
-    edl.SetTypePathN(4, &clipName, 0);
+    edl.SetType64N(RynDataEdl::kRateCode, media.GetTimeBase(RynDataMedia::kFrameRate).GetFrameRateId(), 0);
+    edl.SetTypePathN(RynDataEdl::kClipName, &clipName, 0);
     const int64_t audioBit = settings.audioChannelCount < 8 ? 2 : settings.audioChannelCount < 16 ? 16 : 256;
-    edl.SetType64N(13, 1 + audioBit, 0);
+    edl.SetType64N(RynDataEdl::kTracks, 1 + audioBit, 0);
 
     RynDataEdit edit;
-    edit.SetType64(1, preroll);
-    edit.SetType64(2, 0);
-    edit.SetType64(3, EngineEdit::kCaptureFromTape);
-    edit.SetType64(4, 0);
-    edit.SetType64(5, deckRate.GetFrameRateId());
-    edit.SetType64(6, deckDrop ? 1 : 0);
-    edit.SetTypePath(8, &clipFolder);
-    edit.SetTypePath(9, &extension);
-    edit.SetTypeDouble(10, UvoPreferences::deckCaptureOffset());
+    edit.SetType64(RynDataEdit::kPreroll, preroll);
+    edit.SetType64(RynDataEdit::kFlag2, 0);
+    edit.SetType64(RynDataEdit::kEditType, EngineEdit::kCaptureFromTape);
+    edit.SetType64(RynDataEdit::kFlag4, 0);
+    edit.SetType64(RynDataEdit::kRateId, deckRate.GetFrameRateId());
+    edit.SetType64(RynDataEdit::kFlag6, deckDrop ? 1 : 0);
+    edit.SetTypePath(RynDataEdit::kName1, &clipFolder);
+    edit.SetTypePath(RynDataEdit::kName2, &extension);
+    edit.SetTypeDouble(RynDataEdit::kTimingOffset, UvoPreferences::deckCaptureOffset());
     const bool online = m_viewerState->vtrOnline.load() != 0;
-    edit.SetType64(11, resolveTimecodeSource(m_viewerState->mode(), online) == 1 ? 1 : 0);
-    edit.SetType64(19, UvoPreferences::stopOnCaptureDroppedFrame() ? 1 : 0);
+    edit.SetType64(RynDataEdit::kFlag11, resolveTimecodeSource(m_viewerState->mode(), online) == 1 ? 1 : 0);
+    edit.SetType64(RynDataEdit::kFlag19, UvoPreferences::stopOnCaptureDroppedFrame() ? 1 : 0);
 
     m_viewerState->Set(&edl);
     m_viewerState->Set(&edit);
@@ -475,9 +475,9 @@ void UvoTransport::recordCaptureFromDeckMode(UvoCaptureSettings &settings)
     emit captureStarted();
     UvoDataSingleton::setCapturing(true);
     UvoDataSingleton::setDeckCaptureActive(true);
-    RynDataControl control(1, kStartEdit);
-    control.SetType64(11, captureCallbackKey());
-    control.SetType64(12, int64_t(quintptr(this)));
+    RynDataControl control(RynDataControl::kCommand, kStartEdit);
+    control.SetType64(RynDataControl::kArgumentU32, captureCallbackKey());
+    control.SetType64(RynDataControl::kArgument12, int64_t(quintptr(this)));
     m_viewerState->Write(&control);
 }
 
@@ -487,8 +487,8 @@ void UvoTransport::outputToTape()
         return;
     EngineDataStavel data;
     m_viewerState->Query(&data);
-    data.SetType64(1, 3);
-    data.SetType64(3, 1);
+    data.SetType64(EngineDataStavel::kKind, EngineDataStavel::kEditToTape);
+    data.SetType64(EngineDataStavel::kDeck, 1);
     m_viewerState->Set(&data);
 
     const UvoViewerState::ModeSlot &slot = m_viewerState->modeSlot(UvoViewerState::kEditToTape);
@@ -498,14 +498,14 @@ void UvoTransport::outputToTape()
 
     RynDataFramework framework;
     m_viewerState->Query(&framework);
-    framework.SetType64(18, info.markIn());
-    framework.SetType64(19, info.markOut());
-    framework.SetType64(20, info.mediaIn());
-    framework.SetType64(21, info.mediaOut());
+    framework.SetType64(RynDataFramework::kMarkIn, info.markIn());
+    framework.SetType64(RynDataFramework::kMarkOut, info.markOut());
+    framework.SetType64(RynDataFramework::kMediaIn, info.mediaIn());
+    framework.SetType64(RynDataFramework::kMediaOut, info.mediaOut());
     m_viewerState->Set(&framework);
 
-    RynDataControl cue(1, kCueForOutput);
-    cue.SetType64(2, info.markIn());
+    RynDataControl cue(RynDataControl::kCommand, kCueForOutput);
+    cue.SetType64(RynDataControl::kArgument, info.markIn());
     m_viewerState->Write(&cue);
 
     const int64_t controlType = m_viewerState->editToTapeOperation == 1 ? EngineEdit::kExtractFromTape
@@ -530,36 +530,36 @@ void UvoTransport::outputToTape()
     const uint32_t sourceIn = 0;
     const uint32_t sourceOut = duration ? sourceIn + duration - 1 : sourceIn;
     RynDataEdl edl;
-    setEdlText(edl, 10, timecodeText(sourceIn, sourceRate, sourceDrop));
-    setEdlText(edl, 11, timecodeText(sourceOut, sourceRate, sourceDrop));
-    setEdlText(edl, 12, timecodeText(duration, sourceRate, sourceDrop));
+    setEdlText(edl, RynDataEdl::kRecordIn, timecodeText(sourceIn, sourceRate, sourceDrop));
+    setEdlText(edl, RynDataEdl::kRecordOut, timecodeText(sourceOut, sourceRate, sourceDrop));
+    setEdlText(edl, RynDataEdl::kDuration, timecodeText(duration, sourceRate, sourceDrop));
 
     ZAVTimeCode recordIn;
     recordIn.Set(m_viewerState->timecodeTexts[0], sourceRate, deckDrop);
     const uint32_t recordOut = duration ? recordIn.GetFrame() + duration - 1 : recordIn.GetFrame();
-    setEdlText(edl, 14, timecodeText(recordIn.GetFrame(), sourceRate, deckDrop));
-    setEdlText(edl, 15, timecodeText(recordOut, sourceRate, deckDrop));
+    setEdlText(edl, RynDataEdl::kSourceIn, timecodeText(recordIn.GetFrame(), sourceRate, deckDrop));
+    setEdlText(edl, RynDataEdl::kSourceOut, timecodeText(recordOut, sourceRate, deckDrop));
 
     configureClipFromPreferences(m_viewerState);
-    edl.SetTypePathN(4, &clip, 0);
-    edl.SetType64N(13, tracks, 0);
+    edl.SetTypePathN(RynDataEdl::kClipName, &clip, 0);
+    edl.SetType64N(RynDataEdl::kTracks, tracks, 0);
     m_viewerState->Set(&edl);
 
     RynDataEdit edit;
-    edit.SetType64(1, preroll);
-    edit.SetType64(4, m_viewerState->editToTapePreview ? 1 : 0);
-    edit.SetType64(3, controlType);
-    edit.SetTypePath(8, &clip);
-    edit.SetType64(19, UvoPreferences::stopOnCaptureDroppedFrame() ? 1 : 0);
-    edit.SetTypeDouble(10, UvoPreferences::deckOutputOffset());
-    edit.SetType64(5, deckRate.GetFrameRateId());
-    edit.SetType64(6, deckDrop ? 1 : 0);
+    edit.SetType64(RynDataEdit::kPreroll, preroll);
+    edit.SetType64(RynDataEdit::kFlag4, m_viewerState->editToTapePreview ? 1 : 0);
+    edit.SetType64(RynDataEdit::kEditType, controlType);
+    edit.SetTypePath(RynDataEdit::kName1, &clip);
+    edit.SetType64(RynDataEdit::kFlag19, UvoPreferences::stopOnCaptureDroppedFrame() ? 1 : 0);
+    edit.SetTypeDouble(RynDataEdit::kTimingOffset, UvoPreferences::deckOutputOffset());
+    edit.SetType64(RynDataEdit::kRateId, deckRate.GetFrameRateId());
+    edit.SetType64(RynDataEdit::kFlag6, deckDrop ? 1 : 0);
     m_viewerState->Set(&edit);
 
     UvoDataSingleton::setDeckCaptureActive(true);
-    RynDataControl control(1, kStartEdit);
-    control.SetType64(11, editCallbackKey());
-    control.SetType64(12, int64_t(quintptr(this)));
+    RynDataControl control(RynDataControl::kCommand, kStartEdit);
+    control.SetType64(RynDataControl::kArgumentU32, editCallbackKey());
+    control.SetType64(RynDataControl::kArgument12, int64_t(quintptr(this)));
     m_viewerState->Write(&control);
     m_viewerState->editToTapeRunning = 1;
 }

@@ -217,23 +217,23 @@ void UvoViewer::setFrameworkFlag(int key, int64_t value)
 
 void UvoViewer::setPreviewRate(int rate)
 {
-    setFrameworkFlag(10, rate);
+    setFrameworkFlag(RynDataFramework::kPreviewRate, rate);
 }
 
 void UvoViewer::enableCC(bool enable)
 {
-    setFrameworkFlag(13, enable ? 1 : 0);
+    setFrameworkFlag(RynDataFramework::kCaptionDisplay, enable ? 1 : 0);
 }
 
 void UvoViewer::enableDesktopDisplay(bool enable)
 {
     m_screen->setDrawToDesktop(enable);
-    setFrameworkFlag(9, enable ? 1 : 0);
+    setFrameworkFlag(RynDataFramework::kDesktopDisplay, enable ? 1 : 0);
 }
 
 void UvoViewer::enableDesktopDisplayCC(bool enable)
 {
-    setFrameworkFlag(14, enable ? 1 : 0);
+    setFrameworkFlag(RynDataFramework::kDesktopCaptions, enable ? 1 : 0);
 }
 
 void UvoViewer::updateSplitterSize(QList<int> sizes)
@@ -330,7 +330,7 @@ int UvoViewer::mediaFrameCount() const
 {
     RynDataMedia media;
     m_viewerState->Query(&media);
-    return static_cast<int>(media.Get64(5));
+    return static_cast<int>(media.Get64(RynDataMedia::kFrameCount));
 }
 
 QString UvoViewer::lastCaptureFile() const

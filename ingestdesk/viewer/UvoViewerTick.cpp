@@ -155,10 +155,10 @@ void UvoViewer::timerTick()
 
     RynDataFrameworkStatus status;
     queryEngineStatus(&status);
-    m_statusDropped = status.Get64(1);
-    m_statusFormatChanges = status.Get64(16);
-    m_statusFramesWritten = status.Get64(8);
-    const int64_t engineState = status.Get64(9);
+    m_statusDropped = status.Get64(RynDataFrameworkStatus::kDroppedFrames);
+    m_statusFormatChanges = status.Get64(RynDataFrameworkStatus::kFormatChanged);
+    m_statusFramesWritten = status.Get64(RynDataFrameworkStatus::kPosition);
+    const int64_t engineState = status.Get64(RynDataFrameworkStatus::kEngineState);
     m_statusEngineState = engineState;
     // Key 3 is the engine's own: the player's unreadable frames, the
     // recorder's failed writes (with the last result in key 4).
@@ -197,8 +197,8 @@ void UvoViewer::tickEditToTapeWithDeck(bool deck)
     UvoViewerState *vs = m_viewerState;
     RynDataEditStatus editStatus;
     queryEngineStatus(&editStatus);
-    const QString text = QString::fromStdString(editStatus.GetPath(0).GetUtf8());
-    const int64_t position = editStatus.Get64(3);
+    const QString text = QString::fromStdString(editStatus.GetPath(RynDataEditStatus::kMessage).GetUtf8());
+    const int64_t position = editStatus.Get64(RynDataEditStatus::kCurrentLine);
     if (position == -1) {
         m_editPositionValid = false;
     } else {
@@ -211,8 +211,8 @@ void UvoViewer::tickEditToTapeWithDeck(bool deck)
     if (text == tr("Batch capture finished")) {
         EngineDataStavel data;
         vs->Query(&data);
-        if (data.Get64(3) == 1) {
-            data.SetType64(3, 0);
+        if (data.Get64(EngineDataStavel::kDeck) == 1) {
+            data.SetType64(EngineDataStavel::kDeck, 0);
             vs->Set(&data);
         }
         UvoDataSingleton::setDeckCaptureActive(false);
@@ -251,7 +251,7 @@ void UvoViewer::tickOutputDroppedFrames()
     const int64_t n = vs->droppedFrames;
     if (n > 0 && UvoPreferences::stopOnPlaybackDroppedFrame()) {
         stop(QString());
-        resetStatusKey(1);
+        resetStatusKey(RynDataFrameworkStatus::kDroppedFrames);
         vs->droppedFrames = 0;
         m_statusDropped = 0;
         showStatusNotice();
@@ -284,7 +284,7 @@ QString UvoViewer::pendingCaptureError()
     queryEngineStatus(&status);
     if (const int64_t failure = status.Get64(EngineCapture::kStatusDeviceFailure))
         return deviceFailureText(deviceResponding(), failure);
-    if (status.Get64(16) != 0)
+    if (status.Get64(RynDataFrameworkStatus::kFormatChanged) != 0)
         return status.Get64(EngineCapture::kStatusSignalLost) != 0 ? signalLostText() : formatChangedText();
     return QString();
 }
@@ -303,7 +303,8 @@ QString UvoViewer::droppedFramesNotice(int64_t dropped)
     RynDataDevice device;
     if (m_statusFirstLostFlags != 0 && m_viewerState->Query(&device) == 0) {
         const std::string code = EngineCapture::TimeCodeText(
-            m_statusFirstLost, ZAVVideoFormat(int(device.Get64(7))).GetTimeBase(), m_statusFirstLostFlags == 2);
+            m_statusFirstLost, ZAVVideoFormat(int(device.Get64(RynDataDevice::kVideoFormat))).GetTimeBase(),
+            m_statusFirstLostFlags == 2);
         text += QStringLiteral(", the first at %1").arg(QString::fromStdString(code));
     }
     return QStringLiteral("<font color=red>%1</font>").arg(text);
@@ -346,7 +347,7 @@ void UvoViewer::tickCapture(bool deck)
     if (deck) {
         RynDataEditStatus editStatus;
         queryEngineStatus(&editStatus);
-        const QString text = QString::fromStdString(editStatus.GetPath(0).GetUtf8());
+        const QString text = QString::fromStdString(editStatus.GetPath(RynDataEditStatus::kMessage).GetUtf8());
         if (UvoDataSingleton::isCapturing())
             m_modeSettings->setStatusStrip(false, QString(""), text, QString());
         else
@@ -376,7 +377,7 @@ void UvoViewer::tickCapture(bool deck)
             // another format (or without a signal).
             const bool lost = m_statusSignalLost != 0;
             stop(QString());
-            resetStatusKey(16);
+            resetStatusKey(RynDataFrameworkStatus::kFormatChanged);
             vs->formatChanged = 0;
             showStopMessage(kCaptureError, lost ? signalLostText() : formatChangedText());
         }
@@ -415,7 +416,7 @@ void UvoViewer::stopNow(QString reason, std::function<void()> then)
     const bool d = vs->deckOn.load() != 0;
     RynDataClip clip;
     vs->Query(&clip);
-    const QString clipFile = QString::fromStdString(clip.GetPath(5).GetUtf8());
+    const QString clipFile = QString::fromStdString(clip.GetPath(RynDataClip::kPath).GetUtf8());
     // The frames still in the pool may take long to write (a slow disk):
     // the GUI thread goes on while they are written and the file closed,
     // and the capture counts as running until then.
@@ -426,7 +427,7 @@ void UvoViewer::stopNow(QString reason, std::function<void()> then)
         m_takeFinishing = true;
         return;
     }
-    RynDataControl command(1, d ? 33 : 12);
+    RynDataControl command(RynDataControl::kCommand, d ? 33 : 12);
     const int stopped = vs->Write(&command);
     endStop(w, d, reason, clipFile, stopped);
     if (then)
@@ -512,7 +513,7 @@ void UvoViewer::endStop(bool w, bool d, const QString &reason, const QString &cl
 void UvoViewer::restoreScaledRaster()
 {
     RynDataDevice device;
-    if (m_viewerState->Query(&device) != 0 || device.Get64(19) == 0)
+    if (m_viewerState->Query(&device) != 0 || device.Get64(RynDataDevice::kRasterVariant) == 0)
         return;
     UvoCaptureSettings settings;
     UvoCaptureSetup::readCaptureSettings(&settings);
@@ -523,7 +524,7 @@ void UvoViewer::restoreScaledRaster()
     // For a pair that is not a known scaled raster the pixel format stays.
     if (ZAVPixelFormat::QueryScaleType(static_cast<int32_t>(xPrime), static_cast<int32_t>(x), &pixelFormat,
                                        &scaleType))
-        device.SetType64(6, pixelFormat);
-    device.SetType64(19, 0);
+        device.SetType64(RynDataDevice::kPixelFormat, pixelFormat);
+    device.SetType64(RynDataDevice::kRasterVariant, 0);
     m_viewerState->Set(&device);
 }

@@ -575,7 +575,7 @@ void UvoBatchCapture::updateTimer()
         return;
     m_viewerState->Query(m_status.get());
     RynPath message;
-    m_status->QueryTypePath(RynDataEditStatus::kTimeStamp, &message);
+    m_status->QueryTypePath(RynDataEditStatus::kMessage, &message);
     const QString text = qStringFromRynPath(message);
     if (text != m_lastStatusText) {
         m_statusLabel->setText(QStringLiteral("%1").arg(text));
@@ -717,7 +717,7 @@ void UvoBatchCapture::captureError()
     if (m_viewerState) {
         m_viewerState->Query(m_status.get());
         RynPath message;
-        m_status->QueryTypePath(RynDataEditStatus::kTimeStamp, &message);
+        m_status->QueryTypePath(RynDataEditStatus::kMessage, &message);
         why = qStringFromRynPath(message);
         if (row >= 0 && row < m_status->Get64(RynDataEditStatus::kRows)) {
             const QString line =

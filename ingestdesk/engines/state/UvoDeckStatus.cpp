@@ -45,7 +45,7 @@ void UvoDeckStatus::doWork()
     int64_t lastOffset = -1;
     for (;;) {
         if (!UvoDataSingleton::isCapturing() && !UvoDataSingleton::isDeckCaptureActive() && turn % 4 == 0) {
-            RynDataControl status(RynDataControl::kCommand, 6);
+            RynDataControl status(RynDataControl::kCommand, RynDataControl::kStatus);
             const int r = m_state->Read(&status);
             const int code = r == 3 ? 3 : int(status.Get64(RynDataControl::kMode));
             const QString text =

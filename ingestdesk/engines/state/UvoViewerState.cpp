@@ -63,11 +63,11 @@ void DetachLinks(RynLib* module)
 UvoViewerState::UvoViewerState(RynLib* canvas) : m_canvas(canvas)
 {
     SetName("UvoViewerState");
-    m_deviceRecord.SetType64(1, -1);
+    m_deviceRecord.SetType64(RynDataDevice::kBoardIndex, -1);
     m_pack = UvoDataSingleton::instance()->pack();
     m_autoOpen = 1;
     // 48 kHz, two channels of 16-bit little-endian integers.
-    m_media.SetTypeAudioBase(7, ZAVAudioBase(48000, 2, 2, 0, 0, 1));
+    m_media.SetTypeAudioBase(RynDataMedia::kAudioFormat, ZAVAudioBase(48000, 2, 2, 0, 0, 1));
     resetState();
     if (m_canvas)
         m_canvas->Open();
@@ -185,7 +185,7 @@ int UvoViewerState::setClipPath(const QString& path)
     m_slots[m_mode].path = path;
     EngineDataStavel data;
     Query(&data);
-    data.SetPath(2, RynPath(path.toStdString().c_str()));
+    data.SetPath(EngineDataStavel::kClipPath, RynPath(path.toStdString().c_str()));
     return Set(&data);
 }
 
@@ -194,8 +194,8 @@ int UvoViewerState::setDeviceIndex(int index)
     deviceIndex = index;
     RynDataDevice record;
     Query(&record);
-    record.SetType64(1, index);
-    record.SetType64(3, kSignature);
+    record.SetType64(RynDataDevice::kBoardIndex, index);
+    record.SetType64(RynDataDevice::kSignature, kSignature);
     return Set(&record);
 }
 
@@ -205,15 +205,15 @@ int UvoViewerState::setMode(int mode)
     EngineDataStavel data;
     Query(&data);
     if (mode == kPlayback) {
-        data.SetType64(1, 1);
-        data.SetType64(3, 0);
+        data.SetType64(EngineDataStavel::kKind, EngineDataStavel::kPlayback);
+        data.SetType64(EngineDataStavel::kDeck, 0);
     } else if (mode == kEditToTape) {
-        data.SetType64(1, 3);
-        data.SetType64(3, 0);
+        data.SetType64(EngineDataStavel::kKind, EngineDataStavel::kEditToTape);
+        data.SetType64(EngineDataStavel::kDeck, 0);
     } else {
-        data.SetType64(1, 2);
+        data.SetType64(EngineDataStavel::kKind, EngineDataStavel::kCapture);
     }
-    data.SetPath(2, RynPath(m_slots[mode].path.toStdString().c_str()));
+    data.SetPath(EngineDataStavel::kClipPath, RynPath(m_slots[mode].path.toStdString().c_str()));
     const int r = Set(&data);
     m_mode = mode;
     updateModeRate();
@@ -364,11 +364,13 @@ int UvoViewerState::routeSet(RynData* data)
 
 int UvoViewerState::setEngineData(RynData* data)
 {
-    const int64_t oldKind = m_engineData.Get64(1), oldDeck = m_engineData.Get64(3);
-    const RynPath oldPath = m_engineData.GetPath(2);
+    const int64_t oldKind = m_engineData.Get64(EngineDataStavel::kKind),
+                  oldDeck = m_engineData.Get64(EngineDataStavel::kDeck);
+    const RynPath oldPath = m_engineData.GetPath(EngineDataStavel::kClipPath);
     const int copied = m_engineData.Set(data);
-    const int64_t kind = m_engineData.Get64(1), deck = m_engineData.Get64(3);
-    const RynPath path = m_engineData.GetPath(2);
+    const int64_t kind = m_engineData.Get64(EngineDataStavel::kKind),
+                  deck = m_engineData.Get64(EngineDataStavel::kDeck);
+    const RynPath path = m_engineData.GetPath(EngineDataStavel::kClipPath);
     bool rebuilt = false;
     int r = copied;
     if (kind != oldKind || deck != oldDeck) {
@@ -389,18 +391,21 @@ int UvoViewerState::setEngineData(RynData* data)
 
 int UvoViewerState::setDevice(RynData* data)
 {
-    const int64_t oldIndex = m_deviceRecord.Get64(1), oldSig = m_deviceRecord.Get64(3),
-                  old19 = m_deviceRecord.Get64(19);
+    const int64_t oldIndex = m_deviceRecord.Get64(RynDataDevice::kBoardIndex),
+                  oldSig = m_deviceRecord.Get64(RynDataDevice::kSignature),
+                  old19 = m_deviceRecord.Get64(RynDataDevice::kRasterVariant);
     m_deviceRecord.Set(data);
-    if (m_deviceRecord.Get64(1) == oldIndex && m_deviceRecord.Get64(3) == oldSig &&
-        m_deviceRecord.Get64(19) == old19)
+    if (m_deviceRecord.Get64(RynDataDevice::kBoardIndex) == oldIndex &&
+        m_deviceRecord.Get64(RynDataDevice::kSignature) == oldSig &&
+        m_deviceRecord.Get64(RynDataDevice::kRasterVariant) == old19)
         return 0;
     // Close and Open take the (re-entrant) state lock themselves.
     Close();
     Open();
-    const int64_t kind = m_engineData.Get64(1), deck = m_engineData.Get64(3);
+    const int64_t kind = m_engineData.Get64(EngineDataStavel::kKind),
+                  deck = m_engineData.Get64(EngineDataStavel::kDeck);
     int r = rebuildEngine(kind, deck);
-    r = openClipForPath(m_engineData.GetPath(2), kind);
+    r = openClipForPath(m_engineData.GetPath(EngineDataStavel::kClipPath), kind);
     r = applyDeviceFormat();
     if (m_engine) {
         r = createEngine();
@@ -414,19 +419,21 @@ int UvoViewerState::setFile(RynData* data)
     closeClip();
     m_clip = new RynClip;
     m_clip->Set(data);
-    if (data->Get64(2)) {
+    if (data->Get64(RynDataFile::kWrite)) {
         RynDataMedia media;
         m_clip->Query(&media);
-        ZAVAudioBase audio = m_media.GetAudioBase(7);
-        media.SetTypeAudioBase(7, audio);
+        ZAVAudioBase audio = m_media.GetAudioBase(RynDataMedia::kAudioFormat);
+        media.SetTypeAudioBase(RynDataMedia::kAudioFormat, audio);
         // The side caption files take their time code rate when they open,
         // which is before the capture describes its media: the new clip gets
         // the rate of the format the device captures now.
         if (m_device) {
             m_device->Query(&m_deviceRecord);
-            const ZAVTimeBase rate = ZAVVideoFormat(int(m_deviceRecord.Get64(7))).GetTimeBase();
-            if (m_deviceRecord.Get64(7) > 0 && rate.GetFrameTimeScale() > 0 && rate.GetFrameDuration() > 0)
-                media.SetTypeTimeBase(6, rate);
+            const ZAVTimeBase rate =
+                ZAVVideoFormat(int(m_deviceRecord.Get64(RynDataDevice::kVideoFormat))).GetTimeBase();
+            if (m_deviceRecord.Get64(RynDataDevice::kVideoFormat) > 0 && rate.GetFrameTimeScale() > 0 &&
+                rate.GetFrameDuration() > 0)
+                media.SetTypeTimeBase(RynDataMedia::kFrameRate, rate);
         }
         m_clip->Set(&media);
     }
@@ -434,7 +441,7 @@ int UvoViewerState::setFile(RynData* data)
         return 0;
     RynDataClip settings;
     m_clip->Query(&settings);
-    settings.SetType64(4, closedCaptionPreference() ? 1 : 0);
+    settings.SetType64(RynDataClip::kAncillaryUsed, closedCaptionPreference() ? 1 : 0);
     m_clip->Set(&settings);
     return m_clip->Open();
 }
@@ -498,79 +505,87 @@ int UvoViewerState::forwardToDeck(RynData* data)
 {
     if (!m_protocol)
         return 3;
-    const int64_t command = data->Get64(1);
+    const int64_t command = data->Get64(RynDataControl::kCommand);
     if (command < 1 || command > 20)
         return 3;
     switch (command) {
-    case 4: case 5: case 6: case 10: case 13: case 14: case 15: case 16: return 3;
+    case RynDataControl::kTell:
+    case RynDataControl::kSize:
+    case RynDataControl::kStatus:
+    case RynDataControl::kChangeSpeed:
+    case RynDataControl::kStart:
+    case RynDataControl::kEditStart:
+    case RynDataControl::kEditEnd:
+    case RynDataControl::kEject: return 3;
     default: return m_protocol->Write(data);
     }
 }
 
 int UvoViewerState::routeWrite(RynData* data)
 {
-    const int64_t kind = m_engineData.Get64(1), deck = m_engineData.Get64(3);
+    const int64_t kind = m_engineData.Get64(EngineDataStavel::kKind),
+                  deck = m_engineData.Get64(EngineDataStavel::kDeck);
     if (data->IsName("RynDataClip") || data->IsName("RynDataMedia"))
         return m_clip ? m_clip->Write(data) : 3;
     if (!data->IsName("RynDataControl"))
         return m_engine->Write(data);
-    const int64_t command = data->Get64(1);
-    if (kind == 2 && deck == 0) {
+    const int64_t command = data->Get64(RynDataControl::kCommand);
+    if (kind == EngineDataStavel::kCapture && deck == 0) {
         // The last take holds the engine until its file is closed; a stop
         // meanwhile is the one already under way.
-        if (m_takeFinisher.joinable() && (command == 13 || command == 12))
-            return command == 13 ? kTakeStillFinishing : 0;
+        if (m_takeFinisher.joinable() && (command == RynDataControl::kStart || command == RynDataControl::kStop))
+            return command == RynDataControl::kStart ? kTakeStillFinishing : 0;
         if (m_protocol)
             forwardToDeck(data);
         const int r = m_engine->Write(data);
         // The stop closes the file: a movie whose index did not reach the
         // disk is unreadable, and the caller must hear of it.
-        if (command == 12) {
+        if (command == RynDataControl::kStop) {
             const int closed = closeClip();
             return r != 0 ? r : (closed == 15 ? 0 : closed);
         }
         return r;
     }
-    if (kind == 2 && deck != 0) {
+    if (kind == EngineDataStavel::kCapture && deck != 0) {
         if (m_protocol && forwardToDeck(data) == 0) {
-            if (command == 12)
+            if (command == RynDataControl::kStop)
                 closeClip();
             return 0;
         }
         switch (command) {
-        case 32:
+        case RynDataControl::kStartEdit:
             startEditEngine();
             return m_editEngine->Write(data);
-        case 33: {
+        case RynDataControl::kStopEdit: {
             const int r = m_editEngine ? m_editEngine->Write(data) : 3;
             closeClip();
             return r;
         }
-        case 36:
-        case 37: return m_editEngine ? m_editEngine->Write(data) : 3;
-        case 12: return closeClip();
+        case RynDataControl::kCancelEdit:
+        case RynDataControl::kClearLineText: return m_editEngine ? m_editEngine->Write(data) : 3;
+        case RynDataControl::kStop: return closeClip();
         default: return 3;
         }
     }
-    if (kind == 3 && deck == 0) {
+    if (kind == EngineDataStavel::kEditToTape && deck == 0) {
         if (m_protocol && forwardToDeck(data) == 0)
             return 0;
-        if (command == 13)
+        if (command == RynDataControl::kStart)
             return 3;
         return m_engine->Write(data);
     }
-    if (kind == 3 && deck != 0) {
-        if (command != 26 && m_protocol && forwardToDeck(data) == 0)
+    if (kind == EngineDataStavel::kEditToTape && deck != 0) {
+        if (command != RynDataControl::kCueOutput && m_protocol && forwardToDeck(data) == 0)
             return 0;
-        if (command == 32) {
+        if (command == RynDataControl::kStartEdit) {
             startEditEngine();
             return m_editEngine->Write(data);
         }
-        if (command == 33)
+        if (command == RynDataControl::kStopEdit)
             return m_editEngine ? m_editEngine->Write(data) : 3;
-        if (command == 26) {
-            RynDataControl go(1, 1);
-            go.SetType64(2, data->Get64(2));
+        if (command == RynDataControl::kCueOutput) {
+            RynDataControl go(RynDataControl::kCommand, RynDataControl::kSeekFromStart);
+            go.SetType64(RynDataControl::kArgument, data->Get64(RynDataControl::kArgument));
             return m_engine->Write(&go);
         }
         return 3;
@@ -585,16 +600,16 @@ int UvoViewerState::openClipForPath(const RynPath& path, int64_t kind)
     if (!m_engine)
         return 15;
     RynDataFile file;
-    file.SetTypePath(1, &path);
-    file.SetType64(2, kind == 2 ? 1 : 0);
-    file.SetType64(3, kind == 2 ? 0 : 1);
+    file.SetTypePath(RynDataFile::kPath, &path);
+    file.SetType64(RynDataFile::kWrite, kind == 2 ? 1 : 0);
+    file.SetType64(RynDataFile::kRead, kind == 2 ? 0 : 1);
     // A captured movie is written unbuffered: its frames go from the
     // capture's buffers to the disk without a copy into the page cache. A
     // played one has its large frames read the same way, disk to frame
     // memory (the rest of the file is read through the cache).
     const std::string text = path.GetUtf8();
     const bool movie = text.size() > 4 && text.compare(text.size() - 4, 4, ".mov") == 0;
-    file.SetType64(10, movie ? 1 : 0);
+    file.SetType64(RynDataFile::kUnbuffered, movie ? 1 : 0);
     return setFile(&file);
 }
 
@@ -616,10 +631,11 @@ void UvoViewerState::releaseDeckNodes()
 
 int UvoViewerState::openDevice()
 {
-    const int64_t index = m_deviceRecord.Get64(1);
-    const int64_t signature = m_deviceRecord.Get64(3);
-    const int64_t key19 = m_deviceRecord.Get64(19);
-    const int64_t kind = m_engineData.Get64(1), deck = m_engineData.Get64(3);
+    const int64_t index = m_deviceRecord.Get64(RynDataDevice::kBoardIndex);
+    const int64_t signature = m_deviceRecord.Get64(RynDataDevice::kSignature);
+    const int64_t key19 = m_deviceRecord.Get64(RynDataDevice::kRasterVariant);
+    const int64_t kind = m_engineData.Get64(EngineDataStavel::kKind),
+                  deck = m_engineData.Get64(EngineDataStavel::kDeck);
     auto fail = [this] {
         m_captureAvailable = 0;
         m_playbackAvailable = 1;
@@ -637,41 +653,43 @@ int UvoViewerState::openDevice()
             return fail();
     }
     RynDataDevice request;
-    request.SetType64(1, index);
-    request.SetType64(3, signature);
-    request.SetType64(4, kind == 2 || (kind == 3 && deck == 0) ? 2 : 1);
-    request.SetType64(5, 13);
-    request.SetType64(19, key19);
-    request.SetType64(18, closedCaptionPreference() ? 1 : 0);
+    request.SetType64(RynDataDevice::kBoardIndex, index);
+    request.SetType64(RynDataDevice::kSignature, signature);
+    request.SetType64(RynDataDevice::kDirection,
+                      kind == EngineDataStavel::kCapture || (kind == EngineDataStavel::kEditToTape && deck == 0) ? 2
+                                                                                                                 : 1);
+    request.SetType64(RynDataDevice::kTransfer, 13);
+    request.SetType64(RynDataDevice::kRasterVariant, key19);
+    request.SetType64(RynDataDevice::kCaptions, closedCaptionPreference() ? 1 : 0);
     UvoCaptureSettings settings;
-    if (kind == 2) {
+    if (kind == EngineDataStavel::kCapture) {
         readCaptureSettings(&settings);
-        request.SetType64(7, rateCodecFormatIndex(settings.videoFormatFourcc));
-        request.SetType64(21, codecRateMultiplier(settings.videoFormatFourcc));
+        request.SetType64(RynDataDevice::kVideoFormat, rateCodecFormatIndex(settings.videoFormatFourcc));
+        request.SetType64(RynDataDevice::kRateMultiplier, codecRateMultiplier(settings.videoFormatFourcc));
     }
     m_device->Set(&request);
     if (m_device->Open(uint8_t(1)) != 0)
         return fail();
-    if (kind == 2)
+    if (kind == EngineDataStavel::kCapture)
         m_device->SetPixelFormat(hwPixelFormatForCodec(settings.videoFormatFourcc, m_device->GetDefaultPixelFormat()));
     RynDataDeviceFeatures features;
     m_device->Query(&features);
-    m_deviceAudio = features.GetAudioBase(7);
+    m_deviceAudio = features.GetAudioBase(RynDataDeviceFeatures::kAudioFormat);
     RynDataDevice local;
     m_device->Query(&local);
-    RynDataControl configure(1, 34);
+    RynDataControl configure(RynDataControl::kCommand, RynDataControl::kConfigure);
     m_device->Write(&configure);
     const int copied = m_deviceRecord.Set(&local);
     m_device->Query(&features);
-    const int64_t bits = features.Get64(6);
+    const int64_t bits = features.Get64(RynDataDeviceFeatures::kFeatures);
     m_captureAvailable = (bits & 0x01) ? 1 : 0;
     m_playbackAvailable = (bits & 0x02) ? 1 : 0;
     m_editToTapeAvailable = (bits & 0x40) ? 1 : 0;
     if (!m_protocol && m_editToTapeAvailable) {
         m_serial = new RynIoVrdSerial;
         RynDataSerial serial;
-        serial.SetType64(1, index);
-        serial.SetType64(2, 115200);
+        serial.SetType64(RynDataSerial::kBoardIndex, index);
+        serial.SetType64(RynDataSerial::kBaudRate, 115200);
         m_serial->Set(&serial);
         m_serial->Open(uint8_t(1));
         m_protocol = new RynControl(1);
@@ -716,7 +734,7 @@ int UvoViewerState::rebuildEngine(int64_t kind, int64_t deck)
         ++m_enginesBuilt;
     if (m_device) {
         m_device->Query(&m_deviceRecord);
-        m_deviceRecord.SetType64(4, kind == 2 ? 2 : 1);
+        m_deviceRecord.SetType64(RynDataDevice::kDirection, kind == 2 ? 2 : 1);
         m_device->Set(&m_deviceRecord);
     }
     return r;
@@ -729,7 +747,7 @@ void UvoViewerState::ensureEditEngine()
     m_editEngine = new EngineEdit;
     RynDataClip settings;
     m_editEngine->Query(&settings);
-    settings.SetType64(4, closedCaptionPreference() ? 1 : 0);
+    settings.SetType64(RynDataClip::kAncillaryUsed, closedCaptionPreference() ? 1 : 0);
     m_editEngine->Set(&settings);
     m_editEngine->SetPromptHandler([this](uint64_t ticket, const std::string& caption, const std::string& text) {
         askOnGuiThread(ticket, caption, text);
@@ -766,9 +784,9 @@ int UvoViewerState::createEngine()
         if (m_autoOpen)
             m_clip->Open();
     }
-    const int64_t kind = m_engineData.Get64(1);
+    const int64_t kind = m_engineData.Get64(EngineDataStavel::kKind);
     if (!m_engine) {
-        if (kind == 2)
+        if (kind == EngineDataStavel::kCapture)
             m_engine = new EngineCapture;
         else
             m_engine = new EnginePlayback;
@@ -777,7 +795,7 @@ int UvoViewerState::createEngine()
     linkEngine();
     m_engineNeedsOpen = false;
     const int r = openEngine();
-    if (m_engineData.Get64(3) && !m_editEngine)
+    if (m_engineData.Get64(EngineDataStavel::kDeck) && !m_editEngine)
         ensureEditEngine();
     return r;
 }
@@ -795,7 +813,7 @@ void UvoViewerState::linkEngine()
         m_engine->AttachLib(m_pack, 7);
     if (m_engine && m_device)
         m_engine->AttachLib(m_device, 1);
-    if (m_engineData.Get64(3) && m_editEngine) {
+    if (m_engineData.Get64(EngineDataStavel::kDeck) && m_editEngine) {
         if (m_protocol)
             m_editEngine->AttachLib(m_protocol, 1);
         if (m_engine)
@@ -815,7 +833,7 @@ void UvoViewerState::startEditEngine()
         // The engine's close stopped the card's ring: set the channel up again
         // so that the engine's start finds a ring to start.
         if (m_device) {
-            RynDataControl configure(1, 34);
+            RynDataControl configure(RynDataControl::kCommand, RynDataControl::kConfigure);
             m_device->Write(&configure);
         }
         m_engine->Open();
@@ -838,7 +856,7 @@ int UvoViewerState::openEngine()
     // configured again before the engine starts it (a configured ring stays
     // as it is).
     if (m_device) {
-        RynDataControl configure(1, 34);
+        RynDataControl configure(RynDataControl::kCommand, RynDataControl::kConfigure);
         m_device->Write(&configure);
     }
     return m_engine->Open();
@@ -846,20 +864,21 @@ int UvoViewerState::openEngine()
 
 int UvoViewerState::applyDeviceFormat()
 {
-    const int64_t kind = m_engineData.Get64(1), deck = m_engineData.Get64(3);
+    const int64_t kind = m_engineData.Get64(EngineDataStavel::kKind),
+                  deck = m_engineData.Get64(EngineDataStavel::kDeck);
     RynDataDevice fresh;
     int r = 0;
-    if (kind == 2 || (kind == 3 && deck == 0)) {
+    if (kind == EngineDataStavel::kCapture || (kind == EngineDataStavel::kEditToTape && deck == 0)) {
         if (!m_device)
             return 10;
         r = m_device->Query(&fresh);
-    } else if (kind == 1 || (kind == 3 && deck == 1)) {
+    } else if (kind == EngineDataStavel::kPlayback || (kind == EngineDataStavel::kEditToTape && deck == 1)) {
         if (!m_device || !m_clip)
             return 10;
         RynDataMedia media;
         m_clip->Query(&media);
         RynRect raster;
-        media.QueryTypeRect(1, &raster);
+        media.QueryTypeRect(RynDataMedia::kRaster, &raster);
         if (raster.GetWidth() <= 0 || raster.GetHeight() <= 0) {
             // No clip (or one without pictures) asks for no format: the card
             // keeps its own. Chosen for an empty description it went to
@@ -870,8 +889,8 @@ int UvoViewerState::applyDeviceFormat()
             m_device->Query(&request);
             RynDataDeviceFeatures features;
             m_device->Query(&features);
-            request.SetType64(7, 0);
-            request.SetType64(6, 0);
+            request.SetType64(RynDataDevice::kVideoFormat, 0);
+            request.SetType64(RynDataDevice::kPixelFormat, 0);
             RynAutoSettings chooser;
             chooser.Set(&media);
             chooser.Set(&features);
@@ -914,7 +933,7 @@ int UvoViewerState::closeClip()
 void UvoViewerState::destroyEngine()
 {
     joinTakeFinisher();
-    const int64_t kind = m_engineData.Get64(1);
+    const int64_t kind = m_engineData.Get64(EngineDataStavel::kKind);
     if (m_editEngine) {
         // Close joins the edit thread before anything it uses goes.
         m_editEngine->Close();
@@ -933,7 +952,7 @@ void UvoViewerState::destroyEngine()
         delete m_clip;
         m_clip = nullptr;
     }
-    if (kind == 3)
+    if (kind == EngineDataStavel::kEditToTape)
         editToTapeRunning = 0;
 }
 
@@ -941,16 +960,17 @@ bool UvoViewerState::stopCaptureInBackground(std::function<void(int result)> don
 {
     Held hold(m_stateLock);
     auto* capture = dynamic_cast<EngineCapture*>(m_engine);
-    if (m_engineData.Get64(1) != 2 || m_engineData.Get64(3) != 0 || !capture || !m_clip ||
-        m_takeFinisher.joinable())
+    if (m_engineData.Get64(EngineDataStavel::kKind) != EngineDataStavel::kCapture ||
+        m_engineData.Get64(EngineDataStavel::kDeck) != 0 || !capture || !m_clip || m_takeFinisher.joinable())
         return false;
     // Started (2) or writing (4); a capture that ended on its own (a failed
     // write) has nothing left to write.
     RynDataFrameworkStatus status;
     capture->Query(&status);
-    if (status.Get64(9) != 2 && status.Get64(9) != 4)
+    if (status.Get64(RynDataFrameworkStatus::kEngineState) != 2 &&
+        status.Get64(RynDataFrameworkStatus::kEngineState) != 4)
         return false;
-    RynDataControl stop(1, 12);
+    RynDataControl stop(RynDataControl::kCommand, RynDataControl::kStop);
     if (m_protocol)
         forwardToDeck(&stop);
     // After the engine's stop no thread of it writes to the clip, so the
@@ -961,7 +981,7 @@ bool UvoViewerState::stopCaptureInBackground(std::function<void(int result)> don
         m_engine->DetachLib(2);
     m_takeDone = std::move(done);
     m_takeFinisher = std::thread([this, capture, clip] {
-        RynDataControl command(1, 12);
+        RynDataControl command(RynDataControl::kCommand, RynDataControl::kStop);
         const int stopped = capture->Write(&command);
         // A movie whose index did not reach the disk is unreadable: the
         // result says so, as the stop command's does.
@@ -1002,17 +1022,17 @@ void UvoViewerState::joinTakeFinisher()
 void UvoViewerState::finishRunningTake()
 {
     joinTakeFinisher();
-    if (m_engineData.Get64(1) != 2 || m_engineData.Get64(3) != 0 || !m_clip ||
-        !dynamic_cast<EngineCapture*>(m_engine))
+    if (m_engineData.Get64(EngineDataStavel::kKind) != EngineDataStavel::kCapture ||
+        m_engineData.Get64(EngineDataStavel::kDeck) != 0 || !m_clip || !dynamic_cast<EngineCapture*>(m_engine))
         return;
     // Every frame read so far goes to the file before the engine closes.
-    RynDataControl stop(1, 12);
+    RynDataControl stop(RynDataControl::kCommand, RynDataControl::kStop);
     m_engine->Write(&stop);
 }
 
 void UvoViewerState::detachAll()
 {
-    if (m_engineData.Get64(3))
+    if (m_engineData.Get64(EngineDataStavel::kDeck))
         DetachLinks(m_editEngine);
     DetachLinks(m_engine);
     DetachLinks(m_clip);

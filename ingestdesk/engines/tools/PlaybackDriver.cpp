@@ -15,10 +15,13 @@
 #include "media/core/RynDataControl.h"
 #include "media/core/RynFourcc.h"
 #include "media/core/clip/RynClip.h"
+#include "media/core/data/RynDataBlip.h"
 #include "media/core/data/RynDataDevice.h"
 #include "media/core/data/RynDataFile.h"
 #include "media/core/data/RynDataFramework.h"
 #include "media/core/data/RynDataFrameworkStatus.h"
+#include "media/core/data/RynDataMedia.h"
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/devices/RynDevice2Vrd.h"
 #include "media/devices/RynDeviceFactory.h"
 #include "media/formats/avi/AviFileFactories.h"
@@ -59,7 +62,7 @@ private:
         RynData* image = frame->FindItem("RynDataVideoImage", 0);
         RynData* blip = frame->FindItem("RynDataBlip", 0);
         char code[8] = {};
-        RynFourcc::ToText(static_cast<uint32_t>(Value(image, 4)), code, sizeof code);
+        RynFourcc::ToText(static_cast<uint32_t>(Value(image, RynDataVideoImage::kPixelFormat)), code, sizeof code);
         // Only printable characters reach the JSON text.
         for (char& c : code)
             if (c && (c < 0x20 || c > 0x7E || c == '"' || c == '\\'))
@@ -68,10 +71,13 @@ private:
         std::fprintf(m_sink,
                      "{\"seq\":%lld,\"frame\":%lld,\"timecode\":%lld,\"fourcc\":\"%s\",\"width\":%lld,"
                      "\"height\":%lld,\"bytes\":%lld,\"audio_bytes\":%lld,\"single\":%d}\n",
-                     static_cast<long long>(frame->GetValue64()), static_cast<long long>(Value(image, 6)),
-                     static_cast<long long>(Value(image, 12)), code, static_cast<long long>(Value(image, 1)),
-                     static_cast<long long>(Value(image, 2)), static_cast<long long>(Value(image, 10)),
-                     static_cast<long long>(Value(blip, 2)), frame->GetValue5() != 0 ? 1 : 0);
+                     static_cast<long long>(frame->GetValue64()),
+                     static_cast<long long>(Value(image, RynDataVideoImage::kFrameNumber)),
+                     static_cast<long long>(Value(image, RynDataVideoImage::kTimeCode)), code,
+                     static_cast<long long>(Value(image, RynDataVideoImage::kWidth)),
+                     static_cast<long long>(Value(image, RynDataVideoImage::kHeight)),
+                     static_cast<long long>(Value(image, RynDataVideoImage::kPixelBytes)),
+                     static_cast<long long>(Value(blip, RynDataBlip::kSampleBytes)), frame->GetValue5() != 0 ? 1 : 0);
         std::fflush(m_sink);
     }
     FILE* m_sink;
@@ -113,9 +119,9 @@ int Usage(const char* why)
 int Control(EnginePlayback& engine, int64_t command, int64_t key2, int64_t speed)
 {
     RynDataControl c;
-    c.SetType64(1, command);
-    c.SetType64(2, key2);
-    c.SetType64(4, speed);
+    c.SetType64(RynDataControl::kCommand, command);
+    c.SetType64(RynDataControl::kArgument, key2);
+    c.SetType64(RynDataControl::kSpeed, speed);
     return engine.Write(&c);
 }
 
@@ -204,9 +210,9 @@ int main(int argc, char** argv)
     RynClip clip;
     RynDataFile file;
     RynPath path(o.clip.c_str());
-    file.SetTypePath(1, &path);
-    file.SetType64(2, 0);
-    file.SetType64(3, 1);
+    file.SetTypePath(RynDataFile::kPath, &path);
+    file.SetType64(RynDataFile::kWrite, 0);
+    file.SetType64(RynDataFile::kRead, 1);
     clip.Set(&file);
     if (clip.Open() != 0) {
         std::fprintf(stderr, "playback_driver: cannot open the clip %s\n", o.clip.c_str());
@@ -214,7 +220,7 @@ int main(int argc, char** argv)
     }
     RynDataMedia media;
     clip.Query(&media);
-    const int64_t frames = media.Get64(5);
+    const int64_t frames = media.Get64(RynDataMedia::kFrameCount);
 
     if (static_cast<unsigned long>(o.board) >= RynDeviceFactory::GetDeviceCount()) {
         std::fprintf(stderr, "playback_driver: no board %ld\n", o.board);
@@ -222,16 +228,16 @@ int main(int argc, char** argv)
     }
     LoggingDevice device(sink);
     RynDataDevice record;
-    record.SetType64(1, o.board);
-    record.SetType64(3, 0x5A6F5261);
-    record.SetType64(4, 1);
-    record.SetType64(5, 13);   // RP-188 with every frame
+    record.SetType64(RynDataDevice::kBoardIndex, o.board);
+    record.SetType64(RynDataDevice::kSignature, 0x5A6F5261);
+    record.SetType64(RynDataDevice::kDirection, RynDataDevice::kOutput);
+    record.SetType64(RynDataDevice::kTransfer, 13);   // RP-188 with every frame
     device.Set(&record);
     if (device.Open(uint8_t(1)) != 0) {
         std::fprintf(stderr, "playback_driver: cannot open board %ld\n", o.board);
         return 1;
     }
-    RynDataControl configure(1, 34);
+    RynDataControl configure(RynDataControl::kCommand, RynDataControl::kConfigure);
     device.Write(&configure);
 
     const long in = o.in >= 0 ? o.in : 0;
@@ -242,12 +248,12 @@ int main(int argc, char** argv)
         engine.AttachLib(&device, 1);
         engine.AttachLib(&clip, 2);
         RynDataFramework request;
-        request.SetType64(9, 0);
-        request.SetType64(17, o.loop ? 1 : 0);
-        request.SetType64(18, in);
-        request.SetType64(19, out);
-        request.SetType64(20, 0);
-        request.SetType64(21, frames);
+        request.SetType64(RynDataFramework::kDesktopDisplay, 0);
+        request.SetType64(RynDataFramework::kLoop, o.loop ? 1 : 0);
+        request.SetType64(RynDataFramework::kMarkIn, in);
+        request.SetType64(RynDataFramework::kMarkOut, out);
+        request.SetType64(RynDataFramework::kMediaIn, 0);
+        request.SetType64(RynDataFramework::kMediaOut, frames);
         engine.Set(&request);
         if (engine.Open() != 0) {
             std::fprintf(stderr, "playback_driver: the engine did not open\n");
@@ -269,7 +275,8 @@ int main(int argc, char** argv)
             RynDataFrameworkStatus s;
             engine.Query(&s);
             std::fprintf(stderr, "playback_driver: position %lld, dropped %lld, unreadable %lld\n",
-                         static_cast<long long>(s.Get64(0)), static_cast<long long>(s.Get64(1)),
+                         static_cast<long long>(s.Get64(RynDataFrameworkStatus::kValue0)),
+                         static_cast<long long>(s.Get64(RynDataFrameworkStatus::kDroppedFrames)),
                          static_cast<long long>(s.Get64(EnginePlayback::kStatusUnreadable)));
             engine.Close();
         }

@@ -201,7 +201,7 @@ QString UvoMainWindowScriptHost::engineClipPath()
         return QString();
     EngineDataStavel data;
     m_window->viewer()->viewerState()->Query(&data);
-    return QString::fromStdString(data.GetPath(2).GetUtf8());
+    return QString::fromStdString(data.GetPath(EngineDataStavel::kClipPath).GetUtf8());
 }
 
 bool UvoMainWindowScriptHost::clipRange(ClipRange *range)
@@ -251,7 +251,7 @@ ScriptHost::CaptureStatus UvoMainWindowScriptHost::captureStatus()
     // refused, or a write that failed, as standing still.
     RynDataFrameworkStatus engine;
     viewer->viewerState()->Query(&engine);
-    const int64_t state = engine.Get64(9);
+    const int64_t state = engine.Get64(RynDataFrameworkStatus::kEngineState);
     // A stopped take whose last frames are still being written is not done:
     // its file is not complete until then.
     status.finishing = viewer->takeFinishing();
