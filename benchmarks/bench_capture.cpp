@@ -325,7 +325,7 @@ void BM_Capture(benchmark::State& state)
             state.SkipWithError("device did not open");
             return;
         }
-        RynDataControl configure(RynDataControl::kCommand, 34);
+        RynDataControl configure(RynDataControl::kCommand, RynDataControl::kConfigure);
         device->Write(&configure);
 
         RynClip clip;

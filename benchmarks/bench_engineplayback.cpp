@@ -370,7 +370,7 @@ void BM_Playout(benchmark::State& state)
     device.Set(&record);
     if (device.Open(uint8_t(1)) != 0)
         return state.SkipWithError("board did not open");
-    RynDataControl configure(RynDataControl::kCommand, 34);
+    RynDataControl configure(RynDataControl::kCommand, RynDataControl::kConfigure);
     device.Write(&configure);
     RynClip clip;
     RynDataFile file;

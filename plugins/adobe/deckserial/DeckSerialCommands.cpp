@@ -40,11 +40,11 @@ int WriteControl(int64_t command, int64_t key2 = 0, int64_t key4 = 0, bool timeB
     DeckState& s = State();
     if (!s.deckProtocol)
         return 1;
-    RynDataControl c(1, command);
-    c.SetType64(2, key2);
-    c.SetType64(4, key4);
+    RynDataControl c(RynDataControl::kCommand, command);
+    c.SetType64(RynDataControl::kArgument, key2);
+    c.SetType64(RynDataControl::kSpeed, key4);
     if (timeBase)
-        c.SetTimeBase(5, &s.deckTimeBase);
+        c.SetTimeBase(RynDataControl::kTimeBase, &s.deckTimeBase);
     return s.deckProtocol->Write(&c);
 }
 
@@ -54,7 +54,7 @@ ZAVTimeBase DeviceTimeBase()
     RynDeviceVrd* device = State().deckDevice;
     if (!device || device->Query(&current) != 0)
         return ZAVTimeBase(30000, 1001);
-    return ZAVVideoFormat(int(current.Get64(7))).GetTimeBase();
+    return ZAVVideoFormat(int(current.Get64(RynDataDevice::kVideoFormat))).GetTimeBase();
 }
 
 } // namespace
@@ -127,7 +127,7 @@ int32_t GetFeatures(DeviceRec* record)
         RynDataDeviceFeatures features;
         device->Query(&features);
         ZAVAudioBase audio;
-        features.QueryTypeAudioBase(7, &audio);
+        features.QueryTypeAudioBase(RynDataDeviceFeatures::kAudioFormat, &audio);
         channels = audio.GetChannels();
     }
     uint32_t mask = 0;
@@ -145,12 +145,13 @@ int32_t ReportStatus(DeviceRec* record, const uint32_t* settings)
     // is what the deck library already knows, at once, never an exchange
     // with the deck or a wait for a transport command in progress.
     DeckState& s = State();
-    RynDataControl status(1, 6);
-    status.SetTimeBase(5, &s.deckTimeBase);
-    status.SetType64(3, 1);
+    RynDataControl status(RynDataControl::kCommand, RynDataControl::kStatus);
+    status.SetTimeBase(RynDataControl::kTimeBase, &s.deckTimeBase);
+    status.SetType64(RynDataControl::kArgument2, 1);
     const int r = s.deckProtocol->Read(&status);
     const int16_t found =
-        ModeOfStatus(status.Get64(6), status.Get64(4), status.Get64(12), uint32_t(status.Get64(11)));
+        ModeOfStatus(status.Get64(RynDataControl::kMode), status.Get64(RynDataControl::kSpeed),
+                     status.Get64(RynDataControl::kArgument12), uint32_t(status.Get64(RynDataControl::kArgumentU32)));
     const int32_t count = s.statusCount++;
     if (count > 30) {
         s.statusCount = 0;
@@ -160,7 +161,8 @@ int32_t ReportStatus(DeviceRec* record, const uint32_t* settings)
             ZAVTimeBase deckRate;
             bool deckDrop = false;
             if (found == modeStop && r == 0 &&
-                RynProtocolMorvane::DeckRate(int32_t(status.Get64(10)), &deckRate, &deckDrop)) {
+                RynProtocolMorvane::DeckRate(int32_t(status.Get64(RynDataControl::kArgument10)), &deckRate,
+                                             &deckDrop)) {
                 s.deckTimeBase = deckRate;
                 s.dropFrame = deckDrop ? 1 : 0;
             }
@@ -170,7 +172,7 @@ int32_t ReportStatus(DeviceRec* record, const uint32_t* settings)
     }
     // At 29.97 the positions are counted as the deck counts the tape: drop
     // frame or not as its time code says, whatever the chosen row.
-    const int64_t type = status.Get64(10);
+    const int64_t type = status.Get64(RynDataControl::kArgument10);
     if (r == 0 && s.deckTimeBase.IsCloseTo(30000, 1001) && ((type & 0xFF) == 2 || (type & 0xFF) == 4))
         s.dropFrame = (type & 0xFF) == 4 ? 1 : 0;
     int16_t drop = s.dropFrame;
@@ -178,7 +180,7 @@ int32_t ReportStatus(DeviceRec* record, const uint32_t* settings)
         drop = 1;
     DEVICE_PUT(record, dropFrame, drop);
     DEVICE_PUT(record, timerate, int16_t(s.deckTimeBase.GetFramesPerSecondDouble() + 0.5));
-    const int32_t position = int32_t(status.Get64(2));
+    const int32_t position = int32_t(status.Get64(RynDataControl::kArgument));
     DEVICE_PUT(record, timecode, position);
     const int16_t mode = DEVICE_GET(record, mode);
     if (mode == modeGoto) {
@@ -191,7 +193,7 @@ int32_t ReportStatus(DeviceRec* record, const uint32_t* settings)
     }
     // The trace of the last position (the reading the status came from),
     // written off this thread.
-    const uint64_t ms = uint64_t(status.Get64(8) / 1000);
+    const uint64_t ms = uint64_t(status.Get64(RynDataControl::kArgument8) / 1000);
     s.statusTrace.Post((ms << 32) + uint64_t(uint32_t(position)));
     return 0;
 }
@@ -211,12 +213,12 @@ int32_t SetNewMode(DeviceRec* record)
     WriteControl(row.command, row.key2, row.speed);
     if (mode == modeStop && s.editState == InsertEditStateRecordingInsertEdit) {
         RynDataEdit reset;
-        reset.SetType64(3, 1);
-        reset.SetType64(18, 0);
-        reset.SetType64(5, s.deckTimeBase.GetFrameRateId());
-        reset.SetType64(15, -1);
-        reset.SetType64(17, 0);
-        reset.SetType64(16, -1);
+        reset.SetType64(RynDataEdit::kEditType, RynDataEdit::kPrintToTape);
+        reset.SetType64(RynDataEdit::kTracks, 0);
+        reset.SetType64(RynDataEdit::kRateId, s.deckTimeBase.GetFrameRateId());
+        reset.SetType64(RynDataEdit::kRecordIn, -1);
+        reset.SetType64(RynDataEdit::kValue17, 0);
+        reset.SetType64(RynDataEdit::kRecordOut, -1);
         s.deckProtocol->Set(&reset);
         WriteControl(14);
     }
@@ -242,14 +244,14 @@ int32_t Locate(DeviceRec* record)
         if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(Times().locateLimitMs))
             return 1;
         if (s.deckDevice) {
-            RynDataControl frame(1, 21);
+            RynDataControl frame(RynDataControl::kCommand, RynDataControl::kWaitVertical);
             s.deckDevice->Write(&frame);
         }
-        RynDataControl status(1, 6);
-        status.SetTimeBase(5, &s.deckTimeBase);
+        RynDataControl status(RynDataControl::kCommand, RynDataControl::kStatus);
+        status.SetTimeBase(RynDataControl::kTimeBase, &s.deckTimeBase);
         if (s.deckProtocol->Read(&status) != 0)
             return 1;
-        const int64_t p = status.Get64(2);
+        const int64_t p = status.Get64(RynDataControl::kArgument);
         ReportPosition(record, int32_t(p));
         if (!rolling && p >= target - 5 && p <= target + 5) {
             last = WriteControl(7);

@@ -162,7 +162,7 @@ ZAVTimeBase DeviceTimeBase(RynDeviceVrd* device)
     RynDataDevice current;
     if (!device || device->Query(&current) != 0)
         return ZAVTimeBase(30000, 1001);
-    return ZAVVideoFormat(int(current.Get64(7))).GetTimeBase();
+    return ZAVVideoFormat(int(current.Get64(RynDataDevice::kVideoFormat))).GetTimeBase();
 }
 
 void TakeSettings(const uint32_t* settings)
@@ -185,24 +185,24 @@ int32_t OpenDeckChain(const uint32_t* settings)
             return dmDeviceNotFound;
         s.deckDevice = new RynDeviceVrd();
         RynDataDevice open;
-        open.SetType64(1, board);
-        open.SetType64(2, 43);
+        open.SetType64(RynDataDevice::kBoardIndex, board);
+        open.SetType64(RynDataDevice::kOpenMode, 43);
         s.deckDevice->Set(&open);
         s.deckDevice->Open(uint8_t(1));
     }
     RynDataDeviceFeatures features;
     s.deckDevice->Query(&features);
-    if (!(features.Get64(6) & 0x40))
+    if (!(features.Get64(RynDataDeviceFeatures::kFeatures) & 0x40))
         return dmDeviceNotFound;
     if (!s.deckProtocol) {
         s.deckProtocol = new RynProtocolMorvane2();
         s.deckProtocol->AttachLib(s.deckDevice, 1);
         RynDataProtocolSetting setting;
-        setting.SetTimeBase(1, s.deckTimeBase);
-        setting.SetType64(2, s.dropFrame);
-        setting.SetType64(3, s.matchDeck);
-        setting.SetType64(6, s.tcSource == 0 ? 0 : s.tcSource == 1 ? 1 : 2);
-        setting.SetTimeBase(4, DeviceTimeBase(s.deckDevice));
+        setting.SetTimeBase(RynDataProtocolSetting::kDeckRate, s.deckTimeBase);
+        setting.SetType64(RynDataProtocolSetting::kDeckFlag, s.dropFrame);
+        setting.SetType64(RynDataProtocolSetting::kAskDeck, s.matchDeck);
+        setting.SetType64(RynDataProtocolSetting::kValue6, s.tcSource == 0 ? 0 : s.tcSource == 1 ? 1 : 2);
+        setting.SetTimeBase(RynDataProtocolSetting::kVideoRate, DeviceTimeBase(s.deckDevice));
         s.deckProtocol->Set(&setting);
         if (s.deckProtocol->Open() == 0) {
             const auto start = std::chrono::steady_clock::now();
@@ -217,8 +217,8 @@ int32_t OpenDeckChain(const uint32_t* settings)
             if (s.matchDeck) {
                 RynDataProtocolSetting deck;
                 if (s.deckProtocol->Query(&deck) == 0) {
-                    deck.QueryTypeTimeBase(1, &s.deckTimeBase);
-                    s.dropFrame = deck.Get64(2) ? 1 : 0;
+                    deck.QueryTypeTimeBase(RynDataProtocolSetting::kDeckRate, &s.deckTimeBase);
+                    s.dropFrame = deck.Get64(RynDataProtocolSetting::kDeckFlag) ? 1 : 0;
                 }
             }
         }
@@ -265,9 +265,9 @@ int32_t Restart(DeviceRec* record, uint32_t* settings)
     // reads the record after the restart, and a healthy deck shown as local
     // until the first status poll would look unusable for that poll.
     if (s.deckProtocol) {
-        RynDataControl known(1, 6);
-        known.SetType64(3, RynProtocolMorvane::kStatusKnown);
-        if (s.deckProtocol->Read(&known) == 0 && known.Get64(6) == 0)
+        RynDataControl known(RynDataControl::kCommand, RynDataControl::kStatus);
+        known.SetType64(RynDataControl::kArgument2, RynProtocolMorvane::kStatusKnown);
+        if (s.deckProtocol->Read(&known) == 0 && known.Get64(RynDataControl::kMode) == 0)
             ReportStatus(record, settings);
     }
     if (s.hostSuites) {

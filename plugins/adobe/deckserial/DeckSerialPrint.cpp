@@ -56,7 +56,7 @@ int Write(int64_t command, int64_t key2 = 0, bool timeBase = false)
 void WaitFrame()
 {
     if (RynDeviceVrd* device = State().deckDevice) {
-        RynDataControl frame(RynDataControl::kCommand, 31);
+        RynDataControl frame(RynDataControl::kCommand, RynDataControl::kWaitVertical2);
         device->Write(&frame);
     }
 }

@@ -146,8 +146,9 @@ void DialogPSPreview::SendToDevice()
     }
     RynDataVideoImage* frame = converted ? converted.get() : placed;
 
-    RynDataControl flush(RynDataControl::kCommand, 30), start(RynDataControl::kCommand, RynDataControl::kPlay),
-        wait(RynDataControl::kCommand, 21);
+    RynDataControl flush(RynDataControl::kCommand, RynDataControl::kRingCommand6),
+        start(RynDataControl::kCommand, RynDataControl::kPlay),
+        wait(RynDataControl::kCommand, RynDataControl::kWaitVertical);
     s.device->Write(&flush);
     int taken = 0;
     for (int i = 0; i < 3; ++i)
