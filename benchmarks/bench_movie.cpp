@@ -69,9 +69,9 @@ RynDataFile FileData(const std::string& path, bool write)
 {
     RynDataFile f;
     RynPath p(path.c_str());
-    f.SetTypePath(1, &p);
-    f.SetType64(2, write);
-    f.SetType64(3, !write);
+    f.SetTypePath(RynDataFile::kPath, &p);
+    f.SetType64(RynDataFile::kWrite, write);
+    f.SetType64(RynDataFile::kRead, !write);
     return f;
 }
 
@@ -81,14 +81,17 @@ RynDataVideoImage& SourceImage()
 {
     static RynDataVideoImage* image = [] {
         auto* i = new RynDataVideoImage;
-        i->SetType64(10, static_cast<int64_t>(kFrameBytes));
-        memcpy(Address(*i, 8), Frame().data(), kFrameBytes);
+        i->SetType64(RynDataVideoImage::kPixelBytes, static_cast<int64_t>(kFrameBytes));
+        memcpy(Address(*i, RynDataVideoImage::kPixelAddress), Frame().data(), kFrameBytes);
         return i;
     }();
     return *image;
 }
 
-const uint8_t* SourceBytes() { return static_cast<const uint8_t*>(Address(SourceImage(), 8)); }
+const uint8_t* SourceBytes()
+{
+    return static_cast<const uint8_t*>(Address(SourceImage(), RynDataVideoImage::kPixelAddress));
+}
 
 // One movie of kFrames frames with sound and captions, through plain or
 // unbuffered (O_DIRECT where the folder takes it) file I/O.
@@ -111,17 +114,17 @@ void WriteMovie(const std::string& path, bool unbuffered = false)
     RynDataBlip blip;
     RynDataAncillary anc;
     for (int n = 0; n < kFrames; ++n) {
-        image.SetType64(1, kWidth);
-        image.SetType64(2, kHeight);
-        image.SetType64(4, RynFourcc::Code("v210"));
-        image.SetType64(6, n);
-        image.SetType64(12, 1000 + n);
-        image.SetTypeTimeBase(9, ZAVTimeBase(30000, 1001));
+        image.SetType64(RynDataVideoImage::kWidth, kWidth);
+        image.SetType64(RynDataVideoImage::kHeight, kHeight);
+        image.SetType64(RynDataVideoImage::kPixelFormat, RynFourcc::Code("v210"));
+        image.SetType64(RynDataVideoImage::kFrameNumber, n);
+        image.SetType64(RynDataVideoImage::kTimeCode, 1000 + n);
+        image.SetTypeTimeBase(RynDataVideoImage::kFrameRate, ZAVTimeBase(30000, 1001));
         mov.Write(&image);
-        blip.SetTypeAudioBase(4, format);
-        blip.SetType64(2, static_cast<int64_t>(format.SamplesInFrame(n, 30000, 1001) * 24));
+        blip.SetTypeAudioBase(RynDataBlip::kAudioFormat, format);
+        blip.SetType64(RynDataBlip::kSampleBytes, static_cast<int64_t>(format.SamplesInFrame(n, 30000, 1001) * 24));
         mov.Write(&blip);
-        anc.SetType64(8, 0x80808080);
+        anc.SetType64(RynDataAncillary::kCaptionBytes, 0x80808080);
         mov.Write(&anc);
     }
     mov.Close();
@@ -176,21 +179,21 @@ void BM_MovIndexUpdate(benchmark::State& state)
     for (int c = 0; c < 8; c += 2)
         format.SetChannelPaired(c, 1);
     RynDataVideoImage image;
-    image.SetType64(10, 16);
+    image.SetType64(RynDataVideoImage::kPixelBytes, 16);
     RynDataBlip blip;
     RynDataAncillary anc;
     for (int64_t n = 0; n < frames; ++n) {
-        image.SetType64(1, kWidth);
-        image.SetType64(2, kHeight);
-        image.SetType64(4, RynFourcc::Code("v210"));
-        image.SetType64(6, n);
-        image.SetType64(12, 1000 + n);
-        image.SetTypeTimeBase(9, ZAVTimeBase(30000, 1001));
+        image.SetType64(RynDataVideoImage::kWidth, kWidth);
+        image.SetType64(RynDataVideoImage::kHeight, kHeight);
+        image.SetType64(RynDataVideoImage::kPixelFormat, RynFourcc::Code("v210"));
+        image.SetType64(RynDataVideoImage::kFrameNumber, n);
+        image.SetType64(RynDataVideoImage::kTimeCode, 1000 + n);
+        image.SetTypeTimeBase(RynDataVideoImage::kFrameRate, ZAVTimeBase(30000, 1001));
         mov.Write(&image);
-        blip.SetTypeAudioBase(4, format);
-        blip.SetType64(2, 24);
+        blip.SetTypeAudioBase(RynDataBlip::kAudioFormat, format);
+        blip.SetType64(RynDataBlip::kSampleBytes, 24);
         mov.Write(&blip);
-        anc.SetType64(8, 0x80808080);
+        anc.SetType64(RynDataAncillary::kCaptionBytes, 0x80808080);
         mov.Write(&anc);
     }
     int64_t bytes = 0;
@@ -290,7 +293,7 @@ void BM_MovReadFrames(benchmark::State& state)
     RynDataVideoImage image;
     for (auto _ : state) {
         for (int n = 0; n < kFrames; ++n) {
-            image.SetType64(6, n);
+            image.SetType64(RynDataVideoImage::kFrameNumber, n);
             benchmark::DoNotOptimize(mov.Read(&image));
         }
     }

@@ -3,6 +3,7 @@
 
 #include "base/system/ZAVDebug.h"
 #include "media/core/RynBuffer.h"
+#include "media/core/RynDataBuffer.h"
 #include "media/core/RynDataControl.h"
 
 #include <linux/magic.h>
@@ -95,12 +96,12 @@ int RynIoFile::Set(RynData* data)
 int RynIoFile::Open()
 {
     Message("Open: %s\n", m_typeName);
-    const RynPath path = m_file.GetPath(1);
+    const RynPath path = m_file.GetPath(RynDataFile::kPath);
     if (path.IsEmpty() || path.GetLength() >= kMaxPath || m_io.IsOpen())
         return 5;
-    const bool write = m_file.GetBool(2);
-    const bool read = m_file.GetBool(3);
-    const bool unbuffered = m_file.GetBool(10);
+    const bool write = m_file.GetBool(RynDataFile::kWrite);
+    const bool read = m_file.GetBool(RynDataFile::kRead);
+    const bool unbuffered = m_file.GetBool(RynDataFile::kUnbuffered);
     const std::string systemPath = ToSystemPath(path);
 
     if (write) {
@@ -146,9 +147,9 @@ int RynIoFile::Open()
         int64_t created = 0, modified = 0, size = 0;
         if (!ZAVSucceeded(m_io.FileInfo(&created, &modified, &size)))
             return 5;
-        m_file.SetType64(4, created);
-        m_file.SetType64(5, modified);
-        m_file.SetType64(6, size);
+        m_file.SetType64(RynDataFile::kCreationTime, created);
+        m_file.SetType64(RynDataFile::kModificationTime, modified);
+        m_file.SetType64(RynDataFile::kSize, size);
     }
     return 0;
 }
@@ -162,7 +163,7 @@ bool RynIoFile::OpenDirectReads()
 {
     if (m_direct.IsOpen())
         return true;
-    if (!m_io.IsOpen() || m_openPath.empty() || m_file.GetBool(2))
+    if (!m_io.IsOpen() || m_openPath.empty() || m_file.GetBool(RynDataFile::kWrite))
         return false;
     const char* why = nullptr;
     struct statfs fs {};
@@ -171,7 +172,7 @@ bool RynIoFile::OpenDirectReads()
          fs.f_type == static_cast<decltype(fs.f_type)>(RAMFS_MAGIC))) {
         why = "the file system keeps its files in memory";
     } else {
-        const std::wstring wide = ToWide(m_file.GetPath(1));
+        const std::wstring wide = ToWide(m_file.GetPath(RynDataFile::kPath));
         if (!ZAVSucceeded(m_direct.Open(wide.c_str(), ZAVFileIO::kRead, ZAVFileIO::kNoBuffering))) {
             why = "the file system refuses them";
         } else if (m_direct.GetDirectAlignment() > RynBuffer::kAlignment) {
@@ -207,7 +208,7 @@ int RynIoFile::Close()
         m_io.Close();
     // Only a file this module opened is deleted, never one that merely
     // carries the same name later.
-    if (m_deletable && m_file.GetBool(7) && !m_openPath.empty())
+    if (m_deletable && m_file.GetBool(RynDataFile::kDeleteOnClose) && !m_openPath.empty())
         ZAVFileIO::Delete(m_openPath.c_str());
     m_deletable = false;
     m_openPath.clear();
@@ -219,12 +220,12 @@ int RynIoFile::Read(RynData* data)
 {
     if (!data || !data->IsName("RynDataBuffer"))
         return 3;
-    const int64_t address = data->Get64(2);
-    const uint32_t length = static_cast<uint32_t>(data->Get64(3));
+    const int64_t address = data->Get64(RynDataBuffer::kData);
+    const uint32_t length = static_cast<uint32_t>(data->Get64(RynDataBuffer::kSize));
     uint32_t done = 0;
     if (m_io.IsOpen() && address != 0)
         done = m_io.Read(reinterpret_cast<void*>(static_cast<intptr_t>(address)), length);
-    data->SetType64(4, done);
+    data->SetType64(RynDataBuffer::kTransferred, done);
     return done == 0 ? 5 : 0;
 }
 
@@ -234,12 +235,12 @@ int RynIoFile::Write(RynData* data)
         return 3;
     if (!m_io.IsOpen())
         return 5;
-    const int64_t address = data->Get64(2);
-    const uint32_t length = static_cast<uint32_t>(data->Get64(3));
+    const int64_t address = data->Get64(RynDataBuffer::kData);
+    const uint32_t length = static_cast<uint32_t>(data->Get64(RynDataBuffer::kSize));
     uint32_t done = 0;
     if (address != 0)
         done = m_io.Write(reinterpret_cast<const void*>(static_cast<intptr_t>(address)), length);
-    data->SetType64(4, done);
+    data->SetType64(RynDataBuffer::kTransferred, done);
     return done == 0 ? 5 : 0;
 }
 
@@ -247,8 +248,8 @@ int RynIoFile::RunCommand(RynData* control)
 {
     if (!m_io.IsOpen())
         return 5;
-    const int64_t value = control->Get64(2);
-    switch (control->Get64(1)) {
+    const int64_t value = control->Get64(RynDataControl::kArgument);
+    switch (control->Get64(RynDataControl::kCommand)) {
     case RynDataControl::kSeekFromStart:
         return ZAVSucceeded(m_io.Seek(value, 0)) ? 0 : 5;
     case RynDataControl::kSeekFromCurrent:
@@ -256,15 +257,15 @@ int RynIoFile::RunCommand(RynData* control)
     case RynDataControl::kSeekFromEnd:
         return ZAVSucceeded(m_io.Seek(value, 2)) ? 0 : 5;
     case RynDataControl::kTell:
-        control->SetType64(2, m_io.Tell());
+        control->SetType64(RynDataControl::kArgument, m_io.Tell());
         return 0;
     case RynDataControl::kSize:
-        control->SetType64(2, m_file.Get64(6));
+        control->SetType64(RynDataControl::kArgument, m_file.Get64(RynDataFile::kSize));
         return 0;
     case RynDataControl::kSetLength:
         // A writer cuts what it no longer wants (the partial bytes of a frame
         // that did not fit), so that no reader finds them after its last atom.
-        if (!m_file.GetBool(2) || value < 0 || m_openPath.empty())
+        if (!m_file.GetBool(RynDataFile::kWrite) || value < 0 || m_openPath.empty())
             return 5;
         return truncate(m_openPath.c_str(), static_cast<off_t>(value)) == 0 ? 0 : 5;
     default:

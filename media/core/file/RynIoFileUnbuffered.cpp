@@ -1,7 +1,9 @@
 // Sector-aligned file I/O with two cache blocks for unaligned transfers.
 #include "media/core/file/RynIoFileUnbuffered.h"
 
+#include "media/core/RynDataBuffer.h"
 #include "media/core/RynDataControl.h"
+#include "media/core/data/RynDataFile.h"
 
 #include <unistd.h>
 
@@ -25,7 +27,7 @@ int RynIoFileUnbuffered::Open()
 {
     m_sector = kDefaultSector;
     m_onDisk = 0;
-    m_file.SetType64(10, 1);
+    m_file.SetType64(RynDataFile::kUnbuffered, 1);
     int status = RynIoFile::Open();
     // Direct transfers must meet the alignment the file system asks for.
     if (status == 0 && DirectAlignment() > m_sector)
@@ -44,7 +46,7 @@ int RynIoFileUnbuffered::Close()
 
 bool RynIoFileUnbuffered::WriteBack()
 {
-    if (!m_file.GetBool(2) || !m_io.IsOpen())
+    if (!m_file.GetBool(RynDataFile::kWrite) || !m_io.IsOpen())
         return true;
     const bool first = FlushBlock(0);
     return FlushBlock(1) && first;
@@ -53,7 +55,7 @@ bool RynIoFileUnbuffered::WriteBack()
 bool RynIoFileUnbuffered::FinishBlocks()
 {
     bool finished = true;
-    if (m_file.GetBool(2) && m_io.IsOpen()) {
+    if (m_file.GetBool(RynDataFile::kWrite) && m_io.IsOpen()) {
         finished = WriteBack();
         // Whole-sector writes reach past the data; cut the file back to it.
         if (!m_openPath.empty() && truncate(m_openPath.c_str(), m_logical) != 0) {
@@ -83,7 +85,7 @@ RynBufferIo* RynIoFileUnbuffered::Block(int index)
 
 int RynIoFileUnbuffered::SeekTo(int64_t position)
 {
-    if (m_file.GetBool(3) || m_file.GetBool(2))
+    if (m_file.GetBool(RynDataFile::kRead) || m_file.GetBool(RynDataFile::kWrite))
         m_position = position;
     return 0;
 }
@@ -94,16 +96,16 @@ int RynIoFileUnbuffered::Set(RynData* data)
         return RynIoFile::Set(data);
     if (!m_io.IsOpen())
         return 5;
-    const int64_t value = data->Get64(2);
-    switch (data->Get64(1)) {
+    const int64_t value = data->Get64(RynDataControl::kArgument);
+    switch (data->Get64(RynDataControl::kCommand)) {
     case RynDataControl::kSeekFromStart:
         return SeekTo(value);
     case RynDataControl::kSeekFromCurrent:
         return SeekTo(m_position + value);
     case RynDataControl::kSeekFromEnd:
-        return SeekTo(m_file.Get64(6) - value);
+        return SeekTo(m_file.Get64(RynDataFile::kSize) - value);
     case RynDataControl::kTell:
-        return data->SetType64(2, m_position);
+        return data->SetType64(RynDataControl::kArgument, m_position);
     case RynDataControl::kSetLength:
         m_logical = value;
         // Written bytes past the new end are not owed to the file any more.
@@ -185,11 +187,11 @@ int RynIoFileUnbuffered::Read(RynData* data)
 {
     if (!data || !data->IsName("RynDataBuffer"))
         return 3;
-    const int64_t size = m_file.Get64(6);
+    const int64_t size = m_file.Get64(RynDataFile::kSize);
     if (!m_io.IsOpen() || m_position >= size)
         return 5;
-    uint8_t* address = reinterpret_cast<uint8_t*>(static_cast<intptr_t>(data->Get64(2)));
-    uint32_t remaining = static_cast<uint32_t>(data->Get64(3));
+    uint8_t* address = reinterpret_cast<uint8_t*>(static_cast<intptr_t>(data->Get64(RynDataBuffer::kData)));
+    uint32_t remaining = static_cast<uint32_t>(data->Get64(RynDataBuffer::kSize));
     if (!address)
         return 5;
     uint32_t delivered = 0;
@@ -198,7 +200,7 @@ int RynIoFileUnbuffered::Read(RynData* data)
     if (reinterpret_cast<uintptr_t>(address) % m_sector == 0 && m_position % m_sector == 0) {
         const uint32_t m = remaining - remaining % m_sector;
         // Blocks waiting to be written back go first, so the file is current.
-        const bool flushed = !m_file.GetBool(2) || (FlushBlock(0) && FlushBlock(1));
+        const bool flushed = !m_file.GetBool(RynDataFile::kWrite) || (FlushBlock(0) && FlushBlock(1));
         if (m > 0 && flushed && ZAVSucceeded(m_io.Seek(m_position, 0))) {
             const uint32_t got = m_io.Read(address, m);
             m_position += got;
@@ -238,7 +240,7 @@ int RynIoFileUnbuffered::Read(RynData* data)
         remaining -= n;
     }
 
-    data->SetType64(4, delivered);
+    data->SetType64(RynDataBuffer::kTransferred, delivered);
     if (m_position > m_logical)
         m_logical = m_position;
     return delivered > 0 ? 0 : 5;
@@ -250,8 +252,8 @@ int RynIoFileUnbuffered::Write(RynData* data)
         return 3;
     if (!m_io.IsOpen())
         return 5;
-    const uint8_t* address = reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(data->Get64(2)));
-    uint32_t remaining = static_cast<uint32_t>(data->Get64(3));
+    const uint8_t* address = reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(data->Get64(RynDataBuffer::kData)));
+    uint32_t remaining = static_cast<uint32_t>(data->Get64(RynDataBuffer::kSize));
     if (!address)
         return 5;
     uint32_t accepted = 0;
@@ -309,7 +311,7 @@ int RynIoFileUnbuffered::Write(RynData* data)
         remaining -= n;
     }
 
-    data->SetType64(4, accepted);
+    data->SetType64(RynDataBuffer::kTransferred, accepted);
     if (m_position > m_logical)
         m_logical = m_position;
     return accepted > 0 ? 0 : 5;

@@ -4,6 +4,8 @@
 #include "media/formats/audio/RynFileWav.h"
 #include "media/core/data/RynDataBlip.h"
 #include "media/core/RynFourcc.h"
+#include "media/core/data/RynDataFile.h"
+#include "media/core/data/RynDataMedia.h"
 #include "media/processing/RynAudioConv.h"
 
 #include <algorithm>
@@ -59,7 +61,7 @@ int RynFileWav::Close()
     // A failed rewrite leaves a file whose sizes do not match its samples;
     // the caller must learn of it.
     int result = 0;
-    if (m_file.GetBool(2)) {
+    if (m_file.GetBool(RynDataFile::kWrite)) {
         if (m_keeper)
             m_keeper->Abandon();
         m_interim = false;
@@ -152,7 +154,7 @@ bool RynFileWav::WriteChunk(uint32_t id, uint32_t formType)
         return false;
     const uint64_t payload = start + 8;
     ZAVAudioBase format;
-    m_media.QueryTypeAudioBase(7, &format);
+    m_media.QueryTypeAudioBase(RynDataMedia::kAudioFormat, &format);
     const uint32_t blockAlign = static_cast<uint32_t>(std::max(0, format.GetChannels() * format.GetBytesPerSample()));
     const uint64_t data = static_cast<uint64_t>(m_dataPosition);
     bool ok = true;
@@ -200,17 +202,17 @@ int RynFileWav::Write(RynData* data)
         return 3;
     int64_t address = 0;
     int64_t size = 0;
-    data->QueryType64(1, &address);
-    data->QueryType64(2, &size);
+    data->QueryType64(RynDataBlip::kSampleAddress, &address);
+    data->QueryType64(RynDataBlip::kSampleBytes, &size);
     ZAVAudioBase format;
-    const bool described = data->QueryTypeAudioBase(4, &format) == 0;
+    const bool described = data->QueryTypeAudioBase(RynDataBlip::kAudioFormat, &format) == 0;
     // A WAV file holds little-endian samples, interleaved: a block in any
     // other layout is rearranged, not stored as if it were one.
     ZAVAudioBase stored(format);
     stored.SetInterleaved(1);
     stored.SetBigEndian(0);
     if (described)
-        m_media.SetTypeAudioBase(7, stored);
+        m_media.SetTypeAudioBase(RynDataMedia::kAudioFormat, stored);
     if (size <= 0)
         return 0;
     if (!address)
@@ -254,7 +256,7 @@ int RynFileWav::OpenRead()
     if (m_haveDs64 && m_dataSize == 0xFFFFFFFFu)
         dataBytes = m_ds64DataSize;
     ZAVAudioBase format;
-    m_media.QueryTypeAudioBase(7, &format);
+    m_media.QueryTypeAudioBase(RynDataMedia::kAudioFormat, &format);
     const uint64_t frameBytes = static_cast<uint64_t>(std::max(0, format.GetChannels() * format.GetBytesPerSample()));
     uint64_t length = 0;
     uint32_t code = 0;
@@ -268,8 +270,8 @@ int RynFileWav::OpenRead()
         if (bps < 2 || bps > 4)
             code = 0;
     }
-    m_media.SetType64(17, static_cast<int64_t>(length));
-    m_media.SetType64(4, code);
+    m_media.SetType64(RynDataMedia::kAudioSamples, static_cast<int64_t>(length));
+    m_media.SetType64(RynDataMedia::kAudioCode, code);
     return 0;
 }
 
@@ -318,7 +320,7 @@ bool RynFileWav::ParseFormat(uint64_t payloadEnd)
     // The samples of a WAV file are interleaved, one sample of each channel
     // after the other.
     format.SetInterleaved(1);
-    m_media.SetTypeAudioBase(7, format);
+    m_media.SetTypeAudioBase(RynDataMedia::kAudioFormat, format);
     m_haveFormat = true;
     return true;
 }
@@ -368,12 +370,12 @@ int RynFileWav::Read(RynData* data)
     if (!data || !data->IsName("RynDataBlip"))
         return 3;
     int64_t frame = 0;
-    data->QueryType64(3, &frame);
+    data->QueryType64(RynDataBlip::kFrameNumber, &frame);
     ZAVAudioBase format;
-    m_media.QueryTypeAudioBase(7, &format);
-    data->SetTypeAudioBase(4, format);
+    m_media.QueryTypeAudioBase(RynDataMedia::kAudioFormat, &format);
+    data->SetTypeAudioBase(RynDataBlip::kAudioFormat, format);
     ZAVTimeBase timeBase;
-    if (m_media.QueryTypeTimeBase(6, &timeBase) != 0)
+    if (m_media.QueryTypeTimeBase(RynDataMedia::kFrameRate, &timeBase) != 0)
         return 3;
     const int64_t scale = timeBase.GetFrameTimeScale();
     const int64_t duration = timeBase.GetFrameDuration();
@@ -385,10 +387,10 @@ int RynFileWav::Read(RynData* data)
     if (bytes128 > static_cast<unsigned __int128>(RynDataBlip::kMaxBytes))
         return 3;
     const uint64_t bytes = static_cast<uint64_t>(bytes128);
-    if (data->SetType64(2, static_cast<int64_t>(bytes)) != 0)
+    if (data->SetType64(RynDataBlip::kSampleBytes, static_cast<int64_t>(bytes)) != 0)
         return 3;
     int64_t address = 0;
-    data->QueryType64(1, &address);
+    data->QueryType64(RynDataBlip::kSampleAddress, &address);
     if (!address)
         return 3;
     uint8_t* out = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address));

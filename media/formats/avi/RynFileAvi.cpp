@@ -3,6 +3,8 @@
 // writing side is in RynFileAviWrite.cpp, the reading side in
 // RynFileAviRead.cpp.
 #include "media/formats/avi/RynFileAvi.h"
+#include "media/core/data/RynDataFile.h"
+#include "media/core/data/RynDataMedia.h"
 #include "media/core/data/RynMetadata.h"
 #include "media/core/RynFourcc.h"
 
@@ -60,7 +62,7 @@ int RynFileAvi::Close()
     // A written file whose final headers did not reach the disk is not a
     // usable file; the caller must learn of it.
     int result = 0;
-    if (m_file.GetBool(2))
+    if (m_file.GetBool(RynDataFile::kWrite))
         result = CloseWrite();
     m_keeper.reset();
     m_reserves.clear();
@@ -123,7 +125,7 @@ int RynFileAvi::InfoFromMetadata()
     m_state->info.clear();
     m_state->info.push_back({kIsft, "ZAV AVI Writer 1.0"});
     RynMetadata metadata;
-    if (m_media.QueryTypeMetadata(11, &metadata) != 0)
+    if (m_media.QueryTypeMetadata(RynDataMedia::kMetadata, &metadata) != 0)
         return 0;
     // Copyright first, then the author, each only when there is one.
     const std::pair<uint32_t, int> fields[] = {{kIcop, 2}, {kIart, 1}};
@@ -148,6 +150,6 @@ int RynFileAvi::MetadataFromInfo()
         found = true;
     }
     if (found)
-        m_media.SetTypeMetadata(11, &metadata);
+        m_media.SetTypeMetadata(RynDataMedia::kMetadata, &metadata);
     return 0;
 }

@@ -3,6 +3,9 @@
 // standard indexes (and "idx1" for the first), and the final rewrite of the
 // first header with totals, super indexes and "odml". Every rewrite lands
 // on the bytes it replaces: the reserves keep the header's size fixed.
+#include "media/core/data/RynDataFile.h"
+#include "media/core/data/RynDataMedia.h"
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/formats/avi/RynFileAvi.h"
 #include "base/common/ZAVTimeCode.h"
 #include "media/core/data/RynDataBlip.h"
@@ -70,21 +73,21 @@ int RynFileAvi::OpenWrite()
     InfoFromMetadata();
 
     ZAVTimeBase timeBase;
-    m_media.QueryTypeTimeBase(6, &timeBase);
+    m_media.QueryTypeTimeBase(RynDataMedia::kFrameRate, &timeBase);
     const int64_t scale = timeBase.GetFrameTimeScale();
     const int64_t duration = timeBase.GetFrameDuration();
     const bool validRate = scale > 0 && duration > 0;
     int64_t start = 0;
-    m_media.QueryType64(10, &start);
+    m_media.QueryType64(RynDataMedia::kFirstTimeCode, &start);
     st.startTimeCode = "00:00:00:00";
     if (validRate)
         ZAVTimeCode(static_cast<uint32_t>(start)).QueryString(st.startTimeCode, timeBase, false);
     st.secondTimeCode = "00:00:00:00";
 
     int64_t code = 0, width = 0, height = 0;
-    m_media.QueryType64(2, &code);
-    m_media.QueryType64(13, &width);
-    m_media.QueryType64(14, &height);
+    m_media.QueryType64(RynDataMedia::kVideoCode, &code);
+    m_media.QueryType64(RynDataMedia::kWidth, &width);
+    m_media.QueryType64(RynDataMedia::kHeight, &height);
     st.main.dwMicroSecPerFrame =
         validRate ? Clamp32(static_cast<uint64_t>(duration) * 1000000u / static_cast<uint64_t>(scale)) : 0;
     st.main.dwFlags = kHasIndex;
@@ -107,7 +110,7 @@ int RynFileAvi::OpenWrite()
     m_streamCount = 1;
 
     ZAVAudioBase format;
-    m_media.QueryTypeAudioBase(7, &format);
+    m_media.QueryTypeAudioBase(RynDataMedia::kAudioFormat, &format);
     if (format.GetChannels() > 0) {
         // The stream is declared as little-endian integer PCM: samples of
         // any other kind would be stored under a false description.
@@ -441,14 +444,14 @@ bool RynFileAvi::WriteBody(uint32_t id, uint32_t argument, AviStream* stream, ui
 int RynFileAvi::WriteVideo(RynData* image)
 {
     AviStream* video = m_streams[0].get();
-    if (!m_state || !m_file.GetBool(2) || !video || video->header.fccType != kVids)
+    if (!m_state || !m_file.GetBool(RynDataFile::kWrite) || !video || video->header.fccType != kVids)
         return 3;
     const int status = SplitRiffSegment(false, false);
     if (status != 0)
         return status;
     int64_t size = 0, address = 0;
-    image->QueryType64(10, &size);
-    image->QueryType64(8, &address);
+    image->QueryType64(RynDataVideoImage::kPixelBytes, &size);
+    image->QueryType64(RynDataVideoImage::kPixelAddress, &address);
     if (size <= 0 || address == 0)
         return 0;
     AviFileState& st = *m_state;
@@ -470,7 +473,7 @@ int RynFileAvi::WriteVideo(RynData* image)
     ++st.main.dwTotalFrames;
     st.main.dwSuggestedBufferSize = std::max(st.main.dwSuggestedBufferSize, bytes);
     ZAVTimeBase timeBase;
-    m_media.QueryTypeTimeBase(6, &timeBase);
+    m_media.QueryTypeTimeBase(RynDataMedia::kFrameRate, &timeBase);
     const double perSecond = static_cast<double>(timeBase.GetFramesPerSecond()) * st.main.dwSuggestedBufferSize;
     const uint32_t maxBytes = perSecond >= 4294967295.0 ? 0xFFFFFFFFu
                               : perSecond > 0                ? static_cast<uint32_t>(perSecond)
@@ -488,7 +491,7 @@ int RynFileAvi::WriteVideo(RynData* image)
 
 int RynFileAvi::WriteAudio(RynData* block)
 {
-    if (!m_state || !m_file.GetBool(2) || !m_streams[1])
+    if (!m_state || !m_file.GetBool(RynDataFile::kWrite) || !m_streams[1])
         return 3;
     auto copy = std::make_unique<RynDataBlip>();
     const int copied = copy->Copy(block, copy.get());
@@ -497,11 +500,11 @@ int RynFileAvi::WriteAudio(RynData* block)
     // The stream holds little-endian samples, interleaved: a planar or
     // big-endian block is rearranged, not stored as if it were one.
     ZAVAudioBase given;
-    if (copy->QueryTypeAudioBase(4, &given) == 0) {
+    if (copy->QueryTypeAudioBase(RynDataBlip::kAudioFormat, &given) == 0) {
         ZAVAudioBase stored(given);
         stored.SetInterleaved(1);
         stored.SetBigEndian(0);
-        const int64_t size = copy->Get64(2), address = copy->Get64(1);
+        const int64_t size = copy->Get64(RynDataBlip::kSampleBytes), address = copy->Get64(RynDataBlip::kSampleAddress);
         const int64_t frameBytes = static_cast<int64_t>(given.GetChannels()) * given.GetBytesPerSample();
         if (stored != given && size > 0 && address != 0) {
             if (frameBytes <= 0 || size % frameBytes != 0)
@@ -512,7 +515,7 @@ int RynFileAvi::WriteAudio(RynData* block)
                                        static_cast<uint64_t>(size / frameBytes)))
                 return 3;
             memcpy(samples, rearranged.data(), rearranged.size());
-            copy->SetTypeAudioBase(4, stored);
+            copy->SetTypeAudioBase(RynDataBlip::kAudioFormat, stored);
         }
     }
     m_state->audioQueue.push_back(std::move(copy));
@@ -532,7 +535,7 @@ int RynFileAvi::WriteAudioChunk()
     AviFileState& st = *m_state;
     uint64_t total = 0;
     for (const auto& b : st.audioQueue)
-        total += static_cast<uint64_t>(std::max<int64_t>(b->Get64(2), 0));
+        total += static_cast<uint64_t>(std::max<int64_t>(b->Get64(RynDataBlip::kSampleBytes), 0));
     if (total == 0)
         return 0;
     if (total > 0x7FFFFFF0u) {
@@ -546,8 +549,8 @@ int RynFileAvi::WriteAudioChunk()
     Put32(head, bytes);
     bool ok = WriteRecord(head);
     for (const auto& b : st.audioQueue) {
-        const int64_t size = b->Get64(2);
-        const int64_t address = b->Get64(1);
+        const int64_t size = b->Get64(RynDataBlip::kSampleBytes);
+        const int64_t address = b->Get64(RynDataBlip::kSampleAddress);
         if (ok && size > 0 && address != 0)
             ok = WriteBytes(reinterpret_cast<void*>(static_cast<uintptr_t>(address)), static_cast<uint64_t>(size), 0,
                             false);

@@ -5,6 +5,7 @@
 
 #include "media/core/data/RynDataAncillary.h"
 #include "media/core/data/RynDataBlip.h"
+#include "media/core/data/RynDataFile.h"
 #include "media/core/data/RynDataVideoImage.h"
 
 RynFileMov::RynFileMov()
@@ -56,7 +57,7 @@ int RynFileMov::Close()
     // A capture whose last samples or whose 'moov' could not be written is
     // an unplayable file: the caller must hear of it.
     int result = 0;
-    if (m_file.GetBool(2))
+    if (m_file.GetBool(RynDataFile::kWrite))
         result = CloseWrite();
     ReleaseRecords();
     m_keeper.reset();

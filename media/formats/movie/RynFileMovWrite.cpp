@@ -7,6 +7,7 @@
 // switch), so that a kill or a power cut leaves a standard movie that every
 // reader opens. The close writes the whole index the same way and sizes
 // 'mdat'.
+#include "media/core/data/RynDataMedia.h"
 #include "media/formats/movie/RynFileMov.h"
 
 #include "base/system/ZAVMemory.h"
@@ -227,8 +228,8 @@ MovTrackRecord* RynFileMov::CreateVideoTrack(RynDataVideoImage* image)
     if (!t)
         return nullptr;
     const uint64_t now = static_cast<uint64_t>(m_created1904);
-    const int64_t width = image->Get64(1), height = image->Get64(2);
-    const ZAVTimeBase rate = image->GetTimeBase(9);
+    const int64_t width = image->Get64(RynDataVideoImage::kWidth), height = image->Get64(RynDataVideoImage::kHeight);
+    const ZAVTimeBase rate = image->GetTimeBase(RynDataVideoImage::kFrameRate);
     StartTrackHeader(t, static_cast<uint32_t>(m_trackCount), now, static_cast<uint32_t>(rate.GetFrameTimeScale()),
                      mov::Code("vide"));
     t->width = static_cast<uint32_t>(width) << 16;
@@ -238,7 +239,7 @@ MovTrackRecord* RynFileMov::CreateVideoTrack(RynDataVideoImage* image)
     t->vmhdVersionFlags = 0x00000001;
     t->vmhdGraphicsMode = 0x0040;
     t->vmhdOpcolor[0] = t->vmhdOpcolor[1] = t->vmhdOpcolor[2] = 0x8000;
-    const uint32_t format = static_cast<uint32_t>(image->Get64(4));
+    const uint32_t format = static_cast<uint32_t>(image->Get64(RynDataVideoImage::kPixelFormat));
     t->dataFormat = format == mov::Code("rgb ") ? 0x00000018u : format;
     t->dataReferenceIndex = 1;
     t->vendor = mov::Code("ZAVv");
@@ -259,8 +260,8 @@ MovTrackRecord* RynFileMov::CreateVideoTrack(RynDataVideoImage* image)
     const int bits = row.GetRow() != 0 ? row.GetBitsPerPixel() : 0;
     t->depth = static_cast<uint16_t>(bits ? bits : 24);
     t->colorTableId = 0xFFFF;
-    FieldInfo(m_media.Get64(9), &t->fieldCount, &t->fieldDetail);
-    const RynRect aspect = m_media.GetRect(8);
+    FieldInfo(m_media.Get64(RynDataMedia::kFieldMode), &t->fieldCount, &t->fieldDetail);
+    const RynRect aspect = m_media.GetRect(RynDataMedia::kPixelAspect);
     t->hSpacing = static_cast<uint32_t>(std::abs(aspect.right - aspect.left));
     t->vSpacing = static_cast<uint32_t>(std::abs(aspect.bottom - aspect.top));
     t->uniformSize = 0;
@@ -284,13 +285,13 @@ MovTrackRecord* RynFileMov::FrameTrack(RynDataVideoImage* image, uint32_t handle
 int RynFileMov::WriteFrame(RynDataVideoImage* image)
 {
     ZAVTimeBase rate;
-    image->QueryTypeTimeBase(9, &rate);
+    image->QueryTypeTimeBase(RynDataVideoImage::kFrameRate, &rate);
     MovTrackRecord* t = FrameTrack(image, mov::Code("vide"), rate);
     if (!t)
         return 4;
     int64_t address = 0, size = 0;
-    image->QueryType64(8, &address);
-    image->QueryType64(10, &size);
+    image->QueryType64(RynDataVideoImage::kPixelAddress, &address);
+    image->QueryType64(RynDataVideoImage::kPixelBytes, &size);
     if (!AlignForFrame(static_cast<uint64_t>(std::max<int64_t>(size, 0))))
         return 5;
     const uint64_t p = static_cast<uint64_t>(Tell());
@@ -307,14 +308,14 @@ int RynFileMov::WriteFrame(RynDataVideoImage* image)
     ++t->writtenCount;
     t->timeToSample[0] = {t->writtenCount, static_cast<uint32_t>(rate.GetFrameDuration())};
     SetFrameDurations(*m_movie, t, rate);
-    FieldInfo(image->Get64(11), &t->fieldCount, &t->fieldDetail);
-    const RynRect aspect = image->GetRect(17);
+    FieldInfo(image->Get64(RynDataVideoImage::kFieldMode), &t->fieldCount, &t->fieldDetail);
+    const RynRect aspect = image->GetRect(RynDataVideoImage::kPixelAspect);
     t->hSpacing = static_cast<uint32_t>(std::abs(aspect.right - aspect.left));
     t->vSpacing = static_cast<uint32_t>(std::abs(aspect.bottom - aspect.top));
-    if (image->Get64(6) == 0) {
+    if (image->Get64(RynDataVideoImage::kFrameNumber) == 0) {
         int64_t descSize = 0, desc = 0;
-        image->QueryType64(15, &descSize);
-        image->QueryType64(16, &desc);
+        image->QueryType64(RynDataVideoImage::kAttachmentBytes, &descSize);
+        image->QueryType64(RynDataVideoImage::kAttachmentAddress, &desc);
         if (desc && descSize > 0) {
             const uint8_t* d = reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(desc));
             t->rawVideoDescription.assign(d, d + descSize);
@@ -322,7 +323,7 @@ int RynFileMov::WriteFrame(RynDataVideoImage* image)
     }
     // The time-code track starts with the file's first frame and follows
     // every frame after it.
-    if (image->Get64(6) == 0 || FindTrack(0, mov::Code("tmcd")))
+    if (image->Get64(RynDataVideoImage::kFrameNumber) == 0 || FindTrack(0, mov::Code("tmcd")))
         return WriteTimecodeSample(image);
     return 0;
 }
@@ -333,12 +334,12 @@ MovTrackRecord* RynFileMov::CreateTimecodeTrack(RynDataVideoImage* image)
     if (!t)
         return nullptr;
     const uint64_t now = static_cast<uint64_t>(m_created1904);
-    const ZAVTimeBase rate = image->GetTimeBase(9);
+    const ZAVTimeBase rate = image->GetTimeBase(RynDataVideoImage::kFrameRate);
     t->singleSample = 1;
     StartTrackHeader(t, static_cast<uint32_t>(m_trackCount), now, static_cast<uint32_t>(rate.GetFrameTimeScale()),
                      mov::Code("tmcd"));
-    t->width = static_cast<uint32_t>(image->Get64(1)) << 16;
-    t->height = static_cast<uint32_t>(image->Get64(2)) << 16;
+    t->width = static_cast<uint32_t>(image->Get64(RynDataVideoImage::kWidth)) << 16;
+    t->height = static_cast<uint32_t>(image->Get64(RynDataVideoImage::kHeight)) << 16;
     t->layer = 0;
     t->gminVersionFlags = 0;
     t->gminGraphicsMode = 0x0024;
@@ -346,7 +347,7 @@ MovTrackRecord* RynFileMov::CreateTimecodeTrack(RynDataVideoImage* image)
     t->gminBalance = 0;
     MovTimecodeDescription d;
     d.dataReferenceIndex = 1;
-    d.flags = image->Get64(20) != 0 ? 1 : 0;
+    d.flags = image->Get64(RynDataVideoImage::kDropFrame) != 0 ? 1 : 0;
     d.timeScale = static_cast<uint32_t>(rate.GetFrameTimeScale());
     d.frameDuration = static_cast<uint32_t>(rate.GetFrameDuration());
     if (rate.GetFrameDuration() != 0)
@@ -364,11 +365,11 @@ MovTrackRecord* RynFileMov::CreateTimecodeTrack(RynDataVideoImage* image)
 int RynFileMov::WriteTimecodeSample(RynDataVideoImage* image)
 {
     ZAVTimeBase rate;
-    image->QueryTypeTimeBase(9, &rate);
+    image->QueryTypeTimeBase(RynDataVideoImage::kFrameRate, &rate);
     MovTrackRecord* t = FrameTrack(image, mov::Code("tmcd"), rate);
     if (!t)
         return 4;
-    const uint32_t v = static_cast<uint32_t>(image->Get64(12));
+    const uint32_t v = static_cast<uint32_t>(image->Get64(RynDataVideoImage::kTimeCode));
     // A frame whose code does not follow the last one starts a new sample,
     // so that every frame reads back its own code. A code that repeats the
     // previous frame's is a writer that stamps only the start: it runs on.
@@ -405,7 +406,7 @@ MovTrackRecord* RynFileMov::CreateSoundTrack(RynDataBlip* block, int channels)
     if (!t)
         return nullptr;
     const uint64_t now = static_cast<uint64_t>(m_created1904);
-    const ZAVAudioBase format = block->GetAudioBase(4);
+    const ZAVAudioBase format = block->GetAudioBase(RynDataBlip::kAudioFormat);
     const int bytes = format.GetBytesPerSample();
     StartTrackHeader(t, static_cast<uint32_t>(m_trackCount), now, static_cast<uint32_t>(format.GetSampleRate()),
                      mov::Code("soun"));
@@ -441,15 +442,15 @@ int RynFileMov::FlushSound()
     std::vector<RynDataBlip*>& queue = m_movie->audioQueue;
     if (queue.empty())
         return 0;
-    const ZAVAudioBase format = queue[0]->GetAudioBase(4);
-    const int C = static_cast<int>(queue[0]->Get64(8));
+    const ZAVAudioBase format = queue[0]->GetAudioBase(RynDataBlip::kAudioFormat);
+    const int C = static_cast<int>(queue[0]->Get64(RynDataBlip::kChannels));
     if (C <= 0)
         return 0;
     const uint64_t B = static_cast<uint64_t>(std::max(0, format.GetBytesPerSample()));
     const uint64_t F = B * static_cast<uint64_t>(C);
     uint64_t total = 0;
     for (RynDataBlip* b : queue)
-        total += static_cast<uint64_t>(std::max<int64_t>(0, b->Get64(2)));
+        total += static_cast<uint64_t>(std::max<int64_t>(0, b->Get64(RynDataBlip::kSampleBytes)));
     const uint64_t P = total / static_cast<uint64_t>(C);
     const uint64_t N = B ? P / B : 0;
     if (N == 0)
@@ -474,15 +475,15 @@ int RynFileMov::FlushSound()
             }
             uint64_t at = 0;
             for (RynDataBlip* b : queue) {
-                const int64_t address = b->Get64(1);
-                const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(0, b->Get64(2)));
+                const int64_t address = b->Get64(RynDataBlip::kSampleAddress);
+                const uint64_t size = static_cast<uint64_t>(std::max<int64_t>(0, b->Get64(RynDataBlip::kSampleBytes)));
                 if (!address || size == 0)
                     continue;
                 const uint8_t* src = reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(address));
                 const uint64_t p = size / static_cast<uint64_t>(C);
                 const uint64_t n = size / F;
                 uint8_t* dst = buffer.data() + at;
-                if (b->GetAudioBase(4).GetInterleaved()) {
+                if (b->GetAudioBase(RynDataBlip::kAudioFormat).GetInterleaved()) {
                     CopyStrided(dst, src + static_cast<uint64_t>(ch) * B, static_cast<size_t>(w * B),
                                 static_cast<size_t>(n), static_cast<ptrdiff_t>(w * B), static_cast<ptrdiff_t>(F));
                 } else if (w == 1) {
@@ -535,7 +536,7 @@ MovTrackRecord* RynFileMov::CreateCaptionTrack(bool is708)
     if (!t)
         return nullptr;
     const uint64_t now = static_cast<uint64_t>(m_created1904);
-    const ZAVTimeBase rate = m_media.GetTimeBase(6);
+    const ZAVTimeBase rate = m_media.GetTimeBase(RynDataMedia::kFrameRate);
     t->is708 = is708 ? 1 : 0;
     StartTrackHeader(t, static_cast<uint32_t>(m_trackCount), now, static_cast<uint32_t>(rate.GetFrameTimeScale()),
                      mov::Code("clcp"));
@@ -564,8 +565,8 @@ int RynFileMov::FlushCaptions()
     uint64_t total = 0;
     bool last708 = false;
     for (size_t i = 0; i < n; ++i) {
-        const int64_t packet = queue[i]->Get64(9);
-        const int64_t length = queue[i]->Get64(10);
+        const int64_t packet = queue[i]->Get64(RynDataAncillary::kPacketAddress);
+        const int64_t length = queue[i]->Get64(RynDataAncillary::kPacketBytes);
         last708 = packet != 0 && length > 0;
         sizes[i] = last708 ? static_cast<uint32_t>(length + 8) : 20;
         total += sizes[i];
@@ -589,7 +590,7 @@ int RynFileMov::FlushCaptions()
     };
     for (size_t i = 0; i < n; ++i) {
         RynDataAncillary* a = queue[i];
-        const uint32_t pairs = static_cast<uint32_t>(a->Get64(8));
+        const uint32_t pairs = static_cast<uint32_t>(a->Get64(RynDataAncillary::kCaptionBytes));
         if (sizes[i] == 20) {
             be32(at, 10);
             be32(at + 4, mov::Code("cdat"));
@@ -602,7 +603,9 @@ int RynFileMov::FlushCaptions()
         } else {
             be32(at, sizes[i]);
             be32(at + 4, mov::Code("ccdp"));
-            memcpy(at + 8, reinterpret_cast<const void*>(static_cast<intptr_t>(a->Get64(9))), sizes[i] - 8);
+            memcpy(at + 8,
+                   reinterpret_cast<const void*>(static_cast<intptr_t>(a->Get64(RynDataAncillary::kPacketAddress))),
+                   sizes[i] - 8);
         }
         at += sizes[i];
     }
