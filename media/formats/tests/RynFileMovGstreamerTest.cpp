@@ -55,19 +55,21 @@ TEST(RynFileMovGstreamer, TwentyFourBitSoundIsLittleEndianToQtdemux)
     const movtest::Written w = movtest::WriteMovie(path, SoundRecipe(3));
     ASSERT_EQ(w.closeStatus, 0);
 
-    // What qtdemux says the samples are (the caps on the queue behind its
-    // pad), and the samples it hands on, widened to 32 bits by GStreamer's
-    // own converter.
+    // What qtdemux says the samples are (its own log line for the track:
+    // gst-launch's -v caps lines come from notifications that a busy
+    // machine's threads may pass by, and were missing in one run of six),
+    // and the samples it hands on, widened to 32 bits by GStreamer's own
+    // converter.
     int st = 0;
     const std::string gst = tmp.path + "/gst.raw";
     const std::string out = zavtest::RunShell(
-        "gst-launch-1.0 -v filesrc location='" + path + "' ! qtdemux name=d d.audio_0 ! queue name=sound ! " +
+        "GST_DEBUG=qtdemux:4 GST_DEBUG_NO_COLOR=1 gst-launch-1.0 filesrc location='" + path +
+            "' ! qtdemux name=d d.audio_0 ! queue name=sound ! " +
             "audioconvert ! audio/x-raw,format=S32LE,layout=interleaved ! filesink location='" + gst +
             "' d.video_0 ! queue ! fakesink 2>&1",
         &st);
     ASSERT_EQ(st, 0) << out;
-    EXPECT_NE(out.find("GstQueue:sound.GstPad:sink: caps = audio/x-raw, format=(string)S24LE"), std::string::npos)
-        << out;
+    EXPECT_NE(out.find("type in24 caps audio/x-raw, format=(string)S24LE"), std::string::npos) << out;
 
     const std::string ff = tmp.path + "/ff.raw";
     zavtest::RunShell("ffmpeg -v error -y -i '" + path + "' -map 0:a:0 -c:a pcm_s32le -f s32le '" + ff + "' 2>&1",
