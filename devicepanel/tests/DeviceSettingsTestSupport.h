@@ -35,6 +35,10 @@ protected:
         mCommon = mRoot + "/common/";
         ::setenv("ZAV_USER_DATA_DIR", mUser.c_str(), 1);
         ::setenv("ZAV_COMMON_DATA_DIR", mCommon.c_str(), 1);
+        // The panes keep their last folders in Qt settings, and file
+        // dialogs theirs: in this test's folder, not the user's.
+        ::setenv("XDG_CONFIG_HOME", (mRoot + "/config").c_str(), 1);
+        ::setenv("XDG_DATA_HOME", (mRoot + "/data").c_str(), 1);
         ::setenv("ZAV_SIMBOARD_PREFIX", ("zavdptest." + tag + ".").c_str(), 1);
         ::setenv("ZAV_SHM_PREFIX", ("zavdptest" + tag).c_str(), 1);
         ::setenv("ZAV_SIMBOARD_CONFIG", "0x10518400 serial=DPA1; 0x10518400 serial=DPB2", 1);
