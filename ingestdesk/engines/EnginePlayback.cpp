@@ -217,7 +217,6 @@ int EnginePlayback::Write(RynData* data)
     }
     case 7:
     case 8:
-        setPending(kPlay, 0);
         startPlay(data->Get64(RynDataControl::kSpeed), data->Get64(RynDataControl::kArgument8), command == 8);
         m_readEvent.Signal();
         return 0;
@@ -245,12 +244,21 @@ void EnginePlayback::startPlay(int64_t speedPercent, int64_t startTime, bool ran
     {
         ZAVAutoLock p(&m_pendingLock);
         ZAVAutoLock c(&m_clockLock);
+        // The read thread takes the play command only now, with the pipeline
+        // held and the new speed set: taken before the hold, it played on at
+        // the old speed into rings the hold then emptied (play's first frames
+        // lost; a play that reached its end before the hold never ended). A
+        // go-to it has not taken yet is where play starts.
+        if (m_pendingKind == kSeek)
+            m_currentPosition = m_pendingPosition;
+        m_pendingKind = kPlay;
+        m_pendingPosition = 0;
         m_speed = static_cast<double>(Clamp(speedPercent, -800, 800)) / 100.0;
         m_range = range;
         m_startTime = startTime;
         m_startTimePending = startTime != 0;
         if (range) {
-            const int64_t pos = m_pendingKind == kSeek ? m_pendingPosition : m_currentPosition;
+            const int64_t pos = m_currentPosition;
             if (pos < m_inPoint || pos >= m_outPoint) {
                 m_currentPosition = m_inPoint;
                 m_playPosition = static_cast<double>(m_inPoint);
