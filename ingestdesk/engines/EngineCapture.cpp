@@ -13,6 +13,7 @@
 #include "media/processing/RynImageAncillary.h"
 #include "media/processing/image/RynImageConv.h"
 #include "media/processing/image/RynImageConv2.h"
+#include "media/processing/image/PreviewScaler.h"
 #include "media/processing/image/RynImageScale.h"
 
 #include <algorithm>
@@ -23,7 +24,8 @@
 
 EngineCapture::EngineCapture()
     : m_conv2(new RynImageConv2), m_conv(new RynImageConv), m_previewScale(new RynImageScale),
-      m_fitScale(new RynImageScale), m_audioConv(new RynAudioConv), m_ancillary(new RynImageAncillary),
+      m_previewScaler(new PreviewScaler), m_fitScale(new RynImageScale), m_audioConv(new RynAudioConv),
+      m_ancillary(new RynImageAncillary),
       m_decoder(new CVRDCaptionDecoder608)
 {
     SetName("EngineCapture");

@@ -46,6 +46,7 @@ class RynImageAncillary;
 class RynImageConv;
 class RynImageConv2;
 class RynImageScale;
+class PreviewScaler;
 
 class EngineCapture : public RynLib {
 public:
@@ -260,6 +261,8 @@ private:
     std::unique_ptr<RynImageConv2> m_conv2;
     std::unique_ptr<RynImageConv> m_conv;
     std::unique_ptr<RynImageScale> m_previewScale;
+    // The preview at the canvas's size in one pass (the GUI thread's only).
+    std::unique_ptr<PreviewScaler> m_previewScaler;
     std::unique_ptr<RynImageScale> m_fitScale;
     std::unique_ptr<RynAudioConv> m_audioConv;
     std::unique_ptr<RynImageAncillary> m_ancillary;

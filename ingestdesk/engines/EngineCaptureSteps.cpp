@@ -20,6 +20,7 @@
 #include "media/processing/RynAudioConv.h"
 #include "media/processing/image/RynDataScale.h"
 #include "media/processing/image/RynImageConv.h"
+#include "media/processing/image/PreviewScaler.h"
 #include "media/processing/image/RynImageScale.h"
 
 #include <algorithm>
@@ -208,6 +209,35 @@ int EngineCapture::BuildPreview(RynDataFrame* frame, RynDataFrame* scratch1, Ryn
         return 1;
     }
 
+    auto* anc = static_cast<RynDataAncillary*>(frame->FindItem("RynDataAncillary", 0));
+    const bool captions = m_captionsPreview && anc && anc->Get64(RynDataAncillary::kHasData) != 0;
+    // Drawn at the picture's own size and pitch, so it stays inside it.
+    auto burn = [this](RynDataVideoImage* into) {
+        if (!GeometryValid(into))
+            return;
+        ZAVAutoLock hold(&m_decoderLock);
+        m_decoder->BurnCaptions(Pixels(into), static_cast<uint32_t>(into->Get64(RynDataVideoImage::kWidth)),
+                                static_cast<uint32_t>(into->Get64(RynDataVideoImage::kHeight)), 2,
+                                static_cast<uint32_t>(into->Get64(RynDataVideoImage::kRowBytes)));
+    };
+
+    // At another size, the preview is made at the canvas's size in one pass
+    // from the rows it needs (into the scratch picture, never into the
+    // captured one, which also goes to the file), captions drawn into it
+    // where they fit.
+    if (scale && Canonical(fourcc) == kBgra &&
+        PreviewScaler::Handles(picture->GetUInt(RynDataVideoImage::kPixelFormat)) &&
+        (!captions || PlaybackFormats::CaptionsFit(fitW, fitH))) {
+        RynDataVideoImage* preview = Picture(scratch1);
+        preview->SetType64(RynDataVideoImage::kWidth, fitW);
+        preview->SetType64(RynDataVideoImage::kHeight, fitH);
+        if (m_previewScaler->Scale(picture, preview) == 0) {
+            if (captions)
+                burn(preview);
+            return 1;
+        }
+    }
+
     RynDataFrame* scratch[2] = {scratch1, scratch2};
     int steps = 0;
     RynDataVideoImage* current = picture;
@@ -238,18 +268,11 @@ int EngineCapture::BuildPreview(RynDataFrame* frame, RynDataFrame* scratch1, Ryn
     if (convert && !intoNext(false))
         return -1;
 
-    auto* anc = static_cast<RynDataAncillary*>(frame->FindItem("RynDataAncillary", 0));
-    if (m_captionsPreview && anc && anc->Get64(7) != 0 && current->GetUInt(4) == kBgra) {
+    if (captions && current->GetUInt(RynDataVideoImage::kPixelFormat) == kBgra) {
         // The captured picture is also written to the file: captions go into
         // the preview's own copy, never into it.
-        bool own = current != picture || intoNext(false);
-        if (own && GeometryValid(current)) {
-            // Drawn at the copy's own size and pitch, so it stays inside it.
-            ZAVAutoLock hold(&m_decoderLock);
-            m_decoder->BurnCaptions(Pixels(current), static_cast<uint32_t>(current->Get64(1)),
-                                    static_cast<uint32_t>(current->Get64(2)), 2,
-                                    static_cast<uint32_t>(current->Get64(5)));
-        }
+        if (current != picture || intoNext(false))
+            burn(current);
     }
     if (scale && !(current->Get64(1) == fitW && current->Get64(2) == fitH)) {
         if (steps >= 2 || !intoNext(true))

@@ -26,6 +26,7 @@
 #include "media/processing/image/RynImageConv.h"
 #include "media/processing/image/RynImageConv2.h"
 #include "media/processing/image/RynImagePattern.h"
+#include "media/processing/image/PreviewScaler.h"
 #include "media/processing/image/RynImageScale.h"
 
 #include <atomic>
@@ -214,6 +215,7 @@ private:
     RynImageConv m_convert;
     RynImageScale m_scale1;
     RynImageScale m_scale2;
+    PreviewScaler m_previewScaler;   // the GUI thread's only
     RynAudioConv m_audioConv;
     RynImagePattern m_pattern;
     RynAudioPattern m_audioPattern;

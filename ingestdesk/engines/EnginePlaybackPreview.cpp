@@ -1,6 +1,7 @@
 // The playback engine's preview: the GUI thread turns frames already handed
-// to the device into 32-bit pictures of the canvas's size (captions burnt
-// in when asked), and the screen thread writes to the canvas, in step with
+// to the device into 32-bit pictures of the canvas's size (in one pass at
+// that size where the frame's format allows; captions burnt in when asked),
+// and the screen thread writes to the canvas, in step with
 // the device's frame stamp, the preview of the frame the device shows. The
 // modify threads feed the caption decoders on the way.
 #include "ingestdesk/engines/EnginePlayback.h"
@@ -13,6 +14,7 @@
 #include "media/core/data/RynDataAncillary.h"
 #include "media/core/data/RynDataVideoImage.h"
 #include "media/core/data/RynDataWindow.h"
+#include "media/processing/image/PreviewScaler.h"
 #include "ingestdesk/engines/PlaybackFormats.h"
 
 #include <cstring>
@@ -178,6 +180,22 @@ int EnginePlayback::buildPreview(RynDataFrame* frame, uint32_t fourcc, int32_t w
         d->Restamp();
         return d;
     };
+    // At another size, the preview is made at the canvas's size in one pass
+    // from the rows it needs, captions drawn into it at that size where they
+    // fit.
+    if (scale && fourcc == kBgra && PreviewScaler::Handles(format) &&
+        (!burn || PlaybackFormats::CaptionsFit(tw, th))) {
+        RynDataVideoImage* d = next();
+        d->SetType64(RynDataVideoImage::kWidth, tw);
+        d->SetType64(RynDataVideoImage::kHeight, th);
+        if (m_previewScaler.Scale(picture, d) == 0) {
+            d->CopyKeyFrom(picture, RynDataVideoImage::kProcessingLevel);
+            if (burn)
+                burnCaptions(d);
+            return steps;
+        }
+        steps = 0;
+    }
     if (direct) {
         RynDataVideoImage* d = next();
         d->SetType64(1, tw);

@@ -2,6 +2,7 @@
 #include "ingestdesk/engines/PlaybackFormats.h"
 
 #include "base/common/ZAVPixelFormat.h"
+#include "captions/CVRDCaptionRenderer.h"
 #include "media/core/RynFourcc.h"
 
 #include <cmath>
@@ -93,6 +94,20 @@ void PlaybackFormats::FitPreview(int32_t displayWidth, int32_t height, int32_t c
     }
     *outWidth = w;
     *outHeight = h;
+}
+
+bool PlaybackFormats::CaptionsFit(int32_t width, int32_t height)
+{
+    // The renderer's number for a 'BGRA' frame buffer.
+    constexpr uint32_t kBgraFormat = 2;
+    if (width <= 0 || height <= 0)
+        return false;
+    VRDSharedRef<CVRDCaptionRenderer> r =
+        CVRDCaptionRenderer::GetRenderer(kBgraFormat, uint32_t(width), uint32_t(height), true);
+    uint32_t top = 0, left = 0;
+    if (!r || !r->IsOpen() || !r->GetCharacterRasterOrigin(15, 32, top, left))
+        return false;
+    return top + r->GetGlyphHeightInLines() <= uint32_t(height) && left + r->GetGlyphWidthInPixels() <= uint32_t(width);
 }
 
 int64_t PlaybackFormats::PreRollLength(int32_t lines, double framesPerSecond)

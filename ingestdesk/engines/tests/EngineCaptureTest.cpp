@@ -90,8 +90,11 @@ public:
         auto* s = reinterpret_cast<int16_t*>(static_cast<uintptr_t>(blip->Get64(1)));
         for (int i = 0; s && i < 1601 * 2; ++i)
             s[i] = int16_t(n + i);
-        if (RynData* anc = frame->FindItem("RynDataAncillary", 0))
+        if (auto* anc = static_cast<RynDataAncillary*>(frame->FindItem("RynDataAncillary", 0))) {
             anc->SetType64(7, 1);
+            if (n < int64_t(captions.size()))
+                anc->SetCaptionData(captions[size_t(n)]);
+        }
         return 0;
     }
     int Write(RynData* data) override
@@ -129,6 +132,7 @@ public:
     std::atomic<bool> twoPictures{false};
     int64_t width = 64;
     int64_t height = 16;
+    std::vector<CaptionData> captions;   // the 608 pairs of frame n (set before the engine opens)
     std::mutex mutex;
     std::vector<int64_t> commands;
 };
@@ -236,6 +240,49 @@ public:
         return 3;
     }
     std::atomic<int> drawn{0};
+};
+
+// A canvas of a size that can change, keeping its last picture's size and
+// how many of its pixels are unlike its top right one (the first pixels
+// carry the frame counter).
+class MarkingCanvas : public RynLib {
+public:
+    int Query(RynData* data) override
+    {
+        if (!data || !data->IsName("RynDataWindow"))
+            return 3;
+        data->SetType64(RynDataWindow::kWidth, width.load());
+        data->SetType64(RynDataWindow::kHeight, height.load());
+        data->SetType64(RynDataWindow::kValue6, 0x42475241);
+        return 0;
+    }
+    int Write(RynData* data) override
+    {
+        if (!data || !data->IsName("RynDataFrame"))
+            return 3;
+        RynData* p = static_cast<RynDataFrame*>(data)->FindItem("RynDataVideoImage", 0);
+        const auto* px =
+            p ? reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(p->Get64(RynDataVideoImage::kPixelAddress)))
+              : nullptr;
+        if (!px || p->GetUInt(RynDataVideoImage::kPixelFormat) != 0x42475241)
+            return 0;
+        const int64_t w = p->Get64(RynDataVideoImage::kWidth), h = p->Get64(RynDataVideoImage::kHeight),
+                      row = p->Get64(RynDataVideoImage::kRowBytes);
+        int64_t m = 0;
+        for (int64_t y = 0; y < h; ++y)
+            for (int64_t x = 0; x < w; ++x)
+                m += std::memcmp(px + y * row + 4 * x, px + 4 * (w - 1), 3) != 0;
+        std::lock_guard<std::mutex> hold(mutex);
+        shownWidth = w;
+        shownHeight = h;
+        marked = m;
+        ++shown;
+        return 0;
+    }
+    std::atomic<int64_t> width{960}, height{540};
+    std::mutex mutex;
+    int64_t shownWidth = 0, shownHeight = 0, marked = 0;
+    int shown = 0;
 };
 
 // Keeps the time-log lines the engine's threads send.
@@ -608,6 +655,58 @@ TEST_F(Capture, PreviewRateCodes)
         Feed(1);
         ASSERT_TRUE(WaitFor([&] { return canvas.drawn.load() >= before + i; })) << "frame " << i << " shown";
     }
+}
+
+// Pop-on captions "HELLO" in the input (complete at frame 7): drawn into the
+// preview at its own size, in one pass where the caption grid fits the
+// preview and into the whole converted picture before it is scaled where it
+// does not.
+TEST_F(Capture, CaptionsAreDrawnIntoThePreviewAtItsSize)
+{
+    device.width = 1920;
+    device.height = 1080;
+    const uint8_t pairs[][2] = {{0x94, 0x20}, {0x94, 0x20}, {0xC8, 0x45}, {0x4C, 0x4C},
+                                {0x4F, 0x80}, {0x94, 0x2F}, {0x94, 0x2F}};
+    device.captions.assign(40, CaptionData(0x80, 0x80));
+    for (int i = 0; i < 7; ++i)
+        device.captions[size_t(1 + i)] = CaptionData(pairs[i][0], pairs[i][1]);
+    MarkingCanvas canvas;
+    engine.AttachLib(&canvas, 6);
+    RynDataFramework request;
+    request.SetType64(RynDataFramework::kDesktopDisplay, 1);
+    request.SetType64(RynDataFramework::kCaptionDisplay, 1);
+    request.SetType64(RynDataFramework::kDesktopCaptions, 1);
+    engine.Set(&request);
+    ASSERT_EQ(engine.Open(), 0);
+    // Frames one at a time, each previewed before the next comes.
+    auto markedAfter = [&](int frames) {
+        for (int i = 0; i < frames; ++i) {
+            int shown;
+            {
+                std::lock_guard<std::mutex> hold(canvas.mutex);
+                shown = canvas.shown;
+            }
+            Feed(1);
+            EXPECT_TRUE(WaitFor([&] {
+                std::lock_guard<std::mutex> hold(canvas.mutex);
+                return canvas.shown > shown;
+            })) << "no preview of a frame";
+        }
+        std::lock_guard<std::mutex> hold(canvas.mutex);
+        return canvas.marked;
+    };
+    // The picture is uniform but for the counter in its first pixels: before
+    // the captions only those are marked.
+    EXPECT_LE(markedAfter(1), 2);
+    EXPECT_GT(markedAfter(11), 200) << "no captions in the 960x540 preview";
+    EXPECT_EQ(canvas.shownWidth, 960);
+    EXPECT_EQ(canvas.shownHeight, 540);
+    // Too small for the caption grid: drawn before the scaling.
+    canvas.width = 640;
+    canvas.height = 360;
+    EXPECT_GT(markedAfter(3), 50) << "no captions in the 640x360 preview";
+    EXPECT_EQ(canvas.shownWidth, 640);
+    EXPECT_EQ(canvas.shownHeight, 360);
 }
 
 TEST_F(Capture, SmallerPictureIsCentredInTheFileRaster)

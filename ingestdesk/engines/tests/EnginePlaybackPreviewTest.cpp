@@ -220,7 +220,9 @@ TEST(EnginePlaybackPreview, PreviewSizesKeepTheDisplayAspect)
         int steps, outW, outH;
     };
     const Case cases[] = {
-        {"SD 2vuy: convert, then scale", RynFourcc::Code("2vuy"), 720, 486, 960, 540, true, 2, 800, 540},
+        {"SD 2vuy: one pass at the preview's size", RynFourcc::Code("2vuy"), 720, 486, 960, 540, true, 1, 800, 540},
+        {"1080 v210: one pass at the preview's size", RynFourcc::Code("v210"), 1920, 1080, 960, 720, true, 1, 960,
+         540},
         {"1440x1080 BGRA: direct scale", RynFourcc::Code("BGRA"), 1440, 1080, 960, 720, true, 1, 960, 540},
         {"canvas of the picture's size: convert only", RynFourcc::Code("2vuy"), 64, 8, 64, 8, true, 1, 64, 8},
         {"already the preview", RynFourcc::Code("BGRA"), 64, 8, 64, 8, true, 0, 0, 0},
@@ -269,9 +271,13 @@ TEST(EnginePlaybackPreview, PreviewSizesKeepTheDisplayAspect)
 
 // Pop-on captions "HELLO" from the clip (complete at the end of caption,
 // frame 6): drawn into the preview of a picture narrower than its display width
-// (960x720 shows 1280 wide), at the size of the picture drawn into; the
-// frames for the device stay untouched.
-TEST(EnginePlaybackPreview, CaptionsAreBurntIntoThePreviewOnly)
+// (960x720 shows 1280 wide), at the size of the picture drawn into (the
+// preview's own where the caption grid fits it, made in one pass, else the
+// converted picture before it is scaled); the frames for the device stay
+// untouched.
+class PlaybackCaptions : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(PlaybackCaptions, CaptionsAreBurntIntoThePreviewOnly)
 {
     Rig rig;
     rig.clip.width = 960;
@@ -283,8 +289,8 @@ TEST(EnginePlaybackPreview, CaptionsAreBurntIntoThePreviewOnly)
     for (int i = 8; i < 16; ++i)
         rig.clip.captions[i] = CaptionData(0x80, 0x80);
     RecordingCanvas canvas;
-    canvas.width = 640;
-    canvas.height = 360;
+    canvas.width = GetParam().first;
+    canvas.height = GetParam().second;
     rig.engine.AttachLib(&canvas, 6);
     SetPreview(rig.engine, 16, true, true);
     Play(rig, 16);
@@ -293,8 +299,8 @@ TEST(EnginePlaybackPreview, CaptionsAreBurntIntoThePreviewOnly)
     bool captioned = false;
     for (const Preview& p : shown) {
         SCOPED_TRACE(p.position);
-        EXPECT_EQ(p.width, 640);
-        EXPECT_EQ(p.height, 360);
+        EXPECT_EQ(p.width, GetParam().first);
+        EXPECT_EQ(p.height, GetParam().second);
         // The decoder is fed as frames are modified, ahead of the preview, so
         // only the captions' presence later on is certain.
         if (p.position >= 6 && p.marked > 0)
@@ -305,3 +311,9 @@ TEST(EnginePlaybackPreview, CaptionsAreBurntIntoThePreviewOnly)
     for (const Shot& s : rig.device.Shots())
         EXPECT_EQ(s.marked, 0) << s.index;
 }
+
+INSTANTIATE_TEST_SUITE_P(EnginePlaybackPreview, PlaybackCaptions,
+                         ::testing::Values(std::make_pair(640, 360), std::make_pair(960, 540)),
+                         [](const ::testing::TestParamInfo<std::pair<int, int>>& info) {
+                             return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
