@@ -6,6 +6,8 @@
 // leaving the results unwritten.
 #include "imageprims/PrimCommon.h"
 
+#include <mutex>
+
 namespace {
 
 struct Sums {
@@ -17,30 +19,33 @@ ImpStatus qualityIndex(const uint8_t* a, int aStep, const uint8_t* b, int bStep,
   if (!result) return impStsNullPtrErr;
   if (ImpStatus s = imp::checkSrcDst(a, aStep, Bpp, b, bStep, Bpp, roi)) return s;
   Sums sums[Channels];
-  for (int c = 0; c < Channels; ++c) {
-    int64_t sx = 0, sy = 0, sxx = 0, syy = 0, sxy = 0;
-    const bool par = static_cast<long>(roi.width) * roi.height >= imp::kParallelPixels;
-#pragma omp parallel for reduction(+ : sx, sy, sxx, syy, sxy) if (par)
-    for (int y = 0; y < roi.height; ++y) {
-      const uint8_t* p = imp::rowAt(a, aStep, y) + c;
-      const uint8_t* q = imp::rowAt(b, bStep, y) + c;
-      int64_t rx = 0, ry = 0, rxx = 0, ryy = 0, rxy = 0;
-      for (int x = 0; x < roi.width; ++x) {
-        const int64_t u = p[Bpp * x], v = q[Bpp * x];
-        rx += u;
-        ry += v;
-        rxx += u * u;
-        ryy += v * v;
-        rxy += u * v;
+  // Sums of bands of rows (on the shared work pool for large images), each
+  // added in under a lock: the integer sums do not depend on the order.
+  std::mutex m;
+  imp::forBands(roi.height, roi.width, [&](int y0, int y1) {
+    Sums band[Channels];
+    for (int y = y0; y < y1; ++y)
+      for (int c = 0; c < Channels; ++c) {
+        const uint8_t* p = imp::rowAt(a, aStep, y) + c;
+        const uint8_t* q = imp::rowAt(b, bStep, y) + c;
+        for (int x = 0; x < roi.width; ++x) {
+          const int64_t u = p[Bpp * x], v = q[Bpp * x];
+          band[c].sx += u;
+          band[c].sy += v;
+          band[c].sxx += u * u;
+          band[c].syy += v * v;
+          band[c].sxy += u * v;
+        }
       }
-      sx += rx;
-      sy += ry;
-      sxx += rxx;
-      syy += ryy;
-      sxy += rxy;
+    std::lock_guard<std::mutex> g(m);
+    for (int c = 0; c < Channels; ++c) {
+      sums[c].sx += band[c].sx;
+      sums[c].sy += band[c].sy;
+      sums[c].sxx += band[c].sxx;
+      sums[c].syy += band[c].syy;
+      sums[c].sxy += band[c].sxy;
     }
-    sums[c] = Sums{sx, sy, sxx, syy, sxy};
-  }
+  });
   const __int128 n = static_cast<int64_t>(roi.width) * roi.height;
   double q[Channels];
   for (int c = 0; c < Channels; ++c) {

@@ -2,8 +2,6 @@
 
 #include "imageprims/PrimCommon.h"
 
-#include <omp.h>
-
 #include <algorithm>
 #include <atomic>
 #include <new>
@@ -139,18 +137,7 @@ bool Resampler::run(const uint8_t* src, int srcStep, const PlaneLayout& SL, uint
       ok = false;
     }
   };
-  if (static_cast<long>(outW) * outH < kParallelPixels || outH < 2) {
-    band(0, outH);
-    return ok;
-  }
-#pragma omp parallel
-  {
-    const int n = omp_get_num_threads();
-    const int t = omp_get_thread_num();
-    const int y0 = static_cast<int>(static_cast<long>(outH) * t / n);
-    const int y1 = static_cast<int>(static_cast<long>(outH) * (t + 1) / n);
-    if (y1 > y0) band(y0, y1);
-  }
+  forBands(outH, outW, band);
   return ok;
 }
 

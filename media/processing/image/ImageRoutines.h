@@ -1,6 +1,6 @@
 // The whole-frame conversion routines behind the image conversion module's
 // route table, and RunRows, which drives a line routine over a frame on the
-// process's OpenMP threads (one contiguous band of lines per thread).
+// calling thread and the shared work pool's helpers (runs of lines).
 //
 // A routine converts (width x height) pixels given (primitives or null,
 // target, target line bytes, source, source line bytes, width, height).

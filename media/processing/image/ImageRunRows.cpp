@@ -1,9 +1,15 @@
-// RunRows: one contiguous band of lines per OpenMP thread, each line
-// written by exactly one thread, so no other synchronisation is needed.
-// The thread count is held process-wide here rather than only in OpenMP's
-// per-thread setting, so that conversions called from any thread (not just
-// the one that opened the first module) use at most that many threads.
+// RunRows: runs of lines (about eight a thread) taken in order by the
+// caller and the shared work pool's helpers, each line written by exactly
+// one thread, so no other synchronisation is needed. The work pool's
+// helpers sleep between frames; an OpenMP team, whose runtime spins its
+// workers after every region unless told otherwise (OMP_WAIT_POLICY), cost
+// a capture's preview about 6 ms of CPU per worker and frame. The thread
+// count is held process-wide here rather than only in OpenMP's per-thread
+// setting, so that conversions called from any thread (not just the one
+// that opened the first module) use at most that many threads.
 #include "media/processing/image/ImageRoutines.h"
+
+#include "base/common/ZAVWorkPool.h"
 
 #include <omp.h>
 
@@ -45,15 +51,18 @@ void RunRows(LineRoutine fn, uint8_t* dst, int dstLineBytes, const uint8_t* src,
     int threads = ImageThreadCount();
     if (static_cast<long long>(count) * height < kMinParallelWork || height < 2 * threads)
         threads = 1;
-#pragma omp parallel num_threads(threads) if (threads > 1)
-    {
-        const int n = omp_get_num_threads();
-        const int t = omp_get_thread_num();
-        const int band = height / n;
-        const int first = t * band;
-        const int end = (t == n - 1) ? height : first + band;
+    auto lines = [&](int first, int end) {
         for (int y = first; y < end; ++y)
             fn(dst + static_cast<ptrdiff_t>(y) * dstLineBytes, src + static_cast<ptrdiff_t>(y) * srcLineBytes,
                count);
+    };
+    if (threads <= 1) {
+        lines(0, height);
+        return;
     }
+    const int runs = std::min(height, 8 * threads);
+    const int rows = (height + runs - 1) / runs;
+    ZAVWorkPool::Run((height + rows - 1) / rows, threads - 1, [&](int run) {
+        lines(run * rows, std::min(height, (run + 1) * rows));
+    });
 }

@@ -1,8 +1,9 @@
 // The image conversion routines on several threads: a frame converted with
 // the lines split over threads gives the same bytes as on one thread (odd
 // and 1080p sizes, with and without the image primitives); the one-pass
-// 'v210' to BGRA decode equals the two-step conversion through '2vuy'; and
-// the table lookups of the 4:2:2 decode give what the float formula gives.
+// 'v210' to BGRA decode equals the two-step conversion through '2vuy'; the
+// table lookups of the 4:2:2 decode give what the float formula gives; and
+// between frames the threads that helped with one sleep instead of spinning.
 #include "media/processing/image/ImageConvTables.h"
 #include "media/processing/image/ImageRoutines.h"
 #include "media/processing/image/RynImageConv.h"
@@ -11,7 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <random>
+#include <sys/resource.h>
+#include <thread>
 #include <utility>
 
 using namespace imagetest;
@@ -35,7 +39,7 @@ protected:
     {
         RynDataVideoImage src, dst;
         Make(src, from, w, h, bytes);
-        dst.SetType64(4, to);
+        dst.SetType64(RynDataVideoImage::kPixelFormat, to);
         EXPECT_EQ(conv.Do(&src, &dst), 0);
         return Bytes(dst);
     }
@@ -146,6 +150,37 @@ TEST_P(ImageThreadsTest, DecodeTablesGiveTheFloatFormula)
         }
         EXPECT_EQ(wrong, 0) << pass;
     }
+}
+
+double CpuSeconds(int who)
+{
+    rusage r{};
+    getrusage(who, &r);
+    return double(r.ru_utime.tv_sec + r.ru_stime.tv_sec) + 1e-6 * double(r.ru_utime.tv_usec + r.ru_stime.tv_usec);
+}
+
+// Frames converted a while apart, as a preview or a capture converts them:
+// over the gaps the process's other threads use next to no CPU. An OpenMP
+// team (as the routines ran on before) spins each worker for several
+// milliseconds after every frame while the runtime's wait policy is its
+// default (OMP_WAIT_POLICY unset, as a user starts the program): 30-55 ms
+// a gap here with six workers. The gaps are long enough for a spinning
+// worker to get its share of a busy machine's processors.
+TEST_P(ImageThreadsTest, ThreadsSleepBetweenFrames)
+{
+    const int w = 1920, h = 1080;
+    RynDataVideoImage src, dst;
+    Make(src, F("v210"), w, h, Random(size_t(RynFourcc(F("v210")).GetLineBytes(unsigned(w))) * h, 81));
+    dst.SetType64(RynDataVideoImage::kPixelFormat, F("BGRA"));
+    double others = 0;
+    for (int frame = 0; frame < 8; ++frame) {
+        // The gap is measured from the moment the frame is done.
+        ASSERT_EQ(conv.Do(&src, &dst), 0);
+        const double all0 = CpuSeconds(RUSAGE_SELF), self0 = CpuSeconds(RUSAGE_THREAD);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        others += (CpuSeconds(RUSAGE_SELF) - all0) - (CpuSeconds(RUSAGE_THREAD) - self0);
+    }
+    EXPECT_LT(others * 1e3, 10.0) << "ms of CPU the other threads used in eight gaps between frames";
 }
 
 INSTANTIATE_TEST_SUITE_P(Image, ImageThreadsTest, ::testing::Bool(), PrimsName);
