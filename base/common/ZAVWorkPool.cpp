@@ -8,12 +8,20 @@
 // when a helper is still spinning after the previous job; the first helper
 // to join a job wakes the others it needs, while the caller is already at
 // work on the chunks.
+//
+// Spinning is bounded in time, not in pause instructions (a pause lasts 10
+// to 140 cycles by processor): a helper looks for a next job for a few
+// microseconds only, enough for the calls that follow each other within one
+// piece of work (the steps of one conversion), and then sleeps. Calls made
+// once a frame find their helpers asleep and pay one wake-up; helpers that
+// spun on between frames cost every helper's share of every frame gap.
 #include "base/common/ZAVWorkPool.h"
 
 #include <immintrin.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -37,10 +45,24 @@ struct Job {
   std::condition_variable finished;
 };
 
-// About 100 microseconds of pause instructions: calls that follow each
-// other (the rows of one frame, then the next frame or primitive) find the
-// helpers awake instead of waiting for the scheduler to wake them.
-constexpr int kSpins = 4000;
+// How long a helper looks for the next job before it sleeps, and how long a
+// caller waits actively for the chunks its helpers are finishing.
+constexpr auto kHelperSpin = std::chrono::microseconds(10);
+constexpr auto kCallerSpin = std::chrono::microseconds(50);
+
+// Spins with pause instructions until done() or the time is up; the clock
+// is read every few pauses. True when done() became true.
+template <typename Done>
+bool SpinFor(std::chrono::steady_clock::duration limit, const Done& done) {
+  const auto until = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    for (int i = 0; i < 16; ++i) {
+      if (done()) return true;
+      _mm_pause();
+    }
+    if (std::chrono::steady_clock::now() >= until) return done();
+  }
+}
 
 class Pool {
  public:
@@ -78,7 +100,7 @@ class Pool {
     Work(*job);
     // A helper that took the last chunk is usually nearly through it: spin
     // a little before sleeping on the condition.
-    for (int i = 0; i < kSpins && job->done.load(std::memory_order_acquire) != job->total; ++i) _mm_pause();
+    SpinFor(kCallerSpin, [&] { return job->done.load(std::memory_order_acquire) == job->total; });
     if (job->done.load(std::memory_order_acquire) != job->total) {
       std::unique_lock<std::mutex> g(job->m);
       job->finished.wait(g, [&] { return job->done.load() == job->total; });
@@ -101,7 +123,7 @@ class Pool {
     unsigned long seen = 0;
     for (;;) {
       spinning_.fetch_add(1);
-      for (int i = 0; i < kSpins && generation_.load(std::memory_order_acquire) == seen; ++i) _mm_pause();
+      SpinFor(kHelperSpin, [&] { return generation_.load(std::memory_order_acquire) != seen; });
       spinning_.fetch_sub(1);
       std::shared_ptr<Job> job;
       int wake = 0, sleepers = 0;
