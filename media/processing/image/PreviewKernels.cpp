@@ -20,8 +20,10 @@ inline int16_t Mix(int16_t a, const int16_t* b, int16_t weight)
     return b ? BlendOne(a, *b, weight) : a;
 }
 
+// The reference reads its rows in order and leaves the prefetching to the
+// processor (`ahead` is not used).
 void Split422(const uint8_t* a, const uint8_t* b, int16_t weight, int pairs, bool lumaFirst, int16_t* y, int16_t* cb,
-              int16_t* cr)
+              int16_t* cr, ptrdiff_t)
 {
     const int y0 = lumaFirst ? 0 : 1, c0 = lumaFirst ? 1 : 0;
     for (int i = 0; i < 4 * pairs; i += 4) {
@@ -52,7 +54,8 @@ void V210Group(const uint8_t* g, int16_t out[12])
     }
 }
 
-void SplitV210(const uint8_t* a, const uint8_t* b, int16_t weight, int width, int16_t* y, int16_t* cb, int16_t* cr)
+void SplitV210(const uint8_t* a, const uint8_t* b, int16_t weight, int width, int16_t* y, int16_t* cb, int16_t* cr,
+               ptrdiff_t)
 {
     const int groups = (width + 5) / 6;
     for (int g = 0; g < groups; ++g) {
@@ -75,29 +78,29 @@ void SplitV210(const uint8_t* a, const uint8_t* b, int16_t weight, int width, in
 // The split rows with each pair's luma halved: through the full planes, so
 // that the arithmetic is that of split then halve.
 void Split422Halved(const uint8_t* a, const uint8_t* b, int16_t weight, int pairs, bool lumaFirst, int16_t* y,
-                    int16_t* cb, int16_t* cr)
+                    int16_t* cb, int16_t* cr, ptrdiff_t)
 {
     for (int i = 0; i < pairs; ++i) {
         int16_t full[2];
-        Split422(a + 4 * i, b ? b + 4 * i : nullptr, weight, 1, lumaFirst, full, cb + i, cr + i);
+        Split422(a + 4 * i, b ? b + 4 * i : nullptr, weight, 1, lumaFirst, full, cb + i, cr + i, 0);
         y[i] = HalveOne(full[0], full[1]);
     }
 }
 
 void SplitV210Halved(const uint8_t* a, const uint8_t* b, int16_t weight, int width, int16_t* y, int16_t* cb,
-                     int16_t* cr)
+                     int16_t* cr, ptrdiff_t)
 {
     const int groups = (width + 5) / 6;
     for (int g = 0; g < groups; ++g) {
         int16_t full[6];
-        SplitV210(a + 16 * g, b ? b + 16 * g : nullptr, weight, 6, full, cb + 3 * g, cr + 3 * g);
+        SplitV210(a + 16 * g, b ? b + 16 * g : nullptr, weight, 6, full, cb + 3 * g, cr + 3 * g, 0);
         for (int k = 0; k < 3; ++k)
             y[3 * g + k] = HalveOne(full[2 * k], full[2 * k + 1]);
     }
 }
 
 void SplitRgb(const uint8_t* a, const uint8_t* b, int16_t weight, int width, int bytesPerPixel, const int pos[3],
-              int16_t* r, int16_t* g, int16_t* bl)
+              int16_t* r, int16_t* g, int16_t* bl, ptrdiff_t)
 {
     int16_t* planes[3] = {r, g, bl};
     for (int i = 0; i < width; ++i)

@@ -44,17 +44,29 @@ inline void Pairs8(const uint8_t* src, __m256i order, __m256i* luma, __m256i* ch
                                 kFraction);
 }
 
+// The 64 bytes at p + ahead (and q + ahead), for the rows decoded next.
+inline void Ahead(const uint8_t* p, const uint8_t* q, ptrdiff_t ahead)
+{
+    if (!ahead)
+        return;
+    __builtin_prefetch(p + ahead, 0, 3);
+    if (q)
+        __builtin_prefetch(q + ahead, 0, 3);
+}
+
 inline __m256i Mix(__m256i a, __m256i b, __m256i weight)
 {
     return _mm256_add_epi16(a, _mm256_mulhrs_epi16(_mm256_sub_epi16(b, a), weight));
 }
 
 void Split422(const uint8_t* a, const uint8_t* b, int16_t weight, int pairs, bool lumaFirst, int16_t* y, int16_t* cb,
-              int16_t* cr)
+              int16_t* cr, ptrdiff_t ahead)
 {
     const __m256i order = SplitShuffle(lumaFirst), w = _mm256_set1_epi16(weight);
     int i = 0;
     for (; i + 8 <= pairs; i += 8) {
+        if ((i & 15) == 0)
+            Ahead(a + 4 * i, b ? b + 4 * i : nullptr, ahead);
         __m256i luma, chroma;
         Pairs8(a + 4 * i, order, &luma, &chroma);
         if (b) {
@@ -69,7 +81,7 @@ void Split422(const uint8_t* a, const uint8_t* b, int16_t weight, int pairs, boo
     }
     if (i < pairs)
         PreviewKernelsReference().split422(a + 4 * i, b ? b + 4 * i : nullptr, weight, pairs - i, lumaFirst, y + 2 * i,
-                                           cb + i, cr + i);
+                                           cb + i, cr + i, 0);
 }
 
 // Each 32-bit unit's two samples averaged, in the unit's low word.
@@ -80,11 +92,12 @@ inline __m256i HalvePairs(__m256i v)
 }
 
 void Split422Halved(const uint8_t* a, const uint8_t* b, int16_t weight, int pairs, bool lumaFirst, int16_t* y,
-                    int16_t* cb, int16_t* cr)
+                    int16_t* cb, int16_t* cr, ptrdiff_t ahead)
 {
     const __m256i order = SplitShuffle(lumaFirst), w = _mm256_set1_epi16(weight);
     int i = 0;
     for (; i + 16 <= pairs; i += 16) {
+        Ahead(a + 4 * i, b ? b + 4 * i : nullptr, ahead);
         __m256i luma[2], chroma[2];
         for (int h = 0; h < 2; ++h) {
             Pairs8(a + 4 * (i + 8 * h), order, &luma[h], &chroma[h]);
@@ -102,7 +115,7 @@ void Split422Halved(const uint8_t* a, const uint8_t* b, int16_t weight, int pair
     }
     if (i < pairs)
         PreviewKernelsReference().split422Halved(a + 4 * i, b ? b + 4 * i : nullptr, weight, pairs - i, lumaFirst,
-                                                 y + i, cb + i, cr + i);
+                                                 y + i, cb + i, cr + i, 0);
 }
 
 // Two 'v210' groups, one a lane. Each sample's top eight bits lie in two
@@ -124,7 +137,8 @@ inline void Groups2(const uint8_t* src, __m256i* luma, __m256i* chroma)
     *chroma = _mm256_and_si256(_mm256_mullo_epi16(_mm256_shuffle_epi8(v, cs), cm), keep);
 }
 
-void SplitV210(const uint8_t* a, const uint8_t* b, int16_t weight, int width, int16_t* y, int16_t* cb, int16_t* cr)
+void SplitV210(const uint8_t* a, const uint8_t* b, int16_t weight, int width, int16_t* y, int16_t* cb, int16_t* cr,
+               ptrdiff_t ahead)
 {
     const int groups = (width + 5) / 6;
     const __m256i w = _mm256_set1_epi16(weight);
@@ -132,6 +146,8 @@ void SplitV210(const uint8_t* a, const uint8_t* b, int16_t weight, int width, in
     // Each lane's stores reach two samples into the next group's place,
     // which the next store writes again (the planes have room past the end).
     for (; g + 2 <= groups; g += 2) {
+        if ((g & 3) == 0)
+            Ahead(a + 16 * g, b ? b + 16 * g : nullptr, ahead);
         __m256i luma, chroma;
         Groups2(a + 16 * g, &luma, &chroma);
         if (b) {
@@ -150,16 +166,18 @@ void SplitV210(const uint8_t* a, const uint8_t* b, int16_t weight, int width, in
     }
     if (g < groups)
         PreviewKernelsReference().splitV210(a + 16 * g, b ? b + 16 * g : nullptr, weight, 6 * (groups - g), y + 6 * g,
-                                            cb + 3 * g, cr + 3 * g);
+                                            cb + 3 * g, cr + 3 * g, 0);
 }
 
 void SplitV210Halved(const uint8_t* a, const uint8_t* b, int16_t weight, int width, int16_t* y, int16_t* cb,
-                     int16_t* cr)
+                     int16_t* cr, ptrdiff_t ahead)
 {
     const int groups = (width + 5) / 6;
     const __m256i w = _mm256_set1_epi16(weight);
     int g = 0;
     for (; g + 2 <= groups; g += 2) {
+        if ((g & 3) == 0)
+            Ahead(a + 16 * g, b ? b + 16 * g : nullptr, ahead);
         __m256i luma, chroma;
         Groups2(a + 16 * g, &luma, &chroma);
         if (b) {
@@ -180,7 +198,7 @@ void SplitV210Halved(const uint8_t* a, const uint8_t* b, int16_t weight, int wid
     }
     if (g < groups)
         PreviewKernelsReference().splitV210Halved(a + 16 * g, b ? b + 16 * g : nullptr, weight, 6 * (groups - g),
-                                                  y + 3 * g, cb + 3 * g, cr + 3 * g);
+                                                  y + 3 * g, cb + 3 * g, cr + 3 * g, 0);
 }
 
 // Eight taps: each lane gathers the sample pair (in[index], in[index + 1])

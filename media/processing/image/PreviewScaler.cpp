@@ -157,7 +157,7 @@ void PreviewScaler::Build(const Geometry& g)
     m_decodedRow = -1;
 }
 
-void PreviewScaler::Decode(int32_t row, int16_t weight)
+void PreviewScaler::Decode(int32_t row, int16_t weight, ptrdiff_t ahead)
 {
     if (weight == 0 && row == m_decodedRow)
         return;
@@ -172,11 +172,11 @@ void PreviewScaler::Decode(int32_t row, int16_t weight)
     switch (m_geometry.layout) {
     case Layout::V210:
         (halved ? m_kernels->splitV210Halved : m_kernels->splitV210)(a, b, weight, sw, planes[0], planes[1],
-                                                                     planes[2]);
+                                                                     planes[2], ahead);
         break;
     case Layout::Pairs422:
         (halved ? m_kernels->split422Halved : m_kernels->split422)(a, b, weight, sw / 2, m_lumaFirst, planes[0],
-                                                                   planes[1], planes[2]);
+                                                                   planes[1], planes[2], ahead);
         if (sw & 1) {
             // A last pixel without a pair of its own: its luma and Cb, and
             // neutral Cr, as the frame-buffer converter takes it.
@@ -190,7 +190,7 @@ void PreviewScaler::Decode(int32_t row, int16_t weight)
         }
         break;
     default:
-        m_kernels->splitRgb(a, b, weight, sw, m_bytesPerPixel, m_positions, planes[0], planes[1], planes[2]);
+        m_kernels->splitRgb(a, b, weight, sw, m_bytesPerPixel, m_positions, planes[0], planes[1], planes[2], ahead);
         lengths[1] = lengths[2] = sw;
         break;
     }
@@ -271,7 +271,11 @@ int PreviewScaler::Scale(RynData* source, RynData* target)
             FillBlack(out, int32_t(tw));
             continue;
         }
-        Decode(tap.row, tap.weight);
+        // The next output row's source rows are asked for while these are read.
+        int32_t next = -1;
+        if (y + 1 < int32_t(th) && m_rows[y + 1].written && m_rows[y + 1].row != tap.row)
+            next = m_rows[y + 1].row;
+        Decode(tap.row, tap.weight, next < 0 ? 0 : (next - tap.row) * rowLine);
         const int16_t* planes[3] = {m_planes[0].data(), m_planes[1].data(), m_planes[2].data()};
         int16_t* res[3] = {m_out[0].data(), m_out[1].data(), m_out[2].data()};
         if (ycc) {

@@ -15,6 +15,7 @@
 
 #include "media/processing/image/PreviewKernels.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -70,8 +71,9 @@ private:
 
     void Build(const Geometry& g);
     // Decodes source row `row` (blended with the row below by `weight`,
-    // when not 0) into the planes.
-    void Decode(int32_t row, int16_t weight);
+    // when not 0) into the planes, asking for the rows `ahead` bytes further
+    // on as it reads.
+    void Decode(int32_t row, int16_t weight, ptrdiff_t ahead);
 
     const previewkernels::PreviewKernels* m_kernels = &previewkernels::PreviewKernelsBest();
     Geometry m_geometry;

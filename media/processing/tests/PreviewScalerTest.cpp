@@ -73,14 +73,14 @@ TEST_F(PreviewKernelsTest, SplitsGiveTheReferencesPlanes)
             for (bool lumaFirst : {false, true}) {
                 std::vector<int16_t> y1(2 * n + 16, -1), cb1(n + 16, -1), cr1(n + 16, -1);
                 std::vector<int16_t> y2 = y1, cb2 = cb1, cr2 = cr1;
-                ref.split422(a.data() + 1, second, w, n, lumaFirst, y1.data(), cb1.data(), cr1.data());
-                vec->split422(a.data() + 1, second, w, n, lumaFirst, y2.data(), cb2.data(), cr2.data());
+                ref.split422(a.data() + 1, second, w, n, lumaFirst, y1.data(), cb1.data(), cr1.data(), 0);
+                vec->split422(a.data() + 1, second, w, n, lumaFirst, y2.data(), cb2.data(), cr2.data(), 64);
                 EXPECT_EQ(y1, y2) << n << " pairs, weight " << w;
                 EXPECT_EQ(cb1, cb2) << n << " pairs, weight " << w;
                 EXPECT_EQ(cr1, cr2) << n << " pairs, weight " << w;
                 std::vector<int16_t> h1(n + 16, -1), h2 = h1;
-                ref.split422Halved(a.data() + 1, second, w, n, lumaFirst, h1.data(), cb1.data(), cr1.data());
-                vec->split422Halved(a.data() + 1, second, w, n, lumaFirst, h2.data(), cb2.data(), cr2.data());
+                ref.split422Halved(a.data() + 1, second, w, n, lumaFirst, h1.data(), cb1.data(), cr1.data(), 0);
+                vec->split422Halved(a.data() + 1, second, w, n, lumaFirst, h2.data(), cb2.data(), cr2.data(), 64);
                 EXPECT_EQ(h1, h2) << n << " pairs halved, weight " << w;
                 EXPECT_EQ(cb1, cb2) << n << " pairs halved, weight " << w;
                 EXPECT_EQ(cr1, cr2) << n << " pairs halved, weight " << w;
@@ -90,21 +90,21 @@ TEST_F(PreviewKernelsTest, SplitsGiveTheReferencesPlanes)
             const int groups = (n + 5) / 6;
             std::vector<int16_t> y1(6 * groups + 16, -1), cb1(3 * groups + 16, -1), cr1 = cb1;
             std::vector<int16_t> y2 = y1, cb2 = cb1, cr2 = cr1;
-            ref.splitV210(a.data() + 1, second, w, n, y1.data(), cb1.data(), cr1.data());
-            vec->splitV210(a.data() + 1, second, w, n, y2.data(), cb2.data(), cr2.data());
+            ref.splitV210(a.data() + 1, second, w, n, y1.data(), cb1.data(), cr1.data(), 0);
+            vec->splitV210(a.data() + 1, second, w, n, y2.data(), cb2.data(), cr2.data(), 64);
             EXPECT_TRUE(std::equal(y1.begin(), y1.begin() + 6 * groups, y2.begin())) << n << " pixels, weight " << w;
             EXPECT_TRUE(std::equal(cb1.begin(), cb1.begin() + 3 * groups, cb2.begin())) << n << " pixels, weight " << w;
             EXPECT_TRUE(std::equal(cr1.begin(), cr1.begin() + 3 * groups, cr2.begin())) << n << " pixels, weight " << w;
-            ref.splitV210Halved(a.data() + 1, second, w, n, y1.data(), cb1.data(), cr1.data());
-            vec->splitV210Halved(a.data() + 1, second, w, n, y2.data(), cb2.data(), cr2.data());
+            ref.splitV210Halved(a.data() + 1, second, w, n, y1.data(), cb1.data(), cr1.data(), 0);
+            vec->splitV210Halved(a.data() + 1, second, w, n, y2.data(), cb2.data(), cr2.data(), 64);
             EXPECT_TRUE(std::equal(y1.begin(), y1.begin() + 3 * groups, y2.begin())) << n << " halved, weight " << w;
             EXPECT_TRUE(std::equal(cb1.begin(), cb1.begin() + 3 * groups, cb2.begin())) << n << " halved, weight " << w;
             EXPECT_TRUE(std::equal(cr1.begin(), cr1.begin() + 3 * groups, cr2.begin())) << n << " halved, weight " << w;
             const int pos[3] = {2, 1, 0};
             for (int bpp : {3, 4}) {
                 std::vector<int16_t> r1(n + 16, -1), g1 = r1, b1 = r1, r2 = r1, g2 = r1, b2 = r1;
-                ref.splitRgb(a.data() + 1, second, w, n, bpp, pos, r1.data(), g1.data(), b1.data());
-                vec->splitRgb(a.data() + 1, second, w, n, bpp, pos, r2.data(), g2.data(), b2.data());
+                ref.splitRgb(a.data() + 1, second, w, n, bpp, pos, r1.data(), g1.data(), b1.data(), 0);
+                vec->splitRgb(a.data() + 1, second, w, n, bpp, pos, r2.data(), g2.data(), b2.data(), 64);
                 EXPECT_EQ(r1, r2);
                 EXPECT_EQ(g1, g2);
                 EXPECT_EQ(b1, b2);
