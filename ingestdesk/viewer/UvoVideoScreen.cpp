@@ -185,12 +185,17 @@ int UvoVideoScreen::writeImage(RynDataVideoImage *image)
                 if (!m_pixels.data) {
                     blackenCanvas(w, h);
                 } else {
+                    // Whole 32-bit pixels with their alpha byte set, in one
+                    // pass the compiler vectorises.
                     for (int64_t y = 0; y < h; ++y) {
                         const uint8_t *from = pixels + y * rowBytes;
                         uint8_t *to = m_pixels.data + y * rowBytes;
-                        std::memcpy(to, from, static_cast<size_t>(w * 4));
-                        for (int64_t x = 0; x < w; ++x)
-                            to[4 * x + 3] = 0xFF;
+                        for (int64_t x = 0; x < w; ++x) {
+                            uint32_t px;
+                            std::memcpy(&px, from + 4 * x, 4);
+                            px |= 0xFF000000u;
+                            std::memcpy(to + 4 * x, &px, 4);
+                        }
                     }
                     m_canvas = QImage(m_pixels.data, static_cast<int>(w), static_cast<int>(h),
                                       static_cast<int>(rowBytes), QImage::Format_ARGB32_Premultiplied);
