@@ -107,6 +107,7 @@ void RynIndexKeeper::Tick(const Step& snapshot, const Step& commit)
         m_lastCost = 0;
         if (!TimedStep(snapshot))
             return;
+        CountSnapshot();
         StartSync();
         m_state = State::kSyncingSnapshot;
         // Over a link without a sync the snapshot is as good as on the disk.
@@ -163,6 +164,7 @@ bool RynIndexKeeper::UpdateNow(const Step& snapshot, const Step& commit)
     Abandon();
     if (!TimedStep(snapshot))
         return false;
+    CountSnapshot();
     StartSync();
     if (!WaitSync() || !TimedStep(commit))
         return false;
@@ -173,6 +175,18 @@ bool RynIndexKeeper::UpdateNow(const Step& snapshot, const Step& commit)
     StartSync();
     m_last = Now();
     return WaitSync();
+}
+
+void RynIndexKeeper::CountSnapshot()
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    ++m_stats.snapshots;
+}
+
+bool RynIndexKeeper::Syncing() const
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    return m_requested;
 }
 
 RynIndexKeeper::Stats RynIndexKeeper::GetStats() const

@@ -58,6 +58,7 @@ public:
     void SetInterval(double seconds) { m_interval = seconds; }
 
     struct Stats {
+        uint64_t snapshots = 0;        // snapshots taken
         uint64_t updates = 0;          // commits made
         uint64_t failedSyncs = 0;
         double syncSeconds = 0;        // on the keeper's thread
@@ -66,6 +67,9 @@ public:
         double maxStepSeconds = 0;
     };
     Stats GetStats() const;
+    // Whether a sync asked for has not ended yet (tests: wait for it to see
+    // each step in turn).
+    bool Syncing() const;
 
 private:
     enum class State { kIdle, kSyncingSnapshot, kSnapshotOnDisk, kSyncingCommit };
@@ -76,6 +80,7 @@ private:
     bool WaitSync();
     void Run();
     bool TimedStep(const Step& step);
+    void CountSnapshot();
     static double Now();
 
     RynIoFile* m_file;   // null: nothing to sync
