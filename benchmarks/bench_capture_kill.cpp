@@ -3,7 +3,8 @@
 // movie, written as ingestdesk writes a captured movie (through the clip,
 // unbuffered), in a child process that is killed 3 to 15 s into its capture.
 // Per run: the frames the killed file holds readable (the pictures' own
-// frame counters in ffmpeg's decode; ffprobe and our reader open the file)
+// frame counters, read by scripts/frame-counters.py from ffmpeg's decode;
+// ffprobe and our reader open the file)
 // against the frames the board offered from the capture's first frame to
 // the kill, and how long before the kill the last readable frame was
 // offered. Not a test: a sweep whose figures go in docs/benchmarks.md.
@@ -30,7 +31,6 @@
 #include "sdk/src/VRDSimBoardModels.h"
 #include "simboard/ZAVSimBoard.h"
 #include "simboard/ZAVSimBoardRegistry.h"
-#include "simboard/ZAVSimPicture.h"
 
 #include "RealtimeCases.h"
 
@@ -114,35 +114,35 @@ int64_t Status(EngineCapture& e, int key)
     const int format = ZAVVideoFormat(c.width, c.height, c.rate, c.scale, c.interlaced ? 1 : 0, 0).GetIndex();
     std::unique_ptr<RynDevice2Vrd> device(static_cast<RynDevice2Vrd*>(RynDeviceFactory::CreateDevice(0, 1)));
     RynDataDevice record;
-    record.SetType64(1, 0);
-    record.SetType64(3, kZoRa);
-    record.SetType64(4, 2);
-    record.SetType64(5, 13);
-    record.SetType64(6, 1);   // v210
-    record.SetType64(7, format);
+    record.SetType64(RynDataDevice::kBoardIndex, 0);
+    record.SetType64(RynDataDevice::kSignature, kZoRa);
+    record.SetType64(RynDataDevice::kDirection, RynDataDevice::kInput);
+    record.SetType64(RynDataDevice::kTransfer, 13);
+    record.SetType64(RynDataDevice::kPixelFormat, 1);   // v210
+    record.SetType64(RynDataDevice::kVideoFormat, format);
     device->Set(&record);
     if (device->Open(uint8_t(1)) != 0)
         _exit(90);
-    RynDataControl configure(1, 34);
+    RynDataControl configure(RynDataControl::kCommand, 34);
     device->Write(&configure);
     RynClip clip;
     RynDataFile file;
     RynPath p(path.c_str());
-    file.SetTypePath(1, &p);
-    file.SetType64(2, 1);
-    file.SetType64(10, 1);   // unbuffered, as ingestdesk writes a captured movie
+    file.SetTypePath(RynDataFile::kPath, &p);
+    file.SetType64(RynDataFile::kWrite, 1);
+    file.SetType64(RynDataFile::kUnbuffered, 1);   // unbuffered, as ingestdesk writes a captured movie
     clip.Set(&file);
     RynDataClip use;
-    use.SetType64(2, 1);
-    use.SetType64(3, 1);
+    use.SetType64(RynDataClip::kVideoUsed, 1);
+    use.SetType64(RynDataClip::kAudioUsed, 1);
     clip.Set(&use);
     RynDataMedia media;
-    media.SetType64(2, RynFourcc::Code("v210"));
-    media.SetType64(13, c.width);
-    media.SetType64(14, c.height);
-    media.SetTypeTimeBase(6, ZAVTimeBase(c.rate, c.scale));
-    media.SetType64(9, 2);
-    media.SetTypeAudioBase(7, ZAVAudioBase(48000, 3, 16, 0, 0, 1));
+    media.SetType64(RynDataMedia::kVideoCode, RynFourcc::Code("v210"));
+    media.SetType64(RynDataMedia::kWidth, c.width);
+    media.SetType64(RynDataMedia::kHeight, c.height);
+    media.SetTypeTimeBase(RynDataMedia::kFrameRate, ZAVTimeBase(c.rate, c.scale));
+    media.SetType64(RynDataMedia::kFieldMode, 2);
+    media.SetTypeAudioBase(RynDataMedia::kAudioFormat, ZAVAudioBase(48000, 3, 16, 0, 0, 1));
     clip.Set(&media);
     if (clip.Open() != 0)
         _exit(91);
@@ -153,12 +153,12 @@ int64_t Status(EngineCapture& e, int key)
     engine->Open();
     for (int w = 0; w < 600 && !engine->poolReady(); ++w)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    RynDataControl start(1, 13);
-    start.SetType64(2, -1);
-    start.SetType64(3, 0);    // until stopped
-    start.SetType64(13, 3);   // no preview while capturing
+    RynDataControl start(RynDataControl::kCommand, RynDataControl::kStart);
+    start.SetType64(RynDataControl::kArgument, -1);
+    start.SetType64(RynDataControl::kArgument2, 0);    // until stopped
+    start.SetType64(RynDataControl::kArgument13, 3);   // no preview while capturing
     engine->Write(&start);
-    while (Status(*engine, 8) < 1)
+    while (Status(*engine, RynDataFrameworkStatus::kPosition) < 1)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const char one = 1;
     if (write(ready, &one, 1) != 1)
@@ -167,31 +167,36 @@ int64_t Status(EngineCapture& e, int key)
         pause();
 }
 
-// The board's frame counter of every picture in the movie, from ffmpeg's
-// decode of its top lines (-1: a picture whose bar code does not read).
-// Empty when ffmpeg cannot read the file.
-std::vector<int64_t> FileCounters(const std::string& movie, int32_t width, bool* read)
+// What scripts/frame-counters.py finds in the movie (ffprobe and ffmpeg's
+// decode of the pictures' own bar codes): "frames=N first=A last=B ...
+// gaps=G unreadable=U"; read false when it could not read the file.
+struct Counted {
+    bool read = false;
+    int64_t frames = 0, first = -1, last = -1, gaps = 0, unreadable = 0;
+    std::string line;
+};
+
+Counted CountFrames(const std::string& movie)
 {
-    std::vector<int64_t> counters;
-    const std::string cmd = "ffmpeg -v error -i '" + movie + "' -map 0:v:0 -vf crop=" + std::to_string(width) +
-                            ":64:0:0 -f rawvideo -pix_fmt rgb24 - 2>/dev/null";
-    FILE* p = popen(cmd.c_str(), "r");
-    *read = false;
+    Counted c;
+    FILE* p = popen(("python3 '" ZAV_FRAME_COUNTERS "' '" + movie + "' 2>&1").c_str(), "r");
     if (!p)
-        return counters;
-    zavsim::ZAVSimRaster r{};
-    r.width = uint32_t(width);
-    r.height = 64;
-    r.rowBytes = r.width * 3;
-    r.pixelFormat = VRD_FBF_24BIT_RGB;
-    r.frameBytes = r.rowBytes * r.height;
-    std::vector<uint8_t> frame(r.frameBytes);
-    while (fread(frame.data(), 1, frame.size(), p) == frame.size()) {
-        uint32_t count = 0;
-        counters.push_back(ZAVSimPicture::ReadCounter(r, frame.data(), frame.size(), &count) ? int64_t(count) : -1);
-    }
-    *read = pclose(p) == 0;
-    return counters;
+        return c;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, p))
+        c.line += buffer;
+    c.read = pclose(p) == 0;
+    auto field = [&](const char* key) {
+        const std::string k = std::string(key) + "=";
+        const size_t at = c.line.find(k);
+        return at == std::string::npos ? int64_t(-1) : std::atoll(c.line.c_str() + at + k.size());
+    };
+    c.frames = field("frames");
+    c.first = field("first");
+    c.last = field("last");
+    c.gaps = field("gaps");
+    c.unreadable = field("unreadable");
+    return c;
 }
 
 int64_t OurFrames(const std::string& movie)
@@ -199,8 +204,8 @@ int64_t OurFrames(const std::string& movie)
     RynIoFile io;
     RynDataFile f;
     RynPath p(movie.c_str());
-    f.SetTypePath(1, &p);
-    f.SetType64(3, 1);
+    f.SetTypePath(RynDataFile::kPath, &p);
+    f.SetType64(RynDataFile::kRead, 1);
     if (io.Set(&f) != 0 || io.Open() != 0)
         return -1;
     RynFileMov mov;
@@ -210,7 +215,7 @@ int64_t OurFrames(const std::string& movie)
     if (mov.Open() == 0) {
         RynDataMedia m;
         mov.Query(&m);
-        frames = m.Get64(5);
+        frames = m.Get64(RynDataMedia::kFrameCount);
         mov.Close();
     }
     io.Close();
@@ -269,24 +274,16 @@ void BM_CaptureKilled(benchmark::State& state)
                 std::remove(path.c_str());
                 continue;
             }
-            bool ffmpegRead = false;
-            const std::vector<int64_t> counters = FileCounters(path, Case().width, &ffmpegRead);
+            const Counted counted = CountFrames(path);
+            const bool ffmpegRead = counted.read;
             const bool probed = std::system(("ffprobe -v quiet '" + path + "'").c_str()) == 0;
             const int64_t ours = OurFrames(path);
             std::remove(path.c_str());
-            int64_t readable = 0, unreadable = 0, gaps = 0, first = -1, last = -1;
-            for (int64_t v : counters) {
-                if (v < 0) {
-                    ++unreadable;
-                    continue;
-                }
-                if (first < 0)
-                    first = v;
-                if (last >= 0 && v > last + 1)
-                    ++gaps;
-                last = v;
-                ++readable;
-            }
+            const int64_t unreadable = counted.read ? counted.unreadable : 0;
+            const int64_t readable = counted.read ? counted.frames - unreadable : 0;
+            const int64_t gaps = counted.read ? counted.gaps : 0;
+            const int64_t first = counted.read ? counted.first : -1;
+            const int64_t last = counted.read ? counted.last : -1;
             // The frames the board offered from the capture's first frame to
             // the kill (the frame in progress at the kill not counted); when
             // the file shows none, from the board's frame when the child said
