@@ -1,24 +1,87 @@
 #include "base/persistence/ZAVPersistence.h"
 
+#include "base/persistence/ZAVPersistenceWriter.h"
 #include "base/system/ZAVDebug.h"
 
 #include <sqlite3.h>
 
-#include <cctype>
 #include <cerrno>
-#include <charconv>
-#include <climits>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <pwd.h>
+#include <random>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace
 {
-// A writer that finds the file locked by another process waits this long
-// before the call fails.
+// A call that finds the file locked by another program waits this long
+// before it fails (ZAV_PERSISTENCE_BUSY_MS sets another bound, for tests).
 const int kBusyTimeoutMs = 10000;
+
+int BusyTimeoutMs()
+{
+    const char* v = std::getenv("ZAV_PERSISTENCE_BUSY_MS");
+    if (!v || !*v)
+        return kBusyTimeoutMs;
+    char* end = nullptr;
+    const long ms = std::strtol(v, &end, 10);
+    return *end == '\0' && ms > 0 && ms <= 3600000 ? int(ms) : kBusyTimeoutMs;
+}
+
+// SQLite's own wait polls with sleeps that grow to 100 ms; a writer that
+// sleeps holding the pending lock keeps every reader out meanwhile, and a
+// reader or writer that keeps waking at the wrong moments is starved past
+// any bound. This one looks again after a short sleep that varies, so
+// waiters never fall into step with one another.
+int WaitForLock(void* deadline, int attempt)
+{
+    using Clock = std::chrono::steady_clock;
+    auto* until = static_cast<Clock::time_point*>(deadline);
+    if (attempt == 0)
+        *until = Clock::now() + std::chrono::milliseconds(BusyTimeoutMs());
+    if (Clock::now() >= *until)
+        return 0;
+    thread_local std::minstd_rand jitter(
+        unsigned(std::hash<std::thread::id>()(std::this_thread::get_id())) ^ unsigned(::getpid()));
+    std::this_thread::sleep_for(std::chrono::microseconds(500 + jitter() % 1500));
+    return 1;
+}
+
+// Writers of the store take turns on a lock of its folder, held across the
+// whole transaction and waited for in the kernel: a writer is never starved
+// by others that keep winning SQLite's polled lock, and one that is killed
+// holding it lets go at once. Readers do not take it.
+class FolderLock
+{
+public:
+    explicit FolderLock(const std::string& databasePath)
+    {
+        const size_t slash = databasePath.rfind('/');
+        if (slash == std::string::npos)
+            return;
+        mFd = ::open(databasePath.substr(0, slash + 1).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (mFd < 0)
+            return;
+        while (::flock(mFd, LOCK_EX) != 0 && errno == EINTR)
+        {
+        }
+    }
+    ~FolderLock()
+    {
+        if (mFd >= 0)
+            ::close(mFd);
+    }
+    FolderLock(const FolderLock&) = delete;
+    FolderLock& operator=(const FolderLock&) = delete;
+
+private:
+    int mFd = -1;
+};
 
 const char* const kCreateText =
     "CREATE TABLE IF NOT EXISTS persistence (id INTEGER PRIMARY KEY, name CHAR(255), "
@@ -123,40 +186,6 @@ std::string CommonFolder()
     return UserFolder();
 }
 
-// printf "%d"-like and atoi/atof-like conversions that ignore the locale.
-std::string IntText(int32_t v) { return std::to_string(v); }
-
-std::string DoubleText(double v)
-{
-    char buf[512];
-    const auto res = std::to_chars(buf, buf + sizeof(buf), v, std::chars_format::fixed, 6);
-    return res.ec == std::errc() ? std::string(buf, res.ptr) : std::string("0.000000");
-}
-
-const char* SkipSpace(const char* s)
-{
-    while (*s && std::isspace(static_cast<unsigned char>(*s)))
-        ++s;
-    return s;
-}
-
-int32_t TextToInt(const char* s)
-{
-    s = SkipSpace(s);
-    const long long v = std::strtoll(s, nullptr, 10);
-    return int32_t(v < INT32_MIN ? INT32_MIN : (v > INT32_MAX ? INT32_MAX : v));
-}
-
-double TextToDouble(const char* s)
-{
-    s = SkipSpace(s);
-    if (*s == '+')
-        ++s;
-    double v = 0.0;
-    const auto res = std::from_chars(s, s + std::strlen(s), v);
-    return res.ec == std::errc() ? v : 0.0;
-}
-
 class Statement
 {
 public:
@@ -200,7 +229,7 @@ public:
             mDb = nullptr;
             return;
         }
-        sqlite3_busy_timeout(mDb, kBusyTimeoutMs);
+        sqlite3_busy_handler(mDb, &WaitForLock, &mWaitUntil);
     }
     ~Connection() { sqlite3_close(mDb); }
     Connection(const Connection&) = delete;
@@ -222,6 +251,7 @@ public:
 private:
     std::string mPath;
     sqlite3* mDb = nullptr;
+    std::chrono::steady_clock::time_point mWaitUntil;
 };
 
 // Whether a row matches; -1 when the query fails.
@@ -261,16 +291,36 @@ bool ZAVPersistence::GetValue(const char* name, void* value, int type, int capac
 {
     if (!name || !value || type < kTypeInt32 || type > kTypeBlob)
         return false;
+    const bool blob = type == kTypeBlob;
+    const std::string key(name);
+
+    // A value this process has queued for the file and not yet written.
+    if (ZAVPersistenceWriter* writer = ZAVPersistenceWriter::Running())
+    {
+        ZAVPersistenceValue wanted, queued;
+        wanted.name = key;
+        wanted.deviceTypeName = mDeviceTypeName;
+        wanted.deviceSerial = mDeviceSerial;
+        wanted.type = type;
+        switch (writer->Find(mDatabasePath, wanted, &queued))
+        {
+        case ZAVPersistenceWriter::Found::kValue:
+            return blob ? ZAVPersistenceValue::BytesToCaller(queued.bytes.data(), int(queued.bytes.size()), value,
+                                                             capacity)
+                        : ZAVPersistenceValue::TextToCaller(queued.text, value, type);
+        case ZAVPersistenceWriter::Found::kOtherDevice: writer->Flush(mDatabasePath); break;
+        case ZAVPersistenceWriter::Found::kNothing: writer->NoteRead(mDatabasePath); break;
+        }
+    }
+
     if (!FileExists(mDatabasePath))
         return false;
     Connection db(mDatabasePath, false);
     if (!db.Ok())
         return false;
-    const bool blob = type == kTypeBlob;
     if (!db.Exec(blob ? kCreateBlobs : kCreateText, "create table"))
         return false;
 
-    const std::string key(name);
     const char* const textQueries[3] = {
         "SELECT value FROM persistence WHERE name = ?1 AND dev_name = ?2 AND dev_num = ?3",
         "SELECT value FROM persistence WHERE name = ?1 AND dev_name = ?2",
@@ -306,77 +356,97 @@ bool ZAVPersistence::GetValue(const char* name, void* value, int type, int capac
             return false;
         }
         if (blob)
-        {
-            // A blob that does not fit, or an empty one, reads as absent.
-            const void* bytes = sqlite3_column_blob(st.Get(), 0);
-            const int n = sqlite3_column_bytes(st.Get(), 0);
-            if (n < 1 || n > capacity || !bytes)
-                return false;
-            std::memcpy(value, bytes, size_t(n));
-            return true;
-        }
+            return ZAVPersistenceValue::BytesToCaller(sqlite3_column_blob(st.Get(), 0),
+                                                      sqlite3_column_bytes(st.Get(), 0), value, capacity);
         const unsigned char* raw = sqlite3_column_text(st.Get(), 0);
         const int n = sqlite3_column_bytes(st.Get(), 0);
         const std::string text = raw ? std::string(reinterpret_cast<const char*>(raw), size_t(n))
                                      : std::string();
-        switch (type)
-        {
-        case kTypeInt32: *static_cast<int32_t*>(value) = TextToInt(text.c_str()); break;
-        case kTypeBool: *static_cast<bool*>(value) = TextToInt(text.c_str()) == 1; break;
-        case kTypeDouble: *static_cast<double*>(value) = TextToDouble(text.c_str()); break;
-        case kTypeString: *static_cast<std::string*>(value) = text; break;
-        default: return false;
-        }
-        return true;
+        return ZAVPersistenceValue::TextToCaller(text, value, type);
     }
     return false;
 }
 
+bool ZAVPersistence::Batch::Add(const char* name, const void* value, int type, int length)
+{
+    ZAVPersistenceValue v;
+    if (!ZAVPersistenceValue::FromCaller(name, value, type, length, &v))
+        return false;
+    mValues.push_back(std::move(v));
+    return true;
+}
+
+ZAVPersistenceValue ZAVPersistence::WithIdentity(ZAVPersistenceValue value) const
+{
+    value.deviceTypeName = mDeviceTypeName;
+    value.deviceSerial = mDeviceSerial;
+    return value;
+}
+
+void ZAVPersistence::WriteQueuedFirst() const
+{
+    // A value queued earlier must not land over one written now.
+    if (ZAVPersistenceWriter* writer = ZAVPersistenceWriter::Running())
+        if (writer->HasQueued(mDatabasePath))
+            writer->Flush(mDatabasePath);
+}
+
 bool ZAVPersistence::SetValue(const char* name, const void* value, int type, int length)
 {
-    if (!name || !value || type < kTypeInt32 || type > kTypeBlob)
+    ZAVPersistenceValue v;
+    if (!ZAVPersistenceValue::FromCaller(name, value, type, length, &v))
         return false;
-    const bool blob = type == kTypeBlob;
-    if (blob && length < 0)
-        return false;
+    WriteQueuedFirst();
+    return WriteValues(mDatabasePath, {WithIdentity(std::move(v))});
+}
 
-    std::string text;
-    switch (type)
-    {
-    case kTypeInt32: text = IntText(*static_cast<const int32_t*>(value)); break;
-    case kTypeBool: text = *static_cast<const bool*>(value) ? "1" : "0"; break;
-    case kTypeDouble: text = DoubleText(*static_cast<const double*>(value)); break;
-    case kTypeString: text = *static_cast<const std::string*>(value); break;
-    default: break;
-    }
+bool ZAVPersistence::SetValues(const Batch& batch)
+{
+    if (batch.mValues.empty())
+        return true;
+    std::vector<ZAVPersistenceValue> values;
+    values.reserve(batch.mValues.size());
+    for (const ZAVPersistenceValue& v : batch.mValues)
+        values.push_back(WithIdentity(v));
+    WriteQueuedFirst();
+    return WriteValues(mDatabasePath, values);
+}
 
-    Connection db(mDatabasePath, true);
-    if (!db.Ok())
+bool ZAVPersistence::SetValueDeferred(const char* name, const void* value, int type, int length)
+{
+    ZAVPersistenceValue v;
+    if (!ZAVPersistenceValue::FromCaller(name, value, type, length, &v))
         return false;
-    if (!db.Exec(blob ? kCreateBlobs : kCreateText, "create table"))
-        return false;
+    v = WithIdentity(std::move(v));
+    if (ZAVPersistenceWriter::Instance().Queue(mDatabasePath, v))
+        return true;
+    return WriteValues(mDatabasePath, {v});
+}
 
-    // The look-up and the write form one transaction, so two writers of the
-    // same key cannot both insert; the write lock is taken up front and waited
-    // for (busy time-out) rather than failing on first contact.
-    if (!db.Exec("BEGIN IMMEDIATE", "begin"))
-        return false;
-    const std::string key(name);
+bool ZAVPersistence::FlushDeferred()
+{
+    ZAVPersistenceWriter* writer = ZAVPersistenceWriter::Running();
+    return !writer || writer->Flush(std::string());
+}
+
+namespace
+{
+// One value's row: this device's rows of the name are updated, a device
+// without one gets its own row, whatever other devices of the type hold.
+bool WriteRow(Connection& db, const ZAVPersistenceValue& v)
+{
+    const bool blob = v.IsBlob();
     const int found = HasRow(db,
                              blob ? "SELECT id FROM persistenceBlobs WHERE name = ?1 AND "
                                     "dev_name = ?2 AND dev_num = ?3"
                                   : "SELECT id FROM persistence WHERE name = ?1 AND dev_name = ?2 "
                                     "AND dev_num = ?3",
-                             {&key, &mDeviceTypeName, &mDeviceSerial});
+                             {&v.name, &v.deviceTypeName, &v.deviceSerial});
     if (found < 0)
     {
         db.Fail("query");
-        db.Exec("ROLLBACK", "rollback");
         return false;
     }
-
-    // Only this serial's rows are ever updated; a serial without a row gets
-    // its own row, whatever other serials of the device type hold.
     const char* sql = nullptr;
     if (found)
         sql = blob ? "UPDATE persistenceBlobs SET value = ?4 WHERE name = ?1 AND dev_name = ?2 AND "
@@ -388,23 +458,40 @@ bool ZAVPersistence::SetValue(const char* name, const void* value, int type, int
                      "?2, ?3, ?4)"
                    : "INSERT INTO persistence (name, dev_name, dev_num, value) VALUES (?1, ?2, "
                      "?3, ?4)";
+    Statement st(db.Get(), sql);
     bool ok = false;
+    if (st.Ok() && st.BindTexts({&v.name, &v.deviceTypeName, &v.deviceSerial}))
     {
-        Statement st(db.Get(), sql);
-        if (st.Ok() && st.BindTexts({&key, &mDeviceTypeName, &mDeviceSerial}))
-        {
-            int rc;
-            if (blob)
-                rc = sqlite3_bind_blob(st.Get(), 4, length > 0 ? value : "", length,
-                                       SQLITE_TRANSIENT);
-            else
-                rc = sqlite3_bind_text(st.Get(), 4, text.c_str(), int(text.size()),
-                                       SQLITE_TRANSIENT);
-            ok = rc == SQLITE_OK && st.Step() == SQLITE_DONE;
-        }
-        if (!ok)
-            db.Fail(found ? "update" : "insert");
+        const int rc = blob ? sqlite3_bind_blob(st.Get(), 4, v.bytes.empty() ? "" : static_cast<const void*>(
+                                                                                        v.bytes.data()),
+                                                int(v.bytes.size()), SQLITE_TRANSIENT)
+                            : sqlite3_bind_text(st.Get(), 4, v.text.c_str(), int(v.text.size()), SQLITE_TRANSIENT);
+        ok = rc == SQLITE_OK && st.Step() == SQLITE_DONE;
     }
+    if (!ok)
+        db.Fail(found ? "update" : "insert");
+    return ok;
+}
+} // namespace
+
+bool ZAVPersistence::WriteValues(const std::string& path, const std::vector<ZAVPersistenceValue>& values)
+{
+    if (values.empty())
+        return true;
+    FolderLock turn(path);
+    Connection db(path, true);
+    if (!db.Ok())
+        return false;
+    // One transaction: the look-ups and the writes of every value, and the
+    // tables they need. The write lock is taken up front and waited for.
+    if (!db.Exec("BEGIN IMMEDIATE", "begin"))
+        return false;
+    bool texts = false, blobs = false;
+    for (const ZAVPersistenceValue& v : values)
+        (v.IsBlob() ? blobs : texts) = true;
+    bool ok = (!texts || db.Exec(kCreateText, "create table")) && (!blobs || db.Exec(kCreateBlobs, "create table"));
+    for (size_t i = 0; ok && i < values.size(); ++i)
+        ok = WriteRow(db, values[i]);
     if (!ok)
     {
         db.Exec("ROLLBACK", "rollback");
@@ -418,7 +505,10 @@ bool ZAVPersistence::ListValues(const char* namePattern, std::vector<std::string
 {
     names.clear();
     values.clear();
-    if (!namePattern || !FileExists(mDatabasePath))
+    if (!namePattern)
+        return false;
+    WriteQueuedFirst();
+    if (!FileExists(mDatabasePath))
         return false;
     Connection db(mDatabasePath, false);
     if (!db.Ok() || !db.Exec(kCreateText, "create table"))
@@ -471,12 +561,13 @@ bool ZAVPersistence::ListValues(const char* namePattern,
     if (!ListValues(namePattern, names, texts))
         return false;
     for (size_t i = 0; i < names.size(); ++i)
-        values.emplace_back(names[i], TextToInt(texts[i].c_str()));
+        values.emplace_back(names[i], ZAVPersistenceValue::TextToInt(texts[i].c_str()));
     return true;
 }
 
 bool ZAVPersistence::DeleteStore()
 {
+    WriteQueuedFirst();
     if (!FileExists(mDatabasePath))
         return false;
     return ::unlink(mDatabasePath.c_str()) == 0;
@@ -484,24 +575,36 @@ bool ZAVPersistence::DeleteStore()
 
 bool ZAVPersistence::DropTables()
 {
+    WriteQueuedFirst();
     if (!FileExists(mDatabasePath))
         return true;
+    FolderLock turn(mDatabasePath);
     Connection db(mDatabasePath, false);
-    if (!db.Ok() || !db.Exec(kCreateText, "create table") || !db.Exec(kCreateBlobs, "create table"))
+    if (!db.Ok() || !db.Exec("BEGIN IMMEDIATE", "begin"))
         return false;
-    return db.Exec("DROP TABLE persistence;", "drop table") &&
-           db.Exec("DROP TABLE persistenceBlobs;", "drop table");
+    if (!db.Exec(kCreateText, "create table") || !db.Exec(kCreateBlobs, "create table") ||
+        !db.Exec("DROP TABLE persistence;", "drop table") || !db.Exec("DROP TABLE persistenceBlobs;", "drop table"))
+    {
+        db.Exec("ROLLBACK", "rollback");
+        return false;
+    }
+    return db.Exec("COMMIT", "commit");
 }
 
 bool ZAVPersistence::DeleteDeviceValues()
 {
+    WriteQueuedFirst();
     if (!FileExists(mDatabasePath))
         return true;
+    FolderLock turn(mDatabasePath);
     Connection db(mDatabasePath, false);
-    if (!db.Ok() || !db.Exec(kCreateText, "create table") || !db.Exec(kCreateBlobs, "create table"))
+    if (!db.Ok() || !db.Exec("BEGIN IMMEDIATE", "begin"))
         return false;
-    if (!db.Exec("BEGIN IMMEDIATE", "begin"))
+    if (!db.Exec(kCreateText, "create table") || !db.Exec(kCreateBlobs, "create table"))
+    {
+        db.Exec("ROLLBACK", "rollback");
         return false;
+    }
     for (const char* sql : {"DELETE FROM persistence WHERE dev_name = ?1 AND dev_num = ?2",
                             "DELETE FROM persistenceBlobs WHERE dev_name = ?1 AND dev_num = ?2"})
     {

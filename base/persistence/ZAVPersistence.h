@@ -4,15 +4,26 @@
 // ("com.zav.devicesettings" ...). No connection is kept: every call opens the
 // file, runs its statements and closes it again.
 //
+// Writers take turns (a lock of the store's folder, waited for in the kernel)
+// and wait for SQLite's own lock as long as readers do, so a program's write
+// is not refused because other programs write at the same time, nor because
+// one of them was killed in the middle of its write. Values written together
+// go in one transaction (SetValues); a caller that must not wait for the disk
+// queues its values for a writer thread (SetValueDeferred).
+//
 // Folders: per user $ZAV_USER_DATA_DIR, else $XDG_DATA_HOME/Zav/, else
 // ~/.local/share/Zav/ of the calling user; machine-wide $ZAV_COMMON_DATA_DIR,
 // else /var/lib/zav/, falling back to the per-user folder when not writable.
 #pragma once
 
+#include "base/persistence/ZAVPersistenceValue.h"
+
 #include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
+
+class ZAVPersistenceWriter;
 
 class ZAVPersistence
 {
@@ -39,6 +50,34 @@ public:
     bool GetValue(const char* name, void* value, int type, int capacity);
     // True when the write reached the database. The length is used for blobs only.
     bool SetValue(const char* name, const void* value, int type, int length);
+
+    // Values to write together: Add takes what SetValue takes (false, and
+    // nothing added, for what SetValue would refuse).
+    class Batch
+    {
+    public:
+        bool Add(const char* name, const void* value, int type, int length);
+        bool Empty() const { return mValues.empty(); }
+        size_t Size() const { return mValues.size(); }
+
+    private:
+        friend class ZAVPersistence;
+        std::vector<ZAVPersistenceValue> mValues;
+    };
+    // Writes every value of the batch for this device in one transaction:
+    // all reach the database, or none. True when they did.
+    bool SetValues(const Batch& batch);
+
+    // Queues the write for the process's store writer thread and answers at
+    // once, without waiting for the disk: the worker writes it with the other
+    // values queued for the file in one transaction a moment later. This
+    // process reads the value at once; other programs once it is written. A
+    // clean exit waits until every queued value is written. False for what
+    // SetValue would refuse.
+    bool SetValueDeferred(const char* name, const void* value, int type, int length);
+    // Waits until every value this process queued is written; false when one
+    // could not be (it stays queued and is tried again).
+    static bool FlushDeferred();
 
     // (name, value) texts of the table "persistence" whose name matches an SQL
     // LIKE pattern: this device's rows, else this device type's, else any.
@@ -70,6 +109,15 @@ public:
     const std::string& GetDatabasePath() const { return mDatabasePath; }
 
 private:
+    friend class ZAVPersistenceWriter;
+    // Writes the values (each with its own device) to the database file in
+    // one transaction, in turn with the other writers.
+    static bool WriteValues(const std::string& path, const std::vector<ZAVPersistenceValue>& values);
+    ZAVPersistenceValue WithIdentity(ZAVPersistenceValue value) const;
+    // Writes what this process queued for the file before a write or a
+    // listing that must come after it.
+    void WriteQueuedFirst() const;
+
     std::string mDeviceTypeName;
     bool mShared;
     std::string mDeviceSerial;

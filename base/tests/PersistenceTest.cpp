@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -434,4 +436,222 @@ TEST_F(Persistence, StoreWithoutIdentityDropTablesAndSelfTest)
     // A store that never existed has nothing to drop.
     ZAVPersistence other("com.zav.absent", false);
     EXPECT_TRUE(other.DropTables());
+}
+
+namespace
+{
+// Commits to the database file so far: SQLite counts every transaction that
+// changes the file in the header's change counter (bytes 24 to 27, big-endian).
+uint32_t Commits(const std::string& path)
+{
+    unsigned char header[28] = {};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    const ssize_t n = ::pread(fd, header, sizeof header, 0);
+    ::close(fd);
+    if (n != ssize_t(sizeof header))
+        return 0;
+    return uint32_t(header[24]) << 24 | uint32_t(header[25]) << 16 | uint32_t(header[26]) << 8 | header[27];
+}
+
+// Environment variables set for one test.
+struct ScopedEnv
+{
+    ScopedEnv(const char* name, const std::string& value) : mName(name) { ::setenv(name, value.c_str(), 1); }
+    ~ScopedEnv() { ::unsetenv(mName); }
+    const char* mName;
+};
+} // namespace
+
+// Values written together go in one transaction: one commit for the batch,
+// where each SetValue is a commit of its own; the rows read back with sqlite3.
+TEST_F(Persistence, ABatchIsOneTransaction)
+{
+    ZAVPersistence store(kApp, "Tolvan 4", "A1", false);
+    const int32_t seed = 0;
+    ASSERT_TRUE(store.SetValue("seed", &seed, 0, 0));
+    const uint32_t before = Commits(Db());
+    ZAVPersistence::Batch batch;
+    for (int32_t i = 0; i < 20; ++i)
+        ASSERT_TRUE(batch.Add(("key " + std::to_string(i)).c_str(), &i, ZAVPersistence::kTypeInt32, 0));
+    const std::string text = "sdi1";
+    const uint8_t blob[3] = {7, 8, 9};
+    ASSERT_TRUE(batch.Add("text", &text, ZAVPersistence::kTypeString, 0));
+    ASSERT_TRUE(batch.Add("blob", blob, ZAVPersistence::kTypeBlob, 3));
+    EXPECT_FALSE(batch.Add(nullptr, &seed, 0, 0));
+    EXPECT_FALSE(batch.Add("bad", &seed, 9, 0));
+    EXPECT_EQ(batch.Size(), 22u);
+    ASSERT_TRUE(store.SetValues(batch));
+    EXPECT_EQ(Commits(Db()), before + 1);
+    EXPECT_EQ(Sql("SELECT count(*) || ' ' || sum(value) FROM persistence WHERE name LIKE 'key %';"), "20 190\n");
+    EXPECT_EQ(Sql("SELECT value FROM persistence WHERE name = 'text' AND dev_num = 'A1';"), "sdi1\n");
+    EXPECT_EQ(Sql("SELECT hex(value) FROM persistenceBlobs WHERE name = 'blob';"), "070809\n");
+    // Written again: rows updated, none added.
+    ASSERT_TRUE(store.SetValues(batch));
+    EXPECT_EQ(Sql("SELECT count(*) FROM persistence;"), "22\n");
+    EXPECT_TRUE(store.SetValues(ZAVPersistence::Batch()));
+}
+
+// Writers that are killed in a loop (kill -9, in the middle of their writes
+// and commits) beside writers and readers that go on: no write of the others
+// is refused, every value written reads back, and the file stays whole with
+// one row per key. The disk is slow (10 ms a sync) and the wait short (0.5 s)
+// so that a run of seconds shows what took hours at the 10 s default: before,
+// a writer starved behind the others' polled locks was refused (here 17 of
+// about 1,000 writes a run).
+TEST_F(Persistence, WritersKilledInALoopNeverRefuseTheOthers)
+{
+    ScopedEnv wait("ZAV_PERSISTENCE_BUSY_MS", "500");
+    ScopedEnv slow("ZAV_SYNC_DELAY_US", "10000");
+    int report[2];
+    ASSERT_EQ(::pipe(report), 0);
+    auto writer = [&](int id) {
+        const pid_t pid = ::fork();
+        if (pid != 0)
+            return pid;
+        ::close(report[0]);
+        for (int i = 0;; ++i)
+        {
+            const std::string key = "w" + std::to_string(id) + "-" + std::to_string(i % 40);
+            const int32_t value = i;
+            const uint8_t blob[2] = {uint8_t(id), uint8_t(i)};
+            ZAVPersistence store(kApp, "Tolvan4", "A", false);
+            int32_t back = -1;
+            char what = 0;
+            if (!store.SetValue(key.c_str(), &value, 0, 0))
+                what = 'W';
+            else if (!store.GetValue(key.c_str(), &back, 0, 0) || back != value)
+                what = 'R';
+            else if (!store.SetValue(key.c_str(), blob, 4, 2))
+                what = 'B';
+            else if (!ZAVPersistence(kApp, "Tolvan4", "B", false).SetValue("shared", &value, 0, 0))
+                what = 'S';
+            if (what)
+                (void)!::write(report[1], &what, 1);
+        }
+    };
+    pid_t writers[4];
+    for (int w = 0; w < 4; ++w)
+        ASSERT_GT(writers[w] = writer(w), 0);
+    uint32_t rng = 12345;
+    int kills = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(6);
+    while (std::chrono::steady_clock::now() < end)
+    {
+        rng = rng * 1664525u + 1013904223u;
+        ::usleep(30000 + (rng >> 8) % 100000);
+        const int w = int((rng >> 4) % 4);
+        ::kill(writers[w], SIGKILL);
+        ::waitpid(writers[w], nullptr, 0);
+        ++kills;
+        ASSERT_GT(writers[w] = writer(w), 0);
+    }
+    for (pid_t p : writers)
+    {
+        ::kill(p, SIGKILL);
+        ::waitpid(p, nullptr, 0);
+    }
+    ::close(report[1]);
+    std::string refused;
+    char c;
+    while (::read(report[0], &c, 1) == 1)
+        refused += c;
+    ::close(report[0]);
+    EXPECT_EQ(refused, "") << "W: write refused, R: read back wrong, B: blob refused, S: shared key refused";
+    EXPECT_GT(kills, 30);
+    EXPECT_EQ(Sql("PRAGMA integrity_check;"), "ok\n");
+    EXPECT_EQ(Sql("SELECT count(*) FROM (SELECT 1 FROM persistence GROUP BY name, dev_name, dev_num "
+                  "HAVING count(*) > 1);"),
+              "0\n");
+    EXPECT_EQ(Sql("SELECT count(*) FROM persistence WHERE name = 'shared';"), "1\n");
+}
+
+// Deferred writes: the caller never syncs the disk itself and reads its own
+// values at once; the worker writes them all in one transaction, and the
+// other fallbacks, a later direct write and a deletion keep their order.
+TEST_F(Persistence, DeferredWritesAreReadAtOnceAndWrittenTogether)
+{
+    const std::string log = mRoot + "/syncs.log";
+    ScopedEnv syncs("ZAV_SYNC_LOG", log);
+    ZAVPersistence store(kApp, "Tolvan 4", "A1", false);
+    const int32_t seed = 0;
+    ASSERT_TRUE(store.SetValue("seed", &seed, 0, 0));
+    ::unlink(log.c_str());
+    const uint32_t before = Commits(Db());
+    for (int32_t i = 0; i < 30; ++i)
+        ASSERT_TRUE(store.SetValueDeferred(("key " + std::to_string(i)).c_str(), &i, 0, 0));
+    const double gain = 1.25;
+    const uint8_t blob[2] = {4, 2};
+    ASSERT_TRUE(store.SetValueDeferred("gain", &gain, ZAVPersistence::kTypeDouble, 0));
+    ASSERT_TRUE(store.SetValueDeferred("lut", blob, ZAVPersistence::kTypeBlob, 2));
+    EXPECT_FALSE(store.SetValueDeferred("bad", &seed, 9, 0));
+    // Read at once, as written and as GetValue converts.
+    int32_t n = -1;
+    ASSERT_TRUE(store.GetValue("key 29", &n, 0, 0));
+    EXPECT_EQ(n, 29);
+    double d = 0;
+    ASSERT_TRUE(store.GetValue("key 7", &d, ZAVPersistence::kTypeDouble, 0));
+    EXPECT_EQ(d, 7.0);
+    ASSERT_TRUE(store.GetValue("gain", &d, ZAVPersistence::kTypeDouble, 0));
+    EXPECT_EQ(d, 1.25);
+    uint8_t small[1] = {}, back[2] = {};
+    EXPECT_FALSE(store.GetValue("lut", small, ZAVPersistence::kTypeBlob, 1));
+    ASSERT_TRUE(store.GetValue("lut", back, ZAVPersistence::kTypeBlob, 2));
+    EXPECT_EQ(back[1], 2);
+    EXPECT_FALSE(store.GetValue("lut", &n, 0, 0)) << "a blob is not a text value";
+
+    ASSERT_TRUE(ZAVPersistence::FlushDeferred());
+    EXPECT_EQ(Commits(Db()), before + 1) << "one transaction";
+    EXPECT_EQ(Sql("SELECT count(*) || ' ' || sum(value) FROM persistence WHERE name LIKE 'key %';"), "30 435\n");
+    EXPECT_EQ(Sql("SELECT value FROM persistence WHERE name = 'gain';"), "1.250000\n");
+    // The syncs were the worker's, none the caller's.
+    const std::string syncLines = zavtest::RunShell("cat '" + log + "'");
+    EXPECT_NE(syncLines.find("other "), std::string::npos) << syncLines;
+    EXPECT_EQ(syncLines.find("main "), std::string::npos) << syncLines;
+
+    // Another serial of the type reads the value through the fallback, as
+    // it would from the file.
+    const int32_t seven = 7;
+    ASSERT_TRUE(store.SetValueDeferred("only A", &seven, 0, 0));
+    ASSERT_TRUE(ZAVPersistence(kApp, "Tolvan 4", "B2", false).GetValue("only A", &n, 0, 0));
+    EXPECT_EQ(n, 7);
+    // A direct write after a deferred one of the same key stays the last.
+    const int32_t one = 1, two = 2;
+    ASSERT_TRUE(store.SetValueDeferred("order", &one, 0, 0));
+    ASSERT_TRUE(store.SetValue("order", &two, 0, 0));
+    ASSERT_TRUE(ZAVPersistence::FlushDeferred());
+    EXPECT_EQ(Sql("SELECT value FROM persistence WHERE name = 'order';"), "2\n");
+    // A listing sees the deferred values; a deletion is not undone by them.
+    ASSERT_TRUE(store.SetValueDeferred("key 99", &one, 0, 0));
+    std::vector<std::pair<std::string, int32_t>> listed;
+    ASSERT_TRUE(store.ListValues("key 9_", listed));
+    EXPECT_EQ(listed.size(), 1u);
+    ASSERT_TRUE(store.SetValueDeferred("late", &one, 0, 0));
+    EXPECT_TRUE(store.DeleteStore());
+    ASSERT_TRUE(ZAVPersistence::FlushDeferred());
+    EXPECT_NE(::access(Db().c_str(), F_OK), 0);
+}
+
+// A clean exit writes what is still queued; other programs then read it.
+TEST_F(Persistence, DeferredWritesReachTheDiskAtACleanExit)
+{
+    // A process of its own (this test program run again), with no writer
+    // yet; it writes into this test's folder.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // (The child runs this test's body again: it keeps the parent's folder.)
+    if (!std::getenv("ZAV_TEST_EXIT_FOLDER"))
+        ::setenv("ZAV_TEST_EXIT_FOLDER", mUser.c_str(), 1);
+    EXPECT_EXIT(
+        {
+            zavtest::RunShell("rm -rf '" + mRoot + "'");
+            ::setenv("ZAV_USER_DATA_DIR", std::getenv("ZAV_TEST_EXIT_FOLDER"), 1);
+            ZAVPersistence store(kApp, "Tolvan 4", "A1", false);
+            for (int32_t i = 0; i < 10; ++i)
+                store.SetValueDeferred(("key " + std::to_string(i)).c_str(), &i, 0, 0);
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ::unsetenv("ZAV_TEST_EXIT_FOLDER");
+    EXPECT_EQ(Sql("SELECT count(*) || ' ' || sum(value) FROM persistence WHERE name LIKE 'key %';"), "10 45\n");
 }

@@ -1,0 +1,67 @@
+// A slow disk for tests: fdatasync and fsync wait ZAV_SYNC_DELAY_US
+// microseconds before they sync, as on a busy disk, and each call is counted
+// in the file ZAV_SYNC_LOG ("main" or "other" for the thread that made it,
+// then the thread id and the file synced). Without the variables both calls
+// are the system's own. Linked into a test program, or preloaded
+// (LD_PRELOAD) into a program a test starts.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace {
+
+using SyncFn = int (*)(int);
+
+SyncFn Next(const char* name) {
+    return reinterpret_cast<SyncFn>(dlsym(RTLD_NEXT, name));
+}
+
+void Wait() {
+    const char* v = std::getenv("ZAV_SYNC_DELAY_US");
+    const long us = v ? std::atol(v) : 0;
+    if (us <= 0) return;
+    timespec t{us / 1000000, (us % 1000000) * 1000};
+    while (nanosleep(&t, &t) != 0) {
+    }
+}
+
+void Log(int fd) {
+    const char* path = std::getenv("ZAV_SYNC_LOG");
+    if (!path || !*path) return;
+    char target[512] = "";
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = readlink(link, target, sizeof target - 1);
+    target[n > 0 ? n : 0] = '\0';
+    const long tid = syscall(SYS_gettid);
+    char line[700];
+    const int len = std::snprintf(line, sizeof line, "%s %ld %s\n", tid == getpid() ? "main" : "other", tid, target);
+    // One write of a whole line with O_APPEND: lines of threads and
+    // processes never mix.
+    const int out = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+    if (out < 0) return;
+    if (len > 0) (void)!write(out, line, size_t(len < int(sizeof line) ? len : int(sizeof line) - 1));
+    close(out);
+}
+
+}  // namespace
+
+extern "C" int fdatasync(int fd) {
+    static const SyncFn next = Next("fdatasync");
+    Log(fd);
+    Wait();
+    return next ? next(fd) : int(syscall(SYS_fdatasync, fd));
+}
+
+extern "C" int fsync(int fd) {
+    static const SyncFn next = Next("fsync");
+    Log(fd);
+    Wait();
+    return next ? next(fd) : int(syscall(SYS_fsync, fd));
+}
