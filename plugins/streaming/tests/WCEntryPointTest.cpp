@@ -9,6 +9,8 @@
 #include <set>
 #include <sstream>
 
+#include <unistd.h>
+
 #include "base/tests/support/ShellCommand.h"
 #include "plugins/streaming/tests/WCTestHost.h"
 #include "plugins/streaming/zwccommon/ZWCNameTables.h"
@@ -168,6 +170,34 @@ TEST(WCEntryPoints, SourcesFollowTheChannelAndFourKRoles) {
         EXPECT_EQ(Sources(p, device), c.sources);
         EXPECT_EQ(p.WCP_GetSourceCount(device.c_str()), c.count);
         p.WCP_UninitializeLibrary();
+    }
+}
+
+// The first initialisation, with no settings store yet, writes the
+// device's defaults in one transaction: the file's change counter (which
+// SQLite moves once for every commit) stands at 1 after it, and sqlite3
+// reads every default back. Before, each of the 22 keys of a Tolvan 4 was a
+// transaction of its own, with a sync of the disk each on the host's thread.
+TEST(WCEntryPoints, FirstInitialisationWritesItsDefaultsInOneTransaction) {
+    for (const char* model : {"Tolvan4", "Velmar88"}) {
+        SCOPED_TRACE(model);
+        Environment env(model);
+        ASSERT_TRUE(env.ok);
+        const std::string db = OpenSettingsStore("x", "")->GetDatabasePath();
+        ASSERT_NE(access(db.c_str(), F_OK), 0) << "a store of its own, not there yet";
+        SourcePlugin p(WC_SOURCE_PLUGIN);
+        ASSERT_EQ(p.WCP_IntitializeLibrary(), 1);
+        p.WCP_UninitializeLibrary();
+        unsigned char header[28] = {};
+        FILE* f = std::fopen(db.c_str(), "rb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fread(header, 1, sizeof header, f), sizeof header);
+        std::fclose(f);
+        const uint32_t commits = uint32_t(header[24]) << 24 | uint32_t(header[25]) << 16 |
+                                 uint32_t(header[26]) << 8 | header[27];
+        EXPECT_EQ(commits, 1u);
+        const std::string rows = zavtest::RunShell("sqlite3 -batch '" + db + "' 'SELECT count(*) FROM persistence;'");
+        EXPECT_EQ(rows, std::string(model) == "Tolvan4" ? "22\n" : "31\n");
     }
 }
 

@@ -39,12 +39,12 @@ NumberEntries ListNumbers(ZAVPersistence& store, const std::string& deviceName, 
     return out;
 }
 
-void SetText(ZAVPersistence& store, const std::string& name, const std::string& value) {
-    store.SetValue(name.c_str(), &value, ZAVPersistence::kTypeString, 0);
+void SetText(ZAVPersistence::Batch& batch, const std::string& name, const std::string& value) {
+    batch.Add(name.c_str(), &value, ZAVPersistence::kTypeString, 0);
 }
 
-void SetNumber(ZAVPersistence& store, const std::string& name, int32_t value) {
-    store.SetValue(name.c_str(), &value, ZAVPersistence::kTypeInt32, 0);
+void SetNumber(ZAVPersistence::Batch& batch, const std::string& name, int32_t value) {
+    batch.Add(name.c_str(), &value, ZAVPersistence::kTypeInt32, 0);
 }
 
 }  // namespace
@@ -119,21 +119,25 @@ void WriteDefaultSettings(uint32_t deviceId, const std::string& deviceName, cons
     // A channel without an input of its own (second channel of a Tolvan Rve+,
     // the only one of a Plinq) is written as disabled, never read past the list.
     auto inputKey = [&](size_t i) { return i < inputs.size() ? InputDisplayNameToKey(inputs[i]) : std::string("black"); };
-    auto store = OpenSettingsStore(deviceName, serial);
+    // One transaction for the whole set (in the order the listings rely
+    // on): one commit where a write per key cost the host's thread a sync of
+    // the disk each, and no reader ever sees half a configuration.
+    ZAVPersistence::Batch batch;
     for (uint32_t n = 1; n <= p->channelCount; ++n) {
-        SetText(*store, MakeChannelKey(deviceName, n), inputKey(n - 1));
-        SetNumber(*store, MakeChannelAudioKey(deviceName, n), n <= p->audioDefaultCount ? 1 : 0);
-        SetNumber(*store, MakeChannelOutputFormatKey(deviceName, n), 2);
+        SetText(batch, MakeChannelKey(deviceName, n), inputKey(n - 1));
+        SetNumber(batch, MakeChannelAudioKey(deviceName, n), n <= p->audioDefaultCount ? 1 : 0);
+        SetNumber(batch, MakeChannelOutputFormatKey(deviceName, n), 2);
     }
-    SetText(*store, MakeReferenceKey(deviceName, 1), inputKey(0));
+    SetText(batch, MakeReferenceKey(deviceName, 1), inputKey(0));
     const std::string firstChannel = channels.empty() ? std::string() : ChannelDisplayNameToKey(channels[0]);
     for (uint32_t e = 1; e <= outputs.size(); ++e) {
-        SetText(*store, MakeOutputNameKey(deviceName, e), OutputDisplayNameToKey(outputs[e - 1]));
-        SetText(*store, MakeOutputSourceKey(deviceName, e), firstChannel);
+        SetText(batch, MakeOutputNameKey(deviceName, e), OutputDisplayNameToKey(outputs[e - 1]));
+        SetText(batch, MakeOutputSourceKey(deviceName, e), firstChannel);
     }
     for (uint32_t g = 1; g <= p->fourKGroupCount; ++g) {
-        SetNumber(*store, MakeFourKKey(deviceName, g), 0);
-        SetNumber(*store, MakeFourKAudioKey(deviceName, g), 0);
-        if (p->fourKHdmi) SetNumber(*store, MakeFourKHdmiKey(deviceName, g), 0);
+        SetNumber(batch, MakeFourKKey(deviceName, g), 0);
+        SetNumber(batch, MakeFourKAudioKey(deviceName, g), 0);
+        if (p->fourKHdmi) SetNumber(batch, MakeFourKHdmiKey(deviceName, g), 0);
     }
+    OpenSettingsStore(deviceName, serial)->SetValues(batch);
 }
