@@ -5,11 +5,14 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <mutex>
+#include <pthread.h>
 #include <pwd.h>
 #include <random>
 #include <sys/file.h>
@@ -56,6 +59,11 @@ int WaitForLock(void* deadline, int attempt)
 // whole transaction and waited for in the kernel: a writer is never starved
 // by others that keep winning SQLite's polled lock, and one that is killed
 // holding it lets go at once. Readers do not take it.
+//
+// The lock belongs to the open folder, which a forked process shares: a
+// child would hold its parent's turn for as long as it lives and wait for
+// it itself. So the folders this process has open for a turn are known,
+// and a child closes its copies first thing.
 class FolderLock
 {
 public:
@@ -64,22 +72,53 @@ public:
         const size_t slash = databasePath.rfind('/');
         if (slash == std::string::npos)
             return;
-        mFd = ::open(databasePath.substr(0, slash + 1).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (mFd < 0)
-            return;
+        {
+            std::lock_guard<std::mutex> lock(HeldMutex());
+            static const bool forkHandled = ::pthread_atfork(&BeforeFork, &AfterForkInParent, &AfterForkInChild) == 0;
+            (void)forkHandled;
+            mFd = ::open(databasePath.substr(0, slash + 1).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            if (mFd < 0)
+                return;
+            Held().push_back(mFd);
+        }
         while (::flock(mFd, LOCK_EX) != 0 && errno == EINTR)
         {
         }
     }
     ~FolderLock()
     {
-        if (mFd >= 0)
-            ::close(mFd);
+        if (mFd < 0)
+            return;
+        std::lock_guard<std::mutex> lock(HeldMutex());
+        std::vector<int>& held = Held();
+        held.erase(std::remove(held.begin(), held.end(), mFd), held.end());
+        ::close(mFd);
     }
     FolderLock(const FolderLock&) = delete;
     FolderLock& operator=(const FolderLock&) = delete;
 
 private:
+    static std::mutex& HeldMutex()
+    {
+        static std::mutex* const m = new std::mutex;
+        return *m;
+    }
+    static std::vector<int>& Held()
+    {
+        static std::vector<int>* const fds = new std::vector<int>;
+        return *fds;
+    }
+    // Opening a folder and noting it happen together, never across a fork.
+    static void BeforeFork() { HeldMutex().lock(); }
+    static void AfterForkInParent() { HeldMutex().unlock(); }
+    static void AfterForkInChild()
+    {
+        for (int fd : Held())
+            ::close(fd);
+        Held().clear();
+        HeldMutex().unlock();
+    }
+
     int mFd = -1;
 };
 
@@ -412,11 +451,33 @@ bool ZAVPersistence::SetValues(const Batch& batch)
     return WriteValues(mDatabasePath, values);
 }
 
+namespace
+{
+// Whether a write to the file could succeed, judged without touching the
+// disk's contents: the file is a writable regular file, or its folder can
+// take a new one. A queued value that could never be written is refused at
+// once, so the caller still hears of a store it cannot use.
+bool CanWrite(const std::string& path)
+{
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0)
+        return S_ISREG(st.st_mode) && ::access(path.c_str(), W_OK) == 0;
+    const size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+    return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+} // namespace
+
 bool ZAVPersistence::SetValueDeferred(const char* name, const void* value, int type, int length)
 {
     ZAVPersistenceValue v;
     if (!ZAVPersistenceValue::FromCaller(name, value, type, length, &v))
         return false;
+    if (!CanWrite(mDatabasePath))
+    {
+        ReportFailure("open", mDatabasePath, nullptr);
+        return false;
+    }
     v = WithIdentity(std::move(v));
     if (ZAVPersistenceWriter::Instance().Queue(mDatabasePath, v))
         return true;

@@ -228,7 +228,16 @@ void ZAVPersistenceWriter::Run()
         }
         ++mPasses;
         if (failed)
+        {
+            // Said once for a run of failed passes; the store's debug ring
+            // has every failure.
+            if (mFailedPass != mPasses - 1)
+                for (size_t i = 0; i < taken.size(); ++i)
+                    if (!written[i])
+                        std::fprintf(stderr, "ZAVPersistence: %zu settings could not be written to %s yet\n",
+                                     taken[i].second.size(), taken[i].first.c_str());
             mFailedPass = mPasses;
+        }
         mChanged.notify_all();
         if (failed)
             mChanged.wait_for(lock, kRetry, [this] { return mUrgent || mClosed; });

@@ -11,7 +11,10 @@
 // is reported.
 //
 // A process forked from this one has no worker: there every write is made
-// at once, as SetValue makes it.
+// at once, as SetValue makes it. (As SQLite has it, a child that goes on
+// without starting another program may use the database only when the
+// parent had no connection open at the fork: FlushDeferred before forking
+// one.)
 #pragma once
 
 #include "base/persistence/ZAVPersistenceValue.h"

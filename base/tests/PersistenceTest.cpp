@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <string>
+#include <thread>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -654,4 +655,32 @@ TEST_F(Persistence, DeferredWritesReachTheDiskAtACleanExit)
         ::testing::ExitedWithCode(0), "");
     ::unsetenv("ZAV_TEST_EXIT_FOLDER");
     EXPECT_EQ(Sql("SELECT count(*) || ' ' || sum(value) FROM persistence WHERE name LIKE 'key %';"), "10 45\n");
+}
+
+// A process forked while a write holds its turn does not keep that turn:
+// the parent writes again while the child still lives. (The turn is a lock
+// of the open folder, which a fork shares; a child that kept its copy held
+// every writer of the store up for as long as it lived.)
+TEST_F(Persistence, AChildForkedDuringAWriteDoesNotHoldTheStoreUp)
+{
+    ScopedEnv slow("ZAV_SYNC_DELAY_US", "200000");
+    const int32_t v = 1;
+    std::thread writing([&] { EXPECT_TRUE(ZAVPersistence(kApp, "Tolvan4", "A", false).SetValue("parent", &v, 0, 0)); });
+    ::usleep(100000); // inside the parent's write
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0)
+    {
+        // A child does not use the store's database (SQLite forbids it while
+        // the parent has it open); it only lives on a while.
+        ::sleep(30);
+        ::_exit(0);
+    }
+    writing.join();
+    ::unsetenv("ZAV_SYNC_DELAY_US");
+    EXPECT_TRUE(ZAVPersistence(kApp, "Tolvan4", "A", false).SetValue("after", &v, 0, 0));
+    EXPECT_EQ(::waitpid(child, nullptr, WNOHANG), 0) << "the child was still there";
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    EXPECT_EQ(Sql("SELECT group_concat(name, ' ') FROM persistence;"), "parent after\n");
 }
