@@ -110,6 +110,9 @@ bool ErasePreferenceFolder(const QString& path)
 bool EraseAllPreferences(const PreferenceErasePlan& plan)
 {
     qDebug() << "Erasing preferences";
+    // Settings still on their way to the disk are written first, so none of
+    // them comes back after the folders are gone.
+    ZAVPersistence::FlushDeferred();
     bool ok = true;
     for (const QString& folder : plan.folders)
         ok = ErasePreferenceFolder(folder) && ok;

@@ -123,12 +123,17 @@ bool DeviceSettings::RestoreBlob(const char* key, void* buffer, int size, const 
 
 namespace
 {
-// One write to the per-user store; a failure is reported, never swallowed.
+// One write to the per-user store, handed to the store's writer thread: the
+// panes write from the GUI thread, which must never wait for a sync of the
+// disk. This program reads the value back at once; it reaches the disk with
+// the others written at the same time, in one transaction, a moment later
+// (a write that then fails is reported by the store and tried again). A
+// value the store refuses is reported here, never swallowed.
 bool StoreOne(const std::string& app, const std::string& type, const std::string& number, const char* key,
               const void* value, int valueType, int length)
 {
     ZAVPersistence store(app.c_str(), type.c_str(), number.c_str(), false);
-    if (store.SetValue(key, value, valueType, length))
+    if (store.SetValueDeferred(key, value, valueType, length))
         return true;
     DpDebugOutput("## ERROR:  DeviceSettings - could not store \"%s\" for %s %s\n", key ? key : "",
                   type.c_str(), number.c_str());

@@ -59,6 +59,10 @@ protected:
     // board 0, as another program would; true when every change succeeded.
     static bool OtherProcess(const std::function<bool(DeviceSettings&)>& change)
     {
+        // What this program wrote is on the disk before the other starts,
+        // and no write of the store's writer thread is under way across the
+        // fork (a child may not use a database its parent has open).
+        ZAVPersistence::FlushDeferred();
         const pid_t child = ::fork();
         if (child == 0) {
             DeviceSettings other;

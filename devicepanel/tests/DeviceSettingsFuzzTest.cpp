@@ -29,6 +29,7 @@ TEST_F(SettingsTest, RandomStoredTextsReadAsNumbersWithoutHarm) {
         }
         sql += "COMMIT;";
         ASSERT_TRUE(ds->StoreValue("Tab Choice", 0));  // makes the tables
+        ASSERT_TRUE(ZAVPersistence::FlushDeferred());
         zavtest::RunShell("sqlite3 -batch '" + UserDb() + "' \"" + sql + "\"");
         ASSERT_EQ(Sql(UserDb(), "SELECT count(*) >= " + std::to_string(DeviceSettingCount()) + " FROM persistence"), "1\n");
         for (int i = 0; i < int(DeviceSettingCount()); ++i) (void)ds->Get(DeviceSettingId(i), false);

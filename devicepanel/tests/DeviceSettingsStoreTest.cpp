@@ -71,6 +71,8 @@ TEST_F(SettingsTest, TwoProcessesSettingDifferentKeysAtOnceLoseNothing) {
             for (int round = 0; round < 3; ++round)
                 for (size_t i = size_t(half); i < ids.size(); i += 2)
                     if (!ds.Set(ids[i], 1000 + int(i) * 10 + round)) ++failures;
+            // What a clean exit does (this child leaves without one).
+            if (!ZAVPersistence::FlushDeferred()) ++failures;
             ::_exit(failures == 0 ? 0 : 1);
         }
         children.push_back(pid);

@@ -60,8 +60,11 @@ protected:
     }
 
     std::string UserDb() const { return mUser + "com.zav.devicesettings"; }
+    // Another program's view of the file: what this one has written, once
+    // its store's writer has put it on the disk.
     std::string Sql(const std::string& db, const std::string& sql) const
     {
+        ZAVPersistence::FlushDeferred();
         return zavtest::RunShell("sqlite3 -batch '" + db + "' \"" + sql + "\"");
     }
 

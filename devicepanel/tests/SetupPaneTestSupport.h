@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 
+#include "base/persistence/ZAVPersistence.h"
 #include "devicepanel/panes/BasePane.h"
 #include "devicepanel/panes/SetupPaneFactory.h"
 #include "devicepanel/state/DeviceStateReader.h"
@@ -102,6 +103,7 @@ protected:
     // The stored value of a key as the sqlite3 tool prints it ("" when none).
     std::string Stored(const std::string& key) const
     {
+        ZAVPersistence::FlushDeferred();  // what the store's writer puts on the disk
         std::string out = zavtest::RunShell("sqlite3 -batch '" + mRoot + "/user/com.zav.devicesettings' \"SELECT value FROM "
                                             "persistence WHERE name = '" + key + "'\" 2>/dev/null");
         if (!out.empty() && out.back() == '\n')
@@ -113,6 +115,10 @@ protected:
     // board 0, as another program would.
     static bool OtherProcess(uint32_t deviceId, const std::function<void(DeviceSettings&)>& change, int board = 0)
     {
+        // What this program wrote is on the disk before the other starts,
+        // and no write of the store's writer thread is under way across the
+        // fork (a child may not use a database its parent has open).
+        ZAVPersistence::FlushDeferred();
         const pid_t pid = ::fork();
         if (pid == 0) {
             {

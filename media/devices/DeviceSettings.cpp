@@ -1,7 +1,10 @@
 // Identity, store access and the single-setting operations of the device
 // settings store. Every read and write opens the persistence store anew
 // under the current identity; while defaults load, reads go to the shared
-// store and writes are dropped.
+// store and writes are dropped. Writes are handed to the store's writer
+// thread (SetValueDeferred): the program's GUI thread applies a device's
+// settings and must never wait for a sync of the disk; this process reads
+// its values back at once, and they reach the disk together a moment later.
 #include "media/devices/DeviceSettings.h"
 
 #include "base/persistence/ZAVPersistence.h"
@@ -99,7 +102,7 @@ void DeviceSettings::StoreValue(const char* key, int value)
         return;
     ZAVPersistence store(m_applicationId.c_str(), m_deviceTypeName.c_str(), m_serialNumber.c_str(), false);
     const int32_t v = value;
-    store.SetValue(key, &v, ZAVPersistence::kTypeInt32, 0);
+    store.SetValueDeferred(key, &v, ZAVPersistence::kTypeInt32, 0);
 }
 
 double DeviceSettings::RestoreDouble(const char* key, double defaultValue)
@@ -116,7 +119,7 @@ void DeviceSettings::StoreDouble(const char* key, double value)
     if (m_defaultsFlag)
         return;
     ZAVPersistence store(m_applicationId.c_str(), m_deviceTypeName.c_str(), m_serialNumber.c_str(), false);
-    store.SetValue(key, &value, ZAVPersistence::kTypeDouble, 0);
+    store.SetValueDeferred(key, &value, ZAVPersistence::kTypeDouble, 0);
 }
 
 void DeviceSettings::RestoreString(const char* key, char* buffer, int size)
@@ -139,7 +142,7 @@ void DeviceSettings::StoreLutFilePath(const char* text)
         return;
     ZAVPersistence store(m_applicationId.c_str(), m_deviceTypeName.c_str(), m_serialNumber.c_str(), false);
     const std::string value(text);
-    store.SetValue("User LUT File Path", &value, ZAVPersistence::kTypeString, 0);
+    store.SetValueDeferred("User LUT File Path", &value, ZAVPersistence::kTypeString, 0);
 }
 
 bool DeviceSettings::RestoreBlob(const char* key, void* buffer, int size)

@@ -4,6 +4,7 @@
 // sqlite3); values stored under their own spelling come back.
 #include "media/devices/tests/DeviceTestSupport.h"
 
+#include "base/persistence/ZAVPersistence.h"
 #include "media/core/data/RynDataDevice.h"
 #include "media/devices/DeviceSettings.h"
 #include "media/devices/RynDevice2Vrd.h"
@@ -36,6 +37,7 @@ protected:
     std::map<std::string, std::string> UserKeys() {
         const std::string db = dir_ + "/user/com.zav.devicesettings";
         const std::string out = dir_ + "/keys.txt";
+        EXPECT_TRUE(ZAVPersistence::FlushDeferred());  // on the disk, as another program reads it
         const std::string cmd = std::string(ZAV_PYTHON) +
                                 " -c \"import sqlite3,sys; c=sqlite3.connect(sys.argv[1]); "
                                 "[print(n+'\\t'+str(v)) for n,v in c.execute('select name,value from persistence')]\" '" +

@@ -3,6 +3,8 @@
 // and small frame-container builders.
 #pragma once
 
+#include "base/persistence/ZAVPersistence.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -68,6 +70,10 @@ protected:
 // Runs `child` in a forked process and answers its exit status.
 template <typename F>
 int InChild(F child) {
+    // What this program wrote is on the disk before the child runs, and no
+    // write of the store's writer thread is under way across the fork (a
+    // child may not use a database its parent has open).
+    ZAVPersistence::FlushDeferred();
     pid_t pid = fork();
     if (pid == 0) _exit(child());
     int status = 0;
