@@ -1,7 +1,7 @@
 // A slow disk for tests: fdatasync and fsync wait ZAV_SYNC_DELAY_US
 // microseconds before they sync, as on a busy disk, and each call is counted
 // in the file ZAV_SYNC_LOG ("main" or "other" for the thread that made it,
-// then the thread id and the file synced). Without the variables both calls
+// then the thread id, the file synced and the time of day in seconds). Without the variables both calls
 // are the system's own. Linked into a test program, or preloaded
 // (LD_PRELOAD) into a program a test starts.
 #include <dlfcn.h>
@@ -40,8 +40,11 @@ void Log(int fd) {
     const ssize_t n = readlink(link, target, sizeof target - 1);
     target[n > 0 ? n : 0] = '\0';
     const long tid = syscall(SYS_gettid);
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
     char line[700];
-    const int len = std::snprintf(line, sizeof line, "%s %ld %s\n", tid == getpid() ? "main" : "other", tid, target);
+    const int len = std::snprintf(line, sizeof line, "%s %ld %s %lld.%03ld\n", tid == getpid() ? "main" : "other", tid,
+                                  target, static_cast<long long>(now.tv_sec), now.tv_nsec / 1000000);
     // One write of a whole line with O_APPEND: lines of threads and
     // processes never mix.
     const int out = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
