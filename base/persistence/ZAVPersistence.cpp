@@ -484,6 +484,16 @@ bool ZAVPersistence::SetValueDeferred(const char* name, const void* value, int t
     return WriteValues(mDatabasePath, {v});
 }
 
+ZAVPersistence::DeferredGroup::DeferredGroup()
+{
+    ZAVPersistenceWriter::Instance().Hold();
+}
+
+ZAVPersistence::DeferredGroup::~DeferredGroup()
+{
+    ZAVPersistenceWriter::Instance().Release();
+}
+
 bool ZAVPersistence::FlushDeferred()
 {
     ZAVPersistenceWriter* writer = ZAVPersistenceWriter::Running();

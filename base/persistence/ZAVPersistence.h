@@ -78,6 +78,18 @@ public:
     // Waits until every value this process queued is written; false when one
     // could not be (it stays queued and is tried again).
     static bool FlushDeferred();
+    // While one lives, values queued with SetValueDeferred wait for one
+    // another: all queued in its time are written in one transaction after
+    // it ends (a flush still writes at once). For a burst of settings, such
+    // as a device's being applied.
+    class DeferredGroup
+    {
+    public:
+        DeferredGroup();
+        ~DeferredGroup();
+        DeferredGroup(const DeferredGroup&) = delete;
+        DeferredGroup& operator=(const DeferredGroup&) = delete;
+    };
 
     // (name, value) texts of the table "persistence" whose name matches an SQL
     // LIKE pattern: this device's rows, else this device type's, else any.

@@ -138,6 +138,27 @@ bool ZAVPersistenceWriter::Flush(const std::string& path)
     return !PendingFor(path);
 }
 
+void ZAVPersistenceWriter::Hold()
+{
+    if (!InThisProcess())
+        return;
+    std::lock_guard<std::mutex> lock(mMutex);
+    ++mHolds;
+}
+
+void ZAVPersistenceWriter::Release()
+{
+    if (!InThisProcess())
+        return;
+    std::lock_guard<std::mutex> lock(mMutex);
+    if (mHolds > 0 && --mHolds == 0)
+    {
+        // The group is complete: no need to wait for the quiet.
+        mUrgent = true;
+        mChanged.notify_all();
+    }
+}
+
 void ZAVPersistenceWriter::FlushAtExit()
 {
     ZAVPersistenceWriter* w = Running();
@@ -178,6 +199,11 @@ void ZAVPersistenceWriter::Run()
         {
             if (mUrgent || mClosed)
                 break;
+            if (mHolds > 0)
+            {
+                mChanged.wait(lock);
+                continue;
+            }
             Clock::time_point due = Clock::time_point::max();
             for (const auto& f : mFiles)
                 if (!f.second.entries.empty())

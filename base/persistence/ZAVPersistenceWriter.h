@@ -58,6 +58,11 @@ public:
     // empty) and waits; false when a write failed (its values stay queued).
     bool Flush(const std::string& path);
 
+    // While a hold lasts the worker writes nothing (unless a flush asks):
+    // the values queued meanwhile go together once the last hold ends.
+    void Hold();
+    void Release();
+
     // How long the file must be left alone before the worker writes, and
     // the longest a value waits.
     static constexpr std::chrono::milliseconds kQuiet{40};
@@ -95,6 +100,7 @@ private:
     uint64_t mPasses = 0;       // write passes finished
     uint64_t mFailedPass = 0;   // the last pass in which a write failed
     bool mUrgent = false;       // a flush waits
+    int mHolds = 0;
     bool mClosed = false;       // the exit's flush has run
     std::thread mWorker;
 };

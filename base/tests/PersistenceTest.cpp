@@ -684,3 +684,26 @@ TEST_F(Persistence, AChildForkedDuringAWriteDoesNotHoldTheStoreUp)
     ::waitpid(child, nullptr, 0);
     EXPECT_EQ(Sql("SELECT group_concat(name, ' ') FROM persistence;"), "parent after\n");
 }
+
+// Values queued while a group lives wait for one another, however long the
+// pauses between them: they reach the disk in one transaction after it.
+TEST_F(Persistence, ADeferredGroupIsOneTransaction)
+{
+    ZAVPersistence store(kApp, "Tolvan 4", "A1", false);
+    const int32_t seed = 0;
+    ASSERT_TRUE(store.SetValue("seed", &seed, 0, 0));
+    const uint32_t before = Commits(Db());
+    {
+        ZAVPersistence::DeferredGroup group;
+        for (int32_t i = 0; i < 10; ++i)
+        {
+            ASSERT_TRUE(store.SetValueDeferred(("key " + std::to_string(i)).c_str(), &i, 0, 0));
+            ::usleep(i == 4 ? 300000 : 1000); // longer than the writer waits for quiet
+        }
+        EXPECT_EQ(Sql("SELECT count(*) FROM persistence;"), "1\n") << "nothing written while the group lives";
+    }
+    for (int waited = 0; waited < 100 && Sql("SELECT count(*) FROM persistence;") != "11\n"; ++waited)
+        ::usleep(100000);
+    EXPECT_EQ(Sql("SELECT count(*) FROM persistence;"), "11\n");
+    EXPECT_EQ(Commits(Db()), before + 1);
+}

@@ -1,9 +1,10 @@
 // A slow disk for tests: fdatasync and fsync wait ZAV_SYNC_DELAY_US
-// microseconds before they sync, as on a busy disk, and each call is counted
-// in the file ZAV_SYNC_LOG ("main" or "other" for the thread that made it,
-// then the thread id, the file synced and the time of day in seconds). Without the variables both calls
-// are the system's own. Linked into a test program, or preloaded
-// (LD_PRELOAD) into a program a test starts.
+// microseconds before they sync, as on a busy disk (only for the files whose
+// path holds ZAV_SYNC_DELAY_MATCH, when that is set), and each call is
+// counted in the file ZAV_SYNC_LOG ("main" or "other" for the thread that
+// made it, the thread id, the file synced, the time of day in seconds).
+// Without the variables both calls are the system's own. Linked into a test
+// program, or preloaded (LD_PRELOAD) into a program a test starts.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
@@ -22,23 +23,28 @@ SyncFn Next(const char* name) {
     return reinterpret_cast<SyncFn>(dlsym(RTLD_NEXT, name));
 }
 
-void Wait() {
+// The path of the file behind a descriptor ("" when unknown).
+void Target(int fd, char* target, size_t size) {
+    char link[64];
+    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+    const ssize_t n = readlink(link, target, size - 1);
+    target[n > 0 ? n : 0] = '\0';
+}
+
+void Wait(const char* target) {
     const char* v = std::getenv("ZAV_SYNC_DELAY_US");
     const long us = v ? std::atol(v) : 0;
     if (us <= 0) return;
+    const char* only = std::getenv("ZAV_SYNC_DELAY_MATCH");
+    if (only && *only && !std::strstr(target, only)) return;
     timespec t{us / 1000000, (us % 1000000) * 1000};
     while (nanosleep(&t, &t) != 0) {
     }
 }
 
-void Log(int fd) {
+void Log(const char* target) {
     const char* path = std::getenv("ZAV_SYNC_LOG");
     if (!path || !*path) return;
-    char target[512] = "";
-    char link[64];
-    std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
-    const ssize_t n = readlink(link, target, sizeof target - 1);
-    target[n > 0 ? n : 0] = '\0';
     const long tid = syscall(SYS_gettid);
     timespec now{};
     clock_gettime(CLOCK_REALTIME, &now);
@@ -57,14 +63,18 @@ void Log(int fd) {
 
 extern "C" int fdatasync(int fd) {
     static const SyncFn next = Next("fdatasync");
-    Log(fd);
-    Wait();
+    char target[512];
+    Target(fd, target, sizeof target);
+    Log(target);
+    Wait(target);
     return next ? next(fd) : int(syscall(SYS_fdatasync, fd));
 }
 
 extern "C" int fsync(int fd) {
     static const SyncFn next = Next("fsync");
-    Log(fd);
-    Wait();
+    char target[512];
+    Target(fd, target, sizeof target);
+    Log(target);
+    Wait(target);
     return next ? next(fd) : int(syscall(SYS_fsync, fd));
 }
