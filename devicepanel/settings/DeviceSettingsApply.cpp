@@ -169,6 +169,8 @@ bool DeviceSettings::ApplyToDevice(bool defaultsFlag)
 {
     if (!IsDeviceOpen())
         return false;
+    // Every value stored below reaches the disk in one transaction.
+    ZAVPersistence::DeferredGroup oneWrite;
     size_t count = 0;
     const DeviceApplyStep* steps = DeviceApplySequence(&count);
     for (size_t i = 0; i < count; ++i)

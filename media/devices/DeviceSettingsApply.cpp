@@ -4,6 +4,8 @@
 // and the output-select check.
 #include "media/devices/DeviceSettings.h"
 
+#include "base/persistence/ZAVPersistence.h"
+
 #include "media/devices/DeviceSettingsTable.h"
 #include "sdk/src/CVRDColorCorrection.h"
 #include "sdk/src/CVRDVidProc.h"
@@ -402,6 +404,8 @@ void DeviceSettings::ApplyToDevice()
 {
     if (!IsCardOpen())
         return;
+    // Every value stored below reaches the disk in one transaction.
+    ZAVPersistence::DeferredGroup oneWrite;
     m_defaultsFlag = false;
     SetIdentity();
     m_card->WriteRegister(10378, 1);

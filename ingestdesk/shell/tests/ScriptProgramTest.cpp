@@ -14,6 +14,7 @@
 
 #include "ingestdesk/json/Json.h"
 #include "ingestdesk/shell/script/ScriptCommandTable.h"
+#include "sdk/src/CVRDCard.h"
 #include "simboard/ZAVSimBoard.h"
 #include "simboard/ZAVSimBoardRegistry.h"
 
@@ -1372,4 +1373,116 @@ TEST_F(ScriptProgramTest, AStartThatCannotHoldASecondIsRefusedWithWhy)
     EXPECT_TRUE(body.contains("file-size limit")) << body.toStdString();
     EXPECT_EQ(QDir(p.captures()).entryList(QDir::Files), QStringList()) << "a refused start makes no file";
     EXPECT_FALSE(p.value(QStringLiteral("/capture/status")).toMap().value(QStringLiteral("recording")).toBool());
+}
+
+// The first start with a new home folder on a slow disk: every sync of the
+// device-settings store waits half a second (the test's shim, preloaded),
+// as on a busy disk. The board is new, so the program applies and stores
+// its settings at start. The GUI thread never syncs the store: requests are
+// answered at once all along, while the store's writer puts the settings on
+// the disk, all in one transaction; they are there after a crash once
+// written, and after a clean exit however soon. Was: each value a
+// transaction of its own on the GUI thread (about 270 syncs there), the
+// window frozen for minutes on such a disk.
+TEST_F(ScriptProgramTest, AFirstStartOnASlowDiskNeverWaitsForTheSettingsStore)
+{
+    ZAV_NEED_TOOLS("sqlite3");
+    const QString shim = QStringLiteral(ZAV_BINARY_DIR "/base/libzav_disk_sync_shim.so");
+    ASSERT_TRUE(QFile::exists(shim)) << shim.toStdString();
+    // Answers take milliseconds here; the bound is for a loaded machine,
+    // far below the old freeze.
+    constexpr qint64 kAnswerBoundMs = 4500;
+    // Set by the program that applies a board's settings once after the
+    // driver starts.
+    constexpr uint32_t kSettingsAppliedRegister = 10378;
+    CVRDCard card(0, false, 256, nullptr);
+    ASSERT_TRUE(card.IsOpen());
+    for (const bool crash : {true, false}) {
+        SCOPED_TRACE(crash ? "killed once the settings are written" : "ended at once, cleanly");
+        // As after the driver's start: no program has applied them yet.
+        ASSERT_TRUE(card.WriteRegister(kSettingsAppliedRegister, 0));
+        Program p;
+        const QString syncs = p.path("syncs.log");
+        const QString store = p.path("user/com.zav.devicesettings");
+        QProcessEnvironment env = p.app.processEnvironment();
+        env.insert(QStringLiteral("LD_PRELOAD"), shim);
+        env.insert(QStringLiteral("ZAV_SYNC_DELAY_US"), QStringLiteral("500000"));
+        env.insert(QStringLiteral("ZAV_SYNC_DELAY_MATCH"), QStringLiteral("com.zav.devicesettings"));
+        env.insert(QStringLiteral("ZAV_SYNC_LOG"), syncs);
+        // The shim comes before the sanitizer's run-time in the list.
+        env.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0:verify_asan_link_order=0"));
+        p.app.setProcessEnvironment(env);
+        QElapsedTimer sinceStart;
+        sinceStart.start();
+        ASSERT_TRUE(p.start().startsWith("HTTP/1.0 200 OK\r\n")) << p.output();
+        const qint64 firstAnswer = sinceStart.elapsed();
+        qint64 slowest = 0;
+        int rows = 0;
+        auto storedRows = [&] {
+            int status = -1;
+            const QByteArray out = runProgram(
+                QStringLiteral("sqlite3"), {"-batch", store, "SELECT count(*) FROM persistence;"}, &status);
+            return status == 0 ? out.trimmed().toInt() : 0;
+        };
+        if (crash) {
+            // Requests go on being answered while the settings go to the disk.
+            QElapsedTimer writing;
+            writing.start();
+            while ((rows = storedRows()) == 0 && writing.elapsed() < 60000) {
+                QElapsedTimer one;
+                one.start();
+                EXPECT_TRUE(p.get(QStringLiteral("/app/size")).startsWith("HTTP/1.0 200 OK\r\n"));
+                slowest = std::max(slowest, one.elapsed());
+                spin(100);
+            }
+            ASSERT_GT(rows, 50) << "the settings did not reach the disk within 60 s";
+            ::kill(pid_t(p.app.processId()), SIGKILL);
+            p.waitForEnd(30000);
+        } else {
+            // Ended the moment the board's settings are applied (the board
+            // says so), long before the writer's first sync is done.
+            uint32_t applied = 0;
+            QElapsedTimer waiting;
+            waiting.start();
+            while ((!card.ReadRegister(kSettingsAppliedRegister, applied) || applied != 1) && waiting.elapsed() < 60000)
+                spin(5);
+            ASSERT_EQ(applied, 1u) << "the program did not apply the board's settings within 60 s";
+            ::kill(pid_t(p.app.processId()), SIGTERM);
+            EXPECT_LT(p.waitForEnd(60000), 60000);
+            EXPECT_EQ(p.app.exitStatus(), QProcess::NormalExit);
+            EXPECT_EQ(p.app.exitCode(), 0);
+        }
+        rows = storedRows();
+        std::printf("%s: first answer %lld ms after the start, the slowest since %lld ms; %d rows stored\n",
+                    crash ? "killed" : "ended", static_cast<long long>(firstAnswer),
+                    static_cast<long long>(slowest), rows);
+        EXPECT_LT(slowest, kAnswerBoundMs);
+        EXPECT_GT(rows, 50);
+        int status = -1;
+        EXPECT_EQ(runProgram(QStringLiteral("sqlite3"),
+                             {"-batch", store, "SELECT value FROM persistence WHERE name = 'Gamma Mode';"}, &status),
+                  "1\n");
+        EXPECT_EQ(runProgram(QStringLiteral("sqlite3"), {"-batch", store, "PRAGMA integrity_check;"}, &status),
+                  "ok\n");
+        // Who synced the store: its writer thread, never the GUI thread.
+        QFile log(syncs);
+        ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+        int mainThread = 0, writer = 0;
+        for (const QByteArray &line : log.readAll().split('\n')) {
+            if (!line.contains("com.zav.devicesettings"))
+                continue;
+            (line.startsWith("main ") ? mainThread : writer) += 1;
+        }
+        EXPECT_EQ(mainThread, 0);
+        EXPECT_GT(writer, 0);
+        // One transaction: the file's change counter (which SQLite moves at
+        // every commit) stands at 1.
+        QFile file(store);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray header = file.read(28);
+        ASSERT_EQ(header.size(), 28);
+        const uint32_t commits = uint32_t(uint8_t(header[24])) << 24 | uint32_t(uint8_t(header[25])) << 16 |
+                                 uint32_t(uint8_t(header[26])) << 8 | uint8_t(header[27]);
+        EXPECT_EQ(commits, 1u);
+    }
 }
