@@ -5,4 +5,4 @@
 set -euo pipefail
 source "$(dirname "$0")/../lib/tsan-hook.sh"
 zav_tsan_build -tsan OFF base_tests
-zav_tsan_ctest -R '^base\.Persistence\.(Deferred|ABatch)'
+zav_tsan_ctest -R '^base\.Persistence\.(A?Deferred|ABatch)'
