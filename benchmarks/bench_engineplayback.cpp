@@ -19,7 +19,10 @@
 // range never seen); the engine's own dropped count; CPU per frame (ms) of
 // our pipeline (read, modify and transfer threads, without the board's own
 // work: the DMA copy a real card does itself), of the preview threads and of
-// the board's work, each beside a memcpy of the frame; minor page faults per
+// the board's work, each beside a memcpy of the frame (the preview also
+// beside one conversion of the whole frame to BGRA on one thread, the
+// frame-buffer converter's row routine over every row, from frames out of
+// the cache as the played ones are); minor page faults per
 // frame of the transfer thread; what scheduling the transfer thread got; the
 // load average before and after. Beside them: ffmpeg reading and decoding
 // the same file (CPU per frame and frames per second).
@@ -47,6 +50,7 @@
 #include "media/core/data/RynDataWindow.h"
 #include "media/devices/RynDevice2Vrd.h"
 #include "media/formats/movie/MovieFileFactories.h"
+#include "media/processing/converters/PixelConverters.h"
 #include "sdk/src/VRDSimBoardModels.h"
 #include "simboard/ZAVSimBoard.h"
 #include "simboard/ZAVSimBoardRegistry.h"
@@ -307,6 +311,29 @@ double MemcpyMs(size_t bytes)
     return (Now() - t0) * 1000.0 / n;
 }
 
+// One conversion of a whole v210 frame to BGRA on one thread (the row
+// converter over every row), each time another of eight frames: out of the
+// cache, as a played frame is. Milliseconds a frame.
+double OneThreadConversionMs(int width, int height)
+{
+    SSE_Initialize();
+    const size_t rowBytes = size_t((width + 47) / 48) * 128;
+    constexpr int kFrames = 8;
+    std::vector<std::vector<uint8_t>> src(kFrames, std::vector<uint8_t>(rowBytes * height, 0x5A));
+    std::vector<uint8_t> dst(size_t(4) * width * height);
+    auto convert = [&](int i) {
+        for (int y = 0; y < height; ++y)
+            SSE_v210_709_To_BGRA8(dst.data() + size_t(4) * width * y, src[i % kFrames].data() + rowBytes * y, width);
+    };
+    convert(0);
+    const int n = 3 * kFrames;
+    const double t0 = Now();
+    for (int i = 1; i <= n; ++i)
+        convert(i);
+    benchmark::DoNotOptimize(dst.data());
+    return (Now() - t0) * 1000.0 / n;
+}
+
 // ffmpeg reading and decoding the movie to raw 4:2:2 10-bit: CPU seconds
 // and wall seconds.
 bool FfmpegDecode(const std::string& movie, double* cpu, double* wall)
@@ -475,6 +502,7 @@ void BM_Playout(benchmark::State& state)
     device.Close();
     clip.Close();
     const double copyMs = MemcpyMs(size_t(raster.rowBytes) * raster.height);
+    const double convertMs = OneThreadConversionMs(c.width, c.height);
     const double perFrame = 1000.0 / frames;
     state.counters["offered"] = frames;
     state.counters["played"] = double(tally.played);
@@ -484,6 +512,7 @@ void BM_Playout(benchmark::State& state)
     state.counters["pipeline_ms"] = pipeline * perFrame;
     state.counters["pipeline_x_memcpy"] = pipeline * perFrame / copyMs;
     state.counters["preview_ms"] = preview * perFrame;
+    state.counters["convert1_ms"] = convertMs;
     state.counters["board_ms"] = work * perFrame;
     state.counters["memcpy_ms"] = copyMs;
     state.counters["xfer_faults"] = faults / frames;
@@ -491,12 +520,14 @@ void BM_Playout(benchmark::State& state)
     state.counters["ffmpeg_fps"] = ffOk ? frames / ffWall : -1;
     state.counters["load"] = loadBefore;
     std::printf("%s %s %s %s: offered %d played %lld repeated %lld dropped %lld (unread %lld, engine %lld) in %.1f s;"
-                " per frame: pipeline %.2f ms (%.2fx memcpy %.2f), preview %.2f, board %.2f, transfer faults %.1f;"
+                " per frame: pipeline %.2f ms (%.2fx memcpy %.2f), preview %.2f (%.2fx one-thread conversion %.2f),"
+                " board %.2f, transfer faults %.1f;"
                 " ffmpeg decode %.2f ms/frame %.0f fps; pool %u frames; transfer thread %s; load %.1f -> %.1f\n",
                 c.name, hog ? "hog" : "idle", realtime ? "rt" : "nort", cached ? "cached" : "direct", frames, (long long)tally.played,
                 (long long)tally.repeated, (long long)tally.dropped, (long long)tally.unread, (long long)engineDropped,
                 seconds, pipeline * perFrame, pipeline * perFrame / copyMs, copyMs, preview * perFrame,
-                work * perFrame, faults / frames, ffOk ? ffCpu * perFrame : -1.0, ffOk ? frames / ffWall : -1.0,
+                preview * perFrame / convertMs, convertMs, work * perFrame, faults / frames,
+                ffOk ? ffCpu * perFrame : -1.0, ffOk ? frames / ffWall : -1.0,
                 pool, scheduling.c_str(), loadBefore, loadAfter);
     std::fflush(stdout);
     // The movie goes once its format's last case ran.
