@@ -13,6 +13,7 @@
 #include "simboard/ZAVSimAudioTone.h"
 #include "simboard/ZAVSimBoard.h"
 #include "simboard/ZAVSimCaptionPacket.h"
+#include "simboard/ZAVSimCopy.h"
 #include "simboard/ZAVSimPicture.h"
 #include "simboard/ZAVSimTimecode.h"
 
@@ -540,7 +541,7 @@ bool MoveVideo(bool toHost, uint8_t* card, uint64_t capacity, uint8_t* host, uin
   if (count < 2) {
     const uint64_t n = std::min<uint64_t>(bytes, capacity);
     if (toHost) std::memcpy(host, card, n);
-    else std::memcpy(card, host, n);
+    else ZAVSimCopy::IntoBoard(card, host, n);
     return true;
   }
   for (uint32_t i = 0; i < count; ++i) {
