@@ -1,6 +1,10 @@
 // Throughput of frame DMA and of Ringflow transfers on the simulated board,
 // for 1080p (8-bit 4:2:2) and UHD (10-bit 4:2:2) frames, against memcpy of
-// the same bytes: what the board adds on top of the copy itself.
+// the same bytes: what the board adds on top of the copy itself. memcpy
+// runs twice: between the same two buffers (both in the cache at 1080, as
+// the frame DMA calls copy into one frame buffer), and between one buffer
+// and a frame of four in turn, as a ring transfer copies into or out of the
+// next frame of its ring (which is not in the cache).
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -44,6 +48,23 @@ void BM_Memcpy(benchmark::State& state) {
     for (auto _ : state) {
         std::memcpy(b.data(), a.data(), bytes);
         benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
+}
+
+// memcpy into (to != 0) or out of a frame of four in turn.
+void BM_MemcpyRing(benchmark::State& state) {
+    const uint32_t bytes = FrameBytes(state.range(0));
+    const bool into = state.range(1) != 0;
+    constexpr int kRing = 4;
+    std::vector<uint8_t> one(bytes, 1), ring(size_t(bytes) * kRing, 2);
+    int i = 0;
+    for (auto _ : state) {
+        uint8_t* frame = ring.data() + size_t(bytes) * i;
+        if (into) std::memcpy(frame, one.data(), bytes);
+        else std::memcpy(one.data(), frame, bytes);
+        benchmark::ClobberMemory();
+        i = (i + 1) % kRing;
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
 }
@@ -127,6 +148,7 @@ void BM_RingflowTransferIn(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(BM_Memcpy)->Arg(0)->Arg(1)->ArgName("uhd");
+BENCHMARK(BM_MemcpyRing)->ArgsProduct({{0, 1}, {1, 0}})->ArgNames({"uhd", "to"});
 BENCHMARK(BM_DMAWriteFrame)->Arg(0)->Arg(1)->ArgName("uhd");
 BENCHMARK(BM_DMAReadFrame)->Arg(0)->Arg(1)->ArgName("uhd");
 BENCHMARK(BM_RingflowTransferOut)->Arg(0)->Arg(1)->ArgName("uhd");
