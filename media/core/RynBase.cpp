@@ -59,8 +59,8 @@ bool RynBase::Is64Bit() const
 
 bool RynBase::ConstFalse() const { return false; }
 bool RynBase::ConstTrue() const { return true; }
-int RynBase::Query(RynData*) { return 3; }
-int RynBase::Set(RynData*) { return 3; }
+int RynBase::Query(RynData*) { return kRynNotSupported; }
+int RynBase::Set(RynData*) { return kRynNotSupported; }
 bool RynBase::GetPerformance() const { return m_performance != 0; }
 void RynBase::SetPerformance(bool on) { m_performance = on ? 1 : 0; }
 void RynBase::Reserved(intptr_t) {}

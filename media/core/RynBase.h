@@ -3,6 +3,8 @@
 // because objects also cross into plug-in libraries.
 #pragma once
 
+#include "media/core/RynResult.h"
+
 #include <cstdint>
 
 class RynData;

@@ -12,60 +12,60 @@ RynData::~RynData() = default;
 int RynData::Query(RynData* other)
 {
     if (!other || !IsSameNameAs(other))
-        return 3;
+        return kRynNotSupported;
     return Copy(this, other);
 }
 
 int RynData::Set(RynData* other)
 {
     if (!other || !IsSameNameAs(other))
-        return 3;
+        return kRynNotSupported;
     return Copy(other, this);
 }
 
-int RynData::SetTypeMetadata(int, const RynMetadata*) { return 3; }
-int RynData::SetTypeRect(int, RynRect) { return 3; }
-int RynData::SetTypePath(int, const RynPath*) { return 3; }
-int RynData::SetTypeAudioBase(int, ZAVAudioBase) { return 3; }
-int RynData::SetTypeTimeBase(int, ZAVTimeBase) { return 3; }
-int RynData::SetTypeColor(int, RynColor) { return 3; }
-int RynData::SetTypePathN(int, const RynPath*, unsigned) { return 3; }
-int RynData::SetTypeFloatN(int, float, unsigned) { return 3; }
-int RynData::SetType64N(int, int64_t, unsigned) { return 3; }
+int RynData::SetTypeMetadata(int, const RynMetadata*) { return kRynNotSupported; }
+int RynData::SetTypeRect(int, RynRect) { return kRynNotSupported; }
+int RynData::SetTypePath(int, const RynPath*) { return kRynNotSupported; }
+int RynData::SetTypeAudioBase(int, ZAVAudioBase) { return kRynNotSupported; }
+int RynData::SetTypeTimeBase(int, ZAVTimeBase) { return kRynNotSupported; }
+int RynData::SetTypeColor(int, RynColor) { return kRynNotSupported; }
+int RynData::SetTypePathN(int, const RynPath*, unsigned) { return kRynNotSupported; }
+int RynData::SetTypeFloatN(int, float, unsigned) { return kRynNotSupported; }
+int RynData::SetType64N(int, int64_t, unsigned) { return kRynNotSupported; }
 
 int RynData::SetType64(int key, int64_t value)
 {
     if (key != kTimeStamp)
-        return 3;
+        return kRynNotSupported;
     m_timeStamp = value;
-    return 0;
+    return kRynOk;
 }
 
-int RynData::SetTypeFloat(int, float) { return 3; }
-int RynData::QueryTypeMetadata(int, RynMetadata*) { return 3; }
-int RynData::QueryTypeAudioBase(int, ZAVAudioBase*) { return 3; }
-int RynData::QueryTypeTimeBase(int, ZAVTimeBase*) { return 3; }
-int RynData::QueryTypeRect(int, RynRect*) { return 3; }
-int RynData::QueryTypePath(int, RynPath*) { return 3; }
-int RynData::QueryTypeColor(int, RynColor*) { return 3; }
-int RynData::QueryTypePathN(int, RynPath*, unsigned) { return 3; }
-int RynData::QueryTypeFloatN(int, float*, unsigned) { return 3; }
-int RynData::QueryType64N(int, int64_t*, unsigned) { return 3; }
+int RynData::SetTypeFloat(int, float) { return kRynNotSupported; }
+int RynData::QueryTypeMetadata(int, RynMetadata*) { return kRynNotSupported; }
+int RynData::QueryTypeAudioBase(int, ZAVAudioBase*) { return kRynNotSupported; }
+int RynData::QueryTypeTimeBase(int, ZAVTimeBase*) { return kRynNotSupported; }
+int RynData::QueryTypeRect(int, RynRect*) { return kRynNotSupported; }
+int RynData::QueryTypePath(int, RynPath*) { return kRynNotSupported; }
+int RynData::QueryTypeColor(int, RynColor*) { return kRynNotSupported; }
+int RynData::QueryTypePathN(int, RynPath*, unsigned) { return kRynNotSupported; }
+int RynData::QueryTypeFloatN(int, float*, unsigned) { return kRynNotSupported; }
+int RynData::QueryType64N(int, int64_t*, unsigned) { return kRynNotSupported; }
 
 int RynData::QueryType64(int key, int64_t* value)
 {
     if (key != kTimeStamp || !value)
-        return 3;
+        return kRynNotSupported;
     *value = m_timeStamp;
-    return 0;
+    return kRynOk;
 }
 
-int RynData::QueryTypeDouble(int, double*) { return 3; }
+int RynData::QueryTypeDouble(int, double*) { return kRynNotSupported; }
 
 int RynData::CopyFrom(RynData* source, int key)
 {
     if (!source)
-        return 3;
+        return kRynNotSupported;
     return CopyKeyFrom(source, key);
 }
 
@@ -77,7 +77,7 @@ int RynData::CopyKeyFrom(RynData* source, int key)
 int RynData::CopyKey(RynData* source, RynData* target, int key)
 {
     if (key != kTimeStamp || !source || !target)
-        return 3;
+        return kRynNotSupported;
     int64_t stamp = 0;
     source->m_lastResult = source->QueryType64(kTimeStamp, &stamp);
     return target->SetType64(kTimeStamp, stamp);
@@ -102,7 +102,7 @@ uint32_t RynData::GetUInt(int key)
     return static_cast<uint32_t>(GetInt(key));
 }
 
-int RynData::AddItem(RynData*, uint8_t) { return 3; }
+int RynData::AddItem(RynData*, uint8_t) { return kRynNotSupported; }
 RynData* RynData::GetItem(unsigned) { return nullptr; }
 unsigned RynData::GetCount() { return 0; }
 int64_t RynData::GetValue64() { return 0; }
@@ -113,7 +113,7 @@ int RynData::Restamp()
 {
     m_timeStamp = ZAVTime::GetSystemCounter();
     m_lastResult = 0;
-    return 0;
+    return kRynOk;
 }
 
 int RynData::AddType64(int key, int64_t delta)
@@ -129,9 +129,9 @@ int RynData::AddType64(int key, int64_t delta)
 int RynData::Copy(RynData* source, RynData* target)
 {
     if (!source || !target)
-        return 3;
+        return kRynNotSupported;
     target->m_timeStamp = source->m_timeStamp;
-    return 0;
+    return kRynOk;
 }
 
 int64_t RynData::Get64(int key)

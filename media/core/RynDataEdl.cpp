@@ -40,27 +40,27 @@ void RynDataEdl::Init()
 int RynDataEdl::EnsureRow(int key, unsigned index)
 {
     if (index >= kMaxRows)
-        return 8;
+        return kRynOutOfRange;
     if (IsEventKey(key)) {
         if (m_payload->events.size() <= index)
             m_payload->events.resize(index + 1);
-        return 0;
+        return kRynOk;
     }
     if (IsPairKey(key)) {
         if (m_payload->pairs.size() <= index)
             m_payload->pairs.resize(index + 1);
-        return 0;
+        return kRynOk;
     }
-    return 3;
+    return kRynNotSupported;
 }
 
 int RynDataEdl::CheckRow(int key, unsigned index)
 {
     if (IsEventKey(key))
-        return index < m_payload->events.size() ? 0 : 8;
+        return index < m_payload->events.size() ? kRynOk : kRynOutOfRange;
     if (IsPairKey(key))
-        return index < m_payload->pairs.size() ? 0 : 8;
-    return 8;
+        return index < m_payload->pairs.size() ? kRynOk : kRynOutOfRange;
+    return kRynOutOfRange;
 }
 
 RynPath* RynDataEdl::TextField(int key, unsigned index)
@@ -95,21 +95,21 @@ int RynDataEdl::SetType64(int key, int64_t value)
         return RynData::SetType64(key, value);
     if (key == kDropFrame) {
         m_payload->dropFrame = value;
-        return 0;
+        return kRynOk;
     }
-    return 3;
+    return kRynNotSupported;
 }
 
 int RynDataEdl::QueryType64(int key, int64_t* value)
 {
     if (!value)
-        return 3;
+        return kRynNotSupported;
     switch (key) {
     case kTimeStamp: return RynData::QueryType64(key, value);
-    case kDropFrame: *value = m_payload->dropFrame; return 0;
-    case kEvents: *value = static_cast<int64_t>(m_payload->events.size()); return 0;
-    case kPairs: *value = static_cast<int64_t>(m_payload->pairs.size()); return 0;
-    default: return 3;
+    case kDropFrame: *value = m_payload->dropFrame; return kRynOk;
+    case kEvents: *value = static_cast<int64_t>(m_payload->events.size()); return kRynOk;
+    case kPairs: *value = static_cast<int64_t>(m_payload->pairs.size()); return kRynOk;
+    default: return kRynNotSupported;
     }
 }
 
@@ -120,10 +120,10 @@ int RynDataEdl::SetTypePathN(int key, const RynPath* value, unsigned index)
         return status;
     RynPath* field = TextField(key, index);
     if (!field || !value)
-        return 3;
+        return kRynNotSupported;
     if (field != value)
         *field = *value;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataEdl::QueryTypePathN(int key, RynPath* value, unsigned index)
@@ -133,10 +133,10 @@ int RynDataEdl::QueryTypePathN(int key, RynPath* value, unsigned index)
         return status;
     RynPath* field = TextField(key, index);
     if (!field || !value)
-        return 3;
+        return kRynNotSupported;
     if (field != value)
         *value = *field;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataEdl::SetType64N(int key, int64_t value, unsigned index)
@@ -145,24 +145,24 @@ int RynDataEdl::SetType64N(int key, int64_t value, unsigned index)
     if (status != 0)
         return status;
     if (key != kTracks && key != kRateCode && key != kIncomplete)
-        return 3;
+        return kRynNotSupported;
     cmdEntry* e = &m_payload->events[index];
     switch (key) {
     case kTracks:
         e->trackFlags = value;
-        return 0;
+        return kRynOk;
     case kRateCode:
         if (value < 0 || value > 19) {
             e->rateCode = 0;
-            return 8;
+            return kRynOutOfRange;
         }
         e->rateCode = static_cast<int32_t>(value);
-        return 0;
+        return kRynOk;
     case kIncomplete:
         e->incomplete = value != 0;
-        return 0;
+        return kRynOk;
     default:
-        return 3;
+        return kRynNotSupported;
     }
 }
 
@@ -172,13 +172,13 @@ int RynDataEdl::QueryType64N(int key, int64_t* value, unsigned index)
     if (status != 0)
         return status;
     if (!value || (key != kTracks && key != kRateCode && key != kIncomplete))
-        return 3;
+        return kRynNotSupported;
     const cmdEntry& e = m_payload->events[index];
     switch (key) {
-    case kTracks: *value = e.trackFlags; return 0;
-    case kRateCode: *value = e.rateCode; return 0;
-    case kIncomplete: *value = e.incomplete ? 1 : 0; return 0;
-    default: return 3;
+    case kTracks: *value = e.trackFlags; return kRynOk;
+    case kRateCode: *value = e.rateCode; return kRynOk;
+    case kIncomplete: *value = e.incomplete ? 1 : 0; return kRynOk;
+    default: return kRynNotSupported;
     }
 }
 
@@ -187,11 +187,11 @@ int RynDataEdl::Copy(RynData* source, RynData* target)
     auto* from = dynamic_cast<RynDataEdl*>(source);
     auto* to = dynamic_cast<RynDataEdl*>(target);
     if (!from || !to)
-        return 3;
+        return kRynNotSupported;
     RynData::Copy(source, target);
     if (from == to)
-        return 0;
+        return kRynOk;
     to->Init();
     *to->m_payload = *from->m_payload;
-    return 0;
+    return kRynOk;
 }

@@ -21,21 +21,21 @@ int RynDataStamp::SetType64(int key, int64_t value)
 {
     switch (key) {
     case kTimeStamp: return RynData::SetType64(key, value);
-    case kStamp: m_payload->stamp = static_cast<uint32_t>(value); return 0;
-    case kState: m_payload->state = static_cast<int32_t>(value); return 0;
-    default: return 3;
+    case kStamp: m_payload->stamp = static_cast<uint32_t>(value); return kRynOk;
+    case kState: m_payload->state = static_cast<int32_t>(value); return kRynOk;
+    default: return kRynNotSupported;
     }
 }
 
 int RynDataStamp::QueryType64(int key, int64_t* value)
 {
     if (!value)
-        return 3;
+        return kRynNotSupported;
     switch (key) {
     case kTimeStamp: return RynData::QueryType64(key, value);
-    case kStamp: *value = m_payload->stamp; return 0;
-    case kState: *value = m_payload->state; return 0;
-    default: return 3;
+    case kStamp: *value = m_payload->stamp; return kRynOk;
+    case kState: *value = m_payload->state; return kRynOk;
+    default: return kRynNotSupported;
     }
 }
 
@@ -44,9 +44,9 @@ int RynDataStamp::Copy(RynData* source, RynData* target)
     auto* from = dynamic_cast<RynDataStamp*>(source);
     auto* to = dynamic_cast<RynDataStamp*>(target);
     if (!from || !to)
-        return 3;
+        return kRynNotSupported;
     RynData::Copy(source, target);
     if (from != to)
         *to->m_payload = *from->m_payload;
-    return 0;
+    return kRynOk;
 }

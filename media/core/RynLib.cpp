@@ -73,24 +73,24 @@ int RynLib::SetAndOpen(RynData* data)
 int RynLib::Open()
 {
     Message("Open: %s\n", m_typeName);
-    return 0;
+    return kRynOk;
 }
 
 int RynLib::Close()
 {
     Message("Close: %s\n", m_typeName);
-    return 0;
+    return kRynOk;
 }
 
 int RynLib::Read(RynData*)
 {
-    return 3;
+    return kRynNotSupported;
 }
 
 int RynLib::Write(RynData* data)
 {
     if (!data || !data->IsName("RynDataFrame"))
-        return 3;
+        return kRynNotSupported;
     int result = 3;
     const unsigned count = data->GetCount();
     for (unsigned i = 0; i < count; ++i) {
@@ -103,7 +103,7 @@ int RynLib::Write(RynData* data)
 
 int RynLib::Do(RynData*, RynData*)
 {
-    return 3;
+    return kRynNotSupported;
 }
 
 int RynLib::LibSet(RynData* data) { return Set(data); }
@@ -119,11 +119,11 @@ int RynLib::AttachLib(RynLib* module, unsigned index)
     if (index >= e.size()) {
         // A wrong index must not make the module allocate gigabytes.
         if (index >= kMaxLinks)
-            return 8;
+            return kRynOutOfRange;
         e.resize(static_cast<size_t>(index) + 1);
     }
     e[index].lib = module;
-    return 0;
+    return kRynOk;
 }
 
 int RynLib::DetachLib(unsigned index)
@@ -131,9 +131,9 @@ int RynLib::DetachLib(unsigned index)
     ZAVAutoLock guard(&m_lock);
     std::vector<LibPointer>& e = m_links->entries;
     if (index >= e.size())
-        return 3;
+        return kRynNotSupported;
     e[index].lib = nullptr;
-    return 0;
+    return kRynOk;
 }
 
 RynLib* RynLib::GetLib(unsigned index)

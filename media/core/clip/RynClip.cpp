@@ -101,7 +101,7 @@ int RynClip::GetSideFileStatus()
 int RynClip::Query(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     ZAVAutoLock guard(&m_accessLock);
     if (data->IsName("RynDataClip"))
         return m_clip.Query(data);
@@ -115,13 +115,13 @@ int RynClip::Query(RynData* data)
             return status;
         return RynParserRegistry::Registry()->Query(data);
     }
-    return 3;
+    return kRynNotSupported;
 }
 
 int RynClip::Set(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     ZAVAutoLock guard(&m_accessLock);
     if (data->IsName("RynDataClip"))
         return m_clip.Set(data);
@@ -129,7 +129,7 @@ int RynClip::Set(RynData* data)
         return m_media.Set(data);
     if (data->IsName("RynDataFile"))
         return m_file.Set(data);
-    return 3;
+    return kRynNotSupported;
 }
 
 int RynClip::QueryMedia(RynData* data)
@@ -163,10 +163,10 @@ int RynClip::Open()
     ZAVAutoLock guard(&m_accessLock);
     const RynPath path = m_file.GetPath(RynDataFile::kPath);
     if (path.IsEmpty())
-        return 5;
+        return kRynIoFailure;
     Message("Open: %s\n", m_typeName);
     if (m_open)
-        return 2;
+        return kRynAlreadyOpen;
     m_flags = 0;
     m_sideFileStatus = 0;
     m_videoWritten = 0;
@@ -181,7 +181,7 @@ int RynClip::Open()
     // One clip reads or writes, never both: the two sequences would make
     // two main parsers over the same file.
     if (write && read)
-        return 3;
+        return kRynNotSupported;
     int result = 0;
     if (write)
         result = OpenForWrite();
@@ -545,7 +545,7 @@ RynLib* RynClip::OpenParserForFile(const RynPath& path, RynData* first, RynData*
 int RynClip::Read(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     const bool timed = GetPerformance();
     const uint64_t start = timed ? ZAVTime::GetSystemMicroseconds() : 0;
     int result = 3;
@@ -684,15 +684,15 @@ bool RynClip::HoldsCaptions(RynData* anc)
 int RynClip::Write(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     // Streams the clip data switches off are answered at once, untimed.
     if (data->IsName("RynDataVideoImage") && !m_clip.GetBool(RynDataClip::kVideoUsed))
-        return 0;
+        return kRynOk;
     if (data->IsName("RynDataBlip") && !m_clip.GetBool(RynDataClip::kAudioUsed))
-        return 0;
+        return kRynOk;
     if (data->IsName("RynDataAncillary") &&
         (!m_clip.GetBool(RynDataClip::kAncillaryUsed) || data->Get64(RynDataAncillary::kHasData) == 0))
-        return 0;
+        return kRynOk;
     const bool timed = GetPerformance();
     const uint64_t start = timed ? ZAVTime::GetSystemMicroseconds() : 0;
     int result;

@@ -73,27 +73,27 @@ int RynDataAncillary::SetType64(int key, int64_t value)
         c.f2_got608CaptionData = CarriesCaption(c.f2_char1, c.f2_char2);
         c.got30to24Data = false;
         c.char30to24_1 = c.char30to24_2 = 0;
-        return 0;
+        return kRynOk;
     }
-    case kPacketAddress: return 3;
+    case kPacketAddress: return kRynNotSupported;
     case kPacketBytes:
         if (value < 0 || value > kMaxPacketBytes)
-            return 4;
+            return kRynNoMemory;
         p.packet.Resize(static_cast<uint32_t>(value));
-        return (value > 0 && !p.packet.data) ? 4 : 0;
+        return (value > 0 && !p.packet.data) ? kRynNoMemory : kRynOk;
     default:
         if (key >= kValue1 && key <= kDropFrame) {
             p.values[key] = value;
-            return 0;
+            return kRynOk;
         }
-        return 3;
+        return kRynNotSupported;
     }
 }
 
 int RynDataAncillary::QueryType64(int key, int64_t* value)
 {
     if (!value)
-        return 3;
+        return kRynNotSupported;
     const Payload& p = *m_payload;
     switch (key) {
     case kTimeStamp: return RynData::QueryType64(key, value);
@@ -101,27 +101,27 @@ int RynDataAncillary::QueryType64(int key, int64_t* value)
         const CaptionData& c = p.caption;
         *value = static_cast<int64_t>(uint32_t(c.f1_char1) | uint32_t(c.f1_char2) << 8 |
                                       uint32_t(c.f2_char1) << 16 | uint32_t(c.f2_char2) << 24);
-        return 0;
+        return kRynOk;
     }
     case kPacketAddress:
         *value = (p.packet.size && p.packet.data)
                      ? static_cast<int64_t>(reinterpret_cast<uintptr_t>(p.packet.data))
                      : 0;
-        return 0;
-    case kPacketBytes: *value = p.packet.size; return 0;
+        return kRynOk;
+    case kPacketBytes: *value = p.packet.size; return kRynOk;
     default:
         if (key >= kValue1 && key <= kDropFrame) {
             *value = p.values[key];
-            return 0;
+            return kRynOk;
         }
-        return 3;
+        return kRynNotSupported;
     }
 }
 
 int RynDataAncillary::CopyKey(RynData* source, RynData* target, int key)
 {
     if (!source || !target || key < kValue1 || key > kDropFrame)
-        return 3;
+        return kRynNotSupported;
     if (key != kPacketAddress)
         return target->SetType64(key, source->Get64(key));
     const int64_t n = source->Get64(kPacketBytes);
@@ -147,7 +147,7 @@ int RynDataAncillary::Restamp()
     RynData::Restamp();
     delete m_payload;
     m_payload = new Payload;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataAncillary::Copy(RynData* source, RynData* target)
@@ -155,10 +155,10 @@ int RynDataAncillary::Copy(RynData* source, RynData* target)
     auto* from = dynamic_cast<RynDataAncillary*>(source);
     auto* to = dynamic_cast<RynDataAncillary*>(target);
     if (!from || !to)
-        return 3;
+        return kRynNotSupported;
     RynData::Copy(source, target);
     if (from == to)
-        return 0;
+        return kRynOk;
     const Payload& s = *from->m_payload;
     Payload& t = *to->m_payload;
     for (int i = 0; i < 13; ++i)
@@ -166,9 +166,9 @@ int RynDataAncillary::Copy(RynData* source, RynData* target)
     t.caption = s.caption;
     t.packet.Reallocate(s.packet.size);
     if (s.packet.size == 0)
-        return 0;
+        return kRynOk;
     if (!t.packet.data || !s.packet.data)
-        return 4;
+        return kRynNoMemory;
     std::memcpy(t.packet.data, s.packet.data, s.packet.size);
-    return 0;
+    return kRynOk;
 }

@@ -27,17 +27,17 @@ void RynDataBlip::ReservedC(int64_t) {}
 int RynDataBlip::SetTypeAudioBase(int key, ZAVAudioBase value)
 {
     if (key != kAudioFormat)
-        return 3;
+        return kRynNotSupported;
     m_payload->format = value;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataBlip::SetTypeTimeBase(int key, ZAVTimeBase value)
 {
     if (key != kFrameRate)
-        return 3;
+        return kRynNotSupported;
     m_payload->frameRate = value;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataBlip::SetType64(int key, int64_t value)
@@ -48,40 +48,40 @@ int RynDataBlip::SetType64(int key, int64_t value)
     case kTimeStamp: return RynData::SetType64(key, value);
     case kSampleBytes:
         if (value < 0 || value > kMaxBytes)
-            return 4;
+            return kRynNoMemory;
         p.samples.Resize(static_cast<uint32_t>(value));
-        return (value > 0 && !p.samples.data) ? 4 : 0;
-    case kFrameNumber: p.frameNumber = value; return 0;
-    case kSampleRate: p.format.SetSampleRate(static_cast<int32_t>(low)); return 0;
-    case kBytesPerSample: p.format.SetBytesPerSample(static_cast<int32_t>(low)); return 0;
-    case kChannels: p.format.SetChannels(static_cast<int32_t>(low > 16 ? 16 : low)); return 0;
-    case kBigEndian: p.format.SetBigEndian(low != 0); return 0;
-    case kFloat: p.format.SetFloat(low != 0); return 0;
-    case kInterleaved: p.format.SetInterleaved(low != 0); return 0;
-    default: return 3;
+        return (value > 0 && !p.samples.data) ? kRynNoMemory : kRynOk;
+    case kFrameNumber: p.frameNumber = value; return kRynOk;
+    case kSampleRate: p.format.SetSampleRate(static_cast<int32_t>(low)); return kRynOk;
+    case kBytesPerSample: p.format.SetBytesPerSample(static_cast<int32_t>(low)); return kRynOk;
+    case kChannels: p.format.SetChannels(static_cast<int32_t>(low > 16 ? 16 : low)); return kRynOk;
+    case kBigEndian: p.format.SetBigEndian(low != 0); return kRynOk;
+    case kFloat: p.format.SetFloat(low != 0); return kRynOk;
+    case kInterleaved: p.format.SetInterleaved(low != 0); return kRynOk;
+    default: return kRynNotSupported;
     }
 }
 
 int RynDataBlip::QueryTypeAudioBase(int key, ZAVAudioBase* value)
 {
     if (key != kAudioFormat || !value)
-        return 3;
+        return kRynNotSupported;
     *value = m_payload->format;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataBlip::QueryTypeTimeBase(int key, ZAVTimeBase* value)
 {
     if (key != kFrameRate || !value)
-        return 3;
+        return kRynNotSupported;
     *value = m_payload->frameRate;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataBlip::QueryType64(int key, int64_t* value)
 {
     if (!value)
-        return 3;
+        return kRynNotSupported;
     const Payload& p = *m_payload;
     switch (key) {
     case kTimeStamp: return RynData::QueryType64(key, value);
@@ -89,23 +89,23 @@ int RynDataBlip::QueryType64(int key, int64_t* value)
         *value = (p.samples.size && p.samples.data)
                      ? static_cast<int64_t>(reinterpret_cast<uintptr_t>(p.samples.data))
                      : 0;
-        return 0;
-    case kSampleBytes: *value = p.samples.size; return 0;
-    case kFrameNumber: *value = p.frameNumber; return 0;
-    case kSampleRate: *value = static_cast<uint32_t>(p.format.GetSampleRate()); return 0;
-    case kBytesPerSample: *value = static_cast<uint32_t>(p.format.GetBytesPerSample()); return 0;
-    case kChannels: *value = static_cast<uint32_t>(p.format.GetChannels()); return 0;
-    case kBigEndian: *value = p.format.GetBigEndian() ? 1 : 0; return 0;
-    case kFloat: *value = p.format.GetFloat() ? 1 : 0; return 0;
-    case kInterleaved: *value = p.format.GetInterleaved() ? 1 : 0; return 0;
-    default: return 3;
+        return kRynOk;
+    case kSampleBytes: *value = p.samples.size; return kRynOk;
+    case kFrameNumber: *value = p.frameNumber; return kRynOk;
+    case kSampleRate: *value = static_cast<uint32_t>(p.format.GetSampleRate()); return kRynOk;
+    case kBytesPerSample: *value = static_cast<uint32_t>(p.format.GetBytesPerSample()); return kRynOk;
+    case kChannels: *value = static_cast<uint32_t>(p.format.GetChannels()); return kRynOk;
+    case kBigEndian: *value = p.format.GetBigEndian() ? 1 : 0; return kRynOk;
+    case kFloat: *value = p.format.GetFloat() ? 1 : 0; return kRynOk;
+    case kInterleaved: *value = p.format.GetInterleaved() ? 1 : 0; return kRynOk;
+    default: return kRynNotSupported;
     }
 }
 
 int RynDataBlip::CopyKey(RynData* source, RynData* target, int key)
 {
     if (!source || !target)
-        return 3;
+        return kRynNotSupported;
     switch (key) {
     case kTimeStamp: return RynData::CopyKey(source, target, kTimeStamp);
     case kSampleAddress: {
@@ -122,14 +122,14 @@ int RynDataBlip::CopyKey(RynData* source, RynData* target, int key)
     case kFrameNumber: return target->SetType64(key, source->Get64(key));
     case kAudioFormat: return target->SetTypeAudioBase(kAudioFormat, source->GetAudioBase(kAudioFormat));
     case kFrameRate: return target->SetTypeTimeBase(kFrameRate, source->GetTimeBase(kFrameRate));
-    default: return 3;   // 6 to 11 travel with key 4
+    default: return kRynNotSupported;   // 6 to 11 travel with key 4
     }
 }
 
 int RynDataBlip::CopyKeys(RynData* source, RynData* target)
 {
     if (!source || !target)
-        return 3;
+        return kRynNotSupported;
     for (int key = 1; key <= 11; ++key)
         CopyKey(source, target, key);
     return target->SetType64(kTimeStamp, source->Get64(kTimeStamp));
@@ -145,7 +145,7 @@ int RynDataBlip::Restamp()
     RynData::Restamp();
     delete m_payload;
     m_payload = new Payload;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataBlip::Copy(RynData* source, RynData* target)
@@ -153,10 +153,10 @@ int RynDataBlip::Copy(RynData* source, RynData* target)
     auto* from = dynamic_cast<RynDataBlip*>(source);
     auto* to = dynamic_cast<RynDataBlip*>(target);
     if (!from || !to)
-        return 3;
+        return kRynNotSupported;
     RynData::Copy(source, target);
     if (from == to)
-        return 0;
+        return kRynOk;
     const Payload& s = *from->m_payload;
     Payload& t = *to->m_payload;
     t.samples.Reallocate(s.samples.size);

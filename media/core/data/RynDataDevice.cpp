@@ -50,14 +50,14 @@ int RynDataDevice::SetType64(int key, int64_t value)
         return RynData::SetType64(key, value);
     int64_t* field = nullptr;
     switch (KindOf(key)) {
-    case Kind::None: return 3;
+    case Kind::None: return kRynNotSupported;
     default: field = &m_payload->values[key]; break;
     }
     if (key == kPixelFormat || key == kVideoFormat) {
         const int64_t limit = key == kPixelFormat ? kMaxPixelFormat : kMaxVideoFormat;
         if (value < 0 || value > limit) {
             *field = 0;
-            return 8;
+            return kRynOutOfRange;
         }
     }
     switch (KindOf(key)) {
@@ -66,19 +66,19 @@ int RynDataDevice::SetType64(int key, int64_t value)
     case Kind::Flag: *field = value != 0; break;
     default: *field = value; break;
     }
-    return 0;
+    return kRynOk;
 }
 
 int RynDataDevice::QueryType64(int key, int64_t* value)
 {
     if (!value)
-        return 3;
+        return kRynNotSupported;
     if (key == kTimeStamp)
         return RynData::QueryType64(key, value);
     if (KindOf(key) == Kind::None)
-        return 3;
+        return kRynNotSupported;
     *value = m_payload->values[key];
-    return 0;
+    return kRynOk;
 }
 
 void RynDataDevice::GetVideoFormatTimeBase(ZAVTimeBase* out)
@@ -96,9 +96,9 @@ int RynDataDevice::Copy(RynData* source, RynData* target)
     auto* from = dynamic_cast<RynDataDevice*>(source);
     auto* to = dynamic_cast<RynDataDevice*>(target);
     if (!from || !to)
-        return 3;
+        return kRynNotSupported;
     RynData::Copy(source, target);
     if (from != to)
         *to->m_payload = *from->m_payload;
-    return 0;
+    return kRynOk;
 }

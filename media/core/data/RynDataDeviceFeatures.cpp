@@ -40,42 +40,42 @@ int RynDataDeviceFeatures::SetType64(int key, int64_t value)
     if (key == kTimeStamp)
         return RynData::SetType64(key, value);
     if (key != kFeatures)
-        return 3;
+        return kRynNotSupported;
     m_payload->features = value;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataDeviceFeatures::SetType64N(int key, int64_t value, unsigned index)
 {
     std::vector<int32_t>* list = List(key);
     if (!list)
-        return 3;
+        return kRynNotSupported;
     if (index >= kMaxRows)
-        return 8;
+        return kRynOutOfRange;
     if (list->size() <= index)
         list->resize(index + 1, 0);
     (*list)[index] = static_cast<int32_t>(value);
-    return 0;
+    return kRynOk;
 }
 
 int RynDataDeviceFeatures::SetTypeAudioBase(int key, ZAVAudioBase value)
 {
     if (key != kAudioFormat)
-        return 3;
+        return kRynNotSupported;
     m_payload->audio = value;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataDeviceFeatures::QueryType64(int key, int64_t* value)
 {
     if (!value)
-        return 3;
+        return kRynNotSupported;
     switch (key) {
     case kTimeStamp: return RynData::QueryType64(key, value);
-    case kList3Count: *value = static_cast<int64_t>(m_payload->list3.size()); return 0;
-    case kList5Count: *value = static_cast<int64_t>(m_payload->list5.size()); return 0;
-    case kFeatures: *value = m_payload->features; return 0;
-    default: return 3;
+    case kList3Count: *value = static_cast<int64_t>(m_payload->list3.size()); return kRynOk;
+    case kList5Count: *value = static_cast<int64_t>(m_payload->list5.size()); return kRynOk;
+    case kFeatures: *value = m_payload->features; return kRynOk;
+    default: return kRynNotSupported;
     }
 }
 
@@ -83,29 +83,29 @@ int RynDataDeviceFeatures::QueryType64N(int key, int64_t* value, unsigned index)
 {
     std::vector<int32_t>* list = List(key);
     if (!list || !value)
-        return 3;
+        return kRynNotSupported;
     // A missing row is a failed query, as for every other list object, so a
     // caller that checks the answer never takes its own default for a value.
     if (index >= list->size())
-        return 8;
+        return kRynOutOfRange;
     *value = (*list)[index];
-    return 0;
+    return kRynOk;
 }
 
 int RynDataDeviceFeatures::QueryTypePath(int key, RynPath* value)
 {
     if (key != kName || !value)
-        return 3;
+        return kRynNotSupported;
     *value = m_payload->name;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataDeviceFeatures::QueryTypeAudioBase(int key, ZAVAudioBase* value)
 {
     if (key != kAudioFormat || !value)
-        return 3;
+        return kRynNotSupported;
     *value = m_payload->audio;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataDeviceFeatures::Copy(RynData* source, RynData* target)
@@ -113,9 +113,9 @@ int RynDataDeviceFeatures::Copy(RynData* source, RynData* target)
     auto* from = dynamic_cast<RynDataDeviceFeatures*>(source);
     auto* to = dynamic_cast<RynDataDeviceFeatures*>(target);
     if (!from || !to)
-        return 3;
+        return kRynNotSupported;
     RynData::Copy(source, target);
     if (from != to)
         *to->m_payload = *from->m_payload;
-    return 0;
+    return kRynOk;
 }

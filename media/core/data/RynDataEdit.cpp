@@ -70,44 +70,44 @@ RynDataEdit::~RynDataEdit()
 int RynDataEdit::SetTypePath(int key, const RynPath* value)
 {
     if ((key != kName1 && key != kName2) || !value)
-        return 3;
+        return kRynNotSupported;
     RynPath& field = key == kName1 ? m_payload->name8 : m_payload->name9;
     if (&field != value)
         field = *value;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataEdit::QueryTypePath(int key, RynPath* value)
 {
     if ((key != kName1 && key != kName2) || !value)
-        return 3;
+        return kRynNotSupported;
     const RynPath& field = key == kName1 ? m_payload->name8 : m_payload->name9;
     if (&field != value)
         *value = field;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataEdit::SetType64N(int key, int64_t value, unsigned index)
 {
     if (key != kTrackBit)
-        return 3;
+        return kRynNotSupported;
     if (index >= kMaxTracks)
-        return 8;
+        return kRynOutOfRange;
     auto& tracks = m_payload->tracks;
     if (tracks.size() <= index)
         tracks.resize(index + 1, false);
     tracks[index] = value != 0;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataEdit::QueryType64N(int key, int64_t* value, unsigned index)
 {
     if (key != kTrackBit || !value)
-        return 3;
+        return kRynNotSupported;
     if (index >= m_payload->tracks.size())
-        return 8;
+        return kRynOutOfRange;
     *value = m_payload->tracks[index] ? 1 : 0;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataEdit::SetType64(int key, int64_t value)
@@ -116,82 +116,82 @@ int RynDataEdit::SetType64(int key, int64_t value)
     const bool on = value != 0;
     switch (key) {
     case kTimeStamp: return RynData::SetType64(key, value);
-    case kPreroll: p.preroll = NotNegative(value); return 0;
-    case kFlag2: p.flag2 = on; return 0;
-    case kEditType: p.editType = value < 0 ? 0 : (value > 5 ? 5 : value); return 0;
-    case kFlag4: p.flag4 = on; return 0;
+    case kPreroll: p.preroll = NotNegative(value); return kRynOk;
+    case kFlag2: p.flag2 = on; return kRynOk;
+    case kEditType: p.editType = value < 0 ? 0 : (value > 5 ? 5 : value); return kRynOk;
+    case kFlag4: p.flag4 = on; return kRynOk;
     case kRateId:
         if (value < 0 || value > 19) {
             p.rateId = 0;
-            return 8;
+            return kRynOutOfRange;
         }
         p.rateId = static_cast<int32_t>(value);
-        return 0;
-    case kFlag6: p.flag6 = on; return 0;
-    case kFlag7: p.flag7 = on; return 0;
-    case kTimingOffset: p.offset = static_cast<double>(value); return 0;
-    case kFlag11: p.flag11 = on; return 0;
-    case kFlag12: p.flag12 = on; return 0;
-    case kRecordIn: p.recordIn = NotNegative(value); return 0;
-    case kRecordOut: p.recordOut = NotNegative(value); return 0;
-    case kValue17: p.value17 = NotNegative(value); return 0;
-    case kTracks: p.trackSelection = NotNegative(value); return 0;
-    case kFlag19: p.flag19 = on; return 0;
-    default: return 3;
+        return kRynOk;
+    case kFlag6: p.flag6 = on; return kRynOk;
+    case kFlag7: p.flag7 = on; return kRynOk;
+    case kTimingOffset: p.offset = static_cast<double>(value); return kRynOk;
+    case kFlag11: p.flag11 = on; return kRynOk;
+    case kFlag12: p.flag12 = on; return kRynOk;
+    case kRecordIn: p.recordIn = NotNegative(value); return kRynOk;
+    case kRecordOut: p.recordOut = NotNegative(value); return kRynOk;
+    case kValue17: p.value17 = NotNegative(value); return kRynOk;
+    case kTracks: p.trackSelection = NotNegative(value); return kRynOk;
+    case kFlag19: p.flag19 = on; return kRynOk;
+    default: return kRynNotSupported;
     }
 }
 
 int RynDataEdit::QueryType64(int key, int64_t* value)
 {
     if (!value)
-        return 3;
+        return kRynNotSupported;
     const Payload& p = *m_payload;
     switch (key) {
     case kTimeStamp: return RynData::QueryType64(key, value);
-    case kPreroll: *value = p.preroll; return 0;
-    case kFlag2: *value = p.flag2; return 0;
-    case kEditType: *value = p.editType; return 0;
-    case kFlag4: *value = p.flag4; return 0;
-    case kRateId: *value = p.rateId; return 0;
-    case kFlag6: *value = p.flag6; return 0;
-    case kFlag7: *value = p.flag7; return 0;
-    case kTimingOffset: *value = Truncate(p.offset); return 0;
-    case kFlag11: *value = p.flag11; return 0;
-    case kFlag12: *value = p.flag12; return 0;
-    case kTrackCount: *value = static_cast<int64_t>(p.tracks.size()); return 0;
-    case kRecordIn: *value = p.recordIn; return 0;
-    case kRecordOut: *value = p.recordOut; return 0;
-    case kValue17: *value = p.value17; return 0;
-    case kTracks: *value = p.trackSelection; return 0;
-    case kFlag19: *value = p.flag19; return 0;
-    default: return 3;
+    case kPreroll: *value = p.preroll; return kRynOk;
+    case kFlag2: *value = p.flag2; return kRynOk;
+    case kEditType: *value = p.editType; return kRynOk;
+    case kFlag4: *value = p.flag4; return kRynOk;
+    case kRateId: *value = p.rateId; return kRynOk;
+    case kFlag6: *value = p.flag6; return kRynOk;
+    case kFlag7: *value = p.flag7; return kRynOk;
+    case kTimingOffset: *value = Truncate(p.offset); return kRynOk;
+    case kFlag11: *value = p.flag11; return kRynOk;
+    case kFlag12: *value = p.flag12; return kRynOk;
+    case kTrackCount: *value = static_cast<int64_t>(p.tracks.size()); return kRynOk;
+    case kRecordIn: *value = p.recordIn; return kRynOk;
+    case kRecordOut: *value = p.recordOut; return kRynOk;
+    case kValue17: *value = p.value17; return kRynOk;
+    case kTracks: *value = p.trackSelection; return kRynOk;
+    case kFlag19: *value = p.flag19; return kRynOk;
+    default: return kRynNotSupported;
     }
 }
 
 int RynDataEdit::SetTypeDouble(int key, double value)
 {
     if (key != kTimingOffset)
-        return 3;
+        return kRynNotSupported;
     m_payload->offset = value;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataEdit::QueryTypeDouble(int key, double* value)
 {
     if (key != kTimingOffset || !value)
-        return 3;
+        return kRynNotSupported;
     *value = m_payload->offset;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataEdit::QueryTypeTimeBase(int key, ZAVTimeBase* value)
 {
     if (key != kRate || !value)
-        return 3;
+        return kRynNotSupported;
     ZAVTimeBase rate;
     rate.SetFromFrameRateId(m_payload->rateId);
     *value = rate;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataEdit::Copy(RynData* source, RynData* target)
@@ -199,9 +199,9 @@ int RynDataEdit::Copy(RynData* source, RynData* target)
     auto* from = dynamic_cast<RynDataEdit*>(source);
     auto* to = dynamic_cast<RynDataEdit*>(target);
     if (!from || !to)
-        return 3;
+        return kRynNotSupported;
     RynData::Copy(source, target);
     if (from != to)
         *to->m_payload = *from->m_payload;
-    return 0;
+    return kRynOk;
 }

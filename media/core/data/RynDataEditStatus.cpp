@@ -21,54 +21,54 @@ void RynDataEditStatus::Init()
 int RynDataEditStatus::PrepareIndex(int key, unsigned row)
 {
     if (row >= kMaxRows)
-        return 8;
+        return kRynOutOfRange;
     if (key != kRowValue && key != kRowMessage)
-        return 3;
+        return kRynNotSupported;
     if (m_payload->rows.size() <= row)
         m_payload->rows.resize(row + 1);
-    return 0;
+    return kRynOk;
 }
 
 int RynDataEditStatus::CheckIndex(int key, unsigned row)
 {
     if (key == kRowValue || key == kRowMessage)
-        return row < m_payload->rows.size() ? 0 : 8;
-    return row == static_cast<unsigned>(-1) ? 0 : 8;
+        return row < m_payload->rows.size() ? kRynOk : kRynOutOfRange;
+    return row == static_cast<unsigned>(-1) ? kRynOk : kRynOutOfRange;
 }
 
 int RynDataEditStatus::SetMessage(int key, RynPath text)
 {
     if (key != kMessage)
-        return 3;
+        return kRynNotSupported;
     m_payload->message = text;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataEditStatus::SetTypePathN(int key, const RynPath* value, unsigned index)
 {
     // The key is checked before the list grows, so a refused set changes nothing.
     if (index < kMaxRows && key == kRowValue)
-        return 3;
+        return kRynNotSupported;
     const int status = PrepareIndex(key, index);
     if (status != 0)
         return status;
     if (!value)
-        return 3;
+        return kRynNotSupported;
     RynPath& field = m_payload->rows[index].message;
     if (&field != value)
         field = *value;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataEditStatus::SetType64N(int key, int64_t value, unsigned index)
 {
     if (index < kMaxRows && key == kRowMessage)
-        return 3;
+        return kRynNotSupported;
     const int status = PrepareIndex(key, index);
     if (status != 0)
         return status;
     m_payload->rows[index].value = value;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataEditStatus::QueryTypePathN(int key, RynPath* value, unsigned index)
@@ -77,9 +77,9 @@ int RynDataEditStatus::QueryTypePathN(int key, RynPath* value, unsigned index)
     if (status != 0)
         return status;
     if (key != kRowMessage || !value)
-        return 3;
+        return kRynNotSupported;
     *value = m_payload->rows[index].message;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataEditStatus::QueryType64N(int key, int64_t* value, unsigned index)
@@ -88,9 +88,9 @@ int RynDataEditStatus::QueryType64N(int key, int64_t* value, unsigned index)
     if (status != 0)
         return status;
     if (key != kRowValue || !value)
-        return 3;
+        return kRynNotSupported;
     *value = m_payload->rows[index].value;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataEditStatus::SetType64(int key, int64_t value)
@@ -98,29 +98,29 @@ int RynDataEditStatus::SetType64(int key, int64_t value)
     if (key == kTimeStamp)
         return RynData::SetType64(key, value);
     if (key != kCurrentLine)
-        return 3;
+        return kRynNotSupported;
     m_payload->currentLine = value;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataEditStatus::QueryType64(int key, int64_t* value)
 {
     if (!value)
-        return 3;
+        return kRynNotSupported;
     switch (key) {
     case kTimeStamp: return RynData::QueryType64(key, value);
-    case kCurrentLine: *value = m_payload->currentLine; return 0;
-    case kRows: *value = static_cast<int64_t>(m_payload->rows.size()); return 0;
-    default: return 3;
+    case kCurrentLine: *value = m_payload->currentLine; return kRynOk;
+    case kRows: *value = static_cast<int64_t>(m_payload->rows.size()); return kRynOk;
+    default: return kRynNotSupported;
     }
 }
 
 int RynDataEditStatus::QueryTypePath(int key, RynPath* value)
 {
     if (key != kMessage || !value)
-        return 3;
+        return kRynNotSupported;
     *value = m_payload->message;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataEditStatus::Copy(RynData* source, RynData* target)
@@ -128,13 +128,13 @@ int RynDataEditStatus::Copy(RynData* source, RynData* target)
     auto* from = dynamic_cast<RynDataEditStatus*>(source);
     auto* to = dynamic_cast<RynDataEditStatus*>(target);
     if (!from || !to)
-        return 3;
+        return kRynNotSupported;
     RynData::Copy(source, target);
     if (from == to)
-        return 0;
+        return kRynOk;
     to->Init();
     *to->m_payload = *from->m_payload;
-    return 0;
+    return kRynOk;
 }
 
 bool RynDataEditStatus::operator==(const RynDataEditStatus& other) const

@@ -21,46 +21,46 @@ void RynDataEdlFeatures::Init()
 int RynDataEdlFeatures::PrepareIndex(int key, unsigned row)
 {
     if (row >= kMaxRows || key < kExtension || key > kValue4)
-        return 8;
+        return kRynOutOfRange;
     if (m_rows->size() <= row)
         m_rows->resize(row + 1);
-    return 0;
+    return kRynOk;
 }
 
 int RynDataEdlFeatures::CheckIndex(int key, unsigned row)
 {
     if (key >= kExtension && key <= kValue4)
-        return row < m_rows->size() ? 0 : 8;
+        return row < m_rows->size() ? kRynOk : kRynOutOfRange;
     if (key == kRows)
-        return row == 0 ? 0 : 8;
-    return row == static_cast<unsigned>(-1) ? 0 : 8;
+        return row == 0 ? kRynOk : kRynOutOfRange;
+    return row == static_cast<unsigned>(-1) ? kRynOk : kRynOutOfRange;
 }
 
 int RynDataEdlFeatures::SetTypePathN(int key, const RynPath* value, unsigned index)
 {
     // A value key is refused before the list grows, so nothing changes.
     if (index < kMaxRows && (key == kValue3 || key == kValue4))
-        return 3;
+        return kRynNotSupported;
     const int status = PrepareIndex(key, index);
     if (status != 0)
         return status;
     if (!value)
-        return 3;
+        return kRynNotSupported;
     RynPath& field = key == kExtension ? (*m_rows)[index].text1 : (*m_rows)[index].text2;
     if (&field != value)
         field = *value;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataEdlFeatures::SetType64N(int key, int64_t value, unsigned index)
 {
     if (index < kMaxRows && (key == kExtension || key == kDescription))
-        return 3;
+        return kRynNotSupported;
     const int status = PrepareIndex(key, index);
     if (status != 0)
         return status;
     (key == kValue3 ? (*m_rows)[index].value3 : (*m_rows)[index].value4) = value;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataEdlFeatures::QueryTypePathN(int key, RynPath* value, unsigned index)
@@ -69,9 +69,9 @@ int RynDataEdlFeatures::QueryTypePathN(int key, RynPath* value, unsigned index)
     if (status != 0)
         return status;
     if ((key != kExtension && key != kDescription) || !value)
-        return 3;
+        return kRynNotSupported;
     *value = key == kExtension ? (*m_rows)[index].text1 : (*m_rows)[index].text2;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataEdlFeatures::QueryType64N(int key, int64_t* value, unsigned index)
@@ -80,21 +80,21 @@ int RynDataEdlFeatures::QueryType64N(int key, int64_t* value, unsigned index)
     if (status != 0)
         return status;
     if ((key != kValue3 && key != kValue4) || !value)
-        return 3;
+        return kRynNotSupported;
     *value = key == kValue3 ? (*m_rows)[index].value3 : (*m_rows)[index].value4;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataEdlFeatures::QueryType64(int key, int64_t* value)
 {
     if (!value)
-        return 3;
+        return kRynNotSupported;
     if (key == kTimeStamp)
         return RynData::QueryType64(key, value);
     if (key != kRows)
-        return 3;
+        return kRynNotSupported;
     *value = static_cast<int64_t>(m_rows->size());
-    return 0;
+    return kRynOk;
 }
 
 void RynDataEdlFeatures::Append(const RynDataEdlFeatures& other)
@@ -112,11 +112,11 @@ int RynDataEdlFeatures::Copy(RynData* source, RynData* target)
     auto* from = dynamic_cast<RynDataEdlFeatures*>(source);
     auto* to = dynamic_cast<RynDataEdlFeatures*>(target);
     if (!from || !to)
-        return 3;
+        return kRynNotSupported;
     RynData::Copy(source, target);
     if (from == to)
-        return 0;
+        return kRynOk;
     to->Init();
     *to->m_rows = *from->m_rows;
-    return 0;
+    return kRynOk;
 }

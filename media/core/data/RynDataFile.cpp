@@ -19,19 +19,19 @@ void RynDataFile::Init()
 int RynDataFile::SetTypePath(int key, const RynPath* value)
 {
     if (key != kPath || !value)
-        return 3;
+        return kRynNotSupported;
     if (value != &m_path)
         m_path = *value;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataFile::QueryTypePath(int key, RynPath* value)
 {
     if (key != kPath || !value)
-        return 3;
+        return kRynNotSupported;
     if (value != &m_path)
         *value = m_path;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataFile::SetType64(int key, int64_t value)
@@ -39,42 +39,42 @@ int RynDataFile::SetType64(int key, int64_t value)
     const bool on = value != 0;
     switch (key) {
     case kTimeStamp: return RynData::SetType64(key, value);
-    case kWrite: m_write = on; return 0;
-    case kRead: m_read = on; return 0;
-    case kCreationTime: m_created = value; return 0;
-    case kModificationTime: m_modified = value; return 0;
-    case kSize: m_size = value; return 0;
-    case kDeleteOnClose: m_deleteOnClose = on; return 0;
-    case kFlag8: m_flag8 = on; return 0;
-    case kValue9: m_value9 = value; return 0;
-    case kUnbuffered: m_unbuffered = on; return 0;
-    default: return 3;
+    case kWrite: m_write = on; return kRynOk;
+    case kRead: m_read = on; return kRynOk;
+    case kCreationTime: m_created = value; return kRynOk;
+    case kModificationTime: m_modified = value; return kRynOk;
+    case kSize: m_size = value; return kRynOk;
+    case kDeleteOnClose: m_deleteOnClose = on; return kRynOk;
+    case kFlag8: m_flag8 = on; return kRynOk;
+    case kValue9: m_value9 = value; return kRynOk;
+    case kUnbuffered: m_unbuffered = on; return kRynOk;
+    default: return kRynNotSupported;
     }
 }
 
 int RynDataFile::QueryType64(int key, int64_t* value)
 {
     if (!value)
-        return 3;
+        return kRynNotSupported;
     switch (key) {
     case kTimeStamp: return RynData::QueryType64(key, value);
-    case kWrite: *value = m_write; return 0;
-    case kRead: *value = m_read; return 0;
-    case kCreationTime: *value = m_created; return 0;
-    case kModificationTime: *value = m_modified; return 0;
-    case kSize: *value = m_size; return 0;
-    case kDeleteOnClose: *value = m_deleteOnClose; return 0;
-    case kFlag8: *value = m_flag8; return 0;
-    case kValue9: *value = m_value9; return 0;
-    case kUnbuffered: *value = m_unbuffered; return 0;
-    default: return 3;
+    case kWrite: *value = m_write; return kRynOk;
+    case kRead: *value = m_read; return kRynOk;
+    case kCreationTime: *value = m_created; return kRynOk;
+    case kModificationTime: *value = m_modified; return kRynOk;
+    case kSize: *value = m_size; return kRynOk;
+    case kDeleteOnClose: *value = m_deleteOnClose; return kRynOk;
+    case kFlag8: *value = m_flag8; return kRynOk;
+    case kValue9: *value = m_value9; return kRynOk;
+    case kUnbuffered: *value = m_unbuffered; return kRynOk;
+    default: return kRynNotSupported;
     }
 }
 
 int RynDataFile::CopyKey(RynData* source, RynData* target, int key)
 {
     if (!source || !target)
-        return 3;
+        return kRynNotSupported;
     if (key == kTimeStamp)
         return RynData::CopyKey(source, target, kTimeStamp);
     if (key == kPath) {
@@ -83,13 +83,13 @@ int RynDataFile::CopyKey(RynData* source, RynData* target, int key)
     }
     if (key >= kWrite && key <= kUnbuffered)
         return target->SetType64(key, source->Get64(key));
-    return 3;
+    return kRynNotSupported;
 }
 
 int RynDataFile::CopyKeys(RynData* source, RynData* target)
 {
     if (!source || !target)
-        return 3;
+        return kRynNotSupported;
     for (int key = 1; key <= 10; ++key)
         CopyKey(source, target, key);
     return target->SetType64(kTimeStamp, source->Get64(kTimeStamp));
@@ -100,7 +100,7 @@ int RynDataFile::Copy(RynData* source, RynData* target)
     auto* from = dynamic_cast<RynDataFile*>(source);
     auto* to = dynamic_cast<RynDataFile*>(target);
     if (!from || !to)
-        return 3;
+        return kRynNotSupported;
     RynData::Copy(source, target);
     if (from != to) {
         to->m_path = from->m_path;
@@ -114,5 +114,5 @@ int RynDataFile::Copy(RynData* source, RynData* target)
         to->m_value9 = from->m_value9;
         to->m_unbuffered = from->m_unbuffered;
     }
-    return 0;
+    return kRynOk;
 }

@@ -19,15 +19,15 @@ RynDataFrame::~RynDataFrame()
 int RynDataFrame::AddItem(RynData* item, uint8_t notOwned)
 {
     if (!item)
-        return 3;
+        return kRynNotSupported;
     for (unsigned i = 0; i < kPlaces; ++i) {
         if (!m_items[i]) {
             m_items[i] = item;
             m_notOwned[i] = notOwned;
-            return 0;
+            return kRynOk;
         }
     }
-    return 4;
+    return kRynNoMemory;
 }
 
 RynData* RynDataFrame::GetItem(unsigned index)
@@ -63,7 +63,7 @@ int RynDataFrame::RemoveItem(const char* typeName)
     for (int i = NextOfType(typeName, 0); i >= 0; i = NextOfType(typeName, i + 1))
         last = i;
     if (last < 0)
-        return 15;
+        return kRynUnchanged;
     if (!m_notOwned[last])
         delete m_items[last];
     const unsigned used = GetCount();
@@ -73,7 +73,7 @@ int RynDataFrame::RemoveItem(const char* typeName)
     }
     m_items[used - 1] = nullptr;
     m_notOwned[used - 1] = 0;
-    return 0;
+    return kRynOk;
 }
 
 RynData* RynDataFrame::FindItem(const char* typeName, unsigned n)

@@ -35,24 +35,24 @@ RynDataFramework::RynDataFramework()
 int RynDataFramework::Set(RynData* other)
 {
     if (!other || !other->IsName(kName))
-        return 3;
+        return kRynNotSupported;
     return Copy(other, this);
 }
 
 int RynDataFramework::SetTypeTimeBase(int key, ZAVTimeBase value)
 {
     if (key != kFrameRate)
-        return 3;
+        return kRynNotSupported;
     m_rate = value;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataFramework::QueryTypeTimeBase(int key, ZAVTimeBase* value)
 {
     if (key != kFrameRate || !value)
-        return 3;
+        return kRynNotSupported;
     *value = m_rate;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataFramework::SetType64(int key, int64_t value)
@@ -60,11 +60,11 @@ int RynDataFramework::SetType64(int key, int64_t value)
     if (key == kTimeStamp)
         return RynData::SetType64(key, value);
     switch (KindOf(key)) {
-    case Kind::None: return 3;
-    case Kind::Flag: m_values[key] = value != 0; return 0;
-    case Kind::Signed64: m_values[key] = value; return 0;
-    case Kind::Signed32: m_values[key] = static_cast<int32_t>(value); return 0;
-    case Kind::Unsigned32: m_values[key] = static_cast<uint32_t>(value); return 0;
+    case Kind::None: return kRynNotSupported;
+    case Kind::Flag: m_values[key] = value != 0; return kRynOk;
+    case Kind::Signed64: m_values[key] = value; return kRynOk;
+    case Kind::Signed32: m_values[key] = static_cast<int32_t>(value); return kRynOk;
+    case Kind::Unsigned32: m_values[key] = static_cast<uint32_t>(value); return kRynOk;
     case Kind::Rate:
         if (key == kTimeScale)
             m_rate.SetFrameTime(value, m_rate.GetFrameDuration());
@@ -72,42 +72,42 @@ int RynDataFramework::SetType64(int key, int64_t value)
             m_rate.SetFrameTime(m_rate.GetFrameTimeScale(), value);
         else
             m_rate.SetAudioRate(value);
-        return 0;
+        return kRynOk;
     }
-    return 3;
+    return kRynNotSupported;
 }
 
 int RynDataFramework::QueryType64(int key, int64_t* value)
 {
     if (!value)
-        return 3;
+        return kRynNotSupported;
     if (key == kTimeStamp)
         return RynData::QueryType64(key, value);
     switch (KindOf(key)) {
-    case Kind::None: return 3;
+    case Kind::None: return kRynNotSupported;
     case Kind::Rate:
         *value = key == kTimeScale       ? m_rate.GetFrameTimeScale()
                  : key == kFrameDuration ? m_rate.GetFrameDuration()
                                          : m_rate.GetAudioRate();
-        return 0;
+        return kRynOk;
     default:
         *value = key == kValue3 ? (m_values[3] != 0) : m_values[key];
-        return 0;
+        return kRynOk;
     }
 }
 
 int RynDataFramework::Copy(RynData* source, RynData* target)
 {
     if (!source || !target || !source->IsName(kName) || !target->IsName(kName))
-        return 3;
+        return kRynNotSupported;
     auto* from = dynamic_cast<RynDataFramework*>(source);
     auto* to = dynamic_cast<RynDataFramework*>(target);
     if (!from || !to)
-        return 3;
+        return kRynNotSupported;
     if (from != to) {
         to->m_rate = from->m_rate;
         for (int i = 0; i < 26; ++i)
             to->m_values[i] = from->m_values[i];
     }
-    return 0;
+    return kRynOk;
 }

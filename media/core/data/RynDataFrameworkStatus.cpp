@@ -29,14 +29,14 @@ int RynDataFrameworkStatus::Restamp()
         v = 0;
     m_values[9] = 1;
     m_values[15] = -1;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataFrameworkStatus::SetType64(int key, int64_t value)
 {
     int64_t stored = 0;
     switch (KindOf(key)) {
-    case Kind::None: return 3;
+    case Kind::None: return kRynNotSupported;
     case Kind::Signed64: stored = value; break;
     // The engine state is 32-bit signed, kept as stored and read back
     // zero-extended like the other 32-bit values.
@@ -44,17 +44,17 @@ int RynDataFrameworkStatus::SetType64(int key, int64_t value)
     case Kind::Flag: stored = value != 0; break;
     }
     if (m_values[key] == stored)
-        return 15;
+        return kRynUnchanged;
     m_values[key] = stored;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataFrameworkStatus::QueryType64(int key, int64_t* value)
 {
     if (!value || KindOf(key) == Kind::None)
-        return 3;
+        return kRynNotSupported;
     *value = m_values[key];
-    return 0;
+    return kRynOk;
 }
 
 int RynDataFrameworkStatus::Copy(RynData* source, RynData* target)
@@ -62,9 +62,9 @@ int RynDataFrameworkStatus::Copy(RynData* source, RynData* target)
     auto* from = dynamic_cast<RynDataFrameworkStatus*>(source);
     auto* to = dynamic_cast<RynDataFrameworkStatus*>(target);
     if (!from || !to)
-        return 3;
+        return kRynNotSupported;
     RynData::Copy(source, target);
     for (int i = 0; i < 17; ++i)
         to->m_values[i] = from->m_values[i];
-    return 0;
+    return kRynOk;
 }

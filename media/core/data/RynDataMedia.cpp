@@ -57,9 +57,9 @@ void RynDataMedia::Reinit()
 int RynDataMedia::SetTypeMetadata(int key, const RynMetadata* value)
 {
     if (key != kMetadata || !value)
-        return 3;
+        return kRynNotSupported;
     m_payload->metadata = *value;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataMedia::SetTypeRect(int key, RynRect value)
@@ -69,24 +69,24 @@ int RynDataMedia::SetTypeRect(int key, RynRect value)
     else if (key == kPixelAspect)
         m_payload->pixelAspect = value;
     else
-        return 3;
-    return 0;
+        return kRynNotSupported;
+    return kRynOk;
 }
 
 int RynDataMedia::SetTypeAudioBase(int key, ZAVAudioBase value)
 {
     if (key != kAudioFormat)
-        return 3;
+        return kRynNotSupported;
     m_payload->audioFormat = value;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataMedia::SetTypeTimeBase(int key, ZAVTimeBase value)
 {
     if (key != kFrameRate)
-        return 3;
+        return kRynNotSupported;
     m_payload->frameRate = value;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataMedia::SetType64(int key, int64_t value)
@@ -96,108 +96,108 @@ int RynDataMedia::SetType64(int key, int64_t value)
     switch (key) {
     case kTimeStamp:
         return RynData::SetType64(key, value);
-    case kVideoCode: p.video.Set(low); return 0;
-    case kAudioCode: p.audio.Set(low); return 0;
-    case kProfileCode: p.profile.Set(low); return 0;
+    case kVideoCode: p.video.Set(low); return kRynOk;
+    case kAudioCode: p.audio.Set(low); return kRynOk;
+    case kProfileCode: p.profile.Set(low); return kRynOk;
     case kRowBytes:
     case kFrameCount: {
         int64_t& field = key == kRowBytes ? p.rowBytes : p.frameCount;
         field = value < 0 ? 0 : value;
-        return value < 0 ? 8 : 0;
+        return value < 0 ? kRynOutOfRange : kRynOk;
     }
     case kFieldMode:
         p.fieldMode = (value >= 0 && value <= 2) ? value : 0;
-        return (value >= 0 && value <= 2) ? 0 : 8;
+        return (value >= 0 && value <= 2) ? kRynOk : kRynOutOfRange;
     case kWidth:
         p.raster.SetLeftRight(int64_t(0), value < 0 ? int64_t(0) : value);
-        return value < 0 ? 8 : 0;
+        return value < 0 ? kRynOutOfRange : kRynOk;
     case kHeight:
         p.raster.SetTopBottom(int64_t(0), value < 0 ? int64_t(0) : value);
-        return value < 0 ? 8 : 0;
-    case kFirstTimeCode: p.startTimeCode = value; return 0;
-    case kCreationTime: p.creationTime = value; return 0;
-    case kSampleRate: p.audioFormat.SetSampleRate(static_cast<int32_t>(low)); return 0;
-    case kFlag16: p.flag16 = value != 0; return 0;
-    case kAudioSamples: p.audioSamples = value; return 0;
-    case kValue18: p.value18 = value; return 0;
-    case kValue19: p.value19 = value; return 0;
-    case kHasCaptions: p.hasCaptions = value != 0; return 0;
-    case kDropFrame: p.dropFrame = value != 0; return 0;
-    case kRateMultiplier: p.rateMultiplier = value; return 0;
-    default: return 3;
+        return value < 0 ? kRynOutOfRange : kRynOk;
+    case kFirstTimeCode: p.startTimeCode = value; return kRynOk;
+    case kCreationTime: p.creationTime = value; return kRynOk;
+    case kSampleRate: p.audioFormat.SetSampleRate(static_cast<int32_t>(low)); return kRynOk;
+    case kFlag16: p.flag16 = value != 0; return kRynOk;
+    case kAudioSamples: p.audioSamples = value; return kRynOk;
+    case kValue18: p.value18 = value; return kRynOk;
+    case kValue19: p.value19 = value; return kRynOk;
+    case kHasCaptions: p.hasCaptions = value != 0; return kRynOk;
+    case kDropFrame: p.dropFrame = value != 0; return kRynOk;
+    case kRateMultiplier: p.rateMultiplier = value; return kRynOk;
+    default: return kRynNotSupported;
     }
 }
 
 int RynDataMedia::QueryTypeMetadata(int key, RynMetadata* value)
 {
     if (key != kMetadata || !value)
-        return 3;
+        return kRynNotSupported;
     *value = m_payload->metadata;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataMedia::QueryTypeAudioBase(int key, ZAVAudioBase* value)
 {
     if (key != kAudioFormat || !value)
-        return 3;
+        return kRynNotSupported;
     *value = m_payload->audioFormat;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataMedia::QueryTypeTimeBase(int key, ZAVTimeBase* value)
 {
     if (key != kFrameRate || !value)
-        return 3;
+        return kRynNotSupported;
     *value = m_payload->frameRate;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataMedia::QueryTypeRect(int key, RynRect* value)
 {
     if (!value)
-        return 3;
+        return kRynNotSupported;
     if (key == kRaster)
         *value = m_payload->raster;
     else if (key == kPixelAspect)
         *value = m_payload->pixelAspect;
     else
-        return 3;
-    return 0;
+        return kRynNotSupported;
+    return kRynOk;
 }
 
 int RynDataMedia::QueryType64(int key, int64_t* value)
 {
     if (!value)
-        return 3;
+        return kRynNotSupported;
     const Payload& p = *m_payload;
     switch (key) {
     case kTimeStamp: return RynData::QueryType64(key, value);
-    case kVideoCode: *value = p.video.GetCode(); return 0;
-    case kRowBytes: *value = p.rowBytes; return 0;
-    case kAudioCode: *value = p.audio.GetCode(); return 0;
-    case kFrameCount: *value = p.frameCount; return 0;
-    case kFieldMode: *value = p.fieldMode; return 0;
-    case kFirstTimeCode: *value = p.startTimeCode; return 0;
-    case kCreationTime: *value = p.creationTime; return 0;
-    case kWidth: *value = p.raster.GetWidth(); return 0;
-    case kHeight: *value = p.raster.GetHeight(); return 0;
-    case kSampleRate: *value = static_cast<uint32_t>(p.audioFormat.GetSampleRate()); return 0;
-    case kFlag16: *value = p.flag16 ? 1 : 0; return 0;
-    case kAudioSamples: *value = p.audioSamples; return 0;
-    case kValue18: *value = p.value18; return 0;
-    case kValue19: *value = p.value19; return 0;
-    case kHasCaptions: *value = p.hasCaptions ? 1 : 0; return 0;
-    case kDropFrame: *value = p.dropFrame ? 1 : 0; return 0;
-    case kRateMultiplier: *value = p.rateMultiplier; return 0;
-    case kProfileCode: *value = p.profile.GetCode(); return 0;
-    default: return 3;
+    case kVideoCode: *value = p.video.GetCode(); return kRynOk;
+    case kRowBytes: *value = p.rowBytes; return kRynOk;
+    case kAudioCode: *value = p.audio.GetCode(); return kRynOk;
+    case kFrameCount: *value = p.frameCount; return kRynOk;
+    case kFieldMode: *value = p.fieldMode; return kRynOk;
+    case kFirstTimeCode: *value = p.startTimeCode; return kRynOk;
+    case kCreationTime: *value = p.creationTime; return kRynOk;
+    case kWidth: *value = p.raster.GetWidth(); return kRynOk;
+    case kHeight: *value = p.raster.GetHeight(); return kRynOk;
+    case kSampleRate: *value = static_cast<uint32_t>(p.audioFormat.GetSampleRate()); return kRynOk;
+    case kFlag16: *value = p.flag16 ? 1 : 0; return kRynOk;
+    case kAudioSamples: *value = p.audioSamples; return kRynOk;
+    case kValue18: *value = p.value18; return kRynOk;
+    case kValue19: *value = p.value19; return kRynOk;
+    case kHasCaptions: *value = p.hasCaptions ? 1 : 0; return kRynOk;
+    case kDropFrame: *value = p.dropFrame ? 1 : 0; return kRynOk;
+    case kRateMultiplier: *value = p.rateMultiplier; return kRynOk;
+    case kProfileCode: *value = p.profile.GetCode(); return kRynOk;
+    default: return kRynNotSupported;
     }
 }
 
 int RynDataMedia::CopyKey(RynData* source, RynData* target, int key)
 {
     if (!source || !target)
-        return 3;
+        return kRynNotSupported;
     switch (key) {
     case kTimeStamp:
         return RynData::CopyKey(source, target, kTimeStamp);
@@ -216,19 +216,19 @@ int RynDataMedia::CopyKey(RynData* source, RynData* target, int key)
     case kRateMultiplier:
         // The key-by-key copy leaves drop frame and rate multiplier to the
         // whole-object copy.
-        return 3;
+        return kRynNotSupported;
     default:
         if ((key >= kVideoCode && key <= kFrameCount) || (key >= kFieldMode && key <= kFirstTimeCode) ||
             (key >= kCreationTime && key <= kHasCaptions) || key == kProfileCode)
             return target->SetType64(key, source->Get64(key));
-        return 3;
+        return kRynNotSupported;
     }
 }
 
 int RynDataMedia::CopyKeys(RynData* source, RynData* target)
 {
     if (!source || !target)
-        return 3;
+        return kRynNotSupported;
     for (int key = 1; key <= 23; ++key)
         CopyKey(source, target, key);
     return target->SetType64(kTimeStamp, source->Get64(kTimeStamp));
@@ -239,11 +239,11 @@ int RynDataMedia::Copy(RynData* source, RynData* target)
     auto* from = dynamic_cast<RynDataMedia*>(source);
     auto* to = dynamic_cast<RynDataMedia*>(target);
     if (!from || !to)
-        return 3;
+        return kRynNotSupported;
     RynData::Copy(source, target);
     if (from != to)
         *to->m_payload = *from->m_payload;
-    return 0;
+    return kRynOk;
 }
 
 bool IsDnxProfileFourcc(uint32_t code)

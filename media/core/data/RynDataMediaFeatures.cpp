@@ -61,15 +61,15 @@ void RynDataMediaFeatures::Init()
 int RynDataMediaFeatures::PrepareIndex(int key, unsigned row)
 {
     if (row >= kMaxRows)
-        return 8;
+        return kRynOutOfRange;
     Payload& p = *m_payload;
     switch (ListOf(key)) {
-    case List::Extensions: Grow(p.extensions, row); return 0;
-    case List::Toolkits: Grow(p.toolkits, row); return 0;
-    case List::Video: Grow(p.videoCodes, row); return 0;
-    case List::Audio: Grow(p.audioCodes, row); return 0;
-    case List::Texts: Grow(p.texts, row); return 0;
-    default: return 8;
+    case List::Extensions: Grow(p.extensions, row); return kRynOk;
+    case List::Toolkits: Grow(p.toolkits, row); return kRynOk;
+    case List::Video: Grow(p.videoCodes, row); return kRynOk;
+    case List::Audio: Grow(p.audioCodes, row); return kRynOk;
+    case List::Texts: Grow(p.texts, row); return kRynOk;
+    default: return kRynOutOfRange;
     }
 }
 
@@ -85,10 +85,10 @@ int RynDataMediaFeatures::CheckIndex(int key, unsigned row)
     case List::Texts: length = p.texts.size(); break;
     default:
         if (key == kExtCount || key == kToolkitCount || key == kAudioCount)
-            return row == 0 ? 0 : 8;
-        return 8;
+            return row == 0 ? kRynOk : kRynOutOfRange;
+        return kRynOutOfRange;
     }
-    return row < length ? 0 : 8;
+    return row < length ? kRynOk : kRynOutOfRange;
 }
 
 // The text field of an existing row, or null for a key that is not a text.
@@ -116,8 +116,8 @@ RynPath* RynDataMediaFeatures::TextField(int key, unsigned row)
 int RynDataMediaFeatures::SetType64(int key, int64_t value)
 {
     if (SetType64N(key, value, 0) == 0)
-        return 0;
-    return key == kTimeStamp ? RynData::SetType64(key, value) : 3;
+        return kRynOk;
+    return key == kTimeStamp ? RynData::SetType64(key, value) : kRynNotSupported;
 }
 
 int RynDataMediaFeatures::SetType64N(int key, int64_t value, unsigned row)
@@ -126,9 +126,9 @@ int RynDataMediaFeatures::SetType64N(int key, int64_t value, unsigned row)
     // check refuses it; a list key of the wrong type is refused before the
     // list grows, so a refused set changes nothing.
     if (row >= kMaxRows || ListOf(key) == List::None)
-        return 8;
+        return kRynOutOfRange;
     if (!IsNumberKey(key))
-        return 3;
+        return kRynNotSupported;
     const int status = PrepareIndex(key, row);
     if (status != 0)
         return status;
@@ -140,37 +140,37 @@ int RynDataMediaFeatures::SetType64N(int key, int64_t value, unsigned row)
         p.videoCodes[row].code = low;
     else
         p.audioCodes[row].code = low;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataMediaFeatures::SetTypePathN(int key, const RynPath* value, unsigned row)
 {
     if (row >= kMaxRows || ListOf(key) == List::None)
-        return 8;
+        return kRynOutOfRange;
     if (IsNumberKey(key) || !value)
-        return 3;
+        return kRynNotSupported;
     const int status = PrepareIndex(key, row);
     if (status != 0)
         return status;
     RynPath* field = TextField(key, row);
     if (field != value)
         *field = *value;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataMediaFeatures::QueryType64(int key, int64_t* value)
 {
     if (!value)
-        return 3;
+        return kRynNotSupported;
     const Payload& p = *m_payload;
     switch (key) {
     case kTimeStamp: return RynData::QueryType64(key, value);
-    case kExtCount: *value = static_cast<int64_t>(p.extensions.size()); return 0;
-    case kToolkitCount: *value = static_cast<int64_t>(p.toolkits.size()); return 0;
-    case kVideoCount: *value = static_cast<int64_t>(p.videoCodes.size()); return 0;
-    case kAudioCount: *value = static_cast<int64_t>(p.audioCodes.size()); return 0;
-    case kTextCount: *value = static_cast<int64_t>(p.texts.size()); return 0;
-    default: return 3;
+    case kExtCount: *value = static_cast<int64_t>(p.extensions.size()); return kRynOk;
+    case kToolkitCount: *value = static_cast<int64_t>(p.toolkits.size()); return kRynOk;
+    case kVideoCount: *value = static_cast<int64_t>(p.videoCodes.size()); return kRynOk;
+    case kAudioCount: *value = static_cast<int64_t>(p.audioCodes.size()); return kRynOk;
+    case kTextCount: *value = static_cast<int64_t>(p.texts.size()); return kRynOk;
+    default: return kRynNotSupported;
     }
 }
 
@@ -180,7 +180,7 @@ int RynDataMediaFeatures::QueryType64N(int key, int64_t* value, unsigned row)
     if (status != 0)
         return status;
     if (!value || !IsNumberKey(key))
-        return 3;
+        return kRynNotSupported;
     const Payload& p = *m_payload;
     if (key == kExtFlags)
         *value = p.extensions[row].flags;
@@ -188,7 +188,7 @@ int RynDataMediaFeatures::QueryType64N(int key, int64_t* value, unsigned row)
         *value = p.videoCodes[row].code;
     else
         *value = p.audioCodes[row].code;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataMediaFeatures::QueryTypePathN(int key, RynPath* value, unsigned row)
@@ -197,19 +197,19 @@ int RynDataMediaFeatures::QueryTypePathN(int key, RynPath* value, unsigned row)
     if (status != 0)
         return status;
     if (!value || ListOf(key) == List::None)
-        return 3;
+        return kRynNotSupported;
     RynPath* field = TextField(key, row);
     if (!field)
-        return 3;
+        return kRynNotSupported;
     if (field != value)
         *value = *field;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataMediaFeatures::CopyKeys(RynData* source, RynData* target)
 {
     if (!source || !target)
-        return 3;
+        return kRynNotSupported;
     // Row by row through the typed operations, so any two objects that speak
     // these keys can exchange them; target rows past the source's stay.
     struct ListKeys {
@@ -244,13 +244,13 @@ int RynDataMediaFeatures::Copy(RynData* source, RynData* target)
     auto* from = dynamic_cast<RynDataMediaFeatures*>(source);
     auto* to = dynamic_cast<RynDataMediaFeatures*>(target);
     if (!from || !to)
-        return 3;
+        return kRynNotSupported;
     RynData::Copy(source, target);
     if (from == to)
-        return 0;
+        return kRynOk;
     to->Init();
     *to->m_payload = *from->m_payload;
-    return 0;
+    return kRynOk;
 }
 
 void RynDataMediaFeatures::AppendLists(const RynDataMediaFeatures& other)

@@ -14,17 +14,17 @@ RynDataProtocolStatus::~RynDataProtocolStatus()
 int RynDataProtocolStatus::SetTimeBase(int key, ZAVTimeBase value)
 {
     if (key != kDeckRate)
-        return 3;
+        return kRynNotSupported;
     m_payload->deckRate = value;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataProtocolStatus::QueryTypeTimeBase(int key, ZAVTimeBase* value)
 {
     if (key != kDeckRate || !value)
-        return 3;
+        return kRynNotSupported;
     *value = m_payload->deckRate;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataProtocolStatus::SetType64(int key, int64_t value)
@@ -34,49 +34,49 @@ int RynDataProtocolStatus::SetType64(int key, int64_t value)
     case kTimeStamp: return RynData::SetType64(key, value);
     case kTextCount:
         if (value < 0 || value > static_cast<int64_t>(kMaxRows))
-            return 8;
+            return kRynOutOfRange;
         p.texts.assign(static_cast<size_t>(value), RynPath());
-        return 0;
-    case kState4: p.value4 = value; return 0;
-    case kState5: p.value5 = value; return 0;
-    default: return 3;
+        return kRynOk;
+    case kState4: p.value4 = value; return kRynOk;
+    case kState5: p.value5 = value; return kRynOk;
+    default: return kRynNotSupported;
     }
 }
 
 int RynDataProtocolStatus::QueryType64(int key, int64_t* value)
 {
     if (!value)
-        return 3;
+        return kRynNotSupported;
     const Payload& p = *m_payload;
     switch (key) {
     case kTimeStamp: return RynData::QueryType64(key, value);
-    case kTextCount: *value = static_cast<int64_t>(p.texts.size()); return 0;
-    case kState4: *value = p.value4; return 0;
-    case kState5: *value = p.value5; return 0;
-    default: return 3;
+    case kTextCount: *value = static_cast<int64_t>(p.texts.size()); return kRynOk;
+    case kState4: *value = p.value4; return kRynOk;
+    case kState5: *value = p.value5; return kRynOk;
+    default: return kRynNotSupported;
     }
 }
 
 int RynDataProtocolStatus::SetTypePathN(int key, const RynPath* value, unsigned index)
 {
     if (key != kText || !value)
-        return 3;
+        return kRynNotSupported;
     if (index >= m_payload->texts.size())
-        return 18;
+        return kRynWrongKind;
     if (&m_payload->texts[index] != value)
         m_payload->texts[index] = *value;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataProtocolStatus::QueryTypePathN(int key, RynPath* value, unsigned index)
 {
     if (key != kText || !value)
-        return 3;
+        return kRynNotSupported;
     if (index >= m_payload->texts.size())
-        return 18;
+        return kRynWrongKind;
     if (&m_payload->texts[index] != value)
         *value = m_payload->texts[index];
-    return 0;
+    return kRynOk;
 }
 
 int RynDataProtocolStatus::Copy(RynData* source, RynData* target)
@@ -84,9 +84,9 @@ int RynDataProtocolStatus::Copy(RynData* source, RynData* target)
     auto* from = dynamic_cast<RynDataProtocolStatus*>(source);
     auto* to = dynamic_cast<RynDataProtocolStatus*>(target);
     if (!from || !to)
-        return 3;
+        return kRynNotSupported;
     RynData::Copy(source, target);
     if (from != to)
         *to->m_payload = *from->m_payload;
-    return 0;
+    return kRynOk;
 }

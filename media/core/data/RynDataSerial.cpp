@@ -17,21 +17,21 @@ int RynDataSerial::SetType64(int key, int64_t value)
 {
     switch (key) {
     case kTimeStamp: return RynData::SetType64(key, value);
-    case kBoardIndex: m_board = value; return 0;
-    case kBaudRate: m_value2 = value; return 0;
-    default: return 3;
+    case kBoardIndex: m_board = value; return kRynOk;
+    case kBaudRate: m_value2 = value; return kRynOk;
+    default: return kRynNotSupported;
     }
 }
 
 int RynDataSerial::QueryType64(int key, int64_t* value)
 {
     if (!value)
-        return 3;
+        return kRynNotSupported;
     switch (key) {
     case kTimeStamp: return RynData::QueryType64(key, value);
-    case kBoardIndex: *value = m_board; return 0;
-    case kBaudRate: *value = m_value2; return 0;
-    default: return 3;
+    case kBoardIndex: *value = m_board; return kRynOk;
+    case kBaudRate: *value = m_value2; return kRynOk;
+    default: return kRynNotSupported;
     }
 }
 
@@ -40,8 +40,8 @@ int RynDataSerial::Copy(RynData* source, RynData* target)
     auto* from = dynamic_cast<RynDataSerial*>(source);
     auto* to = dynamic_cast<RynDataSerial*>(target);
     if (!from || !to)
-        return 3;
+        return kRynNotSupported;
     if (from != to)
         *to = *from;
-    return 0;
+    return kRynOk;
 }

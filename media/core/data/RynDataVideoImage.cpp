@@ -107,16 +107,16 @@ int RynDataVideoImage::SetTypeRect(int key, RynRect value)
     else if (key == kPixelAspect)
         m_payload->pixelAspect = value;
     else
-        return 3;
-    return 0;
+        return kRynNotSupported;
+    return kRynOk;
 }
 
 int RynDataVideoImage::SetTypeTimeBase(int key, ZAVTimeBase value)
 {
     if (key != kFrameRate)
-        return 3;
+        return kRynNotSupported;
     m_payload->frameRate = value;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataVideoImage::SetType64(int key, int64_t value)
@@ -125,12 +125,12 @@ int RynDataVideoImage::SetType64(int key, int64_t value)
     const uint32_t low = static_cast<uint32_t>(value);
     switch (key) {
     case kTimeStamp: return RynData::SetType64(key, value);
-    case kWidth: p.rect.SetLeftRight(int64_t(0), value); return 0;
-    case kHeight: p.rect.SetTopBottom(int64_t(0), value); return 0;
-    case kPixelFormat: p.format.Set(low); return 0;
-    case kRowBytes: p.rowBytes = static_cast<int32_t>(low); return 0;
-    case kFrameNumber: p.frameNumber = value; return 0;
-    case kBottomUp: p.bottomUp = value != 0; return 0;
+    case kWidth: p.rect.SetLeftRight(int64_t(0), value); return kRynOk;
+    case kHeight: p.rect.SetTopBottom(int64_t(0), value); return kRynOk;
+    case kPixelFormat: p.format.Set(low); return kRynOk;
+    case kRowBytes: p.rowBytes = static_cast<int32_t>(low); return kRynOk;
+    case kFrameNumber: p.frameNumber = value; return kRynOk;
+    case kBottomUp: p.bottomUp = value != 0; return kRynOk;
     case kPixelBytes: {
         const int status = ResizeBuffer(p.pixels, value, kMaxPixelBytes);
         // A refused size leaves the buffer, and the offset into it, as it was.
@@ -141,77 +141,77 @@ int RynDataVideoImage::SetType64(int key, int64_t value)
     case kFieldMode:
         if (value < 0 || value > 2) {
             p.fieldMode = 0;
-            return 8;
+            return kRynOutOfRange;
         }
         p.fieldMode = static_cast<int32_t>(value);
-        return 0;
-    case kTimeCode: p.timeCode = value; return 0;
-    case kValue13: p.value13 = static_cast<int32_t>(low); return 0;
-    case kValue14: p.value14 = value; return 0;
+        return kRynOk;
+    case kTimeCode: p.timeCode = value; return kRynOk;
+    case kValue13: p.value13 = static_cast<int32_t>(low); return kRynOk;
+    case kValue14: p.value14 = value; return kRynOk;
     case kAttachmentBytes: return ResizeBuffer(p.attachment, value, kMaxAttachmentBytes);
-    case kCaptureTime: p.captureTime = value; return 0;
-    case kAncillaryLines: p.ancillaryLines = low; return 0;
-    case kDropFrame: p.dropFrame = value != 0; return 0;
-    case kBufferOffset: p.offset = value; return 0;
-    case kProcessingLevel: p.processingLevel = low; return 0;
-    case kRateMultiplier: p.rateMultiplier = low; return 0;
-    case kValue26: p.value26 = low; return 0;
-    default: return 3;
+    case kCaptureTime: p.captureTime = value; return kRynOk;
+    case kAncillaryLines: p.ancillaryLines = low; return kRynOk;
+    case kDropFrame: p.dropFrame = value != 0; return kRynOk;
+    case kBufferOffset: p.offset = value; return kRynOk;
+    case kProcessingLevel: p.processingLevel = low; return kRynOk;
+    case kRateMultiplier: p.rateMultiplier = low; return kRynOk;
+    case kValue26: p.value26 = low; return kRynOk;
+    default: return kRynNotSupported;
     }
 }
 
 int RynDataVideoImage::QueryTypeTimeBase(int key, ZAVTimeBase* value)
 {
     if (key != kFrameRate || !value)
-        return 3;
+        return kRynNotSupported;
     *value = m_payload->frameRate;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataVideoImage::QueryTypeRect(int key, RynRect* value)
 {
     if (!value)
-        return 3;
+        return kRynNotSupported;
     if (key == kImageRect)
         *value = m_payload->rect;
     else if (key == kPixelAspect)
         *value = m_payload->pixelAspect;
     else
-        return 3;
-    return 0;
+        return kRynNotSupported;
+    return kRynOk;
 }
 
 int RynDataVideoImage::QueryType64(int key, int64_t* value)
 {
     if (!value)
-        return 3;
+        return kRynNotSupported;
     const Payload& p = *m_payload;
     switch (key) {
     case kTimeStamp: return RynData::QueryType64(key, value);
-    case kWidth: *value = std::abs(int64_t(p.rect.right) - p.rect.left); return 0;
-    case kHeight: *value = std::abs(int64_t(p.rect.bottom) - p.rect.top); return 0;
-    case kPixelFormat: *value = p.format.GetCode(); return 0;
-    case kRowBytes: *value = p.rowBytes; return 0;
-    case kFrameNumber: *value = p.frameNumber; return 0;
-    case kBottomUp: *value = p.bottomUp ? 1 : 0; return 0;
-    case kPixelAddress: *value = Address(p.pixels, p.offset); return 0;
-    case kPixelBytes: *value = p.pixels.size; return 0;
-    case kFieldMode: *value = p.fieldMode; return 0;
-    case kTimeCode: *value = p.timeCode; return 0;
-    case kValue13: *value = p.value13; return 0;
-    case kValue14: *value = p.value14; return 0;
-    case kAttachmentBytes: *value = p.attachment.size; return 0;
-    case kAttachmentAddress: *value = Address(p.attachment, 0); return 0;
-    case kCaptureTime: *value = p.captureTime; return 0;
-    case kAncillaryLines: *value = p.ancillaryLines; return 0;
-    case kDropFrame: *value = p.dropFrame ? 1 : 0; return 0;
-    case kBufferAddress: *value = Address(p.pixels, 0); return 0;
-    case kBufferOffset: *value = p.offset; return 0;
-    case kPixelCapacity: *value = p.pixels.capacity; return 0;
-    case kProcessingLevel: *value = p.processingLevel; return 0;
-    case kRateMultiplier: *value = p.rateMultiplier; return 0;
-    case kValue26: *value = p.value26; return 0;
-    default: return 3;
+    case kWidth: *value = std::abs(int64_t(p.rect.right) - p.rect.left); return kRynOk;
+    case kHeight: *value = std::abs(int64_t(p.rect.bottom) - p.rect.top); return kRynOk;
+    case kPixelFormat: *value = p.format.GetCode(); return kRynOk;
+    case kRowBytes: *value = p.rowBytes; return kRynOk;
+    case kFrameNumber: *value = p.frameNumber; return kRynOk;
+    case kBottomUp: *value = p.bottomUp ? 1 : 0; return kRynOk;
+    case kPixelAddress: *value = Address(p.pixels, p.offset); return kRynOk;
+    case kPixelBytes: *value = p.pixels.size; return kRynOk;
+    case kFieldMode: *value = p.fieldMode; return kRynOk;
+    case kTimeCode: *value = p.timeCode; return kRynOk;
+    case kValue13: *value = p.value13; return kRynOk;
+    case kValue14: *value = p.value14; return kRynOk;
+    case kAttachmentBytes: *value = p.attachment.size; return kRynOk;
+    case kAttachmentAddress: *value = Address(p.attachment, 0); return kRynOk;
+    case kCaptureTime: *value = p.captureTime; return kRynOk;
+    case kAncillaryLines: *value = p.ancillaryLines; return kRynOk;
+    case kDropFrame: *value = p.dropFrame ? 1 : 0; return kRynOk;
+    case kBufferAddress: *value = Address(p.pixels, 0); return kRynOk;
+    case kBufferOffset: *value = p.offset; return kRynOk;
+    case kPixelCapacity: *value = p.pixels.capacity; return kRynOk;
+    case kProcessingLevel: *value = p.processingLevel; return kRynOk;
+    case kRateMultiplier: *value = p.rateMultiplier; return kRynOk;
+    case kValue26: *value = p.value26; return kRynOk;
+    default: return kRynNotSupported;
     }
 }
 
@@ -239,27 +239,27 @@ int RynDataVideoImage::CopyBytes(RynData* source, RynData* target, int sizeKey, 
 int RynDataVideoImage::CopyKey(RynData* source, RynData* target, int key)
 {
     if (!source || !target)
-        return 3;
+        return kRynNotSupported;
     switch (key) {
     case kTimeStamp: return RynData::CopyKey(source, target, kTimeStamp);
     case kImageRect:
-    case kPixelAspect: return target->SetTypeRect(key, source->GetRect(key)) == 0 ? 0 : 3;
-    case kFrameRate: return target->SetTypeTimeBase(key, source->GetTimeBase(key)) == 0 ? 0 : 3;
+    case kPixelAspect: return target->SetTypeRect(key, source->GetRect(key)) == 0 ? kRynOk : kRynNotSupported;
+    case kFrameRate: return target->SetTypeTimeBase(key, source->GetTimeBase(key)) == 0 ? kRynOk : kRynNotSupported;
     case kPixelAddress: return CopyBytes(source, target, 10, 8);
     case kAttachmentAddress: return CopyBytes(source, target, 15, 16);
-    case kBufferAddress: return 0;
-    case kPixelCapacity: return 3;
+    case kBufferAddress: return kRynOk;
+    case kPixelCapacity: return kRynNotSupported;
     default:
         if (key >= kWidth && key <= kValue26)
             return target->SetType64(key, source->Get64(key));
-        return 3;
+        return kRynNotSupported;
     }
 }
 
 int RynDataVideoImage::CopyKeys(RynData* source, RynData* target)
 {
     if (!source || !target)
-        return 3;
+        return kRynNotSupported;
     for (int key = 1; key <= 26; ++key)
         CopyKey(source, target, key);
     return target->SetType64(kTimeStamp, source->Get64(kTimeStamp));
@@ -282,7 +282,7 @@ int RynDataVideoImage::Restamp()
 {
     RynData::Restamp();
     Reset();
-    return 0;
+    return kRynOk;
 }
 
 int RynDataVideoImage::Copy(RynData* source, RynData* target)
@@ -290,10 +290,10 @@ int RynDataVideoImage::Copy(RynData* source, RynData* target)
     auto* from = dynamic_cast<RynDataVideoImage*>(source);
     auto* to = dynamic_cast<RynDataVideoImage*>(target);
     if (!from || !to)
-        return 3;
+        return kRynNotSupported;
     RynData::Copy(source, target);
     if (from == to)
-        return 0;
+        return kRynOk;
     const Payload& s = *from->m_payload;
     Payload& t = *to->m_payload;
     int status = CopyBuffer(t.pixels, s.pixels);

@@ -10,23 +10,23 @@ int RynDataWave::SetType64(int key, int64_t value)
 {
     switch (key) {
     case kTimeStamp: return RynData::SetType64(key, value);
-    case kWaveform: m_waveform = value < 0 ? 0 : (value > 2 ? 2 : value); return 0;
-    case kLevel: m_level = value < 0 ? 0 : (value > 65536 ? 65536 : value); return 0;
-    case kPeriod: m_period = value < 1 ? 1 : value; return 0;
-    default: return 3;
+    case kWaveform: m_waveform = value < 0 ? 0 : (value > 2 ? 2 : value); return kRynOk;
+    case kLevel: m_level = value < 0 ? 0 : (value > 65536 ? 65536 : value); return kRynOk;
+    case kPeriod: m_period = value < 1 ? 1 : value; return kRynOk;
+    default: return kRynNotSupported;
     }
 }
 
 int RynDataWave::QueryType64(int key, int64_t* value)
 {
     if (!value)
-        return 3;
+        return kRynNotSupported;
     switch (key) {
     case kTimeStamp: return RynData::QueryType64(key, value);
-    case kWaveform: *value = m_waveform; return 0;
-    case kLevel: *value = m_level; return 0;
-    case kPeriod: *value = m_period; return 0;
-    default: return 3;
+    case kWaveform: *value = m_waveform; return kRynOk;
+    case kLevel: *value = m_level; return kRynOk;
+    case kPeriod: *value = m_period; return kRynOk;
+    default: return kRynNotSupported;
     }
 }
 
@@ -35,9 +35,9 @@ int RynDataWave::Copy(RynData* source, RynData* target)
     auto* from = dynamic_cast<RynDataWave*>(source);
     auto* to = dynamic_cast<RynDataWave*>(target);
     if (!from || !to)
-        return 3;
+        return kRynNotSupported;
     to->m_waveform = from->m_waveform;
     to->m_level = from->m_level;
     to->m_period = from->m_period;
-    return 0;
+    return kRynOk;
 }

@@ -41,25 +41,25 @@ RynFile::~RynFile() = default;
 int RynFile::Query(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     if (data->IsName("RynDataMedia"))
         return m_media.Query(data);
     if (data->IsName("RynDataFile"))
         return m_file.Query(data);
     if (data->IsName("RynDataMediaFeatures"))
         return m_features.Query(data);
-    return 3;
+    return kRynNotSupported;
 }
 
 int RynFile::Set(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     if (data->IsName("RynDataMedia"))
         return m_media.Set(data);
     if (data->IsName("RynDataFile"))
         return m_file.Set(data);
-    return 3;
+    return kRynNotSupported;
 }
 
 int RynFile::Open()
@@ -68,7 +68,7 @@ int RynFile::Open()
     m_created1970 = static_cast<int64_t>(time(nullptr));
     m_created1904 = m_created1970 + kSeconds1904To1970;
     m_media.SetType64(RynDataMedia::kCreationTime, m_created1970);
-    return 0;
+    return kRynOk;
 }
 
 int RynFile::BeginOpen()

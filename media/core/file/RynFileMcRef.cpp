@@ -26,25 +26,25 @@ int RynFileMcRef::Open()
     if (const int status = BeginOpen())
         return status;
     if (!McRefInit().mediaReferences)
-        return 3;
+        return kRynNotSupported;
     return OpenWriteAndRead(OpenBoth::kReadAnyway);
 }
 
 int RynFileMcRef::Close()
 {
     if (!m_open)
-        return 1;
+        return kRynNotOpen;
     if (m_file.GetBool(RynDataFile::kWrite))
         CloseWrite();
     if (m_file.GetBool(RynDataFile::kRead))
         CloseRead();
     Message("Close: %s\n", m_typeName);
     m_open = 0;
-    return 0;
+    return kRynOk;
 }
 
 int RynFileMcRef::OpenWrite() { return 5; }
 int RynFileMcRef::CloseRead() { return 0; }
 int RynFileMcRef::CloseWrite() { return 0; }
-int RynFileMcRef::Read(RynData*) { return 3; }
-int RynFileMcRef::Write(RynData*) { return 3; }
+int RynFileMcRef::Read(RynData*) { return kRynNotSupported; }
+int RynFileMcRef::Write(RynData*) { return kRynNotSupported; }

@@ -28,7 +28,7 @@ int RynFileSeq::Close()
         free(m_buffer);
         m_buffer = nullptr;
         m_bufferLength = 0;
-        return 1;
+        return kRynNotOpen;
     }
     if (m_file.GetBool(RynDataFile::kWrite))
         CloseWrite();
@@ -40,7 +40,7 @@ int RynFileSeq::Close()
     free(m_buffer);
     m_buffer = nullptr;
     m_bufferLength = 0;
-    return 0;
+    return kRynOk;
 }
 
 int RynFileSeq::OpenRead()
@@ -66,5 +66,5 @@ int RynFileSeq::OpenRead()
 int RynFileSeq::OpenWrite() { return 0; }
 int RynFileSeq::CloseRead() { return 0; }
 int RynFileSeq::CloseWrite() { return 0; }
-int RynFileSeq::Read(RynData*) { return 3; }
-int RynFileSeq::Write(RynData*) { return 3; }
+int RynFileSeq::Read(RynData*) { return kRynNotSupported; }
+int RynFileSeq::Write(RynData*) { return kRynNotSupported; }

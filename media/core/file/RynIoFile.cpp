@@ -78,19 +78,19 @@ RynIoFile::~RynIoFile()
 int RynIoFile::Query(RynData* data)
 {
     if (!data || !data->IsName("RynDataFile"))
-        return 3;
+        return kRynNotSupported;
     return m_file.Query(data);
 }
 
 int RynIoFile::Set(RynData* data)
 {
     if (!data)
-        return 5;
+        return kRynIoFailure;
     if (data->IsName("RynDataFile"))
         return m_file.Set(data);
     if (data->IsName("RynDataControl"))
         return RunCommand(data);
-    return 5;
+    return kRynIoFailure;
 }
 
 int RynIoFile::Open()
@@ -98,7 +98,7 @@ int RynIoFile::Open()
     Message("Open: %s\n", m_typeName);
     const RynPath path = m_file.GetPath(RynDataFile::kPath);
     if (path.IsEmpty() || path.GetLength() >= kMaxPath || m_io.IsOpen())
-        return 5;
+        return kRynIoFailure;
     const bool write = m_file.GetBool(RynDataFile::kWrite);
     const bool read = m_file.GetBool(RynDataFile::kRead);
     const bool unbuffered = m_file.GetBool(RynDataFile::kUnbuffered);
@@ -120,7 +120,7 @@ int RynIoFile::Open()
         // Unbuffered writers read back the blocks they fill partly.
         flags = (unbuffered ? ZAVFileIO::kReadWrite : ZAVFileIO::kWrite) | ZAVFileIO::kCreateAlways;
     else
-        return 5;
+        return kRynIoFailure;
 
     const std::wstring wide = ToWide(path);
     ZAVStatus status = OpenFileObject(wide.c_str(), flags, unbuffered ? ZAVFileIO::kNoBuffering : 0u);
@@ -137,7 +137,7 @@ int RynIoFile::Open()
         fallback = ZAVSucceeded(status);
     }
     if (!ZAVSucceeded(status))
-        return 5;
+        return kRynIoFailure;
     if (fallback)
         Message("Open: %s: unbuffered I/O refused, using buffered I/O: %s\n", m_typeName, systemPath.c_str());
     m_openPath = systemPath;
@@ -146,12 +146,12 @@ int RynIoFile::Open()
     if (read) {
         int64_t created = 0, modified = 0, size = 0;
         if (!ZAVSucceeded(m_io.FileInfo(&created, &modified, &size)))
-            return 5;
+            return kRynIoFailure;
         m_file.SetType64(RynDataFile::kCreationTime, created);
         m_file.SetType64(RynDataFile::kModificationTime, modified);
         m_file.SetType64(RynDataFile::kSize, size);
     }
-    return 0;
+    return kRynOk;
 }
 
 ZAVStatus RynIoFile::OpenFileObject(const wchar_t* path, uint32_t flags, uint32_t properties)
@@ -213,35 +213,35 @@ int RynIoFile::Close()
     m_deletable = false;
     m_openPath.clear();
     Message("Close: %s\n", m_typeName);
-    return 0;
+    return kRynOk;
 }
 
 int RynIoFile::Read(RynData* data)
 {
     if (!data || !data->IsName("RynDataBuffer"))
-        return 3;
+        return kRynNotSupported;
     const int64_t address = data->Get64(RynDataBuffer::kData);
     const uint32_t length = static_cast<uint32_t>(data->Get64(RynDataBuffer::kSize));
     uint32_t done = 0;
     if (m_io.IsOpen() && address != 0)
         done = m_io.Read(reinterpret_cast<void*>(static_cast<intptr_t>(address)), length);
     data->SetType64(RynDataBuffer::kTransferred, done);
-    return done == 0 ? 5 : 0;
+    return done == 0 ? kRynIoFailure : kRynOk;
 }
 
 int RynIoFile::Write(RynData* data)
 {
     if (!data || !data->IsName("RynDataBuffer"))
-        return 3;
+        return kRynNotSupported;
     if (!m_io.IsOpen())
-        return 5;
+        return kRynIoFailure;
     const int64_t address = data->Get64(RynDataBuffer::kData);
     const uint32_t length = static_cast<uint32_t>(data->Get64(RynDataBuffer::kSize));
     uint32_t done = 0;
     if (address != 0)
         done = m_io.Write(reinterpret_cast<const void*>(static_cast<intptr_t>(address)), length);
     data->SetType64(RynDataBuffer::kTransferred, done);
-    return done == 0 ? 5 : 0;
+    return done == 0 ? kRynIoFailure : kRynOk;
 }
 
 int RynIoFile::RunCommand(RynData* control)

@@ -41,7 +41,7 @@ int RynIoFileUnbuffered::Close()
     // short (a movie without its index): the caller hears of it.
     const bool finished = FinishBlocks();
     const int status = RynIoFile::Close();
-    return finished ? status : 5;
+    return finished ? status : kRynIoFailure;
 }
 
 bool RynIoFileUnbuffered::WriteBack()
@@ -95,7 +95,7 @@ int RynIoFileUnbuffered::Set(RynData* data)
     if (!data || !data->IsName("RynDataControl"))
         return RynIoFile::Set(data);
     if (!m_io.IsOpen())
-        return 5;
+        return kRynIoFailure;
     const int64_t value = data->Get64(RynDataControl::kArgument);
     switch (data->Get64(RynDataControl::kCommand)) {
     case RynDataControl::kSeekFromStart:
@@ -117,7 +117,7 @@ int RynIoFileUnbuffered::Set(RynData* data)
             else
                 b->dirty = static_cast<uint32_t>(std::min<int64_t>(b->dirty, value - b->offset));
         }
-        return 0;
+        return kRynOk;
     default:
         return RynIoFile::Set(data);
     }
@@ -186,14 +186,14 @@ bool RynIoFileUnbuffered::FillBlock(int64_t position, int index, bool whole)
 int RynIoFileUnbuffered::Read(RynData* data)
 {
     if (!data || !data->IsName("RynDataBuffer"))
-        return 3;
+        return kRynNotSupported;
     const int64_t size = m_file.Get64(RynDataFile::kSize);
     if (!m_io.IsOpen() || m_position >= size)
-        return 5;
+        return kRynIoFailure;
     uint8_t* address = reinterpret_cast<uint8_t*>(static_cast<intptr_t>(data->Get64(RynDataBuffer::kData)));
     uint32_t remaining = static_cast<uint32_t>(data->Get64(RynDataBuffer::kSize));
     if (!address)
-        return 5;
+        return kRynIoFailure;
     uint32_t delivered = 0;
 
     bool complete = false;
@@ -243,26 +243,26 @@ int RynIoFileUnbuffered::Read(RynData* data)
     data->SetType64(RynDataBuffer::kTransferred, delivered);
     if (m_position > m_logical)
         m_logical = m_position;
-    return delivered > 0 ? 0 : 5;
+    return delivered > 0 ? kRynOk : kRynIoFailure;
 }
 
 int RynIoFileUnbuffered::Write(RynData* data)
 {
     if (!data || !data->IsName("RynDataBuffer"))
-        return 3;
+        return kRynNotSupported;
     if (!m_io.IsOpen())
-        return 5;
+        return kRynIoFailure;
     const uint8_t* address = reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(data->Get64(RynDataBuffer::kData)));
     uint32_t remaining = static_cast<uint32_t>(data->Get64(RynDataBuffer::kSize));
     if (!address)
-        return 5;
+        return kRynIoFailure;
     uint32_t accepted = 0;
 
     if (reinterpret_cast<uintptr_t>(address) % m_sector == 0 && m_position % m_sector == 0) {
         const uint32_t m = remaining - remaining % m_sector;
         if (m > 0) {
             if (!FlushBlock(0) || !FlushBlock(1))
-                return 5;
+                return kRynIoFailure;
             // Blocks over the bytes about to be written would go stale.
             for (RynBufferIo* b : m_blocks) {
                 if (b && b->offset >= 0 && b->offset < m_position + m &&
@@ -270,7 +270,7 @@ int RynIoFileUnbuffered::Write(RynData* data)
                     b->Empty();
             }
             if (!ZAVSucceeded(m_io.Seek(m_position, 0)) || m_io.Write(address, m) < m)
-                return 5;
+                return kRynIoFailure;
             m_position += m;
             m_onDisk = std::max(m_onDisk, m_position);
             accepted += m;
@@ -295,7 +295,7 @@ int RynIoFileUnbuffered::Write(RynData* data)
                 break;
             holder = b1->stamp < b0->stamp ? 1 : 0;
             if (!FlushBlock(holder))
-                return 5;
+                return kRynIoFailure;
             if (!FillBlock(m_position, holder, true))
                 break;
         }
@@ -314,5 +314,5 @@ int RynIoFileUnbuffered::Write(RynData* data)
     data->SetType64(RynDataBuffer::kTransferred, accepted);
     if (m_position > m_logical)
         m_logical = m_position;
-    return accepted > 0 ? 0 : 5;
+    return accepted > 0 ? kRynOk : kRynIoFailure;
 }

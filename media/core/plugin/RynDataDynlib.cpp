@@ -17,17 +17,17 @@ void RynDataDynlib::Init()
 int RynDataDynlib::SetTypePath(int key, const RynPath* value)
 {
     if (key != kPath || !value)
-        return 3;
+        return kRynNotSupported;
     m_path = *value;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataDynlib::QueryTypePath(int key, RynPath* value)
 {
     if (key != kPath || !value)
-        return 3;
+        return kRynNotSupported;
     *value = m_path;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataDynlib::Copy(RynData* source, RynData* target)
@@ -35,9 +35,9 @@ int RynDataDynlib::Copy(RynData* source, RynData* target)
     auto* from = dynamic_cast<RynDataDynlib*>(source);
     auto* to = dynamic_cast<RynDataDynlib*>(target);
     if (!from || !to)
-        return 3;
+        return kRynNotSupported;
     RynData::Copy(source, target);
     if (from != to)
         to->m_path = from->m_path;
-    return 0;
+    return kRynOk;
 }

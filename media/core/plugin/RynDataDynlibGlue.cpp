@@ -34,14 +34,14 @@ RynDataDynlibGlue::~RynDataDynlibGlue() = default;
 int RynDataDynlibGlue::SetType64(int key, int64_t value)
 {
     auto fn = m_plugin->Get<ZAVDataSetType64Fn>(DynlibPlugin::kDataSetType64);
-    return fn ? fn(m_handle, key, Low(value), High(value)) : 3;
+    return fn ? fn(m_handle, key, Low(value), High(value)) : kRynNotSupported;
 }
 
 int RynDataDynlibGlue::SetTypePath(int key, const RynPath* value)
 {
     auto fn = m_plugin->Get<ZAVDataSetTypePathFn>(DynlibPlugin::kDataSetTypePath);
     if (!fn)
-        return 3;
+        return kRynNotSupported;
     char text[kTextSize] = {};
     if (value)
         value->GetNarrow(text, sizeof text);
@@ -51,14 +51,14 @@ int RynDataDynlibGlue::SetTypePath(int key, const RynPath* value)
 int RynDataDynlibGlue::SetTypeRect(int key, RynRect value)
 {
     auto fn = m_plugin->Get<ZAVDataSetTypeRectFn>(DynlibPlugin::kDataSetTypeRect);
-    return fn ? fn(m_handle, key, value.left, value.top, value.right, value.bottom) : 3;
+    return fn ? fn(m_handle, key, value.left, value.top, value.right, value.bottom) : kRynNotSupported;
 }
 
 int RynDataDynlibGlue::SetTypeTimeBase(int key, ZAVTimeBase value)
 {
     auto fn = m_plugin->Get<ZAVDataSetTypeTimeBaseFn>(DynlibPlugin::kDataSetTypeTimeBase);
     if (!fn)
-        return 3;
+        return kRynNotSupported;
     const int64_t scale = value.GetFrameTimeScale();
     const int64_t duration = value.GetFrameDuration();
     return fn(m_handle, key, Low(scale), High(scale), Low(duration), High(duration));
@@ -68,7 +68,7 @@ int RynDataDynlibGlue::SetTypeAudioBase(int key, ZAVAudioBase value)
 {
     auto fn = m_plugin->Get<ZAVDataSetTypeAudioBaseFn>(DynlibPlugin::kDataSetTypeAudioBase);
     if (!fn)
-        return 3;
+        return kRynNotSupported;
     return fn(m_handle, key, value.GetSampleRate(), value.GetBytesPerSample(), value.GetChannels(),
               value.GetBigEndian(), value.GetFloat(), value.GetInterleaved());
 }
@@ -77,25 +77,25 @@ int RynDataDynlibGlue::SetTypeColor(int key, RynColor value)
 {
     auto fn = m_plugin->Get<ZAVDataSetTypeColorFn>(DynlibPlugin::kDataSetTypeColor);
     if (!fn)
-        return 3;
+        return kRynNotSupported;
     // Plug-ins see colours in one space only, the first of the table.
     double c[4] = {0, 0, 0, 0};
     value.ConvertTo(c, 0);
     return fn(m_handle, key, c[0], c[1], c[2], c[3], 0);
 }
 
-int RynDataDynlibGlue::SetTypePathN(int, const RynPath*, unsigned) { return 3; }
-int RynDataDynlibGlue::SetTypeFloatN(int, float, unsigned) { return 3; }
-int RynDataDynlibGlue::SetType64N(int, int64_t, unsigned) { return 3; }
-int RynDataDynlibGlue::SetTypeFloat(int, float) { return 3; }
-int RynDataDynlibGlue::QueryTypeFloatN(int, float*, unsigned) { return 3; }
-int RynDataDynlibGlue::QueryTypeDouble(int, double*) { return 3; }
+int RynDataDynlibGlue::SetTypePathN(int, const RynPath*, unsigned) { return kRynNotSupported; }
+int RynDataDynlibGlue::SetTypeFloatN(int, float, unsigned) { return kRynNotSupported; }
+int RynDataDynlibGlue::SetType64N(int, int64_t, unsigned) { return kRynNotSupported; }
+int RynDataDynlibGlue::SetTypeFloat(int, float) { return kRynNotSupported; }
+int RynDataDynlibGlue::QueryTypeFloatN(int, float*, unsigned) { return kRynNotSupported; }
+int RynDataDynlibGlue::QueryTypeDouble(int, double*) { return kRynNotSupported; }
 
 int RynDataDynlibGlue::QueryType64(int key, int64_t* value)
 {
     auto fn = m_plugin->Get<ZAVDataQueryType64Fn>(DynlibPlugin::kDataQueryType64);
     if (!fn)
-        return 3;
+        return kRynNotSupported;
     int64_t v = value ? *value : 0;
     int status = fn(m_handle, key, &v);
     if (value)
@@ -107,7 +107,7 @@ int RynDataDynlibGlue::QueryType64N(int key, int64_t* value, unsigned index)
 {
     auto fn = m_plugin->Get<ZAVDataQueryType64NFn>(DynlibPlugin::kDataQueryType64N);
     if (!fn)
-        return 3;
+        return kRynNotSupported;
     int64_t v = value ? *value : 0;
     int status = fn(m_handle, key, &v, static_cast<int>(index));
     if (value)
@@ -119,7 +119,7 @@ int RynDataDynlibGlue::QueryTypePath(int key, RynPath* value)
 {
     auto fn = m_plugin->Get<ZAVDataQueryTypePathFn>(DynlibPlugin::kDataQueryTypePath);
     if (!fn)
-        return 3;
+        return kRynNotSupported;
     char text[kTextSize] = {};
     int status = fn(m_handle, key, text, sizeof text);
     text[kTextSize - 1] = '\0';   // a plug-in that filled the buffer is cut, not overrun
@@ -132,7 +132,7 @@ int RynDataDynlibGlue::QueryTypePathN(int key, RynPath* value, unsigned index)
 {
     auto fn = m_plugin->Get<ZAVDataQueryTypePathNFn>(DynlibPlugin::kDataQueryTypePathN);
     if (!fn)
-        return 3;
+        return kRynNotSupported;
     char text[kTextSize] = {};
     int status = fn(m_handle, key, text, sizeof text, static_cast<int>(index));
     text[kTextSize - 1] = '\0';
@@ -145,7 +145,7 @@ int RynDataDynlibGlue::QueryTypeRect(int key, RynRect* value)
 {
     auto fn = m_plugin->Get<ZAVDataQueryTypeRectFn>(DynlibPlugin::kDataQueryTypeRect);
     if (!fn)
-        return 3;
+        return kRynNotSupported;
     int l = 0, t = 0, r = 0, b = 0;
     if (value) {
         l = value->left;
@@ -163,7 +163,7 @@ int RynDataDynlibGlue::QueryTypeTimeBase(int key, ZAVTimeBase* value)
 {
     auto fn = m_plugin->Get<ZAVDataQueryTypeTimeBaseFn>(DynlibPlugin::kDataQueryTypeTimeBase);
     if (!fn)
-        return 3;
+        return kRynNotSupported;
     int scale = 0, duration = 0;
     if (value) {
         scale = static_cast<int>(value->GetFrameTimeScale());
@@ -179,7 +179,7 @@ int RynDataDynlibGlue::QueryTypeAudioBase(int key, ZAVAudioBase* value)
 {
     auto fn = m_plugin->Get<ZAVDataQueryTypeAudioBaseFn>(DynlibPlugin::kDataQueryTypeAudioBase);
     if (!fn)
-        return 3;
+        return kRynNotSupported;
     int v[6] = {0, 0, 0, 0, 0, 0};
     if (value) {
         v[0] = value->GetSampleRate();
@@ -205,7 +205,7 @@ int RynDataDynlibGlue::QueryTypeColor(int key, RynColor* value)
 {
     auto fn = m_plugin->Get<ZAVDataQueryTypeColorFn>(DynlibPlugin::kDataQueryTypeColor);
     if (!fn)
-        return 3;
+        return kRynNotSupported;
     double c[4] = {0, 0, 0, 0};
     int space = 0;
     if (value) {
@@ -223,20 +223,20 @@ int RynDataDynlibGlue::SetTypeMetadata(int key, const RynMetadata* value)
 {
     auto fn = m_plugin->Get<ZAVDataSetTypeMetadataFn>(DynlibPlugin::kDataSetTypeMetadata);
     if (!fn || !value)
-        return 0;
+        return kRynOk;
     for (int i = 0; i < RynMetadata::kFieldCount; ++i) {
         char text[kTextSize] = {};
         value->GetField(text, sizeof text, i);
         fn(m_handle, key, i, text);
     }
-    return 0;
+    return kRynOk;
 }
 
 int RynDataDynlibGlue::QueryTypeMetadata(int key, RynMetadata* value)
 {
     auto fn = m_plugin->Get<ZAVDataQueryTypeMetadataFn>(DynlibPlugin::kDataQueryTypeMetadata);
     if (!fn)
-        return 3;
+        return kRynNotSupported;
     int result = 0;
     for (int i = 0; i < RynMetadata::kFieldCount; ++i) {
         char text[kTextSize] = {};

@@ -70,7 +70,7 @@ int RynLibDynlib::Open()
         return status;
     auto open = m_plugin->Get<ZAVLibOpenFn>(DynlibPlugin::kLibOpen);
     if (!open)
-        return 3;
+        return kRynNotSupported;
     status = open(m_module);
     if (status == 0)
         m_opened = true;
@@ -93,13 +93,13 @@ int RynLibDynlib::Close()
     m_module = 0;
     m_loaded = false;
     Message("Close: %s\n", m_typeName);
-    return 0;
+    return kRynOk;
 }
 
 int RynLibDynlib::Query(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     if (data->IsName("RynDataDynlib"))
         return m_path.Query(data);
     return RunExchange(data, Exchange::kQuery);
@@ -108,7 +108,7 @@ int RynLibDynlib::Query(RynData* data)
 int RynLibDynlib::Set(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     if (data->IsName("RynDataDynlib")) {
         int status = m_path.Set(data);
         return status != 0 ? status : LoadPlugin();
@@ -119,20 +119,20 @@ int RynLibDynlib::Set(RynData* data)
 int RynLibDynlib::Read(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     return RunExchange(data, Exchange::kRead);
 }
 
 int RynLibDynlib::Write(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     return RunExchange(data, Exchange::kWrite);
 }
 
 int RynLibDynlib::Do(RynData*, RynData*)
 {
-    return 3;
+    return kRynNotSupported;
 }
 
 int RynLibDynlib::RunExchange(RynData* data, Exchange kind)
