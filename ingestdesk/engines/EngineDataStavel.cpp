@@ -14,7 +14,7 @@ EngineDataStavel::~EngineDataStavel()
 int EngineDataStavel::Set(RynData* other)
 {
     if (!other || !other->IsName("EngineDataStavel"))
-        return 3;
+        return kRynNotSupported;
     return Copy(other, this);
 }
 
@@ -22,11 +22,11 @@ int EngineDataStavel::SetType64(int key, int64_t value)
 {
     if (key == kKind) {
         m_payload->kind = value;
-        return 0;
+        return kRynOk;
     }
     if (key == kDeck) {
         m_payload->deck = value;
-        return 0;
+        return kRynOk;
     }
     return RynData::SetType64(key, value);
 }
@@ -35,7 +35,7 @@ int EngineDataStavel::QueryType64(int key, int64_t* value)
 {
     if ((key == kKind || key == kDeck) && value) {
         *value = key == kKind ? m_payload->kind : m_payload->deck;
-        return 0;
+        return kRynOk;
     }
     return RynData::QueryType64(key, value);
 }
@@ -45,14 +45,14 @@ int EngineDataStavel::SetPath(int key, RynPath path)
     if (key != kClipPath)
         return RynData::SetTypePath(key, &path);
     m_payload->path = path;
-    return 0;
+    return kRynOk;
 }
 
 int EngineDataStavel::QueryTypePath(int key, RynPath* value)
 {
     if (key == kClipPath && value) {
         *value = m_payload->path;
-        return 0;
+        return kRynOk;
     }
     return RynData::QueryTypePath(key, value);
 }
@@ -62,12 +62,12 @@ int EngineDataStavel::Copy(RynData* source, RynData* target)
     auto* from = dynamic_cast<EngineDataStavel*>(source);
     auto* to = dynamic_cast<EngineDataStavel*>(target);
     if (!from || !to)
-        return 3;
+        return kRynNotSupported;
     if (from == to)
-        return 0;
+        return kRynOk;
     RynData::Copy(source, target);
     to->m_payload->path = from->m_payload->path;
     to->m_payload->kind = from->m_payload->kind;
     to->m_payload->deck = from->m_payload->deck;
-    return 0;
+    return kRynOk;
 }

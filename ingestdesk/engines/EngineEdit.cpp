@@ -83,7 +83,7 @@ EngineEdit::~EngineEdit()
 int EngineEdit::Query(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     std::lock_guard<std::mutex> hold(m_dataLock);
     if (data->IsName("RynDataEdit"))
         return m_edit.Query(data);
@@ -101,14 +101,14 @@ int EngineEdit::Query(RynData* data)
 int EngineEdit::Set(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     std::lock_guard<std::mutex> hold(m_dataLock);
     if (data->IsName("RynDataEdit"))
         return m_edit.Set(data);
     if (data->IsName("RynDataEdl"))
         return m_edl.Set(data);
     if (data->IsName("RynDataEditStatus"))
-        return 3;
+        return kRynNotSupported;
     if (data->IsName("RynDataMedia"))
         return m_media.Set(data);
     if (data->IsName("RynDataClip"))
@@ -118,12 +118,12 @@ int EngineEdit::Set(RynData* data)
 
 int EngineEdit::Read(RynData*)
 {
-    return 3;
+    return kRynNotSupported;
 }
 
 int EngineEdit::Do(RynData*, RynData*)
 {
-    return 3;
+    return kRynNotSupported;
 }
 
 int EngineEdit::Open()
@@ -132,11 +132,11 @@ int EngineEdit::Open()
     if (r != 0)
         return r;
     if (m_thread.joinable() && m_thread.get_id() == std::this_thread::get_id())
-        return 2;   // from the callback on the work thread: that edit is still returning
+        return kRynAlreadyOpen;   // from the callback on the work thread: that edit is still returning
     if (m_busy.load()) {
         // A thread that still waits for its start command serves this open;
         // one in the middle of an edit is not replaced.
-        return m_started.load() ? 2 : 0;
+        return m_started.load() ? kRynAlreadyOpen : kRynOk;
     }
     if (m_thread.joinable())
         m_thread.join();   // the previous edit has ended: its thread only returns
@@ -152,7 +152,7 @@ int EngineEdit::Open()
     m_closing = false;
     m_busy = true;
     m_thread = std::thread([this] { workLoop(); });
-    return 0;
+    return kRynOk;
 }
 
 void EngineEdit::StopThread()
@@ -189,7 +189,7 @@ int EngineEdit::Close()
 int EngineEdit::Write(RynData* data)
 {
     if (!data || !data->IsName("RynDataControl"))
-        return 3;
+        return kRynNotSupported;
     const int64_t command = data->Get64(RynDataControl::kCommand);
     switch (command) {
     case RynDataControl::kPlay:
@@ -206,27 +206,27 @@ int EngineEdit::Write(RynData* data)
             std::lock_guard<std::mutex> hold(m_waitLock);
         }
         m_wake.notify_all();
-        return 0;
+        return kRynOk;
     case RynDataControl::kStop:
     case RynDataControl::kStopEdit: {
         std::lock_guard<std::mutex> hold(m_stateLock);
         m_state = kStateFinished;
         m_stopRequested = true;
-        return 0;
+        return kRynOk;
     }
     case RynDataControl::kCancelEdit: {
         std::lock_guard<std::mutex> hold(m_stateLock);
         m_state = kStateCancel;
-        return 0;
+        return kRynOk;
     }
     case RynDataControl::kClearLineText: {
         const int64_t line = data->Get64(RynDataControl::kArgument);
         if (line >= 0 && line < int64_t(RynDataEditStatus::kMaxRows))
             SetStatus(1, RynPath(""), line);
         SetStatus(0, RynPath(""), 0);
-        return 3;
+        return kRynNotSupported;
     }
-    default: return 3;
+    default: return kRynNotSupported;
     }
 }
 

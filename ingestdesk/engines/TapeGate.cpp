@@ -89,11 +89,11 @@ int TapeGate::Write(RynData* data)
             m_refusing = m_closed && frame > m_reached;
             if (m_refusing) {
                 ++m_refused;
-                return 0;
+                return kRynOk;
             }
             ++m_passed;
         } else if (m_refusing) {
-            return 0;
+            return kRynOk;
         }
     }
     return m_clip->Write(data);

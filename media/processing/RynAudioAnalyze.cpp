@@ -22,7 +22,7 @@ RynAudioAnalyze::~RynAudioAnalyze() = default;
 int RynAudioAnalyze::Query(RynData* data)
 {
     if (!data || !data->IsName("RynDataAnalyze"))
-        return 3;
+        return kRynNotSupported;
     ZAVAutoLock guard(&m_resultLock);
     return m_latest.Copy(&m_latest, data);
 }
@@ -43,15 +43,15 @@ int RynAudioAnalyze::Write(RynData* data)
         fresh.QueryTypeFloatN(RynDataAnalyze::kLevel, &level, static_cast<unsigned>(c));
         m_latest.SetTypeFloatN(RynDataAnalyze::kLevel, level, static_cast<unsigned>(c));
     }
-    return 0;
+    return kRynOk;
 }
 
 int RynAudioAnalyze::Do(RynData* source, RynData* target)
 {
     if (!source || !target || !source->IsName("RynDataBlip") || !target->IsName("RynDataAnalyze"))
-        return 3;
+        return kRynNotSupported;
     auto* result = dynamic_cast<RynDataAnalyze*>(target);
-    return result ? Analyze(source, result) : 3;
+    return result ? Analyze(source, result) : kRynNotSupported;
 }
 
 float RynAudioAnalyze::DecodeSample(int row, const uint8_t* p)

@@ -237,17 +237,17 @@ RynAudioConv::RynAudioConv()
 
 int RynAudioConv::Query(RynData*)
 {
-    return 3;
+    return kRynNotSupported;
 }
 
 int RynAudioConv::Set(RynData*)
 {
-    return 3;
+    return kRynNotSupported;
 }
 
 int RynAudioConv::Read(RynData*)
 {
-    return 3;
+    return kRynNotSupported;
 }
 
 bool RynAudioConv::Convert(const ZAVAudioBase& a, const uint8_t* p, const ZAVAudioBase& b, uint8_t* q,
@@ -265,16 +265,16 @@ bool RynAudioConv::Convert(const ZAVAudioBase& a, const uint8_t* p, const ZAVAud
 int RynAudioConv::Do(RynData* source, RynData* target)
 {
     if (!source || !target || !source->IsName("RynDataBlip") || !target->IsName("RynDataBlip"))
-        return 3;
+        return kRynNotSupported;
     ZAVAudioBase a, b;
     if (source->QueryTypeAudioBase(RynDataBlip::kAudioFormat, &a) != 0 ||
         target->QueryTypeAudioBase(RynDataBlip::kAudioFormat, &b) != 0)
-        return 3;
+        return kRynNotSupported;
     if (a.GetSampleRate() != b.GetSampleRate())
-        return 3;
+        return kRynNotSupported;
     // Sample sizes outside 1..4 bytes have no rule (and no table row).
     if (a.GetBytesPerSample() < 0 || b.GetBytesPerSample() < 0 || a.GetChannels() < 0 || b.GetChannels() < 0)
-        return 3;
+        return kRynNotSupported;
     int64_t used = 0;
     source->QueryType64(RynDataBlip::kSampleBytes, &used);
     const int64_t frameBytes = static_cast<int64_t>(a.GetChannels()) * a.GetBytesPerSample();
@@ -287,11 +287,11 @@ int RynAudioConv::Do(RynData* source, RynData* target)
     source->QueryType64(RynDataBlip::kSampleAddress, &from);
     target->QueryType64(RynDataBlip::kSampleAddress, &to);
     if (!from || !to)
-        return 3;
+        return kRynNotSupported;
     if (!Convert(a, reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(from)), b,
                  reinterpret_cast<uint8_t*>(static_cast<intptr_t>(to)), static_cast<uint64_t>(frames)))
-        return 3;
+        return kRynNotSupported;
     target->CopyKeyFrom(source, RynDataBlip::kFrameNumber);
     target->CopyKeyFrom(source, RynDataBlip::kFrameRate);
-    return 0;
+    return kRynOk;
 }

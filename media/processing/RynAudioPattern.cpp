@@ -29,13 +29,13 @@ int RynAudioPattern::Open()
     m_media.SetTypeAudioBase(RynDataMedia::kAudioFormat, format);
     m_media.SetType64(RynDataMedia::kFlag16, 1);
     m_open = true;
-    return 0;
+    return kRynOk;
 }
 
 int RynAudioPattern::Close()
 {
     m_open = false;
-    return 0;
+    return kRynOk;
 }
 
 bool RynAudioPattern::IsOpen()
@@ -46,25 +46,25 @@ bool RynAudioPattern::IsOpen()
 int RynAudioPattern::Set(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     ZAVAutoLock guard(&m_dataLock);
     if (data->IsName("RynDataWave"))
         return m_request.Copy(data, &m_request);
     if (data->IsName("RynDataMedia"))
         return m_media.Copy(data, &m_media);
-    return 3;
+    return kRynNotSupported;
 }
 
 int RynAudioPattern::Query(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     ZAVAutoLock guard(&m_dataLock);
     if (data->IsName("RynDataWave"))
         return m_request.Copy(&m_request, data);
     if (data->IsName("RynDataMedia"))
         return m_media.Copy(&m_media, data);
-    return 3;
+    return kRynNotSupported;
 }
 
 float RynAudioPattern::SampleAt(double phase, float amplitude)
@@ -116,7 +116,7 @@ int RynAudioPattern::FillSilence(float* samples, int channels, uint64_t frames)
 int RynAudioPattern::Read(RynData* data)
 {
     if (!data || !data->IsName("RynDataBlip"))
-        return 3;
+        return kRynNotSupported;
     RynDataWave request;
     Query(&request);
     const int64_t waveform = request.Get64(RynDataWave::kWaveform);
@@ -129,12 +129,12 @@ int RynAudioPattern::Read(RynData* data)
         m_media.QueryTypeTimeBase(RynDataMedia::kFrameRate, &rate);
     }
     if (waveform != RynDataWave::kSilence && (!format.GetFloat() || format.GetBigEndian() || !format.GetInterleaved()))
-        return 3;
+        return kRynNotSupported;
     // The fills write 32-bit floats: a float format of another size would
     // overrun the block.
     if (format.GetChannels() < 0 || format.GetBytesPerSample() < 0 ||
         (format.GetFloat() && format.GetBytesPerSample() != 4))
-        return 3;
+        return kRynNotSupported;
     const int64_t scale = rate.GetFrameTimeScale(), duration = rate.GetFrameDuration();
     int64_t frame = 0;
     data->QueryType64(RynDataBlip::kFrameNumber, &frame);
@@ -156,13 +156,13 @@ int RynAudioPattern::Read(RynData* data)
         // Integer silence is already in the output format: no link sees it.
         if (used > 0) {
             if (!address)
-                return 3;
+                return kRynNotSupported;
             std::memset(reinterpret_cast<void*>(static_cast<intptr_t>(address)), 0, static_cast<size_t>(used));
         }
-        return 0;
+        return kRynOk;
     }
     if (!address)
-        return 3;
+        return kRynNotSupported;
     auto* samples = reinterpret_cast<float*>(static_cast<intptr_t>(address));
     const float amplitude = static_cast<float>(request.Get64(RynDataWave::kLevel)) / 65536.0f;
     const int64_t period = std::max<int64_t>(request.Get64(RynDataWave::kPeriod), 2);

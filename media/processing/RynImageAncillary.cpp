@@ -182,7 +182,7 @@ int RynImageAncillary::Open()
     if (m_encoder.IsNull())
         CVRDCaptionEncoder708::Create(m_encoder);
     m_open = true;
-    return 0;
+    return kRynOk;
 }
 
 int RynImageAncillary::Close()
@@ -254,17 +254,17 @@ bool RynImageAncillary::LineTo2vuy(const uint8_t* line, int64_t width, uint32_t 
 
 int RynImageAncillary::Query(RynData*)
 {
-    return 3;
+    return kRynNotSupported;
 }
 
 int RynImageAncillary::Set(RynData*)
 {
-    return 3;
+    return kRynNotSupported;
 }
 
 int RynImageAncillary::Read(RynData*)
 {
-    return 3;
+    return kRynNotSupported;
 }
 
 int RynImageAncillary::VancLinesForHeight(int64_t height)
@@ -293,7 +293,7 @@ int RynImageAncillary::Cea708Line(RynData* image)
 int RynImageAncillary::Do(RynData* source, RynData* target)
 {
     if (!source || !target || !m_open)
-        return 3;
+        return kRynNotSupported;
     if (source->IsName("RynDataVideoImage") && target->IsName("RynDataAncillary"))
         return ReadLine21(source, target);
     if (source->IsName("RynDataAncillary") && target->IsName("RynDataVideoImage"))
@@ -302,7 +302,7 @@ int RynImageAncillary::Do(RynData* source, RynData* target)
         RynData* video = LastItem(source, "RynDataVideoImage");
         RynData* ancillary = LastItem(source, "RynDataAncillary");
         if (!video)
-            return 3;
+            return kRynNotSupported;
         const int added = AddVancLines(video, target);
         if (added != 0 || !ancillary)
             return added;
@@ -318,9 +318,9 @@ int RynImageAncillary::Do(RynData* source, RynData* target)
             else
                 ReadLine21(source, ancillary);
         }
-        return video ? StripVancLines(source, video) : 3;
+        return video ? StripVancLines(source, video) : kRynNotSupported;
     }
-    return 3;
+    return kRynNotSupported;
 }
 
 int RynImageAncillary::AddVancLines(RynData* source, RynData* destination)

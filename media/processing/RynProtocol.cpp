@@ -14,21 +14,21 @@ RynProtocol::~RynProtocol()
 int RynProtocol::Set(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     if (data->IsName("RynDataEdit"))
-        return m_edit.Set(data) == 0 ? 0 : 3;
+        return m_edit.Set(data) == 0 ? kRynOk : kRynNotSupported;
     if (data->IsName("RynDataProtocolSetting"))
-        return m_setting.Set(data) == 0 ? 0 : 3;
-    return 3;
+        return m_setting.Set(data) == 0 ? kRynOk : kRynNotSupported;
+    return kRynNotSupported;
 }
 
 int RynProtocol::Query(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     if (data->IsName("RynDataEdit"))
-        return data->Set(&m_edit) == 0 ? 0 : 3;
+        return data->Set(&m_edit) == 0 ? kRynOk : kRynNotSupported;
     if (data->IsName("RynDataProtocolSetting"))
-        return data->Set(&m_setting) == 0 ? 0 : 3;
-    return 3;
+        return data->Set(&m_setting) == 0 ? kRynOk : kRynNotSupported;
+    return kRynNotSupported;
 }

@@ -67,6 +67,19 @@ public:
     static void ClearRecord(Mivok* record);
     // One request on the module's channel: the library's answer (0 = done).
     int32_t Command(Mivok* record);
+    // The deck library's channel values this module reads and sets, by the
+    // library's numbers.
+    enum DeckValue : int32_t {
+        kTimeCodeSource = 7,
+        kTimeCodeType = 8,     // set with the top bit
+        kInPoint = 11,         // frames; -2 resets it
+        kOutPoint = 13,        // frames; -2 resets it
+        kPrerollSeconds = 17,
+        kAutoMode = 19,
+        kEditMode = 109,
+        kLocal = 1000,         // 1 while the deck is switched to local
+        kPort = 1016,          // the serial port
+    };
     int32_t SetValue(int32_t number, int32_t value);
     int32_t GetValue(int32_t number, int32_t* value);
 

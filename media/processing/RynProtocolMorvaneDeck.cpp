@@ -199,11 +199,11 @@ int RynProtocolMorvane::OpenChannel()
     if (channel == -1)
         return 7;
     m_channel = channel;
-    SetValue(1016, 0);
-    SetValue(7, 1);
+    SetValue(kPort, 0);
+    SetValue(kTimeCodeSource, 1);
     SetTimecodeType();
     const int64_t source = m_setting.Get64(RynDataProtocolSetting::kValue5);
-    SetValue(7, source == 0 ? 1 : source == 1 ? 2 : 7);
+    SetValue(kTimeCodeSource, source == 0 ? 1 : source == 1 ? 2 : 7);
     RynLib* serial = GetLib(1);
     SetSerialLink(serial);
     return serial ? 0 : 7;
@@ -231,13 +231,13 @@ int RynProtocolMorvane::Close()
 {
     CloseChannel();
     Message("Close: %s\n", m_typeName);
-    return 0;
+    return kRynOk;
 }
 
 int RynProtocolMorvane::Do(RynData*, RynData*)
 {
     Held held(m_lock);
-    return 3;
+    return kRynNotSupported;
 }
 
 // ---- Deck state and edits ----------------------------------------------------------------
@@ -245,7 +245,7 @@ int RynProtocolMorvane::Do(RynData*, RynData*)
 int RynProtocolMorvane::GetDeckState(int* state)
 {
     int32_t value = 0;
-    if (GetValue(1000, &value) != 0) {
+    if (GetValue(kLocal, &value) != 0) {
         *state = 5;
         return 0;
     }
@@ -277,17 +277,17 @@ int RynProtocolMorvane::StartEdit(int type)
     Mivok m;
     ClearRecord(&m);
     if (type == 1) {
-        SetValue(11, -2);
-        SetValue(13, -2);
-        SetValue(109, 0);
+        SetValue(kInPoint, -2);
+        SetValue(kOutPoint, -2);
+        SetValue(kEditMode, 0);
         m.command = 11;
         m.flags = 0x10040 | 0x1000020;
         m.videoChannels = m.audioChannels = m.infoChannels = 0;
         Command(&m);
         return 0;
     }
-    SetValue(109, type == 2 ? 1 : 2);
-    SetValue(17, int32_t(m_edit.Get64(RynDataEdit::kPreroll)));
+    SetValue(kEditMode, type == 2 ? 1 : 2);
+    SetValue(kPrerollSeconds, int32_t(m_edit.Get64(RynDataEdit::kPreroll)));
     const int64_t tracks = m_edit.Get64(RynDataEdit::kTracks);
     m.command = 6;
     m.flags = 0x10010560 | (m_edit.Get64(RynDataEdit::kFlag4) ? 0x1000000 : 0);
@@ -309,7 +309,7 @@ int32_t RynProtocolMorvane::DetectedType(int32_t* value)
     ClearRecord(&read);
     read.command = 22;
     Command(&read);
-    return GetValue(8, value);
+    return GetValue(kTimeCodeType, value);
 }
 
 int RynProtocolMorvane::SetTimecodeType()
@@ -324,7 +324,7 @@ int RynProtocolMorvane::SetTimecodeType()
     // the reverse, cues and captures the wrong frames).
     const bool ntsc = chosen == 2 || chosen == 4;
     const int32_t type = ntsc ? kTypeAuto : chosen;
-    SetValue(8, int32_t(uint32_t(type) | kTypeSet));
+    SetValue(kTimeCodeType, int32_t(uint32_t(type) | kTypeSet));
     if (type != kTypeAuto)
         return 0;
     SleepMs(200);
@@ -336,16 +336,16 @@ int RynProtocolMorvane::SetTimecodeType()
         if (answer == 0 && ((value & 0xFF) == 2 || (value & 0xFF) == 4))
             m_setting.SetType64(RynDataProtocolSetting::kDeckFlag, (value & 0xFF) == 4 ? 1 : 0);
         else
-            SetValue(8, int32_t(uint32_t(chosen) | kTypeSet));
+            SetValue(kTimeCodeType, int32_t(uint32_t(chosen) | kTypeSet));
         return 0;
     }
     ZAVTimeBase media;
     m_setting.QueryTypeTimeBase(RynDataProtocolSetting::kVideoRate, &media);
     if (answer == 0 && ((value & 0xFF) == 2 || (value & 0xFF) == 4) && IsFilm(media)) {
         SleepMs(100);
-        SetValue(8, int32_t(1u | kTypeSet));
+        SetValue(kTimeCodeType, int32_t(1u | kTypeSet));
         SleepMs(100);
-        answer = GetValue(8, &value);
+        answer = GetValue(kTimeCodeType, &value);
     }
     ZAVTimeBase found(30000, 1001);
     bool foundDrop = false;
@@ -364,7 +364,7 @@ int RynProtocolMorvane::Write(RynData* data)
 {
     Held held(m_lock);
     if (!GetSerialLink() || !data || !data->IsName("RynDataControl"))
-        return 3;
+        return kRynNotSupported;
     const bool high = HighRate(data);
     Mivok m;
     ClearRecord(&m);
@@ -390,13 +390,13 @@ int RynProtocolMorvane::Write(RynData* data)
             return StartEdit(int(type));
         if (type == RynDataEdit::kCaptureFromTape || type == RynDataEdit::kCaptureFromDeck)
             return ProbeDeck(int(type));
-        return 0;
+        return kRynOk;
     }
     case RynDataControl::kEditEnd: {
         const int64_t type = m_edit.Get64(RynDataEdit::kEditType);
         if (type >= 1 && type <= 3)
-            return SetValue(19, 0) == 0 ? 0 : 20;
-        return 0;
+            return SetValue(kAutoMode, 0) == 0 ? kRynOk : kRynDeckFailure;
+        return kRynOk;
     }
     case RynDataControl::kEject: m.command = 5; break;
     case RynDataControl::kRewind:
@@ -414,7 +414,7 @@ int RynProtocolMorvane::Write(RynData* data)
         ClearRecord(&status);
         status.command = 12;
         if (Command(&status) != 0)
-            return 20;
+            return kRynDeckFailure;
         m.command = 1;
         m.flags = 0x40;
         m.position = int32_t(status.position + data->Get64(RynDataControl::kArgument));
@@ -427,18 +427,18 @@ int RynProtocolMorvane::Write(RynData* data)
         break;
     case RynDataControl::kCueOutput:
         SetTimecodeType();
-        return 0;
+        return kRynOk;
     case RynDataControl::kCancelEdit: {
         m.command = 11;
         m.flags = 0x426;
         m.videoChannels = m.audioChannels = m.infoChannels = 0;
         const int32_t answer = Command(&m);
         SleepMs(1000);
-        return answer == 0 ? 0 : 20;
+        return answer == 0 ? kRynOk : kRynDeckFailure;
     }
-    default: return 3;
+    default: return kRynNotSupported;
     }
-    return Command(&m) == 0 ? 0 : 20;
+    return Command(&m) == 0 ? kRynOk : kRynDeckFailure;
 }
 
 bool RynProtocolMorvane::DeckRate(int32_t type, ZAVTimeBase* rate, bool* drop)
@@ -486,7 +486,7 @@ int RynProtocolMorvane::Read(RynData* data)
         (data->Get64(RynDataControl::kArgument2) == kStatusKnown ||
          data->Get64(RynDataControl::kArgument2) == kStatusPolled)) {
         if (!GetSerialLink())
-            return 3;
+            return kRynNotSupported;
         if (data->Get64(RynDataControl::kArgument2) == kStatusPolled) {
             // One status poll first: what the deck does now, not as the
             // library's refresh (which an edit pauses) last found it.
@@ -499,10 +499,10 @@ int RynProtocolMorvane::Read(RynData* data)
     }
     Held held(m_lock);
     if (!GetSerialLink() || !data || !data->IsName("RynDataControl"))
-        return 3;
+        return kRynNotSupported;
     const int64_t command = data->Get64(RynDataControl::kCommand);
     if (command != RynDataControl::kTell && command != RynDataControl::kStatus)
-        return 3;
+        return kRynNotSupported;
     const bool high = HighRate(data);
     Mivok m;
     ClearRecord(&m);
@@ -513,15 +513,15 @@ int RynProtocolMorvane::Read(RynData* data)
         m.position = PositionRequestValue();
         m.flags = data->Get64(RynDataControl::kSpeed) == 100 ? 0x40012550 : 0x12550;
         if (Command(&m) != 0)
-            return 20;
+            return kRynDeckFailure;
         data->SetType64(RynDataControl::kArgument, high ? int64_t(m.position) * 2 : m.position);
         SetPositionStamps(data, m);
-        return 0;
+        return kRynOk;
     }
     m.flags = 0x2550;
     if (Command(&m) != 0) {
         SetOffline(data);
-        return 20;
+        return kRynDeckFailure;
     }
     const char* text = "Ok";
     int64_t percent = 0;
@@ -531,7 +531,7 @@ int RynProtocolMorvane::Read(RynData* data)
     int32_t local = 0;
     // The library answers -1 for a value the deck cannot give (an SR deck
     // has no local flag): only a set flag means local.
-    if (GetValue(1000, &local) == 0 && local > 0) {
+    if (GetValue(kLocal, &local) == 0 && local > 0) {
         code = 1;
         text = "Device is local";
     }
@@ -543,7 +543,7 @@ int RynProtocolMorvane::Read(RynData* data)
     m_setting.QueryTypeTimeBase(RynDataProtocolSetting::kDeckRate, &rate);
     const bool drop = m_setting.Get64(RynDataProtocolSetting::kDeckFlag) != 0;
     int32_t deckType = 0;
-    GetValue(8, &deckType);
+    GetValue(kTimeCodeType, &deckType);
     if (!m_setting.Get64(RynDataProtocolSetting::kAskDeck)) {
         const int32_t wanted = WantedType(FramesPerSecond(rate), drop);
         const int32_t found = deckType & 0xFF;
@@ -552,21 +552,21 @@ int RynProtocolMorvane::Read(RynData* data)
         if (ntsc ? (found != 2 && found != 4) : found != wanted)
             value = int32_t(uint32_t(wanted) | kTypeSet);
         if (uint32_t(value) & kTypeSet)
-            SetValue(8, value);
+            SetValue(kTimeCodeType, value);
     }
     data->SetType64(RynDataControl::kMode, code);
     const RynPath path(text);
     data->SetTypePath(RynDataControl::kPath, &path);
     data->SetType64(RynDataControl::kSpeed, percent);
     data->SetType64(RynDataControl::kArgument, high ? int64_t(position) * 2 : position);
-    return 0;
+    return kRynOk;
 }
 
 int RynProtocolMorvane::Query(RynData* data)
 {
     Held held(m_lock);
     if (!GetSerialLink() || !data)
-        return 3;
+        return kRynNotSupported;
     if (data->IsName("RynDataProtocolStatus")) {
         auto* status = static_cast<RynDataProtocolStatus*>(data);
         Mivok m;
@@ -579,7 +579,7 @@ int RynProtocolMorvane::Query(RynData* data)
         m.command = 12;
         m.flags = 0x12550;
         if (Command(&m) != 0)
-            return 20;
+            return kRynDeckFailure;
         status->SetType64(RynDataProtocolStatus::kTextCount, 1);
         int mode = 0, code = 0;
         const char* text = "Ok";
@@ -604,7 +604,7 @@ int RynProtocolMorvane::Query(RynData* data)
             break;
         }
         int32_t local = 0;
-        if (GetValue(1000, &local) == 0 && local == 1) {
+        if (GetValue(kLocal, &local) == 0 && local == 1) {
             code = 1;
             text = "Device is local";
         }
@@ -612,17 +612,17 @@ int RynProtocolMorvane::Query(RynData* data)
         status->SetTypePathN(RynDataProtocolStatus::kText, &path, 0);
         status->SetType64(RynDataProtocolStatus::kState4, mode);
         status->SetType64(RynDataProtocolStatus::kState5, code);
-        return 0;
+        return kRynOk;
     }
     if (data->IsName("RynDataProtocolSetting")) {
         if (m_setting.Get64(RynDataProtocolSetting::kAskDeck)) {
             int32_t value = 0;
             ZAVTimeBase rate(30000, 1001);
             bool drop = false;
-            if (GetValue(8, &value) == 0) {
+            if (GetValue(kTimeCodeType, &value) == 0) {
                 if (!TypeToRate(value, &rate, &drop)) {
                     data->Set(&m_setting);
-                    return 3;
+                    return kRynNotSupported;
                 }
             }
             m_setting.SetTimeBase(RynDataProtocolSetting::kDeckRate, rate);
@@ -636,12 +636,12 @@ int RynProtocolMorvane::Query(RynData* data)
             const int32_t wanted =
                 WantedType(FramesPerSecond(rate), m_setting.Get64(RynDataProtocolSetting::kDeckFlag) != 0);
             int32_t value = 0;
-            if ((wanted == 2 || wanted == 4) && GetValue(8, &value) == 0 &&
+            if ((wanted == 2 || wanted == 4) && GetValue(kTimeCodeType, &value) == 0 &&
                 ((value & 0xFF) == 2 || (value & 0xFF) == 4))
                 m_setting.SetType64(RynDataProtocolSetting::kDeckFlag, (value & 0xFF) == 4 ? 1 : 0);
         }
         data->Set(&m_setting);
-        return 0;
+        return kRynOk;
     }
     return RynProtocol::Query(data);
 }

@@ -287,26 +287,26 @@ QString UvoViewerState::speedText() const
 int UvoViewerState::Query(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     Held hold(m_stateLock);
     if (data->IsName("EngineDataStavel"))
         return m_engineData.Query(data);
     if (data->IsName("RynDataDevice")) {
         if (!m_device)
-            return 3;
+            return kRynNotSupported;
         m_device->Query(&m_deviceRecord);
         return m_deviceRecord.Query(data);
     }
     if (data->IsName("RynDataDeviceFeatures"))
-        return m_device ? m_device->Query(data) : 3;
+        return m_device ? m_device->Query(data) : kRynNotSupported;
     if (data->IsName("RynDataPack"))
-        return m_pack ? m_pack->Query(data) : 3;
+        return m_pack ? m_pack->Query(data) : kRynNotSupported;
     if (data->IsName("RynDataWindow"))
-        return m_canvas ? m_canvas->Query(data) : 3;
+        return m_canvas ? m_canvas->Query(data) : kRynNotSupported;
     if (data->IsName("RynDataProtocolSetting"))
-        return m_protocol ? m_protocol->Query(data) : 3;
+        return m_protocol ? m_protocol->Query(data) : kRynNotSupported;
     if (!m_engine)
-        return 3;
+        return kRynNotSupported;
     return routeQuery(data);
 }
 
@@ -325,7 +325,7 @@ int UvoViewerState::routeQuery(RynData* data)
 int UvoViewerState::Set(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     Held hold(m_stateLock);
     if (data->IsName("EngineDataStavel"))
         return setEngineData(data);
@@ -334,15 +334,15 @@ int UvoViewerState::Set(RynData* data)
     if (data->IsName("RynDataFile"))
         return setFile(data);
     if (data->IsName("RynDataPack"))
-        return m_pack ? m_pack->Set(data) : 3;
+        return m_pack ? m_pack->Set(data) : kRynNotSupported;
     if (data->IsName("RynDataWindow"))
-        return m_canvas ? m_canvas->Set(data) : 3;
+        return m_canvas ? m_canvas->Set(data) : kRynNotSupported;
     if (data->IsName("RynDataProtocolSetting"))
-        return m_protocol ? m_protocol->Set(data) : 3;
+        return m_protocol ? m_protocol->Set(data) : kRynNotSupported;
     if (data->IsName("RynDataMedia"))
         m_media.Set(data);
     if (!m_engine)
-        return 3;
+        return kRynNotSupported;
     return routeSet(data);
 }
 
@@ -450,7 +450,7 @@ int UvoViewerState::Open()
 {
     Held hold(m_stateLock);
     if (!m_canvas)
-        return 3;
+        return kRynNotSupported;
     const int r = m_canvas->Open();
     if (!m_device)
         return openDevice();
@@ -473,30 +473,30 @@ int UvoViewerState::Close()
     }
     if (m_canvas)
         m_canvas->Close();
-    return hadEngine ? 0 : 15;
+    return hadEngine ? kRynOk : kRynUnchanged;
 }
 
 int UvoViewerState::Read(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     Held hold(m_stateLock);
     if (!m_engine)
-        return 3;
+        return kRynNotSupported;
     if (data->IsName("RynDataClip") || data->IsName("RynDataMedia"))
-        return m_clip ? m_clip->Read(data) : 3;
+        return m_clip ? m_clip->Read(data) : kRynNotSupported;
     if (data->IsName("RynDataControl"))
-        return m_protocol ? m_protocol->Read(data) : 3;
+        return m_protocol ? m_protocol->Read(data) : kRynNotSupported;
     return m_engine->Read(data);
 }
 
 int UvoViewerState::Write(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     Held hold(m_stateLock);
     if (!m_engine)
-        return 3;
+        return kRynNotSupported;
     attachEngineLibs();
     return routeWrite(data);
 }

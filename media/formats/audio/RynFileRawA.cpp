@@ -121,37 +121,37 @@ bool RynFileRawA::FramePosition(int64_t frame, uint64_t* position)
 int RynFileRawA::Write(RynData* data)
 {
     if (!data || !data->IsName("RynDataBlip"))
-        return 3;
+        return kRynNotSupported;
     int64_t frame = 0;
     data->QueryType64(RynDataBlip::kFrameNumber, &frame);
     if (frame != static_cast<int64_t>(m_nextFrame)) {
         uint64_t position = 0;
         if (frame > UINT32_MAX || !FramePosition(frame, &position) || Seek(true, position) != 0)
-            return 5;
+            return kRynIoFailure;
         m_nextFrame = static_cast<uint32_t>(frame);
     }
     int64_t address = 0, size = 0;
     data->QueryType64(RynDataBlip::kSampleAddress, &address);
     data->QueryType64(RynDataBlip::kSampleBytes, &size);
     if (!address)
-        return 4;
+        return kRynNoMemory;
     if (size > 0 && !WriteBytes(reinterpret_cast<void*>(static_cast<uintptr_t>(address)), static_cast<uint64_t>(size), 0, false))
-        return 5;
+        return kRynIoFailure;
     m_nextFrame = static_cast<uint32_t>(frame + 1);
-    return 0;
+    return kRynOk;
 }
 
 int RynFileRawA::Read(RynData* data)
 {
     if (!data || !data->IsName("RynDataBlip"))
-        return 3;
+        return kRynNotSupported;
     int64_t frame = 0;
     data->QueryType64(RynDataBlip::kFrameNumber, &frame);
     data->Restamp();
     data->SetType64(RynDataBlip::kFrameNumber, frame);
     uint64_t position = 0;
     if (!FramePosition(frame, &position))
-        return 5;
+        return kRynIoFailure;
     ZAVTimeBase timeBase;
     ZAVAudioBase format;
     m_media.QueryTypeTimeBase(RynDataMedia::kFrameRate, &timeBase);
@@ -161,13 +161,13 @@ int RynFileRawA::Read(RynData* data)
         static_cast<uint64_t>(format.GetChannels()) * static_cast<uint64_t>(format.GetBytesPerSample());
     if (bytes > static_cast<unsigned __int128>(RynDataBlip::kMaxBytes) ||
         data->SetType64(RynDataBlip::kSampleBytes, static_cast<int64_t>(bytes)) != 0)
-        return 5;
+        return kRynIoFailure;
     data->SetTypeAudioBase(RynDataBlip::kAudioFormat, format);
     data->SetTypeTimeBase(RynDataBlip::kFrameRate, timeBase);
     int64_t address = 0;
     data->QueryType64(RynDataBlip::kSampleAddress, &address);
     if (!address)
-        return 5;
+        return kRynIoFailure;
     // A frame that runs past the end of the file takes what is there; the
     // rest is silence. Nothing at all there is a failed read.
     const int64_t fileSize = GetFileSize();
@@ -179,6 +179,6 @@ int RynFileRawA::Read(RynData* data)
     if (take < static_cast<uint64_t>(bytes))
         memset(out + take, 0, static_cast<size_t>(static_cast<uint64_t>(bytes) - take));
     if (take == 0 || Seek(true, position) != 0 || !ReadBytes(out, take, 0))
-        return 5;
-    return 0;
+        return kRynIoFailure;
+    return kRynOk;
 }

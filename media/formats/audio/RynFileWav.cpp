@@ -57,7 +57,7 @@ int RynFileWav::Open()
 int RynFileWav::Close()
 {
     if (!m_open)
-        return 1;
+        return kRynNotOpen;
     // A failed rewrite leaves a file whose sizes do not match its samples;
     // the caller must learn of it.
     int result = 0;
@@ -199,7 +199,7 @@ bool RynFileWav::WriteChunk(uint32_t id, uint32_t formType)
 int RynFileWav::Write(RynData* data)
 {
     if (!data || !data->IsName("RynDataBlip"))
-        return 3;
+        return kRynNotSupported;
     int64_t address = 0;
     int64_t size = 0;
     data->QueryType64(RynDataBlip::kSampleAddress, &address);
@@ -214,27 +214,27 @@ int RynFileWav::Write(RynData* data)
     if (described)
         m_media.SetTypeAudioBase(RynDataMedia::kAudioFormat, stored);
     if (size <= 0)
-        return 0;
+        return kRynOk;
     if (!address)
-        return 3;
+        return kRynNotSupported;
     const uint8_t* bytes = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(address));
     std::vector<uint8_t> rearranged;
     if (described && stored != format) {
         const int64_t frameBytes = static_cast<int64_t>(format.GetChannels()) * format.GetBytesPerSample();
         if (frameBytes <= 0 || size % frameBytes != 0)
-            return 3;
+            return kRynNotSupported;
         rearranged.resize(static_cast<size_t>(size));
         if (!RynAudioConv::Convert(format, bytes, stored, rearranged.data(), static_cast<uint64_t>(size / frameBytes)))
-            return 3;
+            return kRynNotSupported;
         bytes = rearranged.data();
     }
     if (!WriteBytes(const_cast<uint8_t*>(bytes), static_cast<uint64_t>(size), 0, false))
-        return 3;
+        return kRynNotSupported;
     m_dataPosition += size;
     // The header on the disk follows the samples every few seconds.
     if (m_keeper)
         m_keeper->Tick([this] { return SnapshotSizes(); }, [this] { return CommitSizes(); });
-    return 0;
+    return kRynOk;
 }
 
 int RynFileWav::OpenRead()
@@ -368,7 +368,7 @@ bool RynFileWav::ParseChunks(int level, uint64_t end)
 int RynFileWav::Read(RynData* data)
 {
     if (!data || !data->IsName("RynDataBlip"))
-        return 3;
+        return kRynNotSupported;
     int64_t frame = 0;
     data->QueryType64(RynDataBlip::kFrameNumber, &frame);
     ZAVAudioBase format;
@@ -376,23 +376,23 @@ int RynFileWav::Read(RynData* data)
     data->SetTypeAudioBase(RynDataBlip::kAudioFormat, format);
     ZAVTimeBase timeBase;
     if (m_media.QueryTypeTimeBase(RynDataMedia::kFrameRate, &timeBase) != 0)
-        return 3;
+        return kRynNotSupported;
     const int64_t scale = timeBase.GetFrameTimeScale();
     const int64_t duration = timeBase.GetFrameDuration();
     if (scale <= 0 || duration <= 0 || frame < 0)
-        return 3;
+        return kRynNotSupported;
     const uint64_t frameBytes = static_cast<uint64_t>(std::max(0, format.GetChannels() * format.GetBytesPerSample()));
     const unsigned __int128 bytes128 =
         static_cast<unsigned __int128>(format.SamplesInFrame(frame, scale, duration)) * frameBytes;
     if (bytes128 > static_cast<unsigned __int128>(RynDataBlip::kMaxBytes))
-        return 3;
+        return kRynNotSupported;
     const uint64_t bytes = static_cast<uint64_t>(bytes128);
     if (data->SetType64(RynDataBlip::kSampleBytes, static_cast<int64_t>(bytes)) != 0)
-        return 3;
+        return kRynNotSupported;
     int64_t address = 0;
     data->QueryType64(RynDataBlip::kSampleAddress, &address);
     if (!address)
-        return 3;
+        return kRynNotSupported;
     uint8_t* out = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address));
     const unsigned __int128 first = static_cast<unsigned __int128>(duration) *
                                     static_cast<uint64_t>(format.GetSampleRate()) * static_cast<uint64_t>(frame) /
@@ -405,8 +405,8 @@ int RynFileWav::Read(RynData* data)
     if (bytes > take)
         memset(out + take, 0, bytes - take);
     if (take == 0)
-        return 3;
+        return kRynNotSupported;
     if (Seek(true, static_cast<uint64_t>(at)) != 0 || !ReadBytes(out, take, 0))
-        return 3;
-    return 0;
+        return kRynNotSupported;
+    return kRynOk;
 }

@@ -58,7 +58,7 @@ int RynFileAvi::Open()
 int RynFileAvi::Close()
 {
     if (!m_open)
-        return 1;
+        return kRynNotOpen;
     // A written file whose final headers did not reach the disk is not a
     // usable file; the caller must learn of it.
     int result = 0;
@@ -76,25 +76,25 @@ int RynFileAvi::Close()
 int RynFileAvi::Read(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     if (data->IsName("RynDataVideoImage"))
         return ReadVideo(data);
     if (data->IsName("RynDataBlip"))
         return ReadAudio(data);
-    return 3;
+    return kRynNotSupported;
 }
 
 int RynFileAvi::Write(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     int status = 3;
     if (data->IsName("RynDataVideoImage"))
         status = WriteVideo(data);
     else if (data->IsName("RynDataBlip"))
         status = WriteAudio(data);
     else
-        return 3;
+        return kRynNotSupported;
     // The index on the disk follows the chunks every few seconds.
     if (m_keeper)
         m_keeper->Tick([this] { return SnapshotIndex(); }, [this] { return CommitIndex(); });

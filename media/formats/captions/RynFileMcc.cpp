@@ -161,18 +161,18 @@ std::string RynFileMcc::EncodePacket(const uint8_t* b, size_t n)
 int RynFileMcc::Write(RynData* data)
 {
     if (!data || !data->IsName("RynDataAncillary"))
-        return 3;
+        return kRynNotSupported;
     int64_t origin = 0, length = 0, address = 0, index = 0;
     data->QueryType64(RynDataAncillary::kValue2, &origin);
     data->QueryType64(RynDataAncillary::kPacketBytes, &length);
     data->QueryType64(RynDataAncillary::kPacketAddress, &address);
     data->QueryType64(RynDataAncillary::kValue6, &index);
     if (!address || length < 2)
-        return 5;
+        return kRynIoFailure;
     const std::string packet =
         EncodePacket(reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(address)), static_cast<size_t>(length));
     if (packet.empty())
-        return 5;
+        return kRynIoFailure;
     // Labels count every frame at the rate line's rate, as ffmpeg reads them
     // and as the movie's time-code track counts: frame pairs would label
     // two frames alike at 50 and 59.94.
@@ -184,7 +184,7 @@ int RynFileMcc::Write(RynData* data)
     line += '\t';
     line += packet;
     line += '\n';
-    return WriteBytes(&line[0], line.size(), 0, false) ? 0 : 5;
+    return WriteBytes(&line[0], line.size(), 0, false) ? kRynOk : kRynIoFailure;
 }
 
 int RynFileMcc::ParseText(const uint8_t* data, size_t size, const ZAVTimeBase& fallback)
@@ -295,7 +295,7 @@ int RynFileMcc::ParseText(const uint8_t* data, size_t size, const ZAVTimeBase& f
 int RynFileMcc::Read(RynData* data)
 {
     if (!data || !data->IsName("RynDataAncillary"))
-        return 0;
+        return kRynOk;
     int64_t t = 0;
     data->QueryType64(RynDataAncillary::kValue2, &t);
     for (const Entry& e : m_entries) {
@@ -307,20 +307,20 @@ int RynFileMcc::Read(RynData* data)
             if (address)
                 memcpy(reinterpret_cast<void*>(static_cast<intptr_t>(address)), e.bytes.data(), e.bytes.size());
         }
-        return 0;
+        return kRynOk;
     }
     data->SetType64(RynDataAncillary::kPacketBytes, 0);
-    return 0;
+    return kRynOk;
 }
 
 int RynFileMcc::Close()
 {
     if (!m_open)
-        return 1;
+        return kRynNotOpen;
     Message("Close: %s\n", m_typeName);
     m_open = 0;
     m_text.clear();
     m_text.shrink_to_fit();
     m_entries.clear();
-    return 0;
+    return kRynOk;
 }

@@ -91,7 +91,7 @@ int RynFileScc::ParseText(const uint8_t* data, size_t size, const ZAVTimeBase& t
 int RynFileScc::Write(RynData* data)
 {
     if (!data || !data->IsName("RynDataAncillary"))
-        return 3;
+        return kRynNotSupported;
     int64_t index = 0, origin = 0, word = 0;
     data->QueryType64(RynDataAncillary::kValue6, &index);
     data->QueryType64(RynDataAncillary::kValue2, &origin);
@@ -108,15 +108,15 @@ int RynFileScc::Write(RynData* data)
         m_fillers = 0;
         if (static_cast<int>(m_run.size()) >= kMaxRunWords)
             return Flush();
-        return 0;
+        return kRynOk;
     }
     if (!m_started)
-        return 0;
+        return kRynOk;
     m_run.push_back(w);
     ++m_fillers;
     if (m_fillers > kMaxFillers || static_cast<int>(m_run.size()) >= kMaxRunWords)
         return Flush();
-    return 0;
+    return kRynOk;
 }
 
 int RynFileScc::Flush()
@@ -149,7 +149,7 @@ int RynFileScc::Flush()
 int RynFileScc::Read(RynData* data)
 {
     if (!data || !data->IsName("RynDataAncillary"))
-        return 0;
+        return kRynOk;
     int64_t t = 0;
     data->QueryType64(RynDataAncillary::kValue2, &t);
     uint32_t answer = kFiller;
@@ -164,13 +164,13 @@ int RynFileScc::Read(RynData* data)
         }
     }
     data->SetType64(RynDataAncillary::kCaptionBytes, answer);
-    return 0;
+    return kRynOk;
 }
 
 int RynFileScc::Close()
 {
     if (!m_open)
-        return 1;
+        return kRynNotOpen;
     // The burst still being collected belongs to the file: without this the
     // last captions of every capture would be lost.
     int result = 0;

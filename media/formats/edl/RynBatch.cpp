@@ -45,13 +45,13 @@ int RynBatch::Open()
         }
         module->Close();
     }
-    return 0;
+    return kRynOk;
 }
 
 int RynBatch::Close()
 {
     Message("Close: %s\n", m_typeName);
-    return 0;
+    return kRynOk;
 }
 
 int RynBatch::Set(RynData* data)
@@ -83,7 +83,7 @@ int RynBatch::Query(RynData* data)
 int RynBatch::Read(RynData* data)
 {
     if (!data || !data->IsName("RynDataEdl"))
-        return 3;
+        return kRynNotSupported;
     RynDataEdl fresh;
     const int result = ReadEdlFile(&fresh);
     if (result != 0)

@@ -83,27 +83,27 @@ int RynEdl::Open()
 {
     Message("Open: %s\n", m_typeName);
     if (m_open)
-        return 2;
+        return kRynAlreadyOpen;
     RynLib* io = GetLib(1);
     if (!io)
-        return 5;
+        return kRynIoFailure;
     if (!m_file.GetBool(RynDataFile::kRead)) {
         m_open = true;
-        return 0;
+        return kRynOk;
     }
     RynDataControl size(RynDataControl::kCommand, RynDataControl::kSize);
     if (io->Set(&size) != 0)
-        return 5;
+        return kRynIoFailure;
     int64_t bytes = 0;
     size.QueryType64(RynDataControl::kArgument, &bytes);
     if (bytes <= 0)
-        return 5;
+        return kRynIoFailure;
     if (bytes > kMaxFileBytes)
-        return 4;
+        return kRynNoMemory;
     try {
         m_text.assign(static_cast<size_t>(bytes), 0);
     } catch (const std::bad_alloc&) {
-        return 4;
+        return kRynNoMemory;
     }
     RynDataBuffer buffer;
     buffer.SetType64(RynDataBuffer::kData, static_cast<int64_t>(reinterpret_cast<intptr_t>(m_text.data())));
@@ -116,14 +116,14 @@ int RynEdl::Open()
         m_text.resize(static_cast<size_t>(done));
     m_loaded = true;
     m_open = true;
-    return 0;
+    return kRynOk;
 }
 
 int RynEdl::Close()
 {
     RynLib* io = GetLib(1);
     if (!io)
-        return 5;
+        return kRynIoFailure;
     int result = 0;
     if (m_file.GetBool(RynDataFile::kWrite) && !m_text.empty()) {
         RynDataBuffer buffer;
@@ -140,21 +140,21 @@ int RynEdl::Close()
 int RynEdl::Set(RynData* data)
 {
     if (!data || !data->IsName("RynDataFile"))
-        return 3;
+        return kRynNotSupported;
     return m_file.Set(data);
 }
 
 int RynEdl::Query(RynData* data)
 {
     if (!data || !data->IsName("RynDataEdlFeatures"))
-        return 3;
+        return kRynNotSupported;
     return m_features.Query(data);
 }
 
 int RynEdl::Read(RynData* data)
 {
     if (!data || !data->IsName("RynDataEdl"))
-        return 3;
+        return kRynNotSupported;
     int result = 3;
     if (ResetBeforeParse())
         m_edl.Init();
@@ -172,7 +172,7 @@ int RynEdl::Write(RynData* data)
         return RynLib::Write(data);
     m_edl.Set(data);
     if (m_loaded)
-        return 3;
+        return kRynNotSupported;
     char* out = nullptr;
     size_t length = 0;
     return FormatText(nullptr, &out, &length);

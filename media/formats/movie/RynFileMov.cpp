@@ -53,7 +53,7 @@ int RynFileMov::Open()
 int RynFileMov::Close()
 {
     if (!m_open)
-        return 1;
+        return kRynNotOpen;
     // A capture whose last samples or whose 'moov' could not be written is
     // an unplayable file: the caller must hear of it.
     int result = 0;
@@ -72,20 +72,20 @@ int RynFileMov::Close()
 int RynFileMov::Read(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     if (data->IsName("RynDataVideoImage"))
         return ReadFrame(static_cast<RynDataVideoImage*>(data));
     if (data->IsName("RynDataBlip"))
         return ReadBlock(static_cast<RynDataBlip*>(data));
     if (data->IsName("RynDataAncillary"))
         return ReadCaption(static_cast<RynDataAncillary*>(data));
-    return 3;
+    return kRynNotSupported;
 }
 
 int RynFileMov::Write(RynData* data)
 {
     if (!data)
-        return 0;
+        return kRynOk;
     int status = 0;
     if (data->IsName("RynDataVideoImage")) {
         status = WriteFrame(static_cast<RynDataVideoImage*>(data));
@@ -93,7 +93,7 @@ int RynFileMov::Write(RynData* data)
         auto* copy = new RynDataBlip;
         if (copy->Copy(data, copy) != 0) {
             delete copy;   // no memory for the samples: the block is not taken
-            return 4;
+            return kRynNoMemory;
         }
         m_movie->audioQueue.push_back(copy);
         status = m_movie->audioQueue.size() >= kAudioQueueLength ? FlushSound() : 0;
@@ -101,7 +101,7 @@ int RynFileMov::Write(RynData* data)
         m_movie->ancillaryQueue.push_back(new RynDataAncillary(*static_cast<RynDataAncillary*>(data)));
         status = m_movie->ancillaryQueue.size() >= kAncillaryQueueLength ? FlushCaptions() : 0;
     } else {
-        return 0;
+        return kRynOk;
     }
     // The index on the disk follows the samples every few seconds.
     if (m_keeper)

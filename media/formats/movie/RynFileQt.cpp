@@ -31,26 +31,26 @@ int RynFileQt::Open()
     if (const int status = BeginOpen())
         return status;
     if (!RynQtInit::IsAvailable())
-        return 3;
+        return kRynNotSupported;
     return OpenWriteAndRead(OpenBoth::kReadAnyway);
 }
 
 int RynFileQt::Close()
 {
     if (!m_open)
-        return 1;
+        return kRynNotOpen;
     if (m_file.GetBool(RynDataFile::kWrite))
         CloseWrite();
     Message("Close: %s\n", m_typeName);
     m_open = 0;
-    return 0;
+    return kRynOk;
 }
 
 int RynFileQt::OpenRead() { return 3; }
 int RynFileQt::OpenWrite() { return 3; }
 int RynFileQt::CloseWrite() { return WriteQueuedAudio(); }
-int RynFileQt::Read(RynData*) { return 3; }
-int RynFileQt::Write(RynData*) { return 3; }
+int RynFileQt::Read(RynData*) { return kRynNotSupported; }
+int RynFileQt::Write(RynData*) { return kRynNotSupported; }
 
 int RynFileQt::ReadTrackSamples(void*, int64_t, void* destination, int64_t bytes, int track)
 {

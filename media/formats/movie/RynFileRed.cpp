@@ -42,7 +42,7 @@ int RynFileRed::Open()
 int RynFileRed::Close()
 {
     if (!m_open)
-        return 1;
+        return kRynNotOpen;
     if (m_state && m_state->primitives) {
         m_state->primitives->Unload();
         delete m_state->primitives;
@@ -50,10 +50,10 @@ int RynFileRed::Close()
     }
     Message("Close: %s\n", m_typeName);
     m_open = 0;
-    return 0;
+    return kRynOk;
 }
 
 int RynFileRed::OpenRead() { return 3; }
 int RynFileRed::OpenWrite() { return 5; }
-int RynFileRed::Read(RynData*) { return 3; }
-int RynFileRed::Write(RynData*) { return 3; }
+int RynFileRed::Read(RynData*) { return kRynNotSupported; }
+int RynFileRed::Write(RynData*) { return kRynNotSupported; }

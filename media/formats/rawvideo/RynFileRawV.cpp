@@ -145,18 +145,18 @@ int RynFileRawV::OpenRead()
 int RynFileRawV::Write(RynData* data)
 {
     if (!data || !data->IsName("RynDataVideoImage"))
-        return 3;
+        return kRynNotSupported;
     int64_t frame = 0, address = 0, size = 0;
     data->QueryType64(RynDataVideoImage::kFrameNumber, &frame);
     data->QueryType64(RynDataVideoImage::kPixelAddress, &address);
     data->QueryType64(RynDataVideoImage::kPixelBytes, &size);
     uint64_t position = 0;
     if (!FramePosition(frame, &position))
-        return 8;
+        return kRynOutOfRange;
     if (Seek(true, position) != 0)
-        return 5;
+        return kRynIoFailure;
     if (!address)
-        return 4;
+        return kRynNoMemory;
     // An image buffer larger than a stored frame (alignment, extra lines)
     // must not spill into the next frame's place.
     uint64_t bytes = size > 0 ? static_cast<uint64_t>(size) : 0;
@@ -164,23 +164,23 @@ int RynFileRawV::Write(RynData* data)
     if (frameBytes != 0 && bytes > frameBytes)
         bytes = frameBytes;
     if (bytes != 0 && !WriteBytes(reinterpret_cast<void*>(static_cast<uintptr_t>(address)), bytes, 0, false))
-        return 5;
-    return 0;
+        return kRynIoFailure;
+    return kRynOk;
 }
 
 int RynFileRawV::Read(RynData* data)
 {
     if (!data || !data->IsName("RynDataVideoImage"))
-        return 3;
+        return kRynNotSupported;
     int64_t frame = 0;
     data->QueryType64(RynDataVideoImage::kFrameNumber, &frame);
     data->Restamp();
     data->SetType64(RynDataVideoImage::kFrameNumber, frame);
     uint64_t position = 0;
     if (!FramePosition(frame, &position))
-        return 8;
+        return kRynOutOfRange;
     if (Seek(true, position) != 0)
-        return 5;
+        return kRynIoFailure;
     const uint64_t frameBytes = FrameBytes();
     int64_t width = 0, height = 0, code = 0, lineBytes = 0, fieldMode = 0, startCode = 0;
     m_media.QueryType64(RynDataMedia::kWidth, &width);
@@ -205,8 +205,8 @@ int RynFileRawV::Read(RynData* data)
     int64_t address = 0;
     data->QueryType64(RynDataVideoImage::kPixelAddress, &address);
     if (!address)
-        return 4;
+        return kRynNoMemory;
     if (!ReadBytes(reinterpret_cast<void*>(static_cast<uintptr_t>(address)), frameBytes, 0))
-        return 5;
-    return 0;
+        return kRynIoFailure;
+    return kRynOk;
 }

@@ -123,7 +123,7 @@ int RynFileBmp::OpenRead()
 int RynFileBmp::Write(RynData* data)
 {
     if (!data || !data->IsName("RynDataVideoImage"))
-        return 3;
+        return kRynNotSupported;
     int64_t code = 0, width = 0, height = 0, bottomUp = 0, size = 0, address = 0, pitch = 0;
     data->QueryType64(RynDataVideoImage::kPixelFormat, &code);
     data->QueryType64(RynDataVideoImage::kWidth, &width);
@@ -133,9 +133,9 @@ int RynFileBmp::Write(RynData* data)
     data->QueryType64(RynDataVideoImage::kPixelAddress, &address);
     data->QueryType64(RynDataVideoImage::kRowBytes, &pitch);
     if ((size != 0 && address == 0) || (code != k24BG && code != kBGRA))
-        return 18;
+        return kRynWrongKind;
     if (width < 1 || height < 1 || width > 0xFFFFF || height > 0xFFFFF)
-        return 3;
+        return kRynNotSupported;
     const RynFourcc fourcc(static_cast<uint32_t>(code));
     const uint64_t lineBytes = fourcc.GetLineBytes(static_cast<unsigned>(width));
     const uint64_t stride = RowStride(lineBytes);
@@ -144,12 +144,12 @@ int RynFileBmp::Write(RynData* data)
     // Every row is read from the buffer: it must hold them all.
     if (address == 0 || static_cast<uint64_t>(pitch) < lineBytes ||
         static_cast<uint64_t>(size) < static_cast<uint64_t>(pitch) * static_cast<uint64_t>(height - 1) + lineBytes)
-        return 3;
+        return kRynNotSupported;
     const uint64_t imageBytes = stride * static_cast<uint64_t>(height);
 
     AlignedBlock header(4096, 4096);
     if (!header.p)
-        return 5;
+        return kRynIoFailure;
     uint8_t* h = header.p;
     h[0] = 'B';
     h[1] = 'M';
@@ -161,10 +161,10 @@ int RynFileBmp::Write(RynData* data)
     Put16(h + 26, 1);
     Put16(h + 28, static_cast<uint32_t>(fourcc.GetBitsPerPixel()));
     if (!WriteBytes(h, kHeaderBytes, 0, false))
-        return 5;
+        return kRynIoFailure;
     const uint8_t* source = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(address));
     if (stride == lineBytes && static_cast<uint64_t>(pitch) == lineBytes)
-        return WriteBytes(const_cast<uint8_t*>(source), imageBytes, 0, false) ? 0 : 5;
+        return WriteBytes(const_cast<uint8_t*>(source), imageBytes, 0, false) ? kRynOk : kRynIoFailure;
     // Rows padded to 4 bytes, gathered in pieces to keep the writes large.
     const uint64_t rowsPerPiece = stride >= (1u << 20) ? 1 : (1u << 20) / stride;
     std::vector<uint8_t> piece(static_cast<size_t>(stride * rowsPerPiece), 0);
@@ -173,31 +173,31 @@ int RynFileBmp::Write(RynData* data)
         for (; n < rowsPerPiece && row < height; ++n, ++row)
             std::memcpy(piece.data() + n * stride, source + row * pitch, static_cast<size_t>(lineBytes));
         if (!WriteBytes(piece.data(), n * stride, 0, false))
-            return 5;
+            return kRynIoFailure;
     }
-    return 0;
+    return kRynOk;
 }
 
 int RynFileBmp::Read(RynData* data)
 {
     if (!m_open || !data || !data->IsName("RynDataVideoImage"))
-        return 3;
+        return kRynNotSupported;
     int64_t frame = 0;
     data->QueryType64(RynDataVideoImage::kFrameNumber, &frame);
     data->Restamp();
     data->SetType64(RynDataVideoImage::kFrameNumber, frame);
     const int64_t fileSize = GetFileSize();
     if (fileSize <= 0 || Seek(true, 0) != 0)
-        return 5;
+        return kRynIoFailure;
     data->SetType64(RynDataVideoImage::kPixelBytes, fileSize);
     int64_t address = 0, used = 0;
     data->QueryType64(RynDataVideoImage::kPixelAddress, &address);
     data->QueryType64(RynDataVideoImage::kPixelBytes, &used);
     // A refused resize leaves nowhere to read the file to.
     if (address == 0 || used < fileSize)
-        return 3;
+        return kRynNotSupported;
     if (!ReadBytes(reinterpret_cast<void*>(static_cast<uintptr_t>(address)), static_cast<uint64_t>(fileSize), 0))
-        return 5;
+        return kRynIoFailure;
     int64_t lineBytes = 0, code = 0, width = 0, height = 0, fieldMode = 0;
     m_media.QueryType64(RynDataMedia::kRowBytes, &lineBytes);
     m_media.QueryType64(RynDataMedia::kVideoCode, &code);
@@ -215,5 +215,5 @@ int RynFileBmp::Read(RynData* data)
     data->SetType64(RynDataVideoImage::kBottomUp, m_bottomUp);
     data->SetType64(RynDataVideoImage::kFieldMode, fieldMode);
     data->SetType64(RynDataVideoImage::kBufferOffset, m_dataOffset);
-    return 0;
+    return kRynOk;
 }

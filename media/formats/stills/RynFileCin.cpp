@@ -109,14 +109,14 @@ int RynFileCin::OpenRead()
 int RynFileCin::Write(RynData* data)
 {
     if (!data || !data->IsName("RynDataVideoImage") || !m_header)
-        return 3;
+        return kRynNotSupported;
     int64_t code = 0;
     data->QueryType64(RynDataVideoImage::kPixelFormat, &code);
     if (code != kR10g && code != kR10k)
-        return 3;
+        return kRynNotSupported;
     m_swap = true;
     if (Seek(true, 0) != 0)
-        return 5;
+        return kRynIoFailure;
 
     const std::time_t now = std::time(nullptr);
     std::tm utc{};
@@ -128,7 +128,7 @@ int RynFileCin::Write(RynData* data)
 
     ImageRaster raster;
     if (!ReadImageRaster(data, code, &raster))
-        return 3;
+        return kRynNotSupported;
     const int64_t width = raster.width, height = raster.height, pitch = raster.pitch;
     const uint64_t lineBytes = raster.lineBytes, imageBytes = raster.imageBytes;
     ZAVTimeBase timeBase;
@@ -173,14 +173,14 @@ int RynFileCin::Write(RynData* data)
     PutFloat(1072, timeBase.GetFramesPerSecond());
 
     if (!WriteBytes(m_header, kHeaderBytes, 0, false))
-        return 5;
+        return kRynIoFailure;
     return WriteImageLines(data, lineBytes, height, pitch);
 }
 
 int RynFileCin::Read(RynData* data)
 {
     if (!data || !data->IsName("RynDataVideoImage") || !m_open || !m_header)
-        return 3;
+        return kRynNotSupported;
     RestampImage(data);
 
     int64_t width = 0, height = 0, lineBytes = 0, code = 0, fieldMode = 0;
@@ -192,9 +192,9 @@ int RynFileCin::Read(RynData* data)
     RynRect aspect;
     m_media.QueryTypeRect(RynDataMedia::kPixelAspect, &aspect);
     if (width < 1 || height < 1 || lineBytes < 1)
-        return 3;
+        return kRynNotSupported;
     if (Seek(true, Field32(4)) != 0)
-        return 5;
+        return kRynIoFailure;
     const int64_t imageBytes = lineBytes * height;
     data->SetTypeRect(RynDataVideoImage::kPixelAspect, aspect);
     data->SetType64(RynDataVideoImage::kFieldMode, fieldMode);
@@ -208,8 +208,8 @@ int RynFileCin::Read(RynData* data)
     data->QueryType64(RynDataVideoImage::kPixelBytes, &used);
     // A refused resize leaves no memory to read into.
     if (address == 0 || used < imageBytes)
-        return 4;
+        return kRynNoMemory;
     return ReadBytes(reinterpret_cast<void*>(static_cast<uintptr_t>(address)), static_cast<uint64_t>(imageBytes), 0)
-               ? 0
-               : 5;
+               ? kRynOk
+               : kRynIoFailure;
 }

@@ -383,7 +383,7 @@ int RynFileDng::WriteFrame(const void* samples, uint64_t size, int bitsPerSample
 int RynFileDng::Write(RynData* data)
 {
     if (!data || !data->IsName("RynDataVideoImage") || !m_open)
-        return 3;
+        return kRynNotSupported;
     int64_t width = 0, height = 0, size = 0, address = 0, drop = 0, perTimeCode = 0, frame = 0, start = 0;
     data->QueryType64(RynDataVideoImage::kWidth, &width);
     data->QueryType64(RynDataVideoImage::kHeight, &height);
@@ -401,13 +401,13 @@ int RynFileDng::Write(RynData* data)
     const uint64_t stripBytes = static_cast<uint64_t>(width) * 2 * static_cast<uint64_t>(height) * 2 * 10 / 8;
     if (address == 0 || width < 1 || height < 1 || width > 32768 || height > 32768 ||
         static_cast<uint64_t>(size) < stripBytes)
-        return 3;
+        return kRynNotSupported;
     const int64_t count = (perTimeCode == 2 ? frame / 2 : frame) + start;
     std::string text;
     ZAVTimeCode(static_cast<uint32_t>(count)).QueryString(text, timeBase, drop != 0);
     const int64_t numerator = timeBase.GetFrameTimeScale() * (perTimeCode == 2 ? 2 : 1);
     if (Seek(true, 0) != 0)
-        return 5;
+        return kRynIoFailure;
     return WriteFrame(reinterpret_cast<const void*>(static_cast<uintptr_t>(address)), static_cast<uint64_t>(size), 10,
                       static_cast<int>(width), static_cast<int>(height), text.c_str(), numerator,
                       timeBase.GetFrameDuration());
@@ -416,7 +416,7 @@ int RynFileDng::Write(RynData* data)
 int RynFileDng::Read(RynData* data)
 {
     if (!data || !data->IsName("RynDataVideoImage") || !m_open)
-        return 3;
+        return kRynNotSupported;
     const int64_t frame = RestampImage(data);
     int64_t fieldMode = 0, lineBytes = 0, code = 0, width = 0, height = 0, start = 0, drop = 0, perTimeCode = 1;
     m_media.QueryType64(RynDataMedia::kFieldMode, &fieldMode);
@@ -441,14 +441,16 @@ int RynFileDng::Read(RynData* data)
     data->SetTypeTimeBase(RynDataVideoImage::kFrameRate, timeBase);
     // One strip holding exactly the raster is all this reader takes.
     if (size <= 0 || static_cast<uint64_t>(size) != m_stripByteCount)
-        return 5;
+        return kRynIoFailure;
     data->SetType64(RynDataVideoImage::kPixelBytes, size);
     int64_t address = 0, used = 0;
     data->QueryType64(RynDataVideoImage::kPixelAddress, &address);
     data->QueryType64(RynDataVideoImage::kPixelBytes, &used);
     if (address == 0 || used < size)
-        return 3;
+        return kRynNotSupported;
     if (Seek(true, m_stripOffset) != 0)
-        return 3;
-    return ReadBytes(reinterpret_cast<void*>(static_cast<uintptr_t>(address)), static_cast<uint64_t>(size), 0) ? 0 : 3;
+        return kRynNotSupported;
+    return ReadBytes(reinterpret_cast<void*>(static_cast<uintptr_t>(address)), static_cast<uint64_t>(size), 0)
+               ? kRynOk
+               : kRynNotSupported;
 }

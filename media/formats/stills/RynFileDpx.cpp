@@ -194,19 +194,19 @@ int RynFileDpx::OpenRead()
 int RynFileDpx::Write(RynData* data)
 {
     if (!data || !data->IsName("RynDataVideoImage") || !m_header)
-        return 3;
+        return kRynNotSupported;
     int64_t code = 0;
     data->QueryType64(RynDataVideoImage::kPixelFormat, &code);
     const bool bigEndian = code == kR10k || code == kR10g;
     if (!bigEndian && code != kr10k && code != kr10g)
-        return 3;
+        return kRynNotSupported;
     if (Seek(true, 0) != 0)
-        return 5;
+        return kRynIoFailure;
     SelectByteOrder(bigEndian);
 
     ImageRaster raster;
     if (!ReadImageRaster(data, code, &raster))
-        return 3;
+        return kRynNotSupported;
     const int64_t width = raster.width, height = raster.height, pitch = raster.pitch;
     const uint64_t lineBytes = raster.lineBytes, imageBytes = raster.imageBytes;
     const RynFourcc fourcc(static_cast<uint32_t>(code));
@@ -266,14 +266,14 @@ int RynFileDpx::Write(RynData* data)
     PutFloat(1940, fps);
 
     if (!WriteBytes(m_header, kHeaderBytes, 0, false))
-        return 5;
+        return kRynIoFailure;
     return WriteImageLines(data, lineBytes, height, pitch);
 }
 
 int RynFileDpx::Read(RynData* data)
 {
     if (!data || !data->IsName("RynDataVideoImage") || !m_open || !m_header)
-        return 3;
+        return kRynNotSupported;
     const int64_t frame = RestampImage(data);
 
     int64_t width = 0, height = 0, lineBytes = 0, code = 0, fieldMode = 0, startCode = 0;
@@ -288,10 +288,10 @@ int RynFileDpx::Read(RynData* data)
     RynRect aspect;
     m_media.QueryTypeRect(RynDataMedia::kPixelAspect, &aspect);
     if (width < 1 || height < 1 || lineBytes < 1)
-        return 3;
+        return kRynNotSupported;
 
     if (Seek(true, m_dataOffset) != 0)
-        return 3;
+        return kRynNotSupported;
     const int64_t imageBytes = lineBytes * height;
     data->SetType64(RynDataVideoImage::kFieldMode, fieldMode);
     data->SetType64(RynDataVideoImage::kRowBytes, lineBytes);
@@ -310,10 +310,10 @@ int RynFileDpx::Read(RynData* data)
     data->QueryType64(RynDataVideoImage::kPixelAddress, &address);
     data->QueryType64(RynDataVideoImage::kPixelBytes, &used);
     if (address == 0 || used < imageBytes)
-        return 3;
+        return kRynNotSupported;
     uint8_t* pixels = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address));
     if (!ReadBytes(pixels, static_cast<uint64_t>(imageBytes), 0))
-        return 3;
+        return kRynNotSupported;
     // Lines stored right to left are turned round: one 32-bit word a pixel.
     if (orientation & kOrientMirrored) {
         for (int64_t y = 0; y < height; ++y) {
@@ -321,5 +321,5 @@ int RynFileDpx::Read(RynData* data)
             std::reverse(line, line + width);
         }
     }
-    return 0;
+    return kRynOk;
 }

@@ -272,7 +272,7 @@ int RynFileLibTiff::CloseWrite()
 int RynFileLibTiff::Write(RynData* data)
 {
     if (!data || !data->IsName("RynDataVideoImage") || !m_state->handle)
-        return 3;
+        return kRynNotSupported;
     int64_t width = 0, height = 0, address = 0, size = 0, pitch = 0, bottomUp = 0, code = 0;
     data->QueryType64(RynDataVideoImage::kWidth, &width);
     data->QueryType64(RynDataVideoImage::kHeight, &height);
@@ -282,12 +282,12 @@ int RynFileLibTiff::Write(RynData* data)
     data->QueryType64(RynDataVideoImage::kBottomUp, &bottomUp);
     data->QueryType64(RynDataVideoImage::kPixelFormat, &code);
     if (address == 0 || width < 1 || height < 1 || width > 0xFFFFFF || height > 0xFFFFFF)
-        return 3;
+        return kRynNotSupported;
     const int64_t lineBytes = width * 4;
     if (pitch <= 0)
         pitch = lineBytes;
     if (pitch < lineBytes || size < pitch * (height - 1) + lineBytes)
-        return 3;
+        return kRynNotSupported;
     // The samples go out as R, G, B, A, as the tags say.
     int order[4] = {0, 1, 2, 3};
     const RynFourcc fourcc(static_cast<uint32_t>(code));
@@ -295,11 +295,11 @@ int RynFileLibTiff::Write(RynData* data)
                            fourcc.GetPixelsPerGroup() == 1;
     if (code != 0 && code != kRGBA) {
         if (!fourBytes)
-            return 3;
+            return kRynNotSupported;
         fourcc.GetPositions(&order[0], &order[1], &order[2], &order[3]);
         for (int i = 0; i < 4; ++i)
             if (order[i] < 0 || order[i] > 3)
-                return 3;
+                return kRynNotSupported;
     }
     const bool asItStands = order[0] == 0 && order[1] == 1 && order[2] == 2 && order[3] == 3 && pitch == lineBytes;
 
@@ -322,7 +322,7 @@ int RynFileLibTiff::Write(RynData* data)
 
     uint8_t* source = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address));
     if (asItStands)
-        return TIFFWriteEncodedStrip(t, 0, source, static_cast<tmsize_t>(size)) == -1 ? 3 : 0;
+        return TIFFWriteEncodedStrip(t, 0, source, static_cast<tmsize_t>(size)) == -1 ? kRynNotSupported : kRynOk;
     std::vector<uint8_t> strip(static_cast<size_t>(lineBytes * height));
     for (int64_t y = 0; y < height; ++y) {
         const uint8_t* in = source + y * pitch;
@@ -331,13 +331,14 @@ int RynFileLibTiff::Write(RynData* data)
             for (int c = 0; c < 4; ++c)
                 out[c] = in[order[c]];
     }
-    return TIFFWriteEncodedStrip(t, 0, strip.data(), static_cast<tmsize_t>(strip.size())) == -1 ? 3 : 0;
+    return TIFFWriteEncodedStrip(t, 0, strip.data(), static_cast<tmsize_t>(strip.size())) == -1 ? kRynNotSupported
+                                                                                                : kRynOk;
 }
 
 int RynFileLibTiff::Read(RynData* data)
 {
     if (!data || !data->IsName("RynDataVideoImage") || !m_state->handle)
-        return 3;
+        return kRynNotSupported;
     int64_t frame = 0;
     data->QueryType64(RynDataVideoImage::kFrameNumber, &frame);
     data->Restamp();
@@ -348,7 +349,7 @@ int RynFileLibTiff::Read(RynData* data)
     data->QueryType64(RynDataVideoImage::kPixelAddress, &address);
     data->QueryType64(RynDataVideoImage::kPixelBytes, &used);
     if (address == 0 || used < size)
-        return 3;
+        return kRynNotSupported;
     // The raster comes in the row order the file's orientation names. A
     // strip or tile that cannot be read (a cut file) fails the read rather
     // than leaving part of the image unfilled.
@@ -357,10 +358,10 @@ int RynFileLibTiff::Read(RynData* data)
         // Rows in file order, which is the order the orientation names.
         uint8_t* out = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address));
         if (!(m_state->tileWidth != 0 ? ReadStoredTiles(out) : ReadStoredStrips(out)))
-            return 3;
+            return kRynNotSupported;
     } else if (!TIFFReadRGBAImageOriented(m_state->handle, m_state->width, m_state->height,
                                    reinterpret_cast<uint32_t*>(static_cast<uintptr_t>(address)), orientation, 1))
-        return 3;
+        return kRynNotSupported;
     int64_t code = 0, fieldMode = 0;
     m_media.QueryType64(RynDataMedia::kVideoCode, &code);
     m_media.QueryType64(RynDataMedia::kFieldMode, &fieldMode);
@@ -373,7 +374,7 @@ int RynFileLibTiff::Read(RynData* data)
     data->SetType64(RynDataVideoImage::kBottomUp, m_state->bottomUp ? 1 : 0);
     data->SetTypeRect(RynDataVideoImage::kPixelAspect, aspect);
     data->SetType64(RynDataVideoImage::kFieldMode, fieldMode);
-    return 0;
+    return kRynOk;
 }
 
 void RynFileLibTiff::PutStoredSamples(const uint8_t* in, uint8_t* out, uint32_t pixels, uint32_t plane) const

@@ -18,7 +18,7 @@ int RynFileStill::Open()
     if (!m_header) {
         m_header = static_cast<uint8_t*>(std::aligned_alloc(m_headerBytes, m_headerBytes));
         if (!m_header)
-            return 5;
+            return kRynIoFailure;
         std::memset(m_header, 0, m_headerBytes);
     }
     return OpenWriteAndRead(OpenBoth::kWriteOnly);
@@ -27,12 +27,12 @@ int RynFileStill::Open()
 int RynFileStill::Close()
 {
     if (!m_open)
-        return 1;
+        return kRynNotOpen;
     Message("Close: %s\n", m_typeName);
     m_open = 0;
     std::free(m_header);
     m_header = nullptr;
-    return 0;
+    return kRynOk;
 }
 
 int RynFileStill::WriteImageLines(RynData* image, uint64_t lineBytes, int64_t height, int64_t pitch)

@@ -183,13 +183,13 @@ int RynFileTga::OpenRead()
 int RynFileTga::Write(RynData* data)
 {
     if (!data || !data->IsName("RynDataVideoImage"))
-        return 3;
+        return kRynNotSupported;
     int64_t code = 0;
     data->QueryType64(RynDataVideoImage::kPixelFormat, &code);
     const RynFourcc fourcc(static_cast<uint32_t>(code));
     const uint32_t canonical = fourcc.GetCanonical();
     if (canonical != kBGRA && canonical != k24BG)
-        return 3;
+        return kRynNotSupported;
     int64_t pitch = 0, width = 0, height = 0, address = 0, size = 0, bottomUp = 0;
     data->QueryType64(RynDataVideoImage::kRowBytes, &pitch);
     data->QueryType64(RynDataVideoImage::kWidth, &width);
@@ -202,9 +202,9 @@ int RynFileTga::Write(RynData* data)
     const int64_t lineBytes = fourcc.GetLineBytes(static_cast<unsigned>(width));
     // A pitch below the line length would write memory past the image.
     if (address == 0 || size < height * pitch || pitch < lineBytes)
-        return 4;
+        return kRynNoMemory;
     if (Seek(true, 0) != 0)
-        return 5;
+        return kRynIoFailure;
 
     uint8_t header[kHeaderBytes] = {0};
     header[2] = 2;
@@ -213,15 +213,15 @@ int RynFileTga::Write(RynData* data)
     header[16] = static_cast<uint8_t>(fourcc.GetBitsPerPixel());
     header[17] = bottomUp ? 0 : 0x20;
     if (!WriteBytes(header, kHeaderBytes, 0, false))
-        return 5;
+        return kRynIoFailure;
     uint8_t* source = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address));
     if (lineBytes == pitch) {
         if (!WriteBytes(source, static_cast<uint64_t>(height * pitch), 0, false))
-            return 5;
+            return kRynIoFailure;
     } else {
         for (int64_t line = 0; line < height; ++line)
             if (!WriteBytes(source + line * pitch, static_cast<uint64_t>(lineBytes), 0, false))
-                return 5;
+                return kRynIoFailure;
     }
 
     const int64_t extensionOffset = Tell();
@@ -255,13 +255,13 @@ int RynFileTga::Write(RynData* data)
     Put32(footer, static_cast<uint32_t>(extensionOffset));
     std::memcpy(footer + 8, kSignature, 16);
     footer[24] = '.';
-    return WriteBytes(tail.data(), tail.size(), 0, false) ? 0 : 5;
+    return WriteBytes(tail.data(), tail.size(), 0, false) ? kRynOk : kRynIoFailure;
 }
 
 int RynFileTga::Read(RynData* data)
 {
     if (!m_open || !data || !data->IsName("RynDataVideoImage") || !m_buffer || m_bufferLength < kHeaderBytes)
-        return 3;
+        return kRynNotSupported;
     int64_t frame = 0;
     data->QueryType64(RynDataVideoImage::kFrameNumber, &frame);
     int64_t width = 0, height = 0, code = 0, fieldMode = 0, lineBytes = 0;
@@ -283,7 +283,7 @@ int RynFileTga::Read(RynData* data)
     const uint8_t type = m_buffer[2];
     // Image types without a decoder here need no image memory.
     if (type == 1 || type == 3 || type == 9 || type == 11)
-        return 3;
+        return kRynNotSupported;
     const int64_t size = height * lineBytes;
     data->SetType64(RynDataVideoImage::kPixelBytes, size);
     int64_t address = 0, used = 0;
@@ -291,13 +291,13 @@ int RynFileTga::Read(RynData* data)
     data->QueryType64(RynDataVideoImage::kPixelBytes, &used);
     // A refused resize leaves nothing to decode into.
     if (size > 0 && (address == 0 || used < size))
-        return 3;
+        return kRynNotSupported;
     uint8_t* dest = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(address));
     const uint8_t* source = m_buffer + PixelDataOffset();
     const int bytesPerPixel = m_buffer[16] / 8;
     const uint32_t destSize = static_cast<uint32_t>(size);
     if (size == 0)
-        return 0;
+        return kRynOk;
     switch (type) {
     case 1: return DecodeColorMapped(dest, source, destSize, bytesPerPixel);
     case 2: return DecodeTrueColor(dest, source, destSize, bytesPerPixel);

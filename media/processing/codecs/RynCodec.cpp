@@ -51,19 +51,19 @@ RynCodec::~RynCodec()
 int RynCodec::Query(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     if (data->IsName("RynDataMedia"))
         return m_media.Query(data);
     if (data->IsName("RynDataCodecFeatures"))
         return m_features.Query(data);
-    return 3;
+    return kRynNotSupported;
 }
 
 int RynCodec::Set(RynData* data)
 {
     if (data && data->IsName("RynDataMedia"))
         return m_media.Set(data);
-    return 3;
+    return kRynNotSupported;
 }
 
 int RynCodec::Write(RynData* data)
@@ -77,7 +77,7 @@ int RynCodec::Write(RynData* data)
     data->QueryType64(RynDataControl::kArgument2, &value);
     data->QueryType64(RynDataControl::kSpeed, &window);
     if (command != kCommandConfigure && command != kCommandAbout)
-        return 3;
+        return kRynNotSupported;
     const uint64_t v = static_cast<uint64_t>(value);
     const uint64_t w = static_cast<uint64_t>(window);
     return ShowDialog(uint32_t(v), uint32_t(v >> 32), uint32_t(w), uint32_t(w >> 32),
@@ -87,7 +87,7 @@ int RynCodec::Write(RynData* data)
 int RynCodec::Do(RynData* source, RynData* target)
 {
     if (!source || !target || !source->IsName("RynDataVideoImage") || !target->IsName("RynDataVideoImage"))
-        return 3;
+        return kRynNotSupported;
     int64_t fourcc = 0;
     source->QueryType64(RynDataVideoImage::kPixelFormat, &fourcc);
     const bool compress = RynFourcc(static_cast<uint32_t>(fourcc)).GetMediaType() == 1;
@@ -108,8 +108,8 @@ int RynCodec::Do(RynData* source, RynData* target)
     return result;
 }
 
-int RynCodec::Compress(RynData*, RynData*) { return 3; }
-int RynCodec::Decompress(RynData*, RynData*) { return 3; }
+int RynCodec::Compress(RynData*, RynData*) { return kRynNotSupported; }
+int RynCodec::Decompress(RynData*, RynData*) { return kRynNotSupported; }
 int RynCodec::Configure(uint32_t, uint32_t, uint32_t, uint32_t) { return 3; }
 int RynCodec::About(uint32_t, uint32_t, uint32_t, uint32_t) { return 3; }
 

@@ -130,7 +130,7 @@ int RynCodecAvi::Open()
         }
         m_platform->ICClose(query);
     }
-    return 0;
+    return kRynOk;
 }
 
 void RynCodecAvi::CloseConnection()
@@ -145,7 +145,7 @@ int RynCodecAvi::Close()
 {
     Message("Close: %s\n", m_typeName);
     CloseConnection();
-    return 0;
+    return kRynOk;
 }
 
 int RynCodecAvi::ShowDialog(uint32_t driverLow, uint32_t, uint32_t windowLow, uint32_t windowHigh, int configure)
@@ -248,21 +248,21 @@ int RynCodecAvi::Decompress(RynData* source, RynData* target)
     void* in = address<void>(source, RynDataVideoImage::kPixelAddress);
     void* out = address<void>(target, RynDataVideoImage::kPixelAddress);
     if (!in || !out || get(target, RynDataVideoImage::kPixelBytes) < line * m_height)
-        return 7;
+        return kRynMissing;
     if (m_platform->ICSendMessage(m_connection, VfwPlatform::kDecompressBegin, pointer(&m_sourceHeader),
                                   pointer(&m_targetHeader)) != 0)
-        return 7;
+        return kRynMissing;
     const int32_t answer = m_platform->ICDecompress(m_connection, 0, &m_sourceHeader, in, &m_targetHeader, out);
     m_platform->ICSendMessage(m_connection, VfwPlatform::kDecompressEnd, 0, 0);
     if (answer != 0)
-        return 7;
+        return kRynMissing;
     if (m_targetHeader.compression == 0) {
         // Uncompressed RGB from the driver is stored bottom to top; the base
         // keeps this flag rather than the source's.
         target->SetType64(RynDataVideoImage::kBottomUp, 1);
         KeepHookOrientation();
     }
-    return 0;
+    return kRynOk;
 }
 
 int RynCodecAvi::Compress(RynData* source, RynData* target)
@@ -272,15 +272,15 @@ int RynCodecAvi::Compress(RynData* source, RynData* target)
     if (prepared != 0)
         return prepared;
     if (m_maxCompressedSize <= 0)
-        return 3;
+        return kRynNotSupported;
     target->SetType64(RynDataVideoImage::kPixelBytes, m_maxCompressedSize);
     void* in = address<void>(source, RynDataVideoImage::kPixelAddress);
     void* out = address<void>(target, RynDataVideoImage::kPixelAddress);
     if (!in || !out)
-        return 3;
+        return kRynNotSupported;
     if (m_platform->ICSendMessage(m_connection, VfwPlatform::kCompressBegin, pointer(&m_sourceHeader),
                                   pointer(&m_targetHeader)) != 0)
-        return 3;
+        return kRynNotSupported;
     uint32_t chunk = 0, flags = VfwPlatform::kKeyFrame;
     m_targetHeader.sizeImage = uint32_t(m_maxCompressedSize);
     const int32_t answer =
@@ -290,5 +290,5 @@ int RynCodecAvi::Compress(RynData* source, RynData* target)
     // The driver reports the size it produced in the output header.
     if (answer == 0 && m_targetHeader.sizeImage > 0 && m_targetHeader.sizeImage <= m_maxCompressedSize)
         target->SetType64(RynDataVideoImage::kPixelBytes, m_targetHeader.sizeImage);
-    return answer == 0 ? 0 : 3;
+    return answer == 0 ? kRynOk : kRynNotSupported;
 }

@@ -174,7 +174,7 @@ int RynCodecAvidDnx::Open()
             if (!m_loader->Open(Is64Bit() ? 1 : 0)) {
                 delete m_loader;
                 m_loader = nullptr;
-                return 7;
+                return kRynMissing;
             }
         }
     }
@@ -196,7 +196,7 @@ int RynCodecAvidDnx::Open()
         r.direction = t[i].encode ? 1 : 2;
         AddFeatureRow(r);
     }
-    return 0;
+    return kRynOk;
 }
 
 int RynCodecAvidDnx::Close()
@@ -211,13 +211,13 @@ int RynCodecAvidDnx::Close()
         }
     }
     Message("Close: %s\n", m_typeName);
-    return 0;
+    return kRynOk;
 }
 
 int RynCodecAvidDnx::Compress(RynData* source, RynData* target)
 {
     if (!m_loader)
-        return 3;
+        return kRynNotSupported;
     const uint32_t width = uint32_t(get(source, RynDataVideoImage::kWidth)),
                    height = uint32_t(get(source, RynDataVideoImage::kHeight));
     const uint32_t fourcc = uint32_t(get(source, RynDataVideoImage::kPixelFormat));
@@ -232,7 +232,7 @@ int RynCodecAvidDnx::Compress(RynData* source, RynData* target)
             uint32_t(t[i].displayHeight) == height && t[i].fieldOrder == field)
             row = i;
     if (row < 0)
-        return 3;
+        return kRynNotSupported;
     target->SetType64(RynDataVideoImage::kPixelFormat, CompressedTag(wanted));
     int status;
     {
@@ -240,7 +240,7 @@ int RynCodecAvidDnx::Compress(RynData* source, RynData* target)
         status = m_loader ? m_loader->Compress(source, target, t[row].compressionId, ThreadCount()) : 3;
     }
     if (status != 0)
-        return 3;
+        return kRynNotSupported;
     const int size = WriteDescription(nullptr, 0, row);
     target->SetType64(RynDataVideoImage::kAttachmentBytes, size);
     if (uint8_t* out =
@@ -254,13 +254,13 @@ int RynCodecAvidDnx::Compress(RynData* source, RynData* target)
                     RynDataVideoImage::kFrameRate, RynDataVideoImage::kFieldMode, RynDataVideoImage::kTimeCode,
                     RynDataVideoImage::kValue13, RynDataVideoImage::kValue14, RynDataVideoImage::kCaptureTime})
         target->CopyKeyFrom(source, key);
-    return 0;
+    return kRynOk;
 }
 
 int RynCodecAvidDnx::Decompress(RynData* source, RynData* target)
 {
     if (!m_loader || get(source, RynDataVideoImage::kPixelAddress) == 0)
-        return 3;
+        return kRynNotSupported;
     int width = int(get(source, RynDataVideoImage::kWidth)), height = int(get(source, RynDataVideoImage::kHeight)),
         field = int(get(source, RynDataVideoImage::kFieldMode));
     const uint32_t aspectWidth = AspectWidth(source, uint32_t(width));
@@ -273,7 +273,7 @@ int RynCodecAvidDnx::Decompress(RynData* source, RynData* target)
             t[i].fieldOrder == field && (wanted == 0 || t[i].output == wanted))
             row = i;
     if (row < 0)
-        return 3;
+        return kRynNotSupported;
     int compressionId = t[row].compressionId;
     int colorFlag = 0;
     ReadDescription(
@@ -293,10 +293,10 @@ int RynCodecAvidDnx::Decompress(RynData* source, RynData* target)
     {
         ZAVAutoLock lock(&RynCodecLocks::DnxhdDecode());
         if (!m_loader)
-            return 3;
+            return kRynNotSupported;
         status = m_loader->Decompress(source, target, compressionId, ThreadCount());
     }
-    return status == 0 ? 0 : 3;
+    return status == 0 ? kRynOk : kRynNotSupported;
 }
 
 int RynCodecAvidDnx::WriteDescription(uint8_t* output, uint32_t sizeValue, int row)

@@ -71,7 +71,7 @@ int RynCodecCineform::Open()
 {
     Message("Open: %s\n", m_typeName);
     if (m_open)
-        return 0;
+        return kRynOk;
     m_open = true;
     const bool wide = Is64Bit();
     Shared& s = shared();
@@ -125,7 +125,7 @@ int RynCodecCineform::Open()
         r.family = "cineform";
         AddFeatureRow(r);
     }
-    return (s.decoderAvailable || s.encoderAvailable) ? 0 : 3;
+    return (s.decoderAvailable || s.encoderAvailable) ? kRynOk : kRynNotSupported;
 }
 
 int RynCodecCineform::Close()
@@ -144,7 +144,7 @@ int RynCodecCineform::Close()
         m_open = false;
     }
     Message("Close: %s\n", m_typeName);
-    return 0;
+    return kRynOk;
 }
 
 int RynCodecCineform::Compress(RynData* source, RynData* target)
@@ -152,27 +152,27 @@ int RynCodecCineform::Compress(RynData* source, RynData* target)
     ZAVAutoLock lock(&RynCodecLocks::Cineform());
     DynlibCineform* encoder = shared().encoder;
     if (!encoder || uint32_t(get(source, RynDataVideoImage::kPixelFormat)) != F("2vuy"))
-        return 3;
+        return kRynNotSupported;
     const void* in =
         reinterpret_cast<const void*>(static_cast<intptr_t>(get(source, RynDataVideoImage::kPixelAddress)));
     const int64_t width = get(source, RynDataVideoImage::kWidth), height = get(source, RynDataVideoImage::kHeight),
                   pitch = get(source, RynDataVideoImage::kRowBytes);
     if (!in || width <= 0 || height <= 0 || pitch <= 0 || width > 65535 || height > 65535)
-        return 3;
+        return kRynNotSupported;
     // The library reads pitch x height bytes.
     if (pitch < width * 2 || get(source, RynDataVideoImage::kPixelBytes) < pitch * height)
-        return 3;
+        return kRynNotSupported;
     if (!encoder->PrepareToEncode(int(width), int(height), F("2vuy"), 0,
                                   EncodeFlags(get(source, RynDataVideoImage::kFieldMode), height), 3))
-        return 12;
+        return kRynLibraryFailure;
     void* sample = nullptr;
     int size = 0;
     if (!encoder->EncodeSample(in, int(pitch)) || !encoder->GetSampleData(&sample, &size))
-        return 12;
+        return kRynLibraryFailure;
     target->SetType64(RynDataVideoImage::kPixelBytes, size);
     uint8_t* out = reinterpret_cast<uint8_t*>(static_cast<intptr_t>(get(target, RynDataVideoImage::kPixelAddress)));
     if (!out || !sample || size <= 0)
-        return 3;
+        return kRynNotSupported;
     std::memcpy(out, sample, size_t(size));
     const int descSize = ImageDescriptionSize(1);
     target->SetType64(RynDataVideoImage::kAttachmentBytes, descSize);
@@ -184,7 +184,7 @@ int RynCodecCineform::Compress(RynData* source, RynData* target)
                               int(height), uint32_t(aspect.GetWidth()), uint32_t(aspect.GetHeight()),
                               int(get(source, RynDataVideoImage::kFieldMode)), 0, 1024, 24, 1);
     }
-    return 0;
+    return kRynOk;
 }
 
 int RynCodecCineform::Decompress(RynData* source, RynData* target)
@@ -192,20 +192,20 @@ int RynCodecCineform::Decompress(RynData* source, RynData* target)
     ZAVAutoLock lock(&RynCodecLocks::Cineform());
     DynlibCineform* decoder = shared().decoder;
     if (!decoder)
-        return 3;
+        return kRynNotSupported;
     const void* sample =
         reinterpret_cast<const void*>(static_cast<intptr_t>(get(source, RynDataVideoImage::kPixelAddress)));
     const int64_t size = get(source, RynDataVideoImage::kPixelBytes), width = get(source, RynDataVideoImage::kWidth),
                   height = get(source, RynDataVideoImage::kHeight);
     if (size < 0 || size > INT32_MAX)
-        return 12;
+        return kRynLibraryFailure;
     int actualWidth = 0, actualHeight = 0;
     uint32_t actualFormat = 0;
     if (!decoder->PrepareToDecode(int(width), int(height), F("2vuy"), 1, 0, sample, int(size), &actualWidth,
                                   &actualHeight, &actualFormat))
-        return 12;
+        return kRynLibraryFailure;
     if (!decoder->InitSampleMetadata(2, sample, int(size)))
-        return 12;
+        return kRynLibraryFailure;
     const int64_t pitch = int64_t(actualWidth) * 2;
     target->SetType64(RynDataVideoImage::kPixelBytes, pitch * actualHeight);
     target->SetType64(RynDataVideoImage::kWidth, actualWidth);
@@ -219,6 +219,6 @@ int RynCodecCineform::Decompress(RynData* source, RynData* target)
         target->CopyKeyFrom(source, key);
     void* out = reinterpret_cast<void*>(static_cast<intptr_t>(get(target, RynDataVideoImage::kPixelAddress)));
     if (!out || get(target, RynDataVideoImage::kPixelBytes) < pitch * actualHeight)
-        return 12;
-    return decoder->DecodeSample(sample, int(size), out, int(pitch)) ? 0 : 12;
+        return kRynLibraryFailure;
+    return decoder->DecodeSample(sample, int(size), out, int(pitch)) ? kRynOk : kRynLibraryFailure;
 }

@@ -94,9 +94,9 @@ int RynCodecMainConcept::Open()
     }
     if (published == 0) {
         Close();
-        return 3;
+        return kRynNotSupported;
     }
-    return 0;
+    return kRynOk;
 }
 
 int RynCodecMainConcept::Close()
@@ -112,13 +112,13 @@ int RynCodecMainConcept::Close()
         m_decoder = nullptr;
     }
     Message("Close: %s\n", m_typeName);
-    return 0;
+    return kRynOk;
 }
 
 int RynCodecMainConcept::Compress(RynData* source, RynData* target)
 {
     if (!m_encoder)
-        return 3;
+        return kRynNotSupported;
     const auto* in =
         reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(get(source, RynDataVideoImage::kPixelAddress)));
     const int width = int(get(source, RynDataVideoImage::kWidth)),
@@ -131,14 +131,14 @@ int RynCodecMainConcept::Compress(RynData* source, RynData* target)
         if (!row && f.encode && f.input == fourcc && f.width == width && f.height == height && f.output == wanted)
             row = &f;
     if (!row)
-        return 3;
+        return kRynNotSupported;
     // The library reads pitch x height bytes: the source must hold them.
     if (!in || pitch < int64_t(RynFourcc(fourcc).GetLineBytes(unsigned(width))) ||
         get(source, RynDataVideoImage::kPixelBytes) < pitch * height)
-        return 3;
+        return kRynNotSupported;
     auto* scratch = static_cast<uint8_t*>(ZAVMemory::AllocateAligned(kScratchBytes, 4096));
     if (!scratch)
-        return 3;
+        return kRynNotSupported;
     const int size = m_encoder->CompressBuffer(in, int(pitch), scratch, kScratchBytes, width, height, 0,
                                                row->encoderFormat, row->pixelFormat, 0, 0);
     int result = 3;
@@ -174,7 +174,7 @@ int RynCodecMainConcept::Decompress(RynData* source, RynData* target)
     const auto* in =
         reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(get(source, RynDataVideoImage::kPixelAddress)));
     if (!m_decoder || !in)
-        return 3;
+        return kRynNotSupported;
     const int64_t size = get(source, RynDataVideoImage::kPixelBytes);
     const int width = int(get(source, RynDataVideoImage::kWidth)),
               height = int(get(source, RynDataVideoImage::kHeight));
@@ -189,6 +189,8 @@ int RynCodecMainConcept::Decompress(RynData* source, RynData* target)
     target->SetType64(RynDataVideoImage::kFieldMode, 1);
     auto* out = reinterpret_cast<uint8_t*>(static_cast<intptr_t>(get(target, RynDataVideoImage::kPixelAddress)));
     if (!out || get(target, RynDataVideoImage::kPixelBytes) < pitch * height || size <= 0 || size > INT32_MAX)
-        return 3;
-    return m_decoder->DecompressBuffer(in, int(size), out, int(pitch), width, height, 0, kPixelUyvy, 0, 0) ? 0 : 3;
+        return kRynNotSupported;
+    return m_decoder->DecompressBuffer(in, int(size), out, int(pitch), width, height, 0, kPixelUyvy, 0, 0)
+               ? kRynOk
+               : kRynNotSupported;
 }

@@ -248,7 +248,7 @@ void RynCodecQt::Enumerate(QtOSType type, bool compressor)
 int RynCodecQt::Open()
 {
     if (!m_platform->Present())
-        return 3;
+        return kRynNotSupported;
     Message("Open: %s\n", m_typeName);
     Enumerate(kImdc, false);
     Enumerate(kImco, true);
@@ -258,7 +258,7 @@ int RynCodecQt::Open()
     info[8] = 32;   // first bits-per-pixel entry
     std::memset(info + 36, 0xFF, 4);
     m_platform->ICMSetPixelFormatInfo(F("v210"), info);
-    return 0;
+    return kRynOk;
 }
 
 void RynCodecQt::EndSequence()
@@ -286,7 +286,7 @@ int RynCodecQt::Close()
     m_direction = 0;
     m_codecType = 0;
     Message("Close: %s\n", m_typeName);
-    return 0;
+    return kRynOk;
 }
 
 QtHandle RynCodecQt::CopyToHandle(const uint8_t* bytes, size_t size)
@@ -350,10 +350,10 @@ int RynCodecQt::Compress(RynData* source, RynData* target)
     const QtOSType codecType = QtOSType(get(target, RynDataVideoImage::kPixelFormat));
     const uint8_t* in = address<const uint8_t>(source, RynDataVideoImage::kPixelAddress);
     if (!in || !m_frame)
-        return 1;
+        return kRynNotOpen;
     const int64_t line = std::min(pitch, m_rowBytes);
     if (pitch <= 0 || get(source, RynDataVideoImage::kPixelBytes) < pitch * height)
-        return 1;
+        return kRynNotOpen;
     for (int64_t y = 0; y < height; ++y)
         std::memcpy(m_frame + m_rowBytes * y, in + pitch * y, size_t(line));
     const QtPixMap pixmap = m_platform->GetGWorldPixMap(m_world);
@@ -365,17 +365,17 @@ int RynCodecQt::Compress(RynData* source, RynData* target)
         const QtComponent codec = m_platform->FindNextComponent(0, &looking);
         if (!ok(m_platform->CompressSequenceBegin(&m_sequence, pixmap, 0, &m_rect, nullptr, 0, codecType, codec,
                                                   1023, 0, 0, 0, 512, m_description)))
-            return 1;
+            return kRynNotOpen;
         if (!ok(m_platform->GetMaxCompressionSize(pixmap, &m_rect, 0, 1023, codecType, codec, &m_maxCompressedSize)) ||
             m_maxCompressedSize <= 0)
-            return 1;
+            return kRynNotOpen;
         m_codecType = codecType;
         const uint8_t* d = m_platform->HandleBytes(m_description);
         m_descriptionCopy.assign(d, d + (d ? m_platform->GetHandleSize(m_description) : 0));
     }
     auto* buffer = static_cast<uint8_t*>(ZAVMemory::AllocateAligned(size_t(m_maxCompressedSize), 4096));
     if (!buffer)
-        return 1;
+        return kRynNotOpen;
     int32_t dataSize = 0;
     uint8_t similarity = 0;
     int result = 1;
@@ -418,20 +418,20 @@ int RynCodecQt::Decompress(RynData* source, RynData* target)
     for (unsigned r = 0; r < rows && !found; ++r)
         found = QtOSType(FeatureValue(r, RynDataCodecFeatures::kInputCode)) == codecType;
     if (!found)
-        return 3;
+        return kRynNotSupported;
     const int prepared = Prepare(source, target, 2);
     if (prepared != 0)
         return prepared;
     const uint8_t* data = address<const uint8_t>(source, RynDataVideoImage::kPixelAddress);
     const int64_t size = get(source, RynDataVideoImage::kPixelBytes);
     if (!data || size <= 0 || size > INT32_MAX)
-        return 4;
+        return kRynNoMemory;
     const int64_t width = get(source, RynDataVideoImage::kWidth), height = get(source, RynDataVideoImage::kHeight);
     if (!m_sequence) {
         m_platform->SetHandleSize(m_description, 86);
         uint8_t* d = m_platform->HandleBytes(m_description);
         if (!d)
-            return 1;
+            return kRynNotOpen;
         std::memset(d, 0, 86);
         putLe32(d + 0, 86);
         putLe32(d + 4, codecType);
@@ -476,12 +476,12 @@ int RynCodecQt::Decompress(RynData* source, RynData* target)
         }
         if (!ok(m_platform->DecompressSequenceBeginS(&m_sequence, m_description, data, int32_t(size), m_world, 0,
                                                      nullptr, nullptr, 0, 0, 0, 512, 0)))
-            return 1;
+            return kRynNotOpen;
         m_codecType = codecType;
     }
     uint16_t outFlags = 0;
     if (!ok(m_platform->DecompressSequenceFrameS(m_sequence, data, int32_t(size), 0, &outFlags, nullptr)))
-        return 1;
+        return kRynNotOpen;
     target->SetType64(RynDataVideoImage::kPixelBytes, m_frameSize);
     uint8_t* out = address<uint8_t>(target, RynDataVideoImage::kPixelAddress);
     if (out && m_frame) {
@@ -492,7 +492,7 @@ int RynCodecQt::Decompress(RynData* source, RynData* target)
         for (int key : {RynDataVideoImage::kBottomUp, RynDataVideoImage::kTimeCode, RynDataVideoImage::kFrameRate})
             target->CopyKeyFrom(source, key);
     }
-    return 0;
+    return kRynOk;
 }
 
 int RynCodecQt::Configure(uint32_t ordinal, uint32_t, uint32_t, uint32_t)

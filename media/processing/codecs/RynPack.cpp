@@ -54,7 +54,7 @@ int RynPack::Open()
             features.SetType64N(RynDataCodecFeatures::kPosition, int64_t(k), unsigned(r));
         m_merged.Append(features);
     }
-    return 0;
+    return kRynOk;
 }
 
 int RynPack::Close()
@@ -65,25 +65,25 @@ int RynPack::Close()
     }
     m_kept.clear();
     m_merged.Init();
-    return 0;
+    return kRynOk;
 }
 
 int RynPack::Query(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     if (data->IsName("RynDataCodecFeatures"))
         return m_merged.Query(data);
     if (data->IsName("RynDataPack"))
         return m_preferences.Query(data);
-    return 3;
+    return kRynNotSupported;
 }
 
 int RynPack::Set(RynData* data)
 {
     if (data && data->IsName("RynDataPack"))
         return m_preferences.Set(data);
-    return 3;
+    return kRynNotSupported;
 }
 
 int RynPack::Write(RynData* data)
@@ -92,7 +92,7 @@ int RynPack::Write(RynData* data)
         return RynLib::Write(data);
     const unsigned rows = RowCount();
     if (rows == 0)
-        return 3;
+        return kRynNotSupported;
     int64_t index = 0;
     data->QueryType64(RynDataControl::kArgument, &index);
     for (unsigned r = 0; r < rows; ++r) {
@@ -103,7 +103,7 @@ int RynPack::Write(RynData* data)
     }
     // A request for a codec no row belongs to is refused rather than
     // dropped silently, so the caller learns nothing was shown.
-    return 8;
+    return kRynOutOfRange;
 }
 
 int RynPack::Do(RynData* source, RynData* target)

@@ -23,21 +23,21 @@ int RynDataScale::SetTypeRect(int key, RynRect value)
 {
     if (key == kSourceRect) {
         m_source = value;
-        return 0;
+        return kRynOk;
     }
     if (key == kTargetRect) {
         m_target = value;
-        return 0;
+        return kRynOk;
     }
-    return 3;
+    return kRynNotSupported;
 }
 
 int RynDataScale::QueryTypeRect(int key, RynRect* value)
 {
     if (!value || (key != kSourceRect && key != kTargetRect))
-        return 3;
+        return kRynNotSupported;
     *value = key == kSourceRect ? m_source : m_target;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataScale::SetType64(int key, int64_t value)
@@ -46,9 +46,9 @@ int RynDataScale::SetType64(int key, int64_t value)
         return RynData::SetType64(key, value);
     const int i = FlagIndex(key);
     if (i < 0)
-        return 3;
+        return kRynNotSupported;
     m_flags[i] = value != 0;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataScale::QueryType64(int key, int64_t* value)
@@ -57,9 +57,9 @@ int RynDataScale::QueryType64(int key, int64_t* value)
         return RynData::QueryType64(key, value);
     const int i = FlagIndex(key);
     if (i < 0 || !value)
-        return 3;
+        return kRynNotSupported;
     *value = m_flags[i] ? 1 : 0;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataScale::Copy(RynData* source, RynData* target)
@@ -67,14 +67,14 @@ int RynDataScale::Copy(RynData* source, RynData* target)
     auto* from = dynamic_cast<RynDataScale*>(source);
     auto* to = dynamic_cast<RynDataScale*>(target);
     if (!from || !to)
-        return 3;
+        return kRynNotSupported;
     if (from == to)
-        return 0;
+        return kRynOk;
     for (int i = 0; i < 6; ++i)
         to->m_flags[i] = from->m_flags[i];
     to->m_source = from->m_source;
     to->m_target = from->m_target;
-    return 0;
+    return kRynOk;
 }
 
 void RynDataScale::Reset()

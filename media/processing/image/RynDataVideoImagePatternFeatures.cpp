@@ -15,23 +15,23 @@ void RynDataVideoImagePatternFeatures::Reset()
 int RynDataVideoImagePatternFeatures::EnsureRow(unsigned index)
 {
     if (index >= kMaxRows)
-        return 8;
+        return kRynOutOfRange;
     if (m_rows.size() < index + 1)
         m_rows.resize(index + 1);
-    return 0;
+    return kRynOk;
 }
 
 int RynDataVideoImagePatternFeatures::CheckRow(int key, unsigned index) const
 {
     if (key >= kFormat && key <= kFlag10)
-        return index < m_rows.size() ? 0 : 8;
-    return index == 0 ? 0 : 8;
+        return index < m_rows.size() ? kRynOk : kRynOutOfRange;
+    return index == 0 ? kRynOk : kRynOutOfRange;
 }
 
 int RynDataVideoImagePatternFeatures::SetType64N(int key, int64_t value, unsigned index)
 {
     if (key < kFormat || key > kFlag10 || key == kName)
-        return 3;
+        return kRynNotSupported;
     if (const int status = EnsureRow(index))
         return status;
     imagePatternEntry& row = m_rows[index];
@@ -42,28 +42,28 @@ int RynDataVideoImagePatternFeatures::SetType64N(int key, int64_t value, unsigne
     case kHeight: row.height = static_cast<uint32_t>(value); break;
     default: row.flags[key - 6] = value != 0; break;
     }
-    return 0;
+    return kRynOk;
 }
 
 int RynDataVideoImagePatternFeatures::SetTypePathN(int key, const RynPath* value, unsigned index)
 {
     if (key != kName || !value)
-        return 3;
+        return kRynNotSupported;
     if (const int status = EnsureRow(index))
         return status;
     m_rows[index].name = *value;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataVideoImagePatternFeatures::QueryType64N(int key, int64_t* value, unsigned index)
 {
     if (!value || key < kFormat || key > kRows || key == kName)
-        return 3;
+        return kRynNotSupported;
     if (const int status = CheckRow(key, index))
         return status;
     if (key == kRows) {
         *value = static_cast<int64_t>(m_rows.size());
-        return 0;
+        return kRynOk;
     }
     const imagePatternEntry& row = m_rows[index];
     switch (key) {
@@ -73,24 +73,24 @@ int RynDataVideoImagePatternFeatures::QueryType64N(int key, int64_t* value, unsi
     case kHeight: *value = row.height; break;
     default: *value = row.flags[key - 6] ? 1 : 0; break;
     }
-    return 0;
+    return kRynOk;
 }
 
 int RynDataVideoImagePatternFeatures::QueryTypePathN(int key, RynPath* value, unsigned index)
 {
     if (key != kName || !value)
-        return 3;
+        return kRynNotSupported;
     if (const int status = CheckRow(key, index))
         return status;
     *value = m_rows[index].name;
-    return 0;
+    return kRynOk;
 }
 
 int RynDataVideoImagePatternFeatures::QueryType64(int key, int64_t* value)
 {
     if (key == kRows && value) {
         *value = static_cast<int64_t>(m_rows.size());
-        return 0;
+        return kRynOk;
     }
     return RynData::QueryType64(key, value);
 }
@@ -100,9 +100,9 @@ int RynDataVideoImagePatternFeatures::Copy(RynData* source, RynData* target)
     auto* from = dynamic_cast<RynDataVideoImagePatternFeatures*>(source);
     auto* to = dynamic_cast<RynDataVideoImagePatternFeatures*>(target);
     if (!from || !to)
-        return 3;
+        return kRynNotSupported;
     RynData::Copy(source, target);
     if (from != to)
         to->m_rows = from->m_rows;
-    return 0;
+    return kRynOk;
 }

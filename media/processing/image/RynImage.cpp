@@ -22,41 +22,41 @@ int RynImage::Open()
 {
     Message("Open: %s\n", TypeName());
     if (primitives || !wantsPrimitives)
-        return 0;
+        return kRynOk;
     DynlibIpp* loader = new DynlibIpp;
     if (loader->Init(Is64Bit() ? DynlibIpp::kVariant64 : DynlibIpp::kVariant32)) {
         primitives = loader;
-        return 0;
+        return kRynOk;
     }
     loader->Unload();
     delete loader;
     primitives = nullptr;
-    return 12;
+    return kRynLibraryFailure;
 }
 
 int RynImage::Close()
 {
     DropPrimitives();
     Message("Close: %s\n", TypeName());
-    return 0;
+    return kRynOk;
 }
 
 int RynImage::Query(RynData*)
 {
-    return 3;
+    return kRynNotSupported;
 }
 
 int RynImage::Set(RynData*)
 {
-    return 3;
+    return kRynNotSupported;
 }
 
 int RynImage::Read(RynData*)
 {
-    return 3;
+    return kRynNotSupported;
 }
 
 int RynImage::Do(RynData*, RynData*)
 {
-    return 3;
+    return kRynNotSupported;
 }

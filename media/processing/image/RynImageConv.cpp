@@ -111,17 +111,17 @@ int RynImageConv::Open()
 
 int RynImageConv::Query(RynData*)
 {
-    return 3;
+    return kRynNotSupported;
 }
 
 int RynImageConv::Set(RynData*)
 {
-    return 3;
+    return kRynNotSupported;
 }
 
 int RynImageConv::Read(RynData*)
 {
-    return 3;
+    return kRynNotSupported;
 }
 
 void RynImageConv::BuildRangeTables(bool compress, float black, float white, uint8_t* bytes, uint32_t* words,

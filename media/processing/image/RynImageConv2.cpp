@@ -131,17 +131,17 @@ int RynImageConv2::Close()
 
 int RynImageConv2::Query(RynData*)
 {
-    return 3;
+    return kRynNotSupported;
 }
 
 int RynImageConv2::Set(RynData*)
 {
-    return 3;
+    return kRynNotSupported;
 }
 
 int RynImageConv2::Read(RynData*)
 {
-    return 3;
+    return kRynNotSupported;
 }
 
 int RynImageConv2::Write(RynData* data)
@@ -183,7 +183,7 @@ int RynImageConv2::Do(RynData* source, RynData* target)
         if (entry) {
             const uint64_t used = source->GetUInt(RynDataVideoImage::kPixelBytes);
             if (used < static_cast<uint64_t>(static_cast<uint32_t>(height) * static_cast<uint32_t>(srcRowBytes)))
-                return 4;
+                return kRynNoMemory;
             const unsigned L = RynFourcc(dstCode).GetLineBytes(static_cast<unsigned>(width));
             const zavconv::ConverterInfo* info = InfoOf(entry->convert);
             // The converter reads and writes whole rows of its own formats:
@@ -192,7 +192,7 @@ int RynImageConv2::Do(RynData* source, RynData* target)
             const bool empty = width <= 0 || height <= 0;
             if (!info || zavconv::RowBytes(info->src, width) > srcRowBytes ||
                 zavconv::RowBytes(info->dst, width) > static_cast<int64_t>(L) || (!empty && !srcPixels))
-                return 4;
+                return kRynNoMemory;
             target->SetType64(RynDataVideoImage::kRowBytes, L);
             for (int key :
                  {RynDataVideoImage::kWidth, RynDataVideoImage::kHeight, RynDataVideoImage::kBottomUp,
@@ -201,7 +201,7 @@ int RynImageConv2::Do(RynData* source, RynData* target)
                   RynDataVideoImage::kDropFrame})
                 target->CopyKeyFrom(source, key);
             if (!imageframe::SizeBuffer(target, static_cast<int64_t>(L) * height))
-                return 4;
+                return kRynNoMemory;
             uint8_t* dst = imageframe::Address(target);
             if (dst && !empty)
                 SSE_Frame(entry->convert, dst, static_cast<int>(L), srcPixels, srcRowBytes, width, height);

@@ -62,25 +62,25 @@ RynImagePattern::RynImagePattern()
 int RynImagePattern::Query(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     if (data->IsName("RynDataPattern"))
         return request.Query(data);
     if (data->IsName("RynDataVideoImagePatternFeatures"))
         return offered.Query(data);
     if (data->IsName("RynDataMedia"))
         return media.Query(data);
-    return 3;
+    return kRynNotSupported;
 }
 
 int RynImagePattern::Set(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     if (data->IsName("RynDataPattern"))
         return request.Set(data);
     if (data->IsName("RynDataMedia"))
         return media.Set(data);
-    return 3;
+    return kRynNotSupported;
 }
 
 int RynImagePattern::Open()
@@ -113,7 +113,7 @@ int RynImagePattern::Close()
     DropPrimitives();
     Message("Close: %s\n", TypeName());
     m_open = false;
-    return 0;
+    return kRynOk;
 }
 
 bool RynImagePattern::IsOpen() const
@@ -124,7 +124,7 @@ bool RynImagePattern::IsOpen() const
 int RynImagePattern::Read(RynData* image)
 {
     if (!image || !image->IsName("RynDataVideoImage"))
-        return 3;
+        return kRynNotSupported;
     const int32_t id = static_cast<int32_t>(request.Get64(RynDataPattern::kPattern));
     const RynColor first = request.GetColor(RynDataPattern::kColor1);
     const int64_t p1 = request.Get64(RynDataPattern::kParam1), p2 = request.Get64(RynDataPattern::kParam2);
@@ -140,37 +140,37 @@ int RynImagePattern::Read(RynData* image)
         }
     }
     if (!row)
-        return 3;
+        return kRynNotSupported;
     const uint32_t code = (row->mediaFormat && mediaCode != 0) ? mediaCode : row->format;
     image->SetType64(RynDataVideoImage::kPixelFormat, code);
     if (row->primitive && !primitives)
-        return 3;
+        return kRynNotSupported;
 
     const RynFourcc format(code);
     const uint32_t rowBytes = format.GetLineBytes(static_cast<unsigned>(width));
     // An image that refuses the size keeps its old buffer: draw nothing.
     if (!imageframe::SizeBuffer(image, int64_t(rowBytes) * height))
-        return 4;
+        return kRynNoMemory;
     image->SetType64(RynDataVideoImage::kRowBytes, rowBytes);
     image->SetType64(RynDataVideoImage::kWidth, width);
     image->SetType64(RynDataVideoImage::kHeight, height);
     uint8_t* pixels = imageframe::Address(image);
     if (!pixels || width == 0 || height == 0)
-        return 0;
+        return kRynOk;
 
     const int w = static_cast<int>(width), h = static_cast<int>(height);
     if (id >= 0 && id <= 15) {
         ZAVTestPatternGen generator;
         std::vector<uint8_t> frame;
         if (!generator.DrawTestPattern(id, w, h, kGeneratorV210, frame))
-            return 3;
+            return kRynNotSupported;
         // Copy line by line: the generator pads its rows to 48 pixels,
         // which differs from our row length at some widths.
         const size_t genRow = h > 0 ? frame.size() / size_t(h) : 0;
         const size_t n = std::min<size_t>(genRow, rowBytes);
         for (int y = 0; y < h && n > 0; ++y)
             std::memcpy(pixels + size_t(y) * rowBytes, frame.data() + size_t(y) * genRow, n);
-        return 0;
+        return kRynOk;
     }
     if (id == 16 || id == 17) {
         RynGraphics graphics;
@@ -183,19 +183,19 @@ int RynImagePattern::Read(RynData* image)
             graphics.fillColor = black;
         }
         graphics.FillRect(RynRect(0, 0, w, h));
-        return 0;
+        return kRynOk;
     }
     if (id == 22) {
         auto fn = reinterpret_cast<JaehneFn>(
             static_cast<uintptr_t>(primitives->GetEntry(DynlibIpp::kImageJaehne_8u_AC4R)));
-        return (fn && fn(pixels, int(rowBytes), {w, h}) == 0) ? 0 : 12;
+        return (fn && fn(pixels, int(rowBytes), {w, h}) == 0) ? kRynOk : kRynLibraryFailure;
     }
     if (id == 23) {
         auto fn =
             reinterpret_cast<RampFn>(static_cast<uintptr_t>(primitives->GetEntry(DynlibIpp::kImageRamp_8u_AC4R)));
         const float offset = static_cast<float>(p1 * width / 100);
         const float slope = static_cast<float>(p2) / 100.0f;
-        return (fn && fn(pixels, int(rowBytes), {w, h}, offset, slope, 0) == 0) ? 0 : 12;
+        return (fn && fn(pixels, int(rowBytes), {w, h}, offset, slope, 0) == 0) ? kRynOk : kRynLibraryFailure;
     }
-    return 3;
+    return kRynNotSupported;
 }

@@ -55,14 +55,14 @@ RynImageScale::~RynImageScale()
 int RynImageScale::Query(RynData* data)
 {
     if (!data || !data->IsName("RynDataScale"))
-        return 3;
+        return kRynNotSupported;
     return request.Query(data);
 }
 
 int RynImageScale::Set(RynData* data)
 {
     if (!data || !data->IsName("RynDataScale"))
-        return 3;
+        return kRynNotSupported;
     return request.Set(data);
 }
 
@@ -86,7 +86,7 @@ int RynImageScale::LayoutMode(const RynFourcc& format)
 int RynImageScale::Do(RynData* source, RynData* target)
 {
     if (!source || !target || !source->IsName("RynDataVideoImage") || !target->IsName("RynDataVideoImage"))
-        return 3;
+        return kRynNotSupported;
     const uint8_t* srcPixels = imageframe::Address(source);
     uint32_t srcLine = source->GetUInt(RynDataVideoImage::kRowBytes);
     const int32_t srcWidth = source->GetInt(RynDataVideoImage::kWidth);
@@ -94,14 +94,14 @@ int RynImageScale::Do(RynData* source, RynData* target)
     const int32_t dstWidth = target->GetInt(RynDataVideoImage::kWidth);
     const int32_t dstHeight = target->GetInt(RynDataVideoImage::kHeight);
     if (srcWidth <= 0 || srcHeight <= 0)
-        return 3;
+        return kRynNotSupported;
     const RynFourcc format(source->GetUInt(RynDataVideoImage::kPixelFormat));
     // A source shorter than its rows, or rows shorter than its format's
     // lines, would be read past its end.
     if (static_cast<uint64_t>(imageframe::Value(source, RynDataVideoImage::kPixelBytes)) <
             uint64_t(srcLine) * uint32_t(srcHeight) ||
         srcLine < format.GetLineBytes(static_cast<unsigned>(srcWidth)) || !srcPixels)
-        return 4;
+        return kRynNoMemory;
 
     if (!request.GetBool(RynDataScale::kKeepFieldMode))
         target->CopyKeyFrom(source, RynDataVideoImage::kFieldMode);
@@ -126,7 +126,7 @@ int RynImageScale::Do(RynData* source, RynData* target)
     const uint32_t dstLine = format.GetLineBytes(static_cast<unsigned>(std::max(dstWidth, 0)));
     target->SetType64(RynDataVideoImage::kRowBytes, dstLine);
     if (!imageframe::SizeBuffer(target, int64_t(dstLine) * std::max(dstHeight, 0)))
-        return 4;
+        return kRynNoMemory;
     uint8_t* dstPixels = imageframe::Address(target);
 
     // Keep the fields in step: the picture must start on a line of the

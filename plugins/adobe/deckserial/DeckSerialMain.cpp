@@ -208,7 +208,7 @@ int32_t OpenDeckChain(const uint32_t* settings)
             const auto start = std::chrono::steady_clock::now();
             for (;;) {
                 RynDataProtocolStatus status;
-                if (s.deckProtocol->Query(&status) != 20)
+                if (s.deckProtocol->Query(&status) != kRynDeckFailure)
                     break;
                 if (std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(Times().deckAnswerMs))
                     break;
