@@ -13,6 +13,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/src/CVRDWinDriverInterface.h"
 #include "sdk/src/VRDSimBoardModels.h"
 #include "simboard/ZAVSimBoard.h"
@@ -102,7 +103,7 @@ void BM_BoardLiveInputFrame(benchmark::State& state)
     std::unique_ptr<ZAVSimBoard> board = ZAVSimBoard::Attach(entry.id, nullptr);
     if (!board || !board->SetClockControlled(true))
         return state.SkipWithError("no board clock");
-    board->WriteRegister(24, 1u << 20, 0xFFFFFFFF, 0);  // audio system 1: sixteen channels
+    board->WriteRegister(RegAud1Control, 1u << 20, 0xFFFFFFFF, 0);  // audio system 1: sixteen channels
     const zavsim::ZAVSimRaster raster = V210Raster(state.range(0));
     constexpr uint32_t kInput1 = 2;
     const uint8_t options[8] = {1, 1, 0, 0, 0, 0, 1, 0};

@@ -13,6 +13,7 @@
 
 #include "sdk/include/VRDDeviceInfo.h"
 #include "sdk/include/VRDDriverRecords.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/src/CVRDCard.h"
 #include "sdk/src/CVRDDeviceScanner.h"
 #include "sdk/src/VRDDeviceIDs.h"
@@ -201,7 +202,7 @@ QString Reporter::pciFlashText(CVRDCard *card)
             esc(QString::fromLatin1(info.date, int(qstrnlen(info.date, sizeof info.date)))),
             esc(QString::fromLatin1(info.time, int(qstrnlen(info.time, sizeof info.time)))));
     uint32_t value = 0;
-    if (card->ReadRegister(17, &value, 0xFFFFFFFF, 0) && (value & 0x02000000))
+    if (card->ReadRegister(RegFlashProgramReg, &value, 0xFFFFFFFF, 0) && (value & 0x02000000))
         text += QStringLiteral("  WARNING: PCI Flash needs reprogramming");
     return text;
 }

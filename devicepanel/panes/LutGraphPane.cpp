@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QPen>
 
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/src/CVRDColorCorrection.h"
 
 namespace
@@ -89,7 +90,7 @@ bool LutGraphPane::ReadDevice(int& bank, double (*tables)[kEntries])
         window[c] = static_cast<volatile uint32_t*>(address);
     }
     uint32_t b = 0;
-    if (cc->ReadRegister(68, b, 1u << 16, 16))
+    if (cc->ReadRegister(RegCh1ColorCorrectioncontrol, b, 1u << 16, 16))
         bank = int(b);
     for (int c = 0; c < 3; ++c)
         for (int k = 0; k < kEntries / 2; ++k) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "devicepanel/settings/DeviceSettings.h"
+#include "sdk/include/VRDRegisterNames.h"
 
 namespace
 {
@@ -35,7 +36,7 @@ bool ReadOnce(const DeviceSettings& settings, TimecodeWords& w)
         return false;
     if (source == 254) {
         uint32_t present = 0;
-        if (!card.ReadRegister(21, present, 1u << 17, 17))
+        if (!card.ReadRegister(RegStatus, present, 1u << 17, 17))
             return false;
         w.status = present ? 0xFE020000u : 0xFE000000u;
         return ReadWord(card, 112, w.low) && ReadWord(card, 113, w.high);

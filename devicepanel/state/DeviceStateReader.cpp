@@ -126,7 +126,7 @@ bool ReadDeviceState(DeviceSettings& ds, const VRDDeviceInfo& info, bool simulat
             s.channel1ControlBit11 = int(u);
         if (card->ReadRegister(10377, u))
             s.register10377 = int(u);
-        if (s.deviceReady && card->ReadRegister(0, u, 0x1C00, 10))
+        if (s.deviceReady && card->ReadRegister(RegGlobalControl, u, 0x1C00, 10))
             s.referenceSource = int(u);
     }
     s.displayReferenceSelect = ds.GetDisplayReferenceSelect(true);
@@ -167,7 +167,7 @@ bool ReadDeviceState(DeviceSettings& ds, const VRDDeviceInfo& info, bool simulat
     s.frameBuffer1Stereo3DMode = ds.GetFrameBufferStereo3dMode(0, true);
     s.frameBuffer1RgbRange = ds.GetFrameBufferRgbRange(0, true);
     s.rgb10Range = ds.GetRgb10Range(true);
-    if (card && HasSmpte425Output(id) && card->ReadRegister(267, reg, 1u << 20, 20))
+    if (card && HasSmpte425Output(id) && card->ReadRegister(kRegGlobalControl2, reg, 1u << 20, 20))
         s.channel1Register267Bit = reg != 0;
     if (info.numHDMIVideoInputs)
     {
@@ -228,9 +228,9 @@ bool ReadDeviceState(DeviceSettings& ds, const VRDDeviceInfo& info, bool simulat
         s.ltcInputPresent = reg != 0;
         if (s.ltcInputPresent)
         {
-            ds.ReadRegister(112, reg, 0);
+            ds.ReadRegister(kRegLTCAnalogBits0_31, reg, 0);
             s.rp188.low = int(reg);
-            ds.ReadRegister(113, reg, 0);
+            ds.ReadRegister(kRegLTCAnalogBits32_63, reg, 0);
             s.rp188.high = int(reg);
         }
     }

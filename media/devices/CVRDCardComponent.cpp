@@ -7,6 +7,7 @@
 #include "media/core/data/RynDataDevice.h"
 #include "media/devices/ZAVPixelFormatVrd.h"
 #include "media/devices/ZAVVideoFormatVrd.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/src/VRDDeviceFeatures.h"
 
 #include <algorithm>
@@ -111,11 +112,11 @@ bool CVRDCardComponent::Configure(int64_t flags, bool secondChannel, int videoFo
         GetFrameBufferFormat(m_channel, fb);
         pixelFormat = int(fb);
     }
-    WriteRegister(5, 0, 0x80, 7);
+    WriteRegister(RegCh2Control, 0, 0x80, 7);
     SetMode(m_channel, input, false);
     if (flags & 8) {
         // Bit 28 (channel 0) or 29 (channel 1) of register 0.
-        WriteRegister(0, input ? 0 : 1, 1u << (28 + m_channel), 28 + m_channel);
+        WriteRegister(RegGlobalControl, input ? 0 : 1, 1u << (28 + m_channel), 28 + m_channel);
         SetRP188Source(m_channel, 255);
     }
     SetChannelControlBit12(m_channel, 0);
@@ -133,7 +134,7 @@ bool CVRDCardComponent::Configure(int64_t flags, bool secondChannel, int videoFo
         }
     }
     if (input)
-        WriteRegister(1, 0, 0x400, 10);
+        WriteRegister(RegCh1Control, 0, 0x400, 10);
     uint32_t count;
     if (input) {
         count = 8;

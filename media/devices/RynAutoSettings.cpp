@@ -90,23 +90,23 @@ RynAutoSettings::~RynAutoSettings()
 int RynAutoSettings::Set(RynData* data)
 {
     if (!m_owned || !data)
-        return 3;
+        return kRynNotSupported;
     if (data->IsName("RynDataDeviceFeatures"))
         return m_owned->features.Set(data);
     if (data->IsName("RynDataMedia"))
         return m_owned->media.Set(data);
-    return 3;
+    return kRynNotSupported;
 }
 
 int RynAutoSettings::Query(RynData* data)
 {
     if (!m_owned || !data)
-        return 3;
+        return kRynNotSupported;
     if (data->IsName("RynDataDeviceFeatures"))
         return data->Set(&m_owned->features);
     if (data->IsName("RynDataMedia"))
         return data->Set(&m_owned->media);
-    return 3;
+    return kRynNotSupported;
 }
 
 int RynAutoSettings::Close()
@@ -114,7 +114,7 @@ int RynAutoSettings::Close()
     delete m_owned;
     m_owned = nullptr;
     Message("Close: %s\n", m_typeName);
-    return 0;
+    return kRynOk;
 }
 
 int RynAutoSettings::FindVideoFormat(RynDataDeviceFeatures* features, const ZAVTimeBase& rate, const RynRect& raster,
@@ -204,7 +204,7 @@ int RynAutoSettings::FindPixelFormat(RynDataDeviceFeatures* features, uint32_t f
 int RynAutoSettings::Do(RynData* request, RynData* result)
 {
     if (!m_owned || !request || !result || !request->IsName("RynDataDevice") || !result->IsName("RynDataDevice"))
-        return 3;
+        return kRynNotSupported;
     const int copied = result->Set(request);
     if (copied != 0)
         return copied;
@@ -240,5 +240,5 @@ int RynAutoSettings::Do(RynData* request, RynData* result)
     const int pixel = FindPixelFormat(&m_owned->features, uint32_t(fourcc), raster, aspect,
                                       int(result->Get64(RynDataDevice::kVideoFormat)));
     result->SetType64(RynDataDevice::kPixelFormat, pixel);
-    return pixel == 0 ? 3 : answer;
+    return pixel == 0 ? kRynNotSupported : answer;
 }

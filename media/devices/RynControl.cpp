@@ -31,7 +31,7 @@ RynLib* RynControl::CreateProtocol(int index, uint8_t flag)
 int RynControl::Open()
 {
     Message("Open: %s\n", m_typeName);
-    return First() ? First()->Open() : 0;
+    return First() ? First()->Open() : kRynOk;
 }
 
 int RynControl::Close()
@@ -43,11 +43,14 @@ int RynControl::Close()
     return r;
 }
 
-int RynControl::Query(RynData* data) { return First() ? First()->Query(data) : 3; }
-int RynControl::Set(RynData* data) { return First() ? First()->Set(data) : 3; }
-int RynControl::Read(RynData* data) { return First() ? First()->Read(data) : 3; }
-int RynControl::Write(RynData* data) { return First() ? First()->Write(data) : 3; }
-int RynControl::Do(RynData*, RynData*) { return 3; }
-int RynControl::AttachLib(RynLib* module, unsigned index) { return First() ? First()->AttachLib(module, index) : 3; }
-int RynControl::DetachLib(unsigned index) { return First() ? First()->DetachLib(index) : 3; }
+int RynControl::Query(RynData* data) { return First() ? First()->Query(data) : kRynNotSupported; }
+int RynControl::Set(RynData* data) { return First() ? First()->Set(data) : kRynNotSupported; }
+int RynControl::Read(RynData* data) { return First() ? First()->Read(data) : kRynNotSupported; }
+int RynControl::Write(RynData* data) { return First() ? First()->Write(data) : kRynNotSupported; }
+int RynControl::Do(RynData*, RynData*) { return kRynNotSupported; }
+int RynControl::AttachLib(RynLib* module, unsigned index)
+{
+    return First() ? First()->AttachLib(module, index) : kRynNotSupported;
+}
+int RynControl::DetachLib(unsigned index) { return First() ? First()->DetachLib(index) : kRynNotSupported; }
 RynLib* RynControl::GetLib(unsigned index) { return First() ? First()->GetLib(index) : nullptr; }

@@ -14,32 +14,32 @@ RynDevice::~RynDevice() = default;
 int RynDevice::Query(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     if (data->IsName("RynDataDevice"))
         return data->Set(&m_device);
     if (data->IsName("RynDataDeviceFeatures"))
         return data->Set(&m_features);
-    return 3;
+    return kRynNotSupported;
 }
 
 int RynDevice::Set(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     if (data->IsName("RynDataDevice"))
         return m_device.Set(data);
     if (data->IsName("RynDataDeviceFeatures"))
         return m_features.Set(data);
-    return 3;
+    return kRynNotSupported;
 }
 
-int RynDevice::Read(RynData*) { return 3; }
-int RynDevice::Do(RynData*, RynData*) { return 3; }
+int RynDevice::Read(RynData*) { return kRynNotSupported; }
+int RynDevice::Do(RynData*, RynData*) { return kRynNotSupported; }
 
 int RynDevice::Open(uint8_t)
 {
     Message("Open: %s\n", m_typeName);
-    return 0;
+    return kRynOk;
 }
 
 int RynDevice::GetDefaultVideoFormat() { return 0; }

@@ -78,14 +78,14 @@ int RynDevice2Vrd::Open(uint8_t claim)
     Message("Open: %s\n", m_typeName);
     const int64_t board = m_device.Get64(RynDataDevice::kBoardIndex);
     if (board == -1)
-        return 3;
+        return kRynNotSupported;
     CVRDDeviceScanner scanner(true, 256);
     if (board < 0 || uint64_t(board) >= scanner.GetNumDevices())
-        return 3;
+        return kRynNotSupported;
     if (!m_card) {
         m_card = new (std::nothrow) CVRDVidProc(uint32_t(board), false, 256);
         if (!m_card)
-            return 6;
+            return kRynNoCard;
         if (!m_settings)
             m_settings = new DeviceSettings();
         VRDDeviceInfo info;
@@ -94,10 +94,10 @@ int RynDevice2Vrd::Open(uint8_t claim)
     }
     const uint32_t signature = m_device.GetUInt(RynDataDevice::kSignature);
     if (signature == 0 || !claim)
-        return 0;
+        return kRynOk;
     if (!m_card->ClaimBoardForApplication(signature, int32_t(getpid()))) {
         m_claimed = false;
-        return 2;
+        return kRynAlreadyOpen;
     }
     m_claimed = true;
     if (m_settings->AreSettingsApplied() == 0) {
@@ -106,11 +106,11 @@ int RynDevice2Vrd::Open(uint8_t claim)
     }
     m_card->WriteRegister(10374, 1);
     uint32_t serial = 0;
-    if (m_card->ReadRegister(72, serial) && (serial & 0x100)) {
-        m_card->WriteRegister(72, serial | 0xC9);
+    if (m_card->ReadRegister(RegRS422Control, serial) && (serial & 0x100)) {
+        m_card->WriteRegister(RegRS422Control, serial | 0xC9);
         if (!m_card->EnableInterrupt(VRDInterruptEnum(kSerialInterrupt)) ||
             !m_card->SubscribeEvent(VRDInterruptEnum(kSerialInterrupt)))
-            return 3;
+            return kRynNotSupported;
     }
     m_card->EnableOutputInterrupt(0);
     m_card->SubscribeOutputVerticalEvent(0);
@@ -121,8 +121,8 @@ int RynDevice2Vrd::Close()
 {
     if (m_card && m_claimed) {
         uint32_t serial = 0;
-        if (m_card->ReadRegister(72, serial) && (serial & 0x100)) {
-            m_card->WriteRegister(72, 0);
+        if (m_card->ReadRegister(RegRS422Control, serial) && (serial & 0x100)) {
+            m_card->WriteRegister(RegRS422Control, 0);
             m_card->DisableInterrupt(VRDInterruptEnum(kSerialInterrupt));
             m_card->UnsubscribeEvent(VRDInterruptEnum(kSerialInterrupt));
         }
@@ -142,7 +142,7 @@ int RynDevice2Vrd::Close()
         m_settings = nullptr;
     }
     Message("Close: %s\n", m_typeName);
-    return 0;
+    return kRynOk;
 }
 
 // ---- Queries -----------------------------------------------------------------------------
@@ -155,10 +155,10 @@ int RynDevice2Vrd::Set(RynData* data)
 int RynDevice2Vrd::Query(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     if (data->IsName("RynDataDevice")) {
         if (!m_card)
-            return 3;
+            return kRynNotSupported;
         RynDevice::Query(data);
         VRDVideoFormat format = VRDVideoFormat(0);
         m_card->GetVideoFormat(format, 0);
@@ -189,11 +189,11 @@ int RynDevice2Vrd::Query(RynData* data)
         data->SetType64(RynDataDevice::kFramesDropped, status.Dropped());
         data->SetType64(RynDataDevice::kFramesWaiting, status.Level());
         data->SetType64(RynDataDevice::kRingFrames, uint32_t(status.End() - status.Start() + 1));
-        return 0;
+        return kRynOk;
     }
     if (data->IsName("RynDataStamp")) {
         if (!m_card)
-            return 3;
+            return kRynNotSupported;
         RingStatus status;
         m_card->RingflowGetStatusCode(0, status.bytes);
         const uint32_t s = status.State();
@@ -201,7 +201,7 @@ int RynDevice2Vrd::Query(RynData* data)
         uint8_t stamp[128] = {};
         m_card->RingflowGetFrameStampCode(0, status.Active(), stamp);
         data->SetType64(RynDataStamp::kStamp, int64_t(Word(stamp, 31)));
-        return 0;
+        return kRynOk;
     }
     return RynDevice::Query(data);
 }
@@ -430,7 +430,7 @@ int RynDevice2Vrd::ConfigureChannel(uint8_t force)
     NoteConfiguredInput(capture);
     if (wantedRings == running && !force && previousMode == mode && flags == m_lastFlags)
         return 0;
-    m_card->WriteRegister(5, 0, 0x80, 7);
+    m_card->WriteRegister(RegCh2Control, 0, 0x80, 7);
     const bool timecode = (flags & 8) != 0;
     const bool audio = (flags & 4) != 0;
     if (timecode) {
@@ -443,7 +443,7 @@ int RynDevice2Vrd::ConfigureChannel(uint8_t force)
     VRDFrameBufferFormat fb = VRDFrameBufferFormat(26);
     m_card->GetFrameBufferFormat(0, fb);
     if (capture)
-        m_card->WriteRegister(1, 0, 0x400, 10);
+        m_card->WriteRegister(RegCh1Control, 0, 0x400, 10);
     VRDFrameGeometry geometry = VRD_FG_1920x1080;
     m_card->GetFrameGeometry(geometry, 0);
     int n = (capture && uint32_t(m_card->GetDeviceID()) == kTolvan4) ? 14 : 7;

@@ -17,6 +17,7 @@
 #include "media/devices/RynDeviceVrdCommon.h"
 #include "media/devices/ZAVPixelFormatVrd.h"
 #include "media/devices/ZAVVideoFormatVrd.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/include/VRDRingflowTransferMsg.h"
 #include "sdk/src/CRP188.h"
 #include "sdk/src/CVRDVidProc.h"
@@ -51,7 +52,7 @@ struct BorrowedFrame {
 int RynDevice2Vrd::Read(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     if (data->IsName("RynDataFrame")) {
         const int r = PrepareFrame(data);
         return r == 0 ? TransferFrame(data, false) : r;
@@ -63,13 +64,13 @@ int RynDevice2Vrd::Read(RynData* data)
     }
     if (data->IsName("RynDataBuffer"))
         return SerialReceive(data);
-    return 3;
+    return kRynNotSupported;
 }
 
 int RynDevice2Vrd::Write(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     if (data->IsName("RynDataControl"))
         return WriteControl(data);
     if (data->IsName("RynDataBuffer"))
@@ -335,11 +336,11 @@ int RynDevice2Vrd::SerialReceive(RynData* buffer)
     int64_t got = 0;
     while (got < wanted) {
         uint32_t status = 0;
-        m_card->ReadRegister(72, status);
+        m_card->ReadRegister(RegRS422Control, status);
         if (!(status & 0x10)) {
             if (!m_card->WaitForInterrupt(VRDInterruptEnum(15), 5))
                 break;
-            m_card->ReadRegister(72, status);
+            m_card->ReadRegister(RegRS422Control, status);
             if (!(status & 0x10))
                 continue;
         }
@@ -347,7 +348,7 @@ int RynDevice2Vrd::SerialReceive(RynData* buffer)
             uint32_t value = 0;
             m_card->ReadRegister(71, value);
             bytes[got++] = uint8_t(value);
-            m_card->ReadRegister(72, status);
+            m_card->ReadRegister(RegRS422Control, status);
         }
     }
     b->SetType64(RynDataBuffer::kTransferred, got);

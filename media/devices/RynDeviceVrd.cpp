@@ -23,6 +23,7 @@
 #include "media/devices/RynDeviceVrdCommon.h"
 #include "media/devices/ZAVPixelFormatVrd.h"
 #include "media/devices/ZAVVideoFormatVrd.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/include/VRDRingflowTransferMsg.h"
 #include "sdk/src/CRP188.h"
 #include "sdk/src/CVRDDeviceScanner.h"
@@ -78,11 +79,11 @@ int RynDeviceVrd::Open(uint8_t)
     Message("Open: %s\n", m_typeName);
     const int64_t board = m_device.Get64(RynDataDevice::kBoardIndex);
     if (board == -1)
-        return 3;
+        return kRynNotSupported;
     {
         CVRDDeviceScanner scanner(true, 256);
         if (board < 0 || uint64_t(board) >= scanner.GetNumDevices())
-            return 3;
+            return kRynNotSupported;
     }
     const uint32_t b = uint32_t(board);
     c.flags = m_device.Get64(RynDataDevice::kOpenMode);
@@ -95,7 +96,7 @@ int RynDeviceVrd::Open(uint8_t)
         c.claim->SetEveryFrameTaskMode(VRDEveryFrameTaskMode(1));
         const int32_t pid = signature == kAuto ? 0 : int32_t(getpid());
         if (!c.claim->ClaimBoardForApplication(signature, pid))
-            return 2;
+            return kRynAlreadyOpen;
         if (transfer & 4)
             c.claim->WriteRegister(10374, 1);
     }
@@ -110,19 +111,19 @@ int RynDeviceVrd::Open(uint8_t)
     if ((c.flags & 0x01) && !c.serial) {
         c.serial = new CVRDCard(b, false, 256);
         uint32_t reg = 0;
-        if (c.serial->ReadRegister(72, reg) && (reg & 0x100)) {
-            c.serial->WriteRegister(72, reg | 0xC9);
+        if (c.serial->ReadRegister(RegRS422Control, reg) && (reg & 0x100)) {
+            c.serial->WriteRegister(RegRS422Control, reg | 0xC9);
             if (!c.serial->EnableInterrupt(VRDInterruptEnum(kSerialInterrupt)) ||
                 !c.serial->SubscribeEvent(VRDInterruptEnum(kSerialInterrupt)))
-                return 3;
+                return kRynNotSupported;
         }
     }
     if (c.flags & 0x10) {
         if (!(transfer & 1))
-            return 3;
+            return kRynNotSupported;
         const int64_t mode = m_device.Get64(RynDataDevice::kDirection);
         if (mode != RynDataDevice::kOutput && mode != RynDataDevice::kInput)
-            return 3;
+            return kRynNotSupported;
         const uint32_t input = mode == RynDataDevice::kInput ? 1 : 0;
         const uint32_t depth = m_device.GetUInt(RynDataDevice::kRingDepth);
         if (!c.main)
@@ -138,7 +139,7 @@ int RynDeviceVrd::Open(uint8_t)
         if (transfer & 4) {
             c.main->SetAudioControlBit31(VRDAudioBufferSize(1), 0);
             c.main->SetNumberAudioChannels(GetMaxAudioChannels(c.main->GetDeviceID()), 0);
-            c.main->WriteRegister(25, 1, 0x80000, 19);
+            c.main->WriteRegister(RegAud1SourceSelect, 1, 0x80000, 19);
         }
     }
     return answer;
@@ -158,8 +159,8 @@ int RynDeviceVrd::Close()
         }
         if (c.serial) {
             uint32_t reg = 0;
-            if (c.serial->ReadRegister(72, reg) && (reg & 0x100)) {
-                c.serial->WriteRegister(72, 0);
+            if (c.serial->ReadRegister(RegRS422Control, reg) && (reg & 0x100)) {
+                c.serial->WriteRegister(RegRS422Control, 0);
                 c.serial->DisableInterrupt(VRDInterruptEnum(kSerialInterrupt));
                 c.serial->UnsubscribeEvent(VRDInterruptEnum(kSerialInterrupt));
             }
@@ -179,7 +180,7 @@ int RynDeviceVrd::Close()
         m_components = nullptr;
     }
     Message("Close: %s\n", m_typeName);
-    return 0;
+    return kRynOk;
 }
 
 // ---- Queries -----------------------------------------------------------------------------
@@ -192,14 +193,14 @@ int RynDeviceVrd::QueryDeviceInfo(CVRDCard* card)
 int RynDeviceVrd::Query(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     const bool device = data->IsName("RynDataDevice");
     const bool bufferOnly = data->IsName("RynDataDeviceBufferInfoOnly");
     const bool stamp = data->IsName("RynDataStamp");
     if (!device && !bufferOnly && !stamp)
         return RynDevice::Query(data);
     if (!m_components || !m_components->feature)
-        return 7;
+        return kRynMissing;
     CVRDCard& card = *m_components->feature;
     VRDRingflowStatusMsg status;
     card.RingflowGetStatus(0, status);
@@ -211,7 +212,7 @@ int RynDeviceVrd::Query(RynData* data)
     };
     if (bufferOnly) {
         bufferKeys();
-        return 0;
+        return kRynOk;
     }
     if (stamp) {
         const uint32_t s = status.state;
@@ -219,7 +220,7 @@ int RynDeviceVrd::Query(RynData* data)
         VRDFrameStampMsg frameStamp;
         card.RingflowGetFrameStamp(0, status.activeFrame, frameStamp);
         data->SetType64(RynDataStamp::kStamp, int64_t(frameStamp.currentUserCookie));
-        return 0;
+        return kRynOk;
     }
     RynDevice::Query(data);
     VRDVideoFormat format = VRDVideoFormat(0);
@@ -252,7 +253,7 @@ int RynDeviceVrd::Query(RynData* data)
     card.ReadRegister(10169, v);
     data->SetType64(RynDataDevice::kDefaultDevice, int32_t(v));
     bufferKeys();
-    return 0;
+    return kRynOk;
 }
 
 // ---- Commands and serial bytes -----------------------------------------------------------
@@ -260,10 +261,10 @@ int RynDeviceVrd::Query(RynData* data)
 int RynDeviceVrd::Write(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     if (data->IsName("RynDataControl")) {
         if (!m_components)
-            return 7;
+            return kRynMissing;
         Components& c = *m_components;
         const int64_t command = data->Get64(RynDataControl::kCommand);
         CVRDCardComponent* streams[2] = {c.main, c.second};
@@ -274,7 +275,7 @@ int RynDeviceVrd::Write(RynData* data)
             for (auto* s : streams)
                 if (s)
                     s->RingflowStart(s->Channel(), 0);
-            return 0;
+            return kRynOk;
         case RynDataControl::kStill:
         case RynDataControl::kResumeRing:
         case RynDataControl::kPauseRing:
@@ -287,7 +288,7 @@ int RynDeviceVrd::Write(RynData* data)
                     else
                         s->RingflowPause(s->Channel());
                 }
-            return 0;
+            return kRynOk;
         case RynDataControl::kStop:
             if (c.second)
                 c.second->WaitForVerticalInterrupt();
@@ -296,7 +297,7 @@ int RynDeviceVrd::Write(RynData* data)
                     s->RingflowStop(s->Channel(), false);
                     s->RingflowCommand6ForChannel(s->Channel());
                 }
-            return 0;
+            return kRynOk;
         case RynDataControl::kWaitVertical:
         case RynDataControl::kWaitVertical2:
         case RynDataControl::kWaitVertical3: {
@@ -305,26 +306,26 @@ int RynDeviceVrd::Write(RynData* data)
                                                                       : 2;
             const int64_t flag = i == 0 ? 0x02 : i == 1 ? 0x20 : 0x40;
             if (!c.aux[i])
-                return 7;
+                return kRynMissing;
             if (c.flags & flag)
                 c.aux[i]->WaitForVerticalInterrupt();
-            return 0;
+            return kRynOk;
         }
         case RynDataControl::kRingCommand6:
             for (auto* s : streams)
                 if (s)
                     s->RingflowCommand6ForChannel(s->Channel());
-            return 0;
+            return kRynOk;
         case RynDataControl::kRingCommand15:
             for (auto* s : streams)
                 if (s)
                     s->SendCommand15();
-            return 0;
+            return kRynOk;
         case RynDataControl::kConfigureDepth2:
         case RynDataControl::kConfigureDepth3:
         case RynDataControl::kConfigureDepth: {
             if (!c.main)
-                return 7;
+                return kRynMissing;
             const uint32_t depth = command == RynDataControl::kConfigureDepth2 ? 2
                                    : command == RynDataControl::kConfigureDepth3
                                        ? 3
@@ -335,22 +336,22 @@ int RynDeviceVrd::Write(RynData* data)
             c.main->Configure(flags, false, video, pixel, 0, depth);
             if (c.second)
                 c.second->Configure(flags, true, video, pixel, 0, depth);
-            return 0;
+            return kRynOk;
         }
         default: return RynDevice::Write(data);
         }
     }
     if (data->IsName("RynDataBuffer")) {
         if (!m_components || !m_components->serial)
-            return 7;
+            return kRynMissing;
         auto* b = static_cast<RynDataBuffer*>(data);
         const uint8_t* bytes = b->GetData();
         if (!bytes)
-            return 18;
+            return kRynWrongKind;
         for (int64_t i = 0; i < b->GetSize(); ++i)
             m_components->serial->WriteRegister(70, bytes[i]);
         b->SetType64(RynDataBuffer::kTransferred, b->GetSize());
-        return 0;
+        return kRynOk;
     }
     if (data->IsName("RynDataVideoImage") || data->IsName("RynDataBlip") || data->IsName("RynDataAncillary")) {
         RynDataFrame borrowed;
@@ -365,23 +366,23 @@ int RynDeviceVrd::Write(RynData* data)
 int RynDeviceVrd::Read(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     if (data->IsName("RynDataBuffer")) {
         if (!m_components || !m_components->serial)
-            return 7;
+            return kRynMissing;
         CVRDCard& card = *m_components->serial;
         auto* b = static_cast<RynDataBuffer*>(data);
         uint8_t* bytes = b->GetData();
         if (!bytes)
-            return 18;
+            return kRynWrongKind;
         int64_t got = 0;
         while (got < b->GetSize()) {
             uint32_t status = 0;
-            card.ReadRegister(72, status);
+            card.ReadRegister(RegRS422Control, status);
             if (!(status & 0x10)) {
                 if (!card.WaitForInterrupt(VRDInterruptEnum(kSerialInterrupt), 5))
                     break;
-                card.ReadRegister(72, status);
+                card.ReadRegister(RegRS422Control, status);
                 if (!(status & 0x10))
                     continue;
             }
@@ -389,11 +390,11 @@ int RynDeviceVrd::Read(RynData* data)
                 uint32_t value = 0;
                 card.ReadRegister(71, value);
                 bytes[got++] = uint8_t(value);
-                card.ReadRegister(72, status);
+                card.ReadRegister(RegRS422Control, status);
             }
         }
         b->SetType64(RynDataBuffer::kTransferred, got);
-        return 0;
+        return kRynOk;
     }
     if (data->IsName("RynDataFrame")) {
         const int r = PrepareFrame(data);
@@ -405,7 +406,7 @@ int RynDeviceVrd::Read(RynData* data)
         const int r = PrepareFrame(&borrowed);
         return r == 0 ? TransferFrame(&borrowed, false) : r;
     }
-    return 3;
+    return kRynNotSupported;
 }
 
 // ---- Frames ------------------------------------------------------------------------------
@@ -632,7 +633,7 @@ int RynDeviceVrd::TransferFrame(RynData* frame, bool toCard)
         if (!capture)
             continue;
         uint32_t reg29 = 0;
-        card->ReadRegister(29, reg29);
+        card->ReadRegister(RegRP188InOut1DBB, reg29);
         int64_t frameCount = 0;
         bool drop = false;
         const VRDMsgTimecode& tc = xfer.status.frameStamp.ringflowTimecode;

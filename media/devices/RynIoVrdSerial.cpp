@@ -27,18 +27,18 @@ RynIoVrdSerial::~RynIoVrdSerial()
 int RynIoVrdSerial::Set(RynData* data)
 {
     if (!data || !data->IsName("RynDataSerial"))
-        return 3;
+        return kRynNotSupported;
     return m_serial.Set(data);
 }
 
 int RynIoVrdSerial::Query(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     // The device query reaches the board, so that the deck refresh learns
     // the frame rate the board really runs at.
     if (data->IsName("RynDataDevice"))
-        return m_device ? m_device->Query(data) : 3;
+        return m_device ? m_device->Query(data) : kRynNotSupported;
     return m_serial.Query(data);
 }
 
@@ -52,10 +52,10 @@ int RynIoVrdSerial::Open(uint8_t flag)
     }
     const int64_t board = m_serial.Get64(RynDataSerial::kBoardIndex);
     if (board < 0)
-        return 3;
+        return kRynNotSupported;
     m_device = RynDeviceFactory::CreateDevice(unsigned(board), flag);
     if (!m_device)
-        return 3;
+        return kRynNotSupported;
     RynDataDevice record;
     record.SetType64(RynDataDevice::kBoardIndex, board);
     record.SetType64(RynDataDevice::kOpenMode, 1);
@@ -71,16 +71,16 @@ int RynIoVrdSerial::Close()
         m_device = nullptr;
     }
     Message("Close: %s\n", m_typeName);
-    return 0;
+    return kRynOk;
 }
 
 int RynIoVrdSerial::Read(RynData* data)
 {
     if (!data || !data->IsName("RynDataBuffer"))
-        return 3;
+        return kRynNotSupported;
     if (!m_device) {
         data->SetType64(RynDataBuffer::kTransferred, 0);
-        return 6;
+        return kRynNoCard;
     }
     return m_device->Read(data);
 }
@@ -88,15 +88,15 @@ int RynIoVrdSerial::Read(RynData* data)
 int RynIoVrdSerial::Write(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     if (data->IsName("RynDataBuffer") || data->IsName("RynDataControl")) {
         if (!m_device) {
             data->SetType64(RynDataBuffer::kTransferred, 0);
-            return 6;
+            return kRynNoCard;
         }
         return m_device->Write(data);
     }
     return RynIo::Write(data);
 }
 
-int RynIoVrdSerial::Do(RynData*, RynData*) { return 3; }
+int RynIoVrdSerial::Do(RynData*, RynData*) { return kRynNotSupported; }

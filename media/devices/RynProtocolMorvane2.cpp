@@ -33,7 +33,7 @@ int RynProtocolMorvane2::Open()
         m_requested = 0;
         m_thread = std::thread([this] { Refresh(); });
     }
-    return 0;
+    return kRynOk;
 }
 
 int RynProtocolMorvane2::Close()
@@ -120,23 +120,23 @@ int RynProtocolMorvane2::Write(RynData* data)
         if ((command == RynDataControl::kWaitVertical || command == RynDataControl::kResumePolling ||
              command == RynDataControl::kPausePolling) &&
             !serial)
-            return 3;
+            return kRynNotSupported;
         if (command == RynDataControl::kWaitVertical) {
             // With the card's serial module: wait for the card's next output
             // vertical interval.
             RynDataControl wait(RynDataControl::kCommand, RynDataControl::kWaitVertical);
             serial->Write(&wait);
-            return 0;
+            return kRynOk;
         }
         if (command == RynDataControl::kResumePolling) {
             m_requested = 0;
-            return 0;
+            return kRynOk;
         }
         if (command == RynDataControl::kPausePolling) {
             m_requested = 1;
             for (int i = 0; i < 250 && m_polling.load(); ++i)
                 kqSleepMs(1);
-            return 0;
+            return kRynOk;
         }
     }
     return RynProtocolMorvane::Write(data);

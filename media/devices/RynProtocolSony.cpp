@@ -274,7 +274,7 @@ int RynProtocolSony::ReadPosition(RynData* control)
 int RynProtocolSony::Write(RynData* data)
 {
     if (!data || !data->IsName("RynDataControl"))
-        return 3;
+        return kRynNotSupported;
     const int64_t command = data->Get64(RynDataControl::kCommand);
     switch (command) {
     case RynDataControl::kSeekFromStart: {
@@ -293,7 +293,7 @@ int RynProtocolSony::Write(RynData* data)
             return Edit(int(type));
         if (type == RynDataEdit::kCaptureFromTape || type == RynDataEdit::kCaptureFromDeck)
             return Probe(int(type));
-        return 0;
+        return kRynOk;
     }
     case RynDataControl::kEject: return Simple(2, 0x0F);
     case RynDataControl::kRewind: return Simple(2, 0x20);
@@ -317,14 +317,14 @@ int RynProtocolSony::Write(RynData* data)
         const uint8_t speed = uint8_t(std::min<int64_t>(std::llabs(percent) * 64 / 100, 255));
         return Simple(2, percent >= 1 ? 0x13 : 0x23, &speed, 1);
     }
-    default: return 3;
+    default: return kRynNotSupported;
     }
 }
 
 int RynProtocolSony::Read(RynData* data)
 {
     if (!data || !data->IsName("RynDataControl"))
-        return 3;
+        return kRynNotSupported;
     data->SetType64(RynDataControl::kArgument8, int64_t(ZAVDebug::GetMicrosecondTimestamp()));
     const int64_t command = data->Get64(RynDataControl::kCommand);
     if (command == RynDataControl::kTell)
@@ -335,15 +335,15 @@ int RynProtocolSony::Read(RynData* data)
         data->SetType64(RynDataControl::kMode, state);
         const RynPath text(StateText(state));
         data->SetTypePath(RynDataControl::kPath, &text);
-        return 0;
+        return kRynOk;
     }
-    return 3;
+    return kRynNotSupported;
 }
 
 int RynProtocolSony::Query(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     ZAVTimeBase media;
     m_setting.QueryTypeTimeBase(RynDataProtocolSetting::kVideoRate, &media);
     auto deviceType = [&](ZAVTimeBase* rate) {
@@ -392,7 +392,7 @@ int RynProtocolSony::Query(RynData* data)
     if (data->IsName("RynDataProtocolSetting")) {
         if (!m_setting.Get64(RynDataProtocolSetting::kAskDeck)) {
             data->Set(&m_setting);
-            return 3;
+            return kRynNotSupported;
         }
         ZAVTimeBase rate;
         const auto answer = deviceType(&rate);
@@ -407,4 +407,4 @@ int RynProtocolSony::Query(RynData* data)
     return RynProtocol::Query(data);
 }
 
-int RynProtocolSony::Do(RynData*, RynData*) { return 3; }
+int RynProtocolSony::Do(RynData*, RynData*) { return kRynNotSupported; }

@@ -7,6 +7,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/src/VRDDeviceIDs.h"
 #include "sdk/include/VRDInterrupts.h"
 
@@ -187,22 +188,22 @@ void CVRDCard::GetBitfileInfoString(std::string& text, bool flag) { text = GetBi
 
 bool CVRDCard::IsRegister81Bit0Set() {
     uint32_t v = 0;
-    return ReadRegister(81, v, 1, 0) && v == 1;
+    return ReadRegister(RegAnalogInputStatus, v, 1, 0) && v == 1;
 }
 
 bool CVRDCard::IsRegister126Bit0Set() {
     uint32_t v = 0;
-    return ReadRegister(126, v, 1, 0) && v == 1;
+    return ReadRegister(kRegHDMIInputStatus, v, 1, 0) && v == 1;
 }
 
 bool CVRDCard::IsRegister22Bit3Clear() {
     uint32_t v = 0;
-    return ReadRegister(22, v) && (v & (1u << 3)) == 0;
+    return ReadRegister(RegInputStatus, v) && (v & (1u << 3)) == 0;
 }
 
 bool CVRDCard::IsRegister22Bit11Clear() {
     uint32_t v = 0;
-    return ReadRegister(22, v) && (v & (1u << 11)) == 0;
+    return ReadRegister(RegInputStatus, v) && (v & (1u << 11)) == 0;
 }
 
 bool CVRDCard::IsRegister22BitClear(uint32_t n) {

@@ -1,5 +1,6 @@
 // Channel control, frames, mode, quad and multi-format modes, frame-store
 // size and the card's frame size and count, and the mapped-address queries.
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/src/CVRDCard.h"
 
 namespace {
@@ -170,7 +171,7 @@ bool CVRDCard::GetFrameStoreSizeCode(uint32_t channel, uint32_t& code) {
             return true;
         }
     }
-    return ReadRegister(1, code, kSizeCodeMask, 20);
+    return ReadRegister(RegCh1Control, code, kSizeCodeMask, 20);
 }
 
 bool CVRDCard::GetFrameStoreSizeCodeChecked(uint32_t channel, uint32_t* code) {
@@ -182,7 +183,7 @@ bool CVRDCard::SetFrameStoreSizeCode(uint32_t, uint32_t code) {
     ReadRegister(vrdreg::kGlobalControl2, perChannel, kPerChannelSizeMask, 17);
     if (perChannel != 1) {
         if (code > 3) return false;
-        return WriteRegister(1, code, kSizeCodeMask, 20);
+        return WriteRegister(RegCh1Control, code, kSizeCodeMask, 20);
     }
     if (code > 15) return false;
     return WriteField(kChannelFrameSize, 0, kSizeCodeToRegister[code]);
@@ -191,7 +192,7 @@ bool CVRDCard::SetFrameStoreSizeCode(uint32_t, uint32_t code) {
 bool CVRDCard::IsFrameSizeOverrideOn() {
     if (!DeviceHasFeatureL(m_deviceID)) return false;
     uint32_t bit = 0;
-    return ReadRegister(1, bit, kOverrideMask, 29) && bit == 1;
+    return ReadRegister(RegCh1Control, bit, kOverrideMask, 29) && bit == 1;
 }
 
 // Writes only the size code and the override flag of register 1, in one
@@ -202,15 +203,15 @@ bool CVRDCard::SetFrameSizeOverride(uint32_t code) {
     const uint32_t mask = kSizeCodeMask | kOverrideMask;
     const uint32_t wanted = (((code | 0x200) << 20) & mask);
     uint32_t current = 0;
-    if (!ReadRegister(1, current, mask, 0)) return false;
-    if (current != wanted && !WriteRegister(1, wanted, mask, 0)) return false;
+    if (!ReadRegister(RegCh1Control, current, mask, 0)) return false;
+    if (current != wanted && !WriteRegister(RegCh1Control, wanted, mask, 0)) return false;
     return ComputeFrameSizeAndCount(m_frameBufferSize, m_numFrameBuffers);
 }
 
 bool CVRDCard::ComputeFrameSizeAndCount(uint32_t& frameSize, uint32_t& frameCount) {
     if (!IsFrameSizeOverrideOn()) return false;
     uint32_t reg1 = 0;
-    if (!ReadRegister(1, reg1)) return false;
+    if (!ReadRegister(RegCh1Control, reg1)) return false;
     static const uint32_t kMiB[4] = {2, 4, 8, 16};
     static const uint32_t kFactor[4] = {4, 2, 1, 0};
     uint32_t code = (reg1 >> 20) & 3;

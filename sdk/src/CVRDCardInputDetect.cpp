@@ -2,6 +2,7 @@
 // reports rate, scan code and progressive bit in status registers; these
 // operations turn them into video formats (0 when nothing usable is there).
 #include "base/system/ZAVDebug.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/src/CVRDCard.h"
 #include "sdk/src/VRDInputFormatRules.h"
 
@@ -49,7 +50,7 @@ bool CVRDCard::SDIInput3GFlag(uint32_t input, bool& flag) {
         if (ReadRegister(reg, v)) flag = (v >> ((input % 2) * 8)) & 1;
         return true;
     }
-    if (!ReadRegister(457, v)) return false;
+    if (!ReadRegister(kRegSDI5678Input3GStatus, v)) return false;
     flag = (v >> ((input - 4) * 8)) & 1;
     return true;
 }
@@ -61,7 +62,7 @@ VRDVideoFormat CVRDCard::GetSDIInputVideoFormat(uint32_t input, bool progressive
     if (!SDIInput3GFlag(input, is3G)) return VRD_FORMAT_UNKNOWN;
     if (input == 1 && IsRviModel(m_deviceID) && DeviceHas3GInputStatus(m_deviceID, 1)) {
         uint32_t v = 0;
-        if (ReadRegister(232, v)) {
+        if (ReadRegister(kRegSDIInput3GStatus, v)) {
             if ((v & 3) != 3) return VRD_FORMAT_UNKNOWN;
             is3G = true;
         }
@@ -80,7 +81,7 @@ VRDVideoFormat CVRDCard::GetSDIInput8VideoFormat(bool p) { return GetSDIInputVid
 
 VRDVideoFormat CVRDCard::GetHDMIInputVideoFormat() {
     uint32_t v = 0;
-    if (!ReadRegister(126, v) || !(v & 1)) return VRD_FORMAT_UNKNOWN;
+    if (!ReadRegister(kRegHDMIInputStatus, v) || !(v & 1)) return VRD_FORMAT_UNKNOWN;
     switch (GetHDMIVersion(m_deviceID)) {
         case 1: {
             uint32_t standard = Bits(v, 24, 3);
@@ -95,13 +96,13 @@ VRDVideoFormat CVRDCard::GetHDMIInputVideoFormat() {
 
 VRDVideoFormat CVRDCard::GetAnalogInputVideoFormat() {
     uint32_t v = 0;
-    if (!ReadRegister(81, v) || !(v & 1)) return VRD_FORMAT_UNKNOWN;
+    if (!ReadRegister(RegAnalogInputStatus, v) || !(v & 1)) return VRD_FORMAT_UNKNOWN;
     return RateAndStandardToVideoFormat(Bits(v, 28, 4), Bits(v, 24, 3), false, 0, false);
 }
 
 VRDVideoFormat CVRDCard::GetAnalogInputStandardFormat() {
     uint32_t v = 0;
-    if (!ReadRegister(81, v) || !(v & (1u << 16))) return VRD_FORMAT_UNKNOWN;
+    if (!ReadRegister(RegAnalogInputStatus, v) || !(v & (1u << 16))) return VRD_FORMAT_UNKNOWN;
     const bool bit15 = v & (1u << 15);
     if (v & (1u << 18)) return bit15 ? VRD_FORMAT_625_5000 : VRD_FORMAT_UNKNOWN;
     return bit15 ? VRD_FORMAT_UNKNOWN : VRD_FORMAT_525_5994;
@@ -109,13 +110,13 @@ VRDVideoFormat CVRDCard::GetAnalogInputStandardFormat() {
 
 VRDVideoFormat CVRDCard::GetAnalogInputComponentVideoFormat() {
     uint32_t bit16 = 0, rate = 0, locked = 0, format = 0, bit18 = 0;
-    bool ok = ReadRegister(81, bit16, 1u << 16, 16);
-    ok = ReadRegister(81, rate, 0xF0000000, 28) && ok;
-    ok = ReadRegister(81, locked, 1, 0) && ok;
-    ok = ReadRegister(81, format, 0x07000000, 24) && ok;
+    bool ok = ReadRegister(RegAnalogInputStatus, bit16, 1u << 16, 16);
+    ok = ReadRegister(RegAnalogInputStatus, rate, 0xF0000000, 28) && ok;
+    ok = ReadRegister(RegAnalogInputStatus, locked, 1, 0) && ok;
+    ok = ReadRegister(RegAnalogInputStatus, format, 0x07000000, 24) && ok;
     if (locked) ZAVDebug::Report(0, 4, "..\\sdk\\card", __LINE__, "Component Format = %d\n", static_cast<int>(format));
     if (bit16 && rate && locked) {
-        ok = ReadRegister(81, bit18, 1u << 18, 18) && ok;
+        ok = ReadRegister(RegAnalogInputStatus, bit18, 1u << 18, 18) && ok;
         if (ok) return bit18 ? VRD_FORMAT_625_5000 : VRD_FORMAT_525_5994;
     }
     return VRD_FORMAT_UNKNOWN;
@@ -123,7 +124,7 @@ VRDVideoFormat CVRDCard::GetAnalogInputComponentVideoFormat() {
 
 VRDVideoFormat CVRDCard::GetReferenceVideoFormat() {
     uint32_t v = 0;
-    if (!ReadRegister(22, v)) return VRD_FORMAT_UNKNOWN;
+    if (!ReadRegister(RegInputStatus, v)) return VRD_FORMAT_UNKNOWN;
     return InputStatusToVideoFormat(Bits(v, 16, 4), Bits(v, 20, 3), Bits(v, 23, 1), false, false);
 }
 
@@ -190,12 +191,12 @@ bool CVRDCard::GetSDIInput3GbPresent4(bool* flag) { return GetSDIInput3GbPresent
 
 bool CVRDCard::GetTRSErrorStatusLow(uint32_t input) {
     uint32_t bit = 0;
-    return input <= 7 && ReadRegister(491, bit, 1u << input, input) && bit;
+    return input <= 7 && ReadRegister(kRegTRSErrorStatus, bit, 1u << input, input) && bit;
 }
 
 bool CVRDCard::GetTRSErrorStatusHigh(uint32_t input) {
     uint32_t bit = 0;
-    return input <= 7 && ReadRegister(491, bit, 1u << (16 + input), 16 + input) && bit;
+    return input <= 7 && ReadRegister(kRegTRSErrorStatus, bit, 1u << (16 + input), 16 + input) && bit;
 }
 
 bool CVRDCard::ReadSDIInVPID(uint32_t input, uint32_t& vpidA, uint32_t& vpidB) {

@@ -1,5 +1,6 @@
 // Reference selection, SDI output standard and VPID, SDI direction, the
 // analog output mode code and LTC on the reference input.
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/src/CVRDCard.h"
 #include "sdk/src/VRDVideoFormats.h"
 
@@ -96,7 +97,7 @@ bool CVRDCard::GetSDIOutVPID(uint32_t& vpidA, uint32_t& vpidB, uint32_t output) 
     const VRDFieldSpec b{vrdreg::SDIOutVPIDB, kVRDWhole, 0, kVRDFieldPlain, nullptr};
     // The second output's link A sits in register 235 on the Tolvan 3.
     if (output == 1 && m_deviceID == BOARD_ID_TOLVAN3) {
-        if (!ReadRegister(235, vpidA)) return false;
+        if (!ReadRegister(kRegSDIOut1VPIDB, vpidA)) return false;
         return ReadField(b, output, vpidB);
     }
     return ReadField(a, output, vpidA) && ReadField(b, output, vpidB);

@@ -5,6 +5,7 @@
 // count in step.
 #include <chrono>
 
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/src/CVRDCard.h"
 #include "sdk/src/VRDInputFormatRules.h"
 #include "sdk/src/VRDVideoFormats.h"
@@ -513,7 +514,7 @@ bool CVRDCard::SetOutputTiming(uint32_t value, uint32_t channel) {
             case 4:
                 for (uint32_t r = 480; r >= 478; --r) WriteRegister(r, value);
                 break;
-            case 2: WriteRegister(478, value); break;
+            case 2: WriteRegister(kRegOutputTimingControlch2, value); break;
             default: break;
         }
     }

@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "sdk/include/VRDMessageRecords.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/src/CVRDWinDriverInterface.h"
 #include "sdk/src/VRDDeviceFeatures.h"
 #include "sdk/src/VRDDeviceIDs.h"
@@ -176,7 +177,7 @@ void CVRDDeviceScanner::SetAudioFeatures(VRDDeviceInfo& d, CVRDWinDriverInterfac
         d.audioBitsPerSample.push_back(32);
         d.audioInputSources.push_back(VRDFourCC('i', 's', 'd', 'i'));
         uint32_t reg24 = 0;
-        if (card.ReadRegister(24, reg24) && (reg24 & 0x200000u)) d.audioInputSources.push_back(VRDFourCC('i', 'a', 'e', 's'));
+        if (card.ReadRegister(RegAud1Control, reg24) && (reg24 & 0x200000u)) d.audioInputSources.push_back(VRDFourCC('i', 'a', 'e', 's'));
         if (DeviceHasAnalogAudioInput(id)) d.audioInputSources.push_back(VRDFourCC('i', 'a', 'l', 'g'));
         d.audioOutputs.push_back(VRDFourCC('o', 'u', 't', ' '));
         if (DeviceCanDoPlayback(id)) d.audioChannelCounts.push_back(8);

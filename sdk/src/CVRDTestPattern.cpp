@@ -9,6 +9,7 @@
 
 #include "base/common/ZAVTestPatternImages.h"
 #include "base/common/ZAVVideoBufferUtils.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/src/CVRDSignalRouter.h"
 #include "sdk/src/VRDDeviceFeatures.h"
 #include "sdk/src/VRDNubClient.h"
@@ -353,7 +354,7 @@ bool CVRDTestPattern::DownloadBorderTestPattern()
     uint32_t n = frame.pixels;
     uint32_t lines = uint32_t(std::max(frame.desc.numLines, 0));
     uint32_t reg5bit11 = 0;
-    if (m_tpFormat == VRD_FBF_10BIT_YCBCR && ReadRegister(5, reg5bit11, 1u << 11, 11) && reg5bit11) {
+    if (m_tpFormat == VRD_FBF_10BIT_YCBCR && ReadRegister(RegCh2Control, reg5bit11, 1u << 11, 11) && reg5bit11) {
         if (frame.standard > VRD_STANDARD_2K) {
             ReportError("DownloadBorderTestPattern(): Unsupported framebuffer standard requested.");
         } else {

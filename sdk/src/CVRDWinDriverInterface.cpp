@@ -13,6 +13,7 @@
 
 #include "base/system/ZAVLock.h"
 #include "base/system/ZAVProcess.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/src/VRDDeviceFeatures.h"
 #include "sdk/src/VRDDeviceIDs.h"
 #include "sdk/src/VRDSimBoardModels.h"
@@ -111,9 +112,9 @@ bool CVRDWinDriverInterface::Open(uint32_t boardNumber, bool displayErrors, uint
     uint32_t id = 0xFFFFFFFFu, geometry = 0, formatLow = 0, formatHigh = 0;
     ReadRegister(50, id);
     m_deviceID = static_cast<VRDDeviceID>(static_cast<int32_t>(id));
-    ReadRegister(0, geometry, 0x78, 3);
-    ReadRegister(1, formatLow, 0x1E, 1);
-    ReadRegister(1, formatHigh, 0x40, 6);
+    ReadRegister(RegGlobalControl, geometry, 0x78, 3);
+    ReadRegister(RegCh1Control, formatLow, 0x1E, 1);
+    ReadRegister(RegCh1Control, formatHigh, 0x40, 6);
     WriteRegister(kVRegPciCode, pciCode);
     UpdateFrameBufferInfo(static_cast<VRDFrameGeometry>(geometry),
                           static_cast<VRDFrameBufferFormat>(formatHigh * 16 + formatLow));
