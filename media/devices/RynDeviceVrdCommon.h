@@ -38,6 +38,6 @@ VrdImageRaster VrdRasterFor(const ZAVVideoFormat& format, int pixel, int32_t red
 // The card's audio: 48 kHz, 4-byte samples, `channels` channels.
 ZAVAudioBase VrdAudioBase(uint32_t channels);
 
-// Prepares audio item `blip` for frame number Get64(3) of `timeBase`: its
+// Prepares audio item `blip` for its frame number (key kFrameNumber) of `timeBase`: its
 // byte count (two buffers of the frame's 48 kHz samples), time base and audio.
 void PrepareVrdBlip(RynData* blip, const ZAVTimeBase& timeBase, const ZAVAudioBase& audio, uint32_t channels);

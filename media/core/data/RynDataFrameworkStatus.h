@@ -28,6 +28,14 @@ public:
         kFormatChanged = 16,  // the input video format changed
     };
 
+    // Values of kEngineState: the viewer treats kStarted and kRunning as a
+    // running engine.
+    enum EngineState : int64_t {
+        kIdle = 1,
+        kStarted = 2,
+        kRunning = 4,         // capturing or playing
+    };
+
     RynDataFrameworkStatus();
 
     int SetType64(int key, int64_t value) override;
