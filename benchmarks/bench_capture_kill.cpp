@@ -123,7 +123,7 @@ int64_t Status(EngineCapture& e, int key)
     device->Set(&record);
     if (device->Open(uint8_t(1)) != 0)
         _exit(90);
-    RynDataControl configure(RynDataControl::kCommand, 34);
+    RynDataControl configure(RynDataControl::kCommand, RynDataControl::kConfigure);
     device->Write(&configure);
     RynClip clip;
     RynDataFile file;

@@ -193,12 +193,12 @@ public:
     int Query(RynData* data) override
     {
         if (!data || !data->IsName("RynDataWindow"))
-            return 3;
+            return kRynNotSupported;
         data->SetType64(RynDataWindow::kWidth, 960);
         data->SetType64(RynDataWindow::kHeight, 540);
-        return 0;
+        return kRynOk;
     }
-    int Write(RynData*) override { return 0; }
+    int Write(RynData*) override { return kRynOk; }
 };
 
 // Reads the picture counter of every frame output channel 1 puts out, from

@@ -8,6 +8,7 @@
 #include "media/core/RynDataControl.h"
 #include "media/core/ZAVVideoFormat.h"
 #include "media/core/data/RynDataDevice.h"
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/devices/RynDevice.h"
 #include "media/processing/RynAudioConv.h"
 #include "media/processing/RynImageAncillary.h"
@@ -60,7 +61,7 @@ int EngineCapture::deviceCommand(int64_t command)
     RynLib* dev = GetLib(1);
     if (!dev)
         return 7;
-    RynDataControl c(1, command);
+    RynDataControl c(RynDataControl::kCommand, command);
     ZAVAutoLock hold(&m_deviceLock);
     return dev->Write(&c);
 }
@@ -127,7 +128,7 @@ int64_t EngineCapture::previewInterval()
         int64_t height;
         {
             ZAVAutoLock media(&m_mediaLock);
-            height = m_targetMedia.Get64(14);
+            height = m_targetMedia.Get64(RynDataMedia::kHeight);
         }
         return height <= 720 ? 2 : 4;
     }
@@ -141,7 +142,7 @@ int64_t EngineCapture::previewInterval()
 int EngineCapture::Query(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     if (data->IsName("RynDataFrameworkStatus")) {
         ZAVAutoLock hold(&m_statusLock);
         return m_status.Query(data);
@@ -150,13 +151,13 @@ int EngineCapture::Query(RynData* data)
         ZAVAutoLock hold(&m_paramLock);
         return m_request.Query(data);
     }
-    return 3;
+    return kRynNotSupported;
 }
 
 int EngineCapture::Set(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     if (data->IsName("RynDataMedia")) {
         ZAVAutoLock hold(&m_mediaLock);
         m_targetMedia.Set(data);
@@ -166,7 +167,7 @@ int EngineCapture::Set(RynData* data)
             ZAVAutoLock deviceHold(&m_deviceLock);
             const ZAVVideoFormat format(dev->GetVideoFormat());
             m_framesPerSecond = std::llround(format.GetFrameRate());
-            m_targetMedia.SetType64(9, format.GetFieldMode());
+            m_targetMedia.SetType64(RynDataMedia::kFieldMode, format.GetFieldMode());
             RynDataDevice record;
             dev->Query(&record);
             result = ConfigureCodec(&record, &m_targetMedia, &m_codecMedia) ? 0 : 3;
@@ -182,9 +183,9 @@ int EngineCapture::Set(RynData* data)
         {
             ZAVAutoLock hold(&m_paramLock);
             result = m_request.Set(data);
-            m_params.previewRate = m_request.Get64(10);
-            m_captionsOutput = m_request.Get64(13) != 0;
-            m_captionsPreview = m_request.Get64(14) != 0;
+            m_params.previewRate = m_request.Get64(RynDataFramework::kPreviewRate);
+            m_captionsOutput = m_request.Get64(RynDataFramework::kCaptionDisplay) != 0;
+            m_captionsPreview = m_request.Get64(RynDataFramework::kDesktopCaptions) != 0;
             captionsOut = m_captionsOutput;
         }
         if (RynDevice* dev = device()) {
@@ -193,26 +194,26 @@ int EngineCapture::Set(RynData* data)
         }
         return result;
     }
-    return 3;
+    return kRynNotSupported;
 }
 
 int EngineCapture::Read(RynData*)
 {
-    return 3;
+    return kRynNotSupported;
 }
 
 int EngineCapture::Write(RynData* data)
 {
     if (!data || !data->IsName("RynDataControl"))
-        return 3;
-    switch (data->Get64(1)) {
-    case 13:
+        return kRynNotSupported;
+    switch (data->Get64(RynDataControl::kCommand)) {
+    case RynDataControl::kStart:
         return start(data);
-    case 12:
+    case RynDataControl::kStop:
         stop();
-        return 0;
+        return kRynOk;
     default:
-        return 3;
+        return kRynNotSupported;
     }
 }
 
@@ -246,20 +247,20 @@ int EngineCapture::start(RynData* control)
     const int queried = clip->Query(&clipMedia);
     if (queried != 0)
         return queried;
-    const int64_t length = control->Get64(3);
-    const int64_t startTime = control->Get64(8);
+    const int64_t length = control->Get64(RynDataControl::kArgument2);
+    const int64_t startTime = control->Get64(RynDataControl::kArgument8);
     m_params.length = length > 0 ? length : kDefaultLength;
     m_params.startTime = startTime < 0 ? 0 : startTime;
     resetCaptureCounters();
-    m_params.timeCodeBase = control->Get64(2);
-    const int64_t dropFrame = control->Get64(10);
+    m_params.timeCodeBase = control->Get64(RynDataControl::kArgument);
+    const int64_t dropFrame = control->Get64(RynDataControl::kArgument10);
     m_params.timeCodeDropFrame = dropFrame < 0 ? -1 : (dropFrame != 0 ? 1 : 0);
-    m_params.previewRate = control->Get64(13);
+    m_params.previewRate = control->Get64(RynDataControl::kArgument13);
     m_picturesPerFrame = pictures;
     {
         ZAVAutoLock status(&m_statusLock);
         m_status.Restamp();
-        m_status.SetType64(9, 2);
+        m_status.SetType64(RynDataFrameworkStatus::kEngineState, RynDataFrameworkStatus::kStarted);
     }
     m_losses = Losses();
     // The capture holds the frames the device gives from this command on:
@@ -372,8 +373,8 @@ void EngineCapture::drainForStop()
                 RynDataDevice record;
                 RynDevice* dev = device();
                 // A device that cannot say counts as holding none.
-                empty = !dev || dev->Query(&record) != 0 || record.Get64(10) == 0;
-                if (!empty && record.Get64(10) == 1) {
+                empty = !dev || dev->Query(&record) != 0 || record.Get64(RynDataDevice::kFramesWaiting) == 0;
+                if (!empty && record.Get64(RynDataDevice::kFramesWaiting) == 1) {
                     const int64_t clock = dev->GetClockMicroseconds();
                     const auto now = std::chrono::steady_clock::now();
                     if (clock != heldClock) {
@@ -422,7 +423,7 @@ void EngineCapture::noteReadAfterStop(RynDataFrame* frame)
     ZAVAutoLock hold(&m_paramLock);
     if (!picture || !m_params.target || m_params.stopClock < 0 || m_params.endSequence != INT64_MAX)
         return;
-    if (picture->Get64(18) > m_params.stopClock)
+    if (picture->Get64(RynDataVideoImage::kCaptureTime) > m_params.stopClock)
         m_params.endSequence = frame->GetValue4();
 }
 
@@ -474,12 +475,12 @@ void EngineCapture::stop()
 int EngineCapture::Open()
 {
     if (m_open)
-        return 0;
+        return kRynOk;
     const int base = RynLib::Open();
     if (base != 0)
         return base;
     if (!GetLib(1))
-        return 7;
+        return kRynMissing;
     m_runState = 0;
     // The pool the DMA thread reads into: about a second of the input's
     // frames, so conversion and writing may fall that far behind.
@@ -503,9 +504,9 @@ int EngineCapture::Open()
 
     m_threads.emplace_back(&EngineCapture::warmLoop, this);
     deviceCommand(7);
-    setStatus(9, 3);
+    setStatus(RynDataFrameworkStatus::kEngineState, 3);
     m_open = true;
-    return 0;
+    return kRynOk;
 }
 
 // A frame for the modify stage: a paused thread takes none, so waking it
@@ -529,7 +530,7 @@ void EngineCapture::signalAll()
 int EngineCapture::Close()
 {
     if (!m_open)
-        return 0;
+        return kRynOk;
     m_open = false;
     m_runState = 1;
     signalAll();

@@ -14,6 +14,9 @@
 #include "media/core/data/RynDataBlip.h"
 #include "media/core/data/RynDataCodecFeatures.h"
 #include "media/core/data/RynDataDevice.h"
+#include "media/core/data/RynDataFramework.h"
+#include "media/core/data/RynDataFrameworkStatus.h"
+#include "media/core/data/RynDataMedia.h"
 #include "media/core/data/RynDataVideoImage.h"
 #include "media/core/data/RynDataWindow.h"
 #include "media/devices/RynDevice.h"
@@ -46,7 +49,7 @@ RynDataBlip* Sound(RynDataFrame* f)
 
 uint8_t* Pixels(RynData* image)
 {
-    return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(image->Get64(8)));
+    return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(image->Get64(RynDataVideoImage::kPixelAddress)));
 }
 
 bool PlainPixelFormat(uint32_t code)
@@ -65,10 +68,11 @@ bool GeometryValid(RynDataVideoImage* p)
 {
     if (!p)
         return false;
-    const int64_t w = p->Get64(1), h = p->Get64(2), rowBytes = p->Get64(5), used = p->Get64(10);
+    const int64_t w = p->Get64(RynDataVideoImage::kWidth), h = p->Get64(RynDataVideoImage::kHeight),
+                  rowBytes = p->Get64(RynDataVideoImage::kRowBytes), used = p->Get64(RynDataVideoImage::kPixelBytes);
     if (w <= 0 || h <= 0 || rowBytes <= 0 || Pixels(p) == nullptr)
         return false;
-    const RynFourcc format(p->GetUInt(4));
+    const RynFourcc format(p->GetUInt(RynDataVideoImage::kPixelFormat));
     if (format.IsKnown() && format.GetLineBytes(static_cast<unsigned>(w)) > static_cast<uint64_t>(rowBytes))
         return false;
     return used >= rowBytes * h;
@@ -82,8 +86,8 @@ void CarryFrameKeys(RynDataVideoImage* from, RynDataVideoImage* to)
     for (int key : kKeys)
         to->SetType64(key, from->Get64(key));
     ZAVTimeBase rate;
-    if (from->QueryTypeTimeBase(9, &rate) == 0)
-        to->SetTypeTimeBase(9, rate);
+    if (from->QueryTypeTimeBase(RynDataVideoImage::kFrameRate, &rate) == 0)
+        to->SetTypeTimeBase(RynDataVideoImage::kFrameRate, rate);
 }
 
 }  // namespace
@@ -114,10 +118,10 @@ int EngineCapture::ReadDeviceFrame(RynDataFrame* frame)
             {
                 ZAVAutoLock params(&m_paramLock);
                 if (picture && m_params.target && m_params.changeClock < 0)
-                    m_params.changeClock = picture->Get64(18);
+                    m_params.changeClock = picture->Get64(RynDataVideoImage::kCaptureTime);
             }
             setStatus(kStatusSignalLost, input == 0 ? 1 : 0);
-            setStatus(16, 1);
+            setStatus(RynDataFrameworkStatus::kFormatChanged, 1);
             return 13;
         }
         // Between captures the engine follows the input: its new format, or
@@ -135,7 +139,7 @@ int EngineCapture::ReadDeviceFrame(RynDataFrame* frame)
         return result;
     frame->SetValue4(m_sequence++);
     if (RynData* picture = frame->FindItem("RynDataVideoImage", 0))
-        m_lastReadTime = picture->Get64(18);
+        m_lastReadTime = picture->Get64(RynDataVideoImage::kCaptureTime);
     noteReadAfterStop(frame);
     return 0;
 }
@@ -147,9 +151,9 @@ int EngineCapture::PreviewFrame(RynDataFrame* frame, RynDataFrame* scratch1, Ryn
         return 0;
     RynDataWindow window;
     canvas->Query(&window);
-    const int32_t width = static_cast<int32_t>(window.Get64(2));
-    const int32_t height = static_cast<int32_t>(window.Get64(3));
-    const uint32_t fourcc = static_cast<uint32_t>(window.Get64(6));
+    const int32_t width = static_cast<int32_t>(window.Get64(RynDataWindow::kWidth));
+    const int32_t height = static_cast<int32_t>(window.Get64(RynDataWindow::kHeight));
+    const uint32_t fourcc = static_cast<uint32_t>(window.Get64(RynDataWindow::kValue6));
     const int steps = BuildPreview(frame, scratch1, scratch2, fourcc, width, height);
     if (steps < 0)
         return 3;
@@ -164,22 +168,22 @@ int EngineCapture::PreviewFrame(RynDataFrame* frame, RynDataFrame* scratch1, Ryn
 int EngineCapture::MakePreviewImage(RynDataVideoImage* picture, int32_t width, int32_t height,
                                     RynDataVideoImage* target)
 {
-    target->SetType64(4, kBgra);
-    target->SetType64(1, width);
-    target->SetType64(2, height);
-    target->SetType64(5, int64_t(width) * 4);
-    target->SetType64(10, int64_t(width) * height * 4);
+    target->SetType64(RynDataVideoImage::kPixelFormat, kBgra);
+    target->SetType64(RynDataVideoImage::kWidth, width);
+    target->SetType64(RynDataVideoImage::kHeight, height);
+    target->SetType64(RynDataVideoImage::kRowBytes, int64_t(width) * 4);
+    target->SetType64(RynDataVideoImage::kPixelBytes, int64_t(width) * height * 4);
     // The scratch picture still holds an earlier preview: a canvas that draws
     // it anyway shows black, not a frozen old frame.
     if (uint8_t* pixels = Pixels(target))
-        std::memset(pixels, 0, static_cast<size_t>(target->Get64(10)));
+        std::memset(pixels, 0, static_cast<size_t>(target->Get64(RynDataVideoImage::kPixelBytes)));
     static const int kKeys[] = {11, 7, 6, 12, 18, 20};
     for (int key : kKeys)
         target->SetType64(key, picture->Get64(key));
     ZAVTimeBase rate;
-    if (picture->QueryTypeTimeBase(9, &rate) == 0)
-        target->SetTypeTimeBase(9, rate);
-    target->SetTypeRect(17, picture->GetRect(17));
+    if (picture->QueryTypeTimeBase(RynDataVideoImage::kFrameRate, &rate) == 0)
+        target->SetTypeTimeBase(RynDataVideoImage::kFrameRate, rate);
+    target->SetTypeRect(RynDataVideoImage::kPixelAspect, picture->GetRect(RynDataVideoImage::kPixelAspect));
     return 0;
 }
 
@@ -189,8 +193,9 @@ int EngineCapture::BuildPreview(RynDataFrame* frame, RynDataFrame* scratch1, Ryn
     RynDataVideoImage* picture = Picture(frame);
     if (!GeometryValid(picture) || width <= 0 || height <= 0)
         return -1;
-    const int32_t w = static_cast<int32_t>(picture->Get64(1)), h = static_cast<int32_t>(picture->Get64(2));
-    const bool convert = Canonical(picture->GetUInt(4)) != Canonical(fourcc);
+    const int32_t w = static_cast<int32_t>(picture->Get64(RynDataVideoImage::kWidth)),
+                  h = static_cast<int32_t>(picture->Get64(RynDataVideoImage::kHeight));
+    const bool convert = Canonical(picture->GetUInt(RynDataVideoImage::kPixelFormat)) != Canonical(fourcc);
     int32_t displayWidth = ZAVPixelFormat::QueryFullRasterWidth(w, h);
     if (displayWidth <= 0)
         displayWidth = w;
@@ -202,7 +207,7 @@ int EngineCapture::BuildPreview(RynDataFrame* frame, RynDataFrame* scratch1, Ryn
     bool previewOn;
     {
         ZAVAutoLock hold(&m_paramLock);
-        previewOn = m_request.Get64(9) != 0;
+        previewOn = m_request.Get64(RynDataFramework::kDesktopDisplay) != 0;
     }
     if (!previewOn) {
         MakePreviewImage(picture, fitW, fitH, Picture(scratch1));
@@ -245,15 +250,15 @@ int EngineCapture::BuildPreview(RynDataFrame* frame, RynDataFrame* scratch1, Ryn
         if (steps >= 2)
             return false;
         RynDataVideoImage* next = Picture(scratch[steps]);
-        next->SetType64(4, fourcc);
+        next->SetType64(RynDataVideoImage::kPixelFormat, fourcc);
         int result;
         if (resize) {
-            next->SetType64(1, fitW);
-            next->SetType64(2, fitH);
+            next->SetType64(RynDataVideoImage::kWidth, fitW);
+            next->SetType64(RynDataVideoImage::kHeight, fitH);
             RynDataScale request;
-            request.SetType64(1, 1);
-            request.SetType64(2, 1);
-            request.SetType64(7, 1);
+            request.SetType64(RynDataScale::kKeepFieldMode, 1);
+            request.SetType64(RynDataScale::kKeepBottomUp, 1);
+            request.SetType64(RynDataScale::kSingleField, 1);
             m_previewScale->Set(&request);
             result = m_previewScale->Do(current, next);
         } else {
@@ -274,7 +279,8 @@ int EngineCapture::BuildPreview(RynDataFrame* frame, RynDataFrame* scratch1, Ryn
         if (current != picture || intoNext(false))
             burn(current);
     }
-    if (scale && !(current->Get64(1) == fitW && current->Get64(2) == fitH)) {
+    if (scale &&
+        !(current->Get64(RynDataVideoImage::kWidth) == fitW && current->Get64(RynDataVideoImage::kHeight) == fitH)) {
         if (steps >= 2 || !intoNext(true))
             return steps >= 2 ? steps : -1;
     }
@@ -283,27 +289,29 @@ int EngineCapture::BuildPreview(RynDataFrame* frame, RynDataFrame* scratch1, Ryn
 
 int EngineCapture::FitPicture(RynDataMedia* target, RynDataFrame* frame, RynDataFrame* scratch1)
 {
-    const int64_t W = target->Get64(13), H = target->Get64(14), F = target->Get64(9);
+    const int64_t W = target->Get64(RynDataMedia::kWidth), H = target->Get64(RynDataMedia::kHeight),
+                  F = target->Get64(RynDataMedia::kFieldMode);
     RynDataVideoImage* picture = Picture(frame);
-    const int64_t w = picture->Get64(1), h = picture->Get64(2), f = picture->Get64(11);
+    const int64_t w = picture->Get64(RynDataVideoImage::kWidth), h = picture->Get64(RynDataVideoImage::kHeight),
+                  f = picture->Get64(RynDataVideoImage::kFieldMode);
     if (W <= 0 || H <= 0)
         return 4;
     if (W == w && H == h && (F == f || F == 0 || f == 0))
         return 15;
     RynDataScale request;
-    request.SetType64(1, 1);
-    request.SetType64(2, 1);
-    request.SetType64(3, 0);
-    request.SetType64(5, 1);
+    request.SetType64(RynDataScale::kKeepFieldMode, 1);
+    request.SetType64(RynDataScale::kKeepBottomUp, 1);
+    request.SetType64(RynDataScale::kUseSourceRect, 0);
+    request.SetType64(RynDataScale::kUseTargetRect, 1);
     const int64_t x = (W - w) / 2, y = (H - h) / 2;
-    request.SetTypeRect(6, RynRect(static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(w + x),
-                                   static_cast<int32_t>(h + y)));
+    request.SetTypeRect(RynDataScale::kTargetRect, RynRect(static_cast<int32_t>(x), static_cast<int32_t>(y),
+                                                           static_cast<int32_t>(w + x), static_cast<int32_t>(h + y)));
     m_fitScale->Set(&request);
     RynDataVideoImage* fitted = Picture(scratch1);
-    fitted->SetType64(4, picture->GetUInt(4));
-    fitted->SetType64(1, W);
-    fitted->SetType64(2, H);
-    fitted->SetType64(11, F);
+    fitted->SetType64(RynDataVideoImage::kPixelFormat, picture->GetUInt(RynDataVideoImage::kPixelFormat));
+    fitted->SetType64(RynDataVideoImage::kWidth, W);
+    fitted->SetType64(RynDataVideoImage::kHeight, H);
+    fitted->SetType64(RynDataVideoImage::kFieldMode, F);
     const int result = m_fitScale->Do(picture, fitted);
     if (result == 0)
         CarryFrameKeys(picture, fitted);
@@ -313,14 +321,14 @@ int EngineCapture::FitPicture(RynDataMedia* target, RynDataFrame* frame, RynData
 int EngineCapture::ConvertVideoForWriter(RynDataMedia* target, RynDataMedia* codec, RynDataFrame* current,
                                          RynDataFrame* scratch2)
 {
-    uint32_t wanted = target->GetUInt(2);
+    uint32_t wanted = target->GetUInt(RynDataMedia::kVideoCode);
     if (!PlainPixelFormat(wanted))
-        wanted = codec->GetUInt(2);
+        wanted = codec->GetUInt(RynDataMedia::kVideoCode);
     RynDataVideoImage* picture = Picture(current);
-    if (wanted == picture->GetUInt(4))
+    if (wanted == picture->GetUInt(RynDataVideoImage::kPixelFormat))
         return 15;
     RynDataVideoImage* converted = Picture(scratch2);
-    converted->SetType64(4, wanted);
+    converted->SetType64(RynDataVideoImage::kPixelFormat, wanted);
     const int result = m_conv->Do(picture, converted);
     if (result == 0)
         CarryFrameKeys(picture, converted);
@@ -329,7 +337,7 @@ int EngineCapture::ConvertVideoForWriter(RynDataMedia* target, RynDataMedia* cod
 
 int EngineCapture::ConvertVideo(RynDataMedia* target, RynDataFrame* current, RynDataFrame* scratch3)
 {
-    const uint32_t wanted = target->GetUInt(2);
+    const uint32_t wanted = target->GetUInt(RynDataMedia::kVideoCode);
     if (PlainPixelFormat(wanted))
         return 15;
     RynLib* pack = GetLib(7);
@@ -337,8 +345,8 @@ int EngineCapture::ConvertVideo(RynDataMedia* target, RynDataFrame* current, Ryn
         return 3;
     RynDataVideoImage* picture = Picture(current);
     RynDataVideoImage* encoded = Picture(scratch3);
-    const uint32_t profile = target->GetUInt(23);
-    encoded->SetType64(4, profile != 0 ? profile : wanted);
+    const uint32_t profile = target->GetUInt(RynDataMedia::kProfileCode);
+    encoded->SetType64(RynDataVideoImage::kPixelFormat, profile != 0 ? profile : wanted);
     const int result = pack->Do(picture, encoded);
     if (result == 0)
         CarryFrameKeys(picture, encoded);
@@ -363,7 +371,7 @@ int EngineCapture::ModifyPicture(RynDataMedia* target, RynDataMedia* codec, RynD
             current = scratch2;
         }
         if (result == 0 || result == 15) {
-            Picture(current)->SetType64(24, m_key24.load());
+            Picture(current)->SetType64(RynDataVideoImage::kProcessingLevel, m_key24.load());
             result = ConvertVideo(target, current, scratch3);
             if (result == 0)
                 *which = 3;
@@ -381,8 +389,10 @@ int EngineCapture::ModifySecondPicture(RynDataMedia* target, RynDataMedia* codec
     RynDataVideoImage* second = Picture(frame, 1);
     // Both pictures take the same steps into the same frame, so a second
     // picture of another raster or format than the first is a bad frame.
-    if (!GeometryValid(second) || second->Get64(1) != first->Get64(1) || second->Get64(2) != first->Get64(2) ||
-        second->Get64(11) != first->Get64(11) || second->GetUInt(4) != first->GetUInt(4))
+    if (!GeometryValid(second) || second->Get64(RynDataVideoImage::kWidth) != first->Get64(RynDataVideoImage::kWidth) ||
+        second->Get64(RynDataVideoImage::kHeight) != first->Get64(RynDataVideoImage::kHeight) ||
+        second->Get64(RynDataVideoImage::kFieldMode) != first->Get64(RynDataVideoImage::kFieldMode) ||
+        second->GetUInt(RynDataVideoImage::kPixelFormat) != first->GetUInt(RynDataVideoImage::kPixelFormat))
         return 4;
     // The steps work on a frame's first picture: each gets a frame that
     // lends it the second picture of the frame or of a scratch frame.
@@ -429,34 +439,37 @@ int EngineCapture::ModifyFrame(RynDataMedia* target, RynDataMedia* codec, RynDat
     RynDataBlip* sound = Sound(frame);
     if (device() && sound) {
         ZAVAudioBase fileFormat;
-        target->QueryTypeAudioBase(7, &fileFormat);
+        target->QueryTypeAudioBase(RynDataMedia::kAudioFormat, &fileFormat);
         ZAVAudioBase deviceFormat;
-        sound->QueryTypeAudioBase(4, &deviceFormat);
+        sound->QueryTypeAudioBase(RynDataBlip::kAudioFormat, &deviceFormat);
         if (fileFormat.GetSampleRate() != deviceFormat.GetSampleRate())
             fileFormat.SetSampleRate(deviceFormat.GetSampleRate());
         RynDataBlip converted;
-        converted.SetTypeAudioBase(4, fileFormat);
+        converted.SetTypeAudioBase(RynDataBlip::kAudioFormat, fileFormat);
         const int audio = m_audioConv->Do(sound, &converted);
         if (audio != 0 && fileFormat.GetChannels() > 0 && result == 0)
             result = audio;
         RynDataBlip* into = current == frame ? sound : Sound(current);
         if (audio == 0 && into) {
-            const int64_t bytes = converted.Get64(2);
+            const int64_t bytes = converted.Get64(RynDataBlip::kSampleBytes);
             // The block grows first: converted sound may be larger than the
             // device's (more bytes per sample or channels).
-            if (into->SetType64(2, bytes) == 0 && into->Get64(2) == bytes) {
+            if (into->SetType64(RynDataBlip::kSampleBytes, bytes) == 0 &&
+                into->Get64(RynDataBlip::kSampleBytes) == bytes) {
                 if (bytes > 0)
-                    std::memcpy(reinterpret_cast<void*>(static_cast<uintptr_t>(into->Get64(1))),
-                                reinterpret_cast<const void*>(static_cast<uintptr_t>(converted.Get64(1))),
-                                static_cast<size_t>(bytes));
-                into->CopyKeyFrom(sound, 3);
-                into->CopyKeyFrom(sound, 5);
+                    std::memcpy(
+                        reinterpret_cast<void*>(static_cast<uintptr_t>(into->Get64(RynDataBlip::kSampleAddress))),
+                        reinterpret_cast<const void*>(
+                            static_cast<uintptr_t>(converted.Get64(RynDataBlip::kSampleAddress))),
+                        static_cast<size_t>(bytes));
+                into->CopyKeyFrom(sound, RynDataBlip::kFrameNumber);
+                into->CopyKeyFrom(sound, RynDataBlip::kFrameRate);
             } else if (result == 0 && fileFormat.GetChannels() > 0) {
                 result = 4;
             }
         }
         if (into)
-            into->SetTypeAudioBase(4, fileFormat);
+            into->SetTypeAudioBase(RynDataBlip::kAudioFormat, fileFormat);
     }
     if (current != frame)
         current->SwapItemsOfType(frame, "RynDataAncillary");
@@ -465,16 +478,17 @@ int EngineCapture::ModifyFrame(RynDataMedia* target, RynDataMedia* codec, RynDat
 
 bool EngineCapture::ConfigureCodec(RynDataDevice* deviceRecord, RynDataMedia* target, RynDataMedia* codec)
 {
-    const ZAVPixelFormat::Row* row = ZAVPixelFormat::FindRow(static_cast<int32_t>(deviceRecord->Get64(6)));
+    const ZAVPixelFormat::Row* row =
+        ZAVPixelFormat::FindRow(static_cast<int32_t>(deviceRecord->Get64(RynDataDevice::kPixelFormat)));
     const uint32_t deviceFourcc = row ? row->fourcc : 0;
-    const uint32_t wanted = target->GetUInt(2);
-    const int64_t width = target->Get64(13), height = target->Get64(14);
+    const uint32_t wanted = target->GetUInt(RynDataMedia::kVideoCode);
+    const int64_t width = target->Get64(RynDataMedia::kWidth), height = target->Get64(RynDataMedia::kHeight);
     if (PlainPixelFormat(wanted)) {
-        codec->SetType64(13, width);
-        codec->SetType64(14, height);
+        codec->SetType64(RynDataMedia::kWidth, width);
+        codec->SetType64(RynDataMedia::kHeight, height);
         const uint32_t canonical = Canonical(wanted);
-        codec->SetType64(2, canonical);
-        target->SetType64(2, canonical);
+        codec->SetType64(RynDataMedia::kVideoCode, canonical);
+        target->SetType64(RynDataMedia::kVideoCode, canonical);
         return true;
     }
     RynLib* pack = GetLib(7);
@@ -483,15 +497,16 @@ bool EngineCapture::ConfigureCodec(RynDataDevice* deviceRecord, RynDataMedia* ta
     RynDataCodecFeatures features;
     if (pack->Query(&features) != 0)
         return false;
-    const uint32_t sought = target->GetUInt(23) != 0 ? target->GetUInt(23) : wanted;
-    const int64_t rows = features.Get64(16);
+    const uint32_t sought =
+        target->GetUInt(RynDataMedia::kProfileCode) != 0 ? target->GetUInt(RynDataMedia::kProfileCode) : wanted;
+    const int64_t rows = features.Get64(RynDataCodecFeatures::kRows);
     int64_t chosen = -1, firstFit = -1;
     for (int64_t i = 0; i < rows; ++i) {
         int64_t in = 0, out = 0, ew = 0, eh = 0;
-        features.QueryType64N(1, &in, static_cast<unsigned>(i));
-        features.QueryType64N(2, &out, static_cast<unsigned>(i));
-        features.QueryType64N(3, &ew, static_cast<unsigned>(i));
-        features.QueryType64N(4, &eh, static_cast<unsigned>(i));
+        features.QueryType64N(RynDataCodecFeatures::kInputCode, &in, static_cast<unsigned>(i));
+        features.QueryType64N(RynDataCodecFeatures::kOutputCode, &out, static_cast<unsigned>(i));
+        features.QueryType64N(RynDataCodecFeatures::kMaxWidth, &ew, static_cast<unsigned>(i));
+        features.QueryType64N(RynDataCodecFeatures::kMaxHeight, &eh, static_cast<unsigned>(i));
         const bool fits = (ew == 0 || width == 0 || ew == width) && (eh == 0 || height == 0 || eh == height) &&
                           static_cast<uint32_t>(out) == sought;
         if (!fits)
@@ -518,15 +533,17 @@ bool EngineCapture::ConfigureCodec(RynDataDevice* deviceRecord, RynDataMedia* ta
     int num = 1, den = 1;
     bool aspect = false;
     if (codedW != 0 && rasterW != 0 && codedW != rasterW) {
-        codec->SetTypeRect(1, RynRect(0, 0, static_cast<int32_t>(codedW), static_cast<int32_t>(codedH)));
+        codec->SetTypeRect(RynDataMedia::kRaster,
+                           RynRect(0, 0, static_cast<int32_t>(codedW), static_cast<int32_t>(codedH)));
         aspect = ZAVVideoFormat::GetPixelAspect(static_cast<int32_t>(codedW), static_cast<int32_t>(codedH), &num,
                                                 &den, 0);
     }
     if (!aspect)
         num = den = 1;
-    codec->SetTypeRect(8, RynRect(0, 0, num, den));
+    codec->SetTypeRect(RynDataMedia::kPixelAspect, RynRect(0, 0, num, den));
     if (height == rasterH && codedW != 0) {
-        const int32_t deviceWidth = ZAVVideoFormat(static_cast<int>(deviceRecord->Get64(7))).GetWidth();
+        const int32_t deviceWidth =
+            ZAVVideoFormat(static_cast<int>(deviceRecord->Get64(RynDataDevice::kVideoFormat))).GetWidth();
         int32_t pixelFormat = 0, scaleType = 0;
         if (deviceWidth > 0 && codedW != deviceWidth &&
             ZAVPixelFormat::QueryScaleType(deviceWidth, static_cast<int32_t>(codedW), &pixelFormat, &scaleType))
@@ -537,9 +554,9 @@ bool EngineCapture::ConfigureCodec(RynDataDevice* deviceRecord, RynDataMedia* ta
         codedW = width;
     if (codedH == 0)
         codedH = height;
-    codec->SetType64(13, codedW);
-    codec->SetType64(14, codedH);
-    codec->SetType64(2, input);
+    codec->SetType64(RynDataMedia::kWidth, codedW);
+    codec->SetType64(RynDataMedia::kHeight, codedH);
+    codec->SetType64(RynDataMedia::kVideoCode, input);
     return true;
 }
 
@@ -573,15 +590,15 @@ int EngineCapture::WriteFrame(RynDataFrame* frame)
     if (TestWriteDelay().count() > 0)
         std::this_thread::sleep_for(TestWriteDelay());
     RynDataVideoImage* first = Picture(frame);
-    if (first && first->Get64(25) == 2) {
-        const int64_t n = first->Get64(6);
-        first->SetType64(6, 2 * n);
+    if (first && first->Get64(RynDataVideoImage::kRateMultiplier) == 2) {
+        const int64_t n = first->Get64(RynDataVideoImage::kFrameNumber);
+        first->SetType64(RynDataVideoImage::kFrameNumber, 2 * n);
         if (RynDataVideoImage* second = Picture(frame, 1))
-            second->SetType64(6, 2 * n + 1);
+            second->SetType64(RynDataVideoImage::kFrameNumber, 2 * n + 1);
     }
     // Side caption files are timed by the movie's time code: the frame's own.
     if (RynData* anc = frame->FindItem("RynDataAncillary", 0))
-        anc->SetType64(2, first ? first->Get64(12) : ancillaryNumber);
+        anc->SetType64(RynDataAncillary::kValue2, first ? first->Get64(RynDataVideoImage::kTimeCode) : ancillaryNumber);
     // Item by item: the first failure is the frame's result, where the
     // base's frame write would answer only the last item's.
     for (unsigned i = 0; i < frame->GetCount(); ++i) {

@@ -399,7 +399,7 @@ void EngineCapture::writeLoop()
                         ZAVAutoLock hold(&m_paramLock);
                         m_writeFailed = true;
                         ZAVAutoLock status(&m_statusLock);
-                        m_status.SetType64(RynDataFrameworkStatus::kEngineState, 1);
+                        m_status.SetType64(RynDataFrameworkStatus::kEngineState, RynDataFrameworkStatus::kIdle);
                         m_status.SetType64(kStatusWriteFailures, m_status.Get64(kStatusWriteFailures) + 1);
                         m_status.SetType64(kStatusWriteResult, result);
                     } else {
@@ -416,7 +416,7 @@ void EngineCapture::writeLoop()
                             }
                             ++m_params.framesWritten;
                             m_status.SetType64(RynDataFrameworkStatus::kPosition, m_params.framesWritten);
-                            m_status.SetType64(RynDataFrameworkStatus::kEngineState, 4);
+                            m_status.SetType64(RynDataFrameworkStatus::kEngineState, RynDataFrameworkStatus::kRunning);
                             m_params.lastSequence = d;
                         }
                         if (m_params.target == p.target) {

@@ -670,7 +670,7 @@ int EngineEdit::RunPlayEdit(int line, int type, RynLib* deck, RynLib* engine, Ru
         RynDataFrameworkStatus status;
         engine->Query(&status);
         const int64_t running = status.Get64(RynDataFrameworkStatus::kEngineState);
-        if (running != 2 && running != 4)
+        if (running != RynDataFrameworkStatus::kStarted && running != RynDataFrameworkStatus::kRunning)
             SetState(kStateFinished);
         return 0;
     }
@@ -725,7 +725,7 @@ int EngineEdit::CaptureFromDeckStep(int line, int, RynLib* deck, RynLib* engine,
         RynDataFrameworkStatus status;
         engine->Query(&status);
         const int64_t running = status.Get64(RynDataFrameworkStatus::kEngineState);
-        if (running != 2 && running != 4)
+        if (running != RynDataFrameworkStatus::kStarted && running != RynDataFrameworkStatus::kRunning)
             SetState(kStateFinished);
         return 0;
     }

@@ -100,7 +100,7 @@ int64_t EnginePlayback::currentPosition()
 int EnginePlayback::Query(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     if (data->IsName("RynDataFrameworkStatus")) {
         ZAVAutoLock hold(&m_statusLock);
         int64_t position;
@@ -116,18 +116,18 @@ int EnginePlayback::Query(RynData* data)
     }
     if (data->IsName("RynDataFramework"))
         return m_request.Query(data);
-    return 3;
+    return kRynNotSupported;
 }
 
 int EnginePlayback::Set(RynData* data)
 {
     if (!data)
-        return 3;
+        return kRynNotSupported;
     if (data->IsName("RynDataFramework")) {
         m_request.Set(data);
         ZAVAutoLock hold(&m_clockLock);
         applyRequestLocked();
-        return 0;
+        return kRynOk;
     }
     if (data->IsName("RynDataFrameworkStatus")) {
         ZAVAutoLock hold(&m_statusLock);
@@ -136,7 +136,7 @@ int EnginePlayback::Set(RynData* data)
         m_unreadable = unreadable;   // the viewer clears what it reported
         return m_status.Set(data);
     }
-    return 3;
+    return kRynNotSupported;
 }
 
 void EnginePlayback::applyRequestLocked()
@@ -163,7 +163,7 @@ void EnginePlayback::applyRequestLocked()
 int EnginePlayback::Read(RynData* data)
 {
     if (!data || !data->IsName("RynDataVideoImage"))
-        return 3;
+        return kRynNotSupported;
     int64_t position;
     {
         ZAVAutoLock hold(&m_clockLock);
@@ -173,7 +173,7 @@ int EnginePlayback::Read(RynData* data)
     data->SetType64(RynDataVideoImage::kFrameNumber, position);
     data->SetType64(RynDataVideoImage::kRowBytes, w * 4);
     data->SetType64(RynDataVideoImage::kPixelBytes, w * 4 * h);
-    return 0;
+    return kRynOk;
 }
 
 void EnginePlayback::setPending(int kind, int64_t position)
@@ -186,19 +186,19 @@ void EnginePlayback::setPending(int kind, int64_t position)
 int EnginePlayback::Write(RynData* data)
 {
     if (!data || !data->IsName("RynDataControl"))
-        return 3;
+        return kRynNotSupported;
     if (!GetLib(1))
-        return 7;
+        return kRynMissing;
     const int64_t command = data->Get64(RynDataControl::kCommand);
     {
         ZAVAutoLock hold(&m_pendingLock);
         m_lastCommand = static_cast<int32_t>(command);
     }
     switch (command) {
-    case 1:
-    case 2: {
+    case RynDataControl::kSeekFromStart:
+    case RynDataControl::kSeekFromCurrent: {
         int64_t target = data->Get64(RynDataControl::kArgument);
-        if (command == 2) {
+        if (command == RynDataControl::kSeekFromCurrent) {
             ZAVAutoLock p(&m_pendingLock);
             ZAVAutoLock c(&m_clockLock);
             target += m_pendingKind == kSeek ? m_pendingPosition : m_currentPosition;
@@ -213,25 +213,26 @@ int EnginePlayback::Write(RynData* data)
         }
         setPending(kSeek, target);
         restartPipeline();
-        return 0;
+        return kRynOk;
     }
-    case 7:
-    case 8:
-        startPlay(data->Get64(RynDataControl::kSpeed), data->Get64(RynDataControl::kArgument8), command == 8);
+    case RynDataControl::kPlay:
+    case RynDataControl::kLoopPlay:
+        startPlay(data->Get64(RynDataControl::kSpeed), data->Get64(RynDataControl::kArgument8),
+                  command == RynDataControl::kLoopPlay);
         m_readEvent.Signal();
-        return 0;
-    case 10: {
+        return kRynOk;
+    case RynDataControl::kChangeSpeed: {
         ZAVAutoLock c(&m_clockLock);
         m_speed = static_cast<double>(Clamp(data->Get64(RynDataControl::kSpeed), -800, 800)) / 100.0;
-        return 0;
+        return kRynOk;
     }
-    case 11:
-    case 12:
+    case RynDataControl::kStill:
+    case RynDataControl::kStop:
         setPending(kStopCmd, 0);
         stopPlay();
-        return 0;
+        return kRynOk;
     default:
-        return 3;
+        return kRynNotSupported;
     }
 }
 
@@ -492,12 +493,12 @@ int EnginePlayback::Open()
     if (base != 0)
         return base;
     if (!GetLib(1))
-        return 7;
+        return kRynMissing;
     RynLib* clip = GetLib(2);
     if (!clip)
-        return 3;
+        return kRynNotSupported;
     if (m_open)
-        return 0;
+        return kRynOk;
     m_readRing.invalidate();
     m_outputRing.invalidate();
     m_screenRing.invalidate();
@@ -590,7 +591,7 @@ int EnginePlayback::Open()
 int EnginePlayback::Close()
 {
     if (!m_open.exchange(false))
-        return 0;
+        return kRynOk;
     // Hold the pipeline first, then join every stage: no thread may still be
     // inside a clip read or a device write when the links are closed.
     holdPipeline();

@@ -64,7 +64,7 @@ bool UvoTransport::isPlaying() const
     RynDataFrameworkStatus status;
     m_viewerState->Query(&status);
     const int64_t state = status.Get64(RynDataFrameworkStatus::kEngineState);
-    return state == 2 || state == 4;
+    return state == RynDataFrameworkStatus::kStarted || state == RynDataFrameworkStatus::kRunning;
 }
 
 // ---- play, pause, shuttle --------------------------------------------------------------------------

@@ -83,7 +83,7 @@ int UvoVideoScreen::Open()
 int UvoVideoScreen::Close()
 {
     RynIo::Close();
-    return 0;
+    return kRynOk;
 }
 
 int UvoVideoScreen::Query(RynData *data)
@@ -96,7 +96,7 @@ int UvoVideoScreen::Query(RynData *data)
         m_window.SetType64(RynDataWindow::kValue4, 0);
         m_window.SetType64(RynDataWindow::kValue5, 0);
         m_window.Copy(&m_window, data);
-        return 0;
+        return kRynOk;
     }
     return RynIo::Query(data);
 }
@@ -106,7 +106,7 @@ int UvoVideoScreen::Set(RynData *data)
     if (data && data->IsName("RynDataWindow")) {
         ZAVAutoLock hold(&m_windowLock);
         m_window.Copy(data, &m_window);
-        return 0;
+        return kRynOk;
     }
     return RynIo::Set(data);
 }
@@ -132,7 +132,7 @@ int UvoVideoScreen::Write(RynData *data)
             writeBlip(static_cast<RynDataBlip *>(sound));
         if (RynData *picture = frame->FindItem("RynDataVideoImage", 0))
             return writeImage(static_cast<RynDataVideoImage *>(picture));
-        return 0;
+        return kRynOk;
     }
     return RynIo::Write(data);
 }

@@ -967,8 +967,8 @@ bool UvoViewerState::stopCaptureInBackground(std::function<void(int result)> don
     // write) has nothing left to write.
     RynDataFrameworkStatus status;
     capture->Query(&status);
-    if (status.Get64(RynDataFrameworkStatus::kEngineState) != 2 &&
-        status.Get64(RynDataFrameworkStatus::kEngineState) != 4)
+    if (status.Get64(RynDataFrameworkStatus::kEngineState) != RynDataFrameworkStatus::kStarted &&
+        status.Get64(RynDataFrameworkStatus::kEngineState) != RynDataFrameworkStatus::kRunning)
         return false;
     RynDataControl stop(RynDataControl::kCommand, RynDataControl::kStop);
     if (m_protocol)

@@ -255,7 +255,9 @@ ScriptHost::CaptureStatus UvoMainWindowScriptHost::captureStatus()
     // A stopped take whose last frames are still being written is not done:
     // its file is not complete until then.
     status.finishing = viewer->takeFinishing();
-    status.recording = UvoDataSingleton::isCapturing() && (status.finishing || state == 2 || state == 4);
+    status.recording =
+        UvoDataSingleton::isCapturing() &&
+        (status.finishing || state == RynDataFrameworkStatus::kStarted || state == RynDataFrameworkStatus::kRunning);
     status.file = viewer->lastCaptureFile();
     // A failed write stops the engine at once and the viewer at its next
     // tick: in between the failure is already the reason.
