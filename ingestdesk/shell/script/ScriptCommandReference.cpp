@@ -29,7 +29,11 @@ Commands that change something need the token of `prefs/scripting_token` (made a
 (`127.0.0.1:<port>` or `localhost:<port>`), and a request with an `Origin` header is served only when that
 is the server itself, so web pages can neither drive nor read the program. With
 `prefs/scripting_tls_certificate` and `prefs/scripting_tls_private_key` (PEM files) set, it speaks TLS 1.2
-or 1.3 only; under TLS 1.2 it offers only ECDHE key exchange with AES-GCM or ChaCha20-Poly1305.
+or 1.3 only; under TLS 1.2 it offers only ECDHE key exchange with AES-GCM or ChaCha20-Poly1305. Its answers and
+limits are those of plain HTTP. Handshakes run on a few threads of their own, never on the GUI thread, and a
+client that comes back resumes its session (a TLS 1.3 ticket, or a TLS 1.2 ticket or session id), so a crowd of
+clients handshaking at once does not hold up the commands of the others; a handshake under way is not cut to
+make room (a new client waits for it), and once done the connection is judged, and cut, as a plain one.
 
 ```
 curl -H "@HEADER@: $TOKEN" http://127.0.0.1:8080/viewer/load_file/%3Fmedia%3Fclip.mov

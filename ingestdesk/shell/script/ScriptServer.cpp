@@ -5,6 +5,7 @@
 #include "ingestdesk/shell/script/ScriptCommands.h"
 #include "ingestdesk/shell/script/ScriptConnection.h"
 #include "ingestdesk/shell/script/ScriptRequestPath.h"
+#include "ingestdesk/shell/script/ScriptTlsContext.h"
 #include "widgets/ZavMessageLog.h"
 
 #include <QDebug>
@@ -12,9 +13,7 @@
 #include <QHash>
 #include <QHostInfo>
 #include <QNetworkInterface>
-#include <QSslCipher>
-#include <QSslConfiguration>
-#include <QSslSocket>
+#include <QTcpSocket>
 
 #include <algorithm>
 #include <vector>
@@ -22,26 +21,6 @@
 #include <sys/socket.h>
 
 namespace {
-
-// TLS 1.2 suites offered: forward-secret (ECDHE) key exchange with an
-// authenticated cipher only, as the current browser and "intermediate"
-// server recommendations have it; no static-RSA key exchange, no CBC, no
-// SHA-1. TLS 1.3 keeps its own (all AEAD) suites.
-const char *const kTls12Ciphers[] = {
-    "ECDHE-ECDSA-AES128-GCM-SHA256", "ECDHE-RSA-AES128-GCM-SHA256",       "ECDHE-ECDSA-AES256-GCM-SHA384",
-    "ECDHE-RSA-AES256-GCM-SHA384",   "ECDHE-ECDSA-CHACHA20-POLY1305", "ECDHE-RSA-CHACHA20-POLY1305",
-};
-
-QList<QSslCipher> offeredCiphers()
-{
-    QList<QSslCipher> ciphers;
-    for (const char *name : kTls12Ciphers) {
-        const QSslCipher cipher(QString::fromLatin1(name));
-        if (!cipher.isNull())
-            ciphers << cipher;
-    }
-    return ciphers;
-}
 
 const ScriptReply &serverFull()
 {
@@ -83,36 +62,11 @@ bool ScriptServer::start(const ScriptServerSettings &settings, QString *error)
         *error = QStringLiteral("the port is not a number from 0 to 65535");
         return false;
     }
+    m_tls.reset();
     if (settings.usesTls()) {
-        if (!QSslSocket::supportsSsl()) {
-            *error = QStringLiteral("TLS is not available on this system");
+        m_tls = ScriptTlsContext::load(settings.certificateFile, settings.keyFile, error);
+        if (!m_tls)
             return false;
-        }
-        QFile cert(settings.certificateFile), key(settings.keyFile);
-        if (!cert.open(QIODevice::ReadOnly) || !key.open(QIODevice::ReadOnly)) {
-            *error = QStringLiteral("the TLS certificate or key file cannot be read");
-            return false;
-        }
-        m_certificate = QSslCertificate(&cert, QSsl::Pem);
-        m_key = QSslKey(&key, QSsl::Rsa, QSsl::Pem);
-        if (m_key.isNull()) {
-            key.seek(0);
-            m_key = QSslKey(&key, QSsl::Ec, QSsl::Pem);
-        }
-        if (m_certificate.isNull() || m_key.isNull()) {
-            *error = QStringLiteral("the TLS certificate or key file is not a PEM certificate or key");
-            return false;
-        }
-        m_tls = QSslConfiguration::defaultConfiguration();
-        m_tls.setLocalCertificate(m_certificate);
-        m_tls.setPrivateKey(m_key);
-        m_tls.setProtocol(QSsl::TlsV1_2OrLater);
-        m_tls.setPeerVerifyMode(QSslSocket::VerifyNone);
-        m_tls.setCiphers(offeredCiphers());
-        if (m_tls.ciphers().isEmpty()) {
-            *error = QStringLiteral("this system's TLS library offers none of the ECDHE AEAD cipher suites");
-            return false;
-        }
     }
     const QHostAddress address = settings.allowOtherHosts ? QHostAddress(QHostAddress::AnyIPv4)
                                                           : QHostAddress(QHostAddress::LocalHost);
@@ -148,6 +102,12 @@ void ScriptServer::stop()
         close();
     m_queueTimer.stop();
     m_crowdTimer.stop();
+    for (const Waiting &w : qAsConst(m_waitingRoom)) {
+        w.socket->abort();
+        delete w.socket;
+    }
+    m_waitingRoom.clear();
+    m_acceptPaused = false;
     const QList<Pending> queued = m_queue;
     m_queue.clear();
     const ScriptReply stopping = ScriptReply::error(503, QStringLiteral("the scripting server is stopping"));
@@ -164,14 +124,9 @@ void ScriptServer::stop()
 
 void ScriptServer::incomingConnection(qintptr socketDescriptor)
 {
-    QTcpSocket *socket = nullptr;
-    if (m_settings.usesTls()) {
-        auto *ssl = new QSslSocket;
-        ssl->setSslConfiguration(m_tls);
-        socket = ssl;
-    } else {
-        socket = new QTcpSocket;
-    }
+    // TLS is spoken over the plain socket by the connection itself (its
+    // handshake on the TLS workers).
+    auto *socket = new QTcpSocket;
     if (!socket->setSocketDescriptor(socketDescriptor)) {
         delete socket;
         return;
@@ -192,21 +147,82 @@ void ScriptServer::incomingConnection(qintptr socketDescriptor)
 void ScriptServer::takeNewConnections()
 {
     m_takePosted = false;
+    admitWaiting();
     while (QTcpSocket *socket = nextPendingConnection()) {
-        if (m_stopping || !makeRoomFor(socket->peerAddress().toString())) {
+        if (m_stopping) {
             socket->abort();
             delete socket;
             continue;
         }
-        const int timeoutMs = crowded() ? qMin(m_settings.requestTimeoutMs, m_settings.busyRequestTimeoutMs)
-                                        : m_settings.requestTimeoutMs;
-        auto *connection = new ScriptConnection(socket, m_settings.limits, timeoutMs, this);
-        m_connections.insert(connection);
-        connect(connection, &ScriptConnection::finished, this, &ScriptServer::forget);
-        if (crowded() && !m_crowdTimer.isActive())
-            m_crowdTimer.start();
-        if (auto *ssl = qobject_cast<QSslSocket *>(socket))
-            ssl->startServerEncryption();
+        // Those already waiting go first.
+        const Room room = m_waitingRoom.isEmpty() ? makeRoomFor(socket->peerAddress().toString()) : Room::Later;
+        if (room == Room::Now) {
+            admit(socket);
+        } else if (room == Room::Later) {
+            m_waitingRoom.append({socket, QElapsedTimer()});
+            m_waitingRoom.last().since.start();
+            if (!m_crowdTimer.isActive())
+                m_crowdTimer.start();
+            // A full waiting room leaves the next clients in the kernel's
+            // queue, in their order, rather than refusing them.
+            if (m_waitingRoom.size() >= m_settings.maxConnections && !m_acceptPaused) {
+                m_acceptPaused = true;
+                pauseAccepting();
+            }
+        } else {
+            socket->abort();
+            delete socket;
+        }
+    }
+}
+
+void ScriptServer::admit(QTcpSocket *socket)
+{
+    const int timeoutMs = crowded() ? qMin(m_settings.requestTimeoutMs, m_settings.busyRequestTimeoutMs)
+                                    : m_settings.requestTimeoutMs;
+    auto *connection = new ScriptConnection(socket, m_settings.limits, timeoutMs, this, m_tls);
+    m_connections.insert(connection);
+    connect(connection, &ScriptConnection::finished, this, &ScriptServer::forget);
+    connect(connection, &ScriptConnection::handshakeDone, this, &ScriptServer::postAdmitWaiting);
+    if (crowded() && !m_crowdTimer.isActive())
+        m_crowdTimer.start();
+}
+
+void ScriptServer::postAdmitWaiting()
+{
+    if (m_waitingRoom.isEmpty() || m_admitPosted)
+        return;
+    m_admitPosted = true;
+    QMetaObject::invokeMethod(this, &ScriptServer::admitWaiting, Qt::QueuedConnection);
+}
+
+void ScriptServer::admitWaiting()
+{
+    m_admitPosted = false;
+    while (!m_waitingRoom.isEmpty() && !m_stopping) {
+        Waiting &next = m_waitingRoom.first();
+        // A client that gave up, or waited a whole request's time, goes.
+        if (next.socket->state() != QAbstractSocket::ConnectedState ||
+            next.since.elapsed() > m_settings.requestTimeoutMs) {
+            next.socket->abort();
+            delete next.socket;
+            m_waitingRoom.removeFirst();
+            continue;
+        }
+        if (makeRoomFor(next.socket->peerAddress().toString()) != Room::Now)
+            break;
+        QTcpSocket *socket = next.socket;
+        m_waitingRoom.removeFirst();
+        admit(socket);
+    }
+    resumeAcceptingWhenRoom();
+}
+
+void ScriptServer::resumeAcceptingWhenRoom()
+{
+    if (m_acceptPaused && m_waitingRoom.size() < m_settings.maxConnections / 2) {
+        m_acceptPaused = false;
+        resumeAccepting();
     }
 }
 
@@ -215,24 +231,31 @@ bool ScriptServer::crowded() const
     return m_connections.size() * 4 >= m_settings.maxConnections * 3;
 }
 
-bool ScriptServer::makeRoomFor(const QString &peer)
+ScriptServer::Room ScriptServer::makeRoomFor(const QString &peer)
 {
     QHash<QString, int> perPeer;
     for (ScriptConnection *c : qAsConst(m_connections))
         ++perPeer[c->peer()];
     const bool peerFull = perPeer.value(peer) >= m_settings.maxConnectionsPerAddress;
     if (!peerFull && m_connections.size() < m_settings.maxConnections)
-        return true;
+        return Room::Now;
     // Who gives way: connections of the new client's own address when that
     // address holds its share, else anyone's. First those already answered
     // (lingering until the client closes), oldest first; then those still
     // sending their request, from the address that holds the most, oldest
-    // first; last of all those accepted within the grace that have sent
-    // nothing yet (a crowd that reconnects at once is cut and replaced
-    // within milliseconds, and an ordinary client accepted among it may not
-    // have been scheduled to send yet). A command waiting for its turn or
-    // running is never cut. The keys are taken once: the ages move on while
-    // the list is sorted.
+    // first; last of all those accepted (for TLS: done with their
+    // handshake) within the grace that have sent nothing yet (a crowd that
+    // reconnects at once is cut and replaced within milliseconds, and an
+    // ordinary client accepted among it may not have been scheduled to send
+    // yet). A command waiting for its turn or
+    // running is never cut, nor a TLS handshake under way: it takes the
+    // server's workers and a few round trips, and a crowd that reconnects
+    // faster than handshakes can be made would otherwise cut every one of
+    // them (an ordinary client's among them) before it is done. While only
+    // such connections could give way, a new client waits, unread, in the
+    // order it came (the waiting room), until one of them is done; its
+    // deadline counts from when it is let in. The keys are taken once: the
+    // ages move on while the list is sorted.
     struct Candidate {
         QPointer<ScriptConnection> connection;
         bool answered;
@@ -241,11 +264,17 @@ bool ScriptServer::makeRoomFor(const QString &peer)
         qint64 age;
     };
     std::vector<Candidate> candidates;
+    bool handshakes = false;
     for (ScriptConnection *c : qAsConst(m_connections))
         if ((!peerFull || c->peer() == peer) && c->phase() != ScriptConnection::Phase::Waiting) {
             const qint64 age = c->ageMs();
             const bool answered = c->phase() == ScriptConnection::Phase::Answered;
-            const bool fresh = !answered && c->receivedBytes() == 0 && age < m_settings.freshConnectionGraceMs;
+            if (!answered && c->inTlsHandshake()) {
+                handshakes = true;
+                continue;
+            }
+            const bool fresh =
+                !answered && c->receivedBytes() == 0 && c->sinceReadyMs() < m_settings.freshConnectionGraceMs;
             candidates.push_back({c, answered, fresh, perPeer.value(c->peer()), age});
         }
     std::sort(candidates.begin(), candidates.end(), [](const Candidate &a, const Candidate &b) {
@@ -267,23 +296,36 @@ bool ScriptServer::makeRoomFor(const QString &peer)
             c->readAvailable();
         if (!candidate.connection || c->phase() == ScriptConnection::Phase::Waiting)
             continue;
+        // A hello that only waited for the event loop begins a handshake.
+        if (c->phase() == ScriptConnection::Phase::Reading && c->inTlsHandshake()) {
+            handshakes = true;
+            continue;
+        }
+        // Only those that have had no time to send are left: while
+        // handshakes are under way (soon done, and then cut like the
+        // rest), the new client waits rather than cut one that may be an
+        // ordinary client still to send its request or its hello.
+        if (candidate.fresh && handshakes)
+            return Room::Later;
         if (c->phase() == ScriptConnection::Phase::Reading)
             ++m_evicted;
         c->evict(serverFull());
-        return true;
+        return Room::Now;
     }
-    return false;
+    return handshakes ? Room::Later : Room::None;
 }
 
 void ScriptServer::cutSlowRequests()
 {
-    if (!crowded()) {
+    admitWaiting();
+    if (!crowded() && m_waitingRoom.isEmpty()) {
         m_crowdTimer.stop();
         return;
     }
     const QList<ScriptConnection *> open = m_connections.values();
     for (const QPointer<ScriptConnection> c : open) {
-        if (!c || c->phase() != ScriptConnection::Phase::Reading || c->ageMs() < m_settings.busyRequestTimeoutMs)
+        if (!c || c->phase() != ScriptConnection::Phase::Reading || c->ageMs() < m_settings.busyRequestTimeoutMs ||
+            c->handshakeWithServer())
             continue;
         c->readAvailable();
         if (c && c->phase() == ScriptConnection::Phase::Reading) {
@@ -297,6 +339,7 @@ void ScriptServer::forget(ScriptConnection *connection)
 {
     m_connections.remove(connection);
     connection->deleteLater();
+    postAdmitWaiting();
 }
 
 bool ScriptServer::hostMatches(const QByteArray &host) const

@@ -9,8 +9,13 @@
 // workers to wait for: stopping closes sockets and returns. A client holds
 // only its own socket, never a thread, so clients that send half a request
 // cannot starve the others. The Debian build of that library also crashes
-// on its first TLS connection with OpenSSL 3, while QSslSocket serves TLS
-// over the same OpenSSL; one server then serves plain HTTP and TLS alike.
+// on its first TLS connection with OpenSSL 3; here TLS is OpenSSL itself,
+// spoken over the same sockets, so one server serves plain HTTP and TLS
+// alike, with the same answers and limits. A TLS handshake (milliseconds
+// of key exchange and signature) runs on the TLS workers, never on the GUI
+// thread, and a returning client resumes its session: a crowd of clients
+// handshaking at once does not hold up the commands of the others (see
+// ScriptTlsSession).
 //
 // A crowd of clients that hold connections open while sending nothing (or
 // a byte now and then) cannot lock the others out: the server makes room
@@ -35,16 +40,16 @@
 #include <QList>
 #include <QPointer>
 #include <QSet>
-#include <QSslCertificate>
-#include <QSslConfiguration>
-#include <QSslKey>
 #include <QTcpServer>
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
+class QTcpSocket;
 class ScriptConnection;
 class ScriptHost;
+class ScriptTlsContext;
 
 class ScriptServer : public QTcpServer {
     Q_OBJECT
@@ -108,16 +113,21 @@ private:
     // Three quarters full or more: requests get the short time-out.
     bool crowded() const;
     // Room for one more client of this address, cutting another connection
-    // when needed; false when none can give way.
-    bool makeRoomFor(const QString &peer);
+    // when needed (Now); Later when only TLS handshakes under way could give
+    // way; None when nothing can.
+    enum class Room { Now, Later, None };
+    Room makeRoomFor(const QString &peer);
+    void admit(QTcpSocket *socket);
+    // Lets in those of the waiting room that now have room, in order.
+    void admitWaiting();
+    void postAdmitWaiting();
+    void resumeAcceptingWhenRoom();
     void cutSlowRequests();
 
     ScriptHost *m_host;
     Dispatcher m_dispatcher;
     ScriptServerSettings m_settings;
-    QSslCertificate m_certificate;
-    QSslKey m_key;
-    QSslConfiguration m_tls;
+    std::shared_ptr<ScriptTlsContext> m_tls;  // while TLS is served
     bool m_stopping = false;
     bool m_busy = false;
     bool m_runPosted = false;  // a queue run is waiting in the event loop
@@ -127,6 +137,15 @@ private:
     static constexpr int kQueueSliceMs = 4;
     QList<Pending> m_queue;
     QSet<ScriptConnection *> m_connections;
+    // Clients accepted while only TLS handshakes could give way, unread,
+    // in the order they came.
+    struct Waiting {
+        QTcpSocket *socket;
+        QElapsedTimer since;
+    };
+    QList<Waiting> m_waitingRoom;
+    bool m_admitPosted = false;
+    bool m_acceptPaused = false;  // the waiting room is full
     QTimer m_queueTimer;
     QTimer m_crowdTimer;
     int m_evicted = 0;

@@ -3,7 +3,9 @@
 // malformed and oversize requests, methods, HEAD and the log, half-sent
 // requests, a crowd of slow clients, clients that leave, pending requests
 // at a stop, a busy program, toggling the server under traffic, a short wrk
-// run with the GUI thread's lag measured, and TLS with its cipher suites.
+// run with the GUI thread's lag measured, and TLS: its cipher suites, its
+// sessions resumed, its answers and limits beside plain HTTP's, what a
+// handshake costs the GUI thread and a crowd of TLS clients.
 #include "ScriptTestSupport.h"
 
 #include "base/tests/support/OutsideTools.h"
@@ -12,6 +14,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QNetworkInterface>
 #include <QProcess>
 #include <QRegularExpression>
@@ -28,6 +31,8 @@
 #include <atomic>
 #include <chrono>
 #include <ctime>
+#include <functional>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -925,4 +930,415 @@ TEST_F(ScriptServerTest, TlsOffersOnlyEcdheWithAead)
     // The refusals cost nothing: the server answers on.
     EXPECT_EQ(curl(s, QStringLiteral("/app/size"), true, {"--cacert", cert, "--tlsv1.2", "--tls-max", "1.2"}),
               okReply("{\"value\": {\"w\": 1280,\"h\": 800}}"));
+}
+
+namespace {
+
+// The GUI thread's CPU time so far.
+double guiThreadCpuSeconds()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+// A TLS server of its own with a fresh self-signed certificate.
+struct TlsServer {
+    explicit TlsServer(FakeHost *host)
+    {
+        cert = dir.filePath(QStringLiteral("cert.pem"));
+        key = dir.filePath(QStringLiteral("key.pem"));
+        made = makeCertificate(cert, key);
+        ScriptServerSettings settings = Server::defaults();
+        settings.certificateFile = cert;
+        settings.keyFile = key;
+        server = std::make_unique<Server>(host, settings);
+    }
+    QTemporaryDir dir;
+    QString cert, key;
+    bool made = false;
+    std::unique_ptr<Server> server;
+};
+
+} // namespace
+
+// A client that comes back resumes its session (a ticket, or a session id,
+// from the one context every connection shares), over TLS 1.2 and 1.3, and
+// its request is answered as before. Before, every connection had a context
+// of its own and no session was ever resumed.
+TEST_F(ScriptServerTest, TlsSessionsAreResumed)
+{
+    ZAV_NEED_TOOLS("openssl");
+    FakeHost host;
+    TlsServer tls(&host);
+    ASSERT_TRUE(tls.made);
+    const Server &s = *tls.server;
+    ASSERT_GT(s.port, 0);
+    const QString session = tls.dir.filePath(QStringLiteral("session.pem"));
+    for (const char *version : {"-tls1_2", "-tls1_3"}) {
+        SCOPED_TRACE(version);
+        auto connect = [&](const char *sessionOption) {
+            int status = -1;
+            // A request, so that the client reads until the reply (and the
+            // tickets TLS 1.3 sends after the handshake).
+            const QByteArray out = runProgram(
+                QStringLiteral("bash"),
+                {"-c", QStringLiteral("printf 'GET /app/size HTTP/1.1\\r\\nHost: 127.0.0.1:%1\\r\\n\\r\\n' | "
+                                      "openssl s_client -connect 127.0.0.1:%1 %2 %3 '%4' -ign_eof 2>&1")
+                           .arg(s.port)
+                           .arg(QLatin1String(version), QLatin1String(sessionOption), session)},
+                &status, 30000);
+            return out;
+        };
+        const QByteArray first = connect("-sess_out");
+        EXPECT_TRUE(first.contains("New, TLSv1.")) << first.toStdString();
+        EXPECT_TRUE(first.contains("HTTP/1.0 200 OK")) << first.toStdString();
+        const QByteArray again = connect("-sess_in");
+        EXPECT_TRUE(again.contains("Reused, TLSv1.")) << again.toStdString();
+        EXPECT_TRUE(again.contains("HTTP/1.0 200 OK")) << again.toStdString();
+        EXPECT_TRUE(again.contains("{\"value\": {\"w\": 1280,\"h\": 800}}")) << again.toStdString();
+    }
+}
+
+// What a connection costs the GUI thread, TLS beside plain HTTP: the same
+// client makes 60 connections one after another, a full handshake each, a
+// request and its reply. The handshake runs on the TLS workers, so a TLS
+// connection costs the GUI thread little more than a plain one does (here
+// 1.1-3.3 times under parallel tests). Before, the handshake ran there: 6.1 ms against 0.5 ms for plain
+// HTTP in an optimised build (12 times), 8-14 times here.
+TEST_F(ScriptServerTest, TlsHandshakesCostTheGuiThreadNothing)
+{
+    ZAV_NEED_TOOLS("openssl", ZAV_PYTHON);
+    FakeHost host;
+    TlsServer tls(&host);
+    ASSERT_TRUE(tls.made);
+    Server plain(&host);
+    ASSERT_GT(plain.port, 0);
+    ASSERT_GT(tls.server->port, 0);
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("one_by_one.py"));
+    {
+        QFile f(script);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(R"PY(
+import socket, ssl, sys
+port, count, tls = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3] == "tls"
+context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+context.check_hostname = False
+context.verify_mode = ssl.CERT_NONE
+answered = 0
+for i in range(count):
+    s = socket.create_connection(("127.0.0.1", port), timeout=30)
+    if tls:
+        s = context.wrap_socket(s)
+    s.sendall(b"GET /app/size HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n\r\n" % port)
+    reply = b""
+    while True:
+        try:
+            chunk = s.recv(4096)
+        except (ssl.SSLError, OSError):
+            break
+        if not chunk:
+            break
+        reply += chunk
+    answered += reply.startswith(b"HTTP/1.0 200 OK\r\n")
+    s.close()
+print(answered)
+)PY");
+    }
+    QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    constexpr int kConnections = 60;
+    auto cost = [&](const Server &s, const char *mode) {
+        const double before = guiThreadCpuSeconds();
+        int status = -1;
+        const QByteArray out = runProgram(QStringLiteral(ZAV_PYTHON),
+                                          {script, QString::number(s.port), QString::number(kConnections), mode},
+                                          &status, 120000);
+        const double seconds = guiThreadCpuSeconds() - before;
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(out.trimmed().toInt(), kConnections) << mode << ": " << out.toStdString();
+        return seconds * 1e6 / kConnections;
+    };
+    // Warmed up once each (the first connection loads and builds what the
+    // rest share), then measured in turns, the least of three rounds each:
+    // other work of a loaded machine only ever adds to a round.
+    cost(plain, "plain");
+    cost(*tls.server, "tls");
+    double plainUs = 1e12, tlsUs = 1e12;
+    for (int round = 0; round < 3; ++round) {
+        plainUs = std::min(plainUs, cost(plain, "plain"));
+        tlsUs = std::min(tlsUs, cost(*tls.server, "tls"));
+    }
+    qInstallMessageHandler(previous);
+    std::printf("GUI thread per connection: plain HTTP %.0f us, TLS %.0f us (%.1f times)\n", plainUs, tlsUs,
+                tlsUs / plainUs);
+    // Far below what a handshake on the GUI thread costs (8-14 times).
+    EXPECT_LT(tlsUs, 5 * plainUs);
+}
+
+namespace {
+
+struct TlsCrowdRun {
+    QStringList failures;
+    QByteArray report;
+    int heldBefore = 0;
+    double median = 0, worst = 0;
+};
+
+// 200 clients (tls_crowd.py: a full handshake each time, then half a
+// request, reconnecting the moment they are cut) beside an ordinary client
+// (curl, over TLS when the server speaks it) whose requests are spread over
+// the run; each must be answered 200 within the bound.
+TlsCrowdRun runReconnectingCrowd(Server &s, const QString &mode, int crowdSize, int requests, int seconds,
+                                 double boundSeconds, const QStringList &curlExtra,
+                                 const QString &sources = QStringLiteral("127.0.0.1"),
+                                 const QString &behaviour = QStringLiteral("talking"))
+{
+    TlsCrowdRun run;
+    QProcess crowd;
+    crowd.setProcessChannelMode(QProcess::MergedChannels);
+    crowd.start(QStringLiteral(ZAV_PYTHON), {QStringLiteral(ZAV_TEST_DIR "/tls_crowd.py"), QString::number(s.port),
+                                             QString::number(crowdSize), QString::number(seconds + 600), mode,
+                                             sources, behaviour});
+    if (!crowd.waitForStarted(10000)) {
+        run.failures << QStringLiteral("the crowd did not start");
+        return run;
+    }
+    // From 127.0.0.1 alone (the ordinary client's address too) the crowd
+    // fills that address's share and the rest of it reconnects without end;
+    // from more addresses it fills the server.
+    const int fill = sources.contains(QLatin1Char(',')) ? std::min(crowdSize, s.settings.maxConnections)
+                                                        : s.settings.maxConnectionsPerAddress;
+    QElapsedTimer t;
+    t.start();
+    while (s.server->connectionCount() < fill && t.elapsed() < 30000)
+        spin(50);
+    run.heldBefore = s.server->connectionCount();
+    std::vector<double> times;
+    QStringList failures;
+    std::atomic<bool> done{false};
+    std::thread client([&] {
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < requests; ++i) {
+            QProcess curl;
+            curl.start(QStringLiteral("curl"), QStringList{"-s", "-o", "/dev/null", "-w", "%{http_code} %{time_total}",
+                                                           "--max-time", "5"}
+                                                   << curlExtra << s.url(QStringLiteral("/app/size")));
+            const bool finished = curl.waitForFinished(30000);
+            const QByteArray out = curl.readAllStandardOutput();
+            const QList<QByteArray> parts = out.split(' ');
+            const double took = parts.value(1).toDouble();
+            times.push_back(took);
+            if (!finished || curl.exitCode() != 0 || parts.value(0) != "200" || took >= boundSeconds)
+                failures << QStringLiteral("#%1: curl %2, %3").arg(i).arg(curl.exitCode()).arg(QString::fromLatin1(out));
+            const qint64 next = qint64(i + 1) * seconds * 1000 / requests;
+            if (clock.elapsed() < next)
+                std::this_thread::sleep_for(std::chrono::milliseconds(next - clock.elapsed()));
+        }
+        done = true;
+    });
+    while (!done)
+        spin(20);
+    client.join();
+    run.failures << failures;
+    crowd.terminate();
+    QElapsedTimer ending;
+    ending.start();
+    while (crowd.state() != QProcess::NotRunning && ending.elapsed() < 15000)
+        spin(50);
+    run.report = crowd.readAll().trimmed();
+    std::sort(times.begin(), times.end());
+    run.median = times.empty() ? 0 : times[times.size() / 2];
+    run.worst = times.empty() ? 0 : times.back();
+    return run;
+}
+
+} // namespace
+
+// A crowd of 200 TLS clients reconnecting at once, each with a full
+// handshake, beside an ordinary TLS client of the same address: every one
+// of its requests is answered. The handshakes run on the TLS workers, so
+// the GUI thread keeps serving, and a handshake under way is never cut (a
+// client that arrives while only handshakes could give way waits its turn):
+// here 0.26 s median, 0.46 s worst under the sanitizers on a loaded machine
+// (the benchmark prints the optimised build's beside the plain-HTTP
+// crowd's); the bound is for a loaded CI machine. Before, the handshakes
+// ran on the GUI thread: 0.86 s median, 1.35 s worst here, and 500 such
+// clients held ordinary requests up 1.9 s (2.1-4.2 s, up to 5.1 s, as
+// first measured); cutting handshakes to make room refused a third of the
+// requests once the handshakes no longer waited for the GUI thread.
+TEST_F(ScriptServerTest, ATlsCrowdReconnectingAtOnceDoesNotHoldUpOthers)
+{
+    ZAV_NEED_TOOLS("openssl", ZAV_PYTHON);
+    FakeHost host;
+    TlsServer tls(&host);
+    ASSERT_TRUE(tls.made);
+    ASSERT_GT(tls.server->port, 0);
+    QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    const int cutBefore = tls.server->server->evictedCount();
+    const TlsCrowdRun run =
+        runReconnectingCrowd(*tls.server, QStringLiteral("tls"), 200, 40, 15, kAnswerBoundSeconds, {"--cacert", tls.cert});
+    qInstallMessageHandler(previous);
+    const int cut = tls.server->server->evictedCount() - cutBefore;
+    std::printf("TLS crowd of 200 reconnecting at once: %s; 40 requests answered in %.3f s median, %.3f s worst; "
+                "%d slow requests cut\n",
+                run.report.constData(), run.median, run.worst, cut);
+    EXPECT_TRUE(run.failures.isEmpty()) << run.failures.join(QStringLiteral("; ")).toStdString() << "\n"
+                                        << run.report.toStdString();
+    EXPECT_TRUE(run.report.startsWith("opened ")) << "the crowd ended early: " << run.report.toStdString();
+    EXPECT_GE(run.heldBefore, tls.server->settings.maxConnectionsPerAddress) << "the crowd did not fill its share";
+    EXPECT_GT(cut, 1000) << "the crowd did not churn: " << run.report.toStdString();
+}
+
+namespace {
+
+// Sends a request's bytes in pieces of `piece` bytes (0: all at once), plain
+// or over TLS (Python's ssl, the client's own TLS stack), and answers what
+// came back until the server closed.
+QByteArray pythonRequest(int port, bool tls, const QByteArray &bytes, int piece)
+{
+    static const char *const kClient = R"PY(
+import socket, ssl, sys
+port, tls, piece, path = int(sys.argv[1]), sys.argv[2] == "tls", int(sys.argv[3]), sys.argv[4]
+data = open(path, "rb").read()
+s = socket.create_connection(("127.0.0.1", port), timeout=20)
+if tls:
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+    context.check_hostname = False
+    context.verify_mode = ssl.CERT_NONE
+    s = context.wrap_socket(s)
+s.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+step = piece or len(data)
+try:
+    # Over TLS each send is a record of its own.
+    for at in range(0, len(data), step):
+        s.sendall(data[at:at + step])
+except OSError:
+    pass
+reply = b""
+while True:
+    try:
+        chunk = s.recv(65536)
+    except (ssl.SSLError, OSError):
+        break
+    if not chunk:
+        break
+    reply += chunk
+sys.stdout.buffer.write(reply)
+)PY";
+    QTemporaryDir dir;
+    const QString script = dir.filePath(QStringLiteral("client.py")), request = dir.filePath(QStringLiteral("req"));
+    QFile f(script), r(request);
+    if (!f.open(QIODevice::WriteOnly) || !r.open(QIODevice::WriteOnly))
+        return QByteArray();
+    f.write(kClient);
+    r.write(bytes);
+    f.close();
+    r.close();
+    int status = -1;
+    return runProgram(QStringLiteral(ZAV_PYTHON),
+                      {script, QString::number(port), tls ? QStringLiteral("tls") : QStringLiteral("plain"),
+                       QString::number(piece), request},
+                      &status, 60000);
+}
+
+} // namespace
+
+// A TLS client gets the answers of a plain one, under the same limits,
+// whatever the pieces its request comes in: malformed requests, a head of
+// 16,384, 16,385 and 16,386 bytes sent whole, in pieces of 1,000 and byte
+// by byte (one TLS record each), a body too large, and a half-sent request
+// at its deadline.
+TEST_F(ScriptServerTest, TlsGivesTheAnswersAndLimitsOfPlainHttp)
+{
+    ZAV_NEED_TOOLS("openssl", ZAV_PYTHON);
+    FakeHost host;
+    TlsServer tls(&host);
+    ASSERT_TRUE(tls.made);
+    Server plain(&host);
+    ASSERT_GT(plain.port, 0);
+    ASSERT_GT(tls.server->port, 0);
+    QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    auto head = [](int port, int total) {
+        // A request whose head, up to and with its blank line, is `total` bytes.
+        const QByteArray start = "GET /app/size HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\nX-Pad: ";
+        return start + QByteArray(std::max(0, total - int(start.size()) - 4), 'p') + "\r\n\r\n";
+    };
+    struct Case {
+        const char *what;
+        std::function<QByteArray(int port)> request;
+        int piece;
+        int status;
+    };
+    const Case cases[] = {
+        {"HTTP/2.0", [](int port) { return "GET /app/size HTTP/2.0\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n\r\n"; }, 0, 505},
+        {"no version", [](int) { return QByteArray("GET /app/size\r\n\r\n"); }, 0, 400},
+        {"body too large", [](int port) { return "GET /app/size HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\nContent-Length: 1000000\r\n\r\n"; }, 0, 413},
+        {"16384 whole", [&](int port) { return head(port, 16384); }, 0, 200},
+        {"16385 whole", [&](int port) { return head(port, 16385); }, 0, 431},
+        {"16386 whole", [&](int port) { return head(port, 16386); }, 0, 431},
+        {"16384 in pieces", [&](int port) { return head(port, 16384); }, 1000, 200},
+        {"16386 in pieces", [&](int port) { return head(port, 16386); }, 1000, 431},
+        {"16385 byte by byte", [&](int port) { return head(port, 16385); }, 1, 431},
+        {"16384 byte by byte", [&](int port) { return head(port, 16384); }, 1, 200},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QByteArray overPlain = pythonRequest(plain.port, false, c.request(plain.port), c.piece);
+        const QByteArray overTls = pythonRequest(tls.server->port, true, c.request(tls.server->port), c.piece);
+        EXPECT_TRUE(overPlain.startsWith("HTTP/1.0 " + QByteArray::number(c.status) + ' ')) << overPlain.toStdString();
+        EXPECT_EQ(overTls, overPlain);
+    }
+    // Bytes that are no TLS at all (a plain request, random bytes) end
+    // their connection and harm nothing.
+    QByteArray noise;
+    for (int i = 0; i < 3000; ++i)
+        noise += char((i * 7919 + 13) % 251);
+    for (const QByteArray &junk : {QByteArray("GET /app/size HTTP/1.1\r\n\r\n"), noise}) {
+        const QByteArray reply = pythonRequest(tls.server->port, false, junk, 0);
+        EXPECT_FALSE(reply.contains("HTTP/1.0")) << reply.toStdString();
+    }
+    EXPECT_EQ(curl(*tls.server, QStringLiteral("/app/size"), true, {"--cacert", tls.cert}),
+              okReply("{\"value\": {\"w\": 1280,\"h\": 800}}"));
+    qInstallMessageHandler(previous);
+    // Nothing left open once the clients are gone.
+    QElapsedTimer t;
+    t.start();
+    while ((plain.server->connectionCount() > 0 || tls.server->server->connectionCount() > 0) && t.elapsed() < 10000)
+        spin(20);
+    EXPECT_EQ(plain.server->connectionCount(), 0);
+    EXPECT_EQ(tls.server->server->connectionCount(), 0);
+}
+
+// Not a test but the figures of docs/benchmarks.md (run by hand with
+// --gtest_also_run_disabled_tests): an ordinary client's requests beside a
+// crowd of 500 clients from three addresses, plain HTTP and TLS, the crowd
+// reconnecting at once after each cut (a full handshake each time, then
+// half a request) or silent (connected, sending nothing). Prints the
+// ordinary requests' median and worst time and the crowd's churn.
+TEST_F(ScriptServerTest, DISABLED_CrowdLatencies)
+{
+    ZAV_NEED_TOOLS("openssl", ZAV_PYTHON);
+    QtMessageHandler previous = qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {});
+    for (const char *behaviour : {"talking", "silent"}) {
+        for (const bool overTls : {false, true}) {
+            FakeHost host;
+            TlsServer tls(&host);
+            ASSERT_TRUE(tls.made);
+            Server plain(&host);
+            Server &s = overTls ? *tls.server : plain;
+            const QStringList extra = overTls ? QStringList{"--cacert", tls.cert} : QStringList{};
+            const TlsCrowdRun run = runReconnectingCrowd(s, overTls ? QStringLiteral("tls") : QStringLiteral("plain"),
+                                                         500, 40, 20, 5.0, extra,
+                                                         QStringLiteral("127.0.0.1,127.0.0.2,127.0.0.3"),
+                                                         QLatin1String(behaviour));
+            std::printf("%s crowd of 500 %s: 40 requests in %.3f s median, %.3f s worst; %d refused; %d held; "
+                        "%d cut; %s\n",
+                        overTls ? "TLS" : "plain", behaviour, run.median, run.worst, int(run.failures.size()),
+                        run.heldBefore, s.server->evictedCount(), run.report.constData());
+            std::fflush(stdout);
+        }
+    }
+    qInstallMessageHandler(previous);
 }
