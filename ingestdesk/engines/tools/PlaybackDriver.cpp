@@ -137,15 +137,15 @@ bool RunCommand(EnginePlayback& engine, const std::string& word, const Options& 
         return false;
     }
     if (name == "goto" && hasArg)
-        Control(engine, 1, arg, 0);
+        Control(engine, RynDataControl::kSeekFromStart, arg, 0);
     else if (name == "step" && hasArg)
-        Control(engine, 2, arg, 0);
+        Control(engine, RynDataControl::kSeekFromCurrent, arg, 0);
     else if (name == "play")
-        Control(engine, 7, 0, hasArg ? arg : o.speed);
+        Control(engine, RynDataControl::kPlay, 0, hasArg ? arg : o.speed);
     else if (name == "range")
-        Control(engine, 8, 0, hasArg ? arg : o.speed);
+        Control(engine, RynDataControl::kLoopPlay, 0, hasArg ? arg : o.speed);
     else if (name == "stop")
-        Control(engine, 11, 0, 0);
+        Control(engine, RynDataControl::kStill, 0, 0);
     else if (name == "wait" && hasArg && arg >= 0)
         ZAVTime::Sleep(static_cast<int32_t>(std::min(arg, 600000L)));
     else if (name == "end") {

@@ -30,9 +30,13 @@ struct ModeRow {
     int32_t speed;
 };
 const ModeRow kModes[19] = {
-    {12, 0, 0},  {7, 0, 0},  {20, 0, 20},   {20, 0, 10},  {11, 0, 0},   {18, 0, 0},  {17, 0, 0},
-    {0, 0, 0},   {0, 0, 0},  {19, 1, 0},    {19, -1, 0},  {20, 0, -100}, {20, 0, -20}, {20, 0, -10},
-    {0, 0, 0},   {0, 0, 0},  {0, 0, 0},     {20, 0, 400}, {20, 0, -400},
+    {RynDataControl::kStop, 0, 0},       {RynDataControl::kPlay, 0, 0},      {RynDataControl::kShuttle, 0, 20},
+    {RynDataControl::kShuttle, 0, 10},   {RynDataControl::kStill, 0, 0},     {RynDataControl::kFastForward, 0, 0},
+    {RynDataControl::kRewind, 0, 0},     {RynDataControl::kNone, 0, 0},      {RynDataControl::kNone, 0, 0},
+    {RynDataControl::kStep, 1, 0},       {RynDataControl::kStep, -1, 0},     {RynDataControl::kShuttle, 0, -100},
+    {RynDataControl::kShuttle, 0, -20},  {RynDataControl::kShuttle, 0, -10}, {RynDataControl::kNone, 0, 0},
+    {RynDataControl::kNone, 0, 0},       {RynDataControl::kNone, 0, 0},      {RynDataControl::kShuttle, 0, 400},
+    {RynDataControl::kShuttle, 0, -400},
 };
 
 int WriteControl(int64_t command, int64_t key2 = 0, int64_t key4 = 0, bool timeBase = false)
@@ -220,7 +224,7 @@ int32_t SetNewMode(DeviceRec* record)
         reset.SetType64(RynDataEdit::kValue17, 0);
         reset.SetType64(RynDataEdit::kRecordOut, -1);
         s.deckProtocol->Set(&reset);
-        WriteControl(14);
+        WriteControl(RynDataControl::kEditStart);
     }
     return 0;
 }
@@ -232,7 +236,7 @@ int32_t Locate(DeviceRec* record)
     int64_t target = int64_t(DEVICE_GET(record, timecode)) - int64_t(DEVICE_GET(record, preroll));
     if (target < 0)
         target = 0;
-    if (WriteControl(1, target, 0, true) != 0)
+    if (WriteControl(RynDataControl::kSeekFromStart, target, 0, true) != 0)
         return 1;
     bool rolling = false;
     int last = 0;
@@ -254,7 +258,7 @@ int32_t Locate(DeviceRec* record)
         const int64_t p = status.Get64(RynDataControl::kArgument);
         ReportPosition(record, int32_t(p));
         if (!rolling && p >= target - 5 && p <= target + 5) {
-            last = WriteControl(7);
+            last = WriteControl(RynDataControl::kPlay);
             if (last != 0)
                 return 1;
             rolling = true;
@@ -290,7 +294,7 @@ int32_t ExecuteCommand(DeviceRec* record, uint32_t* settings)
     case cmdNewMode: return SetNewMode(record);
     case cmdGoto: {
         const int32_t target = DEVICE_GET(record, timecode);
-        if (WriteControl(1, target, 0, true) != 0) {
+        if (WriteControl(RynDataControl::kSeekFromStart, target, 0, true) != 0) {
             s.gotoTarget = 0;
             return 1;
         }
@@ -299,8 +303,9 @@ int32_t ExecuteCommand(DeviceRec* record, uint32_t* settings)
         return 0;
     }
     case cmdLocate: return Locate(record);
-    case cmdShuttle: return WriteControl(20, 0, 2 * int64_t(DEVICE_GET(record, mode))) == 0 ? 0 : 1;
-    case cmdEject: return WriteControl(16) == 0 ? 0 : 1;
+    case cmdShuttle:
+        return WriteControl(RynDataControl::kShuttle, 0, 2 * int64_t(DEVICE_GET(record, mode))) == 0 ? 0 : 1;
+    case cmdEject: return WriteControl(RynDataControl::kEject) == 0 ? 0 : 1;
     case cmdInsertEdit: return BeginInsertEdit(record, settings);
     case cmdGetDeviceDisplayName: {
         char* name = DEVICE_GET(record, displayName);
