@@ -2,9 +2,9 @@
 // OpenCV and swscale doing the same work on the same frames. Sizes: 1080p
 // and 2160p; the resizes go 1080p to 720p and 2160p to 1080p. Our
 // primitives and OpenCV run on all cores and again held to one thread;
-// libyuv and swscale run on one. The conversion frames start on a page, as
-// the framework's do, and every conversion row converts one frame untimed
-// first.
+// libyuv and swscale run on one. The conversion frames are placed as the
+// framework's are (on a page; frames of 2 MiB or more on large pages), and
+// every conversion row converts one frame untimed first.
 #include "base/common/ZAVKernelSet.h"
 #include "imageprims/ImagePrims.h"
 #include "PageAligned.h"
@@ -63,7 +63,7 @@ class ThreadLimit {
 
 struct Frame {
   int w, h;
-  FrameBytes a, b, y, u, v;
+  SystemFrameBytes a, b, y, u, v;
   ThreadLimit limit;
   explicit Frame(const benchmark::State& st)
       : w(static_cast<int>(st.range(0))), h(static_cast<int>(st.range(1))),

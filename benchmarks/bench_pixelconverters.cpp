@@ -36,15 +36,15 @@ struct Size {
 
 const Size kSizes[] = {{1920, 1080}, {3840, 2160}};
 
-FrameBytes randomBytes(size_t n) {
-    FrameBytes b(n);
+SystemFrameBytes randomBytes(size_t n) {
+    SystemFrameBytes b(n);
     std::mt19937 rng(1);
     for (auto& x : b) x = static_cast<uint8_t>(rng());
     return b;
 }
 
 // A source frame of the converter's input format; v210 gets valid samples.
-FrameBytes sourceFrame(zavconv::RowFormat f, int w, int h) {
+SystemFrameBytes sourceFrame(zavconv::RowFormat f, int w, int h) {
     auto b = randomBytes(static_cast<size_t>(zavconv::RowBytes(f, w)) * h);
     if (f == zavconv::RowFormat::V210)
         for (size_t i = 0; i + 4 <= b.size(); i += 4) {
@@ -74,7 +74,7 @@ void runConverter(benchmark::State& st, const char* name, SSE_RowConverter fn, b
     const int srcStep = static_cast<int>(zavconv::RowBytes(c->src, s.w));
     const int dstStep = static_cast<int>(zavconv::RowBytes(c->dst, s.w));
     const auto src = sourceFrame(c->src, s.w, s.h);
-    FrameBytes dst(static_cast<size_t>(dstStep) * s.h);
+    SystemFrameBytes dst(static_cast<size_t>(dstStep) * s.h);
     warmedLoop(st, [&] {
         if (allThreads) {
             SSE_Frame(fn, dst.data(), dstStep, src.data(), srcStep, s.w, s.h);
@@ -109,7 +109,7 @@ void copyFrame(benchmark::State& st, int bppTimes2, bool allThreads) {
     const Size s = kSizes[st.range(0)];
     const size_t n = static_cast<size_t>(s.w) * s.h * bppTimes2 / 2;
     const auto src = randomBytes(n);
-    FrameBytes dst(n);
+    SystemFrameBytes dst(n);
     warmedLoop(st, [&] {
         if (allThreads) {
 #pragma omp parallel
@@ -133,7 +133,7 @@ void copyFramePool(benchmark::State& st, int bppTimes2) {
     const Size s = kSizes[st.range(0)];
     const int step = s.w * bppTimes2 / 2;
     const auto src = randomBytes(static_cast<size_t>(step) * s.h);
-    FrameBytes dst(src.size());
+    SystemFrameBytes dst(src.size());
     warmedLoop(st, [&] { SSE_Frame(&copyRow, dst.data(), step, src.data(), step, step, s.h); });
     st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(src.size()));
 }
@@ -196,7 +196,7 @@ void ffmpegToV210(benchmark::State& st, AVPixelFormat from, int srcBpp2, AVPixel
 void ffmpegSws(benchmark::State& st, AVPixelFormat from, int srcBpp2, AVPixelFormat to, int dstBpp2, bool bt709) {
     const Size s = kSizes[st.range(0)];
     const auto src = randomBytes(static_cast<size_t>(s.w) * s.h * srcBpp2 / 2);
-    FrameBytes dst(static_cast<size_t>(s.w) * s.h * dstBpp2 / 2);
+    SystemFrameBytes dst(static_cast<size_t>(s.w) * s.h * dstBpp2 / 2);
     Sws sws(s.w, s.h, from, to, bt709);
     const uint8_t* in[1] = {src.data()};
     const int inStep[1] = {s.w * srcBpp2 / 2};
@@ -217,7 +217,7 @@ void ffmpegFromV210(benchmark::State& st, bool bt709) {
     avcodec_open2(dec, codec, nullptr);
     AVPacket* pkt = av_packet_alloc();
     AVFrame* fr = av_frame_alloc();
-    FrameBytes dst(static_cast<size_t>(s.w) * s.h * 4);
+    SystemFrameBytes dst(static_cast<size_t>(s.w) * s.h * 4);
     Sws sws(s.w, s.h, AV_PIX_FMT_YUV422P10, AV_PIX_FMT_BGRA, bt709);
     uint8_t* out[1] = {dst.data()};
     const int outStep[1] = {4 * s.w};
@@ -242,14 +242,14 @@ void ffmpegFromV210(benchmark::State& st, bool bt709) {
 void yuvToUyvy(benchmark::State& st) {
     const Size s = kSizes[st.range(0)];
     const auto src = randomBytes(static_cast<size_t>(s.w) * s.h * 4);
-    FrameBytes dst(static_cast<size_t>(s.w) * s.h * 2);
+    SystemFrameBytes dst(static_cast<size_t>(s.w) * s.h * 2);
     warmedLoop(st, [&] { libyuv::ARGBToUYVY(src.data(), 4 * s.w, dst.data(), 2 * s.w, s.w, s.h); });
     st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(src.size()));
 }
 void yuvFromUyvy(benchmark::State& st) {
     const Size s = kSizes[st.range(0)];
     const auto src = randomBytes(static_cast<size_t>(s.w) * s.h * 2);
-    FrameBytes dst(static_cast<size_t>(s.w) * s.h * 4);
+    SystemFrameBytes dst(static_cast<size_t>(s.w) * s.h * 4);
     warmedLoop(st, [&] { libyuv::UYVYToARGB(src.data(), 2 * s.w, dst.data(), 4 * s.w, s.w, s.h); });
     st.SetBytesProcessed(st.iterations() * static_cast<int64_t>(src.size()));
 }
@@ -262,9 +262,9 @@ void yuvFromUyvy(benchmark::State& st) {
 void yuvFromUyvyFiltered(benchmark::State& st, bool bt709) {
     const Size s = kSizes[st.range(0)];
     const auto src = randomBytes(static_cast<size_t>(s.w) * s.h * 2);
-    FrameBytes dst(static_cast<size_t>(s.w) * s.h * 4);
+    SystemFrameBytes dst(static_cast<size_t>(s.w) * s.h * 4);
     constexpr int kStrip = 4;
-    FrameBytes y(static_cast<size_t>(s.w) * kStrip), u(y.size() / 2), v(y.size() / 2);
+    SystemFrameBytes y(static_cast<size_t>(s.w) * kStrip), u(y.size() / 2), v(y.size() / 2);
     const libyuv::YuvConstants* m = bt709 ? &libyuv::kYuvH709Constants : &libyuv::kYuvI601Constants;
     warmedLoop(st, [&] {
         for (int r = 0; r < s.h; r += kStrip) {
@@ -341,7 +341,7 @@ void peerV210ToBgra(benchmark::State& st, bool bt709) {
     avcodec_open2(dec, codec, nullptr);
     AVPacket* pkt = av_packet_alloc();
     AVFrame* fr = av_frame_alloc();
-    FrameBytes dst(static_cast<size_t>(s.w) * s.h * 4);
+    SystemFrameBytes dst(static_cast<size_t>(s.w) * s.h * 4);
     auto plane = [&](int i) { return reinterpret_cast<const uint16_t*>(fr->data[i]); };
     warmedLoop(st, [&] {
         pkt->data = v210.data();
