@@ -160,6 +160,9 @@ private:
     double m_playPosition = 0;
     double m_speed = 1.0;
     int64_t m_currentPosition = -1;
+    // The sequence of the first frame of the command the read thread took
+    // last: frames shown from before it are not the position.
+    int64_t m_commandSequence = 0;
     int64_t m_inPoint = 0;
     int64_t m_outPoint = 0;
     int64_t m_mediaIn = 0;

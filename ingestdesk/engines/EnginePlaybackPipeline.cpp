@@ -251,6 +251,8 @@ void EnginePlayback::readLoop()
         }
         {
             ZAVAutoLock c(&m_clockLock);
+            if (kind != kNoCommand)
+                m_commandSequence = m_sequence;
             if (kind == kSeek) {
                 single = true;
                 m_currentPosition = target;

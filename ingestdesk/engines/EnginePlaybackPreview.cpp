@@ -331,20 +331,25 @@ void EnginePlayback::screenLoop()
         const int64_t behind = number - f->GetValue64();
         m_skipCount = static_cast<int32_t>(behind > 64 ? 64 : behind);
         int64_t position = -1;
-        if (RynDataVideoImage* image = ImageOf(f)) {
-            ZAVAutoLock c(&m_clockLock);
-            position = image->Get64(6) + m_mediaIn;
-        }
+        bool current = false;
         {
-            // Without a canvas the device's frame is still the position.
             ZAVAutoLock c(&m_clockLock);
-            m_currentPosition = position;
+            if (RynDataVideoImage* image = ImageOf(f))
+                position = image->Get64(6) + m_mediaIn;
+            // Without a canvas the device's frame is still the position. A
+            // frame read before the last command (the still of an earlier
+            // go-to that the card shows late) is not: the command's position
+            // stands until its own frames are shown.
+            current = f->GetValue64() >= m_commandSequence;
+            if (current)
+                m_currentPosition = position;
         }
         if (RynLib* canvas = GetLib(6))
             canvas->Write(f);
         m_previewsShown++;
         m_screenRing.emptyUpTo(f);
-        checkPlayEnd(position);
+        if (current)
+            checkPlayEnd(position);
         m_guiEvent.Signal();
     }
 }

@@ -317,3 +317,40 @@ INSTANTIATE_TEST_SUITE_P(EnginePlaybackPreview, PlaybackCaptions,
                          [](const ::testing::TestParamInfo<std::pair<int, int>>& info) {
                              return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
                          });
+
+// A card shows a frame some ticks after it is given. The still of a go-to
+// that comes on screen after a newer go-to was taken is not where the
+// transport is: the position (and a step, which goes from it) stays the
+// newer go-to's until its own still is shown.
+TEST(EnginePlaybackPreview, AStillShownLateIsNotThePositionOfANewerGoTo)
+{
+    Rig rig;
+    RecordingCanvas canvas;
+    rig.engine.AttachLib(&canvas, 6);
+    SetPreview(rig.engine, 100, false, false);
+    ASSERT_EQ(rig.engine.Open(), 0);
+    ASSERT_EQ(Command(rig.engine, 1, 40), 0);
+    ASSERT_TRUE(WaitFor([&] { return canvas.Previews().size() == 1; }));
+    // From here the card shows nothing new until told.
+    rig.device.showsUpTo = rig.device.Shots().back().sequence;
+    ASSERT_EQ(Command(rig.engine, 1, 30), 0);
+    // Its preview made (a newer still replaces one not made yet).
+    ASSERT_TRUE(WaitFor([&] { return rig.device.Frames().size() == 2 && canvas.queries >= 2; }));
+    const int64_t late = rig.device.Shots().back().sequence;
+    ASSERT_EQ(Command(rig.engine, 1, 20), 0);
+    ASSERT_TRUE(WaitFor([&] { return rig.device.Frames().size() == 3; }));
+    EXPECT_EQ(rig.device.Frames(), (std::vector<int64_t>{40, 30, 20}));
+    // The card shows the still of 30 now.
+    rig.device.showsUpTo = late;
+    ASSERT_TRUE(WaitFor([&] { return canvas.Previews().size() == 2; }));
+    EXPECT_EQ(canvas.Previews().back().position, 30);
+    EXPECT_EQ(Status(rig.engine, 0), 20);
+    ASSERT_EQ(Command(rig.engine, 2, 1), 0);
+    EXPECT_EQ(Status(rig.engine, 0), 21);
+    // Its own stills, once shown, are the position.
+    rig.device.showsUpTo = INT64_MAX;
+    ASSERT_TRUE(WaitFor([&] { return canvas.Previews().back().position == 21; }));
+    EXPECT_EQ(rig.device.Frames(), (std::vector<int64_t>{40, 30, 20, 21}));
+    EXPECT_EQ(Status(rig.engine, 0), 21);
+    rig.engine.Close();
+}

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -114,8 +115,9 @@ public:
             return 0;
         }
         if (data && data->IsName("RynDataStamp")) {
-            // Shows at once what it was given last.
-            data->SetType64(1, shown.load());
+            // Shows at once what it was given last (or, held back as a
+            // card's ring holds frames, nothing given after showsUpTo).
+            data->SetType64(1, std::min(shown.load(), showsUpTo.load()));
             return 0;
         }
         return RynDevice::Query(data);
@@ -141,6 +143,7 @@ public:
     std::vector<Shot> shots;
     std::atomic<int64_t> dropped{0};
     std::atomic<int64_t> shown{0};
+    std::atomic<int64_t> showsUpTo{INT64_MAX};   // the last sequence it may show
     std::atomic<bool> inWrite{false};
     std::atomic<bool> overlap{false};
     std::atomic<int> blackFrames{0};
