@@ -134,7 +134,17 @@ TEST(EnginePlaybackPreview, CanvasFollowsTheDeviceFittedAndInOrder)
     RecordingCanvas canvas;
     rig.engine.AttachLib(&canvas, 6);
     SetPreview(rig.engine, 30, true, false);
-    Play(rig, 30);
+    // The go-to's still is on the canvas before play starts: on a busy
+    // machine the preview may give way for every frame of so short a play,
+    // and then only the last would show, leaving no order to check.
+    ASSERT_EQ(rig.engine.Open(), 0);
+    ASSERT_EQ(Command(rig.engine, 1, 0), 0);
+    ASSERT_TRUE(WaitFor([&] { return rig.device.Frames().size() == 1 && !canvas.Previews().empty(); }))
+        << "the go-to's still never reached the device and the canvas";
+    ASSERT_EQ(Command(rig.engine, 7, 0, 100), 0);
+    ASSERT_TRUE(WaitFor([&] { return !rig.engine.isPlaying(); }, 60000)) << "play never ended";
+    EXPECT_EQ(Status(rig.engine, 0), 29);
+    rig.engine.Close();
     const std::vector<Preview> shown = canvas.Previews();
     ASSERT_GE(shown.size(), 2u);
     for (size_t i = 0; i < shown.size(); ++i) {
