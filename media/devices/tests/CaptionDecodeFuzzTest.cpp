@@ -72,7 +72,7 @@ TEST(CaptionDecodeFuzz, MutatedAndTruncatedPacketsAreSafe)
             d.DecodeCaptured708(bytes.data(), uint32_t(bytes.size()), &anc);
             d.DecodeCapturedLine21(2, bytes.data(), uint32_t(bytes.size()), &anc);
             int64_t size = -1;
-            anc.QueryType64(10, &size);
+            anc.QueryType64(RynDataAncillary::kPacketBytes, &size);
             EXPECT_GE(size, 0);
             EXPECT_LE(size, RynDataAncillary::kMaxPacketBytes);
         }

@@ -64,8 +64,8 @@ protected:
         ASSERT_NE(board_, nullptr);
         cable_.reset(new Cable(*board_, deck_));
         RynDataSerial settings;
-        settings.SetType64(1, 0);
-        settings.SetType64(2, 115200);
+        settings.SetType64(RynDataSerial::kBoardIndex, 0);
+        settings.SetType64(RynDataSerial::kBaudRate, 115200);
         serial_.Set(&settings);
         ASSERT_EQ(serial_.Open(uint8_t(1)), 0);
     }
@@ -83,12 +83,12 @@ protected:
             return false;
         if (rate) {
             RynDataProtocolSetting setting;
-            setting.SetTimeBase(1, *rate);
+            setting.SetTimeBase(RynDataProtocolSetting::kDeckRate, *rate);
             holder.Set(&setting);
         }
         if (holder.Open() != 0)
             return false;
-        RynDataControl probe(1, 6);
+        RynDataControl probe(RynDataControl::kCommand, RynDataControl::kStatus);
         for (int i = 0; i < 300; ++i) {
             if (holder.Read(&probe) == 0)
                 return true;

@@ -35,18 +35,18 @@ TEST(RynControl, HolderDrivesTheFirstProtocolModule)
     {
         RynControl holder(1);
         RynDataEdit edit;
-        edit.SetType64(15, 1234);
-        edit.SetType64(3, 2);
+        edit.SetType64(RynDataEdit::kRecordIn, 1234);
+        edit.SetType64(RynDataEdit::kEditType, RynDataEdit::kInsertEdit);
         ASSERT_EQ(holder.Set(&edit), 0);
         RynDataEdit back;
         EXPECT_EQ(holder.Query(&back), 3);  // the library module answers only while open
         RynProtocolSony sony;
         ASSERT_EQ(sony.Set(&edit), 0);
         ASSERT_EQ(sony.Query(&back), 0);
-        EXPECT_EQ(back.Get64(15), 1234);
+        EXPECT_EQ(back.Get64(RynDataEdit::kRecordIn), 1234);
         RynDataVideoImage image;
         EXPECT_EQ(holder.Query(&image), 3);
-        RynDataControl play(1, 7);
+        RynDataControl play(RynDataControl::kCommand, RynDataControl::kPlay);
         EXPECT_EQ(holder.Write(&play), 3);  // not open: no serial module
         EXPECT_EQ(holder.Close(), 0);
         EXPECT_EQ(holder.Write(&play), 3);
@@ -54,7 +54,7 @@ TEST(RynControl, HolderDrivesTheFirstProtocolModule)
         EXPECT_EQ(holder.GetLib(1), nullptr);
     }
     RynControl older(0);
-    RynDataControl resume(1, 22);
+    RynDataControl resume(RynDataControl::kCommand, RynDataControl::kResumePolling);
     EXPECT_EQ(older.Write(&resume), 3);
     EXPECT_EQ(RynControl::CreateProtocol(2, 1), nullptr);
     std::unique_ptr<RynLib> second(RynControl::CreateProtocol(1, 1));
@@ -69,36 +69,36 @@ TEST_F(Deck, SonyModuleDrivesTheDeckThroughTheBoardUart)
 {
     RynProtocolSony sony;
     ASSERT_EQ(sony.AttachLib(&serial_, 1), 0);
-    RynDataControl play(1, 7);
+    RynDataControl play(RynDataControl::kCommand, RynDataControl::kPlay);
     ASSERT_EQ(sony.Write(&play), 0);
     EXPECT_EQ(deck_.State(), simdeck::Transport::Play);
-    RynDataControl status(1, 6);
+    RynDataControl status(RynDataControl::kCommand, RynDataControl::kStatus);
     ASSERT_EQ(sony.Read(&status), 0);
-    EXPECT_EQ(status.Get64(6), 0);
-    RynDataControl stop(1, 12);
+    EXPECT_EQ(status.Get64(RynDataControl::kMode), 0);
+    RynDataControl stop(RynDataControl::kCommand, RynDataControl::kStop);
     ASSERT_EQ(sony.Write(&stop), 0);
     EXPECT_EQ(deck_.State(), simdeck::Transport::Stop);
     // Cue to 108000 frames at 29.97 without drop frame: 01:00:00:00.
-    RynDataControl cue(1, 1);
-    cue.SetType64(2, 108000);
+    RynDataControl cue(RynDataControl::kCommand, RynDataControl::kSeekFromStart);
+    cue.SetType64(RynDataControl::kArgument, 108000);
     const ZAVTimeBase ntsc(30000, 1001);
-    cue.SetTimeBase(5, &ntsc);
+    cue.SetTimeBase(RynDataControl::kTimeBase, &ntsc);
     ASSERT_EQ(sony.Write(&cue), 0);
     EXPECT_TRUE(Contains(deck_.Transcript(), "> 24 31 00 00 00 01 56"));
-    RynDataControl shuttle(1, 20);
-    shuttle.SetType64(4, 100);
+    RynDataControl shuttle(RynDataControl::kCommand, RynDataControl::kShuttle);
+    shuttle.SetType64(RynDataControl::kSpeed, 100);
     ASSERT_EQ(sony.Write(&shuttle), 0);
     EXPECT_TRUE(Contains(deck_.Transcript(), "> 21 13 40 74"));
-    shuttle.SetType64(4, 500);
+    shuttle.SetType64(RynDataControl::kSpeed, 500);
     ASSERT_EQ(sony.Write(&shuttle), 0);
     EXPECT_TRUE(Contains(deck_.Transcript(), "> 21 13 FF 33"));
-    RynDataControl rewind(1, 17);
+    RynDataControl rewind(RynDataControl::kCommand, RynDataControl::kRewind);
     ASSERT_EQ(sony.Write(&rewind), 0);
     EXPECT_EQ(deck_.State(), simdeck::Transport::Rewind);
-    RynDataControl eject(1, 16);
+    RynDataControl eject(RynDataControl::kCommand, RynDataControl::kEject);
     ASSERT_EQ(sony.Write(&eject), 0);
     EXPECT_TRUE(Contains(deck_.Transcript(), "> 20 0F 2F"));
-    RynDataControl other(1, 99);
+    RynDataControl other(RynDataControl::kCommand, 99);
     EXPECT_EQ(sony.Write(&other), 3);
 }
 
@@ -107,25 +107,25 @@ TEST_F(Deck, SonyPositionStatusAndFaults)
     RynProtocolSony sony;
     sony.AttachLib(&serial_, 1);
     deck_.SetPosition(1234);
-    RynDataControl position(1, 4);
+    RynDataControl position(RynDataControl::kCommand, RynDataControl::kTell);
     const ZAVTimeBase ntsc(30000, 1001);
-    position.SetTimeBase(5, &ntsc);
+    position.SetTimeBase(RynDataControl::kTimeBase, &ntsc);
     ASSERT_EQ(sony.Read(&position), 0);
-    EXPECT_EQ(position.Get64(2), 1234);
-    EXPECT_GT(position.Get64(8), 0);
+    EXPECT_EQ(position.Get64(RynDataControl::kArgument), 1234);
+    EXPECT_GT(position.Get64(RynDataControl::kArgument8), 0);
     RynDataProtocolStatus status;
     ASSERT_EQ(sony.Query(&status), 0);
-    EXPECT_EQ(status.Get64(3), 8);
+    EXPECT_EQ(status.Get64(RynDataProtocolStatus::kTextCount), 8);
     // A deck that stays silent: the exchange fails with 7.
-    RynDataControl play(1, 7);
+    RynDataControl play(RynDataControl::kCommand, RynDataControl::kPlay);
     deck_.SetDead(true);
     EXPECT_EQ(sony.Write(&play), 7);
     deck_.SetDead(false);
     deck_.SetLocal(true);
-    RynDataControl state(1, 6);
+    RynDataControl state(RynDataControl::kCommand, RynDataControl::kStatus);
     ASSERT_EQ(sony.Read(&state), 0);
-    EXPECT_EQ(state.Get64(6), 1);
-    EXPECT_EQ(state.GetPath(7).GetUtf8(), "Device is local");
+    EXPECT_EQ(state.Get64(RynDataControl::kMode), 1);
+    EXPECT_EQ(state.GetPath(RynDataControl::kPath).GetUtf8(), "Device is local");
     RynProtocolSony unlinked;
     EXPECT_EQ(unlinked.Write(&play), 5);
     uint8_t many[16] = {};
@@ -145,7 +145,7 @@ public:
         auto* b = static_cast<RynDataBuffer*>(data);
         int64_t n = 0;
         while (n < b->GetSize() && at < reply.size()) b->GetData()[n++] = reply[at++];
-        b->SetType64(4, n);
+        b->SetType64(RynDataBuffer::kTransferred, n);
         return 0;
     }
 };
@@ -167,7 +167,7 @@ TEST(RynProtocolSony, ChecksumShortRepliesAndStatusBits)
         serial.reply = c.reply;
         RynProtocolSony sony;
         sony.AttachLib(&serial, 1);
-        RynDataControl play(1, 7);
+        RynDataControl play(RynDataControl::kCommand, RynDataControl::kPlay);
         EXPECT_EQ(sony.Write(&play), c.answer);
     }
     // STATUS SENSE with byte 0 = 0x21: local wins over cassette out, answer 20.
@@ -197,28 +197,28 @@ TEST_F(Deck, LibraryModuleDrivesTheDeckAndClosesAfterItsThread)
     const ZAVTimeBase ntsc(30000, 1001);
     // The refresh thread brings the line up (status, then reconnect).
     ASSERT_TRUE(OpenHolder(holder, &ntsc)) << "the deck never came online";
-    RynDataControl probe(1, 6);
+    RynDataControl probe(RynDataControl::kCommand, RynDataControl::kStatus);
     ASSERT_EQ(holder.Read(&probe), 0);
-    EXPECT_EQ(probe.Get64(6), 0);
+    EXPECT_EQ(probe.Get64(RynDataControl::kMode), 0);
     RynDataEdit edit;
-    edit.SetType64(15, 77);
+    edit.SetType64(RynDataEdit::kRecordIn, 77);
     ASSERT_EQ(holder.Set(&edit), 0);
     RynDataEdit back;
     ASSERT_EQ(holder.Query(&back), 0);
-    EXPECT_EQ(back.Get64(15), 77);
-    RynDataControl play(1, 7);
+    EXPECT_EQ(back.Get64(RynDataEdit::kRecordIn), 77);
+    RynDataControl play(RynDataControl::kCommand, RynDataControl::kPlay);
     EXPECT_EQ(holder.Write(&play), 0);
     for (int i = 0; i < 100 && deck_.State() != simdeck::Transport::Play; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     EXPECT_EQ(deck_.State(), simdeck::Transport::Play);
-    RynDataControl stop(1, 12);
+    RynDataControl stop(RynDataControl::kCommand, RynDataControl::kStop);
     EXPECT_EQ(holder.Write(&stop), 0);
     // Each transport command reaches the deck as the deck's own state.
     auto reaches = [&](int64_t command, simdeck::Transport state, int64_t arg2 = 0, int64_t speed = 100) {
-        RynDataControl c(1, command);
-        c.SetType64(2, arg2);
-        c.SetType64(4, speed);
-        c.SetTimeBase(5, &ntsc);
+        RynDataControl c(RynDataControl::kCommand, command);
+        c.SetType64(RynDataControl::kArgument, arg2);
+        c.SetType64(RynDataControl::kSpeed, speed);
+        c.SetTimeBase(RynDataControl::kTimeBase, &ntsc);
         EXPECT_EQ(holder.Write(&c), 0) << command;
         for (int i = 0; i < 100 && deck_.State() != state; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -230,33 +230,33 @@ TEST_F(Deck, LibraryModuleDrivesTheDeckAndClosesAfterItsThread)
     reaches(20, simdeck::Transport::Shuttle, 0, 50);
     reaches(11, simdeck::Transport::Still);
     reaches(12, simdeck::Transport::Stop);
-    RynDataControl cue(1, 1);
-    cue.SetType64(2, 900);
-    cue.SetTimeBase(5, &ntsc);
+    RynDataControl cue(RynDataControl::kCommand, RynDataControl::kSeekFromStart);
+    cue.SetType64(RynDataControl::kArgument, 900);
+    cue.SetTimeBase(RynDataControl::kTimeBase, &ntsc);
     EXPECT_EQ(holder.Write(&cue), 0);
-    RynDataControl position(1, 4);
-    position.SetTimeBase(5, &ntsc);
+    RynDataControl position(RynDataControl::kCommand, RynDataControl::kTell);
+    position.SetTimeBase(RynDataControl::kTimeBase, &ntsc);
     int64_t at = -1;
     for (int i = 0; i < 100 && at != 900; ++i) {
         EXPECT_EQ(holder.Read(&position), 0);
-        at = position.Get64(2);
+        at = position.Get64(RynDataControl::kArgument);
         if (at != 900) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(at, 900);
-    RynDataControl step(1, 19);
-    step.SetType64(2, 5);
-    step.SetTimeBase(5, &ntsc);
+    RynDataControl step(RynDataControl::kCommand, RynDataControl::kStep);
+    step.SetType64(RynDataControl::kArgument, 5);
+    step.SetTimeBase(RynDataControl::kTimeBase, &ntsc);
     EXPECT_EQ(holder.Write(&step), 0);
     for (int i = 0; i < 100 && at != 905; ++i) {
         holder.Read(&position);
-        at = position.Get64(2);
+        at = position.Get64(RynDataControl::kArgument);
         if (at != 905) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_EQ(at, 905);
     reaches(16, simdeck::Transport::Eject);
-    RynDataControl pause(1, 23);
+    RynDataControl pause(RynDataControl::kCommand, RynDataControl::kPausePolling);
     EXPECT_EQ(holder.Write(&pause), 0);
-    RynDataControl resume(1, 22);
+    RynDataControl resume(RynDataControl::kCommand, RynDataControl::kResumePolling);
     EXPECT_EQ(holder.Write(&resume), 0);
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(holder.Close(), 0);
@@ -275,25 +275,26 @@ TEST_F(Deck, LibraryModuleAnswersWhatItKnowsAtOnce)
     const ZAVTimeBase ntsc(30000, 1001);
     ASSERT_TRUE(OpenHolder(holder, &ntsc)) << "the deck never came online";
 
-    RynDataControl position(1, 4);
-    position.SetTimeBase(5, &ntsc);
-    position.SetType64(4, 100);
+    RynDataControl position(RynDataControl::kCommand, RynDataControl::kTell);
+    position.SetTimeBase(RynDataControl::kTimeBase, &ntsc);
+    position.SetType64(RynDataControl::kSpeed, 100);
     ASSERT_EQ(holder.Read(&position), 0);
-    EXPECT_GT(position.Get64(8), 0);
-    EXPECT_GE(position.Get64(13), position.Get64(8));
-    EXPECT_LT(position.Get64(13) - position.Get64(8), 1000000);
+    EXPECT_GT(position.Get64(RynDataControl::kArgument8), 0);
+    EXPECT_GE(position.Get64(RynDataControl::kArgument13), position.Get64(RynDataControl::kArgument8));
+    EXPECT_LT(position.Get64(RynDataControl::kArgument13) - position.Get64(RynDataControl::kArgument8), 1000000);
 
-    RynDataControl play(1, 7);
+    RynDataControl play(RynDataControl::kCommand, RynDataControl::kPlay);
     ASSERT_EQ(holder.Write(&play), 0);
     auto known = [&](RynDataControl* status) {
-        status->SetTimeBase(5, &ntsc);
-        status->SetType64(3, 1);
+        status->SetTimeBase(RynDataControl::kTimeBase, &ntsc);
+        status->SetType64(RynDataControl::kArgument2, 1);
         return holder.Read(status);
     };
     bool playing = false;
     for (int i = 0; i < 200 && !playing; ++i) {
-        RynDataControl status(1, 6);
-        playing = known(&status) == 0 && status.Get64(12) == 2 && (status.Get64(11) & 0x100) != 0;
+        RynDataControl status(RynDataControl::kCommand, RynDataControl::kStatus);
+        playing = known(&status) == 0 && status.Get64(RynDataControl::kArgument12) == 2 &&
+                  (status.Get64(RynDataControl::kArgumentU32) & 0x100) != 0;
         if (!playing)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -303,7 +304,7 @@ TEST_F(Deck, LibraryModuleAnswersWhatItKnowsAtOnce)
     // answered meanwhile.
     std::atomic<bool> holding{true};
     std::thread abort([&] {
-        RynDataControl cancel(1, 36);
+        RynDataControl cancel(RynDataControl::kCommand, RynDataControl::kCancelEdit);
         holder.Write(&cancel);
         holding = false;
     });
@@ -311,7 +312,7 @@ TEST_F(Deck, LibraryModuleAnswersWhatItKnowsAtOnce)
     double longest = 0;
     int answered = 0;
     while (holding.load()) {
-        RynDataControl status(1, 6);
+        RynDataControl status(RynDataControl::kCommand, RynDataControl::kStatus);
         const auto t0 = std::chrono::steady_clock::now();
         const int r = known(&status);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -324,7 +325,7 @@ TEST_F(Deck, LibraryModuleAnswersWhatItKnowsAtOnce)
     abort.join();
     EXPECT_GT(answered, 10);
     EXPECT_LT(longest, 100.0);
-    RynDataControl stop(1, 12);
+    RynDataControl stop(RynDataControl::kCommand, RynDataControl::kStop);
     EXPECT_EQ(holder.Write(&stop), 0);
     EXPECT_EQ(holder.Close(), 0);
 }
@@ -349,9 +350,9 @@ protected:
     // with the key that asks to match the deck).
     static void Preferences(RynControl& holder, bool drop, bool match) {
         RynDataProtocolSetting setting;
-        setting.SetTimeBase(1, ZAVTimeBase(30000, 1001));
-        setting.SetType64(2, drop ? 1 : 0);
-        setting.SetType64(3, match ? 1 : 0);
+        setting.SetTimeBase(RynDataProtocolSetting::kDeckRate, ZAVTimeBase(30000, 1001));
+        setting.SetType64(RynDataProtocolSetting::kDeckFlag, drop ? 1 : 0);
+        setting.SetType64(RynDataProtocolSetting::kAskDeck, match ? 1 : 0);
         holder.Set(&setting);
     }
     bool Open(RynControl& holder, bool drop, bool match) {
@@ -361,8 +362,8 @@ protected:
         if (holder.Open() != 0)
             return false;
         for (int i = 0; i < 300; ++i) {
-            RynDataControl probe(1, 6);
-            if (holder.Read(&probe) == 0 && probe.Get64(6) == 0)
+            RynDataControl probe(RynDataControl::kCommand, RynDataControl::kStatus);
+            if (holder.Read(&probe) == 0 && probe.Get64(RynDataControl::kMode) == 0)
                 return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -370,9 +371,9 @@ protected:
     }
     // The type the library counts with now, as the module tells it.
     static int64_t Counting(RynControl& holder) {
-        RynDataControl known(1, 6);
-        known.SetType64(3, 1);
-        return holder.Read(&known) == 0 ? known.Get64(10) : -1;
+        RynDataControl known(RynDataControl::kCommand, RynDataControl::kStatus);
+        known.SetType64(RynDataControl::kArgument2, 1);
+        return holder.Read(&known) == 0 ? known.Get64(RynDataControl::kArgument10) : -1;
     }
     std::unique_ptr<simdeck::SimDeck> tape_;
 };
@@ -395,23 +396,23 @@ TEST_F(DeckOfType, A2997TapeIsCountedAsItsTimeCodeSays)
         Use(c.tape);
         RynControl holder(1);
         ASSERT_TRUE(Open(holder, c.drop, c.match)) << "the deck never came online";
-        RynDataControl apply(1, 26);
+        RynDataControl apply(RynDataControl::kCommand, RynDataControl::kCueOutput);
         EXPECT_EQ(holder.Write(&apply), 0);
         // The viewer sets the preferences' record again whenever it shows
         // the deck's rate; its poller then reads the status.
         Preferences(holder, c.drop, c.match);
         for (int i = 0; i < 8; ++i) {
-            RynDataControl status(1, 6);
+            RynDataControl status(RynDataControl::kCommand, RynDataControl::kStatus);
             EXPECT_EQ(holder.Read(&status), 0);
-            RynDataControl position(1, 4);
-            position.SetType64(4, 100);
+            RynDataControl position(RynDataControl::kCommand, RynDataControl::kTell);
+            position.SetType64(RynDataControl::kSpeed, 100);
             holder.Read(&position);
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
         }
         EXPECT_EQ(Counting(holder), c.tape);
         RynDataProtocolSetting back;
         ASSERT_EQ(holder.Query(&back), 0);
-        EXPECT_EQ(back.Get64(2), c.tape == 4 ? 1 : 0);
+        EXPECT_EQ(back.Get64(RynDataProtocolSetting::kDeckFlag), c.tape == 4 ? 1 : 0);
         EXPECT_EQ(holder.Close(), 0);
     }
 }

@@ -40,10 +40,10 @@ protected:
     void Drive(RynLib& module, const std::vector<Step>& steps) {
         for (const Step& s : steps) {
             deck_.ClearTranscript();
-            RynDataControl c(1, s.command);
-            c.SetType64(2, s.key2);
-            c.SetType64(4, s.key4);
-            c.SetTimeBase(5, &kNtsc);
+            RynDataControl c(RynDataControl::kCommand, s.command);
+            c.SetType64(RynDataControl::kArgument, s.key2);
+            c.SetType64(RynDataControl::kSpeed, s.key4);
+            c.SetTimeBase(RynDataControl::kTimeBase, &kNtsc);
             EXPECT_EQ(module.Write(&c), 0) << s.name;
             for (int i = 0; i < 200 && !(deck_.State() == s.state && Sent().size() >= s.sent.size() &&
                                          (s.position < 0 || deck_.Position() == s.position));
@@ -70,10 +70,10 @@ protected:
     }
     // Waits until the module reads the deck's position as `frames`.
     void WaitPosition(RynLib& module, int64_t frames) {
-        RynDataControl position(1, 4);
-        position.SetTimeBase(5, &kNtsc);
+        RynDataControl position(RynDataControl::kCommand, RynDataControl::kTell);
+        position.SetTimeBase(RynDataControl::kTimeBase, &kNtsc);
         for (int i = 0; i < 200; ++i) {
-            if (module.Read(&position) == 0 && position.Get64(2) == frames) return;
+            if (module.Read(&position) == 0 && position.Get64(RynDataControl::kArgument) == frames) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         ADD_FAILURE() << "position never read as " << frames;
@@ -81,14 +81,14 @@ protected:
     bool m_skipRefresh = false;
     static RynDataEdit InsertEdit(int64_t preview) {
         RynDataEdit edit;
-        edit.SetType64(1, 5);       // preroll seconds
-        edit.SetType64(3, 2);       // insert
-        edit.SetType64(4, preview);
-        edit.SetType64(5, kNtsc.GetFrameRateId());
-        edit.SetType64(15, 2000);   // 00:01:06:20
-        edit.SetType64(16, 2300);   // 00:01:16:20
-        edit.SetType64(17, 300);
-        edit.SetType64(18, 0x7);    // video, audio 1 and 2
+        edit.SetType64(RynDataEdit::kPreroll, 5);       // preroll seconds
+        edit.SetType64(RynDataEdit::kEditType, RynDataEdit::kInsertEdit);       // insert
+        edit.SetType64(RynDataEdit::kFlag4, preview);
+        edit.SetType64(RynDataEdit::kRateId, kNtsc.GetFrameRateId());
+        edit.SetType64(RynDataEdit::kRecordIn, 2000);   // 00:01:06:20
+        edit.SetType64(RynDataEdit::kRecordOut, 2300);   // 00:01:16:20
+        edit.SetType64(RynDataEdit::kValue17, 300);
+        edit.SetType64(RynDataEdit::kTracks, 0x7);    // video, audio 1 and 2
         return edit;
     }
 };
@@ -121,9 +121,9 @@ TEST_F(DeckTranscript, LibraryModuleCommandsOnTheLine)
         {"stop", 12, 0, 0, {"> 20 00 20 | < 10 01 11"}, T::Stop, -1},
         {"eject", 16, 0, 0, {"> 20 0F 2F | < 10 01 11"}, T::Eject, -1},
     });
-    RynDataControl suspend(1, 23);
+    RynDataControl suspend(RynDataControl::kCommand, RynDataControl::kPausePolling);
     ASSERT_EQ(holder.Write(&suspend), 0);
-    RynDataControl resume(1, 22);
+    RynDataControl resume(RynDataControl::kCommand, RynDataControl::kResumePolling);
     EXPECT_EQ(holder.Write(&resume), 0);
     EXPECT_EQ(holder.Close(), 0);
 }
@@ -135,8 +135,8 @@ TEST_F(DeckTranscript, RewindAtTheStartOfTheTapeStops)
     // any later frame the same command winds backwards.
     RynControl holder(1);
     ASSERT_TRUE(OpenHolder(holder)) << "the deck never came online";
-    RynDataControl rewind(1, 17);
-    rewind.SetTimeBase(5, &kNtsc);
+    RynDataControl rewind(RynDataControl::kCommand, RynDataControl::kRewind);
+    rewind.SetTimeBase(RynDataControl::kTimeBase, &kNtsc);
     EXPECT_EQ(holder.Write(&rewind), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(deck_.State(), T::Stop);
@@ -178,7 +178,7 @@ TEST_F(DeckTranscript, SonyModuleEditPresetsAndAutoEdit)
     RynDataEdit edit = InsertEdit(0);
     ASSERT_EQ(sony.Set(&edit), 0);
     deck_.ClearTranscript();
-    RynDataControl run(1, 14);
+    RynDataControl run(RynDataControl::kCommand, RynDataControl::kEditStart);
     ASSERT_EQ(sony.Write(&run), 0);
     const Lines sent = deck_.Commands();
     const Lines expected = {
@@ -206,8 +206,8 @@ TEST_F(DeckTranscript, LibraryModuleInsertEditPresetsTheDeck)
     RynDataEdit edit = InsertEdit(0);
     ASSERT_EQ(holder.Set(&edit), 0);
     deck_.ClearTranscript();
-    RynDataControl run(1, 14);
-    run.SetTimeBase(5, &kNtsc);
+    RynDataControl run(RynDataControl::kCommand, RynDataControl::kEditStart);
+    run.SetTimeBase(RynDataControl::kTimeBase, &kNtsc);
     ASSERT_EQ(holder.Write(&run), 0);
     const Lines sent = deck_.Commands();
     auto has = [&](const std::string& line) { return std::find(sent.begin(), sent.end(), line) != sent.end(); };
@@ -232,14 +232,14 @@ public:
     explicit DirectSerial(simdeck::SimDeck& deck) : m_deck(deck) {}
     int Write(RynData* data) override {
         auto* b = static_cast<RynDataBuffer*>(data);
-        m_deck.Receive(b->GetData(), size_t(b->Get64(3)));
-        b->SetType64(4, b->Get64(3));
+        m_deck.Receive(b->GetData(), size_t(b->Get64(RynDataBuffer::kSize)));
+        b->SetType64(RynDataBuffer::kTransferred, b->Get64(RynDataBuffer::kSize));
         return 0;
     }
     int Read(RynData* data) override {
         auto* b = static_cast<RynDataBuffer*>(data);
-        const size_t want = size_t(std::min<int64_t>(b->Get64(3), b->GetSize()));
-        b->SetType64(4, int64_t(m_deck.Send(b->GetData(), want)));
+        const size_t want = size_t(std::min<int64_t>(b->Get64(RynDataBuffer::kSize), b->GetSize()));
+        b->SetType64(RynDataBuffer::kTransferred, int64_t(m_deck.Send(b->GetData(), want)));
         return 0;
     }
 
@@ -264,10 +264,10 @@ TEST(DeckRefresh, CadenceHoldsInVirtualTime)
         RynProtocolMorvane2 module;
         ASSERT_EQ(module.AttachLib(&serial, 1), 0);
         RynDataProtocolSetting setting;
-        setting.SetTimeBase(1, kNtsc);
+        setting.SetTimeBase(RynDataProtocolSetting::kDeckRate, kNtsc);
         module.Set(&setting);
         ASSERT_EQ(module.Open(), 0);
-        RynDataControl probe(1, 6);
+        RynDataControl probe(RynDataControl::kCommand, RynDataControl::kStatus);
         int answer = -1;
         for (int i = 0; i < 500 && (answer = module.Read(&probe)) != 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -27,8 +27,8 @@ protected:
     std::unique_ptr<RynDevice2Vrd> OpenClaimed() {
         std::unique_ptr<RynDevice2Vrd> d(static_cast<RynDevice2Vrd*>(RynDeviceFactory::CreateDevice(0, 1)));
         RynDataDevice record;
-        record.SetType64(1, 0);
-        record.SetType64(3, kZoRa);
+        record.SetType64(RynDataDevice::kBoardIndex, 0);
+        record.SetType64(RynDataDevice::kSignature, kZoRa);
         d->Set(&record);
         EXPECT_EQ(d->Open(uint8_t(1)), 0);
         return d;

@@ -39,25 +39,25 @@ int Choose(const Case& c, int64_t* pixel = nullptr, uint32_t fourcc = RynFourcc:
     for (const char* name : c.device) {
         const int index = Named(name);
         EXPECT_GT(index, 0) << name;
-        features.SetType64N(5, index, n++);
+        features.SetType64N(RynDataDeviceFeatures::kList5, index, n++);
     }
     n = 0;
-    for (int p : pixels) features.SetType64N(3, p, n++);
+    for (int p : pixels) features.SetType64N(RynDataDeviceFeatures::kList3, p, n++);
     RynDataMedia media;
-    media.SetTypeRect(1, RynRect(0, 0, c.width, c.height));
-    media.SetTypeTimeBase(6, ZAVTimeBase(c.scale, c.duration));
-    media.SetType64(9, c.fieldOrder);
-    media.SetTypeRect(8, aspect);
-    media.SetType64(2, fourcc);
+    media.SetTypeRect(RynDataMedia::kRaster, RynRect(0, 0, c.width, c.height));
+    media.SetTypeTimeBase(RynDataMedia::kFrameRate, ZAVTimeBase(c.scale, c.duration));
+    media.SetType64(RynDataMedia::kFieldMode, c.fieldOrder);
+    media.SetTypeRect(RynDataMedia::kPixelAspect, aspect);
+    media.SetType64(RynDataMedia::kVideoCode, fourcc);
     RynAutoSettings autoSettings;
     EXPECT_EQ(autoSettings.Set(&features), 0);
     EXPECT_EQ(autoSettings.Set(&media), 0);
     RynDataDevice request, result;
-    request.SetType64(12, c.preference);
+    request.SetType64(RynDataDevice::kProgressiveOff, c.preference);
     const int r = autoSettings.Do(&request, &result);
     if (answer) *answer = r;
-    if (pixel) *pixel = result.Get64(6);
-    return int(result.Get64(7));
+    if (pixel) *pixel = result.Get64(RynDataDevice::kPixelFormat);
+    return int(result.Get64(RynDataDevice::kVideoFormat));
 }
 
 TEST(RynAutoSettings, ChoosesTheVideoFormat)

@@ -75,8 +75,8 @@ TEST(RynDeviceBase, RecordAccessorsAndDefaults)
     EXPECT_TRUE(device.GetCaptionsEnabled());
     RynDataDevice record;
     ASSERT_EQ(device.Query(&record), 0);
-    EXPECT_EQ(record.Get64(20), 8);
-    EXPECT_EQ(record.Get64(1), -1);
+    EXPECT_EQ(record.Get64(RynDataDevice::kRingDepth), 8);
+    EXPECT_EQ(record.Get64(RynDataDevice::kBoardIndex), -1);
     EXPECT_EQ(device.SetVideoFormat(78), 8);
     EXPECT_EQ(device.GetVideoFormat(), 0);
     EXPECT_EQ(device.SetVideoFormat(16), 0);
@@ -136,10 +136,10 @@ protected:
     std::unique_ptr<RynDevice2Vrd> Make(uint32_t signature, int mode = 1, int64_t flags = 13) {
         std::unique_ptr<RynDevice2Vrd> d(static_cast<RynDevice2Vrd*>(RynDeviceFactory::CreateDevice(0, 1)));
         RynDataDevice record;
-        record.SetType64(1, 0);
-        record.SetType64(3, signature);
-        record.SetType64(4, mode);
-        record.SetType64(5, flags);
+        record.SetType64(RynDataDevice::kBoardIndex, 0);
+        record.SetType64(RynDataDevice::kSignature, signature);
+        record.SetType64(RynDataDevice::kDirection, mode);
+        record.SetType64(RynDataDevice::kTransfer, flags);
         d->Set(&record);
         return d;
     }
@@ -153,7 +153,7 @@ TEST_F(CardModule, OpenWithoutSignatureNeitherClaimsNorQueriesFeatures)
     RynDataDeviceFeatures features;
     ASSERT_EQ(d->Query(&features), 0);
     int64_t bits = -1;
-    features.QueryType64(6, &bits);
+    features.QueryType64(RynDataDeviceFeatures::kFeatures, &bits);
     EXPECT_EQ(bits, 0);
     auto board = Board(0);
     uint32_t owner = 0;
@@ -169,10 +169,10 @@ TEST_F(CardModule, BadBoardIndexAndQueriesBeforeOpen)
     EXPECT_EQ(d.Query(&record), 3);
     EXPECT_EQ(d.Query(&stamp), 3);
     EXPECT_EQ(d.Open(uint8_t(1)), 3);  // key 1 is -1
-    record.SetType64(1, 7);
+    record.SetType64(RynDataDevice::kBoardIndex, 7);
     d.Set(&record);
     EXPECT_EQ(d.Open(uint8_t(1)), 3);
-    RynDataControl configure(1, 34);
+    RynDataControl configure(RynDataControl::kCommand, RynDataControl::kConfigure);
     EXPECT_EQ(d.Write(&configure), 3);
 }
 
@@ -184,11 +184,11 @@ TEST_F(CardModule, ClaimFeaturesAndASecondProcessIsRefused)
     RynDataDeviceFeatures features;
     ASSERT_EQ(d->Query(&features), 0);
     int64_t bits = 0;
-    features.QueryType64(6, &bits);
+    features.QueryType64(RynDataDeviceFeatures::kFeatures, &bits);
     EXPECT_EQ(bits & 0x43, 0x43);  // capture, playout, RS-422 port on this model
-    EXPECT_EQ(features.GetPath(1).IsEmpty(), false);
+    EXPECT_EQ(features.GetPath(RynDataDeviceFeatures::kName).IsEmpty(), false);
     int64_t videoCount = 0;
-    features.QueryType64(4, &videoCount);
+    features.QueryType64(RynDataDeviceFeatures::kList5Count, &videoCount);
     EXPECT_GT(videoCount, 10);
     auto board = Board(0);
     uint32_t flag = 0;
@@ -222,11 +222,11 @@ TEST_F(CardModule, ConfigureBuildsTheRingOnceUnlessForced)
 {
     auto d = Make(kZoRa, 2, 13);
     ASSERT_EQ(d->Open(uint8_t(1)), 0);
-    RynDataControl configure(1, 34);
+    RynDataControl configure(RynDataControl::kCommand, RynDataControl::kConfigure);
     ASSERT_EQ(d->Write(&configure), 0);
     RynDataDevice record;
     ASSERT_EQ(d->Query(&record), 0);
-    EXPECT_EQ(record.Get64(11), 14);  // capture on this model: frames 0-13
+    EXPECT_EQ(record.Get64(RynDataDevice::kRingFrames), 14);  // capture on this model: frames 0-13
     EXPECT_EQ(d->GetMode(), 2);
     std::vector<ZAVSimBoard::WriteLogEntry> log;
     ZAVSimBoard::SetWriteLog(&log);
@@ -238,15 +238,15 @@ TEST_F(CardModule, ConfigureBuildsTheRingOnceUnlessForced)
 
     RynDataDevice half;
     d->Query(&half);
-    half.SetType64(5, 15);
+    half.SetType64(RynDataDevice::kTransfer, 15);
     d->Set(&half);
     ASSERT_EQ(d->ConfigureChannel(0), 0);
     d->Query(&half);
-    EXPECT_EQ(half.Get64(11), 7);
-    half.SetType64(5, 12);
+    EXPECT_EQ(half.Get64(RynDataDevice::kRingFrames), 7);
+    half.SetType64(RynDataDevice::kTransfer, 12);
     d->Set(&half);
     EXPECT_EQ(d->ConfigureChannel(0), 3);
-    half.SetType64(4, 0);
+    half.SetType64(RynDataDevice::kDirection, RynDataDevice::kNoDirection);
     d->Set(&half);
     EXPECT_EQ(d->ConfigureChannel(0), 3);
 }
@@ -258,7 +258,7 @@ TEST_F(CardModule, PlayoutRingAndFormatPairs)
     ASSERT_EQ(d->ConfigureChannel(1), 0);
     RynDataDevice record;
     d->Query(&record);
-    EXPECT_EQ(record.Get64(11), 7);
+    EXPECT_EQ(record.Get64(RynDataDevice::kRingFrames), 7);
     EXPECT_EQ(d->GetMode(), 1);
     // The framework's 1080p50 row under either card format of the pair.
     ASSERT_EQ(d->SetVideoFormat(29), 0);

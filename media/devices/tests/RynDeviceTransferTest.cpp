@@ -38,14 +38,14 @@ protected:
     std::unique_ptr<RynDevice2Vrd> Make(int mode, int format, uint32_t signature = kZoRa) {
         std::unique_ptr<RynDevice2Vrd> d(static_cast<RynDevice2Vrd*>(RynDeviceFactory::CreateDevice(0, 1)));
         RynDataDevice record;
-        record.SetType64(1, 0);
-        record.SetType64(3, signature);
-        record.SetType64(4, mode);
-        record.SetType64(5, 13);
-        record.SetType64(7, format);
+        record.SetType64(RynDataDevice::kBoardIndex, 0);
+        record.SetType64(RynDataDevice::kSignature, signature);
+        record.SetType64(RynDataDevice::kDirection, mode);
+        record.SetType64(RynDataDevice::kTransfer, 13);
+        record.SetType64(RynDataDevice::kVideoFormat, format);
         d->Set(&record);
         EXPECT_EQ(d->Open(uint8_t(1)), 0);
-        RynDataControl configure(1, 34);
+        RynDataControl configure(RynDataControl::kCommand, RynDataControl::kConfigure);
         EXPECT_EQ(d->Write(&configure), 0);
         return d;
     }
@@ -65,7 +65,7 @@ TEST_F(Transfer, CaptureDeliversTimeCodeAudioAndCaptionsFrameByFrame)
     auto board = Board(0);
     ASSERT_TRUE(board->SetClockControlled(true));
     auto d = Make(2, k1080i2997);
-    RynDataControl start(1, 7);
+    RynDataControl start(RynDataControl::kCommand, RynDataControl::kPlay);
     d->Write(&start);  // waits one (timed-out) vertical interval on the stopped clock
     std::unique_ptr<RynDataFrame> frame(NewFrame());
     // One frame in the ring is not enough.
@@ -87,33 +87,33 @@ TEST_F(Transfer, CaptureDeliversTimeCodeAudioAndCaptionsFrameByFrame)
         ASSERT_EQ(r, 0) << "step " << step;
         ++captured;
         RynData* image = frame->GetItem(0);
-        const int64_t tc = image->Get64(12);
+        const int64_t tc = image->Get64(RynDataVideoImage::kTimeCode);
         if (lastTc >= 0) {
             EXPECT_EQ(tc, lastTc + 1) << "consecutive RP-188 time code";
         }
         lastTc = tc;
         // Frame times in microseconds: one 29.97 frame apart on the stepped clock.
         if (lastTime >= 0) {
-            EXPECT_NEAR(double(image->Get64(18) - lastTime), 1001000.0 / 30.0, 1.0);
+            EXPECT_NEAR(double(image->Get64(RynDataVideoImage::kCaptureTime) - lastTime), 1001000.0 / 30.0, 1.0);
         }
-        lastTime = image->Get64(18);
-        EXPECT_EQ(image->Get64(1), 1920);
-        EXPECT_EQ(image->Get64(2), 1080);
-        EXPECT_EQ(image->Get64(11) != 0, true);
-        EXPECT_EQ(image->Get64(10), image->Get64(5) * 1080);
+        lastTime = image->Get64(RynDataVideoImage::kCaptureTime);
+        EXPECT_EQ(image->Get64(RynDataVideoImage::kWidth), 1920);
+        EXPECT_EQ(image->Get64(RynDataVideoImage::kHeight), 1080);
+        EXPECT_EQ(image->Get64(RynDataVideoImage::kFieldMode) != 0, true);
+        EXPECT_EQ(image->Get64(RynDataVideoImage::kPixelBytes), image->Get64(RynDataVideoImage::kRowBytes) * 1080);
         RynData* blip = frame->GetItem(1);
         ZAVAudioBase audio;
-        ASSERT_EQ(blip->QueryTypeAudioBase(4, &audio), 0);
+        ASSERT_EQ(blip->QueryTypeAudioBase(RynDataBlip::kAudioFormat, &audio), 0);
         const int64_t perSample = int64_t(audio.GetChannels()) * 4;
         ASSERT_GT(perSample, 0);
-        EXPECT_EQ(blip->Get64(2) % perSample, 0);
-        samples.push_back(blip->Get64(2) / perSample);
+        EXPECT_EQ(blip->Get64(RynDataBlip::kSampleBytes) % perSample, 0);
+        samples.push_back(blip->Get64(RynDataBlip::kSampleBytes) / perSample);
         auto* anc = static_cast<RynDataAncillary*>(frame->GetItem(2));
-        EXPECT_EQ(anc->Get64(7), 1) << "captions found";
-        EXPECT_EQ(anc->Get64(11), tc);
+        EXPECT_EQ(anc->Get64(RynDataAncillary::kHasData), 1) << "captions found";
+        EXPECT_EQ(anc->Get64(RynDataAncillary::kTimeCode), tc);
         int64_t size = 0, address = 0;
-        anc->QueryType64(10, &size);
-        anc->QueryType64(9, &address);
+        anc->QueryType64(RynDataAncillary::kPacketBytes, &size);
+        anc->QueryType64(RynDataAncillary::kPacketAddress, &address);
         ASSERT_GT(size, 3);
         const uint8_t* cdp = reinterpret_cast<const uint8_t*>(address);
         EXPECT_EQ(cdp[0], 0x96);
@@ -144,7 +144,7 @@ TEST_F(Transfer, CaptureDeliversTimeCodeAudioAndCaptionsFrameByFrame)
     }
     RynDataDevice record;
     ASSERT_EQ(d->Query(&record), 0);
-    EXPECT_GT(record.Get64(8), 30);  // frames processed
+    EXPECT_GT(record.Get64(RynDataDevice::kFramesProcessed), 30);  // frames processed
 }
 
 TEST_F(Transfer, InputFormatChangeIsAnsweredAndFollowed)
@@ -152,7 +152,7 @@ TEST_F(Transfer, InputFormatChangeIsAnsweredAndFollowed)
     auto board = Board(0);
     ASSERT_TRUE(board->SetClockControlled(true));
     auto d = Make(2, k1080i2997);
-    RynDataControl start(1, 7);
+    RynDataControl start(RynDataControl::kCommand, RynDataControl::kPlay);
     d->Write(&start);
     std::unique_ptr<RynDataFrame> frame(NewFrame(false));
     ASSERT_TRUE(board->AdvanceFrames(0, 3));
@@ -185,7 +185,7 @@ TEST_F(Transfer, EdgeAnswers)
     noImage.AddItem(new RynDataAncillary(), 0);
     auto board = Board(0);
     ASSERT_TRUE(board->SetClockControlled(true));
-    RynDataControl start(1, 7);
+    RynDataControl start(RynDataControl::kCommand, RynDataControl::kPlay);
     d->Write(&start);
     ASSERT_TRUE(board->AdvanceFrames(0, 4));
     EXPECT_EQ(d->TransferFrame(&noImage, false), 11);
@@ -195,7 +195,7 @@ TEST_F(Transfer, EdgeAnswers)
     EXPECT_EQ(closed.PrepareFrame(&f), 3);
     RynDataVideoImage image;
     EXPECT_EQ(d->Read(&image), 0);
-    EXPECT_EQ(image.Get64(1), 1920);
+    EXPECT_EQ(image.Get64(RynDataVideoImage::kWidth), 1920);
     // Audio of frame 0 at 29.97 with 16 channels: room for two frames.
     RynDataBlip blip;
     RynDataFrame one;
@@ -203,10 +203,10 @@ TEST_F(Transfer, EdgeAnswers)
     one.AddItem(new RynDataVideoImage(), 0);
     ASSERT_EQ(d->PrepareFrame(&one), 0);
     ZAVAudioBase audio;
-    blip.QueryTypeAudioBase(4, &audio);
-    EXPECT_EQ(blip.Get64(2), 2 * int64_t(audio.GetChannels()) * 4 * 1601);
+    blip.QueryTypeAudioBase(RynDataBlip::kAudioFormat, &audio);
+    EXPECT_EQ(blip.Get64(RynDataBlip::kSampleBytes), 2 * int64_t(audio.GetChannels()) * 4 * 1601);
     if (audio.GetChannels() == 16) {
-        EXPECT_EQ(blip.Get64(2), 204928);
+        EXPECT_EQ(blip.Get64(RynDataBlip::kSampleBytes), 204928);
     }
 }
 
@@ -216,7 +216,7 @@ TEST_F(Transfer, CaptionsOffLeaveTheRecordEmpty)
     ASSERT_TRUE(board->SetClockControlled(true));
     auto d = Make(2, k1080i2997);
     d->SetCaptionsEnabled(false);
-    RynDataControl start(1, 7);
+    RynDataControl start(RynDataControl::kCommand, RynDataControl::kPlay);
     d->Write(&start);
     std::unique_ptr<RynDataFrame> frame(NewFrame());
     ASSERT_TRUE(board->AdvanceFrames(0, 4));
@@ -266,23 +266,23 @@ void PlayoutAndCheck(Transfer* self, ZAVSimBoard& board, RynDevice2Vrd& d, int f
         f->AddItem(image, 0);
         f->AddItem(blip, 0);
         f->AddItem(anc, 0);
-        blip->SetType64(3, n);
+        blip->SetType64(RynDataBlip::kFrameNumber, n);
         ASSERT_EQ(d.PrepareFrame(f.get()), 0);
-        const int64_t bytes = image->Get64(10);
+        const int64_t bytes = image->Get64(RynDataVideoImage::kPixelBytes);
         int64_t address = 0;
-        image->QueryType64(8, &address);
+        image->QueryType64(RynDataVideoImage::kPixelAddress, &address);
         ASSERT_NE(address, 0);
         std::memset(reinterpret_cast<void*>(address), 0x10 + n, size_t(bytes));
         // Exactly one frame of audio, a ramp that names the frame.
         ZAVAudioBase audio;
-        blip->QueryTypeAudioBase(4, &audio);
-        const int64_t perFrame = blip->Get64(2) / 2;
-        blip->SetType64(2, perFrame);
+        blip->QueryTypeAudioBase(RynDataBlip::kAudioFormat, &audio);
+        const int64_t perFrame = blip->Get64(RynDataBlip::kSampleBytes) / 2;
+        blip->SetType64(RynDataBlip::kSampleBytes, perFrame);
         int64_t audioAddress = 0;
-        blip->QueryType64(1, &audioAddress);
+        blip->QueryType64(RynDataBlip::kSampleAddress, &audioAddress);
         auto* samples = reinterpret_cast<int32_t*>(audioAddress);
         for (int64_t i = 0; i < perFrame / 4; ++i) samples[i] = int32_t(n * 100000 + i);
-        image->SetType64(12, 1000 + n);  // time code frame count
+        image->SetType64(RynDataVideoImage::kTimeCode, 1000 + n);  // time code frame count
         anc->SetCaptionData(CaptionData(uint8_t(text[2 * n]), uint8_t(text[2 * n + 1])));
         static_cast<RynDataFrame*>(f.get())->SetValue1(0x5000 + n);  // the frame's tag
         sent.push_back(std::move(f));
@@ -291,7 +291,7 @@ void PlayoutAndCheck(Transfer* self, ZAVSimBoard& board, RynDevice2Vrd& d, int f
     const uint64_t playedBefore = board.PlayedCount(0);
     // Started first: the ring takes frames from then on and plays them from
     // the next frame of the (stopped) clock.
-    RynDataControl start(1, 7);
+    RynDataControl start(RynDataControl::kCommand, RynDataControl::kPlay);
     ASSERT_EQ(d.Write(&start), 0);
     for (int n = 0; n < frames; ++n) ASSERT_EQ(d.Write(sent[size_t(n)].get()), 0) << n;
     std::vector<uint8_t> video(8 << 20), anc;
@@ -391,7 +391,7 @@ TEST_F(Transfer, PlayoutRingFullAnswers13)
     auto d = Make(1, k1080i2997);
     std::unique_ptr<RynDataFrame> f(NewFrame(false));
     ASSERT_EQ(d->PrepareFrame(f.get()), 0);
-    RynDataControl start(1, 7);
+    RynDataControl start(RynDataControl::kCommand, RynDataControl::kPlay);
     ASSERT_EQ(d->Write(&start), 0);
     int r = 0, written = 0;
     for (; written < 10 && (r = d->Write(f.get())) == 0; ++written) {}
@@ -425,7 +425,7 @@ TEST_F(Transfer, CaptureSdDecodesLine21)
         ASSERT_TRUE(board->RingflowTransfer(reinterpret_cast<uint8_t*>(static_cast<VRDTransferRecord*>(&x)), 600));
     }
     ASSERT_TRUE(player.RingflowStartCode(0, 0));
-    RynDataControl start(1, 7);
+    RynDataControl start(RynDataControl::kCommand, RynDataControl::kPlay);
     d->Write(&start);
     std::unique_ptr<RynDataFrame> frame(NewFrame());
     std::vector<char> seen;
@@ -433,14 +433,14 @@ TEST_F(Transfer, CaptureSdDecodesLine21)
         ASSERT_TRUE(board->AdvanceFrames(0, 1));
         while (d->Read(frame.get()) == 0) {
             auto* anc = static_cast<RynDataAncillary*>(frame->GetItem(2));
-            if (anc->Get64(7) != 1) continue;
+            if (anc->Get64(RynDataAncillary::kHasData) != 1) continue;
             CaptionData cc;
             anc->GetCaptionData(&cc);
             const char c = char(Strip(cc.f1_char1));
             if (seen.empty() || seen.back() != c) seen.push_back(c);  // a starved output repeats
             int64_t size = 0, address = 0;
-            anc->QueryType64(10, &size);
-            anc->QueryType64(9, &address);
+            anc->QueryType64(RynDataAncillary::kPacketBytes, &size);
+            anc->QueryType64(RynDataAncillary::kPacketAddress, &address);
             ASSERT_GT(size, 2);
             EXPECT_EQ(reinterpret_cast<const uint8_t*>(address)[0], 0x96);
         }

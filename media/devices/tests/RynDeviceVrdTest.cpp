@@ -27,11 +27,11 @@ protected:
     std::unique_ptr<RynDeviceVrd> Make(int64_t components, uint32_t signature = 0, int mode = 1, int64_t flags = 13) {
         std::unique_ptr<RynDeviceVrd> d(static_cast<RynDeviceVrd*>(RynDeviceFactory::CreateDevice(0, 0)));
         RynDataDevice record;
-        record.SetType64(1, 0);
-        record.SetType64(2, components);
-        record.SetType64(3, signature);
-        record.SetType64(4, mode);
-        record.SetType64(5, flags);
+        record.SetType64(RynDataDevice::kBoardIndex, 0);
+        record.SetType64(RynDataDevice::kOpenMode, components);
+        record.SetType64(RynDataDevice::kSignature, signature);
+        record.SetType64(RynDataDevice::kDirection, mode);
+        record.SetType64(RynDataDevice::kTransfer, flags);
         d->Set(&record);
         return d;
     }
@@ -49,7 +49,7 @@ TEST_F(Older, BeforeOpenAndBadRequests)
     auto d = Make(0x18, 0, 3);
     RynDataDevice record;
     EXPECT_EQ(d->Query(&record), 7);
-    RynDataControl wait(1, 21);
+    RynDataControl wait(RynDataControl::kCommand, RynDataControl::kWaitVertical);
     EXPECT_EQ(d->Write(&wait), 7);
     EXPECT_EQ(d->Open(uint8_t(0)), 3);  // mode 3, after the feature card was made
     EXPECT_EQ(d->Query(&record), 0);
@@ -67,11 +67,11 @@ TEST_F(Older, FeatureCardAnswersTheDefaultDeviceFlag)
     ASSERT_EQ(d->Open(uint8_t(0)), 0);
     RynDataDevice record;
     ASSERT_EQ(d->Query(&record), 0);
-    EXPECT_EQ(record.Get64(15), 1);
+    EXPECT_EQ(record.Get64(RynDataDevice::kDefaultDevice), 1);
     RynDataDeviceFeatures features;
     ASSERT_EQ(d->Query(&features), 0);
     int64_t bits = 0;
-    features.QueryType64(6, &bits);
+    features.QueryType64(RynDataDeviceFeatures::kFeatures, &bits);
     EXPECT_EQ(bits & 0x200, 0);
     EXPECT_EQ(bits & 0x43, 0x43);
     RynDataStamp stamp;
@@ -102,17 +102,17 @@ TEST_F(Older, SerialPortAndPlayoutComponents)
     auto board = Board(0);
     auto d = Make(0x01 | 0x02 | 0x08 | 0x10 | 0x20, 0, 1, 15);
     RynDataDevice record;
-    record.SetType64(1, 0);
-    record.SetType64(2, 0x01 | 0x02 | 0x08 | 0x10 | 0x20);
-    record.SetType64(4, 1);
-    record.SetType64(5, 15);  // two channels, audio, time code
-    record.SetType64(20, 8);
+    record.SetType64(RynDataDevice::kBoardIndex, 0);
+    record.SetType64(RynDataDevice::kOpenMode, 0x01 | 0x02 | 0x08 | 0x10 | 0x20);
+    record.SetType64(RynDataDevice::kDirection, RynDataDevice::kOutput);
+    record.SetType64(RynDataDevice::kTransfer, 15);  // two channels, audio, time code
+    record.SetType64(RynDataDevice::kRingDepth, 8);
     d->Set(&record);
     ASSERT_EQ(d->Open(uint8_t(0)), 0);
     uint8_t bytes[3] = {0x20, 0x01, 0x21};
     RynDataBuffer out;
-    out.SetType64(2, int64_t(reinterpret_cast<intptr_t>(bytes)));
-    out.SetType64(3, 3);
+    out.SetType64(RynDataBuffer::kData, int64_t(reinterpret_cast<intptr_t>(bytes)));
+    out.SetType64(RynDataBuffer::kSize, 3);
     ASSERT_EQ(d->Write(&out), 0);
     uint8_t sent[8] = {};
     ASSERT_EQ(board->UartPeekTransmit(sent, sizeof sent), 3u);
@@ -121,20 +121,20 @@ TEST_F(Older, SerialPortAndPlayoutComponents)
     board->UartReceive(reply, 2);
     uint8_t in[4] = {};
     RynDataBuffer b;
-    b.SetType64(2, int64_t(reinterpret_cast<intptr_t>(in)));
-    b.SetType64(3, 4);
+    b.SetType64(RynDataBuffer::kData, int64_t(reinterpret_cast<intptr_t>(in)));
+    b.SetType64(RynDataBuffer::kSize, 4);
     ASSERT_EQ(d->Read(&b), 0);
-    EXPECT_EQ(b.Get64(4), 2);
+    EXPECT_EQ(b.Get64(RynDataBuffer::kTransferred), 2);
     RynDataDevice q;
     ASSERT_EQ(d->Query(&q), 0);
-    EXPECT_GE(q.Get64(11), 1);
-    RynDataControl reconfigure(1, 40);
+    EXPECT_GE(q.Get64(RynDataDevice::kRingFrames), 1);
+    RynDataControl reconfigure(RynDataControl::kCommand, RynDataControl::kConfigureDepth3);
     EXPECT_EQ(d->Write(&reconfigure), 0);
     ASSERT_EQ(d->Query(&q), 0);
-    EXPECT_EQ(q.Get64(11), 1);  // 3 frames halved by flags bit 1
-    RynDataControl wait(1, 21);
+    EXPECT_EQ(q.Get64(RynDataDevice::kRingFrames), 1);  // 3 frames halved by flags bit 1
+    RynDataControl wait(RynDataControl::kCommand, RynDataControl::kWaitVertical);
     EXPECT_EQ(d->Write(&wait), 0);
-    RynDataControl wait2(1, 42);
+    RynDataControl wait2(RynDataControl::kCommand, RynDataControl::kWaitVertical3);
     EXPECT_EQ(d->Write(&wait2), 7);
 }
 

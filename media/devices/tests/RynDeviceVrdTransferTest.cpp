@@ -31,13 +31,13 @@ protected:
     std::unique_ptr<RynDeviceVrd> Make(int mode, int format, int pixel = 0) {
         std::unique_ptr<RynDeviceVrd> d(static_cast<RynDeviceVrd*>(RynDeviceFactory::CreateDevice(0, 0)));
         RynDataDevice record;
-        record.SetType64(1, 0);
-        record.SetType64(2, 0x10);
-        record.SetType64(4, mode);
-        record.SetType64(5, 13);
-        record.SetType64(6, pixel);
-        record.SetType64(7, format);
-        record.SetType64(20, 8);
+        record.SetType64(RynDataDevice::kBoardIndex, 0);
+        record.SetType64(RynDataDevice::kOpenMode, 0x10);
+        record.SetType64(RynDataDevice::kDirection, mode);
+        record.SetType64(RynDataDevice::kTransfer, 13);
+        record.SetType64(RynDataDevice::kPixelFormat, pixel);
+        record.SetType64(RynDataDevice::kVideoFormat, format);
+        record.SetType64(RynDataDevice::kRingDepth, 8);
         d->Set(&record);
         EXPECT_EQ(d->Open(uint8_t(0)), 0);
         return d;
@@ -51,7 +51,7 @@ TEST_F(OlderTransfer, CaptureDecodesTheHdInputsCaptions)
     auto board = Board(0);
     ASSERT_TRUE(board->SetClockControlled(true));
     auto d = Make(2, k1080i2997);
-    RynDataControl start(1, 7);
+    RynDataControl start(RynDataControl::kCommand, RynDataControl::kPlay);
     ASSERT_EQ(d->Write(&start), 0);
     std::unique_ptr<RynDataFrame> frame(new RynDataFrame());
     frame->AddItem(new RynDataVideoImage(), 0);
@@ -70,7 +70,7 @@ TEST_F(OlderTransfer, CaptureDecodesTheHdInputsCaptions)
         ASSERT_EQ(r, 0) << step;
         ++captured;
         EXPECT_EQ(frame->GetItem(0)->Get64(1), 1920);
-        ASSERT_EQ(anc->Get64(7), 1) << "captions found at step " << step;
+        ASSERT_EQ(anc->Get64(RynDataAncillary::kHasData), 1) << "captions found at step " << step;
         CaptionData cc;
         anc->GetCaptionData(&cc);
         ASSERT_TRUE(cc.f1_got608CaptionData);
@@ -97,11 +97,12 @@ TEST_F(OlderTransfer, WideBottomUpPictureTravelsRowByRow)
     auto* image = new RynDataVideoImage();
     f->AddItem(image, 0);
     ASSERT_EQ(d->PrepareFrame(f.get()), 0);
-    const int64_t width = image->Get64(1), height = image->Get64(2), rowBytes = image->Get64(5);
+    const int64_t width = image->Get64(RynDataVideoImage::kWidth), height = image->Get64(RynDataVideoImage::kHeight),
+                  rowBytes = image->Get64(RynDataVideoImage::kRowBytes);
     ASSERT_GT(width, 2048);
     ASSERT_GT(height, 1);
     int64_t address = 0;
-    image->QueryType64(8, &address);
+    image->QueryType64(RynDataVideoImage::kPixelAddress, &address);
     ASSERT_NE(address, 0);
     auto* host = reinterpret_cast<uint8_t*>(address);
     // Each row names itself in its first bytes and its last byte.
@@ -110,10 +111,10 @@ TEST_F(OlderTransfer, WideBottomUpPictureTravelsRowByRow)
         std::memset(row, int(y * 7 & 0xFF), size_t(rowBytes));
         std::memcpy(row, &y, sizeof y);
     }
-    image->SetType64(7, 1);  // bottom-up
+    image->SetType64(RynDataVideoImage::kBottomUp, 1);  // bottom-up
     f->SetValue1(0x7000);
     const uint64_t before = board->PlayedCount(0);
-    RynDataControl start(1, 7);
+    RynDataControl start(RynDataControl::kCommand, RynDataControl::kPlay);
     ASSERT_EQ(d->Write(&start), 0);
     ASSERT_EQ(d->Write(f.get()), 0);
     for (int i = 0; i < 4; ++i)

@@ -24,8 +24,8 @@ class Serial : public devtest::Boards {
 protected:
     void OpenSerial(RynIoVrdSerial& s, int64_t board = 0) {
         RynDataSerial settings;
-        settings.SetType64(1, board);
-        settings.SetType64(2, 115200);
+        settings.SetType64(RynDataSerial::kBoardIndex, board);
+        settings.SetType64(RynDataSerial::kBaudRate, 115200);
         ASSERT_EQ(s.Set(&settings), 0);
         ASSERT_EQ(s.Open(uint8_t(1)), 0);
     }
@@ -34,10 +34,10 @@ protected:
         for (uint8_t b : frame) sum = uint8_t(sum + b);
         frame.push_back(sum);
         RynDataBuffer b;
-        b.SetType64(2, int64_t(reinterpret_cast<intptr_t>(frame.data())));
-        b.SetType64(3, int64_t(frame.size()));
+        b.SetType64(RynDataBuffer::kData, int64_t(reinterpret_cast<intptr_t>(frame.data())));
+        b.SetType64(RynDataBuffer::kSize, int64_t(frame.size()));
         const int r = s.Write(&b);
-        EXPECT_EQ(b.Get64(4), int64_t(frame.size()));
+        EXPECT_EQ(b.Get64(RynDataBuffer::kTransferred), int64_t(frame.size()));
         return r;
     }
     // Reads until `count` bytes came or a second passed.
@@ -47,10 +47,10 @@ protected:
         while (got.size() < count && std::chrono::steady_clock::now() < until) {
             std::vector<uint8_t> buf(count - got.size());
             RynDataBuffer b;
-            b.SetType64(2, int64_t(reinterpret_cast<intptr_t>(buf.data())));
-            b.SetType64(3, int64_t(buf.size()));
+            b.SetType64(RynDataBuffer::kData, int64_t(reinterpret_cast<intptr_t>(buf.data())));
+            b.SetType64(RynDataBuffer::kSize, int64_t(buf.size()));
             EXPECT_EQ(s.Read(&b), 0);
-            got.insert(got.end(), buf.begin(), buf.begin() + b.Get64(4));
+            got.insert(got.end(), buf.begin(), buf.begin() + b.Get64(RynDataBuffer::kTransferred));
         }
         return got;
     }
@@ -96,11 +96,11 @@ TEST_F(Serial, AShortReadReportsTheBytesThatCame)
     ASSERT_TRUE(board->UartReceive(three, 3));
     std::vector<uint8_t> buf(10, 0);
     RynDataBuffer b;
-    b.SetType64(2, int64_t(reinterpret_cast<intptr_t>(buf.data())));
-    b.SetType64(3, 10);
+    b.SetType64(RynDataBuffer::kData, int64_t(reinterpret_cast<intptr_t>(buf.data())));
+    b.SetType64(RynDataBuffer::kSize, 10);
     const auto t0 = std::chrono::steady_clock::now();
     ASSERT_EQ(serial.Read(&b), 0);
-    EXPECT_EQ(b.Get64(4), 3);
+    EXPECT_EQ(b.Get64(RynDataBuffer::kTransferred), 3);
     EXPECT_EQ(buf[2], 3);
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
 }
@@ -111,28 +111,28 @@ TEST_F(Serial, WithoutDeviceModuleAndWrongObjects)
     EXPECT_TRUE(serial.IsName("RynIoVrdSerial"));
     std::vector<uint8_t> buf(4);
     RynDataBuffer b;
-    b.SetType64(2, int64_t(reinterpret_cast<intptr_t>(buf.data())));
-    b.SetType64(3, 4);
-    b.SetType64(4, 9);
+    b.SetType64(RynDataBuffer::kData, int64_t(reinterpret_cast<intptr_t>(buf.data())));
+    b.SetType64(RynDataBuffer::kSize, 4);
+    b.SetType64(RynDataBuffer::kTransferred, 9);
     EXPECT_EQ(serial.Read(&b), 6);
-    EXPECT_EQ(b.Get64(4), 0);
-    b.SetType64(4, 9);
+    EXPECT_EQ(b.Get64(RynDataBuffer::kTransferred), 0);
+    b.SetType64(RynDataBuffer::kTransferred, 9);
     EXPECT_EQ(serial.Write(&b), 6);
-    EXPECT_EQ(b.Get64(4), 0);
-    RynDataControl control(1, 21);
+    EXPECT_EQ(b.Get64(RynDataBuffer::kTransferred), 0);
+    RynDataControl control(RynDataControl::kCommand, RynDataControl::kWaitVertical);
     EXPECT_EQ(serial.Write(&control), 6);
     RynDataDevice device;
     EXPECT_EQ(serial.Read(&device), 3);
     EXPECT_EQ(serial.Do(nullptr, nullptr), 3);
     // A board that is not there: the true status, and no device module.
     RynDataSerial settings;
-    settings.SetType64(1, 9);
+    settings.SetType64(RynDataSerial::kBoardIndex, 9);
     serial.Set(&settings);
     EXPECT_EQ(serial.Open(uint8_t(1)), 3);
     EXPECT_EQ(serial.Read(&b), 6);
     RynDataSerial back;
     EXPECT_EQ(serial.Query(&back), 0);
-    EXPECT_EQ(back.Get64(1), 9);
+    EXPECT_EQ(back.Get64(RynDataSerial::kBoardIndex), 9);
 }
 
 TEST_F(Serial, QueryReachesTheBoardAndCloseReleasesTheDeviceModule)
@@ -144,8 +144,8 @@ TEST_F(Serial, QueryReachesTheBoardAndCloseReleasesTheDeviceModule)
     EXPECT_GT(board->OpenerCount(), before);
     RynDataDevice device;
     ASSERT_EQ(serial.Query(&device), 0);
-    EXPECT_EQ(device.Get64(1), 0);
-    EXPECT_NE(device.Get64(7), 0) << "the board's video format";
+    EXPECT_EQ(device.Get64(RynDataDevice::kBoardIndex), 0);
+    EXPECT_NE(device.Get64(RynDataDevice::kVideoFormat), 0) << "the board's video format";
     EXPECT_EQ(serial.Close(), 0);
     EXPECT_EQ(board->OpenerCount(), before);
     EXPECT_EQ(serial.Query(&device), 3);

@@ -44,22 +44,23 @@ std::string SixSines()
 std::string PlayedBlock(RynLib& module, int64_t n)
 {
     RynDataBlip blip;
-    blip.SetType64(3, n);
+    blip.SetType64(RynDataBlip::kFrameNumber, n);
     const int status = module.Read(&blip);
     if (status != 0)
         return "<" + std::to_string(status) + ">";
     ZAVAudioBase format;
-    blip.QueryTypeAudioBase(4, &format);
+    blip.QueryTypeAudioBase(RynDataBlip::kAudioFormat, &format);
     ZAVAudioBase board(format);
     board.SetInterleaved(1);
     board.SetBigEndian(0);
     board.SetFloat(0);
     RynDataBlip out;
-    out.SetTypeAudioBase(4, board);
+    out.SetTypeAudioBase(RynDataBlip::kAudioFormat, board);
     RynAudioConv conv;
     if (conv.Do(&blip, &out) != 0)
         return "<conv>";
-    return std::string(reinterpret_cast<const char*>(out.Get64(1)), static_cast<size_t>(out.Get64(2)));
+    return std::string(reinterpret_cast<const char*>(out.Get64(RynDataBlip::kSampleAddress)),
+                       static_cast<size_t>(out.Get64(RynDataBlip::kSampleBytes)));
 }
 
 struct FfmpegAudioCase {
@@ -90,15 +91,15 @@ TEST_P(AudioFromFfmpeg, PlayedChannelsEqualFfmpegsDecode)
     if (avi) {
         fmttest::ModuleReader<RynFileAvi> r(path);
         ASSERT_EQ(r.open, 0);
-        ASSERT_EQ(r.Media().GetAudioBase(7).GetChannels(), kChannels);
+        ASSERT_EQ(r.Media().GetAudioBase(RynDataMedia::kAudioFormat).GetChannels(), kChannels);
         for (int n = 0; n < kFrames; ++n)
             played += PlayedBlock(r.module, n);
     } else {
         fmttest::ModuleReader<RynFileWav> r(path);
         ASSERT_EQ(r.open, 0);
         RynDataMedia media = r.Media();
-        ASSERT_EQ(media.GetAudioBase(7).GetChannels(), kChannels);
-        media.SetTypeTimeBase(6, ZAVTimeBase(25, 1));
+        ASSERT_EQ(media.GetAudioBase(RynDataMedia::kAudioFormat).GetChannels(), kChannels);
+        media.SetTypeTimeBase(RynDataMedia::kFrameRate, ZAVTimeBase(25, 1));
         r.module.Set(&media);
         for (int n = 0; n < kFrames; ++n)
             played += PlayedBlock(r.module, n);
@@ -185,28 +186,28 @@ TEST_P(AudioWritten, StoredInterleavedLittleEndianAndDeclaredAsItIs)
             module = std::make_unique<RynFileWav>();
         fmttest::Attach(*module, *io, path, true);
         RynDataMedia media;
-        media.SetType64(2, RynFourcc::Code("2vuy"));
-        media.SetType64(13, 16);
-        media.SetType64(14, 8);
-        media.SetTypeTimeBase(6, ZAVTimeBase(25, 1));
-        media.SetTypeAudioBase(7, layout);
+        media.SetType64(RynDataMedia::kVideoCode, RynFourcc::Code("2vuy"));
+        media.SetType64(RynDataMedia::kWidth, 16);
+        media.SetType64(RynDataMedia::kHeight, 8);
+        media.SetTypeTimeBase(RynDataMedia::kFrameRate, ZAVTimeBase(25, 1));
+        media.SetTypeAudioBase(RynDataMedia::kAudioFormat, layout);
         module->Set(&media);
         ASSERT_EQ(module->Open(), 0);
         for (int n = 0; n < kFrames; ++n) {
             if (avi) {
                 RynDataVideoImage image;
-                image.SetType64(6, n);
-                image.SetType64(10, 16 * 2 * 8);
-                memset(reinterpret_cast<void*>(image.Get64(8)), 0x80, 16 * 2 * 8);
+                image.SetType64(RynDataVideoImage::kFrameNumber, n);
+                image.SetType64(RynDataVideoImage::kPixelBytes, 16 * 2 * 8);
+                memset(reinterpret_cast<void*>(image.Get64(RynDataVideoImage::kPixelAddress)), 0x80, 16 * 2 * 8);
                 ASSERT_EQ(module->Write(&image), 0);
             }
             const std::string inter = Interleaved(n, 1920, channels, bytes, layout.GetFloat() != 0);
             const std::string block = Arranged(inter, layout);
             RynDataBlip blip;
-            blip.SetType64(3, n);
-            blip.SetType64(2, static_cast<int64_t>(block.size()));
-            memcpy(reinterpret_cast<void*>(blip.Get64(1)), block.data(), block.size());
-            blip.SetTypeAudioBase(4, layout);
+            blip.SetType64(RynDataBlip::kFrameNumber, n);
+            blip.SetType64(RynDataBlip::kSampleBytes, static_cast<int64_t>(block.size()));
+            memcpy(reinterpret_cast<void*>(blip.Get64(RynDataBlip::kSampleAddress)), block.data(), block.size());
+            blip.SetTypeAudioBase(RynDataBlip::kAudioFormat, layout);
             ASSERT_EQ(module->Write(&blip), 0);
             expected += inter;
         }
@@ -225,21 +226,22 @@ TEST_P(AudioWritten, StoredInterleavedLittleEndianAndDeclaredAsItIs)
     if (avi) {
         fmttest::ModuleReader<RynFileAvi> r(path);
         ASSERT_EQ(r.open, 0);
-        format = r.Media().GetAudioBase(7);
+        format = r.Media().GetAudioBase(RynDataMedia::kAudioFormat);
         for (int n = 0; n < kFrames; ++n)
             read += PlayedBlock(r.module, n);
     } else {
         fmttest::ModuleReader<RynFileWav> r(path);
         ASSERT_EQ(r.open, 0);
         RynDataMedia media = r.Media();
-        format = media.GetAudioBase(7);
-        media.SetTypeTimeBase(6, ZAVTimeBase(25, 1));
+        format = media.GetAudioBase(RynDataMedia::kAudioFormat);
+        media.SetTypeTimeBase(RynDataMedia::kFrameRate, ZAVTimeBase(25, 1));
         r.module.Set(&media);
         for (int n = 0; n < kFrames; ++n) {
             RynDataBlip blip;
-            blip.SetType64(3, n);
+            blip.SetType64(RynDataBlip::kFrameNumber, n);
             ASSERT_EQ(r.module.Read(&blip), 0);
-            read += std::string(reinterpret_cast<const char*>(blip.Get64(1)), static_cast<size_t>(blip.Get64(2)));
+            read += std::string(reinterpret_cast<const char*>(blip.Get64(RynDataBlip::kSampleAddress)),
+                                static_cast<size_t>(blip.Get64(RynDataBlip::kSampleBytes)));
         }
     }
     EXPECT_EQ(format.GetInterleaved(), 1);

@@ -4,6 +4,7 @@
 // random mutation of every reader.
 #include "FormatTestSupport.h"
 #include "media/core/RynDataEdl.h"
+#include "media/core/data/RynDataEdlFeatures.h"
 #include "media/formats/edl/EdlText.h"
 #include "media/formats/edl/RynBatch.h"
 #include "media/formats/edl/RynEdlAle.h"
@@ -27,10 +28,11 @@ const std::string kFixtures = std::string(ZAV_TEST_DIR) + "/fixtures/edl/";
 std::string Dump(RynDataEdl& edl)
 {
     std::string out;
-    const int64_t headers = EdlCount(edl, 20);
+    const int64_t headers = EdlCount(edl, RynDataEdl::kPairs);
     for (int64_t h = 0; h < headers; ++h)
-        out += "H [" + EdlGetText(edl, 21, unsigned(h)) + "]=[" + EdlGetText(edl, 22, unsigned(h)) + "]\n";
-    const int64_t events = EdlCount(edl, 2);
+        out += "H [" + EdlGetText(edl, RynDataEdl::kPairName, unsigned(h)) + "]=[" +
+               EdlGetText(edl, RynDataEdl::kPairValue, unsigned(h)) + "]\n";
+    const int64_t events = EdlCount(edl, RynDataEdl::kEvents);
     static const int kText[] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 14, 15, 17, 18};
     static const int kNum[] = {13, 16, 19};
     for (int64_t e = 0; e < events; ++e) {
@@ -96,10 +98,10 @@ TEST(EdlReader, EventsAndHeaderFieldsStopAt1024)
     fmttest::WriteAll(tmp.path + "/big.ale", ale);
     RynDataEdl edl;
     ASSERT_EQ(ReadThroughBatch(tmp.path + "/big.ale", &edl), 0);
-    EXPECT_EQ(EdlCount(edl, 2), 1024);
-    EXPECT_EQ(EdlCount(edl, 20), 1024);
-    EXPECT_EQ(EdlGetText(edl, 9, 1023), "R1023");
-    EXPECT_EQ(EdlGetText(edl, 4, 1023), "1023");
+    EXPECT_EQ(EdlCount(edl, RynDataEdl::kEvents), 1024);
+    EXPECT_EQ(EdlCount(edl, RynDataEdl::kPairs), 1024);
+    EXPECT_EQ(EdlGetText(edl, RynDataEdl::kReel, 1023), "R1023");
+    EXPECT_EQ(EdlGetText(edl, RynDataEdl::kClipName, 1023), "1023");
 
     std::string fcp = "Name\n";
     for (int i = 0; i < 1030; ++i)
@@ -107,7 +109,7 @@ TEST(EdlReader, EventsAndHeaderFieldsStopAt1024)
     fmttest::WriteAll(tmp.path + "/big.fcp", fcp);
     RynDataEdl edl2;
     ASSERT_EQ(ReadThroughBatch(tmp.path + "/big.fcp", &edl2), 0);
-    EXPECT_EQ(EdlCount(edl2, 2), 1024);
+    EXPECT_EQ(EdlCount(edl2, RynDataEdl::kEvents), 1024);
 }
 
 TEST(EdlReader, RateTextsMatchExactlyFirstThenNearest)
@@ -167,7 +169,7 @@ TEST(EdlReader, NumberedAudioChannelUnderFrameCodeLine)
     const int64_t expected[] = {2, 4, 7};
     for (unsigned n = 0; n < 3; ++n) {
         int64_t mask = -1;
-        gvg.Edl().QueryType64N(13, &mask, n);
+        gvg.Edl().QueryType64N(RynDataEdl::kTracks, &mask, n);
         EXPECT_EQ(mask, expected[n]) << n;
     }
 }
@@ -217,13 +219,13 @@ open(sys.argv[1], 'w', newline='').write('\r\n'.join(lines) + '\r\n')
     ASSERT_EQ(status, 0) << out;
     RynDataEdl edl;
     ASSERT_EQ(ReadThroughBatch(tmp.path + "/log.ale", &edl), 0);
-    ASSERT_EQ(EdlCount(edl, 2), 4);
+    ASSERT_EQ(EdlCount(edl, RynDataEdl::kEvents), 4);
     const char* names[] = {"first clip", "df clip", "7_B", "3"};
     for (unsigned n = 0; n < 4; ++n)
-        EXPECT_EQ(EdlGetText(edl, 4, n), names[n]) << n;
-    EXPECT_EQ(EdlGetText(edl, 8, 0), "12");
-    EXPECT_EQ(EdlGetText(edl, 7, 0), "3");
-    EXPECT_EQ(EdlGetText(edl, 14, 1), "01:00:00;02");
+        EXPECT_EQ(EdlGetText(edl, RynDataEdl::kClipName, n), names[n]) << n;
+    EXPECT_EQ(EdlGetText(edl, RynDataEdl::kScene, 0), "12");
+    EXPECT_EQ(EdlGetText(edl, RynDataEdl::kTake, 0), "3");
+    EXPECT_EQ(EdlGetText(edl, RynDataEdl::kSourceIn, 1), "01:00:00;02");
 }
 
 TEST(EdlReader, BatchListsEveryFormatRowWithItsModule)
@@ -233,7 +235,7 @@ TEST(EdlReader, BatchListsEveryFormatRowWithItsModule)
     RynDataEdlFeatures rows;
     ASSERT_EQ(batch.Query(&rows), 0);
     int64_t count = 0;
-    rows.QueryType64(5, &count);
+    rows.QueryType64(RynDataEdlFeatures::kRows, &count);
     ASSERT_EQ(count, 5);
     const struct {
         const char* ext;
@@ -246,11 +248,11 @@ TEST(EdlReader, BatchListsEveryFormatRowWithItsModule)
                   {"fcp", "FCP Batch Capture", 0, 3}};
     for (unsigned i = 0; i < 5; ++i) {
         RynPath ext, description;
-        rows.QueryTypePathN(1, &ext, i);
-        rows.QueryTypePathN(2, &description, i);
+        rows.QueryTypePathN(RynDataEdlFeatures::kExtension, &ext, i);
+        rows.QueryTypePathN(RynDataEdlFeatures::kDescription, &description, i);
         int64_t row = -1, module = -1;
-        rows.QueryType64N(3, &row, i);
-        rows.QueryType64N(4, &module, i);
+        rows.QueryType64N(RynDataEdlFeatures::kValue3, &row, i);
+        rows.QueryType64N(RynDataEdlFeatures::kValue4, &module, i);
         EXPECT_TRUE(ext.EqualsNarrow(expect[i].ext)) << i;
         EXPECT_TRUE(description.EqualsNarrow(expect[i].description)) << i;
         EXPECT_EQ(row, expect[i].row);
@@ -265,16 +267,16 @@ TEST(EdlReader, FailuresLeaveTheCallersListAlone)
     fmttest::WriteAll(tmp.path + "/Empty.EDL", "");
     fmttest::WriteAll(tmp.path + "/Reel1.EDL", "001  R1  V  C  01:00:00:00\n");
     RynDataEdl edl;
-    EdlSetText(edl, 9, "keep", 0);
+    EdlSetText(edl, RynDataEdl::kReel, "keep", 0);
     EXPECT_EQ(ReadThroughBatch(tmp.path + "/log.txt", &edl), 3);
     EXPECT_EQ(ReadThroughBatch(tmp.path + "/Empty.EDL", &edl), 5);
     EXPECT_EQ(ReadThroughBatch(tmp.path + "/missing.edl", &edl), 5);
-    EXPECT_EQ(EdlGetText(edl, 9, 0), "keep");
+    EXPECT_EQ(EdlGetText(edl, RynDataEdl::kReel, 0), "keep");
     ASSERT_EQ(ReadThroughBatch(tmp.path + "/Reel1.EDL", &edl), 0);
-    EXPECT_EQ(EdlGetText(edl, 9, 0), "R1");
-    EXPECT_EQ(EdlGetText(edl, 4, 0), "001");
+    EXPECT_EQ(EdlGetText(edl, RynDataEdl::kReel, 0), "R1");
+    EXPECT_EQ(EdlGetText(edl, RynDataEdl::kClipName, 0), "001");
     int64_t noRange = 0;
-    edl.QueryType64N(19, &noRange, 0);
+    edl.QueryType64N(RynDataEdl::kIncomplete, &noRange, 0);
     EXPECT_EQ(noRange, 1);  // a start without end or duration
 }
 
@@ -283,7 +285,7 @@ TEST(EdlReader, WritingAnEditListAnswers3)
     TempFolder tmp;
     const std::string path = tmp.path + "/out.edl";
     RynDataEdl edl;
-    EdlSetText(edl, 9, "R", 0);
+    EdlSetText(edl, RynDataEdl::kReel, "R", 0);
     RynBatch batch;
     batch.Open();
     RynDataFile f = fmttest::FileData(path, true, false);
@@ -325,7 +327,7 @@ TEST(EdlReader, RandomMutationNeverCrashes)
             }
             ASSERT_EQ(m->ParseText(s.data(), s.size()), 0);
             m->FillMissingNames(&m->Edl());
-            ASSERT_LE(EdlCount(m->Edl(), 2), 1024);
+            ASSERT_LE(EdlCount(m->Edl(), RynDataEdl::kEvents), 1024);
         }
     }
 }

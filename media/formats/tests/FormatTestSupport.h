@@ -57,9 +57,9 @@ inline RynDataFile FileData(const std::string& path, bool write, bool read)
 {
     RynDataFile f;
     RynPath p(path.c_str());
-    f.SetTypePath(1, &p);
-    f.SetType64(2, write);
-    f.SetType64(3, read);
+    f.SetTypePath(RynDataFile::kPath, &p);
+    f.SetType64(RynDataFile::kWrite, write);
+    f.SetType64(RynDataFile::kRead, read);
     return f;
 }
 

@@ -107,8 +107,8 @@ inline Written WriteMovie(const std::string& path, const Recipe& s, RynLib* io =
     RynDataFile fd = fmttest::FileData(path, true, false);
     mov.Set(&fd);
     RynDataMedia media;
-    media.SetTypeTimeBase(6, ZAVTimeBase(s.scale, s.duration));
-    media.SetType64(9, s.fieldMode);
+    media.SetTypeTimeBase(RynDataMedia::kFrameRate, ZAVTimeBase(s.scale, s.duration));
+    media.SetType64(RynDataMedia::kFieldMode, s.fieldMode);
     mov.Set(&media);
     if (setup)
         setup(mov);
@@ -129,19 +129,19 @@ inline Written WriteMovie(const std::string& path, const Recipe& s, RynLib* io =
     for (int i = 0; i < s.frames && !(s.stopAtFailure && w.writeStatus != 0); ++i) {
         const int f = s.firstFrame + i;
         RynDataVideoImage image;
-        image.SetType64(1, s.width);
-        image.SetType64(2, s.height);
-        image.SetType64(4, s.code);
-        image.SetType64(6, f);
-        image.SetTypeTimeBase(9, ZAVTimeBase(s.scale, s.duration));
-        image.SetType64(10, static_cast<int64_t>(frameBytes));
-        image.SetType64(11, s.fieldMode);
-        image.SetType64(12, RecipeTimeCode(s, f));
-        image.SetType64(20, s.dropFrame ? 1 : 0);
+        image.SetType64(RynDataVideoImage::kWidth, s.width);
+        image.SetType64(RynDataVideoImage::kHeight, s.height);
+        image.SetType64(RynDataVideoImage::kPixelFormat, s.code);
+        image.SetType64(RynDataVideoImage::kFrameNumber, f);
+        image.SetTypeTimeBase(RynDataVideoImage::kFrameRate, ZAVTimeBase(s.scale, s.duration));
+        image.SetType64(RynDataVideoImage::kPixelBytes, static_cast<int64_t>(frameBytes));
+        image.SetType64(RynDataVideoImage::kFieldMode, s.fieldMode);
+        image.SetType64(RynDataVideoImage::kTimeCode, RecipeTimeCode(s, f));
+        image.SetType64(RynDataVideoImage::kDropFrame, s.dropFrame ? 1 : 0);
         if (s.aspectH)
-            image.SetTypeRect(17, RynRect(0, 0, s.aspectH, s.aspectV));
+            image.SetTypeRect(RynDataVideoImage::kPixelAspect, RynRect(0, 0, s.aspectH, s.aspectV));
         const std::string bytes = RandomBytes(frameBytes, 100 + static_cast<uint32_t>(f));
-        memcpy(Address(image, 8), bytes.data(), bytes.size());
+        memcpy(Address(image, RynDataVideoImage::kPixelAddress), bytes.data(), bytes.size());
         note(mov.Write(&image));
         w.frames.push_back(bytes);
         w.videoStream += bytes;
@@ -150,10 +150,10 @@ inline Written WriteMovie(const std::string& path, const Recipe& s, RynLib* io =
             const uint64_t plane = n * static_cast<uint64_t>(s.bytesPerSample);
             const std::string data = RandomBytes(plane * static_cast<uint64_t>(s.channels), 5000 + static_cast<uint32_t>(f));
             RynDataBlip blip;
-            blip.SetType64(3, f);
-            blip.SetTypeAudioBase(4, format);
-            blip.SetType64(2, static_cast<int64_t>(data.size()));
-            memcpy(Address(blip, 1), data.data(), data.size());
+            blip.SetType64(RynDataBlip::kFrameNumber, f);
+            blip.SetTypeAudioBase(RynDataBlip::kAudioFormat, format);
+            blip.SetType64(RynDataBlip::kSampleBytes, static_cast<int64_t>(data.size()));
+            memcpy(Address(blip, RynDataBlip::kSampleAddress), data.data(), data.size());
             note(mov.Write(&blip));
             for (int c = 0; c < s.channels; ++c) {
                 for (uint64_t k = 0; k < n; ++k) {
@@ -165,8 +165,8 @@ inline Written WriteMovie(const std::string& path, const Recipe& s, RynLib* io =
         }
         if (s.captions) {
             RynDataAncillary anc;
-            anc.SetType64(2, f);
-            anc.SetType64(8, CaptionPair(i));
+            anc.SetType64(RynDataAncillary::kValue2, f);
+            anc.SetType64(RynDataAncillary::kCaptionBytes, CaptionPair(i));
             note(mov.Write(&anc));
             w.captions.push_back(CaptionPair(i));
         }
@@ -202,37 +202,40 @@ struct Reader {
     {
         RynDataVideoImage local;
         RynDataVideoImage& image = keep ? *keep : local;
-        image.SetType64(6, n);
+        image.SetType64(RynDataVideoImage::kFrameNumber, n);
         const int status = mov.Read(&image);
         if (status != 0)
             return "<" + std::to_string(status) + ">";
         const int64_t size = RynDataVideoImage::BytesFromAddress(&image);
-        return std::string(static_cast<const char*>(Address(image, 8)), static_cast<size_t>(size));
+        return std::string(static_cast<const char*>(Address(image, RynDataVideoImage::kPixelAddress)),
+                           static_cast<size_t>(size));
     }
     // The block's bytes (planar), or "<status>".
     std::string Block(int64_t n)
     {
         RynDataBlip blip;
-        blip.SetType64(3, n);
+        blip.SetType64(RynDataBlip::kFrameNumber, n);
         const int status = mov.Read(&blip);
         if (status != 0)
             return "<" + std::to_string(status) + ">";
         int64_t size = 0;
-        blip.QueryType64(2, &size);
-        return std::string(static_cast<const char*>(Address(blip, 1)), static_cast<size_t>(size));
+        blip.QueryType64(RynDataBlip::kSampleBytes, &size);
+        return std::string(static_cast<const char*>(Address(blip, RynDataBlip::kSampleAddress)),
+                           static_cast<size_t>(size));
     }
     int Caption(int64_t n, uint32_t* pairs, std::string* packet = nullptr)
     {
         RynDataAncillary anc;
-        anc.SetType64(2, n);
+        anc.SetType64(RynDataAncillary::kValue2, n);
         const int status = mov.Read(&anc);
         int64_t v = 0;
-        anc.QueryType64(8, &v);
+        anc.QueryType64(RynDataAncillary::kCaptionBytes, &v);
         *pairs = static_cast<uint32_t>(v);
         if (packet) {
             int64_t len = 0;
-            anc.QueryType64(10, &len);
-            packet->assign(len > 0 ? static_cast<const char*>(Address(anc, 9)) : "", static_cast<size_t>(std::max<int64_t>(len, 0)));
+            anc.QueryType64(RynDataAncillary::kPacketBytes, &len);
+            packet->assign(len > 0 ? static_cast<const char*>(Address(anc, RynDataAncillary::kPacketAddress)) : "",
+                           static_cast<size_t>(std::max<int64_t>(len, 0)));
         }
         return status;
     }

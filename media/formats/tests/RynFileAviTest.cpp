@@ -85,11 +85,12 @@ public:
         if (keep >= length)
             return RynIoFile::Write(data);
         RynDataBuffer head;
-        head.SetType64(2, data->Get64(2));
-        head.SetType64(3, static_cast<int64_t>(keep));
+        head.SetType64(RynDataBuffer::kData, data->Get64(2));
+        head.SetType64(RynDataBuffer::kSize, static_cast<int64_t>(keep));
         if (keep != 0 && RynIoFile::Write(&head) != 0)
             return 5;
-        RynDataControl skip(1, RynDataControl::kSeekFromCurrent, 2, static_cast<int64_t>(length - keep));
+        RynDataControl skip(RynDataControl::kCommand, RynDataControl::kSeekFromCurrent, RynDataControl::kArgument,
+                            static_cast<int64_t>(length - keep));
         if (Set(&skip) != 0)
             return 5;
         data->SetType64(4, static_cast<int64_t>(length));
@@ -139,16 +140,16 @@ Written WriteAvi(const std::string& path, const AviSpec& spec, int count, FrameF
         avi.SetSegmentLimit(spec.segmentLimit);
     fmttest::Attach(avi, *io, path, true);
     RynDataMedia media;
-    media.SetType64(2, spec.code);
-    media.SetType64(13, spec.width);
-    media.SetType64(14, spec.height);
-    media.SetTypeTimeBase(6, spec.rate);
-    media.SetTypeAudioBase(7, spec.audio);
-    media.SetType64(10, spec.startTc);
+    media.SetType64(RynDataMedia::kVideoCode, spec.code);
+    media.SetType64(RynDataMedia::kWidth, spec.width);
+    media.SetType64(RynDataMedia::kHeight, spec.height);
+    media.SetTypeTimeBase(RynDataMedia::kFrameRate, spec.rate);
+    media.SetTypeAudioBase(RynDataMedia::kAudioFormat, spec.audio);
+    media.SetType64(RynDataMedia::kFirstTimeCode, spec.startTc);
     RynMetadata metadata;
     metadata.SetField(spec.author, 1);
     metadata.SetField(spec.copyright, 2);
-    media.SetTypeMetadata(11, &metadata);
+    media.SetTypeMetadata(RynDataMedia::kMetadata, &metadata);
     avi.Set(&media);
     w.open = avi.Open();
     if (w.open != 0)
@@ -158,9 +159,9 @@ Written WriteAvi(const std::string& path, const AviSpec& spec, int count, FrameF
     std::string bytes;
     for (int n = 0; n < count; ++n) {
         frame(n, bytes);
-        image.SetType64(6, n);
-        image.SetType64(10, static_cast<int64_t>(bytes.size()));
-        memcpy(reinterpret_cast<void*>(image.Get64(8)), bytes.data(), bytes.size());
+        image.SetType64(RynDataVideoImage::kFrameNumber, n);
+        image.SetType64(RynDataVideoImage::kPixelBytes, static_cast<int64_t>(bytes.size()));
+        memcpy(reinterpret_cast<void*>(image.Get64(RynDataVideoImage::kPixelAddress)), bytes.data(), bytes.size());
         w.results.push_back(avi.Write(&image));
         if (w.results.back() == 0 && keepFrames) {
             w.frames.push_back(bytes);
@@ -172,10 +173,10 @@ Written WriteAvi(const std::string& path, const AviSpec& spec, int count, FrameF
             spec.audio.SamplesInFrame(n, spec.rate.GetFrameTimeScale(), spec.rate.GetFrameDuration());
         const std::string block = Pattern(samples * blockAlign, 5000 + n);
         RynDataBlip blip;
-        blip.SetType64(3, n);
-        blip.SetType64(2, static_cast<int64_t>(block.size()));
-        memcpy(reinterpret_cast<void*>(blip.Get64(1)), block.data(), block.size());
-        blip.SetTypeAudioBase(4, spec.audio);
+        blip.SetType64(RynDataBlip::kFrameNumber, n);
+        blip.SetType64(RynDataBlip::kSampleBytes, static_cast<int64_t>(block.size()));
+        memcpy(reinterpret_cast<void*>(blip.Get64(RynDataBlip::kSampleAddress)), block.data(), block.size());
+        blip.SetTypeAudioBase(RynDataBlip::kAudioFormat, spec.audio);
         w.results.push_back(avi.Write(&blip));
         w.blocks.push_back(block);
         w.audio += block;
@@ -192,22 +193,23 @@ struct AviReader : fmttest::ModuleReader<RynFileAvi> {
     {
         RynDataVideoImage local;
         RynDataVideoImage& image = keep ? *keep : local;
-        image.SetType64(6, n);
+        image.SetType64(RynDataVideoImage::kFrameNumber, n);
         const int status = avi.Read(&image);
         if (status != 0)
             return "<" + std::to_string(status) + ">";
-        return std::string(reinterpret_cast<const char*>(image.Get64(8)),
-                           std::min<size_t>(size, static_cast<size_t>(image.Get64(10))));
+        return std::string(reinterpret_cast<const char*>(image.Get64(RynDataVideoImage::kPixelAddress)),
+                           std::min<size_t>(size, static_cast<size_t>(image.Get64(RynDataVideoImage::kPixelBytes))));
     }
     size_t EntrySize(int64_t n) { return avi.State()->videoIndex.at(static_cast<size_t>(n)).size; }
     std::string Audio(int64_t n)
     {
         RynDataBlip blip;
-        blip.SetType64(3, n);
+        blip.SetType64(RynDataBlip::kFrameNumber, n);
         const int status = avi.Read(&blip);
         if (status != 0)
             return "<" + std::to_string(status) + ">";
-        return std::string(reinterpret_cast<const char*>(blip.Get64(1)), static_cast<size_t>(blip.Get64(2)));
+        return std::string(reinterpret_cast<const char*>(blip.Get64(RynDataBlip::kSampleAddress)),
+                           static_cast<size_t>(blip.Get64(RynDataBlip::kSampleBytes)));
     }
 };
 
@@ -267,21 +269,21 @@ TEST_F(Avi, PlainFileIsAcceptedByOutsideToolsAndCopiesByteIdentical)
     AviReader r(path);
     ASSERT_EQ(r.open, 0);
     RynDataMedia m = r.Media();
-    EXPECT_EQ(m.Get64(5), 40);
-    EXPECT_EQ(m.Get64(2), RynFourcc::Code("2vuy"));
-    EXPECT_EQ(m.Get64(3), 128);
-    EXPECT_EQ(m.Get64(10), 108000);
-    EXPECT_EQ(m.GetAudioBase(7).GetSampleRate(), 48000);
-    EXPECT_EQ(m.GetAudioBase(7).GetChannels(), 2);
-    EXPECT_EQ(m.Get64(4), RynFourcc::Code("42ni"));
+    EXPECT_EQ(m.Get64(RynDataMedia::kFrameCount), 40);
+    EXPECT_EQ(m.Get64(RynDataMedia::kVideoCode), RynFourcc::Code("2vuy"));
+    EXPECT_EQ(m.Get64(RynDataMedia::kRowBytes), 128);
+    EXPECT_EQ(m.Get64(RynDataMedia::kFirstTimeCode), 108000);
+    EXPECT_EQ(m.GetAudioBase(RynDataMedia::kAudioFormat).GetSampleRate(), 48000);
+    EXPECT_EQ(m.GetAudioBase(RynDataMedia::kAudioFormat).GetChannels(), 2);
+    EXPECT_EQ(m.Get64(RynDataMedia::kAudioCode), RynFourcc::Code("42ni"));
     char author[64] = {};
-    m.GetMetadata(11).GetField(author, sizeof author, 1);
+    m.GetMetadata(RynDataMedia::kMetadata).GetField(author, sizeof author, 1);
     EXPECT_STREQ(author, "Avi Tester");
     for (int n = 0; n < 40; ++n) {
         RynDataVideoImage image;
         EXPECT_TRUE(r.Frame(n, r.EntrySize(n), &image) == w.frames[n]) << n;
-        EXPECT_EQ(image.Get64(12), 108000 + n);
-        EXPECT_EQ(image.Get64(7), 0);
+        EXPECT_EQ(image.Get64(RynDataVideoImage::kTimeCode), 108000 + n);
+        EXPECT_EQ(image.Get64(RynDataVideoImage::kBottomUp), 0);
         EXPECT_TRUE(r.Audio(n) == w.blocks[n]) << n;
     }
     EXPECT_EQ(r.Frame(40, 1), "<3>");
@@ -316,7 +318,7 @@ TEST_F(Avi, OpenDmlSegmentsUnderALoweredLimit)
     AviReader r(path);
     ASSERT_EQ(r.open, 0);
     EXPECT_TRUE(r.avi.IsOpenDml());
-    EXPECT_EQ(r.Media().Get64(5), 60);
+    EXPECT_EQ(r.Media().Get64(RynDataMedia::kFrameCount), 60);
     for (int n : {0, 1, 17, 30, 59}) {
         EXPECT_TRUE(r.Frame(n, 2048) == w.frames[n]) << n;
         EXPECT_TRUE(r.Audio(n) == w.blocks[n]) << n;
@@ -385,7 +387,7 @@ TEST_F(Avi, FilePastOneGibibyteSplitsIntoAnAvixSegment)
     AviReader r(path);
     ASSERT_EQ(r.open, 0);
     EXPECT_TRUE(r.avi.IsOpenDml());
-    EXPECT_EQ(r.Media().Get64(5), count);
+    EXPECT_EQ(r.Media().Get64(RynDataMedia::kFrameCount), count);
     for (int n : {0, 127, 128, 131}) {
         std::string f;
         frame(n, f);
@@ -449,30 +451,30 @@ TEST_P(AviFromFfmpeg, ReadsFrameExactAgainstFfmpegsExtraction)
     AviReader r(path);
     ASSERT_EQ(r.open, 0);
     RynDataMedia m = r.Media();
-    EXPECT_EQ(m.Get64(2), c.code);
+    EXPECT_EQ(m.Get64(RynDataMedia::kVideoCode), c.code);
     if (c.code == 0) {
-        EXPECT_EQ(m.Get64(5), 0);
+        EXPECT_EQ(m.Get64(RynDataMedia::kFrameCount), 0);
         EXPECT_EQ(r.Frame(0, 1), "<3>");
     } else {
         int width = 0, height = 0;
         sscanf(c.size, "%dx%d", &width, &height);
-        EXPECT_EQ(m.Get64(5), frames);
-        EXPECT_EQ(m.Get64(13), width);
-        EXPECT_EQ(m.Get64(14), height);
-        EXPECT_EQ(m.GetTimeBase(6).GetFramesPerSecondDouble(), 30000.0 / 1001);
+        EXPECT_EQ(m.Get64(RynDataMedia::kFrameCount), frames);
+        EXPECT_EQ(m.Get64(RynDataMedia::kWidth), width);
+        EXPECT_EQ(m.Get64(RynDataMedia::kHeight), height);
+        EXPECT_EQ(m.GetTimeBase(RynDataMedia::kFrameRate).GetFramesPerSecondDouble(), 30000.0 / 1001);
         const size_t frameBytes = v.size() / frames;
         for (int n = 0; n < frames; ++n) {
             RynDataVideoImage image;
             EXPECT_TRUE(r.Frame(n, r.EntrySize(n), &image) == v.substr(n * frameBytes, frameBytes)) << n;
-            EXPECT_EQ(image.Get64(7), c.bottomUp);
-            EXPECT_EQ(image.Get64(4), c.code);
+            EXPECT_EQ(image.Get64(RynDataVideoImage::kBottomUp), c.bottomUp);
+            EXPECT_EQ(image.Get64(RynDataVideoImage::kPixelFormat), c.code);
         }
         EXPECT_EQ(r.Frame(frames, 1), "<3>");
     }
-    ZAVAudioBase format = m.GetAudioBase(7);
+    ZAVAudioBase format = m.GetAudioBase(RynDataMedia::kAudioFormat);
     if (c.rate == 0) {
         EXPECT_EQ(format.GetChannels(), 0);
-        EXPECT_EQ(m.Get64(4), 0);
+        EXPECT_EQ(m.Get64(RynDataMedia::kAudioCode), 0);
         EXPECT_EQ(r.Audio(0), "<3>");
         return;
     }
@@ -522,7 +524,7 @@ TEST_F(Avi, FailedFrameWriteIsReportedAndLeavesOnlyWholeChunks)
     EXPECT_TRUE(Extract(path, "0:v", "rawvideo") == w.video);
     AviReader r(path);
     ASSERT_EQ(r.open, 0);
-    EXPECT_EQ(r.Media().Get64(5), 4);
+    EXPECT_EQ(r.Media().Get64(RynDataMedia::kFrameCount), 4);
     EXPECT_TRUE(r.Frame(2, frame) == w.frames[2]);
 
     // Every write failing from some point on (after the header and the
@@ -553,7 +555,7 @@ TEST_F(Avi, SuperIndexReserveBoundsTheSegmentCount)
     EXPECT_NE(Probe(path).find("nb_read_packets=510"), std::string::npos);
     AviReader r(path);
     ASSERT_EQ(r.open, 0);
-    EXPECT_EQ(r.Media().Get64(5), 510);
+    EXPECT_EQ(r.Media().Get64(RynDataMedia::kFrameCount), 510);
     EXPECT_TRUE(r.Frame(509, 20000) == w.frames[509]);
 }
 
@@ -575,7 +577,7 @@ TEST_F(Avi, IndexIdsTimeCodeTextAndRegistration)
     WriteAll(edited, bytes);
     AviReader r(edited);
     ASSERT_EQ(r.open, 0);
-    EXPECT_EQ(r.Media().Get64(10), 107892);
+    EXPECT_EQ(r.Media().Get64(RynDataMedia::kFirstTimeCode), 107892);
     for (int n = 0; n < 6; ++n)
         EXPECT_TRUE(r.Frame(n, 4096) == w.frames[n]) << n;
 
@@ -583,12 +585,12 @@ TEST_F(Avi, IndexIdsTimeCodeTextAndRegistration)
     RynDataMediaFeatures f;
     avi.Query(&f);
     RynPath ext, description, toolkit;
-    f.QueryTypePathN(2, &ext, 0);
-    f.QueryTypePathN(3, &description, 0);
-    f.QueryTypePathN(8, &toolkit, 0);
+    f.QueryTypePathN(RynDataMediaFeatures::kExtension, &ext, 0);
+    f.QueryTypePathN(RynDataMediaFeatures::kExtDescription, &description, 0);
+    f.QueryTypePathN(RynDataMediaFeatures::kToolkit, &toolkit, 0);
     int64_t flags = 0, video = 0;
-    f.QueryType64N(4, &flags, 0);
-    f.QueryType64N(12, &video, 0);
+    f.QueryType64N(RynDataMediaFeatures::kExtFlags, &flags, 0);
+    f.QueryType64N(RynDataMediaFeatures::kVideoCode, &video, 0);
     char text[128];
     ext.GetNarrow(text, sizeof text);
     EXPECT_STREQ(text, "avi");
@@ -600,7 +602,7 @@ TEST_F(Avi, IndexIdsTimeCodeTextAndRegistration)
     EXPECT_EQ(video, RynFourcc::Code("CONT"));
     std::vector<int64_t> audio(3);
     for (unsigned i = 0; i < 3; ++i)
-        f.QueryType64N(17, &audio[i], i);
+        f.QueryType64N(RynDataMediaFeatures::kAudioCode, &audio[i], i);
     EXPECT_EQ(audio, (std::vector<int64_t>{RynFourcc::Code("sowt"), RynFourcc::Code("42ni"), RynFourcc::Code("23ni")}));
 
     InstallAviFileFactories();
@@ -649,7 +651,7 @@ void MutateAndRead(const std::string& good, const std::string& path, uint32_t se
         if (r.open != 0)
             continue;
         RynDataMedia m = r.Media();
-        const int64_t frames = m.Get64(5);
+        const int64_t frames = m.Get64(RynDataMedia::kFrameCount);
         for (int64_t n : {int64_t(0), int64_t(1), frames - 1, frames, int64_t(1) << 33})
             r.Frame(n, 16);
         for (int64_t n : {int64_t(0), int64_t(3), frames, int64_t(1) << 40})
@@ -709,29 +711,30 @@ TEST_F(Avi, ClipWritesAndReadsVideoWithAudio)
         RynDataFile f = fmttest::FileData(path, true, false);
         clip.Set(&f);
         RynDataClip use;
-        use.SetType64(2, 1);
-        use.SetType64(3, 1);
+        use.SetType64(RynDataClip::kVideoUsed, 1);
+        use.SetType64(RynDataClip::kAudioUsed, 1);
         clip.Set(&use);
         RynDataMedia media;
-        media.SetType64(2, RynFourcc::Code("2vuy"));
-        media.SetType64(13, 64);
-        media.SetType64(14, 32);
-        media.SetTypeTimeBase(6, ZAVTimeBase(25, 1));
-        media.SetTypeAudioBase(7, audio);
+        media.SetType64(RynDataMedia::kVideoCode, RynFourcc::Code("2vuy"));
+        media.SetType64(RynDataMedia::kWidth, 64);
+        media.SetType64(RynDataMedia::kHeight, 32);
+        media.SetTypeTimeBase(RynDataMedia::kFrameRate, ZAVTimeBase(25, 1));
+        media.SetTypeAudioBase(RynDataMedia::kAudioFormat, audio);
         clip.Set(&media);
         ASSERT_EQ(clip.Open(), 0);
         for (int n = 0; n < 3; ++n) {
             RynDataVideoImage image;
-            image.SetType64(6, n);
-            image.SetType64(10, static_cast<int64_t>(picture.size()));
-            memcpy(reinterpret_cast<void*>(image.Get64(8)), picture.data(), picture.size());
-            reinterpret_cast<char*>(image.Get64(8))[0] = static_cast<char>(n);
+            image.SetType64(RynDataVideoImage::kFrameNumber, n);
+            image.SetType64(RynDataVideoImage::kPixelBytes, static_cast<int64_t>(picture.size()));
+            memcpy(reinterpret_cast<void*>(image.Get64(RynDataVideoImage::kPixelAddress)), picture.data(),
+                   picture.size());
+            reinterpret_cast<char*>(image.Get64(RynDataVideoImage::kPixelAddress))[0] = static_cast<char>(n);
             EXPECT_EQ(clip.Write(&image), 0);
             RynDataBlip blip;
-            blip.SetType64(3, n);
-            blip.SetType64(2, 1920 * 4);
-            memset(reinterpret_cast<void*>(blip.Get64(1)), 10 + n, 1920 * 4);
-            blip.SetTypeAudioBase(4, audio);
+            blip.SetType64(RynDataBlip::kFrameNumber, n);
+            blip.SetType64(RynDataBlip::kSampleBytes, 1920 * 4);
+            memset(reinterpret_cast<void*>(blip.Get64(RynDataBlip::kSampleAddress)), 10 + n, 1920 * 4);
+            blip.SetTypeAudioBase(RynDataBlip::kAudioFormat, audio);
             EXPECT_EQ(clip.Write(&blip), 0);
         }
         EXPECT_EQ(clip.Close(), 0);
@@ -740,23 +743,23 @@ TEST_F(Avi, ClipWritesAndReadsVideoWithAudio)
     RynDataFile f = fmttest::FileData(path, false, true);
     reader.Set(&f);
     RynDataClip use;
-    use.SetType64(2, 1);
-    use.SetType64(3, 1);
+    use.SetType64(RynDataClip::kVideoUsed, 1);
+    use.SetType64(RynDataClip::kAudioUsed, 1);
     reader.Set(&use);
     ASSERT_EQ(reader.Open(), 0);
     RynDataMedia m;
     reader.Query(&m);
-    EXPECT_EQ(m.Get64(5), 3);
-    EXPECT_EQ(m.GetAudioBase(7).GetChannels(), 2);
+    EXPECT_EQ(m.Get64(RynDataMedia::kFrameCount), 3);
+    EXPECT_EQ(m.GetAudioBase(RynDataMedia::kAudioFormat).GetChannels(), 2);
     RynDataVideoImage image;
-    image.SetType64(6, 2);
+    image.SetType64(RynDataVideoImage::kFrameNumber, 2);
     ASSERT_EQ(reader.Read(&image), 0);
-    EXPECT_EQ(reinterpret_cast<const char*>(image.Get64(8))[0], 2);
+    EXPECT_EQ(reinterpret_cast<const char*>(image.Get64(RynDataVideoImage::kPixelAddress))[0], 2);
     RynDataBlip blip;
-    blip.SetType64(3, 1);
+    blip.SetType64(RynDataBlip::kFrameNumber, 1);
     ASSERT_EQ(reader.Read(&blip), 0);
-    ASSERT_EQ(blip.Get64(2), 1920 * 4);
-    EXPECT_EQ(reinterpret_cast<const char*>(blip.Get64(1))[100], 11);
+    ASSERT_EQ(blip.Get64(RynDataBlip::kSampleBytes), 1920 * 4);
+    EXPECT_EQ(reinterpret_cast<const char*>(blip.Get64(RynDataBlip::kSampleAddress))[100], 11);
 }
 
 TEST_F(Avi, FileWithoutAnyIndexIsReadForTheChunksItHolds)
@@ -772,7 +775,7 @@ TEST_F(Avi, FileWithoutAnyIndexIsReadForTheChunksItHolds)
     WriteAll(path, bytes);
     AviReader r(path);
     ASSERT_EQ(r.open, 0);
-    EXPECT_EQ(r.Media().Get64(5), 4);
+    EXPECT_EQ(r.Media().Get64(RynDataMedia::kFrameCount), 4);
     for (int n = 0; n < 4; ++n) {
         EXPECT_TRUE(r.Frame(n, w.frames[n].size()) == w.frames[n]) << n;
         EXPECT_TRUE(r.Audio(n) == w.blocks[n]) << n;
@@ -808,7 +811,7 @@ TEST_F(Avi, CutFfmpegFileReadsWhatItHolds)
     const int64_t frames = static_cast<int64_t>(v.size() / frameBytes);
     AviReader r(path);
     ASSERT_EQ(r.open, 0);
-    EXPECT_EQ(r.Media().Get64(5), frames);
+    EXPECT_EQ(r.Media().Get64(RynDataMedia::kFrameCount), frames);
     for (int64_t n = 0; n < frames; ++n)
         EXPECT_TRUE(r.Frame(n, frameBytes) == v.substr(static_cast<size_t>(n) * frameBytes, frameBytes)) << n;
     EXPECT_EQ(r.Frame(frames, 1), "<3>");
@@ -841,8 +844,8 @@ TEST_F(Avi, ReadsFfmpegsOpenDmlFileFrameExact)
     AviReader r(path);
     ASSERT_EQ(r.open, 0);
     EXPECT_TRUE(r.avi.IsOpenDml());
-    EXPECT_EQ(r.Media().Get64(5), 260);
-    EXPECT_EQ(r.Media().Get64(2), RynFourcc::Code("BGRA"));
+    EXPECT_EQ(r.Media().Get64(RynDataMedia::kFrameCount), 260);
+    EXPECT_EQ(r.Media().Get64(RynDataMedia::kVideoCode), RynFourcc::Code("BGRA"));
     const std::string one = Path("one.raw");
     for (int n : {0, 150, 255, 256, 259}) {
         char seek[32];
@@ -853,7 +856,7 @@ TEST_F(Avi, ReadsFfmpegsOpenDmlFileFrameExact)
         ASSERT_EQ(expected.size(), 1024u * 1024 * 4) << n;
         RynDataVideoImage image;
         EXPECT_TRUE(r.Frame(n, expected.size(), &image) == expected) << n;
-        EXPECT_EQ(image.Get64(7), 0);
+        EXPECT_EQ(image.Get64(RynDataVideoImage::kBottomUp), 0);
     }
 }
 
@@ -888,8 +891,8 @@ TEST_F(Avi, ReadsGstreamersAvimuxFileFrameExact)
     AviReader r(path);
     ASSERT_EQ(r.open, 0);
     RynDataMedia m = r.Media();
-    EXPECT_EQ(m.Get64(5), frames);
-    EXPECT_EQ(m.Get64(2), RynFourcc::Code("UYVY"));
+    EXPECT_EQ(m.Get64(RynDataMedia::kFrameCount), frames);
+    EXPECT_EQ(m.Get64(RynDataMedia::kVideoCode), RynFourcc::Code("UYVY"));
     for (int n = 0; n < frames; ++n)
         EXPECT_TRUE(r.Frame(n, frameBytes) == v.substr(n * frameBytes, frameBytes)) << n;
     std::string read;
@@ -921,7 +924,7 @@ TEST_F(Avi, EmptyChunkRepeatsThePictureBeforeIt)
 
     AviReader r(path);
     ASSERT_EQ(r.open, 0);
-    ASSERT_EQ(r.Media().Get64(5), 13);
+    ASSERT_EQ(r.Media().Get64(RynDataMedia::kFrameCount), 13);
     size_t shown = 0;
     for (int n = 0; n < 13; ++n) {
         while (shown + 1 < times.size() && times[shown + 1] <= n)

@@ -4,6 +4,8 @@
 // variants and damaged files are checked on files made here.
 #include "StillTestSupport.h"
 #include "media/core/RynFourcc.h"
+#include "media/core/data/RynDataMedia.h"
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/formats/stills/RynFileBmp.h"
 
 #include <gtest/gtest.h>
@@ -80,15 +82,15 @@ TEST_F(BmpTest, WrittenFilesPadTheirRowsAndShowTheirPixelsInImageMagickAndPil)
             }
 
         RynDataVideoImage back;
-        back.SetType64(6, 7);
+        back.SetType64(RynDataVideoImage::kFrameNumber, 7);
         RynDataMedia m;
         ASSERT_EQ(ReadWith<RynFileBmp>(P("out.bmp"), &back, &m), 0);
-        EXPECT_EQ(back.Get64(4), int64_t(c.code));
-        EXPECT_EQ(back.Get64(7), c.bottomUp ? 1 : 0);
-        EXPECT_EQ(back.Get64(12), 7);
-        EXPECT_EQ(back.Get64(22), 54);
-        EXPECT_EQ(m.Get64(3), w * c.bytes);
-        ASSERT_EQ(back.Get64(5), int64_t(stride));
+        EXPECT_EQ(back.Get64(RynDataVideoImage::kPixelFormat), int64_t(c.code));
+        EXPECT_EQ(back.Get64(RynDataVideoImage::kBottomUp), c.bottomUp ? 1 : 0);
+        EXPECT_EQ(back.Get64(RynDataVideoImage::kTimeCode), 7);
+        EXPECT_EQ(back.Get64(RynDataVideoImage::kBufferOffset), 54);
+        EXPECT_EQ(m.Get64(RynDataMedia::kRowBytes), w * c.bytes);
+        ASSERT_EQ(back.Get64(RynDataVideoImage::kRowBytes), int64_t(stride));
         const uint8_t* p = stilltest::Pixels(back);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
@@ -119,13 +121,13 @@ TEST_F(BmpTest, ReadsImageMagickAndPilFilesPixelExact)
         ASSERT_EQ(pil.size(), size_t(w) * h * 8 + 1) << pil;
         RynDataVideoImage image;
         ASSERT_EQ(ReadWith<RynFileBmp>(P(name), &image), 0);
-        ASSERT_EQ(image.Get64(1), w);
-        ASSERT_EQ(image.Get64(2), h);
-        EXPECT_EQ(image.Get64(4), int64_t(RynFourcc::Code(deep ? "BGRA" : "24BG")));
+        ASSERT_EQ(image.Get64(RynDataVideoImage::kWidth), w);
+        ASSERT_EQ(image.Get64(RynDataVideoImage::kHeight), h);
+        EXPECT_EQ(image.Get64(RynDataVideoImage::kPixelFormat), int64_t(RynFourcc::Code(deep ? "BGRA" : "24BG")));
         const int bytes = deep ? 4 : 3;
-        const int64_t stride = image.Get64(5);
+        const int64_t stride = image.Get64(RynDataVideoImage::kRowBytes);
         EXPECT_EQ(stride, (w * bytes + 3) & ~3);
-        const bool bottomUp = image.Get64(7) != 0;
+        const bool bottomUp = image.Get64(RynDataVideoImage::kBottomUp) != 0;
         const uint8_t* p = stilltest::Pixels(image);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
@@ -165,10 +167,10 @@ TEST_F(BmpTest, ReadsImageMagicksBitFieldBitmapsPixelExact)
         ASSERT_EQ(theirs.size(), size_t(w) * h * 4);
         RynDataVideoImage image;
         ASSERT_EQ(ReadWith<RynFileBmp>(P("im32.bmp"), &image), 0);
-        EXPECT_EQ(image.Get64(4), int64_t(RynFourcc::Code("BGRA")));
-        EXPECT_EQ(image.Get64(22), int64_t(Le32(b, 10)));
-        const bool bottomUp = image.Get64(7) != 0;
-        const int64_t stride = image.Get64(5);
+        EXPECT_EQ(image.Get64(RynDataVideoImage::kPixelFormat), int64_t(RynFourcc::Code("BGRA")));
+        EXPECT_EQ(image.Get64(RynDataVideoImage::kBufferOffset), int64_t(Le32(b, 10)));
+        const bool bottomUp = image.Get64(RynDataVideoImage::kBottomUp) != 0;
+        const int64_t stride = image.Get64(RynDataVideoImage::kRowBytes);
         const uint8_t* p = stilltest::Pixels(image);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
@@ -206,7 +208,7 @@ TEST_F(BmpTest, HeaderVariantsAndDamagedFiles)
         fmttest::WriteAll(P(variant.first), variant.second);
         RynDataVideoImage back;
         ASSERT_EQ(ReadWith<RynFileBmp>(P(variant.first), &back), 0);
-        EXPECT_EQ(back.Get64(22), int64_t(Le32(variant.second, 10)));
+        EXPECT_EQ(back.Get64(RynDataVideoImage::kBufferOffset), int64_t(Le32(variant.second, 10)));
         EXPECT_EQ(std::string(reinterpret_cast<char*>(stilltest::Pixels(back)), pixels.size()), pixels);
     }
 
@@ -232,7 +234,7 @@ TEST_F(BmpTest, HeaderVariantsAndDamagedFiles)
     EXPECT_EQ(WriteWith<RynFileBmp>(P("other.bmp"), &other), 18);
     RynDataVideoImage small;
     stilltest::FillPattern(small, RynFourcc::Code("BGRA"), 4, 4, kBgra, 4);
-    small.SetType64(5, 32);   // a pitch the buffer cannot hold
+    small.SetType64(RynDataVideoImage::kRowBytes, 32);   // a pitch the buffer cannot hold
     EXPECT_EQ(WriteWith<RynFileBmp>(P("small.bmp"), &small), 3);
 }
 

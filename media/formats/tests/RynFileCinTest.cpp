@@ -4,6 +4,8 @@
 #include "StillTestSupport.h"
 #include "base/common/ZAVTimeBase.h"
 #include "media/core/RynFourcc.h"
+#include "media/core/data/RynDataMedia.h"
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/formats/stills/RynFileCin.h"
 
 #include <gtest/gtest.h>
@@ -24,11 +26,11 @@ uint32_t Word(int x, int y) { return (uint32_t(Ten(x, y, 0)) << 22) | (uint32_t(
 void FillR10(RynDataVideoImage& image, int width, int height, int pad)
 {
     const int pitch = width * 4 + pad;
-    image.SetType64(1, width);
-    image.SetType64(2, height);
-    image.SetType64(4, RynFourcc::Code("R10k"));
-    image.SetType64(5, pitch);
-    image.SetType64(10, int64_t(pitch) * height);
+    image.SetType64(RynDataVideoImage::kWidth, width);
+    image.SetType64(RynDataVideoImage::kHeight, height);
+    image.SetType64(RynDataVideoImage::kPixelFormat, RynFourcc::Code("R10k"));
+    image.SetType64(RynDataVideoImage::kRowBytes, pitch);
+    image.SetType64(RynDataVideoImage::kPixelBytes, int64_t(pitch) * height);
     uint8_t* p = stilltest::Pixels(image);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
@@ -42,7 +44,7 @@ uint32_t Be32(const std::string& b, size_t o) { return (uint8_t(b[o]) << 24) | (
 uint32_t WordAt(RynDataVideoImage& image, int x, int y, bool big)
 {
     uint32_t w;
-    std::memcpy(&w, stilltest::Pixels(image) + y * image.Get64(5) + x * 4, 4);
+    std::memcpy(&w, stilltest::Pixels(image) + y * image.Get64(RynDataVideoImage::kRowBytes) + x * 4, 4);
     return big ? __builtin_bswap32(w) : w;
 }
 
@@ -72,9 +74,9 @@ TEST_F(CinTest, WrittenFileCarriesItsHeaderAndShowsItsPixelsInImageMagick)
     const int w = 24, h = 6;
     RynDataVideoImage image;
     FillR10(image, w, h, 12);
-    image.SetType64(7, 1);
+    image.SetType64(RynDataVideoImage::kBottomUp, 1);
     RynDataMedia media;
-    media.SetTypeTimeBase(6, ZAVTimeBase(25, 1));
+    media.SetTypeTimeBase(RynDataMedia::kFrameRate, ZAVTimeBase(25, 1));
     const std::time_t before = std::time(nullptr);
     ASSERT_EQ(WriteWith<RynFileCin>(P("out.cin"), &image, &media), 0);
     const std::string b = fmttest::ReadAll(P("out.cin"));
@@ -130,17 +132,17 @@ TEST_F(CinTest, WrittenFileCarriesItsHeaderAndShowsItsPixelsInImageMagick)
 
     // And back through our reader.
     RynDataVideoImage back;
-    back.SetType64(6, 4);
+    back.SetType64(RynDataVideoImage::kFrameNumber, 4);
     RynDataMedia m;
     ASSERT_EQ(ReadWith<RynFileCin>(P("out.cin"), &back, &m), 0);
-    EXPECT_EQ(back.Get64(4), int64_t(RynFourcc::Code("R10g")));
-    EXPECT_EQ(back.Get64(6), 4);
-    EXPECT_EQ(back.Get64(5), w * 4);
+    EXPECT_EQ(back.Get64(RynDataVideoImage::kPixelFormat), int64_t(RynFourcc::Code("R10g")));
+    EXPECT_EQ(back.Get64(RynDataVideoImage::kFrameNumber), 4);
+    EXPECT_EQ(back.Get64(RynDataVideoImage::kRowBytes), w * 4);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             ASSERT_EQ(WordAt(back, x, y, true), Word(x, y));
-    EXPECT_EQ(m.GetTimeBase(6).GetFrameTimeScale(), 25000);
-    EXPECT_EQ(m.GetTimeBase(6).GetFrameDuration(), 1000);
+    EXPECT_EQ(m.GetTimeBase(RynDataMedia::kFrameRate).GetFrameTimeScale(), 25000);
+    EXPECT_EQ(m.GetTimeBase(RynDataMedia::kFrameRate).GetFrameDuration(), 1000);
 }
 
 // The white code (each channel's high data value) is 1023, as ImageMagick
@@ -151,7 +153,7 @@ TEST_F(CinTest, WhiteCodeIsTheTenBitMaximumAsImageMagickWritesIt)
     RynDataVideoImage image;
     FillR10(image, 8, 4, 12);
     RynDataMedia media;
-    media.SetTypeTimeBase(6, ZAVTimeBase(24, 1));
+    media.SetTypeTimeBase(RynDataMedia::kFrameRate, ZAVTimeBase(24, 1));
     ASSERT_EQ(WriteWith<RynFileCin>(P("ours.cin"), &image, &media), 0);
     int status = 0;
     zavtest::RunShell("convert -size 8x4 gradient:red-blue -depth 10 '" + P("theirs.cin") + "' 2>&1", &status);
@@ -202,9 +204,9 @@ TEST_F(CinTest, ReadsImageMagickFilesPixelExactInBothByteOrders)
         RynDataVideoImage image;
         RynDataMedia m;
         ASSERT_EQ(ReadWith<RynFileCin>(P(name), &image, &m), 0);
-        EXPECT_EQ(image.Get64(4), int64_t(RynFourcc::Code(big ? "R10g" : "r10g")));
-        ASSERT_EQ(image.Get64(1), w);
-        ASSERT_EQ(image.Get64(2), h);
+        EXPECT_EQ(image.Get64(RynDataVideoImage::kPixelFormat), int64_t(RynFourcc::Code(big ? "R10g" : "r10g")));
+        ASSERT_EQ(image.Get64(RynDataVideoImage::kWidth), w);
+        ASSERT_EQ(image.Get64(RynDataVideoImage::kHeight), h);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const uint32_t word = WordAt(image, x, y, big);
@@ -271,7 +273,7 @@ TEST_F(CinTest, RefusesDamagedFilesAndOtherCodes)
     for (uint32_t code : {RynFourcc::Code("r10k"), RynFourcc::Code("2vuy")}) {
         RynDataVideoImage other;
         FillR10(other, 4, 4, 0);
-        other.SetType64(4, code);
+        other.SetType64(RynDataVideoImage::kPixelFormat, code);
         EXPECT_EQ(WriteWith<RynFileCin>(P("other.cin"), &other), 3) << code;
     }
 }

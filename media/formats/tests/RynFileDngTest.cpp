@@ -8,6 +8,8 @@
 #include "base/common/ZAVTimeBase.h"
 #include "media/core/DngTiffCursor.h"
 #include "media/core/RynFourcc.h"
+#include "media/core/data/RynDataMedia.h"
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/formats/stills/RynFileDng.h"
 
 #include <gtest/gtest.h>
@@ -45,16 +47,16 @@ uint32_t Le32(const std::string& b, size_t o) { return uint8_t(b[o]) | (uint8_t(
 void FillRaw(RynDataVideoImage& image, uint32_t code, int width, int height, const std::string& samples,
              const ZAVTimeBase& rate, int64_t frame, int perTimeCode, bool drop)
 {
-    image.SetType64(1, width);
-    image.SetType64(2, height);
-    image.SetType64(4, code);
-    image.SetType64(5, width * 2 * 10 / 8);
-    image.SetType64(10, int64_t(samples.size()));
+    image.SetType64(RynDataVideoImage::kWidth, width);
+    image.SetType64(RynDataVideoImage::kHeight, height);
+    image.SetType64(RynDataVideoImage::kPixelFormat, code);
+    image.SetType64(RynDataVideoImage::kRowBytes, width * 2 * 10 / 8);
+    image.SetType64(RynDataVideoImage::kPixelBytes, int64_t(samples.size()));
     std::memcpy(stilltest::Pixels(image), samples.data(), samples.size());
-    image.SetTypeTimeBase(9, rate);
-    image.SetType64(6, frame);
-    image.SetType64(25, perTimeCode);
-    image.SetType64(20, drop);
+    image.SetTypeTimeBase(RynDataVideoImage::kFrameRate, rate);
+    image.SetType64(RynDataVideoImage::kFrameNumber, frame);
+    image.SetType64(RynDataVideoImage::kRateMultiplier, perTimeCode);
+    image.SetType64(RynDataVideoImage::kDropFrame, drop);
 }
 
 class DngTest : public ::testing::Test {
@@ -70,7 +72,7 @@ TEST_F(DngTest, WrittenFileOpensInDcrawAndExiftoolWithOurSamples)
     RynDataVideoImage image;
     FillRaw(image, RynFourcc::Code("c059"), W, H, samples, ZAVTimeBase(60000, 1001), 10, 2, false);
     RynDataMedia media;
-    media.SetType64(10, 216000);   // 01:00:00:00 in 59.94 frames (time code counts their pairs)
+    media.SetType64(RynDataMedia::kFirstTimeCode, 216000); // 01:00:00:00 in 59.94 frames (time code counts their pairs)
     ASSERT_EQ(WriteWith<RynFileDng>(P("out.dng"), &image, &media), 0);
     const std::string b = fmttest::ReadAll(P("out.dng"));
     ASSERT_EQ(b.size(), 4096 + samples.size());
@@ -131,18 +133,18 @@ TEST_F(DngTest, WrittenFileOpensInDcrawAndExiftoolWithOurSamples)
 
     // And back through our reader: 119.88 is a high-rate file.
     RynDataVideoImage back;
-    back.SetType64(6, 3);
+    back.SetType64(RynDataVideoImage::kFrameNumber, 3);
     RynDataMedia m;
     ASSERT_EQ(ReadWith<RynFileDng>(P("out.dng"), &back, &m), 0);
-    EXPECT_EQ(back.Get64(4), int64_t(RynFourcc::Code("C10h")));
-    EXPECT_EQ(back.Get64(1), 48);
-    EXPECT_EQ(back.Get64(5), 60);
-    EXPECT_EQ(back.Get64(25), 2);
-    ZAVTimeBase tb = back.GetTimeBase(9);
+    EXPECT_EQ(back.Get64(RynDataVideoImage::kPixelFormat), int64_t(RynFourcc::Code("C10h")));
+    EXPECT_EQ(back.Get64(RynDataVideoImage::kWidth), 48);
+    EXPECT_EQ(back.Get64(RynDataVideoImage::kRowBytes), 60);
+    EXPECT_EQ(back.Get64(RynDataVideoImage::kRateMultiplier), 2);
+    ZAVTimeBase tb = back.GetTimeBase(RynDataVideoImage::kFrameRate);
     EXPECT_EQ(tb.GetFrameTimeScale(), 60000);
     EXPECT_EQ(tb.GetFrameDuration(), 1001);
-    EXPECT_EQ(m.Get64(10), 216000 + 4);   // the time code names the pair
-    EXPECT_EQ(back.Get64(12), 216000 + 4 + 1);   // an odd frame is the second of its pair
+    EXPECT_EQ(m.Get64(RynDataMedia::kFirstTimeCode), 216000 + 4);   // the time code names the pair
+    EXPECT_EQ(back.Get64(RynDataVideoImage::kTimeCode), 216000 + 4 + 1);   // an odd frame is the second of its pair
     EXPECT_EQ(std::string(reinterpret_cast<char*>(stilltest::Pixels(back)), samples.size()), samples);
 }
 
@@ -184,7 +186,7 @@ TEST_F(DngTest, HeaderNumbersForTheCameraRasterAndRates)
         RynDataMedia m;
         ASSERT_EQ(ReadWith<RynFileDng>(P("tc.dng"), &back, &m), 0);
         // The reader takes every 29.97 file as drop frame; the bit is not read.
-        EXPECT_EQ(m.Get64(21), c.num == 30000 ? 1 : 0);
+        EXPECT_EQ(m.Get64(RynDataMedia::kDropFrame), c.num == 30000 ? 1 : 0);
     }
 
     // The rate read decides the code, line bytes and time-code counting.
@@ -210,10 +212,11 @@ TEST_F(DngTest, HeaderNumbersForTheCameraRasterAndRates)
         RynDataVideoImage back;
         RynDataMedia m;
         ASSERT_EQ(ReadWith<RynFileDng>(P("rate.dng"), &back, &m), 0);
-        EXPECT_EQ(m.Get64(2), int64_t(RynFourcc::Code(r.code[0] == 'C' && r.code[3] == 'h' ? "C10h" : "C10s")));
-        EXPECT_EQ(m.Get64(3), 5);
-        EXPECT_EQ(m.GetTimeBase(6).GetFrameTimeScale(), r.scale);
-        EXPECT_EQ(m.Get64(22), r.perTimeCode);
+        EXPECT_EQ(m.Get64(RynDataMedia::kVideoCode),
+                  int64_t(RynFourcc::Code(r.code[0] == 'C' && r.code[3] == 'h' ? "C10h" : "C10s")));
+        EXPECT_EQ(m.Get64(RynDataMedia::kRowBytes), 5);
+        EXPECT_EQ(m.GetTimeBase(RynDataMedia::kFrameRate).GetFrameTimeScale(), r.scale);
+        EXPECT_EQ(m.Get64(RynDataMedia::kRateMultiplier), r.perTimeCode);
     }
 }
 
@@ -255,16 +258,16 @@ open(')" + P("py.raw") + R"(', 'wb').write(bytes(packed))
     const std::string packed = fmttest::ReadAll(P("py.raw"));
     ASSERT_EQ(packed.size(), 36u);
     RynDataVideoImage back;
-    back.SetType64(6, 2);
+    back.SetType64(RynDataVideoImage::kFrameNumber, 2);
     RynDataMedia m;
     ASSERT_EQ(ReadWith<RynFileDng>(P("py.dng"), &back, &m), 0);
-    EXPECT_EQ(back.Get64(4), int64_t(RynFourcc::Code("C12s")));
-    EXPECT_EQ(back.Get64(1), 6);
-    EXPECT_EQ(back.Get64(2), 4);
-    EXPECT_EQ(back.Get64(5), 9);
-    EXPECT_EQ(m.GetTimeBase(6).GetFrameTimeScale(), 25);
-    EXPECT_EQ(m.Get64(10), ((10 * 60 + 20) * 60 + 30) * 25 + 12);
-    EXPECT_EQ(back.Get64(12), m.Get64(10));
+    EXPECT_EQ(back.Get64(RynDataVideoImage::kPixelFormat), int64_t(RynFourcc::Code("C12s")));
+    EXPECT_EQ(back.Get64(RynDataVideoImage::kWidth), 6);
+    EXPECT_EQ(back.Get64(RynDataVideoImage::kHeight), 4);
+    EXPECT_EQ(back.Get64(RynDataVideoImage::kRowBytes), 9);
+    EXPECT_EQ(m.GetTimeBase(RynDataMedia::kFrameRate).GetFrameTimeScale(), 25);
+    EXPECT_EQ(m.Get64(RynDataMedia::kFirstTimeCode), ((10 * 60 + 20) * 60 + 30) * 25 + 12);
+    EXPECT_EQ(back.Get64(RynDataVideoImage::kTimeCode), m.Get64(RynDataMedia::kFirstTimeCode));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(stilltest::Pixels(back)), packed.size()), packed);
 }
 
@@ -284,12 +287,12 @@ TEST_F(DngTest, ReadsSixteenBitSamplesAsDcrawDecodesThem)
     RynDataVideoImage back;
     RynDataMedia m;
     ASSERT_EQ(ReadWith<RynFileDng>(P("sixteen.dng"), &back, &m), 0);
-    EXPECT_EQ(back.Get64(4), int64_t(RynFourcc::Code("C16s")));
-    EXPECT_EQ(back.Get64(1), 32);
-    EXPECT_EQ(back.Get64(2), 24);
-    EXPECT_EQ(back.Get64(5), 64);
+    EXPECT_EQ(back.Get64(RynDataVideoImage::kPixelFormat), int64_t(RynFourcc::Code("C16s")));
+    EXPECT_EQ(back.Get64(RynDataVideoImage::kWidth), 32);
+    EXPECT_EQ(back.Get64(RynDataVideoImage::kHeight), 24);
+    EXPECT_EQ(back.Get64(RynDataVideoImage::kRowBytes), 64);
     EXPECT_EQ(RynFourcc(RynFourcc::Code("C16s")).GetLineBytes(32), 64u);
-    EXPECT_EQ(m.GetTimeBase(6).GetFrameTimeScale(), 24);
+    EXPECT_EQ(m.GetTimeBase(RynDataMedia::kFrameRate).GetFrameTimeScale(), 24);
     const uint8_t* p = stilltest::Pixels(back);
     for (int i = 0; i < 32 * 24; ++i) {
         // dcraw's samples are big-endian, the file's little-endian.

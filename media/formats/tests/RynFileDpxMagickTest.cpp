@@ -3,6 +3,7 @@
 // read pixel-exact against ImageMagick's own decode of the same file.
 #include "StillTestSupport.h"
 #include "media/core/RynFourcc.h"
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/formats/stills/RynFileDpx.h"
 
 #include <gtest/gtest.h>
@@ -35,13 +36,13 @@ TEST_F(DpxMagickTest, ReadsImageMagickFilesPixelExact)
 
     RynDataVideoImage image;
     ASSERT_EQ(stilltest::ReadWith<RynFileDpx>(P("im.dpx"), &image), 0);
-    EXPECT_EQ(image.Get64(4), int64_t(RynFourcc::Code("R10k")));
-    ASSERT_EQ(image.Get64(1), w);
-    ASSERT_EQ(image.Get64(2), h);
+    EXPECT_EQ(image.Get64(RynDataVideoImage::kPixelFormat), int64_t(RynFourcc::Code("R10k")));
+    ASSERT_EQ(image.Get64(RynDataVideoImage::kWidth), w);
+    ASSERT_EQ(image.Get64(RynDataVideoImage::kHeight), h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             uint32_t word;
-            std::memcpy(&word, stilltest::Pixels(image) + y * image.Get64(5) + x * 4, 4);
+            std::memcpy(&word, stilltest::Pixels(image) + y * image.Get64(RynDataVideoImage::kRowBytes) + x * 4, 4);
             word = __builtin_bswap32(word);
             for (int c = 0; c < 3; ++c) {
                 const size_t o = (size_t(y) * w + x) * 6 + c * 2;
@@ -82,10 +83,11 @@ TEST_F(DpxMagickTest, OrientationsReadAndWriteAsImageMagickShowsThem)
     auto ours = [&](RynDataVideoImage& image) {
         std::vector<uint32_t> words;
         for (int y = 0; y < h; ++y) {
-            const int line = image.Get64(7) ? h - 1 - y : y;
+            const int line = image.Get64(RynDataVideoImage::kBottomUp) ? h - 1 - y : y;
             for (int x = 0; x < w; ++x) {
                 uint32_t word;
-                std::memcpy(&word, stilltest::Pixels(image) + line * image.Get64(5) + x * 4, 4);
+                std::memcpy(&word, stilltest::Pixels(image) + line * image.Get64(RynDataVideoImage::kRowBytes) + x * 4,
+                            4);
                 words.push_back(__builtin_bswap32(word) & ~3u);
             }
         }
@@ -118,7 +120,7 @@ TEST_F(DpxMagickTest, OrientationsReadAndWriteAsImageMagickShowsThem)
             continue;
         }
         ASSERT_EQ(answer, 0);
-        EXPECT_EQ(image.Get64(7), c.bottomUp);
+        EXPECT_EQ(image.Get64(RynDataVideoImage::kBottomUp), c.bottomUp);
         std::vector<uint32_t> expected;
         ASSERT_TRUE(shown(P("im.dpx"), &expected));
         EXPECT_TRUE(ours(image) == expected);
@@ -134,14 +136,15 @@ TEST_F(DpxMagickTest, OrientationsReadAndWriteAsImageMagickShowsThem)
     std::vector<uint32_t> picture;
     ASSERT_TRUE(shown(P("top.dpx"), &picture));
     RynDataVideoImage flipped;
-    flipped.SetType64(1, w);
-    flipped.SetType64(2, h);
-    flipped.SetType64(4, RynFourcc::Code("R10k"));
-    flipped.SetType64(5, w * 4);
-    flipped.SetType64(10, int64_t(w) * 4 * h);
-    flipped.SetType64(7, 1);
+    flipped.SetType64(RynDataVideoImage::kWidth, w);
+    flipped.SetType64(RynDataVideoImage::kHeight, h);
+    flipped.SetType64(RynDataVideoImage::kPixelFormat, RynFourcc::Code("R10k"));
+    flipped.SetType64(RynDataVideoImage::kRowBytes, w * 4);
+    flipped.SetType64(RynDataVideoImage::kPixelBytes, int64_t(w) * 4 * h);
+    flipped.SetType64(RynDataVideoImage::kBottomUp, 1);
     for (int y = 0; y < h; ++y)
-        std::memcpy(stilltest::Pixels(flipped) + (h - 1 - y) * w * 4, stilltest::Pixels(top) + y * top.Get64(5), w * 4);
+        std::memcpy(stilltest::Pixels(flipped) + (h - 1 - y) * w * 4,
+                    stilltest::Pixels(top) + y * top.Get64(RynDataVideoImage::kRowBytes), w * 4);
     ASSERT_EQ(stilltest::WriteWith<RynFileDpx>(P("ours.dpx"), &flipped), 0);
     int status = 0;
     EXPECT_EQ(zavtest::RunShell("identify -format '%[orientation]' '" + P("ours.dpx") + "'", &status), "BottomLeft");

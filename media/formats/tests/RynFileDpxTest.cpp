@@ -10,6 +10,7 @@
 #include "media/core/RynFourcc.h"
 #include "media/core/RynRect.h"
 #include "media/core/clip/RynClip.h"
+#include "media/core/data/RynDataMedia.h"
 #include "media/core/data/RynDataVideoImage.h"
 #include "media/core/data/RynMetadata.h"
 #include "media/formats/stills/RynFileDpx.h"
@@ -35,12 +36,12 @@ void FillImage(RynDataVideoImage& image, uint32_t code, int width, int height, i
 {
     const bool big = code == RynFourcc::Code("R10k") || code == RynFourcc::Code("R10g");
     const int pitch = width * 4 + pad;
-    image.SetType64(1, width);
-    image.SetType64(2, height);
-    image.SetType64(4, code);
-    image.SetType64(5, pitch);
-    image.SetType64(10, int64_t(pitch) * height);
-    uint8_t* p = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(image.Get64(8)));
+    image.SetType64(RynDataVideoImage::kWidth, width);
+    image.SetType64(RynDataVideoImage::kHeight, height);
+    image.SetType64(RynDataVideoImage::kPixelFormat, code);
+    image.SetType64(RynDataVideoImage::kRowBytes, pitch);
+    image.SetType64(RynDataVideoImage::kPixelBytes, int64_t(pitch) * height);
+    uint8_t* p = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(image.Get64(RynDataVideoImage::kPixelAddress)));
     ASSERT_NE(p, nullptr);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
@@ -98,10 +99,11 @@ int ReadDpx(const std::string& path, RynDataVideoImage* image, RynDataMedia* med
 uint32_t WordAt(const RynDataVideoImage& constImage, int x, int y)
 {
     auto& image = const_cast<RynDataVideoImage&>(constImage);
-    const uint8_t* p = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(image.Get64(8)));
+    const uint8_t* p =
+        reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(image.Get64(RynDataVideoImage::kPixelAddress)));
     uint32_t w;
-    std::memcpy(&w, p + y * image.Get64(5) + x * 4, 4);
-    return image.Get64(4) == RynFourcc::Code("R10k") ? __builtin_bswap32(w) : w;
+    std::memcpy(&w, p + y * image.Get64(RynDataVideoImage::kRowBytes) + x * 4, 4);
+    return image.Get64(RynDataVideoImage::kPixelFormat) == RynFourcc::Code("R10k") ? __builtin_bswap32(w) : w;
 }
 
 uint32_t Be32(const std::string& b, size_t o) { return (uint8_t(b[o]) << 24) | (uint8_t(b[o + 1]) << 16) | (uint8_t(b[o + 2]) << 8) | uint8_t(b[o + 3]); }
@@ -138,14 +140,14 @@ TEST_F(DpxTest, BothByteOrdersDecodeInFfmpegAndShowTheirHeaderInImageMagick)
         const bool big = code[0] == 'R';
         RynDataVideoImage image;
         FillImage(image, RynFourcc::Code(code[0] == 'R' ? "R10k" : "r10k"), w, h, pad);
-        image.SetType64(6, 3);
-        image.SetType64(11, 2);
+        image.SetType64(RynDataVideoImage::kFrameNumber, 3);
+        image.SetType64(RynDataVideoImage::kFieldMode, 2);
         RynDataMedia media;
         RynMetadata texts = Texts(longCreator, "(c) zav");
-        media.SetTypeMetadata(11, &texts);
-        media.SetTypeTimeBase(6, ZAVTimeBase(24000, 1001));
-        media.SetType64(10, 86400);   // 01:00:00:00 at 24 fps counting
-        media.SetTypeRect(8, RynRect(0, 0, 10, 11));
+        media.SetTypeMetadata(RynDataMedia::kMetadata, &texts);
+        media.SetTypeTimeBase(RynDataMedia::kFrameRate, ZAVTimeBase(24000, 1001));
+        media.SetType64(RynDataMedia::kFirstTimeCode, 86400);   // 01:00:00:00 at 24 fps counting
+        media.SetTypeRect(RynDataMedia::kPixelAspect, RynRect(0, 0, 10, 11));
         const std::string path = P(std::string("img_") + code + ".dpx");
         ASSERT_EQ(WriteDpx(path, image, &media), 0);
 
@@ -191,23 +193,23 @@ TEST_F(DpxTest, BothByteOrdersDecodeInFfmpegAndShowTheirHeaderInImageMagick)
 
         // And back through our reader: the words, the texts, the snapped rate.
         RynDataVideoImage back;
-        back.SetType64(6, 9);
+        back.SetType64(RynDataVideoImage::kFrameNumber, 9);
         RynDataMedia m;
         ASSERT_EQ(ReadDpx(path, &back, &m), 0);
-        EXPECT_EQ(back.Get64(4), int64_t(RynFourcc::Code(big ? "R10k" : "r10k")));
-        EXPECT_EQ(back.Get64(5), w * 4);
-        EXPECT_EQ(back.Get64(6), 9);
-        EXPECT_EQ(back.Get64(12), 86403);
-        EXPECT_EQ(back.Get64(11), 1);   // the file keeps only "interlaced", field number 0
+        EXPECT_EQ(back.Get64(RynDataVideoImage::kPixelFormat), int64_t(RynFourcc::Code(big ? "R10k" : "r10k")));
+        EXPECT_EQ(back.Get64(RynDataVideoImage::kRowBytes), w * 4);
+        EXPECT_EQ(back.Get64(RynDataVideoImage::kFrameNumber), 9);
+        EXPECT_EQ(back.Get64(RynDataVideoImage::kTimeCode), 86403);
+        EXPECT_EQ(back.Get64(RynDataVideoImage::kFieldMode), 1);   // the file keeps only "interlaced", field number 0
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 ASSERT_EQ(WordAt(back, x, y), PackWord(Pattern(x, y))) << x << "," << y;
         ZAVTimeBase tb;
-        m.QueryTypeTimeBase(6, &tb);
+        m.QueryTypeTimeBase(RynDataMedia::kFrameRate, &tb);
         EXPECT_EQ(tb.GetFrameTimeScale(), 24000);
         EXPECT_EQ(tb.GetFrameDuration(), 1001);
         RynMetadata t;
-        m.QueryTypeMetadata(11, &t);
+        m.QueryTypeMetadata(RynDataMedia::kMetadata, &t);
         char text[256];
         t.GetField(text, sizeof text, 1);
         EXPECT_EQ(std::string(text), longCreator.substr(0, 99));
@@ -233,8 +235,8 @@ TEST_F(DpxTest, ReadsFfmpegTenBitFilesPixelExact)
         ASSERT_EQ(ref.size(), 40u * 18 * 2 * 3);
         RynDataVideoImage image;
         ASSERT_EQ(ReadDpx(path, &image), 0);
-        ASSERT_EQ(image.Get64(1), 40);
-        ASSERT_EQ(image.Get64(2), 18);
+        ASSERT_EQ(image.Get64(RynDataVideoImage::kWidth), 40);
+        ASSERT_EQ(image.Get64(RynDataVideoImage::kHeight), 18);
         auto plane = [&](int p, int x, int y) {
             const size_t o = (size_t(p) * 40 * 18 + size_t(y) * 40 + x) * 2;
             return uint32_t(uint8_t(ref[o]) | (uint8_t(ref[o + 1]) << 8));
@@ -265,14 +267,14 @@ TEST_F(DpxTest, FfmpegFileWithoutIndustryHeaderHasNoTimeCode)
     ASSERT_EQ(Be32(bytes, 28), 0u);
     ASSERT_NE(Be32(bytes, 1920), 0xFFFFFFFFu);   // pixels lie where a time code would
     RynDataVideoImage image;
-    image.SetType64(6, 7);
+    image.SetType64(RynDataVideoImage::kFrameNumber, 7);
     RynDataMedia m;
     ASSERT_EQ(ReadDpx(path, &image, &m), 0);
-    EXPECT_EQ(m.Get64(10), 0);
-    EXPECT_EQ(image.Get64(12), 7);
-    EXPECT_EQ(m.Get64(9), 0);
+    EXPECT_EQ(m.Get64(RynDataMedia::kFirstTimeCode), 0);
+    EXPECT_EQ(image.Get64(RynDataVideoImage::kTimeCode), 7);
+    EXPECT_EQ(m.Get64(RynDataMedia::kFieldMode), 0);
     ZAVTimeBase tb;
-    m.QueryTypeTimeBase(6, &tb);
+    m.QueryTypeTimeBase(RynDataMedia::kFrameRate, &tb);
     EXPECT_EQ(tb.GetFrameTimeScale(), 30000);
     // An undefined time code in a full header is no time code either.
     FillImage(image, RynFourcc::Code("R10k"), 8, 2);
@@ -281,7 +283,7 @@ TEST_F(DpxTest, FfmpegFileWithoutIndustryHeaderHasNoTimeCode)
     ours.replace(1920, 4, std::string(4, char(0xFF)));
     fmttest::WriteAll(P("undefined.dpx"), ours);
     ASSERT_EQ(ReadDpx(P("undefined.dpx"), &image, &m), 0);
-    EXPECT_EQ(m.Get64(10), 0);
+    EXPECT_EQ(m.Get64(RynDataMedia::kFirstTimeCode), 0);
 }
 
 TEST_F(DpxTest, RefusesWhatItCannotHandOnUnchanged)
@@ -311,10 +313,10 @@ TEST_F(DpxTest, RefusesWhatItCannotHandOnUnchanged)
         return ReadDpx(path, &back);
     });
     RynDataVideoImage other;
-    other.SetType64(1, 4);
-    other.SetType64(2, 4);
-    other.SetType64(4, RynFourcc::Code("2vuy"));
-    other.SetType64(10, 64);
+    other.SetType64(RynDataVideoImage::kWidth, 4);
+    other.SetType64(RynDataVideoImage::kHeight, 4);
+    other.SetType64(RynDataVideoImage::kPixelFormat, RynFourcc::Code("2vuy"));
+    other.SetType64(RynDataVideoImage::kPixelBytes, 64);
     EXPECT_EQ(WriteDpx(P("other.dpx"), other), 3);
 }
 
@@ -348,7 +350,7 @@ TEST_F(DpxTest, FrameRatesAreRoundedAndSnapped)
     RynDataMedia m;
     ASSERT_EQ(ReadDpx(P("rate.dpx"), &back, &m), 0);
     ZAVTimeBase tb;
-    m.QueryTypeTimeBase(6, &tb);
+    m.QueryTypeTimeBase(RynDataMedia::kFrameRate, &tb);
     EXPECT_EQ(tb.GetFrameTimeScale(), 30000);
     EXPECT_EQ(tb.GetFrameDuration(), 1001);
 }
@@ -367,8 +369,9 @@ TEST_F(DpxTest, StillSequenceThroughTheClip)
             FillImage(image, RynFourcc::Code("R10k"), w, h);
             // Mark each frame in its first pixel.
             uint32_t mark = __builtin_bswap32(PackWord({uint16_t(frame), 0, 0}));
-            std::memcpy(reinterpret_cast<void*>(static_cast<uintptr_t>(image.Get64(8))), &mark, 4);
-            image.SetType64(6, frame);
+            std::memcpy(reinterpret_cast<void*>(static_cast<uintptr_t>(image.Get64(RynDataVideoImage::kPixelAddress))),
+                        &mark, 4);
+            image.SetType64(RynDataVideoImage::kFrameNumber, frame);
             ASSERT_EQ(clip.Write(&image), 0) << frame;
         }
         clip.Close();
@@ -382,10 +385,10 @@ TEST_F(DpxTest, StillSequenceThroughTheClip)
     ASSERT_EQ(reader.Open(), 0);
     RynDataMedia m;
     reader.Query(&m);
-    EXPECT_EQ(m.Get64(5), 3);
+    EXPECT_EQ(m.Get64(RynDataMedia::kFrameCount), 3);
     for (int frame = 2; frame >= 0; --frame) {
         RynDataVideoImage image;
-        image.SetType64(6, frame);
+        image.SetType64(RynDataVideoImage::kFrameNumber, frame);
         ASSERT_EQ(reader.Read(&image), 0) << frame;
         EXPECT_EQ(WordAt(image, 0, 0) >> 22, uint32_t(frame));
         EXPECT_EQ(WordAt(image, 5, 3), PackWord(Pattern(5, 3)));

@@ -8,7 +8,9 @@
 #include "StillTestSupport.h"
 #include "media/core/RynFourcc.h"
 #include "media/core/RynPath.h"
+#include "media/core/data/RynDataMedia.h"
 #include "media/core/data/RynDataMediaFeatures.h"
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/core/data/RynMetadata.h"
 #include "media/formats/stills/RynFileLibTiff.h"
 
@@ -55,14 +57,15 @@ TEST_F(TiffTest, WrittenFilesPassTiffinfoAndShowTheirColours)
         stilltest::FillPattern(image, c.code, w, h, c.order, 4, c.pad, c.bottomUp);
         if (c.extra) {
             // Growing the buffer does not keep its bytes: fill it again.
-            const std::string bytes(reinterpret_cast<char*>(stilltest::Pixels(image)), size_t(image.Get64(10)));
-            image.SetType64(10, image.Get64(10) + c.extra);
+            const std::string bytes(reinterpret_cast<char*>(stilltest::Pixels(image)),
+                                    size_t(image.Get64(RynDataVideoImage::kPixelBytes)));
+            image.SetType64(RynDataVideoImage::kPixelBytes, image.Get64(RynDataVideoImage::kPixelBytes) + c.extra);
             std::memcpy(stilltest::Pixels(image), bytes.data(), bytes.size());
         }
         RynDataMedia media;
         RynMetadata texts;
         texts.SetField("A. Author", 1);
-        media.SetTypeMetadata(11, &texts);
+        media.SetTypeMetadata(RynDataMedia::kMetadata, &texts);
         ASSERT_EQ(WriteWith<RynFileLibTiff>(P("out.tif"), &image, &media), 0);
 
         int status = 0;
@@ -107,13 +110,13 @@ TEST_F(TiffTest, WrittenFilesPassTiffinfoAndShowTheirColours)
         // flag from the orientation, and the samples exactly as stored
         // (unassociated alpha leaves the colours as they are).
         RynDataVideoImage back;
-        back.SetType64(6, 3);
+        back.SetType64(RynDataVideoImage::kFrameNumber, 3);
         RynDataMedia m;
         ASSERT_EQ(ReadWith<RynFileLibTiff>(P("out.tif"), &back, &m), 0);
-        EXPECT_EQ(back.Get64(4), int64_t(RynFourcc::Code("RGBA")));
-        EXPECT_EQ(back.Get64(6), 3);
-        EXPECT_EQ(back.Get64(7), c.bottomUp ? 1 : 0);
-        ASSERT_EQ(back.Get64(5), w * 4);
+        EXPECT_EQ(back.Get64(RynDataVideoImage::kPixelFormat), int64_t(RynFourcc::Code("RGBA")));
+        EXPECT_EQ(back.Get64(RynDataVideoImage::kFrameNumber), 3);
+        EXPECT_EQ(back.Get64(RynDataVideoImage::kBottomUp), c.bottomUp ? 1 : 0);
+        ASSERT_EQ(back.Get64(RynDataVideoImage::kRowBytes), w * 4);
         const uint8_t* p = stilltest::Pixels(back);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
@@ -192,9 +195,9 @@ for name, flag, raster in cases:
         ASSERT_EQ(expected.size(), 40u * 20 * 4);
         RynDataVideoImage image;
         ASSERT_EQ(ReadWith<RynFileLibTiff>(P(name), &image), 0);
-        EXPECT_EQ(image.Get64(1), 40);
-        EXPECT_EQ(image.Get64(2), 20);
-        EXPECT_EQ(image.Get64(7), flag);
+        EXPECT_EQ(image.Get64(RynDataVideoImage::kWidth), 40);
+        EXPECT_EQ(image.Get64(RynDataVideoImage::kHeight), 20);
+        EXPECT_EQ(image.Get64(RynDataVideoImage::kBottomUp), flag);
         const std::string got(reinterpret_cast<char*>(stilltest::Pixels(image)), expected.size());
         for (size_t i = 0; i < expected.size(); ++i)
             ASSERT_EQ(uint8_t(got[i]), uint8_t(expected[i])) << "pixel " << i / 4 << " sample " << i % 4;
@@ -239,7 +242,7 @@ TEST_F(TiffTest, UnassociatedAlphaInPlanesAndSixteenBitsReadsAsStored)
         ASSERT_EQ(theirs.size(), 40u * 20 * 4);
         RynDataVideoImage image;
         ASSERT_EQ(ReadWith<RynFileLibTiff>(P(c.name), &image), 0);
-        ASSERT_EQ(image.Get64(7), 0);
+        ASSERT_EQ(image.Get64(RynDataVideoImage::kBottomUp), 0);
         const std::string ours(reinterpret_cast<char*>(stilltest::Pixels(image)), theirs.size());
         for (size_t i = 0; i < theirs.size(); ++i)
             ASSERT_EQ(uint8_t(ours[i]), uint8_t(theirs[i])) << "pixel " << i / 4 << " sample " << i % 4;
@@ -293,7 +296,7 @@ TEST_F(TiffTest, RegistersTheLibraryCredits)
     std::vector<std::string> texts;
     for (unsigned row = 0; row < 4; ++row) {
         RynPath text;
-        ASSERT_EQ(features.QueryTypePathN(20, &text, row), 0) << row;
+        ASSERT_EQ(features.QueryTypePathN(RynDataMediaFeatures::kText, &text, row), 0) << row;
         texts.push_back(text.GetUtf8());
     }
     EXPECT_EQ(texts[0], "libtiff library found");

@@ -124,7 +124,7 @@ TEST(RynFileMcc, MalformedFilesAreRefused)
 void SetRate(RynLib& m, int64_t scale, int64_t duration)
 {
     RynDataMedia media;
-    media.SetTypeTimeBase(6, ZAVTimeBase(scale, duration));
+    media.SetTypeTimeBase(RynDataMedia::kFrameRate, ZAVTimeBase(scale, duration));
     m.Set(&media);
 }
 
@@ -140,16 +140,16 @@ void WriteMcc(const std::string& path, const std::vector<std::pair<int64_t, Byte
     ASSERT_EQ(mcc.Open(), 0);
     for (const auto& p : packets) {
         RynDataAncillary a;
-        a.SetType64(6, p.first);
-        a.SetType64(2, 0);
-        ASSERT_EQ(a.SetType64(10, static_cast<int64_t>(p.second.size())), 0);
+        a.SetType64(RynDataAncillary::kValue6, p.first);
+        a.SetType64(RynDataAncillary::kValue2, 0);
+        ASSERT_EQ(a.SetType64(RynDataAncillary::kPacketBytes, static_cast<int64_t>(p.second.size())), 0);
         int64_t address = 0;
-        a.QueryType64(9, &address);
+        a.QueryType64(RynDataAncillary::kPacketAddress, &address);
         memcpy(reinterpret_cast<void*>(static_cast<intptr_t>(address)), p.second.data(), p.second.size());
         ASSERT_EQ(mcc.Write(&a), 0);
     }
     RynDataAncillary notCdp;
-    notCdp.SetType64(10, 4);
+    notCdp.SetType64(RynDataAncillary::kPacketBytes, 4);
     EXPECT_EQ(mcc.Write(&notCdp), 5);
     ASSERT_EQ(mcc.Close(), 0);
 }
@@ -177,11 +177,11 @@ void ExpectPacketsAtTheirFrames(RynFileMcc& mcc, const std::vector<std::pair<int
 {
     for (const auto& p : packets) {
         RynDataAncillary a;
-        a.SetType64(2, p.first);
+        a.SetType64(RynDataAncillary::kValue2, p.first);
         ASSERT_EQ(mcc.Read(&a), 0);
         int64_t length = 0, address = 0;
-        a.QueryType64(10, &length);
-        a.QueryType64(9, &address);
+        a.QueryType64(RynDataAncillary::kPacketBytes, &length);
+        a.QueryType64(RynDataAncillary::kPacketAddress, &address);
         ASSERT_EQ(length, static_cast<int64_t>(p.second.size())) << "frame " << p.first;
         EXPECT_EQ(memcmp(reinterpret_cast<void*>(static_cast<intptr_t>(address)), p.second.data(), p.second.size()), 0);
     }
@@ -206,10 +206,10 @@ TEST(RynFileMcc, WrittenFileReadsBackAndCarriesTheRateLine)
     ASSERT_EQ(mcc.Open(), 0);
     ExpectPacketsAtTheirFrames(mcc, packets);
     RynDataAncillary none;
-    none.SetType64(2, 5);
+    none.SetType64(RynDataAncillary::kValue2, 5);
     mcc.Read(&none);
     int64_t length = -1;
-    none.QueryType64(10, &length);
+    none.QueryType64(RynDataAncillary::kPacketBytes, &length);
     EXPECT_EQ(length, 0);
     EXPECT_EQ(mcc.Close(), 0);
     EXPECT_EQ(mcc.Close(), 1);

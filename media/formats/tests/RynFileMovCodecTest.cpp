@@ -5,6 +5,8 @@
 // and a movie re-wrapped through reader and writer keeps every sample.
 #include "MovieTestSupport.h"
 #include "base/tests/support/OutsideTools.h"
+#include "media/core/data/RynDataMedia.h"
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/processing/codecs/RynCodec.h"
 
 #include <gtest/gtest.h>
@@ -25,11 +27,12 @@ Clip ReadClip(const std::string& path)
     Clip c;
     movtest::Reader r(path);
     RynDataVideoImage image;
-    for (int64_t f = 0; f < r.Media().Get64(5); ++f) {
+    for (int64_t f = 0; f < r.Media().Get64(RynDataMedia::kFrameCount); ++f) {
         c.frames.push_back(r.Frame(f, &image));
         if (f == 0)
-            c.description.assign(static_cast<const char*>(movtest::Address(image, 16)),
-                                 static_cast<size_t>(image.Get64(15)));
+            c.description.assign(
+                static_cast<const char*>(movtest::Address(image, RynDataVideoImage::kAttachmentAddress)),
+                static_cast<size_t>(image.Get64(RynDataVideoImage::kAttachmentBytes)));
     }
     return c;
 }
@@ -43,18 +46,19 @@ std::string WriteClip(const std::string& path, const Clip& clip, const std::stri
     std::string all;
     for (size_t f = 0; f < clip.frames.size(); ++f) {
         RynDataVideoImage image;
-        image.SetType64(1, 320);
-        image.SetType64(2, 240);
-        image.SetType64(4, RynFourcc::Code("apch"));
-        image.SetType64(6, static_cast<int64_t>(f));
-        image.SetTypeTimeBase(9, ZAVTimeBase(30000, 1001));
-        image.SetType64(10, static_cast<int64_t>(clip.frames[f].size()));
-        image.SetType64(11, 2);
-        image.SetTypeRect(17, RynRect(0, 0, 1, 1));
-        memcpy(movtest::Address(image, 8), clip.frames[f].data(), clip.frames[f].size());
+        image.SetType64(RynDataVideoImage::kWidth, 320);
+        image.SetType64(RynDataVideoImage::kHeight, 240);
+        image.SetType64(RynDataVideoImage::kPixelFormat, RynFourcc::Code("apch"));
+        image.SetType64(RynDataVideoImage::kFrameNumber, static_cast<int64_t>(f));
+        image.SetTypeTimeBase(RynDataVideoImage::kFrameRate, ZAVTimeBase(30000, 1001));
+        image.SetType64(RynDataVideoImage::kPixelBytes, static_cast<int64_t>(clip.frames[f].size()));
+        image.SetType64(RynDataVideoImage::kFieldMode, 2);
+        image.SetTypeRect(RynDataVideoImage::kPixelAspect, RynRect(0, 0, 1, 1));
+        memcpy(movtest::Address(image, RynDataVideoImage::kPixelAddress), clip.frames[f].data(), clip.frames[f].size());
         if (f == 0) {
-            image.SetType64(15, static_cast<int64_t>(description.size()));
-            memcpy(movtest::Address(image, 16), description.data(), description.size());
+            image.SetType64(RynDataVideoImage::kAttachmentBytes, static_cast<int64_t>(description.size()));
+            memcpy(movtest::Address(image, RynDataVideoImage::kAttachmentAddress), description.data(),
+                   description.size());
         }
         EXPECT_EQ(mov.Write(&image), 0);
         all += clip.frames[f];

@@ -5,6 +5,9 @@
 #include "MovieTestSupport.h"
 #include "base/tests/support/OutsideTools.h"
 #include "media/core/clip/RynClip.h"
+#include "media/core/data/RynDataFile.h"
+#include "media/core/data/RynDataMedia.h"
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/formats/movie/MovieFileFactories.h"
 
 #include <gtest/gtest.h>
@@ -65,19 +68,19 @@ TEST(RynFileMovFfmpeg, MoviesMadeByFfmpegReadFrameForFrame)
         ASSERT_EQ(r.open, 0);
         RynDataMedia m = r.Media();
         const std::string frames = Probe(path, "v:0", "stream=nb_frames");
-        EXPECT_EQ(std::to_string(m.Get64(5)), frames);
-        EXPECT_EQ(m.Get64(13), 320);
-        EXPECT_EQ(m.Get64(14), 240);
-        const ZAVTimeBase rate = m.GetTimeBase(6);
+        EXPECT_EQ(std::to_string(m.Get64(RynDataMedia::kFrameCount)), frames);
+        EXPECT_EQ(m.Get64(RynDataMedia::kWidth), 320);
+        EXPECT_EQ(m.Get64(RynDataMedia::kHeight), 240);
+        const ZAVTimeBase rate = m.GetTimeBase(RynDataMedia::kFrameRate);
         EXPECT_EQ(Probe(path, "v:0", "stream=r_frame_rate"), "30000/1001");
         EXPECT_EQ(rate.GetFrameTimeScale() * 1001, rate.GetFrameDuration() * 30000);
-        EXPECT_EQ(m.GetUInt(2), c.code);
+        EXPECT_EQ(m.GetUInt(RynDataMedia::kVideoCode), c.code);
         if (*c.timecode) {
             EXPECT_EQ(Probe(path, "v:0", "stream_tags=timecode"), c.timecode);
-            EXPECT_EQ(m.Get64(10), c.tcFrames);
-            EXPECT_EQ(m.Get64(21), c.drop ? 1 : 0);
+            EXPECT_EQ(m.Get64(RynDataMedia::kFirstTimeCode), c.tcFrames);
+            EXPECT_EQ(m.Get64(RynDataMedia::kDropFrame), c.drop ? 1 : 0);
         }
-        const ZAVAudioBase format = m.GetAudioBase(7);
+        const ZAVAudioBase format = m.GetAudioBase(RynDataMedia::kAudioFormat);
         EXPECT_EQ(format.GetChannels(), static_cast<int>(2 * c.audio.size()));
         const int bytes = Bytes(c.audio[0]);
         EXPECT_EQ(format.GetBytesPerSample(), bytes);
@@ -88,23 +91,24 @@ TEST(RynFileMovFfmpeg, MoviesMadeByFfmpegReadFrameForFrame)
         const std::string video = ReadAll(tmp.path + "/v.raw");
         std::string ours;
         RynDataVideoImage image;
-        for (int64_t f = 0; f < m.Get64(5); ++f) {
+        for (int64_t f = 0; f < m.Get64(RynDataMedia::kFrameCount); ++f) {
             ours += r.Frame(f, &image);
             if (f == 0 && c.code == RynFourcc::Code("apch")) {
                 // The compressed sample comes with its description, for a codec.
-                ASSERT_GE(image.Get64(15), 86);
-                const uint8_t* d = static_cast<const uint8_t*>(movtest::Address(image, 16));
+                ASSERT_GE(image.Get64(RynDataVideoImage::kAttachmentBytes), 86);
+                const uint8_t* d =
+                    static_cast<const uint8_t*>(movtest::Address(image, RynDataVideoImage::kAttachmentAddress));
                 uint32_t code = 0;
                 memcpy(&code, d + 4, 4);
                 EXPECT_EQ(code, c.code);
-                EXPECT_EQ(image.Get64(5), 0);   // no pixel rows for a compressed frame
+                EXPECT_EQ(image.Get64(RynDataVideoImage::kRowBytes), 0);   // no pixel rows for a compressed frame
             }
             // ffmpeg pads each v210 row of 320 pixels to seven 48-pixel groups.
             if (f == 0 && c.code == RynFourcc::Code("v210")) {
-                EXPECT_EQ(image.Get64(5), 7 * 128);
+                EXPECT_EQ(image.Get64(RynDataVideoImage::kRowBytes), 7 * 128);
             }
             if (f == 0 && c.code == RynFourcc::Code("2vuy")) {
-                EXPECT_EQ(image.Get64(5), 640);
+                EXPECT_EQ(image.Get64(RynDataVideoImage::kRowBytes), 640);
             }
         }
         EXPECT_EQ(ours.size(), video.size());
@@ -112,7 +116,7 @@ TEST(RynFileMovFfmpeg, MoviesMadeByFfmpegReadFrameForFrame)
 
         // Audio: each track's samples, from the planar blocks.
         std::vector<std::string> planes(static_cast<size_t>(format.GetChannels()));
-        for (int64_t f = 0; f < m.Get64(5); ++f) {
+        for (int64_t f = 0; f < m.Get64(RynDataMedia::kFrameCount); ++f) {
             const std::string block = r.Block(f);
             ASSERT_EQ(block[0] == '<', false) << block;
             const size_t n = block.size() / planes.size();
@@ -141,7 +145,8 @@ TEST(RynFileMovFfmpeg, MoviesMadeByFfmpegReadFrameForFrame)
             if (theirs.size() < interleaved.size()) {   // beyond the track's samples: silence
                 EXPECT_EQ(interleaved.substr(common), std::string(interleaved.size() - common, '\0'));
             }
-            EXPECT_EQ(std::to_string(m.Get64(17)), Probe(path, "a:" + std::to_string(a), "stream=duration_ts"));
+            EXPECT_EQ(std::to_string(m.Get64(RynDataMedia::kAudioSamples)),
+                      Probe(path, "a:" + std::to_string(a), "stream=duration_ts"));
         }
     }
 }
@@ -172,7 +177,7 @@ TEST(RynFileMovFfmpeg, CaptionTrackPairsAtTheirFrames)
     EXPECT_EQ(Probe(path, "s:0", "stream=start_time"), "1.000000");
     movtest::Reader r(path);
     ASSERT_EQ(r.open, 0);
-    EXPECT_EQ(r.Media().Get64(20), 1);
+    EXPECT_EQ(r.Media().Get64(RynDataMedia::kHasCaptions), 1);
     // Frame 30 (1.001 s) is the first at or after the edit.
     for (int64_t n = 0; n < 50; ++n) {
         SCOPED_TRACE(n);
@@ -231,8 +236,8 @@ TEST(RynFileMovFfmpeg, DnxhdFieldModeFromItsPictures)
         ASSERT_EQ(fmttest::ReadAll(path).find("fiel"), std::string::npos);
         movtest::Reader r(path);
         ASSERT_EQ(r.open, 0);
-        EXPECT_EQ(r.Media().Get64(2), RynFourcc::Code("AVdn"));
-        EXPECT_EQ(r.Media().Get64(9), c.mode);
+        EXPECT_EQ(r.Media().Get64(RynDataMedia::kVideoCode), RynFourcc::Code("AVdn"));
+        EXPECT_EQ(r.Media().Get64(RynDataMedia::kFieldMode), c.mode);
     }
 }
 
@@ -279,7 +284,7 @@ TEST(RynFileMovFfmpeg, FramesReadStraightFromTheDiskEqualThoseReadThroughTheCach
             RynDataVideoImage image;
             const std::string a = direct.Frame(n, &image), b = cached.Frame(n);
             EXPECT_TRUE(a == b) << path << " frame " << n << ": " << a.size() << " and " << b.size() << " bytes";
-            offSector += image.Get64(22) != 0 ? 1 : 0;
+            offSector += image.Get64(RynDataVideoImage::kBufferOffset) != 0 ? 1 : 0;
             if (all)
                 *all += a;
         }
@@ -302,15 +307,15 @@ TEST(RynFileMovFfmpeg, FramesReadStraightFromTheDiskEqualThoseReadThroughTheCach
         InstallMovieFileFactories();
         RynClip clip;
         RynDataFile f = fmttest::FileData(ff, false, true);
-        f.SetType64(10, 1);
+        f.SetType64(RynDataFile::kUnbuffered, 1);
         clip.Set(&f);
         ASSERT_EQ(clip.Open(), 0);
         std::string viaClip;
         for (int n = 0; n < 8; ++n) {
             RynDataVideoImage image;
-            image.SetType64(6, n);
+            image.SetType64(RynDataVideoImage::kFrameNumber, n);
             ASSERT_EQ(clip.Read(&image), 0) << n;
-            viaClip += std::string(static_cast<const char*>(movtest::Address(image, 8)),
+            viaClip += std::string(static_cast<const char*>(movtest::Address(image, RynDataVideoImage::kPixelAddress)),
                                    static_cast<size_t>(RynDataVideoImage::BytesFromAddress(&image)));
         }
         EXPECT_TRUE(viaClip == video);
@@ -384,13 +389,13 @@ TEST(RynFileMovFfmpeg, QtmuxPcmWidthFromTheSampleSize)
         movtest::Reader r(path);
         ASSERT_EQ(r.open, 0);
         RynDataMedia m = r.Media();
-        ASSERT_EQ(m.Get64(5), 10);
-        const ZAVAudioBase format = m.GetAudioBase(7);
+        ASSERT_EQ(m.Get64(RynDataMedia::kFrameCount), 10);
+        const ZAVAudioBase format = m.GetAudioBase(RynDataMedia::kAudioFormat);
         EXPECT_EQ(format.GetChannels(), 2);
         EXPECT_EQ(format.GetBytesPerSample(), c.bytes);
         EXPECT_EQ(format.GetBigEndian() != 0, c.bigEndian);
-        EXPECT_EQ(m.GetUInt(4), c.code);
-        EXPECT_EQ(m.Get64(17), 19200);
+        EXPECT_EQ(m.GetUInt(RynDataMedia::kAudioCode), c.code);
+        EXPECT_EQ(m.Get64(RynDataMedia::kAudioSamples), 19200);
 
         zavtest::RunShell("ffmpeg -v error -y -i '" + path + "' -map 0:a -c copy -f " + c.raw + " '" + tmp.path +
                               "/a.raw' 2>&1",

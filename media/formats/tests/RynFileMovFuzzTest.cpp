@@ -5,6 +5,7 @@
 #include "MovieAtomBuilder.h"
 #include "MovieTestSupport.h"
 #include "base/tests/support/OutsideTools.h"
+#include "media/core/data/RynDataMedia.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +47,7 @@ void Exercise(const std::string& path)
     }
     movtest::Reader r(path);
     RynDataMedia m = r.Media();
-    (void)m.Get64(5);
+    (void)m.Get64(RynDataMedia::kFrameCount);
     RynDataVideoImage image;
     for (int f : {0, 1, 2, 7, 1000000})
         r.Frame(f, &image);

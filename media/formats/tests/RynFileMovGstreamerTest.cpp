@@ -5,6 +5,7 @@
 // bytes more than it holds still open in our reader with their sound intact.
 #include "MovieTestSupport.h"
 #include "base/tests/support/OutsideTools.h"
+#include "media/core/data/RynDataMedia.h"
 
 #include <gtest/gtest.h>
 
@@ -104,12 +105,12 @@ TEST(RynFileMovGstreamer, OlderMoviesWithTheLongerWaveAtomStillOpen)
     movtest::Reader r(path);
     ASSERT_EQ(r.open, 0);
     RynDataMedia m = r.Media();
-    EXPECT_EQ(m.GetUInt(4), RynFourcc::Code("42ni"));
-    const ZAVAudioBase format = m.GetAudioBase(7);
+    EXPECT_EQ(m.GetUInt(RynDataMedia::kAudioCode), RynFourcc::Code("42ni"));
+    const ZAVAudioBase format = m.GetAudioBase(RynDataMedia::kAudioFormat);
     EXPECT_EQ(format.GetChannels(), 4);
     EXPECT_EQ(format.GetBytesPerSample(), 3);
     EXPECT_EQ(format.GetBigEndian(), 0);
-    EXPECT_EQ(m.Get64(5), s.frames);
+    EXPECT_EQ(m.Get64(RynDataMedia::kFrameCount), s.frames);
     // Every block as written, channel after channel.
     size_t at = 0;
     for (int f = 0; f < s.frames; ++f) {

@@ -5,6 +5,9 @@
 #include "MovieTestSupport.h"
 #include "media/core/clip/RynClip.h"
 #include "media/core/clip/RynParserRegistry.h"
+#include "media/core/data/RynDataMedia.h"
+#include "media/core/data/RynDataMediaFeatures.h"
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/formats/movie/MovieFileFactories.h"
 #include "media/formats/movie/RynFileQt.h"
 #include "media/formats/movie/RynFileRed.h"
@@ -27,17 +30,17 @@ TEST(RynFileMovModules, RegistrationOfTheMovieModule)
     RynDataMediaFeatures f;
     ASSERT_EQ(mov.Query(&f), 0);
     RynPath text;
-    ASSERT_EQ(f.QueryTypePathN(2, &text, 0), 0);
+    ASSERT_EQ(f.QueryTypePathN(RynDataMediaFeatures::kExtension, &text, 0), 0);
     char buf[64] = {};
     text.GetNarrow(buf, sizeof buf);
     EXPECT_STREQ(buf, "mov");
     int64_t flags = 0;
-    f.QueryType64N(4, &flags, 0);
+    f.QueryType64N(RynDataMediaFeatures::kExtFlags, &flags, 0);
     EXPECT_EQ(flags, 0x2F);
-    EXPECT_EQ(Rows(f, 14), 1);    // one video entry ('CONT')
-    EXPECT_EQ(Rows(f, 19), 10);   // ten audio entries
+    EXPECT_EQ(Rows(f, RynDataMediaFeatures::kVideoCount), 1);    // one video entry ('CONT')
+    EXPECT_EQ(Rows(f, RynDataMediaFeatures::kAudioCount), 10);   // ten audio entries
     int64_t code = 0;
-    f.QueryType64N(17, &code, 3);
+    f.QueryType64N(RynDataMediaFeatures::kAudioCode, &code, 3);
     EXPECT_EQ(code, RynFourcc::Code("in24"));
 }
 
@@ -54,14 +57,15 @@ TEST(RynFileMovModules, CaptureAndPlaybackThroughTheClip)
         ASSERT_EQ(clip.Open(), 0);
         for (int n = 0; n < 4; ++n) {
             RynDataVideoImage image;
-            image.SetType64(1, 64);
-            image.SetType64(2, 8);
-            image.SetType64(4, RynFourcc::Code("2vuy"));
-            image.SetType64(6, n);
-            image.SetTypeTimeBase(9, ZAVTimeBase(25, 1));
-            image.SetType64(10, 64 * 2 * 8);
+            image.SetType64(RynDataVideoImage::kWidth, 64);
+            image.SetType64(RynDataVideoImage::kHeight, 8);
+            image.SetType64(RynDataVideoImage::kPixelFormat, RynFourcc::Code("2vuy"));
+            image.SetType64(RynDataVideoImage::kFrameNumber, n);
+            image.SetTypeTimeBase(RynDataVideoImage::kFrameRate, ZAVTimeBase(25, 1));
+            image.SetType64(RynDataVideoImage::kPixelBytes, 64 * 2 * 8);
             frames.push_back(movtest::RandomBytes(64 * 2 * 8, static_cast<uint32_t>(n)));
-            memcpy(movtest::Address(image, 8), frames.back().data(), frames.back().size());
+            memcpy(movtest::Address(image, RynDataVideoImage::kPixelAddress), frames.back().data(),
+                   frames.back().size());
             ASSERT_EQ(clip.Write(&image), 0) << n;
         }
         EXPECT_EQ(clip.Close(), 0);
@@ -72,12 +76,14 @@ TEST(RynFileMovModules, CaptureAndPlaybackThroughTheClip)
     ASSERT_EQ(reader.Open(), 0);
     RynDataMedia m;
     reader.Query(&m);
-    EXPECT_EQ(m.Get64(5), 4);
+    EXPECT_EQ(m.Get64(RynDataMedia::kFrameCount), 4);
     for (int n = 3; n >= 0; --n) {
         RynDataVideoImage image;
-        image.SetType64(6, n);
+        image.SetType64(RynDataVideoImage::kFrameNumber, n);
         ASSERT_EQ(reader.Read(&image), 0) << n;
-        EXPECT_EQ(std::string(static_cast<const char*>(movtest::Address(image, 8)), frames[n].size()), frames[n]);
+        EXPECT_EQ(std::string(static_cast<const char*>(movtest::Address(image, RynDataVideoImage::kPixelAddress)),
+                              frames[n].size()),
+                  frames[n]);
     }
     reader.Close();
 }
@@ -88,8 +94,8 @@ TEST(RynFileMovModules, PlatformMovieModuleWithoutItsPlatform)
     RynFileQt qt;
     RynDataMediaFeatures f;
     ASSERT_EQ(qt.Query(&f), 0);
-    EXPECT_EQ(Rows(f, 6), 0);   // no extension: ".mov" stays with RynFileMov
-    EXPECT_EQ(Rows(f, 9), 0);
+    EXPECT_EQ(Rows(f, RynDataMediaFeatures::kExtCount), 0);   // no extension: ".mov" stays with RynFileMov
+    EXPECT_EQ(Rows(f, RynDataMediaFeatures::kToolkitCount), 0);
     fmttest::TempFolder tmp;
     const std::string path = tmp.path + "/x.mov";
     fmttest::WriteAll(path, "x");
@@ -111,10 +117,10 @@ TEST(RynFileMovModules, R3dShellRefusesEveryFile)
         RynFileRed red;
         RynDataMediaFeatures f;
         ASSERT_EQ(red.Query(&f), 0);
-        EXPECT_EQ(Rows(f, 6), 0);
-        EXPECT_EQ(Rows(f, 9), 0);
-        EXPECT_EQ(Rows(f, 14), 0);
-        EXPECT_EQ(Rows(f, 19), 0);
+        EXPECT_EQ(Rows(f, RynDataMediaFeatures::kExtCount), 0);
+        EXPECT_EQ(Rows(f, RynDataMediaFeatures::kToolkitCount), 0);
+        EXPECT_EQ(Rows(f, RynDataMediaFeatures::kVideoCount), 0);
+        EXPECT_EQ(Rows(f, RynDataMediaFeatures::kAudioCount), 0);
         auto io = fmttest::OpenIo(path, false);
         fmttest::Attach(red, *io, path, false);
         EXPECT_EQ(red.Open(), 3);

@@ -4,6 +4,10 @@
 // refused sound formats and damaged counts; and the stale-bytes guard.
 #include "MovieAtomBuilder.h"
 #include "MovieTestSupport.h"
+#include "media/core/data/RynDataAncillary.h"
+#include "media/core/data/RynDataBlip.h"
+#include "media/core/data/RynDataMedia.h"
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/core/data/RynMetadata.h"
 #include "media/core/tests/TestSink.h"
 
@@ -42,32 +46,32 @@ TEST(RynFileMovRead, WrittenCaptureReadsBackFrameForFrame)
     movtest::Reader r(path);
     ASSERT_EQ(r.open, 0);
     RynDataMedia m = r.Media();
-    EXPECT_EQ(m.GetUInt(2), RynFourcc::Code("2vuy"));
-    EXPECT_EQ(m.Get64(5), 20);
-    EXPECT_TRUE(m.GetTimeBase(6) == ZAVTimeBase(30000, 1001));
-    EXPECT_EQ(m.Get64(13), 720);
-    EXPECT_EQ(m.Get64(14), 486);
-    EXPECT_EQ(m.GetRect(8).right, 10);   // the frames' aspect, through 'pasp'
-    EXPECT_EQ(m.GetRect(8).bottom, 11);
-    EXPECT_EQ(m.Get64(10), 108000);
-    EXPECT_EQ(m.Get64(20), 1);
-    EXPECT_EQ(m.Get64(21), 1);
-    const ZAVAudioBase a = m.GetAudioBase(7);
+    EXPECT_EQ(m.GetUInt(RynDataMedia::kVideoCode), RynFourcc::Code("2vuy"));
+    EXPECT_EQ(m.Get64(RynDataMedia::kFrameCount), 20);
+    EXPECT_TRUE(m.GetTimeBase(RynDataMedia::kFrameRate) == ZAVTimeBase(30000, 1001));
+    EXPECT_EQ(m.Get64(RynDataMedia::kWidth), 720);
+    EXPECT_EQ(m.Get64(RynDataMedia::kHeight), 486);
+    EXPECT_EQ(m.GetRect(RynDataMedia::kPixelAspect).right, 10);   // the frames' aspect, through 'pasp'
+    EXPECT_EQ(m.GetRect(RynDataMedia::kPixelAspect).bottom, 11);
+    EXPECT_EQ(m.Get64(RynDataMedia::kFirstTimeCode), 108000);
+    EXPECT_EQ(m.Get64(RynDataMedia::kHasCaptions), 1);
+    EXPECT_EQ(m.Get64(RynDataMedia::kDropFrame), 1);
+    const ZAVAudioBase a = m.GetAudioBase(RynDataMedia::kAudioFormat);
     EXPECT_EQ(a.GetChannels(), 8);
     EXPECT_EQ(a.GetBytesPerSample(), 3);
     EXPECT_EQ(a.GetBigEndian(), 0);
     EXPECT_EQ(a.GetSampleRate(), 48000);
-    EXPECT_EQ(m.GetUInt(4), RynFourcc::Code("42ni"));
-    EXPECT_EQ(static_cast<size_t>(m.Get64(17)), w.channels[0].size() / 3);
+    EXPECT_EQ(m.GetUInt(RynDataMedia::kAudioCode), RynFourcc::Code("42ni"));
+    EXPECT_EQ(static_cast<size_t>(m.Get64(RynDataMedia::kAudioSamples)), w.channels[0].size() / 3);
     RynDataVideoImage image;
     uint64_t first = 0;
     for (int f = 0; f < 20; ++f) {
         SCOPED_TRACE(f);
         EXPECT_TRUE(r.Frame(f, &image) == w.frames[f]);
-        EXPECT_EQ(image.Get64(12), 108000 + f);
-        EXPECT_EQ(image.Get64(20), 1);
-        EXPECT_EQ(image.GetUInt(4), RynFourcc::Code("2vuy"));
-        EXPECT_EQ(image.Get64(5), 1440);
+        EXPECT_EQ(image.Get64(RynDataVideoImage::kTimeCode), 108000 + f);
+        EXPECT_EQ(image.Get64(RynDataVideoImage::kDropFrame), 1);
+        EXPECT_EQ(image.GetUInt(RynDataVideoImage::kPixelFormat), RynFourcc::Code("2vuy"));
+        EXPECT_EQ(image.Get64(RynDataVideoImage::kRowBytes), 1440);
         const uint64_t n = a.SamplesInFrame(f, 30000, 1001);
         EXPECT_EQ(n, f % 5 == 0 || f % 5 == 2 ? 1601u : 1602u);
         EXPECT_TRUE(r.Block(f) == Planes(w, first, n, 3));
@@ -113,7 +117,7 @@ TEST(RynFileMovRead, MdatBeforeOrAfterMoovAndOpenEndedMdat)
         movtest::Reader r(Write(tmp, "o.mov", c.bytes));
         ASSERT_EQ(r.open, 0);
         EXPECT_EQ(r.mov.TrackCount(), 1);
-        EXPECT_EQ(r.Media().Get64(5), 3);
+        EXPECT_EQ(r.Media().Get64(RynDataMedia::kFrameCount), 3);
         for (int f = 0; f < 3; ++f)
             EXPECT_EQ(r.Frame(f), payload.substr(16 * f, 16)) << f;
     }
@@ -143,7 +147,7 @@ TEST(RynFileMovRead, FrameRateFromTimeToSample)
     } cases[] = {{{{1, 1000}, {299, 1001}}, 30000, 1001}, {{}, 30000, 1001}, {{{3, 1200}}, 30000, 1200}};
     for (const auto& c : cases) {
         movtest::Reader r(Write(tmp, "r.mov", Movie(Zeros(48), VideoTrack(16, "", c.stts))));
-        EXPECT_TRUE(r.Media().GetTimeBase(6) == ZAVTimeBase(c.scale, c.duration)) << c.duration;
+        EXPECT_TRUE(r.Media().GetTimeBase(RynDataMedia::kFrameRate) == ZAVTimeBase(c.scale, c.duration)) << c.duration;
     }
 }
 
@@ -175,9 +179,9 @@ TEST(RynFileMovRead, PixelAspectAndFieldMode)
         movtest::Reader r(Write(tmp, "a.mov", Movie(Zeros(16), track)));
         const RynDataMedia m = r.Media();
         RynDataMedia copy(m);
-        EXPECT_EQ(copy.GetRect(8).right, c.h);
-        EXPECT_EQ(copy.GetRect(8).bottom, c.v);
-        EXPECT_EQ(copy.Get64(9), c.mode);
+        EXPECT_EQ(copy.GetRect(RynDataMedia::kPixelAspect).right, c.h);
+        EXPECT_EQ(copy.GetRect(RynDataMedia::kPixelAspect).bottom, c.v);
+        EXPECT_EQ(copy.Get64(RynDataMedia::kFieldMode), c.mode);
     }
 }
 
@@ -191,8 +195,8 @@ TEST(RynFileMovRead, SoundShorterThanTheFrameReadsAsZeros)
     movtest::Reader r(Write(tmp, "s.mov", Movie(samples, track)));
     const RynDataMedia m = r.Media();
     RynDataMedia copy(m);
-    EXPECT_EQ(copy.GetAudioBase(7).GetChannels(), 1);
-    EXPECT_EQ(copy.Get64(17), 100);
+    EXPECT_EQ(copy.GetAudioBase(RynDataMedia::kAudioFormat).GetChannels(), 1);
+    EXPECT_EQ(copy.Get64(RynDataMedia::kAudioSamples), 100);
     const std::string block = r.Block(0);
     ASSERT_EQ(block.size(), 1601u * 2);
     EXPECT_EQ(block.substr(0, 200), samples);
@@ -231,13 +235,13 @@ TEST(RynFileMovRead, SoundFormatsAcceptedAndRefused)
         RynDataMedia m;
         mov.Query(&m);
         RynDataBlip blip;
-        blip.SetType64(3, 0);
+        blip.SetType64(RynDataBlip::kFrameNumber, 0);
         if (c.code) {
-            EXPECT_EQ(m.GetUInt(4), c.code);
-            EXPECT_EQ(m.GetAudioBase(7).GetChannels(), 2);
+            EXPECT_EQ(m.GetUInt(RynDataMedia::kAudioCode), c.code);
+            EXPECT_EQ(m.GetAudioBase(RynDataMedia::kAudioFormat).GetChannels(), 2);
             EXPECT_EQ(mov.Read(&blip), 0);
         } else {
-            EXPECT_EQ(m.GetAudioBase(7).GetChannels(), 0);
+            EXPECT_EQ(m.GetAudioBase(RynDataMedia::kAudioFormat).GetChannels(), 0);
             EXPECT_EQ(mov.Read(&blip), 3);
             EXPECT_NE(sink.All().find("cannot be decoded; track left out"), std::string::npos) << sink.All();
         }
@@ -268,7 +272,7 @@ TEST(RynFileMovRead, CaptionSamples)
                                     Atom("stsd", U32(0) + U32(0)) + Stts({{6, 1001}}) + Stsc({{1, 6, 1}}) +
                                         Stsz(0, sizes) + Stco({16}));
     movtest::Reader r(Write(tmp, "c.mov", Movie(payload, track)));
-    EXPECT_EQ(r.Media().Get64(20), 1);
+    EXPECT_EQ(r.Media().Get64(RynDataMedia::kHasCaptions), 1);
     uint32_t pairs = 0;
     std::string got;
     EXPECT_EQ(r.Caption(0, &pairs, &got), 0);
@@ -296,7 +300,7 @@ TEST(RynFileMovRead, MovieMetadataStrings)
     const std::string meta = Atom("meta", Atom("hdlr", U32(0) + U32(0) + "mdta" + Zeros(12)) + keys + ilst);
     movtest::Reader r(Write(tmp, "m.mov", Movie(Zeros(48), VideoTrack(16), meta)));
     RynMetadata md;
-    ASSERT_EQ(r.Media().QueryTypeMetadata(11, &md), 0);
+    ASSERT_EQ(r.Media().QueryTypeMetadata(RynDataMedia::kMetadata, &md), 0);
     char text[64] = {};
     ASSERT_TRUE(md.GetField(text, sizeof text, 3));
     EXPECT_STREQ(text, "take 3");
@@ -348,7 +352,7 @@ TEST(RynFileMovRead, TruncatedSampleIsNotAFrame)
     EXPECT_EQ(r.Frame(0, &image), payload.substr(0, 16));
     EXPECT_EQ(r.Frame(2, &image), "<3>");
     int64_t size = -1;
-    image.QueryType64(10, &size);
+    image.QueryType64(RynDataVideoImage::kPixelBytes, &size);
     EXPECT_EQ(size, 0);   // restamped, nothing left of frame 0
     // The last chunk offset at the last bytes of the file: the sample is short.
     const size_t last = file.size() - 8;
@@ -391,16 +395,17 @@ TEST(RynFileMovRead, CaptionPacketsOfVaryingLengthRoundTrip)
         RynFileMov mov;
         fmttest::Attach(mov, *io, path, true);
         RynDataMedia media;
-        media.SetTypeTimeBase(6, ZAVTimeBase(30000, 1001));
+        media.SetTypeTimeBase(RynDataMedia::kFrameRate, ZAVTimeBase(30000, 1001));
         mov.Set(&media);
         ASSERT_EQ(mov.Open(), 0);
         for (int f = 0; f < 70; ++f) {
             RynDataAncillary anc;
-            anc.SetType64(2, f);
+            anc.SetType64(RynDataAncillary::kValue2, f);
             // The first 32 are all of one length (one uniform size), then they vary.
             packets.push_back(movtest::RandomBytes(f < 32 ? 40 : 20 + (f % 7) * 3, 700 + static_cast<uint32_t>(f)));
-            anc.SetType64(10, static_cast<int64_t>(packets.back().size()));
-            memcpy(movtest::Address(anc, 9), packets.back().data(), packets.back().size());
+            anc.SetType64(RynDataAncillary::kPacketBytes, static_cast<int64_t>(packets.back().size()));
+            memcpy(movtest::Address(anc, RynDataAncillary::kPacketAddress), packets.back().data(),
+                   packets.back().size());
             ASSERT_EQ(mov.Write(&anc), 0) << f;
         }
         ASSERT_EQ(mov.Close(), 0);
@@ -476,7 +481,7 @@ TEST(RynFileMovRead, ThirtyThirdTrackEndsTheWalk)
     movtest::Reader r(Write(tmp, "many.mov", Movie(movtest::RandomBytes(48, 1), tracks)));
     ASSERT_EQ(r.open, 0);
     EXPECT_EQ(r.mov.TrackCount(), 32);
-    EXPECT_EQ(r.Media().Get64(5), 3);
+    EXPECT_EQ(r.Media().Get64(RynDataMedia::kFrameCount), 3);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "MovieTestSupport.h"
 
 #include "base/tests/support/OutsideTools.h"
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/core/file/RynIoFileUnbuffered.h"
 
 #include <gtest/gtest.h>
@@ -77,7 +78,8 @@ TEST(RynFileMovTimecode, EveryFrameKeepsItsCodeAcrossLostFrames)
         for (int f = 0; f < s.frames; ++f) {
             RynDataVideoImage image;
             r.Frame(f, &image);
-            EXPECT_EQ(image.Get64(12), movtest::RecipeTimeCode(s, f)) << "reader, frame " << f;
+            EXPECT_EQ(image.Get64(RynDataVideoImage::kTimeCode), movtest::RecipeTimeCode(s, f))
+                << "reader, frame " << f;
         }
         ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
         const std::vector<int64_t> probed = ProbedCodes(path, tmp.path + "/tc.bin", s.frames);
@@ -107,7 +109,7 @@ TEST(RynFileMovTimecode, AWriterThatStampsOneCodeKeepsOneSample)
     for (int f = 0; f < s.frames; ++f) {
         RynDataVideoImage image;
         r.Frame(f, &image);
-        EXPECT_EQ(image.Get64(12), s.timeCode + f) << "frame " << f;
+        EXPECT_EQ(image.Get64(RynDataVideoImage::kTimeCode), s.timeCode + f) << "frame " << f;
     }
     {
         ZAV_NEED_TOOLS("ffprobe");
@@ -149,7 +151,7 @@ TEST(RynFileMovTimecode, UnbufferedWritesPutFramesOnSectorsAndKeepEveryByte)
     for (int f = 0; f < s.frames; ++f) {
         RynDataVideoImage image;
         EXPECT_EQ(r.Frame(f, &image), w.frames[size_t(f)]) << "frame " << f;
-        EXPECT_EQ(image.Get64(12), movtest::RecipeTimeCode(s, f));
+        EXPECT_EQ(image.Get64(RynDataVideoImage::kTimeCode), movtest::RecipeTimeCode(s, f));
     }
     {
         ZAV_NEED_TOOLS("ffmpeg", "ffprobe");

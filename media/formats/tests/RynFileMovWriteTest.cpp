@@ -8,6 +8,9 @@
 #include "base/tests/support/OutsideTools.h"
 #include "media/core/RynDataBuffer.h"
 #include "media/core/RynDataControl.h"
+#include "media/core/data/RynDataBlip.h"
+#include "media/core/data/RynDataMedia.h"
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/core/file/RynIoFileUnbuffered.h"
 
 #include <gtest/gtest.h>
@@ -243,7 +246,7 @@ TEST(RynFileMovWrite, FieldOrderReadsAsTheFormatsInOutsideTools)
                 zavtest::RunShell("mediainfo --Inform='Video;%ScanType% %ScanOrder%' '" + path + "' 2>&1", &status);
             EXPECT_EQ(movtest::Trim(mi), c.mediainfo);
             movtest::Reader r(path);
-            EXPECT_EQ(r.Media().Get64(9), c.mode);
+            EXPECT_EQ(r.Media().Get64(RynDataMedia::kFieldMode), c.mode);
             // The same picture written by ffmpeg with the format's order
             // reads the same way.
             const std::string theirs = tmp.path + "/ff.mov";
@@ -255,7 +258,7 @@ TEST(RynFileMovWrite, FieldOrderReadsAsTheFormatsInOutsideTools)
                               &status);
             ASSERT_EQ(status, 0);
             movtest::Reader f(theirs);
-            EXPECT_EQ(f.Media().Get64(9), c.mode);
+            EXPECT_EQ(f.Media().Get64(RynDataMedia::kFieldMode), c.mode);
         }
     }
     // Our earlier files: {2, 9} for upper field first, {2, 14} for lower.
@@ -277,7 +280,7 @@ TEST(RynFileMovWrite, FieldOrderReadsAsTheFormatsInOutsideTools)
         file[fiel + 5] = char(old.first);
         fmttest::WriteAll(path, file);
         movtest::Reader r(path);
-        EXPECT_EQ(r.Media().Get64(9), old.second) << old.first;
+        EXPECT_EQ(r.Media().Get64(RynDataMedia::kFieldMode), old.second) << old.first;
     }
 }
 
@@ -420,7 +423,7 @@ TEST(RynFileMovWrite, AnIndexLargerThanItsReserve)
         EXPECT_TRUE(ReadAll(tmp.path + "/v.raw") == w.videoStream);
         movtest::Reader r(path);
         ASSERT_EQ(r.open, 0);
-        EXPECT_EQ(r.Media().Get64(5), s.frames);
+        EXPECT_EQ(r.Media().Get64(RynDataMedia::kFrameCount), s.frames);
         EXPECT_EQ(r.mov.TrackCount(), 3);   // video, time code, one stereo sound track
         for (int f = 0; f < s.frames; ++f)
             ASSERT_TRUE(r.Frame(f) == w.frames[size_t(f)]) << "frame " << f;
@@ -450,19 +453,19 @@ TEST(RynFileMovWrite, TheIndexOnTheDiskFollowsEveryFrame)
     size_t largest = 0;   // the largest index met ('moov' of the file as it stood)
     for (int f = 0; f < 600; ++f) {
         RynDataVideoImage image;
-        image.SetType64(1, 64);
-        image.SetType64(2, 8);
-        image.SetType64(4, RynFourcc::Code("2vuy"));
-        image.SetType64(6, f);
-        image.SetTypeTimeBase(9, ZAVTimeBase(30000, 1001));
-        image.SetType64(10, 1024);
-        image.SetType64(12, 108000 + f);
+        image.SetType64(RynDataVideoImage::kWidth, 64);
+        image.SetType64(RynDataVideoImage::kHeight, 8);
+        image.SetType64(RynDataVideoImage::kPixelFormat, RynFourcc::Code("2vuy"));
+        image.SetType64(RynDataVideoImage::kFrameNumber, f);
+        image.SetTypeTimeBase(RynDataVideoImage::kFrameRate, ZAVTimeBase(30000, 1001));
+        image.SetType64(RynDataVideoImage::kPixelBytes, 1024);
+        image.SetType64(RynDataVideoImage::kTimeCode, 108000 + f);
         frames.push_back(movtest::RandomBytes(1024, 7000 + uint32_t(f)));
-        memcpy(movtest::Address(image, 8), frames.back().data(), 1024);
+        memcpy(movtest::Address(image, RynDataVideoImage::kPixelAddress), frames.back().data(), 1024);
         ASSERT_EQ(mov.Write(&image), 0);
         RynDataBlip blip;
-        blip.SetTypeAudioBase(4, format);
-        blip.SetType64(2, static_cast<int64_t>(format.SamplesInFrame(f, 30000, 1001) * 4));
+        blip.SetTypeAudioBase(RynDataBlip::kAudioFormat, format);
+        blip.SetType64(RynDataBlip::kSampleBytes, static_cast<int64_t>(format.SamplesInFrame(f, 30000, 1001) * 4));
         ASSERT_EQ(mov.Write(&blip), 0);
         if (f % 11 != 0 && f < 590)
             continue;
@@ -472,7 +475,7 @@ TEST(RynFileMovWrite, TheIndexOnTheDiskFollowsEveryFrame)
         fmttest::WriteAll(now, bytes);
         movtest::Reader r(now);
         ASSERT_EQ(r.open, 0) << "frame " << f;
-        ASSERT_EQ(r.Media().Get64(5), f + 1) << "frame " << f;
+        ASSERT_EQ(r.Media().Get64(RynDataMedia::kFrameCount), f + 1) << "frame " << f;
         for (int n : {0, f / 2, f})
             ASSERT_TRUE(r.Frame(n) == frames[size_t(n)]) << "frame " << n << " of " << f + 1;
         for (const Atom& a : TopLevel(bytes)) {
@@ -485,7 +488,7 @@ TEST(RynFileMovWrite, TheIndexOnTheDiskFollowsEveryFrame)
     file->Close();
     movtest::Reader r(path);
     ASSERT_EQ(r.open, 0);
-    EXPECT_EQ(r.Media().Get64(5), 600);
+    EXPECT_EQ(r.Media().Get64(RynDataMedia::kFrameCount), 600);
     for (int n = 0; n < 600; ++n)
         ASSERT_TRUE(r.Frame(n) == frames[size_t(n)]) << "frame " << n;
 }
@@ -504,7 +507,7 @@ TEST(RynFileMovWrite, MonoChannelsLateFirstFrameAndAudioOnly)
         EXPECT_EQ(r.mov.CountTracks(RynFourcc::Code("soun")), 8);
         EXPECT_EQ(r.mov.CountTracks(RynFourcc::Code("tmcd")), 0);
         EXPECT_EQ(ReadAll(path).find("tref"), std::string::npos);
-        EXPECT_EQ(r.Media().Get64(17), int64_t(1601 + 1602 + 1601));   // frames 5, 6, 7
+        EXPECT_EQ(r.Media().Get64(RynDataMedia::kAudioSamples), int64_t(1601 + 1602 + 1601));   // frames 5, 6, 7
     }
     {
         // Audio only: movie time scale 600, sound media at 48000.
@@ -517,9 +520,9 @@ TEST(RynFileMovWrite, MonoChannelsLateFirstFrameAndAudioOnly)
         ZAVAudioBase format(48000, 2, 2, 0, 0, 1);
         for (int f = 0; f < 5; ++f) {
             RynDataBlip blip;
-            blip.SetTypeAudioBase(4, format);
-            blip.SetType64(2, 1600 * 4);
-            memset(movtest::Address(blip, 1), f, 1600 * 4);
+            blip.SetTypeAudioBase(RynDataBlip::kAudioFormat, format);
+            blip.SetType64(RynDataBlip::kSampleBytes, 1600 * 4);
+            memset(movtest::Address(blip, RynDataBlip::kSampleAddress), f, 1600 * 4);
             ASSERT_EQ(mov.Write(&blip), 0);
         }
         ASSERT_EQ(mov.Close(), 0);
@@ -829,8 +832,8 @@ TEST(RynFileMovWrite, SampleWidthsBlockLayoutsAndDropFrame)
             EXPECT_TRUE(ReadAll(out) == Interleave(w.channels[2 * a], w.channels[2 * a + 1], c.bytes)) << a;
         }
         movtest::Reader r(path);
-        EXPECT_EQ(r.Media().Get64(21), 1);
-        EXPECT_EQ(r.Media().Get64(10), 107892);
+        EXPECT_EQ(r.Media().Get64(RynDataMedia::kDropFrame), 1);
+        EXPECT_EQ(r.Media().Get64(RynDataMedia::kFirstTimeCode), 107892);
     }
 }
 

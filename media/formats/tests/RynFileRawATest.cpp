@@ -40,9 +40,9 @@ struct Writer {
             return;
         fmttest::Attach(raw, *io, path, true);
         RynDataMedia media;
-        media.SetTypeAudioBase(7, f);
-        media.SetTypeTimeBase(6, tb);
-        media.SetType64(10, startCode);
+        media.SetTypeAudioBase(RynDataMedia::kAudioFormat, f);
+        media.SetTypeTimeBase(RynDataMedia::kFrameRate, tb);
+        media.SetType64(RynDataMedia::kFirstTimeCode, startCode);
         raw.Set(&media);
         open = raw.Open();
     }
@@ -53,10 +53,10 @@ struct Writer {
                                             format.GetChannels() * format.GetBytesPerSample(),
                                         static_cast<uint32_t>(n) + 77);
         RynDataBlip blip;
-        blip.SetType64(3, n);
-        blip.SetType64(2, static_cast<int64_t>(bytes.size()));
+        blip.SetType64(RynDataBlip::kFrameNumber, n);
+        blip.SetType64(RynDataBlip::kSampleBytes, static_cast<int64_t>(bytes.size()));
         int64_t address = 0;
-        blip.QueryType64(1, &address);
+        blip.QueryType64(RynDataBlip::kSampleAddress, &address);
         memcpy(reinterpret_cast<void*>(address), bytes.data(), bytes.size());
         EXPECT_EQ(raw.Write(&blip), 0) << n;
         return bytes;
@@ -84,13 +84,13 @@ struct Reader {
     std::string Frame(int64_t n, int* status = nullptr)
     {
         RynDataBlip blip;
-        blip.SetType64(3, n);
+        blip.SetType64(RynDataBlip::kFrameNumber, n);
         const int s = raw.Read(&blip);
         if (status)
             *status = s;
         int64_t address = 0, size = 0;
-        blip.QueryType64(1, &address);
-        blip.QueryType64(2, &size);
+        blip.QueryType64(RynDataBlip::kSampleAddress, &address);
+        blip.QueryType64(RynDataBlip::kSampleBytes, &size);
         return s == 0 ? std::string(reinterpret_cast<const char*>(address), static_cast<size_t>(size)) : "";
     }
 };
@@ -124,11 +124,11 @@ TEST(RynFileRawA, ThreeHundredNtscFramesLandWhereTheCadenceSays)
     Reader r(path);
     ASSERT_EQ(r.open, 0);
     RynDataMedia m = r.Media();
-    EXPECT_EQ(m.GetInt(5), 300);
-    EXPECT_EQ(static_cast<int32_t>(m.GetInt(10)), -5);
-    EXPECT_EQ(m.GetUInt(4), RynFourcc::Code("sowt"));
+    EXPECT_EQ(m.GetInt(RynDataMedia::kFrameCount), 300);
+    EXPECT_EQ(static_cast<int32_t>(m.GetInt(RynDataMedia::kFirstTimeCode)), -5);
+    EXPECT_EQ(m.GetUInt(RynDataMedia::kAudioCode), RynFourcc::Code("sowt"));
     ZAVTimeBase tb;
-    m.QueryTypeTimeBase(6, &tb);
+    m.QueryTypeTimeBase(RynDataMedia::kFrameRate, &tb);
     EXPECT_EQ(tb.GetFrameTimeScale(), 30000);
     EXPECT_EQ(tb.GetFrameDuration(), 1001);
     EXPECT_TRUE(r.Frame(299) == last);
@@ -147,7 +147,7 @@ TEST(RynFileRawA, OutOfOrderWritesGoToTheirOwnFrames)
     ASSERT_EQ(w.open, 0);
     const std::string f10 = w.Frame(10), f5 = w.Frame(5), f6 = w.Frame(6);
     RynDataBlip empty;
-    empty.SetType64(3, 7);
+    empty.SetType64(RynDataBlip::kFrameNumber, 7);
     EXPECT_EQ(w.raw.Write(&empty), 4);
     w.raw.Close();
     const std::string file = ReadAll(path);
@@ -179,13 +179,13 @@ TEST(RynFileRawA, EverySampleFormatReadsBackWithItsCode)
         EXPECT_TRUE(ReadAll(path).substr(1036) == a + b);   // bytes kept as given
         Reader r(path);
         ASSERT_EQ(r.open, 0);
-        EXPECT_EQ(r.Media().GetUInt(4), RynFourcc::Code(c.code));
+        EXPECT_EQ(r.Media().GetUInt(RynDataMedia::kAudioCode), RynFourcc::Code(c.code));
         EXPECT_TRUE(r.Frame(1) == b);
         RynDataBlip blip;
-        blip.SetType64(3, 0);
+        blip.SetType64(RynDataBlip::kFrameNumber, 0);
         ASSERT_EQ(r.raw.Read(&blip), 0);
         ZAVAudioBase got;
-        blip.QueryTypeAudioBase(4, &got);
+        blip.QueryTypeAudioBase(RynDataBlip::kAudioFormat, &got);
         EXPECT_EQ(got.GetBigEndian(), c.bigEndian);
         EXPECT_EQ(got.GetFloat(), c.isFloat);
         EXPECT_EQ(got.GetSampleRate(), 44100);
@@ -232,7 +232,7 @@ TEST(RynFileRawA, HeaderChecks)
         EXPECT_EQ(r.open, c.open);
         if (c.open == 0) {
             EXPECT_EQ(r.raw.DataStart(), 2060);
-            EXPECT_EQ(r.Media().GetInt(5), 2);
+            EXPECT_EQ(r.Media().GetInt(RynDataMedia::kFrameCount), 2);
             EXPECT_TRUE(r.Frame(1) == samples.substr(3840));
         }
     }

@@ -25,23 +25,23 @@ using fmttest::WriteAll;
 RynDataMedia Media(uint32_t code, int width, int height)
 {
     RynDataMedia m;
-    m.SetType64(2, code);
-    m.SetType64(13, width);
-    m.SetType64(14, height);
-    m.SetTypeTimeBase(6, ZAVTimeBase(30000, 1001));
-    m.SetTypeRect(8, RynRect(0, 0, 10, 11));
-    m.SetType64(9, 2);
-    m.SetType64(10, 107892);   // 01:00:00;00 at 29.97 drop frame
+    m.SetType64(RynDataMedia::kVideoCode, code);
+    m.SetType64(RynDataMedia::kWidth, width);
+    m.SetType64(RynDataMedia::kHeight, height);
+    m.SetTypeTimeBase(RynDataMedia::kFrameRate, ZAVTimeBase(30000, 1001));
+    m.SetTypeRect(RynDataMedia::kPixelAspect, RynRect(0, 0, 10, 11));
+    m.SetType64(RynDataMedia::kFieldMode, 2);
+    m.SetType64(RynDataMedia::kFirstTimeCode, 107892);   // 01:00:00;00 at 29.97 drop frame
     return m;
 }
 
 int WriteFrame(RynFileRawV& file, int64_t n, const std::string& bytes)
 {
     RynDataVideoImage image;
-    image.SetType64(6, n);
-    image.SetType64(10, static_cast<int64_t>(bytes.size()));
+    image.SetType64(RynDataVideoImage::kFrameNumber, n);
+    image.SetType64(RynDataVideoImage::kPixelBytes, static_cast<int64_t>(bytes.size()));
     int64_t address = 0;
-    image.QueryType64(8, &address);
+    image.QueryType64(RynDataVideoImage::kPixelAddress, &address);
     if (address)
         memcpy(reinterpret_cast<void*>(address), bytes.data(), bytes.size());
     return file.Write(&image);
@@ -55,13 +55,13 @@ struct RawReader : fmttest::ModuleReader<RynFileRawV> {
     {
         RynDataVideoImage local;
         RynDataVideoImage& image = keep ? *keep : local;
-        image.SetType64(6, n);
+        image.SetType64(RynDataVideoImage::kFrameNumber, n);
         const int status = file.Read(&image);
         if (status != 0)
             return "<" + std::to_string(status) + ">";
         int64_t address = 0, size = 0;
-        image.QueryType64(8, &address);
-        image.QueryType64(10, &size);
+        image.QueryType64(RynDataVideoImage::kPixelAddress, &address);
+        image.QueryType64(RynDataVideoImage::kPixelBytes, &size);
         return std::string(reinterpret_cast<const char*>(address), static_cast<size_t>(size));
     }
 };
@@ -115,25 +115,25 @@ TEST_F(RawVideo, WrittenFileHasTheHeaderLayoutAndReadsBackInAnyOrder)
     RawReader r(path);
     ASSERT_EQ(r.open, 0);
     RynDataMedia m = r.Media();
-    EXPECT_EQ(m.Get64(5), 5);
-    EXPECT_EQ(m.Get64(3), 3456);
-    EXPECT_EQ(m.Get64(2), v210);
-    EXPECT_EQ(m.Get64(13), width);
-    EXPECT_EQ(m.Get64(14), height);
-    EXPECT_EQ(m.Get64(9), 2);
-    EXPECT_EQ(m.Get64(10), 107892);
-    EXPECT_EQ(m.GetRect(8), RynRect(0, 0, 10, 11));
-    EXPECT_EQ(m.GetTimeBase(6).GetFrameTimeScale(), 30000);
-    EXPECT_EQ(m.GetTimeBase(6).GetFrameDuration(), 1001);
+    EXPECT_EQ(m.Get64(RynDataMedia::kFrameCount), 5);
+    EXPECT_EQ(m.Get64(RynDataMedia::kRowBytes), 3456);
+    EXPECT_EQ(m.Get64(RynDataMedia::kVideoCode), v210);
+    EXPECT_EQ(m.Get64(RynDataMedia::kWidth), width);
+    EXPECT_EQ(m.Get64(RynDataMedia::kHeight), height);
+    EXPECT_EQ(m.Get64(RynDataMedia::kFieldMode), 2);
+    EXPECT_EQ(m.Get64(RynDataMedia::kFirstTimeCode), 107892);
+    EXPECT_EQ(m.GetRect(RynDataMedia::kPixelAspect), RynRect(0, 0, 10, 11));
+    EXPECT_EQ(m.GetTimeBase(RynDataMedia::kFrameRate).GetFrameTimeScale(), 30000);
+    EXPECT_EQ(m.GetTimeBase(RynDataMedia::kFrameRate).GetFrameDuration(), 1001);
     for (int i : {3, 0, 4, 1, 2}) {
         RynDataVideoImage image;
         EXPECT_EQ(r.Frame(i, &image), frames[i]) << i;
-        EXPECT_EQ(image.Get64(12), 107892 + i);
-        EXPECT_EQ(image.Get64(5), 3456);
-        EXPECT_EQ(image.Get64(1), width);
-        EXPECT_EQ(image.Get64(4), v210);
-        EXPECT_EQ(image.Get64(11), 2);
-        EXPECT_EQ(image.GetRect(17), RynRect(0, 0, 10, 11));
+        EXPECT_EQ(image.Get64(RynDataVideoImage::kTimeCode), 107892 + i);
+        EXPECT_EQ(image.Get64(RynDataVideoImage::kRowBytes), 3456);
+        EXPECT_EQ(image.Get64(RynDataVideoImage::kWidth), width);
+        EXPECT_EQ(image.Get64(RynDataVideoImage::kPixelFormat), v210);
+        EXPECT_EQ(image.Get64(RynDataVideoImage::kFieldMode), 2);
+        EXPECT_EQ(image.GetRect(RynDataVideoImage::kPixelAspect), RynRect(0, 0, 10, 11));
     }
     EXPECT_EQ(r.Frame(5), "<5>");
     EXPECT_EQ(r.Frame(-1), "<8>");
@@ -167,7 +167,7 @@ TEST_F(RawVideo, OversizedImageBufferDoesNotSpillIntoTheNextFrame)
     ASSERT_TRUE(Write(path, Media(RynFourcc::Code("BGRA"), width, height), given, {1, 0}));
     RawReader r(path);
     ASSERT_EQ(r.open, 0);
-    EXPECT_EQ(r.Media().Get64(5), 2);
+    EXPECT_EQ(r.Media().Get64(RynDataMedia::kFrameCount), 2);
     EXPECT_EQ(r.Frame(0), given[0].substr(0, 32));
     EXPECT_EQ(r.Frame(1), given[1]);
 }
@@ -185,7 +185,7 @@ TEST_F(RawVideo, CutFileLargerHeaderAndRejectedHeaders)
     {
         RawReader r(path);
         ASSERT_EQ(r.open, 0);
-        EXPECT_EQ(r.Media().Get64(5), 2);
+        EXPECT_EQ(r.Media().Get64(RynDataMedia::kFrameCount), 2);
         EXPECT_EQ(r.Frame(1), frames[1]);
     }
     // A newer writer's 2,048-byte header: the data chunk is found behind it.
@@ -197,7 +197,7 @@ TEST_F(RawVideo, CutFileLargerHeaderAndRejectedHeaders)
         RawReader r(path);
         ASSERT_EQ(r.open, 0);
         EXPECT_EQ(r.file.DataStart(), 2060);
-        EXPECT_EQ(r.Media().Get64(5), 3);
+        EXPECT_EQ(r.Media().Get64(RynDataMedia::kFrameCount), 3);
         EXPECT_EQ(r.Frame(2), frames[2]);
     }
     struct Case {
@@ -248,7 +248,7 @@ TEST_F(RawVideo, RandomlyMutatedFilesNeverFault)
         RawReader r(path);
         if (r.open != 0)
             continue;
-        for (int64_t n : {int64_t(0), int64_t(1), r.Media().Get64(5), int64_t(1) << 40})
+        for (int64_t n : {int64_t(0), int64_t(1), r.Media().Get64(RynDataMedia::kFrameCount), int64_t(1) << 40})
             r.Frame(n);
     }
 }

@@ -37,7 +37,7 @@ uint32_t Word(uint8_t a, uint8_t b)
 void SetRate(RynLib& m, int64_t scale, int64_t duration)
 {
     RynDataMedia media;
-    media.SetTypeTimeBase(6, ZAVTimeBase(scale, duration));
+    media.SetTypeTimeBase(RynDataMedia::kFrameRate, ZAVTimeBase(scale, duration));
     m.Set(&media);
 }
 
@@ -53,10 +53,10 @@ void WriteScc(const std::string& path, const std::map<int64_t, uint32_t>& words,
     ASSERT_EQ(scc.Open(), 0);
     for (int64_t f = 0; f < count; ++f) {
         RynDataAncillary a;
-        a.SetType64(6, f);
-        a.SetType64(2, origin);
+        a.SetType64(RynDataAncillary::kValue6, f);
+        a.SetType64(RynDataAncillary::kValue2, origin);
         auto it = words.find(f);
-        a.SetType64(8, it == words.end() ? kFiller : it->second);
+        a.SetType64(RynDataAncillary::kCaptionBytes, it == words.end() ? kFiller : it->second);
         ASSERT_EQ(scc.Write(&a), 0);
     }
     ASSERT_EQ(scc.Close(), 0);
@@ -73,10 +73,10 @@ int OpenScc(RynFileScc& scc, RynIoFile& io, const std::string& path, int64_t sca
 uint32_t ReadAt(RynFileScc& scc, int64_t t)
 {
     RynDataAncillary a;
-    a.SetType64(2, t);
+    a.SetType64(RynDataAncillary::kValue2, t);
     EXPECT_EQ(scc.Read(&a), 0);
     int64_t w = 0;
-    a.QueryType64(8, &w);
+    a.QueryType64(RynDataAncillary::kCaptionBytes, &w);
     return static_cast<uint32_t>(w);
 }
 

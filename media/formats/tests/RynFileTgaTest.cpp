@@ -6,6 +6,8 @@
 #include "StillTestSupport.h"
 #include "media/core/RynFourcc.h"
 #include "media/core/RynRect.h"
+#include "media/core/data/RynDataMedia.h"
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/core/data/RynMetadata.h"
 #include "media/formats/stills/RynFileTga.h"
 
@@ -63,8 +65,8 @@ TEST_F(TgaTest, WrittenFilesOpenInImageMagickWithTheirPixelsAndKeepTheirTexts)
         RynMetadata texts;
         texts.SetField("A. Author", 1);
         texts.SetField("shot on the roof", 3);
-        media.SetTypeMetadata(11, &texts);
-        media.SetTypeRect(8, RynRect(0, 0, 10, 11));
+        media.SetTypeMetadata(RynDataMedia::kMetadata, &texts);
+        media.SetTypeRect(RynDataMedia::kPixelAspect, RynRect(0, 0, 10, 11));
         ASSERT_EQ(WriteWith<RynFileTga>(P("out.tga"), &image, &media), 0);
         const std::string b = fmttest::ReadAll(P("out.tga"));
         const size_t pixels = size_t(w) * h * c.bytes;
@@ -116,26 +118,27 @@ TEST_F(TgaTest, WrittenFilesOpenInImageMagickWithTheirPixelsAndKeepTheirTexts)
                         << x << "," << y << "," << s;
 
         RynDataVideoImage back;
-        back.SetType64(6, 12);
+        back.SetType64(RynDataVideoImage::kFrameNumber, 12);
         RynDataMedia m;
         ASSERT_EQ(ReadWith<RynFileTga>(P("out.tga"), &back, &m), 0);
-        EXPECT_EQ(back.Get64(4), int64_t(RynFourcc::Code(c.bytes == 4 ? "BGRA" : "24BG")));
-        EXPECT_EQ(back.Get64(12), 12);
-        EXPECT_EQ(back.Get64(7), c.bottomUp ? 1 : 0);
-        ASSERT_EQ(back.Get64(5), w * c.bytes);
+        EXPECT_EQ(back.Get64(RynDataVideoImage::kPixelFormat),
+                  int64_t(RynFourcc::Code(c.bytes == 4 ? "BGRA" : "24BG")));
+        EXPECT_EQ(back.Get64(RynDataVideoImage::kTimeCode), 12);
+        EXPECT_EQ(back.Get64(RynDataVideoImage::kBottomUp), c.bottomUp ? 1 : 0);
+        ASSERT_EQ(back.Get64(RynDataVideoImage::kRowBytes), w * c.bytes);
         const uint8_t* p = stilltest::Pixels(back);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
                 for (int i = 0; i < c.bytes; ++i)
                     ASSERT_EQ(p[y * w * c.bytes + x * c.bytes + i], Sample(x, y, (c.bytes == 4 ? kBgra : kBgr)[i]));
         RynMetadata t;
-        m.QueryTypeMetadata(11, &t);
+        m.QueryTypeMetadata(RynDataMedia::kMetadata, &t);
         char text[400];
         t.GetField(text, sizeof text, 1);
         EXPECT_STREQ(text, "A. Author");
         t.GetField(text, sizeof text, 3);
         EXPECT_STREQ(text, "shot on the roof");
-        RynRect aspect = m.GetRect(8);
+        RynRect aspect = m.GetRect(RynDataMedia::kPixelAspect);
         EXPECT_EQ(aspect.right, 10);
         EXPECT_EQ(aspect.bottom, 11);
     }
@@ -166,11 +169,11 @@ TEST_F(TgaTest, ReadsImageMagickFilesPixelExact)
         EXPECT_EQ(uint8_t(file[2]), std::string(c.options).find("RLE") != std::string::npos ? 10 : 2);
         RynDataVideoImage image;
         ASSERT_EQ(ReadWith<RynFileTga>(P("im.tga"), &image), 0);
-        ASSERT_EQ(image.Get64(1), w);
-        ASSERT_EQ(image.Get64(2), h);
+        ASSERT_EQ(image.Get64(RynDataVideoImage::kWidth), w);
+        ASSERT_EQ(image.Get64(RynDataVideoImage::kHeight), h);
         // ImageMagick keeps the file's row order and names the orientation.
         const std::string orientation = zavtest::RunShell("identify -format '%[orientation]' '" + P("im.tga") + "'", &status);
-        EXPECT_EQ(image.Get64(7), orientation == "BottomLeft" ? 1 : 0) << orientation;
+        EXPECT_EQ(image.Get64(RynDataVideoImage::kBottomUp), orientation == "BottomLeft" ? 1 : 0) << orientation;
         const uint8_t* p = stilltest::Pixels(image);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x)
@@ -249,9 +252,9 @@ TEST_F(TgaTest, FootersAndDamagedFiles)
     RynDataMedia m;
     ASSERT_EQ(ReadWith<RynFileTga>(P("v1.tga"), &v1, &m), 0);
     RynMetadata t;
-    m.QueryTypeMetadata(11, &t);
+    m.QueryTypeMetadata(RynDataMedia::kMetadata, &t);
     EXPECT_FALSE(t.HasField(1));
-    EXPECT_EQ(m.GetRect(8).right, 1);
+    EXPECT_EQ(m.GetRect(RynDataMedia::kPixelAspect).right, 1);
 
     RynDataVideoImage image;
     stilltest::FillPattern(image, RynFourcc::Code("BGRA"), 8, 4, kBgra, 4);
@@ -279,7 +282,7 @@ TEST_F(TgaTest, FootersAndDamagedFiles)
     EXPECT_EQ(WriteWith<RynFileTga>(P("other.tga"), &other), 3);
     RynDataVideoImage small;
     stilltest::FillPattern(small, RynFourcc::Code("BGRA"), 4, 4, kBgra, 4);
-    small.SetType64(5, 32);   // a pitch the buffer cannot hold
+    small.SetType64(RynDataVideoImage::kRowBytes, 32);   // a pitch the buffer cannot hold
     EXPECT_EQ(WriteWith<RynFileTga>(P("small.tga"), &small), 4);
 }
 

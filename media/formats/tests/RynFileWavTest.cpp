@@ -60,18 +60,18 @@ Written WriteWav(const std::string& path, const ZAVAudioBase& format, int frames
         wav.SetRiffSizeLimit(limit);
     fmttest::Attach(wav, *io, path, true);
     RynDataMedia media;
-    media.SetTypeAudioBase(7, format);
+    media.SetTypeAudioBase(RynDataMedia::kAudioFormat, format);
     wav.Set(&media);
     EXPECT_EQ(wav.Open(), 0);
     const uint64_t frameBytes = static_cast<uint64_t>(format.GetChannels() * format.GetBytesPerSample());
     for (int f = 0; f < frames; ++f) {
         const std::string bytes = RandomBytes(format.SamplesInFrame(f, 30000, 1001) * frameBytes, 1000 + f);
         RynDataBlip blip;
-        blip.SetType64(2, static_cast<int64_t>(bytes.size()));
+        blip.SetType64(RynDataBlip::kSampleBytes, static_cast<int64_t>(bytes.size()));
         int64_t address = 0;
-        blip.QueryType64(1, &address);
+        blip.QueryType64(RynDataBlip::kSampleAddress, &address);
         memcpy(reinterpret_cast<void*>(address), bytes.data(), bytes.size());
-        blip.SetTypeAudioBase(4, format);
+        blip.SetTypeAudioBase(RynDataBlip::kAudioFormat, format);
         EXPECT_EQ(wav.Write(&blip), 0);
         w.samples += bytes;
         w.frames.push_back(bytes);
@@ -93,7 +93,7 @@ struct Reader {
         open = wav.Open();
         RynDataMedia media;
         wav.Query(&media);
-        media.SetTypeTimeBase(6, ZAVTimeBase(scale, duration));
+        media.SetTypeTimeBase(RynDataMedia::kFrameRate, ZAVTimeBase(scale, duration));
         wav.Set(&media);
     }
     RynDataMedia Media()
@@ -106,13 +106,13 @@ struct Reader {
     std::string Frame(int64_t n)
     {
         RynDataBlip blip;
-        blip.SetType64(3, n);
+        blip.SetType64(RynDataBlip::kFrameNumber, n);
         const int status = wav.Read(&blip);
         if (status != 0)
             return "<" + std::to_string(status) + ">";
         int64_t address = 0, size = 0;
-        blip.QueryType64(1, &address);
-        blip.QueryType64(2, &size);
+        blip.QueryType64(RynDataBlip::kSampleAddress, &address);
+        blip.QueryType64(RynDataBlip::kSampleBytes, &size);
         return std::string(reinterpret_cast<const char*>(address), static_cast<size_t>(size));
     }
 };
@@ -201,12 +201,14 @@ TEST(RynFileWav, WrittenFilesPassOutsideToolsAndReadBackFrameExact)
         ASSERT_EQ(r.open, 0);
         RynDataMedia m = r.Media();
         ZAVAudioBase got;
-        m.QueryTypeAudioBase(7, &got);
+        m.QueryTypeAudioBase(RynDataMedia::kAudioFormat, &got);
         EXPECT_EQ(got.GetSampleRate(), c.rate);
         EXPECT_EQ(got.GetChannels(), c.channels);
         EXPECT_EQ(got.GetBytesPerSample(), c.bytes);
-        EXPECT_EQ(m.GetInt(17), static_cast<int>(w.samples.size() / (c.bytes * c.channels)));
-        EXPECT_EQ(m.GetUInt(4), RynFourcc::Code(c.bytes == 2 ? "sowt" : c.bytes == 3 ? "42ni" : "23ni"));
+        EXPECT_EQ(m.GetInt(RynDataMedia::kAudioSamples), static_cast<int>(w.samples.size() / (c.bytes * c.channels)));
+        EXPECT_EQ(m.GetUInt(RynDataMedia::kAudioCode), RynFourcc::Code(c.bytes == 2   ? "sowt"
+                                                                       : c.bytes == 3 ? "42ni"
+                                                                                      : "23ni"));
         for (int n = c.frames - 1; n >= 0; --n)
             EXPECT_TRUE(r.Frame(n) == w.frames[n]) << "frame " << n;
         EXPECT_EQ(r.Frame(c.frames + 5), "<3>");
@@ -265,7 +267,7 @@ TEST(RynFileWav, WriterSwitchesToRf64PastTheSizeLimit)
         }
         Reader r(path);
         ASSERT_EQ(r.open, 0);
-        EXPECT_EQ(r.Media().GetInt(17), 1601);
+        EXPECT_EQ(r.Media().GetInt(RynDataMedia::kAudioSamples), 1601);
         EXPECT_TRUE(r.Frame(0) == w.frames[0]);
     }
 }
@@ -279,7 +281,7 @@ TEST(RynFileWav, HeaderRewriteFailureAtCloseIsReported)
     RynFileWav wav;
     fmttest::Attach(wav, *io, path, true);
     RynDataMedia media;
-    media.SetTypeAudioBase(7, ZAVAudioBase(48000, 2, 2, 0, 0, 1));
+    media.SetTypeAudioBase(RynDataMedia::kAudioFormat, ZAVAudioBase(48000, 2, 2, 0, 0, 1));
     wav.Set(&media);
     ASSERT_EQ(wav.Open(), 0);
     wav.DetachLib(1);   // the file is gone from under the module
@@ -322,11 +324,11 @@ TEST(RynFileWav, ReadsFfmpegRf64AndExtensible24Bit)
         ASSERT_EQ(r.open, 0);
         RynDataMedia m = r.Media();
         ZAVAudioBase got;
-        m.QueryTypeAudioBase(7, &got);
+        m.QueryTypeAudioBase(RynDataMedia::kAudioFormat, &got);
         EXPECT_EQ(got.GetSampleRate(), c.rate);
         EXPECT_EQ(got.GetChannels(), c.channels);
-        EXPECT_EQ(m.GetInt(17), 10000);
-        EXPECT_EQ(m.GetUInt(4), RynFourcc::Code(c.bytes == 2 ? "sowt" : "42ni"));
+        EXPECT_EQ(m.GetInt(RynDataMedia::kAudioSamples), 10000);
+        EXPECT_EQ(m.GetUInt(RynDataMedia::kAudioCode), RynFourcc::Code(c.bytes == 2 ? "sowt" : "42ni"));
         std::string all;
         for (int n = 0; n * (c.rate / 25) < 10000; ++n) {
             const std::string frame = r.Frame(n);
@@ -378,9 +380,9 @@ TEST(RynFileWav, OddListBeforeDataAndSixteenByteFmtAreRead)
     fmttest::WriteAll(path, Riff(Fmt(1, 2, 44100, 16) + Chunk("LIST", "INFOx") + Chunk("data", samples)));
     Reader r(path, 25, 1);
     ASSERT_EQ(r.open, 0);
-    EXPECT_EQ(r.Media().GetInt(17), 44100 / 25 * 2);
+    EXPECT_EQ(r.Media().GetInt(RynDataMedia::kAudioSamples), 44100 / 25 * 2);
     ZAVAudioBase got;
-    r.Media().QueryTypeAudioBase(7, &got);
+    r.Media().QueryTypeAudioBase(RynDataMedia::kAudioFormat, &got);
     EXPECT_EQ(got.GetSampleRate(), 44100);
     EXPECT_TRUE(r.Frame(1) == samples.substr(44100 / 25 * 4));
 }
@@ -410,8 +412,8 @@ TEST(RynFileWav, OnlyIntegerPcmIsAccepted)
         fmttest::WriteAll(path, c.file);
         Reader r(path, 25, 1);
         ASSERT_EQ(r.open, 0);
-        EXPECT_EQ(r.Media().GetInt(17), c.accepted ? 1000 : 0);
-        EXPECT_EQ(r.Media().GetUInt(4), c.accepted ? RynFourcc::Code("sowt") : 0u);
+        EXPECT_EQ(r.Media().GetInt(RynDataMedia::kAudioSamples), c.accepted ? 1000 : 0);
+        EXPECT_EQ(r.Media().GetUInt(RynDataMedia::kAudioCode), c.accepted ? RynFourcc::Code("sowt") : 0u);
         if (c.accepted)
             EXPECT_EQ(r.Frame(0), std::string(32000 / 25 * 4, '\x11').substr(0, 4000) + std::string(32000 / 25 * 4 - 4000, '\0'));
         else

@@ -8,6 +8,7 @@
 #include "media/core/clip/RynClip.h"
 #include "media/core/data/RynDataAncillary.h"
 #include "media/core/data/RynDataClip.h"
+#include "media/core/data/RynDataMedia.h"
 #include "media/formats/captions/CaptionFileFactories.h"
 #include "media/formats/movie/MovieFileFactories.h"
 
@@ -79,14 +80,16 @@ struct Shown {
 Shown CaptionAt(RynClip& clip, int64_t n)
 {
     RynDataAncillary anc;
-    anc.SetType64(2, n);
+    anc.SetType64(RynDataAncillary::kValue2, n);
     Shown s;
     s.status = clip.Read(&anc);
-    s.pairs = static_cast<uint32_t>(anc.Get64(8));
-    const int64_t length = anc.Get64(10);
-    s.packet = length > 0 ? Hex(reinterpret_cast<const void*>(static_cast<intptr_t>(anc.Get64(9))),
-                                static_cast<size_t>(length))
-                          : "";
+    s.pairs = static_cast<uint32_t>(anc.Get64(RynDataAncillary::kCaptionBytes));
+    const int64_t length = anc.Get64(RynDataAncillary::kPacketBytes);
+    s.packet =
+        length > 0
+            ? Hex(reinterpret_cast<const void*>(static_cast<intptr_t>(anc.Get64(RynDataAncillary::kPacketAddress))),
+                  static_cast<size_t>(length))
+            : "";
     return s;
 }
 
@@ -139,7 +142,7 @@ TEST(SideCaptionFiles, OtherToolsFilesShowAtTheMoviesFrames)
         ASSERT_EQ(openClip(clip), 0);
         RynDataMedia m;
         clip.Query(&m);
-        ASSERT_EQ(m.Get64(10), 107892);   // 01:00:00;00
+        ASSERT_EQ(m.Get64(RynDataMedia::kFirstTimeCode), 107892);   // 01:00:00;00
         const uint16_t words[5] = {0x9420, 0x9420, 0xc8c9, 0x942f, 0x942f};
         for (int64_t n = 0; n < 30; ++n) {
             const Shown s = CaptionAt(clip, n);
@@ -265,7 +268,7 @@ TEST(SideCaptionFiles, SccLabelsAreTheClipsTimeCodesAtItsRate)
         ASSERT_EQ(clip.Open(), 0);
         RynDataMedia m;
         clip.Query(&m);
-        ASSERT_EQ(m.Get64(5), frames);
+        ASSERT_EQ(m.Get64(RynDataMedia::kFrameCount), frames);
         for (int64_t n = 0; n < frames; ++n) {
             const Shown s = CaptionAt(clip, n);
             EXPECT_EQ(s.status, 0) << n;

@@ -5,6 +5,7 @@
 #include "StillTestSupport.h"
 #include "base/tests/support/OutsideTools.h"
 #include "media/core/RynFourcc.h"
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/formats/stills/RynFileBmp.h"
 #include "media/formats/stills/RynFileLibTiff.h"
 #include "media/formats/stills/RynFileTga.h"
@@ -31,13 +32,13 @@ protected:
 // Sample c (0 R, 1 G, 2 B, 3 A) of our image's pixel x in memory row y.
 int OurSample(RynDataVideoImage& image, int x, int y, int c)
 {
-    const RynFourcc code(static_cast<uint32_t>(image.Get64(4)));
+    const RynFourcc code(static_cast<uint32_t>(image.Get64(RynDataVideoImage::kPixelFormat)));
     const int bytes = code.GetBitsPerPixel() / 8;
     int order[4] = {0, 1, 2, 3};
     code.GetPositions(&order[0], &order[1], &order[2], &order[3]);
     if (c == 3 && bytes == 3)
         return 255;
-    return stilltest::Pixels(image)[y * image.Get64(5) + x * bytes + order[c]];
+    return stilltest::Pixels(image)[y * image.Get64(RynDataVideoImage::kRowBytes) + x * bytes + order[c]];
 }
 
 TEST_P(StillFfmpegFilesTest, ReadsToFfmpegsOwnDecode)
@@ -60,9 +61,9 @@ TEST_P(StillFfmpegFilesTest, ReadsToFfmpegsOwnDecode)
                   : reader == "tga" ? ReadWith<RynFileTga>(P(c.file), &image)
                                     : ReadWith<RynFileLibTiff>(P(c.file), &image);
     ASSERT_EQ(s, 0);
-    ASSERT_EQ(image.Get64(1), w);
-    ASSERT_EQ(image.Get64(2), h);
-    const bool bottomUp = image.Get64(7) != 0;
+    ASSERT_EQ(image.Get64(RynDataVideoImage::kWidth), w);
+    ASSERT_EQ(image.Get64(RynDataVideoImage::kHeight), h);
+    const bool bottomUp = image.Get64(RynDataVideoImage::kBottomUp) != 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             for (int k = 0; k < 4; ++k) {

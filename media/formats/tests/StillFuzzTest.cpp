@@ -6,6 +6,7 @@
 #include "StillTestSupport.h"
 #include "base/common/ZAVTimeBase.h"
 #include "media/core/RynFourcc.h"
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/formats/stills/RynFileBmp.h"
 #include "media/formats/stills/RynFileCin.h"
 #include "media/formats/stills/RynFileDng.h"
@@ -130,11 +131,11 @@ TEST_F(StillFuzzTest, Tiff)
 TEST_F(StillFuzzTest, Dng)
 {
     RynDataVideoImage image;
-    image.SetType64(1, 4);
-    image.SetType64(2, 2);
-    image.SetType64(4, RynFourcc::Code("C025"));
-    image.SetType64(10, 8 * 4 * 10 / 8);
-    image.SetTypeTimeBase(9, ZAVTimeBase(25, 1));
+    image.SetType64(RynDataVideoImage::kWidth, 4);
+    image.SetType64(RynDataVideoImage::kHeight, 2);
+    image.SetType64(RynDataVideoImage::kPixelFormat, RynFourcc::Code("C025"));
+    image.SetType64(RynDataVideoImage::kPixelBytes, 8 * 4 * 10 / 8);
+    image.SetTypeTimeBase(RynDataVideoImage::kFrameRate, ZAVTimeBase(25, 1));
     std::memset(stilltest::Pixels(image), 0x3C, 40);
     ASSERT_EQ(WriteWith<RynFileDng>(P("seed.dng"), &image), 0);
     Fuzz<RynFileDng>(P("seed.dng"), 680, 114);

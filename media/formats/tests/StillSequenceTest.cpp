@@ -5,6 +5,8 @@
 #include "base/common/ZAVTimeBase.h"
 #include "media/core/RynFourcc.h"
 #include "media/core/clip/RynClip.h"
+#include "media/core/data/RynDataMedia.h"
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/formats/stills/StillFileFactories.h"
 
 #include <gtest/gtest.h>
@@ -29,13 +31,13 @@ void MakeFrame(const Format& f, int frame, RynDataVideoImage& image)
     const int w = 16, h = 8;
     const int64_t line = f.bytesPerPixel ? int64_t(w) * f.bytesPerPixel : int64_t(w) * 2 * 10 / 8;
     const int64_t size = f.bytesPerPixel ? line * h : line * h * 2;
-    image.SetType64(1, w);
-    image.SetType64(2, h);
-    image.SetType64(4, f.code);
-    image.SetType64(5, line);
-    image.SetType64(6, frame);
-    image.SetType64(10, size);
-    image.SetTypeTimeBase(9, ZAVTimeBase(25, 1));
+    image.SetType64(RynDataVideoImage::kWidth, w);
+    image.SetType64(RynDataVideoImage::kHeight, h);
+    image.SetType64(RynDataVideoImage::kPixelFormat, f.code);
+    image.SetType64(RynDataVideoImage::kRowBytes, line);
+    image.SetType64(RynDataVideoImage::kFrameNumber, frame);
+    image.SetType64(RynDataVideoImage::kPixelBytes, size);
+    image.SetTypeTimeBase(RynDataVideoImage::kFrameRate, ZAVTimeBase(25, 1));
     uint8_t* p = stilltest::Pixels(image);
     for (int64_t i = 0; i < size; ++i)
         p[i] = uint8_t(i * 7 + (i >> 5));
@@ -72,21 +74,23 @@ TEST_P(StillSequenceTest, FramesGoOutAsNumberedFilesAndComeBack)
     ASSERT_EQ(reader.Open(), 0);
     RynDataMedia m;
     reader.Query(&m);
-    EXPECT_EQ(m.Get64(5), 3);
+    EXPECT_EQ(m.Get64(RynDataMedia::kFrameCount), 3);
     for (int frame = 2; frame >= 0; --frame) {
         SCOPED_TRACE(frame);
         RynDataVideoImage want;
         MakeFrame(f, frame, want);
         RynDataVideoImage image;
-        image.SetType64(6, frame);
+        image.SetType64(RynDataVideoImage::kFrameNumber, frame);
         ASSERT_EQ(reader.Read(&image), 0);
         const int64_t rows = f.bytesPerPixel ? 8 : 16;
-        const int64_t line = want.Get64(5);
-        ASSERT_GE(image.Get64(5), line);
+        const int64_t line = want.Get64(RynDataVideoImage::kRowBytes);
+        ASSERT_GE(image.Get64(RynDataVideoImage::kRowBytes), line);
         const uint8_t* got = stilltest::Pixels(image);
         const uint8_t* expected = stilltest::Pixels(want);
         for (int64_t y = 0; y < rows; ++y)
-            ASSERT_EQ(std::memcmp(got + y * image.Get64(5), expected + y * line, size_t(line)), 0) << "row " << y;
+            ASSERT_EQ(
+                std::memcmp(got + y * image.Get64(RynDataVideoImage::kRowBytes), expected + y * line, size_t(line)), 0)
+                << "row " << y;
     }
     reader.Close();
 }

@@ -68,7 +68,7 @@ int ReadWith(const std::string& path, RynData* image, RynDataMedia* media = null
 
 inline uint8_t* Pixels(RynDataVideoImage& image)
 {
-    return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(image.Get64(8)));
+    return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(image.Get64(RynDataVideoImage::kPixelAddress)));
 }
 
 // Sample c (0 R, 1 G, 2 B, 3 A) of the 8-bit test pattern at x, y.
@@ -88,12 +88,12 @@ inline void FillPattern(RynDataVideoImage& image, uint32_t code, int width, int 
                         int pad = 0, bool bottomUp = false)
 {
     const int pitch = width * bytes + pad;
-    image.SetType64(1, width);
-    image.SetType64(2, height);
-    image.SetType64(4, code);
-    image.SetType64(5, pitch);
-    image.SetType64(7, bottomUp);
-    image.SetType64(10, int64_t(pitch) * height);
+    image.SetType64(RynDataVideoImage::kWidth, width);
+    image.SetType64(RynDataVideoImage::kHeight, height);
+    image.SetType64(RynDataVideoImage::kPixelFormat, code);
+    image.SetType64(RynDataVideoImage::kRowBytes, pitch);
+    image.SetType64(RynDataVideoImage::kBottomUp, bottomUp);
+    image.SetType64(RynDataVideoImage::kPixelBytes, int64_t(pitch) * height);
     uint8_t* p = Pixels(image);
     std::memset(p, 0xEE, size_t(pitch) * height);
     for (int y = 0; y < height; ++y)

@@ -9,6 +9,7 @@
 #include "FormatTestSupport.h"
 #include "base/tests/support/OutsideTools.h"
 #include "media/core/data/RynDataBlip.h"
+#include "media/core/data/RynDataMedia.h"
 #include "media/core/data/RynDataVideoImage.h"
 #include "media/core/file/RynIoFileUnbuffered.h"
 #include "media/core/RynFourcc.h"
@@ -131,11 +132,11 @@ uint64_t SamplesIn(int64_t frame) { return Sound().SamplesInFrame(frame, kScale,
     file->AttachLib(io.get(), 1);
     file->Set(&f);
     RynDataMedia media;
-    media.SetType64(2, RynFourcc::Code("v210"));
-    media.SetType64(13, c.width);
-    media.SetType64(14, c.height);
-    media.SetTypeTimeBase(6, ZAVTimeBase(kScale, kDuration));
-    media.SetTypeAudioBase(7, Sound());
+    media.SetType64(RynDataMedia::kVideoCode, RynFourcc::Code("v210"));
+    media.SetType64(RynDataMedia::kWidth, c.width);
+    media.SetType64(RynDataMedia::kHeight, c.height);
+    media.SetTypeTimeBase(RynDataMedia::kFrameRate, ZAVTimeBase(kScale, kDuration));
+    media.SetTypeAudioBase(RynDataMedia::kAudioFormat, Sound());
     file->Set(&media);
     if (file->Open() != 0)
         _exit(91);
@@ -145,26 +146,26 @@ uint64_t SamplesIn(int64_t frame) { return Sound().SamplesInFrame(frame, kScale,
     const double start = Now();
     for (int64_t n = 0;; ++n) {
         if (c.kind != Kind::kWav) {
-            image.SetType64(1, c.width);
-            image.SetType64(2, c.height);
-            image.SetType64(4, RynFourcc::Code("v210"));
-            image.SetType64(6, n);
-            image.SetTypeTimeBase(9, ZAVTimeBase(kScale, kDuration));
-            image.SetType64(10, r.frameBytes);
-            image.SetType64(12, 108000 + n);
+            image.SetType64(RynDataVideoImage::kWidth, c.width);
+            image.SetType64(RynDataVideoImage::kHeight, c.height);
+            image.SetType64(RynDataVideoImage::kPixelFormat, RynFourcc::Code("v210"));
+            image.SetType64(RynDataVideoImage::kFrameNumber, n);
+            image.SetTypeTimeBase(RynDataVideoImage::kFrameRate, ZAVTimeBase(kScale, kDuration));
+            image.SetType64(RynDataVideoImage::kPixelBytes, r.frameBytes);
+            image.SetType64(RynDataVideoImage::kTimeCode, 108000 + n);
             int64_t address = 0;
-            image.QueryType64(8, &address);
+            image.QueryType64(RynDataVideoImage::kPixelAddress, &address);
             ZAVSimPicture::Draw(r, static_cast<uint64_t>(n), reinterpret_cast<uint8_t*>(address), r.frameBytes);
             if (file->Write(&image) != 0)
                 _exit(92);
         }
         const std::string sound = Samples(FirstSample(n), SamplesIn(n));
-        blip.SetType64(3, n);
-        blip.SetTypeAudioBase(4, Sound());
-        blip.SetType64(8, kChannels);
-        blip.SetType64(2, static_cast<int64_t>(sound.size()));
+        blip.SetType64(RynDataBlip::kFrameNumber, n);
+        blip.SetTypeAudioBase(RynDataBlip::kAudioFormat, Sound());
+        blip.SetType64(RynDataBlip::kChannels, kChannels);
+        blip.SetType64(RynDataBlip::kSampleBytes, static_cast<int64_t>(sound.size()));
         int64_t address = 0;
-        blip.QueryType64(1, &address);
+        blip.QueryType64(RynDataBlip::kSampleAddress, &address);
         memcpy(reinterpret_cast<void*>(address), sound.data(), sound.size());
         file->Write(&blip);
         const double done = Now();
@@ -269,36 +270,36 @@ void CheckOurReader(const Case& c, const std::string& path, const Killed& k, boo
     fmttest::ModuleReader<M> r(path);
     ASSERT_EQ(r.open, 0);
     RynDataMedia media = r.Media();
-    media.SetTypeTimeBase(6, ZAVTimeBase(kScale, kDuration));
+    media.SetTypeTimeBase(RynDataMedia::kFrameRate, ZAVTimeBase(kScale, kDuration));
     r.module.Set(&media);
     if (pictures) {
-        const int64_t frames = media.Get64(5);
+        const int64_t frames = media.Get64(RynDataMedia::kFrameCount);
         EXPECT_GE(frames, k.safe);
         EXPECT_LE(frames, k.written);
         // Every frame the index names is whole: the index names only what
         // reached the file.
         RynDataVideoImage image;
         for (int64_t n = 0; n < frames; ++n) {
-            image.SetType64(6, n);
+            image.SetType64(RynDataVideoImage::kFrameNumber, n);
             ASSERT_EQ(r.module.Read(&image), 0) << "frame " << n;
             int64_t address = 0;
-            image.QueryType64(8, &address);
+            image.QueryType64(RynDataVideoImage::kPixelAddress, &address);
             ASSERT_TRUE(memcmp(reinterpret_cast<const void*>(address), Picture(c, uint32_t(n)).data(),
                                Raster(c).frameBytes) == 0)
                 << "frame " << n;
         }
     } else {
-        EXPECT_GE(media.Get64(17), static_cast<int64_t>(FirstSample(k.safe)));
+        EXPECT_GE(media.Get64(RynDataMedia::kAudioSamples), static_cast<int64_t>(FirstSample(k.safe)));
     }
     // The sound of the frames before the margin, frame by frame.
     for (int64_t n = 0; n < k.safe; ++n) {
         RynDataBlip blip;
-        blip.SetType64(3, n);
+        blip.SetType64(RynDataBlip::kFrameNumber, n);
         ASSERT_EQ(r.module.Read(&blip), 0) << "sound of frame " << n;
         int64_t address = 0, size = 0;
-        blip.QueryType64(1, &address);
-        blip.QueryType64(2, &size);
-        const ZAVAudioBase got = blip.GetAudioBase(4);
+        blip.QueryType64(RynDataBlip::kSampleAddress, &address);
+        blip.QueryType64(RynDataBlip::kSampleBytes, &size);
+        const ZAVAudioBase got = blip.GetAudioBase(RynDataBlip::kAudioFormat);
         std::string s(reinterpret_cast<const char*>(address), static_cast<size_t>(size));
         const std::string interleaved = Samples(FirstSample(n), SamplesIn(n));
         if (got.GetInterleaved()) {

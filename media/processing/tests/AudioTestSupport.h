@@ -22,14 +22,14 @@ namespace audiotest {
 inline uint8_t* Samples(RynDataBlip& b)
 {
     int64_t address = 0;
-    b.QueryType64(1, &address);
+    b.QueryType64(RynDataBlip::kSampleAddress, &address);
     return reinterpret_cast<uint8_t*>(static_cast<intptr_t>(address));
 }
 
 inline void Fill(RynDataBlip& b, const ZAVAudioBase& format, const std::vector<uint8_t>& bytes)
 {
-    ASSERT_EQ(b.SetTypeAudioBase(4, format), 0);
-    ASSERT_EQ(b.SetType64(2, static_cast<int64_t>(bytes.size())), 0);
+    ASSERT_EQ(b.SetTypeAudioBase(RynDataBlip::kAudioFormat, format), 0);
+    ASSERT_EQ(b.SetType64(RynDataBlip::kSampleBytes, static_cast<int64_t>(bytes.size())), 0);
     if (!bytes.empty())
         std::memcpy(Samples(b), bytes.data(), bytes.size());
 }
@@ -37,7 +37,7 @@ inline void Fill(RynDataBlip& b, const ZAVAudioBase& format, const std::vector<u
 inline std::vector<uint8_t> Bytes(RynDataBlip& b)
 {
     int64_t used = 0;
-    b.QueryType64(2, &used);
+    b.QueryType64(RynDataBlip::kSampleBytes, &used);
     const uint8_t* p = Samples(b);
     return p ? std::vector<uint8_t>(p, p + used) : std::vector<uint8_t>();
 }

@@ -3,6 +3,9 @@
 // whatever the target asks), connection reuse, dialogs and compression.
 #include "CodecTestSupport.h"
 
+#include "media/core/RynDataControl.h"
+#include "media/core/data/RynDataCodecFeatures.h"
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/processing/codecs/RynCodecAvi.h"
 
 #include <set>
@@ -142,9 +145,9 @@ TEST(CodecAvi, NoDriversOpensWithNoRows)
     EXPECT_EQ(0, codec.Open());
     RynDataCodecFeatures f;
     codec.Query(&f);
-    EXPECT_EQ(0, get(f, 16));
+    EXPECT_EQ(0, get(f, RynDataCodecFeatures::kRows));
     RynDataControl c;
-    c.SetType64(1, 27);
+    c.SetType64(RynDataControl::kCommand, 27);
     EXPECT_EQ(3, codec.Write(&c));
 }
 
@@ -157,19 +160,19 @@ TEST(CodecAvi, EnumerationSkipsAndProbesInOrder)
     RynDataCodecFeatures f;
     codec.Query(&f);
     // Only the DV driver publishes: 24BG decode, 24BG encode, then 2vuy decode.
-    ASSERT_EQ(3, get(f, 16));
-    EXPECT_EQ(fcc("dvsd"), uint32_t(row(f, 1, 0)));
-    EXPECT_EQ(fcc("24BG"), uint32_t(row(f, 2, 0)));
-    EXPECT_EQ(2, row(f, 9, 0));
-    EXPECT_EQ(fcc("24BG"), uint32_t(row(f, 1, 1)));
-    EXPECT_EQ(1, row(f, 9, 1));
-    EXPECT_EQ(fcc("2vuy"), uint32_t(row(f, 2, 2)));
-    EXPECT_EQ(1, row(f, 12, 2));
-    EXPECT_EQ(1, row(f, 13, 2));
-    EXPECT_EQ(1, row(f, 10, 2));
-    EXPECT_EQ(0, row(f, 11, 2));
+    ASSERT_EQ(3, get(f, RynDataCodecFeatures::kRows));
+    EXPECT_EQ(fcc("dvsd"), uint32_t(row(f, RynDataCodecFeatures::kInputCode, 0)));
+    EXPECT_EQ(fcc("24BG"), uint32_t(row(f, RynDataCodecFeatures::kOutputCode, 0)));
+    EXPECT_EQ(2, row(f, RynDataCodecFeatures::kDirection, 0));
+    EXPECT_EQ(fcc("24BG"), uint32_t(row(f, RynDataCodecFeatures::kInputCode, 1)));
+    EXPECT_EQ(1, row(f, RynDataCodecFeatures::kDirection, 1));
+    EXPECT_EQ(fcc("2vuy"), uint32_t(row(f, RynDataCodecFeatures::kOutputCode, 2)));
+    EXPECT_EQ(1, row(f, RynDataCodecFeatures::kValue12, 2));
+    EXPECT_EQ(1, row(f, RynDataCodecFeatures::kValue13, 2));
+    EXPECT_EQ(1, row(f, RynDataCodecFeatures::kConfigDialog, 2));
+    EXPECT_EQ(0, row(f, RynDataCodecFeatures::kAboutBox, 2));
     RynPath name;
-    f.QueryTypePathN(8, &name, 0);
+    f.QueryTypePathN(RynDataCodecFeatures::kDisplayName, &name, 0);
     EXPECT_TRUE(name.EqualsNarrow("DV driver"));
     EXPECT_EQ(3, v.opens);   // the two system drivers are never opened
     EXPECT_EQ(fcc("24BG"), codec.OutputFourccFor(fcc("dvsd")));
@@ -184,23 +187,23 @@ TEST(CodecAvi, DecodingKeepsTheDriversFormatAndOrientation)
     ASSERT_EQ(0, codec.Open());
     RynDataVideoImage s, t;
     makeImage(s, fcc("dvsd"), 720, 480, 0);
-    s.SetType64(10, 120000);
-    s.SetType64(7, 0);
-    t.SetType64(4, fcc("2vuy"));
+    s.SetType64(RynDataVideoImage::kPixelBytes, 120000);
+    s.SetType64(RynDataVideoImage::kBottomUp, 0);
+    t.SetType64(RynDataVideoImage::kPixelFormat, fcc("2vuy"));
     ASSERT_EQ(0, codec.Do(&s, &t));
-    EXPECT_EQ(fcc("24BG"), uint32_t(get(t, 4)));
-    EXPECT_EQ(2160, get(t, 5));
-    EXPECT_EQ(2160 * 480, get(t, 10));
+    EXPECT_EQ(fcc("24BG"), uint32_t(get(t, RynDataVideoImage::kPixelFormat)));
+    EXPECT_EQ(2160, get(t, RynDataVideoImage::kRowBytes));
+    EXPECT_EQ(2160 * 480, get(t, RynDataVideoImage::kPixelBytes));
     EXPECT_EQ(0x42, pixels(t)[2160 * 480 - 1]);
     // The driver's RGB is bottom to top even though the source is not.
-    EXPECT_EQ(1, get(t, 7));
-    t.SetType64(4, fcc("2vuy"));   // the same request again
+    EXPECT_EQ(1, get(t, RynDataVideoImage::kBottomUp));
+    t.SetType64(RynDataVideoImage::kPixelFormat, fcc("2vuy"));   // the same request again
     ASSERT_EQ(0, codec.Do(&s, &t));
     EXPECT_EQ(1, v.locates);   // one connection for both frames
     const int closes = v.closes;
     makeImage(s, fcc("dvsd"), 360, 240, 0);
-    s.SetType64(10, 1000);
-    t.SetType64(4, fcc("2vuy"));
+    s.SetType64(RynDataVideoImage::kPixelBytes, 1000);
+    t.SetType64(RynDataVideoImage::kPixelFormat, fcc("2vuy"));
     ASSERT_EQ(0, codec.Do(&s, &t));
     EXPECT_EQ(2, v.locates);
     EXPECT_EQ(closes + 1, v.closes);
@@ -215,19 +218,19 @@ TEST(CodecAvi, DialogsAndCompression)
     RynCodecAvi codec(&v);
     ASSERT_EQ(0, codec.Open());
     RynDataControl c;
-    c.SetType64(1, 26);
-    c.SetType64(3, 1);
-    c.SetType64(4, 0x1234);
+    c.SetType64(RynDataControl::kCommand, RynDataControl::kCueOutput);
+    c.SetType64(RynDataControl::kArgument2, 1);
+    c.SetType64(RynDataControl::kSpeed, 0x1234);
     EXPECT_EQ(0, codec.Write(&c));
     ASSERT_EQ(1u, v.dialogs.size());
     EXPECT_EQ(VfwPlatform::kConfigure, v.dialogs[0].first);
     EXPECT_EQ(0x1234, v.dialogs[0].second);
-    c.SetType64(3, 9);
+    c.SetType64(RynDataControl::kArgument2, 9);
     EXPECT_EQ(3, codec.Write(&c));
     RynDataVideoImage s, t;
     makeImage(s, fcc("24BG"), 720, 480);
-    t.SetType64(4, fcc("dvsd"));
+    t.SetType64(RynDataVideoImage::kPixelFormat, fcc("dvsd"));
     ASSERT_EQ(0, codec.Do(&s, &t));
-    EXPECT_EQ(10, get(t, 10));   // what the driver produced
+    EXPECT_EQ(10, get(t, RynDataVideoImage::kPixelBytes));   // what the driver produced
     EXPECT_EQ(0x24, pixels(t)[9]);
 }

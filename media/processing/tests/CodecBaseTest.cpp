@@ -4,6 +4,10 @@
 #include "CodecTestSupport.h"
 
 #include "../../core/tests/TestSink.h"
+#include "media/core/RynDataControl.h"
+#include "media/core/data/RynDataCodecFeatures.h"
+#include "media/core/data/RynDataMedia.h"
+#include "media/core/data/RynDataVideoImage.h"
 
 using namespace codectest;
 
@@ -15,15 +19,15 @@ struct Images {
     Images(uint32_t sourceFourcc)
     {
         makeImage(source, sourceFourcc, 64, 32);
-        source.SetType64(6, 41);
-        source.SetType64(7, 1);
-        source.SetType64(11, 2);
-        source.SetType64(12, 900);
-        source.SetType64(18, 5555);
-        source.SetType64(20, 1);
-        source.SetTypeRect(17, RynRect(0, 0, 16, 9));
-        source.SetTypeTimeBase(9, ZAVTimeBase(30000, 1001));
-        target.SetType64(4, fcc("AVdn"));
+        source.SetType64(RynDataVideoImage::kFrameNumber, 41);
+        source.SetType64(RynDataVideoImage::kBottomUp, 1);
+        source.SetType64(RynDataVideoImage::kFieldMode, 2);
+        source.SetType64(RynDataVideoImage::kTimeCode, 900);
+        source.SetType64(RynDataVideoImage::kCaptureTime, 5555);
+        source.SetType64(RynDataVideoImage::kDropFrame, 1);
+        source.SetTypeRect(RynDataVideoImage::kPixelAspect, RynRect(0, 0, 16, 9));
+        source.SetTypeTimeBase(RynDataVideoImage::kFrameRate, ZAVTimeBase(30000, 1001));
+        target.SetType64(RynDataVideoImage::kPixelFormat, fcc("AVdn"));
     }
 };
 
@@ -35,16 +39,16 @@ TEST(CodecBase, CompressionCarriesSourceKeysAndClearsPitch)
     Images im(fcc("2vuy"));
     ASSERT_EQ(0, codec.Do(&im.source, &im.target));
     EXPECT_EQ(1, codec.compressCalls);
-    EXPECT_EQ(64, get(im.target, 1));   // the hook's 7 is overwritten
-    EXPECT_EQ(32, get(im.target, 2));
-    EXPECT_EQ(0, get(im.target, 5));
+    EXPECT_EQ(64, get(im.target, RynDataVideoImage::kWidth));   // the hook's 7 is overwritten
+    EXPECT_EQ(32, get(im.target, RynDataVideoImage::kHeight));
+    EXPECT_EQ(0, get(im.target, RynDataVideoImage::kRowBytes));
     for (int key : {6, 7, 11, 12, 18, 20})
         EXPECT_EQ(get(im.source, key), get(im.target, key)) << key;
-    EXPECT_EQ(RynRect(0, 0, 16, 9), im.target.GetRect(17));
+    EXPECT_EQ(RynRect(0, 0, 16, 9), im.target.GetRect(RynDataVideoImage::kPixelAspect));
     ZAVTimeBase tb;
-    im.target.QueryTypeTimeBase(9, &tb);
+    im.target.QueryTypeTimeBase(RynDataVideoImage::kFrameRate, &tb);
     ZAVTimeBase sb;
-    im.source.QueryTypeTimeBase(9, &sb);
+    im.source.QueryTypeTimeBase(RynDataVideoImage::kFrameRate, &sb);
     EXPECT_TRUE(tb == sb);
 }
 
@@ -63,7 +67,7 @@ TEST(CodecBase, DispatchByMediaType)
         EXPECT_EQ(c.compress, codec.compressCalls);
         EXPECT_EQ(c.decompress, codec.decompressCalls);
         // The pitch is cleared only after a compression.
-        EXPECT_EQ(c.compress ? 0 : 1234, get(im.target, 5));
+        EXPECT_EQ(c.compress ? 0 : 1234, get(im.target, RynDataVideoImage::kRowBytes));
     }
 }
 
@@ -77,8 +81,8 @@ TEST(CodecBase, WrongTypesAndHookFailures)
     EXPECT_EQ(0, codec.compressCalls);
     codec.hookResult = 12;
     EXPECT_EQ(12, codec.Do(&im.source, &im.target));
-    EXPECT_EQ(0, get(im.target, 1));   // as the hook left it, no copying
-    EXPECT_EQ(0, get(im.target, 6));
+    EXPECT_EQ(0, get(im.target, RynDataVideoImage::kWidth));   // as the hook left it, no copying
+    EXPECT_EQ(0, get(im.target, RynDataVideoImage::kFrameNumber));
 
     RynCodec plain;
     EXPECT_EQ(3, plain.Do(&im.source, &im.target));
@@ -92,18 +96,18 @@ TEST(CodecBase, DialogRequestsSplitValuesIntoHalves)
 {
     ScriptedCodec codec;
     RynDataControl c;
-    c.SetType64(1, 26);
-    c.SetType64(3, int64_t(0x0000000500000007));
-    c.SetType64(4, int64_t(0x0000000900000011));
+    c.SetType64(RynDataControl::kCommand, RynDataControl::kCueOutput);
+    c.SetType64(RynDataControl::kArgument2, int64_t(0x0000000500000007));
+    c.SetType64(RynDataControl::kSpeed, int64_t(0x0000000900000011));
     EXPECT_EQ(0, codec.Write(&c));
     EXPECT_EQ((std::vector<uint32_t>{1, 7, 5, 0x11, 9}), codec.dialog);
-    c.SetType64(1, 27);
+    c.SetType64(RynDataControl::kCommand, 27);
     EXPECT_EQ(5, codec.Write(&c));
     EXPECT_EQ(2u, codec.dialog[0]);
-    c.SetType64(1, 25);
+    c.SetType64(RynDataControl::kCommand, 25);
     EXPECT_EQ(3, codec.Write(&c));
     RynCodec plain;
-    c.SetType64(1, 26);
+    c.SetType64(RynDataControl::kCommand, RynDataControl::kCueOutput);
     EXPECT_EQ(3, plain.Write(&c));
 }
 
@@ -115,18 +119,18 @@ TEST(CodecBase, QueryAndSetMediaAndFeatures)
     RynDataCodecFeatures f;
     ASSERT_EQ(0, codec.Query(&f));
     int64_t rows = 0;
-    f.QueryType64(16, &rows);
+    f.QueryType64(RynDataCodecFeatures::kRows, &rows);
     EXPECT_EQ(1, rows);
     RynPath name;
-    f.QueryTypePathN(8, &name, 0);
+    f.QueryTypePathN(RynDataCodecFeatures::kDisplayName, &name, 0);
     EXPECT_TRUE(name.EqualsNarrow("decoder"));
 
     RynDataMedia media;
-    media.SetType64(2, fcc("v210"));
+    media.SetType64(RynDataMedia::kVideoCode, fcc("v210"));
     ASSERT_EQ(0, codec.Set(&media));
     RynDataMedia back;
     ASSERT_EQ(0, codec.Query(&back));
-    EXPECT_EQ(fcc("v210"), uint32_t(get(back, 2)));
+    EXPECT_EQ(fcc("v210"), uint32_t(get(back, RynDataMedia::kVideoCode)));
 }
 
 TEST(CodecBase, DestructionSendsCloseOnceMore)

@@ -5,6 +5,7 @@
 #include "CodecTestSupport.h"
 
 #include <cmath>
+#include "media/core/data/RynDataVideoImage.h"
 
 namespace codectest {
 
@@ -20,9 +21,9 @@ inline void cardYcc(int x, int y, int w, int h, int& Y, int& Cb, int& Cr)
 // Fills img (already sized by makeImage) with the card.
 inline void fillCard(RynDataVideoImage& img)
 {
-    const int w = int(get(img, 1)), h = int(get(img, 2));
-    const uint32_t f = uint32_t(get(img, 4));
-    const int64_t pitch = get(img, 5);
+    const int w = int(get(img, RynDataVideoImage::kWidth)), h = int(get(img, RynDataVideoImage::kHeight));
+    const uint32_t f = uint32_t(get(img, RynDataVideoImage::kPixelFormat));
+    const int64_t pitch = get(img, RynDataVideoImage::kRowBytes);
     uint8_t* base = pixels(img);
     std::vector<uint16_t> line(size_t(2 * w) + 6);
     for (int y = 0; y < h; ++y) {

@@ -5,6 +5,8 @@
 #include "CodecCardSupport.h"
 
 #include "LoaderTestSupport.h"
+#include "media/core/data/RynDataCodecFeatures.h"
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/processing/codecs/RynCodecCineform.h"
 
 #include <random>
@@ -18,14 +20,14 @@ TEST(CodecCineform, RowsAndSharedLibraries)
         ASSERT_EQ(0, a.Open());
         RynDataCodecFeatures f;
         a.Query(&f);
-        ASSERT_EQ(2, get(f, 16));
+        ASSERT_EQ(2, get(f, RynDataCodecFeatures::kRows));
         int64_t in = 0, dir = 0;
-        f.QueryType64N(1, &in, 0);
-        f.QueryType64N(9, &dir, 0);
+        f.QueryType64N(RynDataCodecFeatures::kInputCode, &in, 0);
+        f.QueryType64N(RynDataCodecFeatures::kDirection, &dir, 0);
         EXPECT_EQ(fcc("CFHD"), uint32_t(in));
         EXPECT_EQ(2, dir);
         RynPath name;
-        f.QueryTypePathN(8, &name, 1);
+        f.QueryTypePathN(RynDataCodecFeatures::kDisplayName, &name, 1);
         EXPECT_TRUE(name.EqualsNarrow("Cineform Encoder"));
         {
             RynCodecCineform b;
@@ -38,7 +40,7 @@ TEST(CodecCineform, RowsAndSharedLibraries)
         RynDataVideoImage src, dst;
         makeImage(src, fcc("2vuy"), 720, 486);
         fillCard(src);
-        dst.SetType64(4, fcc("CFHD"));
+        dst.SetType64(RynDataVideoImage::kPixelFormat, fcc("CFHD"));
         EXPECT_EQ(0, a.Do(&src, &dst));
     }
     EXPECT_EQ(0, RynCodecCineform::EncoderUses());
@@ -60,13 +62,13 @@ TEST(CodecCineform, FfmpegReadsOursAndWeReadFfmpegs)
     RynDataVideoImage src, dst;
     makeImage(src, fcc("2vuy"), 1920, 1080);
     fillCard(src);
-    src.SetTypeRect(17, RynRect(0, 0, 1, 1));
+    src.SetTypeRect(RynDataVideoImage::kPixelAspect, RynRect(0, 0, 1, 1));
     RynDataVideoImage v210;
     makeImage(v210, fcc("v210"), 1920, 1080);
-    dst.SetType64(4, fcc("CFHD"));
+    dst.SetType64(RynDataVideoImage::kPixelFormat, fcc("CFHD"));
     EXPECT_EQ(3, codec.Compress(&v210, &dst));   // only 2vuy compresses
     ASSERT_EQ(0, codec.Do(&src, &dst));
-    EXPECT_EQ(116, get(dst, 15));
+    EXPECT_EQ(116, get(dst, RynDataVideoImage::kAttachmentBytes));
     const std::string d = decodeDescription(attachment(dst), 116);
     for (const char* want : {"\"type\": \"DHFC\"", "\"vendor\": \"enic\"", "\"name\": \"GoPro-CineForm Codec\"",
                              "\"h\": 1, \"v\": 1", "\"spatial\": 1024"})
@@ -75,8 +77,8 @@ TEST(CodecCineform, FfmpegReadsOursAndWeReadFfmpegs)
     // of a one-frame movie ffmpeg wrote.
     const std::string sample = outPath("cf") + ".cfhd", mov = outPath("cf") + ".mov", raw = outPath("cf") + ".raw";
     const std::string ours = outPath("cf-ours") + ".mov", theirs = outPath("cf-ff") + ".cfhd";
-    writeFile(sample, pixels(dst), size_t(get(dst, 10)));
-    writeFile(raw, pixels(src), size_t(get(src, 10)));
+    writeFile(sample, pixels(dst), size_t(get(dst, RynDataVideoImage::kPixelBytes)));
+    writeFile(raw, pixels(src), size_t(get(src, RynDataVideoImage::kPixelBytes)));
     const std::string rawIn = rawInput(fcc("2vuy"), 1920, 1080);
     zavtest::RunShell("ffmpeg -v error -nostdin " + rawIn + " -i " + raw + " -frames:v 1 -c:v cfhd -movflags faststart -y " + mov);
     zavtest::RunShell(std::string(ZAV_PYTHON) + " " ZAV_TEST_DIR "/cfhd_into_mov.py " + mov + " " + sample + " " + ours);
@@ -88,21 +90,21 @@ TEST(CodecCineform, FfmpegReadsOursAndWeReadFfmpegs)
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_GT(bytes.size(), 1000u);
     RynDataVideoImage cs, ct;
-    cs.SetType64(1, 1280);   // the sample's own raster wins inside the hook
-    cs.SetType64(2, 720);
-    cs.SetType64(4, fcc("CFHD"));
-    cs.SetType64(10, int64_t(bytes.size()));
+    cs.SetType64(RynDataVideoImage::kWidth, 1280);   // the sample's own raster wins inside the hook
+    cs.SetType64(RynDataVideoImage::kHeight, 720);
+    cs.SetType64(RynDataVideoImage::kPixelFormat, fcc("CFHD"));
+    cs.SetType64(RynDataVideoImage::kPixelBytes, int64_t(bytes.size()));
     std::memcpy(pixels(cs), bytes.data(), bytes.size());
     ASSERT_EQ(0, codec.Decompress(&cs, &ct));
-    EXPECT_EQ(1920, get(ct, 1));
-    EXPECT_EQ(1080, get(ct, 2));
-    EXPECT_EQ(3840, get(ct, 5));
+    EXPECT_EQ(1920, get(ct, RynDataVideoImage::kWidth));
+    EXPECT_EQ(1080, get(ct, RynDataVideoImage::kHeight));
+    EXPECT_EQ(3840, get(ct, RynDataVideoImage::kRowBytes));
     const std::string back = outPath("cf-back") + ".raw";
-    writeFile(back, pixels(ct), size_t(get(ct, 10)));
+    writeFile(back, pixels(ct), size_t(get(ct, RynDataVideoImage::kPixelBytes)));
     EXPECT_GT(ffmpegPsnr(rawIn + " -i " + back, rawIn + " -i " + raw), 40.0);
     // Through the base, the source's raster is copied over the sample's.
     ASSERT_EQ(0, codec.Do(&cs, &ct));
-    EXPECT_EQ(1280, get(ct, 1));
+    EXPECT_EQ(1280, get(ct, RynDataVideoImage::kWidth));
     std::remove(back.c_str());
     std::remove(theirs.c_str());
     std::remove(ours.c_str());
@@ -118,9 +120,9 @@ TEST(CodecCineform, MutatedSamplesDecodeSafely)
     RynDataVideoImage src, dst;
     makeImage(src, fcc("2vuy"), 720, 486);
     fillCard(src);
-    dst.SetType64(4, fcc("CFHD"));
+    dst.SetType64(RynDataVideoImage::kPixelFormat, fcc("CFHD"));
     ASSERT_EQ(0, codec.Do(&src, &dst));
-    const std::vector<uint8_t> sample(pixels(dst), pixels(dst) + get(dst, 10));
+    const std::vector<uint8_t> sample(pixels(dst), pixels(dst) + get(dst, RynDataVideoImage::kPixelBytes));
     std::mt19937 rng(11);
     for (int i = 0; i < 30; ++i) {
         std::vector<uint8_t> f = sample;
@@ -129,10 +131,10 @@ TEST(CodecCineform, MutatedSamplesDecodeSafely)
         if (i % 4 == 3)
             f.resize(rng() % f.size() + 1);
         RynDataVideoImage s, t;
-        s.SetType64(1, 720);
-        s.SetType64(2, 486);
-        s.SetType64(4, fcc("CFHD"));
-        s.SetType64(10, int64_t(f.size()));
+        s.SetType64(RynDataVideoImage::kWidth, 720);
+        s.SetType64(RynDataVideoImage::kHeight, 486);
+        s.SetType64(RynDataVideoImage::kPixelFormat, fcc("CFHD"));
+        s.SetType64(RynDataVideoImage::kPixelBytes, int64_t(f.size()));
         std::memcpy(pixels(s), f.data(), f.size());
         const int r = codec.Do(&s, &t);
         EXPECT_TRUE(r == 0 || r == 12) << r;
@@ -149,9 +151,9 @@ TEST(CodecCineform, MissingLibraries)
     const int r = codec.Open();
     RynDataCodecFeatures f;
     codec.Query(&f);
-    EXPECT_TRUE(r == 3 ? get(f, 16) == 0 : get(f, 16) == 2);
+    EXPECT_TRUE(r == 3 ? get(f, RynDataCodecFeatures::kRows) == 0 : get(f, RynDataCodecFeatures::kRows) == 2);
     RynDataVideoImage src, dst;
     makeImage(src, fcc("2vuy"), 720, 486);
-    dst.SetType64(4, fcc("CFHD"));
+    dst.SetType64(RynDataVideoImage::kPixelFormat, fcc("CFHD"));
     EXPECT_EQ(12, codec.Do(&src, &dst));   // the encoder loader holds no library
 }

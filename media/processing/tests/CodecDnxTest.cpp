@@ -7,6 +7,8 @@
 
 #include "LoaderTestSupport.h"
 #include "base/tests/support/OutsideTools.h"
+#include "media/core/data/RynDataCodecFeatures.h"
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/processing/codecs/DynlibDnxHd.h"
 #include "media/processing/codecs/RynCodecAvidDnx.h"
 #include "media/processing/codecs/RynPack.h"
@@ -39,9 +41,9 @@ int compressCard(RynCodec& codec, RynDataVideoImage& src, RynDataVideoImage& dst
                  int h, int field)
 {
     makeImage(src, in, w, h);
-    src.SetType64(11, field);
+    src.SetType64(RynDataVideoImage::kFieldMode, field);
     fillCard(src);
-    dst.SetType64(4, out);
+    dst.SetType64(RynDataVideoImage::kPixelFormat, out);
     return codec.Do(&src, &dst);
 }
 
@@ -76,19 +78,19 @@ TEST(CodecDnx, OpenPublishesEveryRow)
     DnxCodec codec;
     RynDataCodecFeatures f;
     ASSERT_EQ(0, codec.Query(&f));
-    EXPECT_EQ(80, get(f, 16));
+    EXPECT_EQ(80, get(f, RynDataCodecFeatures::kRows));
     RynPath text;
-    f.QueryTypePathN(17, &text, 0);
+    f.QueryTypePathN(RynDataCodecFeatures::kText, &text, 0);
     EXPECT_TRUE(text.EqualsNarrow("AVID DNX Codec found"));
     int64_t v = 0;
-    f.QueryType64N(9, &v, 0);
+    f.QueryType64N(RynDataCodecFeatures::kDirection, &v, 0);
     EXPECT_EQ(2, v);
-    f.QueryType64N(9, &v, 21);
+    f.QueryType64N(RynDataCodecFeatures::kDirection, &v, 21);
     EXPECT_EQ(1, v);
-    f.QueryType64N(7, &v, 22);
+    f.QueryType64N(RynDataCodecFeatures::kFieldOrder, &v, 22);
     EXPECT_EQ(2, v);
     RynPath family;
-    f.QueryTypePathN(15, &family, 5);
+    f.QueryTypePathN(RynDataCodecFeatures::kFamily, &family, 5);
     EXPECT_TRUE(family.EqualsNarrow("Avid DNX"));
     EXPECT_GE(DnxCodec::ThreadCount(), 2);
 }
@@ -171,11 +173,11 @@ TEST(CodecDnx, NoRowNoLibraryCall)
     DnxCodec codec;
     RynDataVideoImage src, dst;
     makeImage(src, fcc("v210"), 1280, 720);
-    src.SetTypeRect(17, RynRect(0, 0, 4, 3));   // aspect width 1706
-    dst.SetType64(4, fcc("FKN1"));
+    src.SetTypeRect(RynDataVideoImage::kPixelAspect, RynRect(0, 0, 4, 3));   // aspect width 1706
+    dst.SetType64(RynDataVideoImage::kPixelFormat, fcc("FKN1"));
     EXPECT_EQ(3, codec.Do(&src, &dst));
     EXPECT_EQ(0u, codec.Loader()->EncoderCount());
-    EXPECT_EQ(fcc("FKN1"), uint32_t(get(dst, 4)));
+    EXPECT_EQ(fcc("FKN1"), uint32_t(get(dst, RynDataVideoImage::kPixelFormat)));
 }
 
 // The done-when check: a v210 card through the module, recognised by
@@ -199,19 +201,19 @@ TEST(CodecDnx, CardsReadByFfmpeg)
         SCOPED_TRACE(c.cid);
         RynDataVideoImage src, dst;
         ASSERT_EQ(0, compressCard(codec, src, dst, c.in, c.out, c.w, c.h, c.field));
-        EXPECT_EQ(c.tag, uint32_t(get(dst, 4)));
-        EXPECT_EQ(278, get(dst, 15));
-        EXPECT_EQ(0, get(dst, 5));
-        EXPECT_EQ(c.field, get(dst, 11));
+        EXPECT_EQ(c.tag, uint32_t(get(dst, RynDataVideoImage::kPixelFormat)));
+        EXPECT_EQ(278, get(dst, RynDataVideoImage::kAttachmentBytes));
+        EXPECT_EQ(0, get(dst, RynDataVideoImage::kRowBytes));
+        EXPECT_EQ(c.field, get(dst, RynDataVideoImage::kFieldMode));
         const uint8_t* frame = pixels(dst);
-        const int64_t size = get(dst, 10);
+        const int64_t size = get(dst, RynDataVideoImage::kPixelBytes);
         ASSERT_GT(size, 44);
         EXPECT_EQ(uint32_t(c.cid), uint32_t(frame[40]) << 24 | frame[41] << 16 | frame[42] << 8 | frame[43]);
         // The stored frame is what the encoder made, not the worst case.
         EXPECT_LT(size, int64_t(c.w) * c.h * 2);
         const std::string dnx = outPath("card") + ".dnxhd", raw = outPath("card") + ".raw";
         writeFile(dnx, frame, size_t(size));
-        writeFile(raw, pixels(src), size_t(get(src, 10)));
+        writeFile(raw, pixels(src), size_t(get(src, RynDataVideoImage::kPixelBytes)));
         const std::string probe = ffprobe("-f dnxhd", dnx, "stream=profile,width,height");
         EXPECT_EQ(std::string("profile=") + c.profile + "|width=" + std::to_string(c.w) +
                       "|height=" + std::to_string(c.h) + "\n",
@@ -242,16 +244,16 @@ TEST(CodecDnx, DecodesFfmpegFrames)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.fourcc);
         RynDataVideoImage src, dst;
-        src.SetType64(1, 1920);
-        src.SetType64(2, 1080);
-        src.SetType64(4, fcc("AVdn"));
-        src.SetType64(10, int64_t(bytes.size()));
+        src.SetType64(RynDataVideoImage::kWidth, 1920);
+        src.SetType64(RynDataVideoImage::kHeight, 1080);
+        src.SetType64(RynDataVideoImage::kPixelFormat, fcc("AVdn"));
+        src.SetType64(RynDataVideoImage::kPixelBytes, int64_t(bytes.size()));
         std::memcpy(pixels(src), bytes.data(), bytes.size());
-        dst.SetType64(4, c.fourcc);
+        dst.SetType64(RynDataVideoImage::kPixelFormat, c.fourcc);
         ASSERT_EQ(0, codec.Do(&src, &dst));
-        EXPECT_EQ(c.fourcc, uint32_t(get(dst, 4)));
-        EXPECT_EQ(int64_t(RynFourcc(c.fourcc).GetLineBytes(1920)), get(dst, 5));
-        std::vector<uint8_t> out(pixels(dst), pixels(dst) + get(dst, 10));
+        EXPECT_EQ(c.fourcc, uint32_t(get(dst, RynDataVideoImage::kPixelFormat)));
+        EXPECT_EQ(int64_t(RynFourcc(c.fourcc).GetLineBytes(1920)), get(dst, RynDataVideoImage::kRowBytes));
+        std::vector<uint8_t> out(pixels(dst), pixels(dst) + get(dst, RynDataVideoImage::kPixelBytes));
         uint32_t rawFourcc = c.fourcc;
         if (c.fourcc == fcc("R10k")) {   // to 16-bit big-endian RGB, which ffmpeg reads raw
             std::vector<uint8_t> rgb(size_t(1920) * 1080 * 6);
@@ -287,7 +289,7 @@ TEST(CodecDnx, CodersAreReusedPerSettings)
     // A decode of the 720p frame: the row is found by raster, any output.
     RynDataVideoImage dec;
     ASSERT_EQ(0, codec.Do(&out, &dec));
-    EXPECT_EQ(fcc("v210"), uint32_t(get(dec, 4)));
+    EXPECT_EQ(fcc("v210"), uint32_t(get(dec, RynDataVideoImage::kPixelFormat)));
     EXPECT_EQ(1u, codec.Loader()->DecoderCount());
 }
 
@@ -307,7 +309,7 @@ TEST(CodecDnx, MutatedFramesDecodeSafely)
     DnxCodec codec;
     RynDataVideoImage src, dst;
     ASSERT_EQ(0, compressCard(codec, src, dst, fcc("2vuy"), fcc("FKN2"), 1280, 720, 0));
-    const std::vector<uint8_t> frame(pixels(dst), pixels(dst) + get(dst, 10));
+    const std::vector<uint8_t> frame(pixels(dst), pixels(dst) + get(dst, RynDataVideoImage::kPixelBytes));
     const std::vector<uint8_t> desc(attachment(dst), attachment(dst) + 278);
     std::mt19937 rng(23);
     for (int i = 0; i < 40; ++i) {
@@ -320,15 +322,15 @@ TEST(CodecDnx, MutatedFramesDecodeSafely)
         if (i % 5 == 4)
             f.resize(rng() % f.size() + 1);
         RynDataVideoImage s, t;
-        s.SetType64(1, 1280);
-        s.SetType64(2, 720);
-        s.SetType64(4, fcc("AVdn"));
-        s.SetType64(10, int64_t(f.size()));
+        s.SetType64(RynDataVideoImage::kWidth, 1280);
+        s.SetType64(RynDataVideoImage::kHeight, 720);
+        s.SetType64(RynDataVideoImage::kPixelFormat, fcc("AVdn"));
+        s.SetType64(RynDataVideoImage::kPixelBytes, int64_t(f.size()));
         std::memcpy(pixels(s), f.data(), f.size());
-        s.SetType64(15, i % 2 ? int64_t(d.size()) : int64_t(rng() % d.size()));
-        if (get(s, 15) > 0)
-            std::memcpy(attachment(s), d.data(), size_t(get(s, 15)));
-        t.SetType64(4, i % 3 == 0 ? fcc("2vuy") : 0);
+        s.SetType64(RynDataVideoImage::kAttachmentBytes, i % 2 ? int64_t(d.size()) : int64_t(rng() % d.size()));
+        if (get(s, RynDataVideoImage::kAttachmentBytes) > 0)
+            std::memcpy(attachment(s), d.data(), size_t(get(s, RynDataVideoImage::kAttachmentBytes)));
+        t.SetType64(RynDataVideoImage::kPixelFormat, i % 3 == 0 ? fcc("2vuy") : 0);
         const int r = codec.Do(&s, &t);
         EXPECT_TRUE(r == 0 || r == 3) << r;
     }
@@ -340,15 +342,15 @@ TEST(CodecDnx, AnyOutputPicksTheFirstDecodeRow)
 {
     DnxCodec codec;
     RynDataVideoImage src, dst;
-    src.SetType64(1, 3840);
-    src.SetType64(2, 2160);
-    src.SetType64(4, fcc("AVdh"));
-    src.SetType64(10, 4096);
+    src.SetType64(RynDataVideoImage::kWidth, 3840);
+    src.SetType64(RynDataVideoImage::kHeight, 2160);
+    src.SetType64(RynDataVideoImage::kPixelFormat, fcc("AVdh"));
+    src.SetType64(RynDataVideoImage::kPixelBytes, 4096);
     std::memset(pixels(src), 0x11, 4096);
     EXPECT_EQ(3, codec.Do(&src, &dst));
-    EXPECT_EQ(fcc("v210"), uint32_t(get(dst, 4)));
-    EXPECT_EQ(int64_t(RynFourcc(fcc("v210")).GetLineBytes(3840)), get(dst, 5));
-    EXPECT_EQ(get(dst, 5) * 2160, get(dst, 10));
+    EXPECT_EQ(fcc("v210"), uint32_t(get(dst, RynDataVideoImage::kPixelFormat)));
+    EXPECT_EQ(int64_t(RynFourcc(fcc("v210")).GetLineBytes(3840)), get(dst, RynDataVideoImage::kRowBytes));
+    EXPECT_EQ(get(dst, RynDataVideoImage::kRowBytes) * 2160, get(dst, RynDataVideoImage::kPixelBytes));
 }
 
 // Two instances coding at once on two threads share the library safely.
@@ -360,7 +362,7 @@ TEST(CodecDnx, InstancesCodeConcurrently)
             RynDataVideoImage src, dst, back;
             if (compressCard(codec, src, dst, fcc("2vuy"), fcc("FKN2"), 1280, 720, 0) != 0)
                 ++*failures;
-            back.SetType64(4, fcc("2vuy"));
+            back.SetType64(RynDataVideoImage::kPixelFormat, fcc("2vuy"));
             if (codec.Do(&dst, &back) != 0)
                 ++*failures;
         }
@@ -395,22 +397,25 @@ TEST(CodecDnx, V210CodesAsFfmpegBitForBit)
         ASSERT_EQ(0, compressCard(codec, src, dst, fcc("v210"), c.out, 1920, 1080, c.field));
         const std::string raw = outPath("exact") + ".v210", dnx = outPath("exact") + ".dnxhd",
                           back = outPath("exact-back") + ".v210";
-        writeFile(raw, pixels(src), size_t(get(src, 10)));
+        writeFile(raw, pixels(src), size_t(get(src, RynDataVideoImage::kPixelBytes)));
         zavtest::RunShell("ffmpeg -v error -nostdin " + rawInput(fcc("v210"), 1920, 1080) + " -i " + raw + " " +
                           c.ffmpegArgs + " -c:v dnxhd -f rawvideo -y " + dnx);
         std::ifstream in(dnx, std::ios::binary);
         const std::vector<uint8_t> theirs((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        EXPECT_TRUE(theirs == std::vector<uint8_t>(pixels(dst), pixels(dst) + get(dst, 10)))
-            << theirs.size() << " bytes from ffmpeg, " << get(dst, 10) << " from the module";
+        EXPECT_TRUE(theirs == std::vector<uint8_t>(pixels(dst), pixels(dst) + get(dst, RynDataVideoImage::kPixelBytes)))
+            << theirs.size() << " bytes from ffmpeg, " << get(dst, RynDataVideoImage::kPixelBytes)
+            << " from the module";
 
         RynDataVideoImage decoded;
-        decoded.SetType64(4, fcc("v210"));
+        decoded.SetType64(RynDataVideoImage::kPixelFormat, fcc("v210"));
         ASSERT_EQ(0, codec.Do(&dst, &decoded));
         zavtest::RunShell("ffmpeg -v error -nostdin -f dnxhd -i " + dnx + " -c:v v210 -f rawvideo -y " + back);
         std::ifstream in2(back, std::ios::binary);
         const std::vector<uint8_t> v210((std::istreambuf_iterator<char>(in2)), std::istreambuf_iterator<char>());
-        EXPECT_TRUE(v210 == std::vector<uint8_t>(pixels(decoded), pixels(decoded) + get(decoded, 10)))
-            << v210.size() << " bytes from ffmpeg, " << get(decoded, 10) << " from the module";
+        EXPECT_TRUE(v210 == std::vector<uint8_t>(pixels(decoded),
+                                                 pixels(decoded) + get(decoded, RynDataVideoImage::kPixelBytes)))
+            << v210.size() << " bytes from ffmpeg, " << get(decoded, RynDataVideoImage::kPixelBytes)
+            << " from the module";
         std::remove(raw.c_str());
         std::remove(dnx.c_str());
         std::remove(back.c_str());

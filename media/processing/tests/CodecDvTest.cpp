@@ -5,6 +5,8 @@
 #include "CodecCardSupport.h"
 
 #include "LoaderTestSupport.h"
+#include "media/core/data/RynDataCodecFeatures.h"
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/processing/codecs/DynlibMainConcept.h"
 #include "media/processing/codecs/RynCodecMainConcept.h"
 #include "media/processing/codecs/RynPack.h"
@@ -26,20 +28,20 @@ TEST(CodecDv, OpenPublishesDecodeRowsThenEncodeRows)
     DvCodec codec;
     RynDataCodecFeatures f;
     codec.Query(&f);
-    ASSERT_EQ(23, get(f, 16));
+    ASSERT_EQ(23, get(f, RynDataCodecFeatures::kRows));
     int64_t dir = 0, w = 0, dh = 0;
-    f.QueryType64N(9, &dir, 14);
+    f.QueryType64N(RynDataCodecFeatures::kDirection, &dir, 14);
     EXPECT_EQ(2, dir);   // 15 decode rows first
-    f.QueryType64N(9, &dir, 15);
+    f.QueryType64N(RynDataCodecFeatures::kDirection, &dir, 15);
     EXPECT_EQ(1, dir);
-    f.QueryType64N(3, &w, 15);
-    f.QueryType64N(6, &dh, 15);
+    f.QueryType64N(RynDataCodecFeatures::kMaxWidth, &w, 15);
+    f.QueryType64N(RynDataCodecFeatures::kDisplayHeight, &dh, 15);
     EXPECT_EQ(720, w);
     EXPECT_EQ(486, dh);   // NTSC display height
     RynPath name, text;
-    f.QueryTypePathN(8, &name, 22);
+    f.QueryTypePathN(RynDataCodecFeatures::kDisplayName, &name, 22);
     EXPECT_TRUE(name.EqualsNarrow("MC DVCPRO HD 720p60"));
-    f.QueryTypePathN(17, &text, 0);
+    f.QueryTypePathN(RynDataCodecFeatures::kText, &text, 0);
     EXPECT_TRUE(text.EqualsNarrow("MainConcept Codec found"));
 }
 
@@ -48,15 +50,15 @@ TEST(CodecDv, CompressionRowChoice)
     DvCodec codec;
     RynDataVideoImage src, dst;
     makeImage(src, fcc("2vuy"), 1920, 1080);
-    dst.SetType64(4, fcc("dvh5"));
+    dst.SetType64(RynDataVideoImage::kPixelFormat, fcc("dvh5"));
     EXPECT_EQ(3, codec.Do(&src, &dst));   // only 1440 x 1080 encodes to dvh5
     makeImage(src, fcc("2vuy"), 1440, 1080);
-    src.SetType64(11, 2);
-    src.SetTypeRect(17, RynRect(0, 0, 4, 3));
+    src.SetType64(RynDataVideoImage::kFieldMode, 2);
+    src.SetTypeRect(RynDataVideoImage::kPixelAspect, RynRect(0, 0, 4, 3));
     fillCard(src);
     ASSERT_EQ(0, codec.Do(&src, &dst));
-    EXPECT_EQ(576000, get(dst, 10));   // one 1080i50 frame
-    EXPECT_EQ(116, get(dst, 15));
+    EXPECT_EQ(576000, get(dst, RynDataVideoImage::kPixelBytes));   // one 1080i50 frame
+    EXPECT_EQ(116, get(dst, RynDataVideoImage::kAttachmentBytes));
     const std::string d = decodeDescription(attachment(dst), 116);
     for (const char* want : {"\"type\": \"5hvd\"", "\"vendor\": \"lppa\"", "\"name\": \"MC DVCPRO HD 1080i50\"",
                              "\"width\": 1440, \"height\": 1080", "\"h\": 4, \"v\": 3", "\"count\": 2, \"detail\": 9",
@@ -76,17 +78,18 @@ TEST(CodecDv, EveryFamilyReadByFfmpeg)
         RynDataVideoImage src, dst;
         makeImage(src, fcc("2vuy"), f.width, f.height);
         fillCard(src);
-        dst.SetType64(4, f.output);
+        dst.SetType64(RynDataVideoImage::kPixelFormat, f.output);
         const std::string dv = outPath("fam") + ".dv", raw = outPath("fam") + ".raw";
         std::ofstream out(dv, std::ios::binary);
         for (int frame = 0; frame < 3; ++frame) {
-            src.SetType64(6, frame);
+            src.SetType64(RynDataVideoImage::kFrameNumber, frame);
             ASSERT_EQ(0, codec.Do(&src, &dst));
-            EXPECT_EQ(frame, get(dst, 6));
-            out.write(reinterpret_cast<const char*>(pixels(dst)), std::streamsize(get(dst, 10)));
+            EXPECT_EQ(frame, get(dst, RynDataVideoImage::kFrameNumber));
+            out.write(reinterpret_cast<const char*>(pixels(dst)),
+                      std::streamsize(get(dst, RynDataVideoImage::kPixelBytes)));
         }
         out.close();
-        writeFile(raw, pixels(src), size_t(get(src, 10)));
+        writeFile(raw, pixels(src), size_t(get(src, RynDataVideoImage::kPixelBytes)));
         const bool fifty = f.height == 576 || f.encoderFormat == 0x442;
         const char* rate = f.height == 720 ? (fifty ? "50/1" : "60000/1001") : (fifty ? "25/1" : "30000/1001");
         EXPECT_EQ("width=" + std::to_string(f.width) + "|height=" + std::to_string(f.height) +
@@ -108,16 +111,16 @@ TEST(CodecDv, DecodesFfmpegDv)
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     ASSERT_EQ(144000u, bytes.size());
     RynDataVideoImage src, dst;
-    src.SetType64(1, 720);
-    src.SetType64(2, 576);
-    src.SetType64(4, fcc("dvsd"));
-    src.SetType64(10, int64_t(bytes.size()));
+    src.SetType64(RynDataVideoImage::kWidth, 720);
+    src.SetType64(RynDataVideoImage::kHeight, 576);
+    src.SetType64(RynDataVideoImage::kPixelFormat, fcc("dvsd"));
+    src.SetType64(RynDataVideoImage::kPixelBytes, int64_t(bytes.size()));
     std::memcpy(pixels(src), bytes.data(), bytes.size());
     ASSERT_EQ(0, codec.Do(&src, &dst));
-    EXPECT_EQ(fcc("2vuy"), uint32_t(get(dst, 4)));
-    EXPECT_EQ(1440, get(dst, 5));
+    EXPECT_EQ(fcc("2vuy"), uint32_t(get(dst, RynDataVideoImage::kPixelFormat)));
+    EXPECT_EQ(1440, get(dst, RynDataVideoImage::kRowBytes));
     const std::string raw = outPath("ffdv") + ".raw";
-    writeFile(raw, pixels(dst), size_t(get(dst, 10)));
+    writeFile(raw, pixels(dst), size_t(get(dst, RynDataVideoImage::kPixelBytes)));
     EXPECT_GT(ffmpegPsnr("-f dv -i " + dv, rawInput(fcc("2vuy"), 720, 576) + " -i " + raw), 40.0);
     std::remove(raw.c_str());
     std::remove(dv.c_str());
@@ -133,10 +136,10 @@ TEST(CodecDv, OnlyTheDecoderOrNothing)
         ASSERT_EQ(0, codec.Open());
         RynDataCodecFeatures f;
         codec.Query(&f);
-        EXPECT_EQ(15, get(f, 16));
+        EXPECT_EQ(15, get(f, RynDataCodecFeatures::kRows));
         RynDataVideoImage src, dst;
         makeImage(src, fcc("2vuy"), 720, 576);
-        dst.SetType64(4, fcc("dvcp"));
+        dst.SetType64(RynDataVideoImage::kPixelFormat, fcc("dvcp"));
         EXPECT_EQ(3, codec.Do(&src, &dst));
     }
     ScratchFolder none("dv-none");
@@ -152,9 +155,9 @@ TEST(CodecDv, MutatedFramesDecodeSafely)
     RynDataVideoImage src, dst;
     makeImage(src, fcc("2vuy"), 720, 480);
     fillCard(src);
-    dst.SetType64(4, fcc("dvc "));
+    dst.SetType64(RynDataVideoImage::kPixelFormat, fcc("dvc "));
     ASSERT_EQ(0, codec.Do(&src, &dst));
-    const std::vector<uint8_t> frame(pixels(dst), pixels(dst) + get(dst, 10));
+    const std::vector<uint8_t> frame(pixels(dst), pixels(dst) + get(dst, RynDataVideoImage::kPixelBytes));
     std::mt19937 rng(5);
     for (int i = 0; i < 30; ++i) {
         std::vector<uint8_t> f = frame;
@@ -164,10 +167,10 @@ TEST(CodecDv, MutatedFramesDecodeSafely)
             f.resize(rng() % f.size() + 1);
         RynDataVideoImage s, t;
         // Rasters that disagree with the frame are scaled, never overrun.
-        s.SetType64(1, i % 3 == 0 ? 1920 : 720);
-        s.SetType64(2, i % 3 == 0 ? 1080 : 480);
-        s.SetType64(4, fcc("dvsd"));
-        s.SetType64(10, int64_t(f.size()));
+        s.SetType64(RynDataVideoImage::kWidth, i % 3 == 0 ? 1920 : 720);
+        s.SetType64(RynDataVideoImage::kHeight, i % 3 == 0 ? 1080 : 480);
+        s.SetType64(RynDataVideoImage::kPixelFormat, fcc("dvsd"));
+        s.SetType64(RynDataVideoImage::kPixelBytes, int64_t(f.size()));
         std::memcpy(pixels(s), f.data(), f.size());
         const int r = codec.Do(&s, &t);
         EXPECT_TRUE(r == 0 || r == 3) << r;
@@ -186,11 +189,11 @@ TEST(CodecPackLibraries, KeepsWorkingWithTheCodecsThatRemain)
     ASSERT_EQ(0, pack.Open());
     RynDataCodecFeatures f;
     pack.Query(&f);
-    const int64_t rows = get(f, 16);
+    const int64_t rows = get(f, RynDataCodecFeatures::kRows);
     ASSERT_GE(rows, 23);
     for (int64_t r = 0; r < rows; ++r) {
         RynPath family;
-        f.QueryTypePathN(15, &family, unsigned(r));
+        f.QueryTypePathN(RynDataCodecFeatures::kFamily, &family, unsigned(r));
         // The CineForm rows stay published for the whole process once its
         // libraries were seen by an earlier test of this program.
         EXPECT_TRUE(family.EqualsNarrow("mainconcept") || family.EqualsNarrow("cineform") ||
@@ -199,14 +202,14 @@ TEST(CodecPackLibraries, KeepsWorkingWithTheCodecsThatRemain)
     RynDataVideoImage src, dst;
     makeImage(src, fcc("2vuy"), 720, 576);
     fillCard(src);
-    dst.SetType64(4, fcc("dvcp"));
+    dst.SetType64(RynDataVideoImage::kPixelFormat, fcc("dvcp"));
     EXPECT_EQ(0, pack.Do(&src, &dst));
-    EXPECT_EQ(144000, get(dst, 10));
+    EXPECT_EQ(144000, get(dst, RynDataVideoImage::kPixelBytes));
     RynDataVideoImage back;
     EXPECT_EQ(0, pack.Do(&dst, &back));
-    EXPECT_EQ(fcc("2vuy"), uint32_t(get(back, 4)));
+    EXPECT_EQ(fcc("2vuy"), uint32_t(get(back, RynDataVideoImage::kPixelFormat)));
     RynDataVideoImage hd;
     makeImage(hd, fcc("v210"), 1920, 1080);
-    dst.SetType64(4, fcc("FKN1"));
+    dst.SetType64(RynDataVideoImage::kPixelFormat, fcc("FKN1"));
     EXPECT_EQ(3, pack.Do(&hd, &dst));
 }

@@ -4,7 +4,10 @@
 #include "CodecTestSupport.h"
 
 #include "../../core/tests/TestSink.h"
+#include "media/core/RynDataControl.h"
+#include "media/core/data/RynDataCodecFeatures.h"
 #include "media/core/data/RynDataPack.h"
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/processing/codecs/RynPack.h"
 
 #include <functional>
@@ -50,8 +53,8 @@ void setPreference(RynPack& pack, std::vector<std::pair<int64_t, uint32_t>> rows
 {
     RynDataPack prefs;
     for (size_t i = 0; i < rows.size(); ++i) {
-        prefs.SetType64N(1, rows[i].first, unsigned(i));
-        prefs.SetType64N(2, rows[i].second, unsigned(i));
+        prefs.SetType64N(RynDataPack::kCodec, rows[i].first, unsigned(i));
+        prefs.SetType64N(RynDataPack::kCode, rows[i].second, unsigned(i));
     }
     ASSERT_EQ(0, pack.Set(&prefs));
 }
@@ -70,7 +73,7 @@ struct Fixture : ::testing::Test {
     {
         RynDataVideoImage s, t;
         makeImage(s, src ? src : X, w, h, 0);
-        t.SetType64(4, fcc("2vuy"));
+        t.SetType64(RynDataVideoImage::kPixelFormat, fcc("2vuy"));
         for (unsigned k = 0; k < pack.KeptCount(); ++k)
             pack.codec(k)->decompressCalls = 0;
         const int r = pack.Do(&s, &t);
@@ -92,11 +95,11 @@ TEST_F(CodecPack, FailedOpenTakesNoPositionAndRowsCarryIndex)
     EXPECT_EQ(1, destroyed);   // the codec whose Open failed
     RynDataCodecFeatures f;
     ASSERT_EQ(0, pack.Query(&f));
-    EXPECT_EQ(4, get(f, 16));
+    EXPECT_EQ(4, get(f, RynDataCodecFeatures::kRows));
     std::vector<int64_t> positions;
     for (unsigned r = 0; r < 4; ++r) {
         int64_t p = 0;
-        f.QueryType64N(14, &p, r);
+        f.QueryType64N(RynDataCodecFeatures::kPosition, &p, r);
         positions.push_back(p);
     }
     EXPECT_EQ((std::vector<int64_t>{0, 1, 1, 3}), positions);   // codec 2 became index 1, codec 4 index 3
@@ -125,10 +128,10 @@ TEST_F(CodecPack, CompressionNeedsTheTargetFourcc)
 {
     RynDataVideoImage s, t;
     makeImage(s, fcc("2vuy"), 720, 576);
-    t.SetType64(4, fcc("dvh5"));
+    t.SetType64(RynDataVideoImage::kPixelFormat, fcc("dvh5"));
     EXPECT_EQ(3, pack.Do(&s, &t));
     EXPECT_EQ(0, pack.codec(1)->compressCalls);
-    t.SetType64(4, X);
+    t.SetType64(RynDataVideoImage::kPixelFormat, X);
     EXPECT_EQ(0, pack.Do(&s, &t));
     EXPECT_EQ(1, pack.codec(1)->compressCalls);
     makeImage(s, fcc("2vuy"), 720, 480);
@@ -142,15 +145,15 @@ TEST_F(CodecPack, CompressionNeedsTheTargetFourcc)
 TEST_F(CodecPack, ReportNamesTheRowThatMakesAnImage)
 {
     RynDataVideoImage img;
-    img.SetType64(4, X);   // width and height 0: the fourcc alone decides
+    img.SetType64(RynDataVideoImage::kPixelFormat, X);   // width and height 0: the fourcc alone decides
     RynDataCodecFeatures out;
     ASSERT_EQ(0, pack.Do(&img, &out));
-    EXPECT_EQ(fcc("2vuy"), uint32_t(get64n(out, 1)));
-    EXPECT_EQ(720, get64n(out, 3));
-    EXPECT_EQ(1, get64n(out, 9));
-    EXPECT_EQ(1, get64n(out, 14));
+    EXPECT_EQ(fcc("2vuy"), uint32_t(get64n(out, RynDataCodecFeatures::kInputCode)));
+    EXPECT_EQ(720, get64n(out, RynDataCodecFeatures::kMaxWidth));
+    EXPECT_EQ(1, get64n(out, RynDataCodecFeatures::kDirection));
+    EXPECT_EQ(1, get64n(out, RynDataCodecFeatures::kPosition));
     RynPath name;
-    out.QueryTypePathN(8, &name, 0);
+    out.QueryTypePathN(RynDataCodecFeatures::kDisplayName, &name, 0);
     EXPECT_TRUE(name.EqualsNarrow("two-enc"));
     RynDataVideoImage other;
     makeImage(other, X, 1920, 1080);
@@ -163,13 +166,13 @@ TEST_F(CodecPack, ReportNamesTheRowThatMakesAnImage)
 TEST_F(CodecPack, DialogRequestsReachTheRowsCodec)
 {
     RynDataControl c;
-    c.SetType64(1, 27);
-    c.SetType64(2, 3);
-    c.SetType64(3, 44);
-    c.SetType64(4, 0x55);   // the parent window
+    c.SetType64(RynDataControl::kCommand, 27);
+    c.SetType64(RynDataControl::kArgument, 3);
+    c.SetType64(RynDataControl::kArgument2, 44);
+    c.SetType64(RynDataControl::kSpeed, 0x55);   // the parent window
     EXPECT_EQ(5, pack.Write(&c));   // the scripted About answers 5
     EXPECT_EQ((std::vector<uint32_t>{2, 44, 0, 0x55, 0}), pack.codec(3)->dialog);
-    c.SetType64(2, 2);   // codec index 2 publishes no row
+    c.SetType64(RynDataControl::kArgument, 2);   // codec index 2 publishes no row
     EXPECT_EQ(8, pack.Write(&c));
     EXPECT_TRUE(pack.codec(2)->dialog.empty());
 }
@@ -181,14 +184,14 @@ TEST_F(CodecPack, CloseEmptiesAndOpenRebuildsPreferencesSurvive)
     EXPECT_EQ(5, destroyed);
     RynDataCodecFeatures f;
     pack.Query(&f);
-    EXPECT_EQ(0, get(f, 16));
+    EXPECT_EQ(0, get(f, RynDataCodecFeatures::kRows));
     RynDataControl c;
-    c.SetType64(1, 26);
+    c.SetType64(RynDataControl::kCommand, RynDataControl::kCueOutput);
     EXPECT_EQ(3, pack.Write(&c));   // no rows at all
     EXPECT_EQ(-3, decodeWith(720, 576));
     RynDataPack prefs;
     ASSERT_EQ(0, pack.Query(&prefs));
-    EXPECT_EQ(1, get(prefs, 3));
+    EXPECT_EQ(1, get(prefs, RynDataPack::kRows));
     ASSERT_EQ(0, pack.Open());
     EXPECT_EQ(1, decodeWith(720, 576));
 }
@@ -200,7 +203,7 @@ TEST(CodecPackEmpty, NoCodecStillOpens)
     ASSERT_EQ(0, empty.Open());
     RynDataVideoImage s, t;
     makeImage(s, X, 720, 576);
-    t.SetType64(4, fcc("2vuy"));
+    t.SetType64(RynDataVideoImage::kPixelFormat, fcc("2vuy"));
     EXPECT_EQ(3, empty.Do(&s, &t));
     RynDataControl c;
     EXPECT_EQ(3, empty.Write(&c));

@@ -5,6 +5,9 @@
 #include "CodecTestSupport.h"
 
 #include "../../core/tests/TestSink.h"
+#include "media/core/RynDataControl.h"
+#include "media/core/data/RynDataCodecFeatures.h"
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/processing/codecs/RynCodecQt.h"
 
 #include <string>
@@ -219,25 +222,25 @@ TEST(CodecQt, EnumerationPublishesKnownComponents)
     ASSERT_EQ(0, codec.Open());
     RynDataCodecFeatures f;
     codec.Query(&f);
-    ASSERT_EQ(4, get(f, 16));
+    ASSERT_EQ(4, get(f, RynDataCodecFeatures::kRows));
     // ProRes (case-insensitive name): 2vuy and v210, never R10k.
-    EXPECT_EQ(fcc("apcn"), uint32_t(row(f, 1, 0)));
-    EXPECT_EQ(fcc("2vuy"), uint32_t(row(f, 2, 0)));
-    EXPECT_EQ(fcc("v210"), uint32_t(row(f, 2, 1)));
-    EXPECT_EQ(2, row(f, 9, 1));
-    EXPECT_EQ(1, row(f, 12, 1));
+    EXPECT_EQ(fcc("apcn"), uint32_t(row(f, RynDataCodecFeatures::kInputCode, 0)));
+    EXPECT_EQ(fcc("2vuy"), uint32_t(row(f, RynDataCodecFeatures::kOutputCode, 0)));
+    EXPECT_EQ(fcc("v210"), uint32_t(row(f, RynDataCodecFeatures::kOutputCode, 1)));
+    EXPECT_EQ(2, row(f, RynDataCodecFeatures::kDirection, 1));
+    EXPECT_EQ(1, row(f, RynDataCodecFeatures::kValue12, 1));
     // No pixel-format resource: the single format 32.
-    EXPECT_EQ(32, row(f, 2, 2));
-    EXPECT_EQ(3, row(f, 12, 2));
+    EXPECT_EQ(32, row(f, RynDataCodecFeatures::kOutputCode, 2));
+    EXPECT_EQ(3, row(f, RynDataCodecFeatures::kValue12, 2));
     // The compressor is limited to its minimum raster and has a dialog.
-    EXPECT_EQ(fcc("2vuy"), uint32_t(row(f, 1, 3)));
-    EXPECT_EQ(fcc("AVup"), uint32_t(row(f, 2, 3)));
-    EXPECT_EQ(1920, row(f, 3, 3));
-    EXPECT_EQ(1080, row(f, 4, 3));
-    EXPECT_EQ(1, row(f, 10, 3));
-    EXPECT_EQ(1, row(f, 12, 3));
+    EXPECT_EQ(fcc("2vuy"), uint32_t(row(f, RynDataCodecFeatures::kInputCode, 3)));
+    EXPECT_EQ(fcc("AVup"), uint32_t(row(f, RynDataCodecFeatures::kOutputCode, 3)));
+    EXPECT_EQ(1920, row(f, RynDataCodecFeatures::kMaxWidth, 3));
+    EXPECT_EQ(1080, row(f, RynDataCodecFeatures::kMaxHeight, 3));
+    EXPECT_EQ(1, row(f, RynDataCodecFeatures::kConfigDialog, 3));
+    EXPECT_EQ(1, row(f, RynDataCodecFeatures::kValue12, 3));
     RynPath family;
-    f.QueryTypePathN(15, &family, 3);
+    f.QueryTypePathN(RynDataCodecFeatures::kFamily, &family, 3);
     EXPECT_TRUE(family.EqualsNarrow("quicktime"));
     const std::string log = sink.All();
     EXPECT_NE(std::string::npos,
@@ -279,17 +282,17 @@ TEST(CodecQt, AvidDescriptionAndSequenceReuse)
         SCOPED_TRACE(size);
         RynDataVideoImage s, t;
         makeImage(s, fcc("AVup"), 64, 32, 0);
-        s.SetType64(10, size);
+        s.SetType64(RynDataVideoImage::kPixelBytes, size);
         uint8_t* p = pixels(s);
         std::memset(p, 0x5A, size_t(size));
         if (size >= 44)
             p[40] = 0, p[41] = 0, p[42] = 0x04, p[43] = 0xD6;   // 1238
         // A 20-byte frame is read no further than its end (ASan would see it).
-        t.SetType64(4, fcc("2vuy"));
+        t.SetType64(RynDataVideoImage::kPixelFormat, fcc("2vuy"));
         ASSERT_EQ(0, codec.Do(&s, &t));
         EXPECT_EQ(0x5A, pixels(t)[0]);
-        EXPECT_EQ(128, get(t, 5));
-        EXPECT_EQ(128 * 32, get(t, 10));
+        EXPECT_EQ(128, get(t, RynDataVideoImage::kRowBytes));
+        EXPECT_EQ(128 * 32, get(t, RynDataVideoImage::kPixelBytes));
         const std::vector<uint8_t>& d = qt.descriptionSeen;
         ASSERT_EQ(86u + 16 + 8 + 16 + 8 + 112 + 8, d.size());
         EXPECT_EQ(0, std::memcmp(&d[20], "DIVA", 4));   // vendor in the processor's order
@@ -307,24 +310,24 @@ TEST(CodecQt, AvidDescriptionAndSequenceReuse)
     // Frames of one raster share one sequence; another raster makes a new one.
     RynDataVideoImage s, t;
     makeImage(s, fcc("AVup"), 64, 32, 0);
-    s.SetType64(10, 100);
-    t.SetType64(4, fcc("2vuy"));
+    s.SetType64(RynDataVideoImage::kPixelBytes, 100);
+    t.SetType64(RynDataVideoImage::kPixelFormat, fcc("2vuy"));
     const int before = qt.decompressBegins;
     ASSERT_EQ(0, codec.Do(&s, &t));
     ASSERT_EQ(0, codec.Do(&s, &t));
     EXPECT_EQ(before + 1, qt.decompressBegins);
     makeImage(s, fcc("AVup"), 128, 32, 0);
-    s.SetType64(10, 100);
+    s.SetType64(RynDataVideoImage::kPixelBytes, 100);
     ASSERT_EQ(0, codec.Do(&s, &t));
     EXPECT_EQ(before + 2, qt.decompressBegins);
     // A stored description in the source replaces the built one.
-    s.SetType64(15, 10);
+    s.SetType64(RynDataVideoImage::kAttachmentBytes, 10);
     std::memset(attachment(s), 7, 10);
     ASSERT_EQ(0, codec.Do(&s, &t));
     EXPECT_EQ(std::vector<uint8_t>(10, 7), qt.descriptionSeen);
     EXPECT_EQ(std::vector<uint8_t>(10, 7), codec.DescriptionCopy());
     // No data: 4; a codec no row decodes: 3.
-    s.SetType64(10, 0);
+    s.SetType64(RynDataVideoImage::kPixelBytes, 0);
     EXPECT_EQ(4, codec.Do(&s, &t));
     makeImage(s, fcc("mjpa"), 64, 32);
     EXPECT_EQ(3, codec.Do(&s, &t));
@@ -339,15 +342,15 @@ TEST(CodecQt, Compression)
     RynDataVideoImage s, t;
     makeImage(s, fcc("2vuy"), 1920, 1080);
     std::memset(pixels(s), 0x33, 200);
-    s.SetType64(6, 12);
-    t.SetType64(4, fcc("AVup"));
+    s.SetType64(RynDataVideoImage::kFrameNumber, 12);
+    t.SetType64(RynDataVideoImage::kPixelFormat, fcc("AVup"));
     ASSERT_EQ(0, codec.Do(&s, &t));
     EXPECT_EQ(0u, qt.compressorUsed);   // no "appl" compressor for AVup: any will do
-    EXPECT_EQ(100, get(t, 10));
+    EXPECT_EQ(100, get(t, RynDataVideoImage::kPixelBytes));
     EXPECT_EQ(0x33, pixels(t)[99]);
-    EXPECT_EQ(12, get(t, 6));
-    EXPECT_EQ(0, get(t, 5));
-    EXPECT_EQ(90, get(t, 15));
+    EXPECT_EQ(12, get(t, RynDataVideoImage::kFrameNumber));
+    EXPECT_EQ(0, get(t, RynDataVideoImage::kRowBytes));
+    EXPECT_EQ(90, get(t, RynDataVideoImage::kAttachmentBytes));
     EXPECT_EQ(90, attachment(t)[0]);
     ASSERT_EQ(0, codec.Do(&s, &t));
     EXPECT_EQ(1, qt.compressBegins);
@@ -360,13 +363,13 @@ TEST(CodecQt, SettingsDialog)
     RynCodecQt codec(&qt);
     ASSERT_EQ(0, codec.Open());
     RynDataControl c;
-    c.SetType64(1, 26);
-    c.SetType64(3, 0);
+    c.SetType64(RynDataControl::kCommand, RynDataControl::kCueOutput);
+    c.SetType64(RynDataControl::kArgument2, 0);
     EXPECT_EQ(3, codec.Write(&c));   // ordinals start at 1
-    c.SetType64(3, 2);
+    c.SetType64(RynDataControl::kArgument2, 2);
     EXPECT_EQ(3, codec.Write(&c));   // only one compressor
     qt.requestAnswers = {-50, 0};
-    c.SetType64(3, 1);
+    c.SetType64(RynDataControl::kArgument2, 1);
     EXPECT_EQ(0, codec.Write(&c));
     ASSERT_EQ(2u, qt.settingsSeen.size());
     EXPECT_TRUE(qt.settingsSeen[0].empty());
@@ -374,6 +377,6 @@ TEST(CodecQt, SettingsDialog)
     qt.requestAnswers = {0};
     EXPECT_EQ(0, codec.Write(&c));
     EXPECT_EQ(3u, qt.settingsSeen.size());   // one pass
-    c.SetType64(1, 27);
+    c.SetType64(RynDataControl::kCommand, 27);
     EXPECT_EQ(3, codec.Write(&c));   // no about box
 }

@@ -35,13 +35,13 @@ inline uint8_t* attachment(RynData& d) { return reinterpret_cast<uint8_t*>(stati
 // An image of the given format with its buffer sized to pitch x height.
 inline void makeImage(RynDataVideoImage& img, uint32_t fourcc, int width, int height, int64_t pitch = -1)
 {
-    img.SetType64(1, width);
-    img.SetType64(2, height);
-    img.SetType64(4, fourcc);
+    img.SetType64(RynDataVideoImage::kWidth, width);
+    img.SetType64(RynDataVideoImage::kHeight, height);
+    img.SetType64(RynDataVideoImage::kPixelFormat, fourcc);
     if (pitch < 0)
         pitch = RynFourcc(fourcc).GetLineBytes(unsigned(width));
-    img.SetType64(5, pitch);
-    img.SetType64(10, pitch * height);
+    img.SetType64(RynDataVideoImage::kRowBytes, pitch);
+    img.SetType64(RynDataVideoImage::kPixelBytes, pitch * height);
 }
 
 inline std::string outPath(const std::string& name)

@@ -4,6 +4,10 @@
 // converted; and the 'v210' colour bars of the pattern generator. Each
 // frame is decoded by ffmpeg to a PNG, which is read back and sampled.
 #include "base/tests/support/OutsideTools.h"
+#include "media/core/data/RynDataMedia.h"
+#include "media/core/data/RynDataVideoImage.h"
+#include "media/processing/image/RynDataPattern.h"
+#include "media/processing/image/RynDataScale.h"
 #include "media/processing/image/RynImageConv2.h"
 #include "media/processing/image/RynImagePattern.h"
 #include "media/processing/image/RynImageScale.h"
@@ -69,7 +73,7 @@ protected:
     // a PNG and reads the PNG back as 8-bit RGB.
     std::vector<uint8_t> DecodeV210(RynDataVideoImage& image, const std::string& name)
     {
-        const int w = int(Key(image, 1)), h = int(Key(image, 2));
+        const int w = int(Key(image, RynDataVideoImage::kWidth)), h = int(Key(image, RynDataVideoImage::kHeight));
         const std::string raw = base + "-" + name + ".v210", png = base + "-" + name + ".png",
                           back = base + "-" + name + ".rgb";
         {
@@ -116,9 +120,9 @@ TEST_P(ImageEndToEnd, TestCardToV210ThroughTheConverterModule)
     ASSERT_EQ(conv.Open(), 0);
     RynDataVideoImage card, v210;
     Make(card, F("BGRA"), 1920, 1080, TestCard(1920, 1080));
-    v210.SetType64(4, F("v210"));
+    v210.SetType64(RynDataVideoImage::kPixelFormat, F("v210"));
     ASSERT_EQ(conv.Do(&card, &v210), 0);
-    EXPECT_EQ(Key(v210, 5), 5120);
+    EXPECT_EQ(Key(v210, RynDataVideoImage::kRowBytes), 5120);
     const std::vector<uint8_t> rgb = DecodeV210(v210, "card");
     for (int k = 0; k < 8; ++k)
         ExpectAt(rgb, 1920, 120 + 240 * k, 300, kBars[k], 4, "bar");
@@ -139,16 +143,16 @@ TEST_P(ImageEndToEnd, TestCardScaledIntoBoxesKeepingAspect)
     for (const Box& box : boxes) {
         const RynRect fit = FitKeepingAspect(1920, 1080, box.w, box.h);
         RynDataScale r;
-        r.SetType64(5, 1);
-        r.SetTypeRect(6, fit);
+        r.SetType64(RynDataScale::kUseTargetRect, 1);
+        r.SetTypeRect(RynDataScale::kTargetRect, fit);
         ASSERT_EQ(scaler.Set(&r), 0);
         RynDataVideoImage scaled, v210;
-        scaled.SetType64(1, box.w);
-        scaled.SetType64(2, box.h);
+        scaled.SetType64(RynDataVideoImage::kWidth, box.w);
+        scaled.SetType64(RynDataVideoImage::kHeight, box.h);
         ASSERT_EQ(scaler.Do(&card, &scaled), 0);
-        v210.SetType64(4, F("v210"));
+        v210.SetType64(RynDataVideoImage::kPixelFormat, F("v210"));
         ASSERT_EQ(conv.Do(&scaled, &v210), 0);
-        EXPECT_EQ(Key(v210, 5), 3456);  // 1,280 pixels: the widened row
+        EXPECT_EQ(Key(v210, RynDataVideoImage::kRowBytes), 3456);  // 1,280 pixels: the widened row
         const std::string name = std::to_string(box.w) + "x" + std::to_string(box.h);
         const std::vector<uint8_t> rgb = DecodeV210(v210, name);
         EXPECT_EQ(fit.GetWidth(), 1280);
@@ -169,15 +173,15 @@ TEST_P(ImageEndToEnd, PatternGeneratorColourBarsInV210)
     RynImagePattern pattern;
     ASSERT_EQ(pattern.Open(), OpenStatus());
     RynDataPattern r;
-    r.SetType64(1, 0);  // "Color Bars 100"
+    r.SetType64(RynDataPattern::kPattern, 0);  // "Color Bars 100"
     pattern.Set(&r);
     RynDataMedia m;
-    m.SetType64(13, 1920);
-    m.SetType64(14, 1080);
+    m.SetType64(RynDataMedia::kWidth, 1920);
+    m.SetType64(RynDataMedia::kHeight, 1080);
     pattern.Set(&m);
     RynDataVideoImage image;
     ASSERT_EQ(pattern.Read(&image), 0);
-    EXPECT_EQ(Key(image, 4), int64_t(F("v210")));
+    EXPECT_EQ(Key(image, RynDataVideoImage::kPixelFormat), int64_t(F("v210")));
     const std::vector<uint8_t> rgb = DecodeV210(image, "bars");
     for (int k = 0; k < 8; ++k)
         ExpectAt(rgb, 1920, 120 + 240 * k, 300, kBars[k], 5, "pattern bar");

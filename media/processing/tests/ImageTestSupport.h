@@ -24,7 +24,7 @@ inline uint32_t F(const char (&s)[5])
 inline uint8_t* Pixels(RynData& image)
 {
     int64_t a = 0;
-    image.QueryType64(8, &a);
+    image.QueryType64(RynDataVideoImage::kPixelAddress, &a);
     return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(a));
 }
 
@@ -41,12 +41,12 @@ inline void Make(RynDataVideoImage& image, uint32_t code, int width, int height,
                  int rowBytes = 0)
 {
     const int row = rowBytes ? rowBytes : static_cast<int>(RynFourcc(code).GetLineBytes(static_cast<unsigned>(width)));
-    image.SetType64(4, code);
-    image.SetType64(1, width);
-    image.SetType64(2, height);
-    image.SetType64(5, row);
+    image.SetType64(RynDataVideoImage::kPixelFormat, code);
+    image.SetType64(RynDataVideoImage::kWidth, width);
+    image.SetType64(RynDataVideoImage::kHeight, height);
+    image.SetType64(RynDataVideoImage::kRowBytes, row);
     const int64_t size = bytes.empty() ? int64_t(row) * height : static_cast<int64_t>(bytes.size());
-    ASSERT_EQ(image.SetType64(10, size), 0);
+    ASSERT_EQ(image.SetType64(RynDataVideoImage::kPixelBytes, size), 0);
     uint8_t* p = Pixels(image);
     if (p && size > 0) {
         if (bytes.empty())
@@ -58,7 +58,7 @@ inline void Make(RynDataVideoImage& image, uint32_t code, int width, int height,
 
 inline std::vector<uint8_t> Bytes(RynDataVideoImage& image)
 {
-    const int64_t used = Key(image, 10);
+    const int64_t used = Key(image, RynDataVideoImage::kPixelBytes);
     const uint8_t* p = Pixels(image);
     return p ? std::vector<uint8_t>(p, p + used) : std::vector<uint8_t>();
 }
@@ -70,7 +70,7 @@ public:
     explicit RefusingImage(int64_t limit) : m_limit(limit) {}
     int SetType64(int key, int64_t value) override
     {
-        if (key == 10 && value > m_limit)
+        if (key == kPixelBytes && value > m_limit)
             return 4;
         return RynDataVideoImage::SetType64(key, value);
     }

@@ -6,6 +6,7 @@
 // (down by two, by four, to an odd size, up, a compressed raster to its
 // display width), from the first field of an interlaced frame, with the
 // fields realigned and the rows turned over as the scaler turns them.
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/processing/image/PreviewKernels.h"
 #include "media/processing/image/PreviewKernelsMath.h"
 #include "media/processing/image/PreviewScaler.h"
@@ -280,7 +281,7 @@ struct Difference {
 Difference Compare(RynDataVideoImage& a, RynDataVideoImage& b)
 {
     Difference d;
-    const int64_t w = Key(a, 1), h = Key(a, 2);
+    const int64_t w = Key(a, RynDataVideoImage::kWidth), h = Key(a, RynDataVideoImage::kHeight);
     const uint8_t *pa = Pixels(a), *pb = Pixels(b);
     if (!pa || !pb)
         return {999, 999, 0};
@@ -288,7 +289,8 @@ Difference Compare(RynDataVideoImage& a, RynDataVideoImage& b)
     for (int64_t y = 0; y < h; ++y)
         for (int64_t x = 0; x < w; ++x)
             for (int c = 0; c < 4; ++c) {
-                const int va = pa[y * Key(a, 5) + 4 * x + c], vb = pb[y * Key(b, 5) + 4 * x + c];
+                const int va = pa[y * Key(a, RynDataVideoImage::kRowBytes) + 4 * x + c],
+                          vb = pb[y * Key(b, RynDataVideoImage::kRowBytes) + 4 * x + c];
                 if (c == 3) {
                     d.alpha = std::min(d.alpha, va);
                     continue;
@@ -366,12 +368,12 @@ TEST_P(PreviewScalerTest, MatchesConvertingTheFrameThenScalingIt)
         got.SetType64(RynDataVideoImage::kWidth, c.toWidth);
         got.SetType64(RynDataVideoImage::kHeight, c.toHeight);
         ASSERT_EQ(preview.Scale(&src, &got), 0);
-        EXPECT_EQ(Key(got, 4), int64_t(F("BGRA")));
-        EXPECT_EQ(Key(got, 1), c.toWidth);
-        EXPECT_EQ(Key(got, 2), c.toHeight);
-        EXPECT_EQ(Key(got, 5), int64_t(c.toWidth) * 4);
-        EXPECT_EQ(Key(got, 6), 1234);
-        EXPECT_EQ(Key(got, 12), 108000);
+        EXPECT_EQ(Key(got, RynDataVideoImage::kPixelFormat), int64_t(F("BGRA")));
+        EXPECT_EQ(Key(got, RynDataVideoImage::kWidth), c.toWidth);
+        EXPECT_EQ(Key(got, RynDataVideoImage::kHeight), c.toHeight);
+        EXPECT_EQ(Key(got, RynDataVideoImage::kRowBytes), int64_t(c.toWidth) * 4);
+        EXPECT_EQ(Key(got, RynDataVideoImage::kFrameNumber), 1234);
+        EXPECT_EQ(Key(got, RynDataVideoImage::kTimeCode), 108000);
         const Difference d = Compare(got, want);
         EXPECT_EQ(d.alpha, 255);
         EXPECT_LE(d.worst, 3);
@@ -416,7 +418,7 @@ TEST_F(PreviewScalerTest, RealignedFieldsAndTurnedRowsAreTheScalers)
             const Difference d = Compare(got, want);
             EXPECT_LE(d.worst, 3) << "target field " << targetField << ", bottom-up " << bottomUp;
             EXPECT_LE(d.mean, 0.6) << "target field " << targetField << ", bottom-up " << bottomUp;
-            EXPECT_EQ(Key(got, 11), targetField);
+            EXPECT_EQ(Key(got, RynDataVideoImage::kFieldMode), targetField);
         }
     }
 }

@@ -20,7 +20,7 @@ namespace {
 float Level(RynDataAnalyze& r, unsigned channel)
 {
     float v = 0.0f;
-    EXPECT_EQ(r.QueryTypeFloatN(1, &v, channel), 0);
+    EXPECT_EQ(r.QueryTypeFloatN(RynDataAnalyze::kLevel, &v, channel), 0);
     return v;
 }
 
@@ -63,7 +63,7 @@ TEST(RynAudioAnalyze, FullScaleSineOfEverySampleFormatReadsZeroDecibels) {
             RynDataAnalyze result;
             RynAudioAnalyze meter;
             ASSERT_EQ(meter.Do(&block, &result), 0);
-            ASSERT_EQ(result.Get64(2), 2);
+            ASSERT_EQ(result.Get64(RynDataAnalyze::kChannels), 2);
             EXPECT_NEAR(Level(result, 0), gain, 0.05);
             EXPECT_NEAR(Level(result, 1), gain, 0.05);
         }
@@ -154,7 +154,7 @@ TEST(RynAudioAnalyze, UnmeasurableBlocksAnswerThreeAndKeepTheLastResult) {
         EXPECT_EQ(meter.Write(b), 3);
         RynDataAnalyze latest;
         ASSERT_EQ(meter.Query(&latest), 0);
-        ASSERT_EQ(latest.Get64(2), 1);
+        ASSERT_EQ(latest.Get64(RynDataAnalyze::kChannels), 1);
         EXPECT_NEAR(Level(latest, 0), 20 * std::log10(0.5) + 3, 1e-3);
     }
 }
@@ -176,7 +176,7 @@ TEST(RynAudioAnalyze, WriteReplacesTheLevelsButNotTheTimeStamp) {
     RynAudioAnalyze meter;
     RynDataAnalyze before;
     ASSERT_EQ(meter.Query(&before), 0);
-    const int64_t stamp = before.Get64(0);
+    const int64_t stamp = before.Get64(RynDataAnalyze::kTimeStamp);
     std::vector<float> v(2 * 64);
     for (int i = 0; i < 64; ++i) {
         v[2 * i] = 1.0f;
@@ -187,8 +187,8 @@ TEST(RynAudioAnalyze, WriteReplacesTheLevelsButNotTheTimeStamp) {
     ASSERT_EQ(meter.Write(&block), 0);
     RynDataAnalyze after;
     ASSERT_EQ(meter.Query(&after), 0);
-    EXPECT_EQ(after.Get64(0), stamp);
-    ASSERT_EQ(after.Get64(2), 2);
+    EXPECT_EQ(after.Get64(RynDataAnalyze::kTimeStamp), stamp);
+    ASSERT_EQ(after.Get64(RynDataAnalyze::kChannels), 2);
     EXPECT_NEAR(Level(after, 0), 3.0f, 1e-3);
     EXPECT_NEAR(Level(after, 1), 20 * std::log10(0.5) + 3, 1e-3);
 }

@@ -22,12 +22,12 @@ std::vector<uint8_t> Convert(const ZAVAudioBase& a, const std::vector<uint8_t>& 
 {
     RynDataBlip source, target;
     Fill(source, a, in);
-    source.SetType64(3, 77);
-    target.SetTypeAudioBase(4, b);
+    source.SetType64(RynDataBlip::kFrameNumber, 77);
+    target.SetTypeAudioBase(RynDataBlip::kAudioFormat, b);
     RynAudioConv conv;
     *status = conv.Do(&source, &target);
     if (*status == 0) {
-        EXPECT_EQ(target.Get64(3), 77);
+        EXPECT_EQ(target.Get64(RynDataBlip::kFrameNumber), 77);
     }
     return Bytes(target);
 }
@@ -99,8 +99,8 @@ TEST(RynAudioConv, RefusedPairsAnswerThree) {
     RynAudioConv conv;
     EXPECT_EQ(conv.Do(&blip, nullptr), 3);
     RynDataBlip empty;
-    empty.SetTypeAudioBase(4, ZAVAudioBase(48000, 2, 2, 0, 0, 1));
-    blip.SetTypeAudioBase(4, ZAVAudioBase(48000, 2, 2, 0, 0, 1));
+    empty.SetTypeAudioBase(RynDataBlip::kAudioFormat, ZAVAudioBase(48000, 2, 2, 0, 0, 1));
+    blip.SetTypeAudioBase(RynDataBlip::kAudioFormat, ZAVAudioBase(48000, 2, 2, 0, 0, 1));
     EXPECT_EQ(conv.Do(&empty, &blip), 3);   // no samples: no address
 }
 
@@ -222,11 +222,11 @@ TEST(RynAudioConv, RandomFormatsAndSizesStayInsideTheirBlocks) {
         std::vector<uint8_t> in(rng() % 700);
         for (auto& x : in) x = static_cast<uint8_t>(rng());
         RynDataBlip source, target;
-        source.SetTypeAudioBase(4, a);
-        source.SetType64(2, static_cast<int64_t>(in.size()));
+        source.SetTypeAudioBase(RynDataBlip::kAudioFormat, a);
+        source.SetType64(RynDataBlip::kSampleBytes, static_cast<int64_t>(in.size()));
         if (!in.empty() && Samples(source))
             std::memcpy(Samples(source), in.data(), in.size());
-        target.SetTypeAudioBase(4, b);
+        target.SetTypeAudioBase(RynDataBlip::kAudioFormat, b);
         const int status = conv.Do(&source, &target);
         EXPECT_TRUE(status == 0 || status == 3) << status;
     }

@@ -1,6 +1,7 @@
 // The tone generator: a 1 kHz tone measured by sox, out-of-order frames,
 // silence in the default format, the two period forms, and the links that
 // convert and receive the generated blocks.
+#include "media/core/data/RynDataAnalyze.h"
 #include "media/processing/RynAudioPattern.h"
 
 #include "AudioTestSupport.h"
@@ -24,24 +25,24 @@ void UseFloats(RynAudioPattern& gen, int channels = 2)
 {
     RynDataMedia media;
     ASSERT_EQ(gen.Query(&media), 0);
-    media.SetTypeAudioBase(7, ZAVAudioBase(48000, 4, channels, 0, 1, 1));
-    media.SetTypeTimeBase(6, ZAVTimeBase(30000, 1001));
+    media.SetTypeAudioBase(RynDataMedia::kAudioFormat, ZAVAudioBase(48000, 4, channels, 0, 1, 1));
+    media.SetTypeTimeBase(RynDataMedia::kFrameRate, ZAVTimeBase(30000, 1001));
     ASSERT_EQ(gen.Set(&media), 0);
 }
 
 void Request(RynAudioPattern& gen, int64_t waveform, int64_t level, int64_t period)
 {
     RynDataWave wave;
-    wave.SetType64(1, waveform);
-    wave.SetType64(2, level);
-    wave.SetType64(3, period);
+    wave.SetType64(RynDataWave::kWaveform, waveform);
+    wave.SetType64(RynDataWave::kLevel, level);
+    wave.SetType64(RynDataWave::kPeriod, period);
     ASSERT_EQ(gen.Set(&wave), 0);
 }
 
 std::vector<float> Frame(RynAudioPattern& gen, int64_t n)
 {
     RynDataBlip block;
-    block.SetType64(3, n);
+    block.SetType64(RynDataBlip::kFrameNumber, n);
     EXPECT_EQ(gen.Read(&block), 0);
     const auto bytes = Bytes(block);
     std::vector<float> v(bytes.size() / 4);
@@ -123,14 +124,14 @@ TEST(RynAudioPattern, DefaultIntegerFormatGivesSilenceOnlyForWaveformZero) {
     RynDataMedia media;
     ASSERT_EQ(gen.Query(&media), 0);
     ZAVAudioBase f;
-    ASSERT_EQ(media.QueryTypeAudioBase(7, &f), 0);
+    ASSERT_EQ(media.QueryTypeAudioBase(RynDataMedia::kAudioFormat, &f), 0);
     EXPECT_EQ(f, ZAVAudioBase(48000, 4, 2, 0, 0, 1));
-    EXPECT_EQ(media.Get64(16), 1);
+    EXPECT_EQ(media.Get64(RynDataMedia::kFlag16), 1);
     EXPECT_TRUE(gen.IsOpen());
     RynDataBlip block;
     EXPECT_EQ(gen.Read(&block), 3);   // a sine needs floats
 
-    media.SetTypeTimeBase(6, ZAVTimeBase(30000, 1001));
+    media.SetTypeTimeBase(RynDataMedia::kFrameRate, ZAVTimeBase(30000, 1001));
     ASSERT_EQ(gen.Set(&media), 0);
     Request(gen, 0, 128, 48000);
     ASSERT_EQ(gen.Read(&block), 0);
@@ -138,7 +139,7 @@ TEST(RynAudioPattern, DefaultIntegerFormatGivesSilenceOnlyForWaveformZero) {
     ASSERT_EQ(bytes.size(), 12808u);
     EXPECT_EQ(bytes, std::vector<uint8_t>(12808, 0));
     ZAVAudioBase written;
-    block.QueryTypeAudioBase(4, &written);
+    block.QueryTypeAudioBase(RynDataBlip::kAudioFormat, &written);
     EXPECT_EQ(written, f);
     EXPECT_EQ(gen.Close(), 0);
     EXPECT_FALSE(gen.IsOpen());
@@ -179,9 +180,9 @@ TEST(RynAudioPattern, OnlyAudioBlocksAreRead) {
     EXPECT_EQ(gen.Query(&block), 3);
     EXPECT_EQ(gen.Do(&block, &block), 3);
     ASSERT_EQ(gen.Query(&wave), 0);
-    EXPECT_EQ(wave.Get64(1), 1);
-    EXPECT_EQ(wave.Get64(2), 128);
-    EXPECT_EQ(wave.Get64(3), 48000);
+    EXPECT_EQ(wave.Get64(RynDataWave::kWaveform), 1);
+    EXPECT_EQ(wave.Get64(RynDataWave::kLevel), 128);
+    EXPECT_EQ(wave.Get64(RynDataWave::kPeriod), 48000);
 }
 
 TEST(RynAudioPattern, LinkedConverterAndSinkSeeTheBlock) {
@@ -201,7 +202,7 @@ TEST(RynAudioPattern, LinkedConverterAndSinkSeeTheBlock) {
     RynDataAnalyze levels;
     ASSERT_EQ(meter.Do(&block, &levels), 0);
     float level = 0;
-    levels.QueryTypeFloatN(1, &level, 0);
+    levels.QueryTypeFloatN(RynDataAnalyze::kLevel, &level, 0);
     EXPECT_NEAR(level, 0.0f, 0.05);
 
     // A converter at link 4 replaces the block with its own (16-bit here).
@@ -211,7 +212,7 @@ TEST(RynAudioPattern, LinkedConverterAndSinkSeeTheBlock) {
     EXPECT_EQ(sink.writes, 2);
     EXPECT_EQ(sink.lastUsed, 1601 * 4);
     ZAVAudioBase f;
-    block.QueryTypeAudioBase(4, &f);
+    block.QueryTypeAudioBase(RynDataBlip::kAudioFormat, &f);
     EXPECT_EQ(f, ZAVAudioBase(48000, 2, 2, 0, 0, 1));
     const auto bytes = Bytes(block);
     EXPECT_EQ(bytes[2 * 16 * 2 + 1], 0x7F);   // the peak at frame 16, high byte

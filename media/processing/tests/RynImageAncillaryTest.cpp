@@ -33,7 +33,7 @@ int64_t RowBytesOf(uint32_t fourcc, int64_t width)
 uint8_t* Pixels(RynData& image)
 {
     int64_t address = 0;
-    image.QueryType64(8, &address);
+    image.QueryType64(RynDataVideoImage::kPixelAddress, &address);
     return reinterpret_cast<uint8_t*>(static_cast<intptr_t>(address));
 }
 
@@ -43,13 +43,13 @@ void MakeImage(RynDataVideoImage& image, const char (&fourcc)[5], int64_t width,
 {
     const uint32_t code = RynFourcc::Code(fourcc);
     const int64_t rowBytes = RowBytesOf(code, width);
-    image.SetType64(4, code);
-    image.SetType64(1, width);
-    image.SetType64(2, height);
-    image.SetType64(5, rowBytes);
-    image.SetTypeTimeBase(9, rate);
-    image.SetType64(6, 42);
-    ASSERT_EQ(image.SetType64(10, rowBytes * height), 0);
+    image.SetType64(RynDataVideoImage::kPixelFormat, code);
+    image.SetType64(RynDataVideoImage::kWidth, width);
+    image.SetType64(RynDataVideoImage::kHeight, height);
+    image.SetType64(RynDataVideoImage::kRowBytes, rowBytes);
+    image.SetTypeTimeBase(RynDataVideoImage::kFrameRate, rate);
+    image.SetType64(RynDataVideoImage::kFrameNumber, 42);
+    ASSERT_EQ(image.SetType64(RynDataVideoImage::kPixelBytes, rowBytes * height), 0);
     uint8_t* p = Pixels(image);
     ASSERT_NE(p, nullptr);
     for (int64_t i = 0; i < rowBytes * height; ++i) p[i] = static_cast<uint8_t>(1 + (i * 7 + i / rowBytes) % 250);
@@ -57,14 +57,14 @@ void MakeImage(RynDataVideoImage& image, const char (&fourcc)[5], int64_t width,
 
 std::vector<uint8_t> Bytes(RynData& image)
 {
-    const int64_t size = image.Get64(10);
+    const int64_t size = image.Get64(RynDataVideoImage::kPixelBytes);
     const uint8_t* p = Pixels(image);
     return p ? std::vector<uint8_t>(p, p + size) : std::vector<uint8_t>();
 }
 
 std::vector<uint8_t> Luma2vuy(RynData& image, int64_t line)
 {
-    const int64_t width = image.Get64(1), rowBytes = image.Get64(5);
+    const int64_t width = image.Get64(RynDataVideoImage::kWidth), rowBytes = image.Get64(RynDataVideoImage::kRowBytes);
     std::vector<uint8_t> out;
     for (int64_t x = 0; x < width; ++x) out.push_back(Pixels(image)[line * rowBytes + 2 * x + 1]);
     return out;
@@ -72,7 +72,7 @@ std::vector<uint8_t> Luma2vuy(RynData& image, int64_t line)
 
 uint32_t V210Luma(RynData& image, int64_t line, int64_t pixel)
 {
-    const uint8_t* p = Pixels(image) + line * image.Get64(5);
+    const uint8_t* p = Pixels(image) + line * image.Get64(RynDataVideoImage::kRowBytes);
     const int64_t k = 2 * pixel + 1, group = k / 12, j = k % 12;
     uint32_t w;
     std::memcpy(&w, p + group * 16 + (j / 3) * 4, 4);
@@ -111,14 +111,14 @@ TEST(RynImageAncillary, PlayoutOf1080GainsVancWithACdpThatCaptureReadsBack) {
     for (int n = 0; n < 2; ++n) {
         Playout play;
         MakeImage(play.picture, "2vuy", 1920, 1080);
-        play.ancillary.SetType64(7, 1);
-        play.ancillary.SetType64(8, Pack(Odd(0x14), Odd(0x2C + n), 0x80, 0x80));
+        play.ancillary.SetType64(RynDataAncillary::kHasData, 1);
+        play.ancillary.SetType64(RynDataAncillary::kCaptionBytes, Pack(Odd(0x14), Odd(0x2C + n), 0x80, 0x80));
         RynDataVideoImage out;
         ASSERT_EQ(module.Do(&play.frame, &out), 0);
-        ASSERT_EQ(out.Get64(2), 1112);
-        ASSERT_EQ(out.Get64(19), 32);
-        ASSERT_EQ(out.Get64(10), 3840 * 1112);
-        ASSERT_EQ(out.Get64(6), 42);
+        ASSERT_EQ(out.Get64(RynDataVideoImage::kHeight), 1112);
+        ASSERT_EQ(out.Get64(RynDataVideoImage::kAncillaryLines), 32);
+        ASSERT_EQ(out.Get64(RynDataVideoImage::kPixelBytes), 3840 * 1112);
+        ASSERT_EQ(out.Get64(RynDataVideoImage::kFrameNumber), 42);
         const auto all = Bytes(out);
         const auto picture = Bytes(play.picture);
         EXPECT_TRUE(std::equal(picture.begin(), picture.end(), all.begin() + 32 * 3840));
@@ -142,13 +142,13 @@ TEST(RynImageAncillary, PlayoutOf1080GainsVancWithACdpThatCaptureReadsBack) {
         capture.AddItem(&captured, 1);
         capture.AddItem(&read, 1);
         ASSERT_EQ(module.Do(&out, &capture), 0);
-        EXPECT_EQ(read.Get64(7), 1);
-        ASSERT_EQ(read.Get64(10), dc);
+        EXPECT_EQ(read.Get64(RynDataAncillary::kHasData), 1);
+        ASSERT_EQ(read.Get64(RynDataAncillary::kPacketBytes), dc);
         int64_t address = 0;
-        read.QueryType64(9, &address);
+        read.QueryType64(RynDataAncillary::kPacketAddress, &address);
         EXPECT_EQ(std::memcmp(reinterpret_cast<void*>(static_cast<intptr_t>(address)), cdp.data(), dc), 0);
-        EXPECT_EQ(captured.Get64(2), 1080);
-        EXPECT_EQ(captured.Get64(19), 0);
+        EXPECT_EQ(captured.Get64(RynDataVideoImage::kHeight), 1080);
+        EXPECT_EQ(captured.Get64(RynDataVideoImage::kAncillaryLines), 0);
         EXPECT_EQ(Bytes(captured), picture);
     }
     // An independent reading of the CDPs: identifier, length, 29.97 rate
@@ -194,11 +194,11 @@ TEST(RynImageAncillary, PlayoutOf720LinesPutsThePacketOnLine4) {
     ASSERT_EQ(module.Open(), 0);
     Playout play;
     MakeImage(play.picture, "2vuy", 1280, 720, ZAVTimeBase(60000, 1001));
-    play.ancillary.SetType64(7, 1);
+    play.ancillary.SetType64(RynDataAncillary::kHasData, 1);
     RynDataVideoImage out;
     ASSERT_EQ(module.Do(&play.frame, &out), 0);
-    EXPECT_EQ(out.Get64(2), 740);
-    EXPECT_EQ(out.Get64(19), 20);
+    EXPECT_EQ(out.Get64(RynDataVideoImage::kHeight), 740);
+    EXPECT_EQ(out.Get64(RynDataVideoImage::kAncillaryLines), 20);
     const auto luma = Luma2vuy(out, 4);
     EXPECT_EQ(std::vector<uint8_t>(luma.begin(), luma.begin() + 5), (std::vector<uint8_t>{0, 0xFF, 0xFF, 0x61, 0x01}));
 }
@@ -208,14 +208,14 @@ TEST(RynImageAncillary, FastRates1080PutThePacketOnLine0AndCaptureSearchesFromTh
     ASSERT_EQ(module.Open(), 0);
     Playout play;
     MakeImage(play.picture, "2vuy", 1920, 1080, ZAVTimeBase(60000, 1001));
-    play.ancillary.SetType64(7, 1);
+    play.ancillary.SetType64(RynDataAncillary::kHasData, 1);
     RynDataVideoImage out;
     ASSERT_EQ(module.Do(&play.frame, &out), 0);
     const auto luma = Luma2vuy(out, 0);
     EXPECT_EQ(std::vector<uint8_t>(luma.begin(), luma.begin() + 5), (std::vector<uint8_t>{0, 0xFF, 0xFF, 0x61, 0x01}));
     RynDataAncillary read;
     ASSERT_EQ(module.ReadCea708(&out, &read), 0);
-    EXPECT_EQ(read.Get64(10), luma[5]);
+    EXPECT_EQ(read.Get64(RynDataAncillary::kPacketBytes), luma[5]);
 }
 
 TEST(RynImageAncillary, PayloadWordsInV210CarryTheirParity) {
@@ -223,15 +223,15 @@ TEST(RynImageAncillary, PayloadWordsInV210CarryTheirParity) {
     ASSERT_EQ(module.Open(), 0);
     Playout play;
     MakeImage(play.picture, "v210", 1920, 1080);
-    play.ancillary.SetType64(7, 1);
+    play.ancillary.SetType64(RynDataAncillary::kHasData, 1);
     const std::vector<uint8_t> payload = {0x61, 0x01, 0x03, 0xAA, 0xBB, 0xCC};
-    ASSERT_EQ(play.ancillary.SetType64(10, static_cast<int64_t>(payload.size())), 0);
+    ASSERT_EQ(play.ancillary.SetType64(RynDataAncillary::kPacketBytes, static_cast<int64_t>(payload.size())), 0);
     int64_t address = 0;
-    play.ancillary.QueryType64(9, &address);
+    play.ancillary.QueryType64(RynDataAncillary::kPacketAddress, &address);
     std::memcpy(reinterpret_cast<void*>(static_cast<intptr_t>(address)), payload.data(), payload.size());
     RynDataVideoImage out;
     ASSERT_EQ(module.Do(&play.frame, &out), 0);
-    ASSERT_EQ(out.Get64(2), 1112);
+    ASSERT_EQ(out.Get64(RynDataVideoImage::kHeight), 1112);
     const uint32_t expected[] = {0x000, 0x3FF, 0x3FF, 0x161, 0x101, 0x203, 0x2AA, 0x2BB, 0x2CC};
     for (int i = 0; i < 9; ++i) EXPECT_EQ(V210Luma(out, 8, i), expected[i]) << i;
     // Capture of a v210 image reads no packet but still strips 32 lines.
@@ -242,7 +242,7 @@ TEST(RynImageAncillary, PayloadWordsInV210CarryTheirParity) {
     capture.AddItem(&read, 1);
     EXPECT_EQ(module.ReadCea708(&out, &read), 3);
     ASSERT_EQ(module.Do(&out, &capture), 0);
-    EXPECT_EQ(captured.Get64(2), 1080);
+    EXPECT_EQ(captured.Get64(RynDataVideoImage::kHeight), 1080);
     EXPECT_EQ(Bytes(captured), Bytes(play.picture));
 }
 
@@ -258,12 +258,12 @@ TEST(RynImageAncillary, PlayoutOf486LinesDrawsLine21ThatFfmpegReads) {
     for (uint32_t bytes : sent) {
         Playout play;
         MakeImage(play.picture, "2vuy", 720, 486);
-        play.ancillary.SetType64(7, 1);
-        play.ancillary.SetType64(8, bytes);
+        play.ancillary.SetType64(RynDataAncillary::kHasData, 1);
+        play.ancillary.SetType64(RynDataAncillary::kCaptionBytes, bytes);
         RynDataVideoImage out;
         ASSERT_EQ(module.Do(&play.frame, &out), 0);
-        ASSERT_EQ(out.Get64(2), 486);
-        ASSERT_EQ(out.Get64(19), 0);
+        ASSERT_EQ(out.Get64(RynDataVideoImage::kHeight), 486);
+        ASSERT_EQ(out.Get64(RynDataVideoImage::kAncillaryLines), 0);
         const auto all = Bytes(out);
         raw.insert(raw.end(), all.begin(), all.end());
         // Lines other than 1 and 2 are the picture.
@@ -273,8 +273,8 @@ TEST(RynImageAncillary, PlayoutOf486LinesDrawsLine21ThatFfmpegReads) {
         // Capture reads both fields back.
         RynDataAncillary read;
         ASSERT_EQ(module.Do(&out, &read), 0);
-        EXPECT_EQ(read.Get64(7), 1);
-        EXPECT_EQ(static_cast<uint32_t>(read.Get64(8)), bytes);
+        EXPECT_EQ(read.Get64(RynDataAncillary::kHasData), 1);
+        EXPECT_EQ(static_cast<uint32_t>(read.Get64(RynDataAncillary::kCaptionBytes)), bytes);
     }
     const std::string file = dir.path + "/frames.uyvy", meta = dir.path + "/meta.txt";
     WriteFile(file, raw.data(), raw.size());
@@ -300,20 +300,20 @@ TEST(RynImageAncillary, Line21RoundTripsThroughV210AndYuy2) {
             MakeImage(image, "v210", 720, 486);
         else
             MakeImage(image, "YUY2", 720, 486);
-        image.SetType64(7, 1);   // bottom-to-top: line 21 at index 484
+        image.SetType64(RynDataVideoImage::kBottomUp, 1);   // bottom-to-top: line 21 at index 484
         RynDataAncillary anc;
-        anc.SetType64(7, 1);
+        anc.SetType64(RynDataAncillary::kHasData, 1);
         const uint32_t bytes = Pack(Odd('C'), Odd('C'), Odd(0x14), Odd(0x2F));
-        anc.SetType64(8, bytes);
+        anc.SetType64(RynDataAncillary::kCaptionBytes, bytes);
         ASSERT_EQ(module.Do(&anc, &image), 0);
         RynDataAncillary read;
         ASSERT_EQ(module.Do(&image, &read), 0);
-        EXPECT_EQ(static_cast<uint32_t>(read.Get64(8)), bytes);
+        EXPECT_EQ(static_cast<uint32_t>(read.Get64(RynDataAncillary::kCaptionBytes)), bytes);
         // The waveform landed on the mirrored lines only.
-        image.SetType64(7, 0);
+        image.SetType64(RynDataVideoImage::kBottomUp, 0);
         RynDataAncillary upright;
         module.ReadLine21(&image, &upright);
-        EXPECT_NE(static_cast<uint32_t>(upright.Get64(8)), bytes);
+        EXPECT_NE(static_cast<uint32_t>(upright.Get64(RynDataAncillary::kCaptionBytes)), bytes);
     }
 }
 
@@ -328,14 +328,14 @@ TEST(RynImageAncillary, IsAnImageModuleWhoseLinesGoThroughTheImageConverter) {
     MakeImage(yuv, "2vuy", 720, 486);
     MakeImage(yuy2, "YUY2", 720, 486);
     RynDataAncillary anc;
-    anc.SetType64(7, 1);
-    anc.SetType64(8, Pack(Odd('H'), Odd('i'), Odd(0x14), Odd(0x2C)));
+    anc.SetType64(RynDataAncillary::kHasData, 1);
+    anc.SetType64(RynDataAncillary::kCaptionBytes, Pack(Odd('H'), Odd('i'), Odd(0x14), Odd(0x2C)));
     ASSERT_EQ(module.Do(&anc, &yuv), 0);
     ASSERT_EQ(module.Do(&anc, &yuy2), 0);
     RynImageConv conv;
     conv.Open();
     RynDataVideoImage converted;
-    converted.SetType64(4, RynFourcc::Code("YUY2"));
+    converted.SetType64(RynDataVideoImage::kPixelFormat, RynFourcc::Code("YUY2"));
     ASSERT_EQ(conv.Do(&yuv, &converted), 0);
     for (int line : {1, 2})
         EXPECT_EQ(std::memcmp(Pixels(converted) + line * 1440, Pixels(yuy2) + line * 1440, 1440), 0) << line;
@@ -353,9 +353,9 @@ TEST(RynImageAncillary, Line21InV210MatchesFfmpegsV210Encoder) {
     RynDataVideoImage image;
     MakeImage(image, "v210", 720, 486);
     RynDataAncillary anc;
-    anc.SetType64(7, 1);
+    anc.SetType64(RynDataAncillary::kHasData, 1);
     const uint32_t bytes = Pack(Odd('V'), Odd('2'), Odd(0x15), Odd(0x2F));
-    anc.SetType64(8, bytes);
+    anc.SetType64(RynDataAncillary::kCaptionBytes, bytes);
     ASSERT_EQ(module.Do(&anc, &image), 0);
 
     std::vector<uint16_t> y(720 * 486, 64), cb(360 * 486, 512), cr(360 * 486, 512);
@@ -398,8 +398,8 @@ TEST(RynImageAncillary, Line21Indexes) {
                  {486, 1, 0, 484, true},  {486, 1, 1, 483, true},  {480, 0, 0, 0, false}, {486, 0, 2, 0, false},
                  {1080, 0, 0, 0, false}};
     for (const Case& c : cases) {
-        image.SetType64(2, c.height);
-        image.SetType64(7, c.bottomUp);
+        image.SetType64(RynDataVideoImage::kHeight, c.height);
+        image.SetType64(RynDataVideoImage::kBottomUp, c.bottomUp);
         EXPECT_EQ(module.GetLine21LineIndex(&image, c.field, &index), c.ok) << c.height << " " << c.field;
         EXPECT_EQ(index, c.expected);
     }
@@ -412,8 +412,8 @@ TEST(RynImageAncillary, ReadLine21OfA480LineImageStoresBlankBytes) {
     MakeImage(image, "2vuy", 720, 480);
     RynDataAncillary read;
     EXPECT_EQ(module.ReadLine21(&image, &read), 3);
-    EXPECT_EQ(read.Get64(7), 1);
-    EXPECT_EQ(read.Get64(8), 0x80808080);
+    EXPECT_EQ(read.Get64(RynDataAncillary::kHasData), 1);
+    EXPECT_EQ(read.Get64(RynDataAncillary::kCaptionBytes), 0x80808080);
 }
 
 TEST(RynImageAncillary, A1080CaptureWithoutVancKeepsEveryLine) {
@@ -427,7 +427,7 @@ TEST(RynImageAncillary, A1080CaptureWithoutVancKeepsEveryLine) {
     capture.AddItem(&captured, 1);
     capture.AddItem(&read, 1);
     ASSERT_EQ(module.Do(&image, &capture), 0);
-    EXPECT_EQ(captured.Get64(2), 1080);
+    EXPECT_EQ(captured.Get64(RynDataVideoImage::kHeight), 1080);
     EXPECT_EQ(Bytes(captured), Bytes(image));
 }
 
@@ -444,26 +444,26 @@ TEST(RynImageAncillary, RefusedImagesAndEmptyAncillaryData) {
     EXPECT_EQ(module.Do(&image, &image), 3);
     EXPECT_EQ(module.DrawLine21(&anc, &image), 0);      // nothing to draw
     EXPECT_EQ(module.InsertCea708(&anc, &image), 0);
-    image.SetType64(7, 1);
+    image.SetType64(RynDataVideoImage::kBottomUp, 1);
     EXPECT_EQ(module.AddVancLines(&image, &out), 3);    // bottom-to-top
     RynDataVideoImage rgb;
     MakeImage(rgb, "2vuy", 64, 64);
-    rgb.SetType64(4, RynFourcc::Code("BGRA"));
+    rgb.SetType64(RynDataVideoImage::kPixelFormat, RynFourcc::Code("BGRA"));
     EXPECT_EQ(module.AddVancLines(&rgb, &out), 3);
     RynDataVideoImage empty;
-    empty.SetType64(2, 486);
-    empty.SetType64(4, RynFourcc::Code("2vuy"));
-    anc.SetType64(7, 1);
+    empty.SetType64(RynDataVideoImage::kHeight, 486);
+    empty.SetType64(RynDataVideoImage::kPixelFormat, RynFourcc::Code("2vuy"));
+    anc.SetType64(RynDataAncillary::kHasData, 1);
     EXPECT_EQ(module.DrawLine21(&anc, &empty), 4);
     // A geometry larger than the buffer is not read past.
     RynDataVideoImage lying;
     MakeImage(lying, "2vuy", 720, 486);
-    lying.SetType64(2, 4860);
+    lying.SetType64(RynDataVideoImage::kHeight, 4860);
     EXPECT_EQ(module.AddVancLines(&lying, &out), 3);
     // 708 packets need a VANC image of a known height.
     RynDataVideoImage odd;
     MakeImage(odd, "2vuy", 720, 600);
-    odd.SetType64(19, 20);
+    odd.SetType64(RynDataVideoImage::kAncillaryLines, 20);
     EXPECT_EQ(module.InsertCea708(&anc, &odd), 3);
     EXPECT_EQ(module.Close(), 0);
 }
@@ -473,21 +473,21 @@ TEST(RynImageAncillary, ReadCea708CopiesNoMoreThanTheVancHolds) {
     ASSERT_EQ(module.Open(), 0);
     RynDataVideoImage image;
     MakeImage(image, "2vuy", 1920, 1112);
-    image.SetType64(19, 32);
+    image.SetType64(RynDataVideoImage::kAncillaryLines, 32);
     // A header in the last pixels of the VANC area promising 255 bytes.
     uint8_t* line = Pixels(image) + 31 * 3840;
     const uint8_t tail[] = {0x00, 0xFF, 0xFF, 0x61, 0x01, 0xFF, 0x96, 0x69};
     for (int i = 0; i < 8; ++i) line[2 * (1920 - 8 + i) + 1] = tail[i];
     RynDataAncillary read;
     ASSERT_EQ(module.ReadCea708(&image, &read), 0);
-    ASSERT_EQ(read.Get64(10), 2);
+    ASSERT_EQ(read.Get64(RynDataAncillary::kPacketBytes), 2);
     // No header at all.
     RynDataVideoImage plain;
     MakeImage(plain, "2vuy", 1920, 1112);
-    plain.SetType64(19, 32);
+    plain.SetType64(RynDataVideoImage::kAncillaryLines, 32);
     EXPECT_EQ(module.ReadCea708(&plain, &read), 3);
-    EXPECT_EQ(read.Get64(7), 0);
-    EXPECT_EQ(read.Get64(10), 0);
+    EXPECT_EQ(read.Get64(RynDataAncillary::kHasData), 0);
+    EXPECT_EQ(read.Get64(RynDataAncillary::kPacketBytes), 0);
 }
 
 TEST(RynImageAncillary, RandomVancAndGeometryNeverReadOutside) {
@@ -507,10 +507,10 @@ TEST(RynImageAncillary, RandomVancAndGeometryNeverReadOutside) {
             MakeImage(image, "YUY2", width, height);
         else
             MakeImage(image, "v210", width, height);
-        image.SetType64(19, static_cast<int64_t>(rng() % 40) - 2);
-        image.SetType64(7, rng() % 4 == 0);
+        image.SetType64(RynDataVideoImage::kAncillaryLines, static_cast<int64_t>(rng() % 40) - 2);
+        image.SetType64(RynDataVideoImage::kBottomUp, rng() % 4 == 0);
         uint8_t* p = Pixels(image);
-        const int64_t size = image.Get64(10);
+        const int64_t size = image.Get64(RynDataVideoImage::kPixelBytes);
         for (int k = 0; k < 40; ++k) {
             const int64_t at = static_cast<int64_t>(rng() % static_cast<uint32_t>(size));
             const uint8_t pattern[] = {0x00, 0xFF, 0xFF, 0x61, 0x01, static_cast<uint8_t>(rng())};
@@ -524,8 +524,8 @@ TEST(RynImageAncillary, RandomVancAndGeometryNeverReadOutside) {
         const int result = module.Do(&image, &capture);
         EXPECT_TRUE(result == 0 || result == 3) << result;
         RynDataAncillary anc;
-        anc.SetType64(7, 1);
-        anc.SetType64(8, static_cast<int64_t>(rng()));
+        anc.SetType64(RynDataAncillary::kHasData, 1);
+        anc.SetType64(RynDataAncillary::kCaptionBytes, static_cast<int64_t>(rng()));
         module.Do(&anc, &image);
         RynDataVideoImage out;
         Playout play;

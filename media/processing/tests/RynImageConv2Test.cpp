@@ -1,6 +1,7 @@
 // The converter module: table grouping, the matrix choice by height, the
 // pairs it refuses, short sources and refusing targets, the keys it copies,
 // and the converted pixels against the row converters called directly.
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/processing/image/RynImageConv2.h"
 
 #include "ImageTestSupport.h"
@@ -80,7 +81,7 @@ TEST_P(RynImageConv2Test, HeightChoosesTheMatrix)
         const int w = 64;
         RynDataVideoImage src, dst;
         Make(src, F("2vuy"), w, height, Random(size_t(2 * w) * height, 7));
-        dst.SetType64(4, F("BGRA"));
+        dst.SetType64(RynDataVideoImage::kPixelFormat, F("BGRA"));
         ASSERT_EQ(conv.Do(&src, &dst), 0);
         SSE_RowConverter fn = height > 576 ? SSE_CbYCrY8_709_To_BGRA8 : SSE_CbYCrY8_601_To_BGRA8;
         std::vector<uint8_t> row(size_t(4 * w));
@@ -98,11 +99,11 @@ TEST_P(RynImageConv2Test, RefusesWhatItCannotConvert)
     conv.Open();
     RynDataVideoImage src, dst;
     Make(src, F("v210"), 48, 4);
-    dst.SetType64(4, F("2vuy"));
+    dst.SetType64(RynDataVideoImage::kPixelFormat, F("2vuy"));
     EXPECT_EQ(conv.Do(&src, &dst), 3);
-    EXPECT_EQ(Key(dst, 10), 0);
+    EXPECT_EQ(Key(dst, RynDataVideoImage::kPixelBytes), 0);
     RynDataBuffer notImage;
-    dst.SetType64(4, F("BGRA"));
+    dst.SetType64(RynDataVideoImage::kPixelFormat, F("BGRA"));
     EXPECT_EQ(conv.Do(&src, &notImage), 3);
     EXPECT_EQ(conv.Do(&notImage, &dst), 3);
     EXPECT_EQ(conv.Do(nullptr, &dst), 3);
@@ -110,12 +111,12 @@ TEST_P(RynImageConv2Test, RefusesWhatItCannotConvert)
     // One byte short of height x row bytes: 4, target untouched.
     RynDataVideoImage bgra;
     Make(bgra, F("BGRA"), 16, 8);
-    bgra.SetType64(10, 16 * 4 * 8 - 1);
+    bgra.SetType64(RynDataVideoImage::kPixelBytes, 16 * 4 * 8 - 1);
     Make(dst, F("ARGB"), 4, 4, std::vector<uint8_t>(64, 0xAB));
     const std::vector<uint8_t> before = Bytes(dst);
     EXPECT_EQ(conv.Do(&bgra, &dst), 4);
     EXPECT_EQ(Bytes(dst), before);
-    EXPECT_EQ(Key(dst, 1), 4);
+    EXPECT_EQ(Key(dst, RynDataVideoImage::kWidth), 4);
 
     // Rows shorter than the converter reads: refused before any change.
     RynDataVideoImage narrow;
@@ -133,7 +134,7 @@ TEST_P(RynImageConv2Test, TargetThatRefusesItsSizeIsNotWritten)
     RefusingImage dst(1024);
     Make(dst, F("BGRA"), 16, 16, std::vector<uint8_t>(1024, 0x5A));
     EXPECT_EQ(conv.Do(&src, &dst), 4);
-    EXPECT_EQ(Key(dst, 10), 1024);
+    EXPECT_EQ(Key(dst, RynDataVideoImage::kPixelBytes), 1024);
     for (uint8_t b : Bytes(dst))
         ASSERT_EQ(b, 0x5A);
 }
@@ -144,25 +145,25 @@ TEST_P(RynImageConv2Test, CopiesTheDescriptiveKeysAndSizesTheTarget)
     conv.Open();
     RynDataVideoImage src, dst;
     Make(src, F("BGRA"), 1280, 4);
-    src.SetType64(6, 1234);
-    src.SetType64(7, 1);
-    src.SetType64(11, 2);
-    src.SetType64(12, 86399);
-    src.SetTypeTimeBase(9, ZAVTimeBase(int64_t(60000), int64_t(1001)));
-    src.SetTypeRect(17, RynRect(0, 0, 16, 9));
-    src.SetType64(18, 777777);
-    src.SetType64(20, 1);
-    dst.SetType64(4, F("v210"));
+    src.SetType64(RynDataVideoImage::kFrameNumber, 1234);
+    src.SetType64(RynDataVideoImage::kBottomUp, 1);
+    src.SetType64(RynDataVideoImage::kFieldMode, 2);
+    src.SetType64(RynDataVideoImage::kTimeCode, 86399);
+    src.SetTypeTimeBase(RynDataVideoImage::kFrameRate, ZAVTimeBase(int64_t(60000), int64_t(1001)));
+    src.SetTypeRect(RynDataVideoImage::kPixelAspect, RynRect(0, 0, 16, 9));
+    src.SetType64(RynDataVideoImage::kCaptureTime, 777777);
+    src.SetType64(RynDataVideoImage::kDropFrame, 1);
+    dst.SetType64(RynDataVideoImage::kPixelFormat, F("v210"));
     ASSERT_EQ(conv.Do(&src, &dst), 0);
     for (int key : {1, 2, 6, 7, 11, 12, 18, 20})
         EXPECT_EQ(Key(dst, key), Key(src, key)) << key;
-    EXPECT_EQ(dst.GetRect(17), src.GetRect(17));
+    EXPECT_EQ(dst.GetRect(RynDataVideoImage::kPixelAspect), src.GetRect(RynDataVideoImage::kPixelAspect));
     ZAVTimeBase a, b;
-    src.QueryTypeTimeBase(9, &a);
-    dst.QueryTypeTimeBase(9, &b);
+    src.QueryTypeTimeBase(RynDataVideoImage::kFrameRate, &a);
+    dst.QueryTypeTimeBase(RynDataVideoImage::kFrameRate, &b);
     EXPECT_TRUE(a == b);
-    EXPECT_EQ(Key(dst, 5), 3456);  // 1,280 'v210' pixels take the widened row
-    EXPECT_EQ(Key(dst, 10), 3456 * 4);
+    EXPECT_EQ(Key(dst, RynDataVideoImage::kRowBytes), 3456);  // 1,280 'v210' pixels take the widened row
+    EXPECT_EQ(Key(dst, RynDataVideoImage::kPixelBytes), 3456 * 4);
 }
 
 TEST_P(RynImageConv2Test, SixteenBitSourcesWriteTheirOwnChannelOrder)
@@ -175,8 +176,8 @@ TEST_P(RynImageConv2Test, SixteenBitSourcesWriteTheirOwnChannelOrder)
     px.insert(px.end(), px.begin(), px.end());
     RynDataVideoImage src, rgba, bgra;
     Make(src, F("A64B"), 2, 1, px);
-    rgba.SetType64(4, F("RGBA"));
-    bgra.SetType64(4, F("BGRA"));
+    rgba.SetType64(RynDataVideoImage::kPixelFormat, F("RGBA"));
+    bgra.SetType64(RynDataVideoImage::kPixelFormat, F("BGRA"));
     ASSERT_EQ(conv.Do(&src, &rgba), 0);
     ASSERT_EQ(conv.Do(&src, &bgra), 0);
     const std::vector<uint8_t> a = Bytes(rgba), b = Bytes(bgra);
@@ -200,7 +201,7 @@ TEST_P(RynImageConv2Test, PerformanceLineNamesTheSource)
     conv.SetPerformance(true);
     RynDataVideoImage src, dst;
     Make(src, F("BGRA"), 8, 2);
-    dst.SetType64(4, F("RGBA"));
+    dst.SetType64(RynDataVideoImage::kPixelFormat, F("RGBA"));
     ASSERT_EQ(conv.Do(&src, &dst), 0);
     EXPECT_NE(sink.All().find("Do Performance: [RynDataVideoImage]"), std::string::npos) << sink.All();
 }
@@ -223,8 +224,8 @@ TEST_P(RynImageConv2Test, RandomFramesNeverOverrun)
         const size_t bytes = size_t(std::max(0, row * h + int(rng() % 5) - 2));
         Make(src, sc, w, h, Random(bytes ? bytes : 1, unsigned(i)), row);
         if (bytes == 0)
-            src.SetType64(10, 0);
-        dst.SetType64(4, tc);
+            src.SetType64(RynDataVideoImage::kPixelBytes, 0);
+        dst.SetType64(RynDataVideoImage::kPixelFormat, tc);
         const int status = conv.Do(&src, &dst);
         EXPECT_TRUE(status == 0 || status == 3 || status == 4) << status;
     }

@@ -3,6 +3,7 @@
 // format, the primitive and own-code paths against the routines' formulas,
 // the refused inputs, and ffmpeg decoding what the 4:2:2 encode wrote.
 #include "base/tests/support/OutsideTools.h"
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/processing/image/RynImageConv.h"
 
 #include "ImageTestSupport.h"
@@ -38,7 +39,7 @@ protected:
     {
         RynDataVideoImage src, dst;
         Make(src, from, w, h, bytes);
-        dst.SetType64(4, to);
+        dst.SetType64(RynDataVideoImage::kPixelFormat, to);
         const int s = conv.Do(&src, &dst);
         if (status)
             *status = s;
@@ -282,7 +283,7 @@ TEST_P(RynImageConvTest, PlanarCopiesTakeThePlanesNotLines)
     const std::vector<uint8_t> planes = Random(size_t(w * h * 3 / 2), 17);
     RynDataVideoImage src, dst;
     Make(src, F("YV12"), w, h, planes, w);
-    dst.SetType64(4, F("I420"));
+    dst.SetType64(RynDataVideoImage::kPixelFormat, F("I420"));
     ASSERT_EQ(conv.Do(&src, &dst), 0);
     const std::vector<uint8_t> out = Bytes(dst);
     ASSERT_GE(out.size(), planes.size());
@@ -344,11 +345,11 @@ TEST_P(RynImageConvTest, RefusedInputsLeaveTheTarget)
 {
     RynDataVideoImage src, dst;
     Make(src, F("BGRA"), 16, 4);
-    src.SetType64(10, 16 * 4 * 4 - 1);
+    src.SetType64(RynDataVideoImage::kPixelBytes, 16 * 4 * 4 - 1);
     Make(dst, F("2vuy"), 2, 2, std::vector<uint8_t>(8, 0x77));
     EXPECT_EQ(conv.Do(&src, &dst), 4);
     EXPECT_EQ(Bytes(dst), std::vector<uint8_t>(8, 0x77));
-    EXPECT_EQ(Key(dst, 1), 2);
+    EXPECT_EQ(Key(dst, RynDataVideoImage::kWidth), 2);
 
     // Rows shorter than the format's lines.
     RynDataVideoImage narrow;
@@ -375,7 +376,7 @@ TEST_P(RynImageConvTest, PerformanceLabelNamesBothFormats)
     conv.SetPerformance(true);
     RynDataVideoImage src, dst;
     Make(src, F("2vuy"), 8, 2);
-    dst.SetType64(4, F("BGRA"));
+    dst.SetType64(RynDataVideoImage::kPixelFormat, F("BGRA"));
     ASSERT_EQ(conv.Do(&src, &dst), 0);
     EXPECT_NE(sink.All().find("Do Performance:[src: 2vuy] [tgt: BGRA] "), std::string::npos) << sink.All();
     conv.DetachLib(0);
@@ -425,7 +426,7 @@ TEST_P(RynImageConvTest, RandomFramesNeverOverrun)
         const size_t bytes = size_t(std::max(1, row * h + int(rng() % 9) - 4));
         RynDataVideoImage src, dst;
         Make(src, sc, w, h, Random(bytes, unsigned(i)), row);
-        dst.SetType64(4, tc);
+        dst.SetType64(RynDataVideoImage::kPixelFormat, tc);
         const int status = conv.Do(&src, &dst);
         EXPECT_TRUE(status == 0 || status == 3 || status == 4) << status;
     }

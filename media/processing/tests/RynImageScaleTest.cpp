@@ -3,6 +3,8 @@
 // source, flips between opposite row orders, single-field scaling, formats
 // it cannot scale, resizes into a target rectangle, refused targets, and
 // bounded random requests.
+#include "media/core/data/RynDataVideoImage.h"
+#include "media/processing/image/RynDataScale.h"
 #include "media/processing/image/RynImageScale.h"
 
 #include "ImageTestSupport.h"
@@ -31,9 +33,9 @@ protected:
     void Request(bool useTargetRect, RynRect targetRect = RynRect(), bool singleField = false)
     {
         RynDataScale r;
-        r.SetType64(5, useTargetRect);
-        r.SetTypeRect(6, targetRect);
-        r.SetType64(7, singleField);
+        r.SetType64(RynDataScale::kUseTargetRect, useTargetRect);
+        r.SetTypeRect(RynDataScale::kTargetRect, targetRect);
+        r.SetType64(RynDataScale::kSingleField, singleField);
         ASSERT_EQ(scaler.Set(&r), 0);
     }
     RynImageScale scaler;
@@ -64,33 +66,34 @@ bool IsBlackBgra(const uint8_t* p)
 TEST(RynDataScale, FlagsRectanglesCopyAndReset)
 {
     RynDataScale r;
-    for (int key : {1, 2, 3, 5, 7, 8}) {
+    for (int key : {RynDataScale::kKeepFieldMode, RynDataScale::kKeepBottomUp, RynDataScale::kUseSourceRect,
+                    RynDataScale::kUseTargetRect, RynDataScale::kSingleField, RynDataScale::kCarried}) {
         EXPECT_EQ(r.SetType64(key, 0x100), 0);
         EXPECT_EQ(r.Get64(key), 1);
     }
-    EXPECT_EQ(r.SetType64(4, 1), 3);
+    EXPECT_EQ(r.SetType64(RynDataScale::kSourceRect, 1), 3);
     EXPECT_EQ(r.SetType64(9, 1), 3);
-    EXPECT_EQ(r.SetTypeRect(4, RynRect(1, 2, 3, 4)), 0);
-    EXPECT_EQ(r.SetTypeRect(6, RynRect(5, 6, 7, 8)), 0);
-    EXPECT_EQ(r.SetTypeRect(5, RynRect()), 3);
+    EXPECT_EQ(r.SetTypeRect(RynDataScale::kSourceRect, RynRect(1, 2, 3, 4)), 0);
+    EXPECT_EQ(r.SetTypeRect(RynDataScale::kTargetRect, RynRect(5, 6, 7, 8)), 0);
+    EXPECT_EQ(r.SetTypeRect(RynDataScale::kUseTargetRect, RynRect()), 3);
     RynDataScale copy;
     ASSERT_EQ(copy.Set(&r), 0);
-    EXPECT_EQ(copy.Get64(8), 1);
-    EXPECT_EQ(copy.GetRect(6), RynRect(5, 6, 7, 8));
+    EXPECT_EQ(copy.Get64(RynDataScale::kCarried), 1);
+    EXPECT_EQ(copy.GetRect(RynDataScale::kTargetRect), RynRect(5, 6, 7, 8));
     copy.Reset();
-    EXPECT_EQ(copy.Get64(3), 0);
-    EXPECT_EQ(copy.GetRect(4), RynRect(1, 2, 3, 4));
+    EXPECT_EQ(copy.Get64(RynDataScale::kUseSourceRect), 0);
+    EXPECT_EQ(copy.GetRect(RynDataScale::kSourceRect), RynRect(1, 2, 3, 4));
     EXPECT_TRUE(copy.IsName("RynDataScale"));
 }
 
 TEST_P(RynImageScaleTest, QueryAndSetTakeOnlyTheRequest)
 {
     RynDataScale r;
-    r.SetType64(2, 1);
+    r.SetType64(RynDataScale::kKeepBottomUp, 1);
     EXPECT_EQ(scaler.Set(&r), 0);
     RynDataScale back;
     EXPECT_EQ(scaler.Query(&back), 0);
-    EXPECT_EQ(back.Get64(2), 1);
+    EXPECT_EQ(back.Get64(RynDataScale::kKeepBottomUp), 1);
     RynDataVideoImage image;
     EXPECT_EQ(scaler.Set(&image), 3);
     EXPECT_EQ(scaler.Query(&image), 3);
@@ -102,14 +105,14 @@ TEST_P(RynImageScaleTest, EqualSizesArePlacedUnscaledWithBlackBands)
     const int sw = 64, sh = 36, tw = 100, th = 60;
     RynDataVideoImage src, dst;
     Make(src, F("BGRA"), sw, sh, Coordinates(sw, sh));
-    src.SetType64(6, 42);
-    dst.SetType64(1, tw);
-    dst.SetType64(2, th);
+    src.SetType64(RynDataVideoImage::kFrameNumber, 42);
+    dst.SetType64(RynDataVideoImage::kWidth, tw);
+    dst.SetType64(RynDataVideoImage::kHeight, th);
     Request(true, RynRect(20, 10, 20 + sw, 10 + sh));
     ASSERT_EQ(scaler.Do(&src, &dst), 0);
-    EXPECT_EQ(Key(dst, 4), int64_t(F("BGRA")));
-    EXPECT_EQ(Key(dst, 6), 42);
-    EXPECT_EQ(Key(dst, 5), 4 * tw);
+    EXPECT_EQ(Key(dst, RynDataVideoImage::kPixelFormat), int64_t(F("BGRA")));
+    EXPECT_EQ(Key(dst, RynDataVideoImage::kFrameNumber), 42);
+    EXPECT_EQ(Key(dst, RynDataVideoImage::kRowBytes), 4 * tw);
     const uint8_t* p = Pixels(dst);
     for (int y = 0; y < th; ++y)
         for (int x = 0; x < tw; ++x) {
@@ -128,8 +131,8 @@ TEST_P(RynImageScaleTest, WiderSourceIsCentred)
     const int sw = 2048, tw = 1920, h = 4;
     RynDataVideoImage src, dst;
     Make(src, F("BGRA"), sw, h, Coordinates(sw, h));
-    dst.SetType64(1, tw);
-    dst.SetType64(2, h);
+    dst.SetType64(RynDataVideoImage::kWidth, tw);
+    dst.SetType64(RynDataVideoImage::kHeight, h);
     Request(true, RynRect(-64, 0, -64 + sw, h));
     ASSERT_EQ(scaler.Do(&src, &dst), 0);
     const uint8_t* p = Pixels(dst);
@@ -145,21 +148,21 @@ TEST_P(RynImageScaleTest, OppositeRowOrdersFlip)
     const int w = 16, h = 8;
     RynDataVideoImage src, dst;
     Make(src, F("BGRA"), w, h, Coordinates(w, h));
-    dst.SetType64(1, w);
-    dst.SetType64(2, h);
-    dst.SetType64(7, 1);
+    dst.SetType64(RynDataVideoImage::kWidth, w);
+    dst.SetType64(RynDataVideoImage::kHeight, h);
+    dst.SetType64(RynDataVideoImage::kBottomUp, 1);
     RynDataScale r;
-    r.SetType64(2, 1);  // keep the target's bottom-up flag
+    r.SetType64(RynDataScale::kKeepBottomUp, 1);  // keep the target's bottom-up flag
     scaler.Set(&r);
     ASSERT_EQ(scaler.Do(&src, &dst), 0);
-    EXPECT_EQ(Key(dst, 7), 1);
+    EXPECT_EQ(Key(dst, RynDataVideoImage::kBottomUp), 1);
     for (int y = 0; y < h; ++y)
         EXPECT_EQ(Pixels(dst)[4 * y * w + 1], h - 1 - y);
     // Scaled (not just placed) frames flip too.
     RynDataVideoImage big;
-    big.SetType64(1, 2 * w);
-    big.SetType64(2, 2 * h);
-    big.SetType64(7, 1);
+    big.SetType64(RynDataVideoImage::kWidth, 2 * w);
+    big.SetType64(RynDataVideoImage::kHeight, 2 * h);
+    big.SetType64(RynDataVideoImage::kBottomUp, 1);
     ASSERT_EQ(scaler.Do(&src, &big), 0);
     EXPECT_GE(Pixels(big)[1], h - 2);  // the top line shows the source's bottom
     EXPECT_LE(Pixels(big)[size_t(4 * (2 * h - 1) * 2 * w) + 1], 1);
@@ -170,9 +173,9 @@ TEST_P(RynImageScaleTest, SingleFieldUsesTheEvenLines)
     const int w = 8, h = 16;
     RynDataVideoImage src, dst;
     Make(src, F("BGRA"), w, h, Coordinates(w, h));
-    src.SetType64(11, 1);
-    dst.SetType64(1, w);
-    dst.SetType64(2, h / 2);
+    src.SetType64(RynDataVideoImage::kFieldMode, 1);
+    dst.SetType64(RynDataVideoImage::kWidth, w);
+    dst.SetType64(RynDataVideoImage::kHeight, h / 2);
     Request(false, RynRect(), true);
     ASSERT_EQ(scaler.Do(&src, &dst), 0);
     for (int y = 0; y < h / 2; ++y)
@@ -209,8 +212,8 @@ TEST_P(RynImageScaleTest, TwoVuyResizesIntoTheTargetRectangle)
         }
     RynDataVideoImage src, dst;
     Make(src, F("2vuy"), sw, sh, yuv);
-    dst.SetType64(1, tw);
-    dst.SetType64(2, th);
+    dst.SetType64(RynDataVideoImage::kWidth, tw);
+    dst.SetType64(RynDataVideoImage::kHeight, th);
     Request(true, RynRect(32, 0, 64, 8));
     ASSERT_EQ(scaler.Do(&src, &dst), 0);
     const uint8_t* p = Pixels(dst);
@@ -244,8 +247,8 @@ TEST_P(RynImageScaleTest, DownscaleAgreesWithOrWithoutPrimitives)
         }
     RynDataVideoImage src, dst;
     Make(src, F("BGRA"), sw, sh, card);
-    dst.SetType64(1, tw);
-    dst.SetType64(2, th);
+    dst.SetType64(RynDataVideoImage::kWidth, tw);
+    dst.SetType64(RynDataVideoImage::kHeight, th);
     Request(false);
     ASSERT_EQ(scaler.Do(&src, &dst), 0);
     const uint8_t* p = Pixels(dst);
@@ -265,16 +268,16 @@ TEST_P(RynImageScaleTest, RefusedTargetsAndShortSources)
     Make(src, F("BGRA"), 32, 32, Coordinates(32, 32));
     RefusingImage dst(64);
     Make(dst, F("BGRA"), 4, 4, std::vector<uint8_t>(64, 0x44));
-    dst.SetType64(1, 64);
-    dst.SetType64(2, 64);
+    dst.SetType64(RynDataVideoImage::kWidth, 64);
+    dst.SetType64(RynDataVideoImage::kHeight, 64);
     EXPECT_EQ(scaler.Do(&src, &dst), 4);
     EXPECT_EQ(Bytes(dst), std::vector<uint8_t>(64, 0x44));
 
     RynDataVideoImage shortSrc, target;
     Make(shortSrc, F("BGRA"), 32, 32);
-    shortSrc.SetType64(10, 32 * 4 * 32 - 1);
-    target.SetType64(1, 8);
-    target.SetType64(2, 8);
+    shortSrc.SetType64(RynDataVideoImage::kPixelBytes, 32 * 4 * 32 - 1);
+    target.SetType64(RynDataVideoImage::kWidth, 8);
+    target.SetType64(RynDataVideoImage::kHeight, 8);
     EXPECT_EQ(scaler.Do(&shortSrc, &target), 4);
     RynDataVideoImage empty;
     EXPECT_EQ(scaler.Do(&empty, &target), 3);
@@ -298,20 +301,21 @@ TEST_P(RynImageScaleTest, RandomRequestsStayInsideTheirBuffers)
         for (auto& b : bytes)
             b = uint8_t(rng());
         Make(src, code, sw, sh, bytes);
-        src.SetType64(7, rng() % 2);
-        src.SetType64(11, rng() % 3);
-        dst.SetType64(1, tw);
-        dst.SetType64(2, th);
-        dst.SetType64(11, rng() % 3);
+        src.SetType64(RynDataVideoImage::kBottomUp, rng() % 2);
+        src.SetType64(RynDataVideoImage::kFieldMode, rng() % 3);
+        dst.SetType64(RynDataVideoImage::kWidth, tw);
+        dst.SetType64(RynDataVideoImage::kHeight, th);
+        dst.SetType64(RynDataVideoImage::kFieldMode, rng() % 3);
         RynDataScale r;
-        for (int key : {1, 2, 3, 5, 7})
+        for (int key : {RynDataScale::kKeepFieldMode, RynDataScale::kKeepBottomUp, RynDataScale::kUseSourceRect,
+                        RynDataScale::kUseTargetRect, RynDataScale::kSingleField})
             r.SetType64(key, rng() % 2);
         const auto rect = [&] {
             const int l = int(rng() % 80) - 20, t = int(rng() % 40) - 10;
             return RynRect(l, t, l + int(rng() % 70), t + int(rng() % 30));
         };
-        r.SetTypeRect(4, rect());
-        r.SetTypeRect(6, rect());
+        r.SetTypeRect(RynDataScale::kSourceRect, rect());
+        r.SetTypeRect(RynDataScale::kTargetRect, rect());
         scaler.Set(&r);
         const int status = scaler.Do(&src, &dst);
         EXPECT_TRUE(status == 0 || status == 3 || status == 4 || status == 18) << status;

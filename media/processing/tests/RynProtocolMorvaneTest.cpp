@@ -48,7 +48,7 @@ private:
             written.assign(buffer->GetData(), buffer->GetData() + n);
         else
             std::memset(buffer->GetData(), 0x5A, static_cast<size_t>(n));
-        buffer->SetType64(4, moves);
+        buffer->SetType64(RynDataBuffer::kTransferred, moves);
         return answer;
     }
 };
