@@ -97,8 +97,8 @@ protected:
         // The viewer in capture mode with the deck, the card at 525i29.97.
         EngineDataStavel data;
         state_->Query(&data);
-        data.SetType64(1, 2);
-        data.SetType64(3, 1);
+        data.SetType64(EngineDataStavel::kKind, EngineDataStavel::kCapture);
+        data.SetType64(EngineDataStavel::kDeck, 1);
         state_->Set(&data);
         ASSERT_NE(state_->engine(), nullptr);
         ASSERT_TRUE(state_->engine()->IsName("EngineCapture"));
@@ -106,7 +106,7 @@ protected:
         ASSERT_NE(device, nullptr);
         RynDataDevice record;
         device->Query(&record);
-        record.SetType64(7, k525i2997);
+        record.SetType64(RynDataDevice::kVideoFormat, k525i2997);
         device->Set(&record);
         device->SetVideoFormat(k525i2997);
         ASSERT_EQ(device->ConfigureChannel(1), 0);
@@ -155,12 +155,12 @@ protected:
     {
         auto *edl = new RynDataEdl;
         const RynPath name("clip1"), tape("TAPE_A"), i(in), o(out), d(duration);
-        edl->SetTypePathN(4, &name, 0);
-        edl->SetTypePathN(9, &tape, 0);
-        edl->SetTypePathN(14, &i, 0);
-        edl->SetTypePathN(15, &o, 0);
-        edl->SetTypePathN(12, &d, 0);
-        edl->SetType64N(13, 1, 0);
+        edl->SetTypePathN(RynDataEdl::kClipName, &name, 0);
+        edl->SetTypePathN(RynDataEdl::kReel, &tape, 0);
+        edl->SetTypePathN(RynDataEdl::kSourceIn, &i, 0);
+        edl->SetTypePathN(RynDataEdl::kSourceOut, &o, 0);
+        edl->SetTypePathN(RynDataEdl::kDuration, &d, 0);
+        edl->SetType64N(RynDataEdl::kTracks, 1, 0);
         return edl;
     }
     // The viewer's part when the dialog asks for capture mode: it is in
@@ -188,12 +188,12 @@ protected:
             const RynPath in(inPoint(r).c_str());
             const RynPath out(inOrOut(r, 11).c_str());
             const RynPath duration("00:00:01:01");
-            edl->SetTypePathN(4, &name, r);
-            edl->SetTypePathN(9, &tape, r);
-            edl->SetTypePathN(14, &in, r);
-            edl->SetTypePathN(15, &out, r);
-            edl->SetTypePathN(12, &duration, r);
-            edl->SetType64N(13, 1, r);
+            edl->SetTypePathN(RynDataEdl::kClipName, &name, r);
+            edl->SetTypePathN(RynDataEdl::kReel, &tape, r);
+            edl->SetTypePathN(RynDataEdl::kSourceIn, &in, r);
+            edl->SetTypePathN(RynDataEdl::kSourceOut, &out, r);
+            edl->SetTypePathN(RynDataEdl::kDuration, &duration, r);
+            edl->SetType64N(RynDataEdl::kTracks, 1, r);
         }
         return edl;
     }

@@ -63,17 +63,17 @@ public:
     {
         std::lock_guard<std::mutex> hold(m_lock);
         if (data->IsName("RynDataDevice")) {
-            data->SetType64(1, 0);
-            data->SetType64(14, 10);
+            data->SetType64(RynDataDevice::kBoardIndex, 0);
+            data->SetType64(RynDataDevice::kStoredVideoFormat, 10);
             return 0;
         }
         if (data->IsName("RynDataEditStatus")) {
             auto *s = static_cast<RynDataEditStatus *>(data);
             const RynPath main(m_main.toUtf8().constData());
-            s->SetMessage(0, main);
+            s->SetMessage(RynDataEditStatus::kMessage, main);
             for (int r = 0; r < m_rowTexts.size(); ++r) {
                 const RynPath t(m_rowTexts[r].toUtf8().constData());
-                s->SetTypePathN(2, &t, unsigned(r));
+                s->SetTypePathN(RynDataEditStatus::kRowMessage, &t, unsigned(r));
             }
             return 0;
         }
@@ -85,16 +85,16 @@ public:
         if (data->IsName("RynDataEdl")) {
             m_edl.Copy(data, &m_edl);
             m_rowTexts = QStringList();
-            for (int64_t r = 0; r < m_edl.Get64(2); ++r)
+            for (int64_t r = 0; r < m_edl.Get64(RynDataEdl::kEvents); ++r)
                 m_rowTexts << QString();
         } else if (data->IsName("RynDataEdit")) {
             RynPath folder, ext;
-            data->QueryTypePath(8, &folder);
-            data->QueryTypePath(9, &ext);
+            data->QueryTypePath(RynDataEdit::kName1, &folder);
+            data->QueryTypePath(RynDataEdit::kName2, &ext);
             m_folder = QString::fromStdString(folder.GetUtf8());
             m_ext = QString::fromStdString(ext.GetUtf8());
-            m_editType = data->Get64(3);
-            m_startAtIn = data->Get64(11);
+            m_editType = data->Get64(RynDataEdit::kEditType);
+            m_startAtIn = data->Get64(RynDataEdit::kFlag11);
         }
         return 0;
     }
@@ -126,7 +126,7 @@ public:
     // Where the engine writes a line: the capture folder, the clip name, the extension.
     QString fileFor(int row)
     {
-        return m_folder + text(m_edl, 4, unsigned(row)) + QLatin1Char('.') + m_ext;
+        return m_folder + text(m_edl, RynDataEdl::kClipName, unsigned(row)) + QLatin1Char('.') + m_ext;
     }
 
 private:
@@ -148,12 +148,12 @@ private:
             return UvoBatchCapture::engineCallback(code, context);
         };
         int64_t line = notify(1);
-        while (line >= 0 && line < m_edl.Get64(2)) {
+        while (line >= 0 && line < m_edl.Get64(RynDataEdl::kEvents)) {
             const int row = int(line);
             status(row, QStringLiteral("Capturing clip"), QStringLiteral("Capturing line %1").arg(row));
             QFile file(fileFor(row));
             file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-            file.write("in=" + text(m_edl, 14, unsigned(row)).toUtf8() + "\n");
+            file.write("in=" + text(m_edl, RynDataEdl::kSourceIn, unsigned(row)).toUtf8() + "\n");
             if (row == holdRow) {
                 file.write("partial");
                 file.close();
@@ -173,7 +173,7 @@ private:
                 notify(4);
                 return;
             }
-            file.write("out=" + text(m_edl, 15, unsigned(row)).toUtf8() + "\n");
+            file.write("out=" + text(m_edl, RynDataEdl::kSourceOut, unsigned(row)).toUtf8() + "\n");
             file.close();
             status(row, QStringLiteral("Finished line"));
             line = notify(2);
@@ -240,10 +240,10 @@ struct Batch : ::testing::Test {
             const RynPath tape(tapes[r]);
             const RynPath in(QStringLiteral("01:0%1:10:00").arg(r).toUtf8().constData());
             const RynPath out(QStringLiteral("01:0%1:12:00").arg(r).toUtf8().constData());
-            edl->SetTypePathN(4, &name, r);
-            edl->SetTypePathN(9, &tape, r);
-            edl->SetTypePathN(14, &in, r);
-            edl->SetTypePathN(15, &out, r);
+            edl->SetTypePathN(RynDataEdl::kClipName, &name, r);
+            edl->SetTypePathN(RynDataEdl::kReel, &tape, r);
+            edl->SetTypePathN(RynDataEdl::kSourceIn, &in, r);
+            edl->SetTypePathN(RynDataEdl::kSourceOut, &out, r);
         }
         return edl;
     }
@@ -397,7 +397,7 @@ TEST_F(Batch, ACallbackAfterTheDialogIsGoneReachesNothing)
     delete dialog;   // the engine still runs and will call back
     state.Write([] {
         static RynDataControl c;
-        c.SetType64(1, 36);
+        c.SetType64(RynDataControl::kCommand, RynDataControl::kCancelEdit);
         return &c;
     }());
     state.join();

@@ -220,27 +220,27 @@ TEST_F(BinActions, BatchCaptureBuildsOneEventPerClipWithHandles)
     std::unique_ptr<RynDataEdl> edl(captured[0][0].value<RynDataEdl *>());
     ASSERT_TRUE(edl);
     EXPECT_EQ(asked.GetFrameRateId(), 9);   // the first offline clip's 25.00
-    EXPECT_EQ(edlText(edl.get(), 21, 0), QStringLiteral("Title"));
-    EXPECT_EQ(edlText(edl.get(), 22, 0), QStringLiteral("TITLE: Selected Browser Items Count=3"));
+    EXPECT_EQ(edlText(edl.get(), RynDataEdl::kPairName, 0), QStringLiteral("Title"));
+    EXPECT_EQ(edlText(edl.get(), RynDataEdl::kPairValue, 0), QStringLiteral("TITLE: Selected Browser Items Count=3"));
     // Ordered by tape: T1 (the sequence) first.
-    EXPECT_EQ(edlText(edl.get(), 9, 0), QStringLiteral("T1"));
-    EXPECT_EQ(edlText(edl.get(), 4, 0), QStringLiteral("B_.dpx"));
-    EXPECT_EQ(edlText(edl.get(), 10, 0), QStringLiteral("00:59:59;20"));
-    EXPECT_EQ(edlText(edl.get(), 11, 0), QStringLiteral("01:00:01;10"));
-    EXPECT_EQ(edlText(edl.get(), 17, 0), tmp.path(QStringLiteral("seq/")));
+    EXPECT_EQ(edlText(edl.get(), RynDataEdl::kReel, 0), QStringLiteral("T1"));
+    EXPECT_EQ(edlText(edl.get(), RynDataEdl::kClipName, 0), QStringLiteral("B_.dpx"));
+    EXPECT_EQ(edlText(edl.get(), RynDataEdl::kRecordIn, 0), QStringLiteral("00:59:59;20"));
+    EXPECT_EQ(edlText(edl.get(), RynDataEdl::kRecordOut, 0), QStringLiteral("01:00:01;10"));
+    EXPECT_EQ(edlText(edl.get(), RynDataEdl::kText17, 0), tmp.path(QStringLiteral("seq/")));
     int64_t value = 0;
-    edl->QueryType64N(16, &value, 0);
+    edl->QueryType64N(RynDataEdl::kRateCode, &value, 0);
     EXPECT_EQ(value, 10);
-    edl->QueryType64N(13, &value, 0);
+    edl->QueryType64N(RynDataEdl::kTracks, &value, 0);
     EXPECT_EQ(value, 1);
     // Handles never go below frame 0; empty times read as zero.
-    EXPECT_EQ(edlText(edl.get(), 9, 1), QStringLiteral("T2"));
-    EXPECT_EQ(edlText(edl.get(), 10, 1), QStringLiteral("00:00:00:00"));
-    EXPECT_EQ(edlText(edl.get(), 14, 1), QStringLiteral("00:00:00:00"));
-    EXPECT_EQ(edlText(edl.get(), 11, 1), QStringLiteral("00:00:00:10"));
-    EXPECT_EQ(edlText(edl.get(), 18, 1), QStringLiteral("second"));
-    EXPECT_EQ(edlText(edl.get(), 12, 1), QStringLiteral("00:00:00:00"));
-    EXPECT_EQ(edlText(edl.get(), 9, 2), QStringLiteral("<none>"));
+    EXPECT_EQ(edlText(edl.get(), RynDataEdl::kReel, 1), QStringLiteral("T2"));
+    EXPECT_EQ(edlText(edl.get(), RynDataEdl::kRecordIn, 1), QStringLiteral("00:00:00:00"));
+    EXPECT_EQ(edlText(edl.get(), RynDataEdl::kSourceIn, 1), QStringLiteral("00:00:00:00"));
+    EXPECT_EQ(edlText(edl.get(), RynDataEdl::kRecordOut, 1), QStringLiteral("00:00:00:10"));
+    EXPECT_EQ(edlText(edl.get(), RynDataEdl::kText18, 1), QStringLiteral("second"));
+    EXPECT_EQ(edlText(edl.get(), RynDataEdl::kDuration, 1), QStringLiteral("00:00:00:00"));
+    EXPECT_EQ(edlText(edl.get(), RynDataEdl::kReel, 2), QStringLiteral("<none>"));
 }
 
 TEST_F(BinActions, BatchCaptureOfflineOnlyWithOnlyOnlineClipsSaysSo)
@@ -285,6 +285,6 @@ TEST_F(BinActions, BatchCaptureBeyondTheListLimitWarnsAndKeepsTheFirstClips)
     EXPECT_EQ(bin->lastBatchDropped(), 5);
     ASSERT_EQ(boxes.boxes.size(), 1);
     EXPECT_TRUE(boxes.boxes[0].text.contains(QStringLiteral("5 of the selected clips were left out")));
-    EXPECT_EQ(edlText(edl.get(), 4, 1023), QStringLiteral("c01023.mov"));
-    EXPECT_EQ(edlText(edl.get(), 4, 1024), QStringLiteral("<none>"));
+    EXPECT_EQ(edlText(edl.get(), RynDataEdl::kClipName, 1023), QStringLiteral("c01023.mov"));
+    EXPECT_EQ(edlText(edl.get(), RynDataEdl::kClipName, 1024), QStringLiteral("<none>"));
 }

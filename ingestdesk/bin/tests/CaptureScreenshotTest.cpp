@@ -55,10 +55,10 @@ TEST(CaptureScreenshots, PanelAndBatchDialogDraw)
         const RynPath tape(tapes[r]);
         const RynPath in(QStringLiteral("01:0%1:10:00").arg(r).toUtf8().constData());
         const RynPath out(QStringLiteral("01:0%1:12:00").arg(r).toUtf8().constData());
-        edl->SetTypePathN(4, &name, r);
-        edl->SetTypePathN(9, &tape, r);
-        edl->SetTypePathN(14, &in, r);
-        edl->SetTypePathN(15, &out, r);
+        edl->SetTypePathN(RynDataEdl::kClipName, &name, r);
+        edl->SetTypePathN(RynDataEdl::kReel, &tape, r);
+        edl->SetTypePathN(RynDataEdl::kSourceIn, &in, r);
+        edl->SetTypePathN(RynDataEdl::kSourceOut, &out, r);
     }
     UvoBatchCapture dialog(edl, nullptr, nullptr);
     dialog.setStyleSheet(sheet);

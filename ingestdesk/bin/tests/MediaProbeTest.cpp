@@ -347,16 +347,16 @@ int writeLossyCapture(const std::string &path, int64_t startCode, int frames,
     RynIoFile io;
     RynDataFile fd;
     RynPath p(path.c_str());
-    fd.SetTypePath(1, &p);
-    fd.SetType64(2, 1);
-    fd.SetType64(3, 0);
+    fd.SetTypePath(RynDataFile::kPath, &p);
+    fd.SetType64(RynDataFile::kWrite, 1);
+    fd.SetType64(RynDataFile::kRead, 0);
     if (io.Set(&fd) != 0 || io.Open() != 0)
         return -1;
     RynFileMov mov;
     mov.AttachLib(&io, 1);
     mov.Set(&fd);
     RynDataMedia media;
-    media.SetTypeTimeBase(6, ZAVTimeBase(30000, 1001));
+    media.SetTypeTimeBase(RynDataMedia::kFrameRate, ZAVTimeBase(30000, 1001));
     mov.Set(&media);
     if (mov.Open() != 0)
         return -2;
@@ -368,16 +368,16 @@ int writeLossyCapture(const std::string &path, int64_t startCode, int frames,
             if (loss.first == f)
                 code += loss.second;
         RynDataVideoImage image;
-        image.SetType64(1, kWidth);
-        image.SetType64(2, kHeight);
-        image.SetType64(4, RynFourcc::Code("2vuy"));
-        image.SetType64(6, f);
-        image.SetTypeTimeBase(9, ZAVTimeBase(30000, 1001));
-        image.SetType64(10, bytes);
-        image.SetType64(12, code++);
-        image.SetType64(20, 1);
+        image.SetType64(RynDataVideoImage::kWidth, kWidth);
+        image.SetType64(RynDataVideoImage::kHeight, kHeight);
+        image.SetType64(RynDataVideoImage::kPixelFormat, RynFourcc::Code("2vuy"));
+        image.SetType64(RynDataVideoImage::kFrameNumber, f);
+        image.SetTypeTimeBase(RynDataVideoImage::kFrameRate, ZAVTimeBase(30000, 1001));
+        image.SetType64(RynDataVideoImage::kPixelBytes, bytes);
+        image.SetType64(RynDataVideoImage::kTimeCode, code++);
+        image.SetType64(RynDataVideoImage::kDropFrame, 1);
         int64_t address = 0;
-        image.QueryType64(8, &address);
+        image.QueryType64(RynDataVideoImage::kPixelAddress, &address);
         if (address)
             std::memset(reinterpret_cast<void *>(static_cast<intptr_t>(address)), 0x80, size_t(bytes));
         if (mov.Write(&image) != 0)

@@ -58,8 +58,8 @@ struct Registry : ::testing::Test {
     }
     int rowOf(const QString& module)
     {
-        for (unsigned i = 0; i < unsigned(registry.Get64(9)); ++i)
-            if (path(registry, 7, i) == module)
+        for (unsigned i = 0; i < unsigned(registry.Get64(RynDataMediaFeatures::kToolkitCount)); ++i)
+            if (path(registry, RynDataMediaFeatures::kToolkitParser, i) == module)
                 return int(i);
         return -1;
     }
@@ -74,7 +74,8 @@ TEST_F(Registry, FileTypesAreTheOfferedWritableModules)
     EXPECT_EQ(types, (QStringList{"BMP File", "DPX File", "MOV File", "Targa File"}));
     for (const QVariantMap& m : items) {
         const int row = m.value("toolkit").toInt();
-        EXPECT_EQ(path(registry, 7, unsigned(row)), m.value("toolkit_name").toString());
+        EXPECT_EQ(path(registry, RynDataMediaFeatures::kToolkitParser, unsigned(row)),
+                  m.value("toolkit_name").toString());
         const bool seq = m.value("toolkit_name").toString() != QLatin1String("RynFileMov");
         EXPECT_EQ(m.value("is_seq").toBool(), seq);
     }
@@ -119,31 +120,31 @@ TEST_F(Registry, MovieCodecsAreWhatTheCollectionAndParserOffer)
         return QString::fromUtf8(text);
     };
     bool any = false;
-    for (unsigned v = 0; v < unsigned(registry.Get64(14)); ++v) {
-        if (path(registry, 10, v) != QLatin1String("RynFileMov"))
+    for (unsigned v = 0; v < unsigned(registry.Get64(RynDataMediaFeatures::kVideoCount)); ++v) {
+        if (path(registry, RynDataMediaFeatures::kVideoParser, v) != QLatin1String("RynFileMov"))
             continue;
         int64_t code = 0;
-        registry.QueryType64N(12, &code, v);
+        registry.QueryType64N(RynDataMediaFeatures::kVideoCode, &code, v);
         if (uint32_t(code) == RynFourcc::Code("CONT"))
             any = true;
         else
-            expected[path(registry, 13, v)].insert(uint32_t(code));
+            expected[path(registry, RynDataMediaFeatures::kVideoCodeName, v)].insert(uint32_t(code));
     }
     ASSERT_TRUE(any);
-    for (unsigned r = 0; r < unsigned(codecs.Get64(16)); ++r) {
+    for (unsigned r = 0; r < unsigned(codecs.Get64(RynDataCodecFeatures::kRows)); ++r) {
         int64_t dir = 0, out = 0, x = 0, y = 0, xp = 0, yp = 0, field = 0;
-        codecs.QueryType64N(9, &dir, r);
-        codecs.QueryType64N(2, &out, r);
-        codecs.QueryType64N(3, &x, r);
-        codecs.QueryType64N(4, &y, r);
-        codecs.QueryType64N(5, &xp, r);
-        codecs.QueryType64N(6, &yp, r);
-        codecs.QueryType64N(7, &field, r);
+        codecs.QueryType64N(RynDataCodecFeatures::kDirection, &dir, r);
+        codecs.QueryType64N(RynDataCodecFeatures::kOutputCode, &out, r);
+        codecs.QueryType64N(RynDataCodecFeatures::kMaxWidth, &x, r);
+        codecs.QueryType64N(RynDataCodecFeatures::kMaxHeight, &y, r);
+        codecs.QueryType64N(RynDataCodecFeatures::kDisplayWidth, &xp, r);
+        codecs.QueryType64N(RynDataCodecFeatures::kDisplayHeight, &yp, r);
+        codecs.QueryType64N(RynDataCodecFeatures::kFieldOrder, &field, r);
         const int64_t w = xp ? xp : x, h = yp ? yp : y;
-        const QString family = path(codecs, 15, r);
+        const QString family = path(codecs, RynDataCodecFeatures::kFamily, r);
         if (dir == 1 && (w == 0 || w == 1920) && (h == 0 || h == 1080) && (field == 3 || field == 0) &&
             family != QLatin1String("avi") && isCodecAllowed(uint32_t(out), family)) {
-            const QString name = path(codecs, 8, r);
+            const QString name = path(codecs, RynDataCodecFeatures::kDisplayName, r);
             expected[name.isEmpty() ? description(uint32_t(out)) : name].insert(uint32_t(out));
         }
     }
@@ -182,10 +183,10 @@ TEST_F(Registry, DpxListsItsOwnFormatsWithoutHeaders)
     const QList<CodecMenuEntry> entries = buildCodecMenuEntries(registry, dpx, codecs, CodecRaster{1920, 1080, 0});
     ASSERT_FALSE(entries.isEmpty());
     std::set<uint32_t> expected, listed;
-    for (unsigned v = 0; v < unsigned(registry.Get64(14)); ++v) {
+    for (unsigned v = 0; v < unsigned(registry.Get64(RynDataMediaFeatures::kVideoCount)); ++v) {
         int64_t code = 0;
-        registry.QueryType64N(12, &code, v);
-        if (path(registry, 10, v) == QLatin1String("RynFileDpx"))
+        registry.QueryType64N(RynDataMediaFeatures::kVideoCode, &code, v);
+        if (path(registry, RynDataMediaFeatures::kVideoParser, v) == QLatin1String("RynFileDpx"))
             expected.insert(uint32_t(code));
     }
     for (const CodecMenuEntry& e : entries) {
@@ -217,39 +218,39 @@ struct Made : ::testing::Test {
     void addExtension(unsigned r, const char* module, const char* ext, const char* desc, int64_t flags)
     {
         RynPath m(module), e(ext), d(desc);
-        reg.SetTypePathN(1, &m, r);
-        reg.SetTypePathN(2, &e, r);
-        reg.SetTypePathN(3, &d, r);
-        reg.SetType64N(4, flags, r);
+        reg.SetTypePathN(RynDataMediaFeatures::kExtParser, &m, r);
+        reg.SetTypePathN(RynDataMediaFeatures::kExtension, &e, r);
+        reg.SetTypePathN(RynDataMediaFeatures::kExtDescription, &d, r);
+        reg.SetType64N(RynDataMediaFeatures::kExtFlags, flags, r);
     }
     void addToolkit(unsigned r, const char* module)
     {
         RynPath m(module);
-        reg.SetTypePathN(7, &m, r);
+        reg.SetTypePathN(RynDataMediaFeatures::kToolkitParser, &m, r);
     }
     void addVideo(unsigned r, const char* module, uint32_t code, const char* name)
     {
         RynPath m(module), n(name);
-        reg.SetTypePathN(10, &m, r);
-        reg.SetType64N(12, code, r);
-        reg.SetTypePathN(13, &n, r);
+        reg.SetTypePathN(RynDataMediaFeatures::kVideoParser, &m, r);
+        reg.SetType64N(RynDataMediaFeatures::kVideoCode, code, r);
+        reg.SetTypePathN(RynDataMediaFeatures::kVideoCodeName, &n, r);
     }
     void addCodec(const char* family, const char* name, uint32_t out, int w, int h, int dir = 1, int interlace = 3)
     {
         const unsigned r = codecRows++;
         RynPath f(family), n(name);
-        codecs.SetType64N(1, RynFourcc::Code("2vuy"), r);
-        codecs.SetType64N(2, out, r);
-        codecs.SetType64N(3, w, r);
-        codecs.SetType64N(4, h, r);
-        codecs.SetType64N(7, interlace, r);
-        codecs.SetTypePathN(8, &n, r);
-        codecs.SetType64N(9, dir, r);
-        codecs.SetType64N(11, 1, r);
-        codecs.SetType64N(12, 7, r);
-        codecs.SetType64N(13, 9, r);
-        codecs.SetType64N(14, int64_t(r) + 100, r);
-        codecs.SetTypePathN(15, &f, r);
+        codecs.SetType64N(RynDataCodecFeatures::kInputCode, RynFourcc::Code("2vuy"), r);
+        codecs.SetType64N(RynDataCodecFeatures::kOutputCode, out, r);
+        codecs.SetType64N(RynDataCodecFeatures::kMaxWidth, w, r);
+        codecs.SetType64N(RynDataCodecFeatures::kMaxHeight, h, r);
+        codecs.SetType64N(RynDataCodecFeatures::kFieldOrder, interlace, r);
+        codecs.SetTypePathN(RynDataCodecFeatures::kDisplayName, &n, r);
+        codecs.SetType64N(RynDataCodecFeatures::kDirection, dir, r);
+        codecs.SetType64N(RynDataCodecFeatures::kAboutBox, 1, r);
+        codecs.SetType64N(RynDataCodecFeatures::kValue12, 7, r);
+        codecs.SetType64N(RynDataCodecFeatures::kValue13, 9, r);
+        codecs.SetType64N(RynDataCodecFeatures::kPosition, int64_t(r) + 100, r);
+        codecs.SetTypePathN(RynDataCodecFeatures::kFamily, &f, r);
     }
 };
 
@@ -380,11 +381,12 @@ TEST(PreferredToolkits, KeysAndClipConfiguration)
     EXPECT_EQ(UvoPreferences::preferredCodecFor(RynFourcc::Code("AVdn")), QStringLiteral("DNxHD"));
     ClipNode node;
     forwardConfigureClipFromPreferences(&node);
-    EXPECT_EQ(node.stored.Get64(4), 1);
-    ASSERT_EQ(node.stored.Get64(8), 2);
+    EXPECT_EQ(node.stored.Get64(RynDataClip::kAncillaryUsed), 1);
+    ASSERT_EQ(node.stored.Get64(RynDataClip::kPreferenceRows), 2);
     QMap<QString, QString> rows;
     for (unsigned i = 0; i < 2; ++i)
-        rows.insert(path(node.stored, 7, i), path(node.stored, 6, i));
+        rows.insert(path(node.stored, RynDataClip::kPreferredExtension, i),
+                    path(node.stored, RynDataClip::kPreferredParser, i));
     EXPECT_EQ(rows.value("RynFileMov"), QStringLiteral("Avid DNX"));
     EXPECT_EQ(rows.value("RynFileAvi"), QStringLiteral("avi"));
     configureClipFromPreferences(nullptr);

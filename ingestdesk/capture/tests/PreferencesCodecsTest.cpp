@@ -49,10 +49,10 @@ public:
             return 3;
         auto* features = static_cast<RynDataCodecFeatures*>(data);
         for (unsigned i = 0; i < rows.size(); ++i) {
-            features->SetType64N(9, rows[i].direction, i);
-            features->SetType64N(14, rows[i].index, i);
+            features->SetType64N(RynDataCodecFeatures::kDirection, rows[i].direction, i);
+            features->SetType64N(RynDataCodecFeatures::kPosition, rows[i].index, i);
             RynPath name(rows[i].name);
-            features->SetTypePathN(15, &name, i);
+            features->SetTypePathN(RynDataCodecFeatures::kFamily, &name, i);
         }
         return 0;
     }
@@ -71,9 +71,9 @@ std::vector<std::pair<int64_t, uint32_t>> packRows(RynDataPack& pack)
     std::vector<std::pair<int64_t, uint32_t>> out;
     for (unsigned r = 0;; ++r) {
         int64_t codec = 0, code = 0;
-        if (pack.QueryType64N(1, &codec, r) != 0)
+        if (pack.QueryType64N(RynDataPack::kCodec, &codec, r) != 0)
             break;
-        pack.QueryType64N(2, &code, r);
+        pack.QueryType64N(RynDataPack::kCode, &code, r);
         out.emplace_back(codec, uint32_t(code));
     }
     return out;
@@ -142,17 +142,17 @@ TEST_F(PreferencesCodecs, RealCollectionKeepsThePreferredRow)
     RynDataCodecFeatures features;
     pack.Query(&features);
     int64_t count = 0;
-    features.QueryType64(16, &count);
+    features.QueryType64(RynDataCodecFeatures::kRows, &count);
     QString name;
     int64_t index = -1;
     for (unsigned r = 0; r < unsigned(count) && name.isEmpty(); ++r) {
         int64_t direction = 0;
-        features.QueryType64N(9, &direction, r);
+        features.QueryType64N(RynDataCodecFeatures::kDirection, &direction, r);
         RynPath family;
-        features.QueryTypePathN(15, &family, r);
+        features.QueryTypePathN(RynDataCodecFeatures::kFamily, &family, r);
         if ((direction & 2) && !qStringFromRynPath(family).isEmpty()) {
             name = qStringFromRynPath(family);
-            features.QueryType64N(14, &index, r);
+            features.QueryType64N(RynDataCodecFeatures::kPosition, &index, r);
         }
     }
     ASSERT_FALSE(name.isEmpty()) << "no decoding codec in the collection";

@@ -196,26 +196,26 @@ TEST_F(SharedUtilities, DeckSettingsRecordFromPreferences)
     RynDataProtocolSetting settings;
     RynDataDevice device;
     const int format = 10;
-    ASSERT_EQ(device.SetType64(7, format), 0);
+    ASSERT_EQ(device.SetType64(RynDataDevice::kVideoFormat, format), 0);
     bool unknown = true;
     fillDeckSettingsFromPreferences(&settings, &device, &unknown);
     EXPECT_FALSE(unknown);
     ZAVTimeBase deck, video;
-    ASSERT_EQ(settings.QueryTypeTimeBase(1, &deck), 0);
+    ASSERT_EQ(settings.QueryTypeTimeBase(RynDataProtocolSetting::kDeckRate, &deck), 0);
     EXPECT_EQ(deck.GetFrameTimeScale(), 30000);
     EXPECT_EQ(deck.GetFrameDuration(), 1001);
-    EXPECT_EQ(settings.Get64(2), 1);
-    EXPECT_EQ(settings.Get64(3), 0);
-    EXPECT_EQ(settings.Get64(5), 1);
-    EXPECT_EQ(settings.Get64(6), 1);
-    ASSERT_EQ(settings.QueryTypeTimeBase(4, &video), 0);
+    EXPECT_EQ(settings.Get64(RynDataProtocolSetting::kDeckFlag), 1);
+    EXPECT_EQ(settings.Get64(RynDataProtocolSetting::kAskDeck), 0);
+    EXPECT_EQ(settings.Get64(RynDataProtocolSetting::kValue5), 1);
+    EXPECT_EQ(settings.Get64(RynDataProtocolSetting::kValue6), 1);
+    ASSERT_EQ(settings.QueryTypeTimeBase(RynDataProtocolSetting::kVideoRate, &video), 0);
     EXPECT_EQ(video.GetFrameTimeScale(), ZAVVideoFormat(format).GetTimeBase().GetFrameTimeScale());
     EXPECT_EQ(video.GetFrameDuration(), ZAVVideoFormat(format).GetTimeBase().GetFrameDuration());
 
     put("prefs/deck_timebase", 6);   // match the deck
     fillDeckSettingsFromPreferences(&settings, nullptr, &unknown);
     EXPECT_TRUE(unknown);
-    EXPECT_EQ(settings.Get64(3), 1);
+    EXPECT_EQ(settings.Get64(RynDataProtocolSetting::kAskDeck), 1);
 }
 
 // A node that keeps the clip record it is given, as a clip does.
@@ -243,20 +243,20 @@ TEST_F(SharedUtilities, PlaybackOverridesOnlyWhenSet)
     put("prefs/playback_override_aspect", "16:15");
     applyPlaybackOverrides(&node);
     ASSERT_EQ(node.sets, 1);
-    EXPECT_EQ(node.stored.Get64(9), 1 + 2 + 8);
-    EXPECT_EQ(node.stored.Get64(10), 0);
+    EXPECT_EQ(node.stored.Get64(RynDataClip::kOverrides), 1 + 2 + 8);
+    EXPECT_EQ(node.stored.Get64(RynDataClip::kBottomUp), 0);
     ZAVTimeBase rate;
-    ASSERT_EQ(node.stored.QueryTypeTimeBase(11, &rate), 0);
+    ASSERT_EQ(node.stored.QueryTypeTimeBase(RynDataClip::kFrameRate, &rate), 0);
     EXPECT_EQ(rate.GetFrameTimeScale(), 25000);
     RynRect aspect;
-    ASSERT_EQ(node.stored.QueryTypeRect(13, &aspect), 0);
+    ASSERT_EQ(node.stored.QueryTypeRect(RynDataClip::kPixelAspect, &aspect), 0);
     EXPECT_EQ(aspect, RynRect(0, 0, 16, 15));
 
     put("prefs/playback_override_interlace", 2);
     put("prefs/playback_override_timebase", "garbage");
     applyPlaybackOverrides(&node);
-    EXPECT_EQ(node.stored.Get64(9), 1 + 4 + 8);
-    EXPECT_EQ(node.stored.Get64(12), 2);
+    EXPECT_EQ(node.stored.Get64(RynDataClip::kOverrides), 1 + 4 + 8);
+    EXPECT_EQ(node.stored.Get64(RynDataClip::kFieldMode), 2);
 }
 
 }  // namespace

@@ -88,8 +88,8 @@ int64_t DeckRig::boardFrameAt(int64_t microseconds)
 bool DeckProtocol::open(const ZAVTimeBase& timeBase, int readyWithinMs, bool dropFrame, bool matchDeck)
 {
     RynDataSerial settings;
-    settings.SetType64(1, 0);
-    settings.SetType64(2, 115200);
+    settings.SetType64(RynDataSerial::kBoardIndex, 0);
+    settings.SetType64(RynDataSerial::kBaudRate, 115200);
     m_serial.Set(&settings);
     if (m_serial.Open(uint8_t(1)) != 0)
         return false;
@@ -97,9 +97,9 @@ bool DeckProtocol::open(const ZAVTimeBase& timeBase, int readyWithinMs, bool dro
     if (m_holder.AttachLib(&m_serial, 1) != 0)
         return false;
     RynDataProtocolSetting setting;
-    setting.SetTimeBase(1, timeBase);
-    setting.SetType64(2, dropFrame ? 1 : 0);
-    setting.SetType64(3, matchDeck ? 1 : 0);
+    setting.SetTimeBase(RynDataProtocolSetting::kDeckRate, timeBase);
+    setting.SetType64(RynDataProtocolSetting::kDeckFlag, dropFrame ? 1 : 0);
+    setting.SetType64(RynDataProtocolSetting::kAskDeck, matchDeck ? 1 : 0);
     m_holder.Set(&setting);
     if (m_holder.Open() != 0 || !WaitDeckReady(m_holder, readyWithinMs)) {
         close();
@@ -124,9 +124,9 @@ bool PollStatus(RynLib& protocol, int ms, Done done)
 {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
-        RynDataControl probe(1, 6);
+        RynDataControl probe(RynDataControl::kCommand, RynDataControl::kStatus);
         const int answer = protocol.Read(&probe);
-        if (done(answer == 0 && probe.Get64(6) == 0))
+        if (done(answer == 0 && probe.Get64(RynDataControl::kMode) == 0))
             return true;
         if (std::chrono::steady_clock::now() >= end)
             return false;

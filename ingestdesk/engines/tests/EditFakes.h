@@ -38,15 +38,16 @@ public:
         std::lock_guard<std::mutex> hold(m_lock);
         if (m_silent)
             return 7;
-        const int64_t c = data->Get64(1);
-        m_sent.push_back({c, data->Get64(2), data->Get64(3), data->Get64(4), data->Get64(8)});
+        const int64_t c = data->Get64(RynDataControl::kCommand);
+        m_sent.push_back({c, data->Get64(RynDataControl::kArgument), data->Get64(RynDataControl::kArgument2),
+                          data->Get64(RynDataControl::kSpeed), data->Get64(RynDataControl::kArgument8)});
         Advance();
-        if (c == 1 && !m_frozen) {
-            m_position = double(uint32_t(data->Get64(2)));
+        if (c == RynDataControl::kSeekFromStart && !m_frozen) {
+            m_position = double(uint32_t(data->Get64(RynDataControl::kArgument)));
             m_playing = false;
-        } else if (c == 7) {
+        } else if (c == RynDataControl::kPlay) {
             m_playing = true;
-        } else if (c == 12) {
+        } else if (c == RynDataControl::kStop) {
             m_playing = false;
         }
         return 0;
@@ -58,17 +59,17 @@ public:
         if (m_silent)
             return 7;
         Advance();
-        const int64_t c = data->Get64(1);
-        if (c == 4) {
-            data->SetType64(2, int64_t(uint32_t(m_position)));
-            data->SetType64(8, int64_t(ZAVDebug::GetMicrosecondTimestamp()));
+        const int64_t c = data->Get64(RynDataControl::kCommand);
+        if (c == RynDataControl::kTell) {
+            data->SetType64(RynDataControl::kArgument, int64_t(uint32_t(m_position)));
+            data->SetType64(RynDataControl::kArgument8, int64_t(ZAVDebug::GetMicrosecondTimestamp()));
             ++m_positionReads;
             return 0;
         }
-        if (c == 6) {
-            data->SetType64(6, m_status);
+        if (c == RynDataControl::kStatus) {
+            data->SetType64(RynDataControl::kMode, m_status);
             const RynPath text(m_status ? "Device is local" : "Ok");
-            data->SetTypePath(7, &text);
+            data->SetTypePath(RynDataControl::kPath, &text);
             return 0;
         }
         return 3;
@@ -146,13 +147,14 @@ public:
         if (!data || !data->IsName("RynDataControl"))
             return 3;
         std::lock_guard<std::mutex> hold(m_lock);
-        const int64_t c = data->Get64(1);
-        m_sent.push_back({c, data->Get64(2), data->Get64(3), data->Get64(4), data->Get64(8)});
-        if (c == 7 || c == 8 || c == 13)
+        const int64_t c = data->Get64(RynDataControl::kCommand);
+        m_sent.push_back({c, data->Get64(RynDataControl::kArgument), data->Get64(RynDataControl::kArgument2),
+                          data->Get64(RynDataControl::kSpeed), data->Get64(RynDataControl::kArgument8)});
+        if (c == RynDataControl::kPlay || c == RynDataControl::kLoopPlay || c == RynDataControl::kStart)
             m_running = runningFor > 0 ? 2 : 0;
-        if (c == 13)
+        if (c == RynDataControl::kStart)
             WritePictures();
-        if (c == 12)
+        if (c == RynDataControl::kStop)
             m_running = 1;
         return 0;
     }
@@ -163,7 +165,8 @@ public:
             return 3;
         std::lock_guard<std::mutex> hold(m_lock);
         m_request.Set(data);
-        m_sent.push_back({kFrameworkSet, data->Get64(22), data->Get64(10), 0, 0});
+        m_sent.push_back(
+            {kFrameworkSet, data->Get64(RynDataFramework::kFlag22), data->Get64(RynDataFramework::kPreviewRate), 0, 0});
         return 0;
     }
     int Query(RynData* data) override {
@@ -176,8 +179,8 @@ public:
         std::lock_guard<std::mutex> hold(m_lock);
         if (m_running == 2 && --runningFor <= 0)
             m_running = 1;
-        data->SetType64(9, m_running);
-        data->SetType64(1, dropped.load());
+        data->SetType64(RynDataFrameworkStatus::kEngineState, m_running);
+        data->SetType64(RynDataFrameworkStatus::kDroppedFrames, dropped.load());
         return 0;
     }
     static constexpr int64_t kFrameworkSet = -22;
@@ -205,13 +208,13 @@ private:
         RynLib* clip = GetLib(2);
         for (int n = 0; clip && n < picturesPerStart; ++n) {
             RynDataVideoImage image;
-            image.SetType64(1, 64);
-            image.SetType64(2, 32);
-            image.SetType64(4, int64_t(0x32767579));
-            image.SetType64(5, 128);
-            image.SetType64(6, n);
-            image.SetType64(10, 64 * 32 * 2);
-            std::memset(reinterpret_cast<void*>(image.Get64(8)), 0x80, 64 * 32 * 2);
+            image.SetType64(RynDataVideoImage::kWidth, 64);
+            image.SetType64(RynDataVideoImage::kHeight, 32);
+            image.SetType64(RynDataVideoImage::kPixelFormat, int64_t(0x32767579));
+            image.SetType64(RynDataVideoImage::kRowBytes, 128);
+            image.SetType64(RynDataVideoImage::kFrameNumber, n);
+            image.SetType64(RynDataVideoImage::kPixelBytes, 64 * 32 * 2);
+            std::memset(reinterpret_cast<void*>(image.Get64(RynDataVideoImage::kPixelAddress)), 0x80, 64 * 32 * 2);
             clip->Write(&image);
         }
     }

@@ -120,15 +120,15 @@ protected:
     {
         std::unique_ptr<RynDevice2Vrd> d(static_cast<RynDevice2Vrd*>(RynDeviceFactory::CreateDevice(0, 1)));
         RynDataDevice record;
-        record.SetType64(1, 0);
-        record.SetType64(3, kZoRa);
-        record.SetType64(4, 2);
-        record.SetType64(5, 13);
-        record.SetType64(6, pixelFormat);
-        record.SetType64(7, videoFormat);
+        record.SetType64(RynDataDevice::kBoardIndex, 0);
+        record.SetType64(RynDataDevice::kSignature, kZoRa);
+        record.SetType64(RynDataDevice::kDirection, RynDataDevice::kInput);
+        record.SetType64(RynDataDevice::kTransfer, 13);
+        record.SetType64(RynDataDevice::kPixelFormat, pixelFormat);
+        record.SetType64(RynDataDevice::kVideoFormat, videoFormat);
         d->Set(&record);
         EXPECT_EQ(d->Open(uint8_t(1)), 0);
-        RynDataControl configure(1, 34);
+        RynDataControl configure(RynDataControl::kCommand, RynDataControl::kConfigure);
         EXPECT_EQ(d->Write(&configure), 0);
         return d;
     }
@@ -136,14 +136,14 @@ protected:
     static RynDataMedia TargetMedia(const Target& t, int64_t width, int64_t height)
     {
         RynDataMedia m;
-        m.SetType64(2, t.fourcc);
-        m.SetType64(13, width);
-        m.SetType64(14, height);
-        m.SetTypeTimeBase(6, ZAVTimeBase(30000, 1001));
-        m.SetType64(9, 2);
+        m.SetType64(RynDataMedia::kVideoCode, t.fourcc);
+        m.SetType64(RynDataMedia::kWidth, width);
+        m.SetType64(RynDataMedia::kHeight, height);
+        m.SetTypeTimeBase(RynDataMedia::kFrameRate, ZAVTimeBase(30000, 1001));
+        m.SetType64(RynDataMedia::kFieldMode, 2);
         if (t.movie) {
-            m.SetTypeAudioBase(7, ZAVAudioBase(48000, 3, 16, 0, 0, 1));
-            m.SetType64(20, 1);
+            m.SetTypeAudioBase(RynDataMedia::kAudioFormat, ZAVAudioBase(48000, 3, 16, 0, 0, 1));
+            m.SetType64(RynDataMedia::kHasCaptions, 1);
         }
         return m;
     }
@@ -166,14 +166,14 @@ protected:
         RynClip clip;
         RynDataFile file;
         RynPath p(path.c_str());
-        file.SetTypePath(1, &p);
-        file.SetType64(2, 1);
-        file.SetType64(10, t.unbuffered ? 1 : 0);
+        file.SetTypePath(RynDataFile::kPath, &p);
+        file.SetType64(RynDataFile::kWrite, 1);
+        file.SetType64(RynDataFile::kUnbuffered, t.unbuffered ? 1 : 0);
         clip.Set(&file);
         RynDataClip use;
-        use.SetType64(2, 1);
-        use.SetType64(3, t.movie ? 1 : 0);
-        use.SetType64(4, t.movie ? 1 : 0);
+        use.SetType64(RynDataClip::kVideoUsed, 1);
+        use.SetType64(RynDataClip::kAudioUsed, t.movie ? 1 : 0);
+        use.SetType64(RynDataClip::kAncillaryUsed, t.movie ? 1 : 0);
         clip.Set(&use);
         const ZAVVideoFormat format(videoFormat);
         RynDataMedia media = TargetMedia(t, format.GetWidth(), format.GetHeight());
@@ -189,35 +189,36 @@ protected:
             EXPECT_EQ(engine.Set(&media), 0);
             EXPECT_EQ(engine.Open(), 0);
             board->AdvanceFrames(0, 2);
-            RynDataControl start(1, 13);
-            start.SetType64(2, -1);
-            start.SetType64(3, frames);
+            RynDataControl start(RynDataControl::kCommand, RynDataControl::kStart);
+            start.SetType64(RynDataControl::kArgument, -1);
+            start.SetType64(RynDataControl::kArgument2, frames);
             EXPECT_EQ(engine.Write(&start), 0);
             // One input frame at a time; each is read before the next comes.
-            for (int64_t step = 0; step < frames + extraSteps && Status(engine, 8) < frames; ++step) {
-                const int64_t before = Status(engine, 0);
+            for (int64_t step = 0;
+                 step < frames + extraSteps && Status(engine, RynDataFrameworkStatus::kPosition) < frames; ++step) {
+                const int64_t before = Status(engine, RynDataFrameworkStatus::kValue0);
                 board->AdvanceFrames(0, 1);
-                for (int w = 0; w < 2000 && Status(engine, 0) == before; ++w)
+                for (int w = 0; w < 2000 && Status(engine, RynDataFrameworkStatus::kValue0) == before; ++w)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 if (Status(engine, EngineCapture::kStatusWriteFailures) > 0)
                     break;
             }
             // Let the pipeline drain; after a failed write, until the
             // engine says the capture ended.
-            for (int w = 0; w < 20000 && Status(engine, 8) < frames &&
+            for (int w = 0; w < 20000 && Status(engine, RynDataFrameworkStatus::kPosition) < frames &&
                             Status(engine, EngineCapture::kStatusWriteFailures) == 0;
                  ++w)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             for (int w = 0; w < 20000 && Status(engine, EngineCapture::kStatusWriteFailures) > 0 &&
-                            Status(engine, 9) != 1;
+                            Status(engine, RynDataFrameworkStatus::kEngineState) != 1;
                  ++w)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            r.written = Status(engine, 8);
-            r.dropped = Status(engine, 1);
-            r.firstTimeCode = Status(engine, 15);
+            r.written = Status(engine, RynDataFrameworkStatus::kPosition);
+            r.dropped = Status(engine, RynDataFrameworkStatus::kDroppedFrames);
+            r.firstTimeCode = Status(engine, RynDataFrameworkStatus::kValue15);
             r.failures = Status(engine, EngineCapture::kStatusWriteFailures);
-            r.state = Status(engine, 9);
-            RynDataControl stop(1, 12);
+            r.state = Status(engine, RynDataFrameworkStatus::kEngineState);
+            RynDataControl stop(RynDataControl::kCommand, RynDataControl::kStop);
             engine.Write(&stop);
             engine.Close();
         }
@@ -458,9 +459,9 @@ std::vector<int64_t> ReaderTimeCodes(const std::string& path)
     RynIoFile io;
     RynDataFile f;
     RynPath p(path.c_str());
-    f.SetTypePath(1, &p);
-    f.SetType64(2, 0);
-    f.SetType64(3, 1);
+    f.SetTypePath(RynDataFile::kPath, &p);
+    f.SetType64(RynDataFile::kWrite, 0);
+    f.SetType64(RynDataFile::kRead, 1);
     io.Set(&f);
     if (io.Open() != 0)
         return codes;
@@ -470,10 +471,10 @@ std::vector<int64_t> ReaderTimeCodes(const std::string& path)
     if (mov.Open() == 0) {
         RynDataVideoImage image;
         for (int64_t n = 0;; ++n) {
-            image.SetType64(6, n);
+            image.SetType64(RynDataVideoImage::kFrameNumber, n);
             if (mov.Read(&image) != 0)
                 break;
-            codes.push_back(image.Get64(12));
+            codes.push_back(image.Get64(RynDataVideoImage::kTimeCode));
         }
         mov.Close();
     }
@@ -492,13 +493,13 @@ TEST_F(CaptureBoard, WithheldFramesKeepTheirTimeCodesAndAreCountedExactly)
     RynClip clip;
     RynDataFile file;
     RynPath p(path.c_str());
-    file.SetTypePath(1, &p);
-    file.SetType64(2, 1);
+    file.SetTypePath(RynDataFile::kPath, &p);
+    file.SetType64(RynDataFile::kWrite, 1);
     clip.Set(&file);
     RynDataClip use;
-    use.SetType64(2, 1);
-    use.SetType64(3, 1);
-    use.SetType64(4, 1);
+    use.SetType64(RynDataClip::kVideoUsed, 1);
+    use.SetType64(RynDataClip::kAudioUsed, 1);
+    use.SetType64(RynDataClip::kAncillaryUsed, 1);
     clip.Set(&use);
     RynDataMedia media = TargetMedia(t, 720, 486);
     clip.Set(&media);
@@ -506,7 +507,7 @@ TEST_F(CaptureBoard, WithheldFramesKeepTheirTimeCodesAndAreCountedExactly)
     auto boardDrops = [&] {
         RynDataDevice record;
         device->Query(&record);
-        return record.Get64(9);
+        return record.Get64(RynDataDevice::kFramesDropped);
     };
     constexpr int64_t kLength = 40;
     int64_t withheld = 0;
@@ -517,9 +518,9 @@ TEST_F(CaptureBoard, WithheldFramesKeepTheirTimeCodesAndAreCountedExactly)
         ASSERT_EQ(engine.Set(&media), 0);
         ASSERT_EQ(engine.Open(), 0);
         board->AdvanceFrames(0, 2);
-        RynDataControl start(1, 13);
-        start.SetType64(2, -1);
-        start.SetType64(3, kLength);
+        RynDataControl start(RynDataControl::kCommand, RynDataControl::kStart);
+        start.SetType64(RynDataControl::kArgument, -1);
+        start.SetType64(RynDataControl::kArgument2, kLength);
         ASSERT_EQ(engine.Write(&start), 0);
         // Waits until the engine has taken what the board holds: the board's
         // ring empty (an engine paused long, as under a loaded sanitizer run,
@@ -530,16 +531,16 @@ TEST_F(CaptureBoard, WithheldFramesKeepTheirTimeCodesAndAreCountedExactly)
             for (int w = 0; w < 1000 && board->RingflowStatus(0, &ring) && ring.bufferLevel > 0; ++w)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             int64_t before = -1;
-            for (int w = 0; w < 200 && Status(engine, 8) != before; ++w) {
-                before = Status(engine, 8);
+            for (int w = 0; w < 200 && Status(engine, RynDataFrameworkStatus::kPosition) != before; ++w) {
+                before = Status(engine, RynDataFrameworkStatus::kPosition);
                 std::this_thread::sleep_for(std::chrono::milliseconds(50));
             }
         };
         auto step = [&](int64_t frames) {
-            for (int64_t i = 0; i < frames && Status(engine, 8) < kLength; ++i) {
-                const int64_t before = Status(engine, 0);
+            for (int64_t i = 0; i < frames && Status(engine, RynDataFrameworkStatus::kPosition) < kLength; ++i) {
+                const int64_t before = Status(engine, RynDataFrameworkStatus::kValue0);
                 board->AdvanceFrames(0, 1);
-                for (int w = 0; w < 2000 && Status(engine, 0) == before; ++w)
+                for (int w = 0; w < 2000 && Status(engine, RynDataFrameworkStatus::kValue0) == before; ++w)
                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
             settle();
@@ -555,14 +556,15 @@ TEST_F(CaptureBoard, WithheldFramesKeepTheirTimeCodesAndAreCountedExactly)
         board->AdvanceFrames(0, 19);
         settle();
         step(kLength);
-        for (int w = 0; w < 400 && Status(engine, 8) < kLength; ++w)
+        for (int w = 0; w < 400 && Status(engine, RynDataFrameworkStatus::kPosition) < kLength; ++w)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         withheld = boardDrops() - dropsBefore;
         ASSERT_GT(withheld, 2);
-        EXPECT_EQ(Status(engine, 8), kLength);
-        EXPECT_EQ(Status(engine, 1), withheld) << "the engine's count is the board's";
+        EXPECT_EQ(Status(engine, RynDataFrameworkStatus::kPosition), kLength);
+        EXPECT_EQ(Status(engine, RynDataFrameworkStatus::kDroppedFrames), withheld)
+            << "the engine's count is the board's";
         EXPECT_EQ(engine.losses().dropped, withheld);
-        RynDataControl stop(1, 12);
+        RynDataControl stop(RynDataControl::kCommand, RynDataControl::kStop);
         engine.Write(&stop);
         engine.Close();
     }
@@ -606,13 +608,13 @@ TEST_F(CaptureBoard, FramesLostAfterTheLastWrittenFrameOfAStoppedCaptureCount)
     RynClip clip;
     RynDataFile file;
     RynPath p(path.c_str());
-    file.SetTypePath(1, &p);
-    file.SetType64(2, 1);
+    file.SetTypePath(RynDataFile::kPath, &p);
+    file.SetType64(RynDataFile::kWrite, 1);
     clip.Set(&file);
     RynDataClip use;
-    use.SetType64(2, 1);
-    use.SetType64(3, 1);
-    use.SetType64(4, 1);
+    use.SetType64(RynDataClip::kVideoUsed, 1);
+    use.SetType64(RynDataClip::kAudioUsed, 1);
+    use.SetType64(RynDataClip::kAncillaryUsed, 1);
     clip.Set(&use);
     RynDataMedia media = TargetMedia(t, 720, 486);
     clip.Set(&media);
@@ -625,14 +627,14 @@ TEST_F(CaptureBoard, FramesLostAfterTheLastWrittenFrameOfAStoppedCaptureCount)
         ASSERT_EQ(engine.Set(&media), 0);
         ASSERT_EQ(engine.Open(), 0);
         board->AdvanceFrames(0, 2);
-        RynDataControl start(1, 13);
-        start.SetType64(2, -1);
-        start.SetType64(3, 0);
+        RynDataControl start(RynDataControl::kCommand, RynDataControl::kStart);
+        start.SetType64(RynDataControl::kArgument, -1);
+        start.SetType64(RynDataControl::kArgument2, 0);
         ASSERT_EQ(engine.Write(&start), 0);
         for (int i = 0; i < 8; ++i) {
-            const int64_t before = Status(engine, 0);
+            const int64_t before = Status(engine, RynDataFrameworkStatus::kValue0);
             board->AdvanceFrames(0, 1);
-            for (int w = 0; w < 2000 && Status(engine, 0) == before; ++w)
+            for (int w = 0; w < 2000 && Status(engine, RynDataFrameworkStatus::kValue0) == before; ++w)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         // The board loses frames, and the operator stops before any frame
@@ -641,7 +643,7 @@ TEST_F(CaptureBoard, FramesLostAfterTheLastWrittenFrameOfAStoppedCaptureCount)
         zavsim::RingState ring{};
         ASSERT_TRUE(board->RingflowStatus(2, &ring));
         stopTick = int64_t(ring.lastTick);
-        RynDataControl stop(1, 12);
+        RynDataControl stop(RynDataControl::kCommand, RynDataControl::kStop);
         engine.Write(&stop);
         dropped = engine.losses().dropped;
         EXPECT_GT(dropped, 0);

@@ -51,9 +51,9 @@ public:
     {
         if (!data || !data->IsName("RynDataWindow"))
             return 3;
-        data->SetType64(2, m_width);
-        data->SetType64(3, m_height);
-        data->SetType64(6, kBgra);
+        data->SetType64(RynDataWindow::kWidth, m_width);
+        data->SetType64(RynDataWindow::kHeight, m_height);
+        data->SetType64(RynDataWindow::kValue6, kBgra);
         return 0;
     }
 
@@ -65,13 +65,14 @@ public:
         if (!picture)
             return 3;
         Shown s;
-        s.width = picture->Get64(1);
-        s.height = picture->Get64(2);
-        s.rowBytes = picture->Get64(5);
-        s.size = picture->Get64(10);
-        s.fourcc = picture->GetUInt(4);
-        s.frame = picture->Get64(12);
-        const auto* from = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(picture->Get64(8)));
+        s.width = picture->Get64(RynDataVideoImage::kWidth);
+        s.height = picture->Get64(RynDataVideoImage::kHeight);
+        s.rowBytes = picture->Get64(RynDataVideoImage::kRowBytes);
+        s.size = picture->Get64(RynDataVideoImage::kPixelBytes);
+        s.fourcc = picture->GetUInt(RynDataVideoImage::kPixelFormat);
+        s.frame = picture->Get64(RynDataVideoImage::kTimeCode);
+        const auto* from =
+            reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(picture->Get64(RynDataVideoImage::kPixelAddress)));
         s.pixels = from != nullptr;
         if (from && s.size > 0 && s.rowBytes * s.height <= s.size)
             s.bytes.assign(from, from + s.rowBytes * s.height);
@@ -116,15 +117,15 @@ protected:
         ASSERT_TRUE(board && board->SetClockControlled(true));
         device.reset(static_cast<RynDevice2Vrd*>(RynDeviceFactory::CreateDevice(0, 1)));
         RynDataDevice record;
-        record.SetType64(1, 0);
-        record.SetType64(3, kZoRa);
-        record.SetType64(4, 2);
-        record.SetType64(5, 13);
-        record.SetType64(6, 2);   // '2vuy'
-        record.SetType64(7, k1080i2997);
+        record.SetType64(RynDataDevice::kBoardIndex, 0);
+        record.SetType64(RynDataDevice::kSignature, kZoRa);
+        record.SetType64(RynDataDevice::kDirection, RynDataDevice::kInput);
+        record.SetType64(RynDataDevice::kTransfer, 13);
+        record.SetType64(RynDataDevice::kPixelFormat, 2);   // '2vuy'
+        record.SetType64(RynDataDevice::kVideoFormat, k1080i2997);
         device->Set(&record);
         ASSERT_EQ(device->Open(uint8_t(1)), 0);
-        RynDataControl configure(1, 34);
+        RynDataControl configure(RynDataControl::kCommand, RynDataControl::kConfigure);
         ASSERT_EQ(device->Write(&configure), 0);
     }
 
@@ -143,7 +144,7 @@ protected:
         engine.AttachLib(device.get(), 1);
         engine.AttachLib(&canvas, 6);
         RynDataFramework request;
-        request.SetType64(9, previewOn ? 1 : 0);
+        request.SetType64(RynDataFramework::kDesktopDisplay, previewOn ? 1 : 0);
         ASSERT_EQ(engine.Set(&request), 0);
         ASSERT_EQ(engine.Open(), 0);
     }
@@ -223,7 +224,7 @@ TEST_F(CaptureCanvas, PreviewSwitchedOffShowsBlackNotTheLastPreview)
     Start(engine, canvas, true);
     ASSERT_TRUE(Step(canvas));
     RynDataFramework request;
-    request.SetType64(9, 0);
+    request.SetType64(RynDataFramework::kDesktopDisplay, 0);
     ASSERT_EQ(engine.Set(&request), 0);
     // The picture in flight may still be a real preview: step until one
     // made with the preview off has arrived.

@@ -86,15 +86,15 @@ protected:
     {
         std::unique_ptr<RynDevice2Vrd> d(static_cast<RynDevice2Vrd*>(RynDeviceFactory::CreateDevice(0, 1)));
         RynDataDevice record;
-        record.SetType64(1, 0);
-        record.SetType64(3, kZoRa);
-        record.SetType64(4, 2);
-        record.SetType64(5, 13);
-        record.SetType64(6, 2);
-        record.SetType64(7, videoFormat);
+        record.SetType64(RynDataDevice::kBoardIndex, 0);
+        record.SetType64(RynDataDevice::kSignature, kZoRa);
+        record.SetType64(RynDataDevice::kDirection, RynDataDevice::kInput);
+        record.SetType64(RynDataDevice::kTransfer, 13);
+        record.SetType64(RynDataDevice::kPixelFormat, 2);
+        record.SetType64(RynDataDevice::kVideoFormat, videoFormat);
         d->Set(&record);
         EXPECT_EQ(d->Open(uint8_t(1)), 0);
-        RynDataControl configure(1, 34);
+        RynDataControl configure(RynDataControl::kCommand, RynDataControl::kConfigure);
         EXPECT_EQ(d->Write(&configure), 0);
         return d;
     }
@@ -104,38 +104,38 @@ protected:
     {
         RynDataFile file;
         RynPath p(path.c_str());
-        file.SetTypePath(1, &p);
-        file.SetType64(2, 1);
+        file.SetTypePath(RynDataFile::kPath, &p);
+        file.SetType64(RynDataFile::kWrite, 1);
         clip.Set(&file);
         RynDataClip use;
-        use.SetType64(2, 1);
-        use.SetType64(3, 0);
-        use.SetType64(4, 0);
+        use.SetType64(RynDataClip::kVideoUsed, 1);
+        use.SetType64(RynDataClip::kAudioUsed, 0);
+        use.SetType64(RynDataClip::kAncillaryUsed, 0);
         clip.Set(&use);
         const ZAVVideoFormat f(format);
-        media.SetType64(2, RynFourcc::Code("2vuy"));
-        media.SetType64(13, f.GetWidth());
-        media.SetType64(14, f.GetHeight());
-        media.SetTypeTimeBase(6, f.GetTimeBase());
-        media.SetType64(9, f.GetFieldMode());
+        media.SetType64(RynDataMedia::kVideoCode, RynFourcc::Code("2vuy"));
+        media.SetType64(RynDataMedia::kWidth, f.GetWidth());
+        media.SetType64(RynDataMedia::kHeight, f.GetHeight());
+        media.SetTypeTimeBase(RynDataMedia::kFrameRate, f.GetTimeBase());
+        media.SetType64(RynDataMedia::kFieldMode, f.GetFieldMode());
         clip.Set(&media);
         return clip.Open() == 0;
     }
 
     static void Start(EngineCapture& engine)
     {
-        RynDataControl start(1, 13);
-        start.SetType64(2, -1);
-        start.SetType64(3, 0);
+        RynDataControl start(RynDataControl::kCommand, RynDataControl::kStart);
+        start.SetType64(RynDataControl::kArgument, -1);
+        start.SetType64(RynDataControl::kArgument2, 0);
         ASSERT_EQ(engine.Write(&start), 0);
     }
 
     // One board frame, and until the engine has read it (or a limit).
     static void StepAndWait(ZAVSimBoard& board, EngineCapture& engine)
     {
-        const int64_t before = Status(engine, 0);
+        const int64_t before = Status(engine, RynDataFrameworkStatus::kValue0);
         board.AdvanceFrames(0, 1);
-        for (int w = 0; w < 2000 && Status(engine, 0) == before; ++w)
+        for (int w = 0; w < 2000 && Status(engine, RynDataFrameworkStatus::kValue0) == before; ++w)
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
 
@@ -238,7 +238,7 @@ TEST_F(CaptureLoss, AStopUnderASlowDiskCountsEveryFrameTheBoardOfferedAndTheFile
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
         stopTick = BoardTick(*board);
-        RynDataControl stop(1, 12);
+        RynDataControl stop(RynDataControl::kCommand, RynDataControl::kStop);
         ASSERT_EQ(engine.Write(&stop), 0);
         losses = engine.losses();
         // What the board offers after the stop is not the capture's.
@@ -311,7 +311,7 @@ TEST_F(CaptureLoss, TheFirstLostTimeCodeIsInTheFilesNumberingAboveThirtyFramesAS
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             stopTick = BoardTick(*board);
-            RynDataControl stop(1, 12);
+            RynDataControl stop(RynDataControl::kCommand, RynDataControl::kStop);
             engine.Write(&stop);
             losses = engine.losses();
             engine.Close();
@@ -387,25 +387,26 @@ TEST_F(CaptureLoss, AnInputChangedOrRemovedDuringACaptureEndsItsFramesAndSaysWhi
             for (int i = 0; i < 5; ++i)
                 StepAndWait(*board, engine);
             // Every frame read so far is written.
-            for (int64_t before = -1; Status(engine, 8) != before;) {
-                before = Status(engine, 8);
+            for (int64_t before = -1; Status(engine, RynDataFrameworkStatus::kPosition) != before;) {
+                before = Status(engine, RynDataFrameworkStatus::kPosition);
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
             }
-            EXPECT_GE(Status(engine, 8), 5);
-            EXPECT_EQ(Status(engine, 16), 0);
+            EXPECT_GE(Status(engine, RynDataFrameworkStatus::kPosition), 5);
+            EXPECT_EQ(Status(engine, RynDataFrameworkStatus::kFormatChanged), 0);
             ASSERT_TRUE(c.present ? present(c.present) : VRDSimPresentSDIInput(0, 0, VRDVideoFormat(0), &error))
                 << error;
-            const int64_t written = Status(engine, 8);
+            const int64_t written = Status(engine, RynDataFrameworkStatus::kPosition);
             for (int i = 0; i < 4; ++i) {
                 board->AdvanceFrames(0, 1);
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
-            for (int w = 0; w < 2000 && Status(engine, 16) == 0; ++w)
+            for (int w = 0; w < 2000 && Status(engine, RynDataFrameworkStatus::kFormatChanged) == 0; ++w)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            EXPECT_EQ(Status(engine, 16), 1);
+            EXPECT_EQ(Status(engine, RynDataFrameworkStatus::kFormatChanged), 1);
             EXPECT_EQ(Status(engine, EngineCapture::kStatusSignalLost), c.lost ? 1 : 0);
-            EXPECT_EQ(Status(engine, 8), written) << "no frame of the new input is written";
-            RynDataControl stop(1, 12);
+            EXPECT_EQ(Status(engine, RynDataFrameworkStatus::kPosition), written)
+                << "no frame of the new input is written";
+            RynDataControl stop(RynDataControl::kCommand, RynDataControl::kStop);
             engine.Write(&stop);
             EXPECT_EQ(engine.losses().dropped, 0) << "frames after the change are not the take's";
             // Between captures the card takes the new format (without a

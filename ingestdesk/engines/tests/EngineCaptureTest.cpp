@@ -65,17 +65,17 @@ public:
             frame->RemoveItem("RynDataVideoImage");
         for (unsigned k = 0; k < pictures; ++k) {
             RynData* p = frame->FindItem("RynDataVideoImage", k);
-            p->SetType64(4, k2vuy);
-            p->SetType64(1, width);
-            p->SetType64(2, height);
-            p->SetType64(5, width * 2);
-            p->SetType64(10, width * 2 * height);
-            p->SetType64(11, 2);
-            p->SetType64(12, 1000 + n);
-            p->SetType64(18, timeOrigin.load() + n * 33367);
-            p->SetTypeTimeBase(9, ZAVTimeBase(30000, 1001));
-            p->SetType64(25, pictures);
-            auto* px = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(p->Get64(8)));
+            p->SetType64(RynDataVideoImage::kPixelFormat, k2vuy);
+            p->SetType64(RynDataVideoImage::kWidth, width);
+            p->SetType64(RynDataVideoImage::kHeight, height);
+            p->SetType64(RynDataVideoImage::kRowBytes, width * 2);
+            p->SetType64(RynDataVideoImage::kPixelBytes, width * 2 * height);
+            p->SetType64(RynDataVideoImage::kFieldMode, 2);
+            p->SetType64(RynDataVideoImage::kTimeCode, 1000 + n);
+            p->SetType64(RynDataVideoImage::kCaptureTime, timeOrigin.load() + n * 33367);
+            p->SetTypeTimeBase(RynDataVideoImage::kFrameRate, ZAVTimeBase(30000, 1001));
+            p->SetType64(RynDataVideoImage::kRateMultiplier, pictures);
+            auto* px = reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(p->Get64(RynDataVideoImage::kPixelAddress)));
             if (px) {
                 // The second picture's counter is 1000 above the first's.
                 const int64_t counter = n + 1000 * k;
@@ -85,13 +85,13 @@ public:
             }
         }
         RynData* blip = frame->FindItem("RynDataBlip", 0);
-        blip->SetTypeAudioBase(4, ZAVAudioBase(48000, 2, 2, 0, 0, 1));
-        blip->SetType64(2, 1601 * 4);
-        auto* s = reinterpret_cast<int16_t*>(static_cast<uintptr_t>(blip->Get64(1)));
+        blip->SetTypeAudioBase(RynDataBlip::kAudioFormat, ZAVAudioBase(48000, 2, 2, 0, 0, 1));
+        blip->SetType64(RynDataBlip::kSampleBytes, 1601 * 4);
+        auto* s = reinterpret_cast<int16_t*>(static_cast<uintptr_t>(blip->Get64(RynDataBlip::kSampleAddress)));
         for (int i = 0; s && i < 1601 * 2; ++i)
             s[i] = int16_t(n + i);
         if (auto* anc = static_cast<RynDataAncillary*>(frame->FindItem("RynDataAncillary", 0))) {
-            anc->SetType64(7, 1);
+            anc->SetType64(RynDataAncillary::kHasData, 1);
             if (n < int64_t(captions.size()))
                 anc->SetCaptionData(captions[size_t(n)]);
         }
@@ -101,7 +101,7 @@ public:
     {
         if (data && data->IsName("RynDataControl")) {
             std::lock_guard<std::mutex> hold(mutex);
-            commands.push_back(data->Get64(1));
+            commands.push_back(data->Get64(RynDataControl::kCommand));
             return 0;
         }
         return 3;
@@ -109,9 +109,9 @@ public:
     int Query(RynData* data) override
     {
         if (data && data->IsName("RynDataDevice")) {
-            data->SetType64(6, 1);
-            data->SetType64(7, k1080i2997);
-            data->SetType64(9, dropped.load());
+            data->SetType64(RynDataDevice::kPixelFormat, 1);
+            data->SetType64(RynDataDevice::kVideoFormat, k1080i2997);
+            data->SetType64(RynDataDevice::kFramesDropped, dropped.load());
             return 0;
         }
         return RynDevice::Query(data);
@@ -174,27 +174,37 @@ public:
                 ++failures;
                 return 9;
             }
-            const auto* px = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(data->Get64(8)));
-            Written w{data->Get64(6), data->Get64(12), px ? px[0] | (px[1] << 8) : -1, data->Get64(1),
-                      data->Get64(2), data->GetUInt(4), -1, 0};
-            if (px && probe >= 0 && probe + 1 < data->Get64(10))
+            const auto* px =
+                reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(data->Get64(RynDataVideoImage::kPixelAddress)));
+            Written w{data->Get64(RynDataVideoImage::kFrameNumber),
+                      data->Get64(RynDataVideoImage::kTimeCode),
+                      px ? px[0] | (px[1] << 8) : -1,
+                      data->Get64(RynDataVideoImage::kWidth),
+                      data->Get64(RynDataVideoImage::kHeight),
+                      data->GetUInt(RynDataVideoImage::kPixelFormat),
+                      -1,
+                      0};
+            if (px && probe >= 0 && probe + 1 < data->Get64(RynDataVideoImage::kPixelBytes))
                 w.probed = px[probe] | (px[probe + 1] << 8);
-            if (px && probe >= 0 && probe + 3 < data->Get64(10))
+            if (px && probe >= 0 && probe + 3 < data->Get64(RynDataVideoImage::kPixelBytes))
                 std::memcpy(&w.probed32, px + probe, 4);
             pictures.push_back(w);
             return 0;
         }
         if (data->IsName("RynDataBlip")) {
             ZAVAudioBase f;
-            data->QueryTypeAudioBase(4, &f);
-            blipBytes.push_back(data->Get64(2));
+            data->QueryTypeAudioBase(RynDataBlip::kAudioFormat, &f);
+            blipBytes.push_back(data->Get64(RynDataBlip::kSampleBytes));
             blipFormats.push_back(f);
-            const auto* s = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(data->Get64(1)));
-            blipFirst.push_back(s && data->Get64(2) >= 4 ? s[0] | (s[1] << 8) | (s[2] << 16) | (s[3] << 24) : -1);
+            const auto* s =
+                reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(data->Get64(RynDataBlip::kSampleAddress)));
+            blipFirst.push_back(s && data->Get64(RynDataBlip::kSampleBytes) >= 4
+                                    ? s[0] | (s[1] << 8) | (s[2] << 16) | (s[3] << 24)
+                                    : -1);
             return 0;
         }
         if (data->IsName("RynDataAncillary")) {
-            ancillary.push_back(data->Get64(2));
+            ancillary.push_back(data->Get64(RynDataAncillary::kValue2));
             return 0;
         }
         return 3;
@@ -224,16 +234,17 @@ public:
     {
         if (!data || !data->IsName("RynDataWindow"))
             return 3;
-        data->SetType64(2, 32);
-        data->SetType64(3, 8);
-        data->SetType64(6, 0x42475241);
+        data->SetType64(RynDataWindow::kWidth, 32);
+        data->SetType64(RynDataWindow::kHeight, 8);
+        data->SetType64(RynDataWindow::kValue6, 0x42475241);
         return 0;
     }
     int Write(RynData* data) override
     {
         if (data && data->IsName("RynDataFrame")) {
             RynData* p = static_cast<RynDataFrame*>(data)->FindItem("RynDataVideoImage", 0);
-            if (p && p->Get64(1) == 32 && p->Get64(2) == 8 && p->GetUInt(4) == 0x42475241)
+            if (p && p->Get64(RynDataVideoImage::kWidth) == 32 && p->Get64(RynDataVideoImage::kHeight) == 8 &&
+                p->GetUInt(RynDataVideoImage::kPixelFormat) == 0x42475241)
                 ++drawn;
             return 0;
         }
@@ -292,9 +303,9 @@ public:
     {
         if (!data || !data->IsName("RynDataBuffer"))
             return 3;
-        const auto* p = reinterpret_cast<const char*>(static_cast<intptr_t>(data->Get64(2)));
+        const auto* p = reinterpret_cast<const char*>(static_cast<intptr_t>(data->Get64(RynDataBuffer::kData)));
         std::lock_guard<std::mutex> hold(mutex);
-        text.append(p, size_t(data->Get64(3)));
+        text.append(p, size_t(data->Get64(RynDataBuffer::kSize)));
         return 0;
     }
     std::string All()
@@ -334,19 +345,19 @@ protected:
     void SetTarget(uint32_t code, int64_t w, int64_t h, ZAVAudioBase audio = ZAVAudioBase(48000, 3, 2, 0, 0, 1))
     {
         RynDataMedia m;
-        m.SetType64(2, code);
-        m.SetType64(13, w);
-        m.SetType64(14, h);
-        m.SetTypeAudioBase(7, audio);
+        m.SetType64(RynDataMedia::kVideoCode, code);
+        m.SetType64(RynDataMedia::kWidth, w);
+        m.SetType64(RynDataMedia::kHeight, h);
+        m.SetTypeAudioBase(RynDataMedia::kAudioFormat, audio);
         ASSERT_EQ(engine.Set(&m), 0);
     }
     int StartCapture(int64_t base, int64_t length, int64_t startTime = 0, int64_t rate = 0)
     {
-        RynDataControl c(1, 13);
-        c.SetType64(2, base);
-        c.SetType64(3, length);
-        c.SetType64(8, startTime);
-        c.SetType64(13, rate);
+        RynDataControl c(RynDataControl::kCommand, RynDataControl::kStart);
+        c.SetType64(RynDataControl::kArgument, base);
+        c.SetType64(RynDataControl::kArgument2, length);
+        c.SetType64(RynDataControl::kArgument8, startTime);
+        c.SetType64(RynDataControl::kArgument13, rate);
         return engine.Write(&c);
     }
     // Lets n frames through, one at a time, each fully read before the next.
@@ -366,16 +377,16 @@ protected:
 TEST_F(Capture, RecordsAndCommandsWithoutLinks)
 {
     EngineCapture lone;
-    RynDataControl startCmd(1, 13);
+    RynDataControl startCmd(RynDataControl::kCommand, RynDataControl::kStart);
     EXPECT_EQ(lone.Write(&startCmd), 3);
     EXPECT_EQ(lone.Open(), 7);
     RynDataVideoImage image;
     EXPECT_EQ(lone.Read(&image), 3);
     EXPECT_EQ(lone.Query(&image), 3);
     EXPECT_EQ(lone.Set(&image), 3);
-    RynDataControl other(1, 99);
+    RynDataControl other(RynDataControl::kCommand, 99);
     EXPECT_EQ(lone.Write(&other), 3);
-    RynDataControl stopCmd(1, 12);
+    RynDataControl stopCmd(RynDataControl::kCommand, RynDataControl::kStop);
     EXPECT_EQ(lone.Write(&stopCmd), 0);
     char name[64];
     lone.GetName(name, sizeof name);
@@ -392,7 +403,7 @@ TEST_F(Capture, OpenStartsTheRingAndReportsThree)
     ASSERT_EQ(engine.Open(), 0);
     EXPECT_EQ(engine.Open(), 0);
     // 3 after Open; the write thread then reports 1 on every turn without a capture.
-    EXPECT_TRUE(WaitFor([&] { return Status(engine, 9) == 1; }));
+    EXPECT_TRUE(WaitFor([&] { return Status(engine, RynDataFrameworkStatus::kEngineState) == 1; }));
     EXPECT_EQ(device.Commands().front(), 7);
     engine.Close();
     EXPECT_EQ(device.Commands().back(), 12);
@@ -405,9 +416,12 @@ TEST_F(Capture, WritesEveryFrameInOrderUntilTheLength)
     ASSERT_EQ(engine.Open(), 0);
     Feed(3);   // between captures: previewed, dropped by the modify stage
     ASSERT_EQ(StartCapture(-1, 20), 0);
-    EXPECT_EQ(Status(engine, 9), 2);
+    EXPECT_EQ(Status(engine, RynDataFrameworkStatus::kEngineState), 2);
     Feed(25);
-    ASSERT_TRUE(WaitFor([&] { return Status(engine, 8) == 20 && Status(engine, 9) == 1; }));
+    ASSERT_TRUE(WaitFor([&] {
+        return Status(engine, RynDataFrameworkStatus::kPosition) == 20 &&
+               Status(engine, RynDataFrameworkStatus::kEngineState) == 1;
+    }));
     const auto pictures = clip.Pictures();
     ASSERT_EQ(pictures.size(), 20u);
     const int64_t first = pictures[0].counter;
@@ -416,8 +430,8 @@ TEST_F(Capture, WritesEveryFrameInOrderUntilTheLength)
         EXPECT_EQ(pictures[i].counter, first + int64_t(i));
         EXPECT_EQ(pictures[i].timeCode, 1000 + first + int64_t(i)) << "input time code kept";
     }
-    EXPECT_EQ(Status(engine, 15), 1000 + first);
-    EXPECT_EQ(Status(engine, 1), 0);
+    EXPECT_EQ(Status(engine, RynDataFrameworkStatus::kValue15), 1000 + first);
+    EXPECT_EQ(Status(engine, RynDataFrameworkStatus::kDroppedFrames), 0);
     // Ancillary items carry their frame's time code, which times the side
     // caption files as the movie is timed.
     ASSERT_EQ(clip.ancillary.size(), 20u);
@@ -428,7 +442,7 @@ TEST_F(Capture, WritesEveryFrameInOrderUntilTheLength)
     ASSERT_EQ(clip.blipBytes.size(), 20u);
     EXPECT_EQ(clip.blipBytes[0], 1601 * 2 * 3);
     EXPECT_EQ(clip.blipFormats[0].GetBytesPerSample(), 3);
-    RynDataControl stopCmd(1, 12);
+    RynDataControl stopCmd(RynDataControl::kCommand, RynDataControl::kStop);
     EXPECT_EQ(engine.Write(&stopCmd), 0);
 }
 
@@ -438,12 +452,12 @@ TEST_F(Capture, TimeCodeBaseStampsFromItsValue)
     ASSERT_EQ(engine.Open(), 0);
     ASSERT_EQ(StartCapture(3600, 5), 0);
     Feed(6);
-    ASSERT_TRUE(WaitFor([&] { return Status(engine, 8) == 5; }));
+    ASSERT_TRUE(WaitFor([&] { return Status(engine, RynDataFrameworkStatus::kPosition) == 5; }));
     const auto pictures = clip.Pictures();
     ASSERT_EQ(pictures.size(), 5u);
     for (size_t i = 0; i < pictures.size(); ++i)
         EXPECT_EQ(pictures[i].timeCode, 3600 + int64_t(i));
-    EXPECT_EQ(Status(engine, 15), 3600);
+    EXPECT_EQ(Status(engine, RynDataFrameworkStatus::kValue15), 3600);
 }
 
 TEST_F(Capture, StartTimeSkipsEarlierFramesAndIndexesFromZero)
@@ -453,7 +467,7 @@ TEST_F(Capture, StartTimeSkipsEarlierFramesAndIndexesFromZero)
     // Frames 0..9 are before 10 x 33,367 us.
     ASSERT_EQ(StartCapture(-1, 4, 10 * 33367), 0);
     Feed(16);
-    ASSERT_TRUE(WaitFor([&] { return Status(engine, 8) == 4; }));
+    ASSERT_TRUE(WaitFor([&] { return Status(engine, RynDataFrameworkStatus::kPosition) == 4; }));
     const auto pictures = clip.Pictures();
     ASSERT_EQ(pictures.size(), 4u);
     EXPECT_EQ(pictures[0].counter, 10);
@@ -467,11 +481,11 @@ TEST_F(Capture, LengthZeroRunsUntilStopAndNothingIsWrittenAfter)
     ASSERT_EQ(engine.Open(), 0);
     ASSERT_EQ(StartCapture(-1, 0), 0);
     Feed(8);
-    ASSERT_TRUE(WaitFor([&] { return Status(engine, 8) == 8; }));
-    EXPECT_EQ(Status(engine, 9), 4);
-    RynDataControl stopCmd(1, 12);
+    ASSERT_TRUE(WaitFor([&] { return Status(engine, RynDataFrameworkStatus::kPosition) == 8; }));
+    EXPECT_EQ(Status(engine, RynDataFrameworkStatus::kEngineState), 4);
+    RynDataControl stopCmd(RynDataControl::kCommand, RynDataControl::kStop);
     ASSERT_EQ(engine.Write(&stopCmd), 0);
-    EXPECT_EQ(Status(engine, 8), 0) << "status reset by the stop";
+    EXPECT_EQ(Status(engine, RynDataFrameworkStatus::kPosition), 0) << "status reset by the stop";
     const int64_t previews = engine.previewCount();
     Feed(5);
     ASSERT_TRUE(WaitFor([&] { return engine.previewCount() > previews; }));
@@ -489,7 +503,7 @@ TEST_F(Capture, StopReturnsOnlyOnceTheFrameOnItsWayHasBeenWritten)
     clip.slowMs = 300;
     device.permits++;
     ASSERT_TRUE(WaitFor([&] { return clip.writing.load() > 0; }));
-    RynDataControl stopCmd(1, 12);
+    RynDataControl stopCmd(RynDataControl::kCommand, RynDataControl::kStop);
     ASSERT_EQ(engine.Write(&stopCmd), 0);
     EXPECT_EQ(clip.writing.load(), 0) << "the stop returned while the clip was being written";
     clip.slowMs = 0;
@@ -521,10 +535,10 @@ TEST(CaptureWindow, FramesFromTheStartToTheStopCommandWhileTheStagesLag)
     engine.AttachLib(&device, 1);
     engine.AttachLib(&clip, 2);
     RynDataMedia m;
-    m.SetType64(2, k2vuy);
-    m.SetType64(13, 64);
-    m.SetType64(14, 16);
-    m.SetTypeAudioBase(7, ZAVAudioBase(48000, 3, 2, 0, 0, 1));
+    m.SetType64(RynDataMedia::kVideoCode, k2vuy);
+    m.SetType64(RynDataMedia::kWidth, 64);
+    m.SetType64(RynDataMedia::kHeight, 16);
+    m.SetTypeAudioBase(RynDataMedia::kAudioFormat, ZAVAudioBase(48000, 3, 2, 0, 0, 1));
     ASSERT_EQ(engine.Set(&m), 0);
     ASSERT_EQ(engine.Open(), 0);
     auto feed = [&](int64_t n) {
@@ -535,14 +549,14 @@ TEST(CaptureWindow, FramesFromTheStartToTheStopCommandWhileTheStagesLag)
         }
     };
     feed(5);   // frames 0..4, read before the start and queued at the gate
-    RynDataControl start(1, 13);
-    start.SetType64(2, -1);
-    start.SetType64(3, 0);
+    RynDataControl start(RynDataControl::kCommand, RynDataControl::kStart);
+    start.SetType64(RynDataControl::kArgument, -1);
+    start.SetType64(RynDataControl::kArgument2, 0);
     ASSERT_EQ(engine.Write(&start), 0);
     engine.open = true;
     clip.slowMs = 15;   // each write lags: the frames queue behind the writer
     feed(10);           // frames 5..14
-    RynDataControl stop(1, 12);
+    RynDataControl stop(RynDataControl::kCommand, RynDataControl::kStop);
     ASSERT_EQ(engine.Write(&stop), 0);
     const auto pictures = clip.Pictures();
     ASSERT_EQ(pictures.size(), 10u);
@@ -564,8 +578,8 @@ TEST_F(Capture, DroppedFramesFromGapsAndFromTheDevice)
     ASSERT_EQ(engine.Open(), 0);
     ASSERT_EQ(StartCapture(-1, 0), 0);
     Feed(3);
-    ASSERT_TRUE(WaitFor([&] { return Status(engine, 8) == 3; }));
-    EXPECT_EQ(Status(engine, 1), 0);
+    ASSERT_TRUE(WaitFor([&] { return Status(engine, RynDataFrameworkStatus::kPosition) == 3; }));
+    EXPECT_EQ(Status(engine, RynDataFrameworkStatus::kDroppedFrames), 0);
     // Frames the device drops leave a gap in its frame times: the frames
     // after it count them into key 1, with the time code of the first.
     device.permits = 40;   // more than the later rings hold at once
@@ -573,7 +587,7 @@ TEST_F(Capture, DroppedFramesFromGapsAndFromTheDevice)
     ASSERT_TRUE(WaitFor([&] { return device.produced.load() >= 43; }));
     device.dropped = 7;
     device.permits++;
-    ASSERT_TRUE(WaitFor([&] { return Status(engine, 1) == 7; }, 5000));
+    ASSERT_TRUE(WaitFor([&] { return Status(engine, RynDataFrameworkStatus::kDroppedFrames) == 7; }, 5000));
     EXPECT_EQ(Status(engine, EngineCapture::kStatusFirstLostTimeCode), 1000 + 43);
     EXPECT_EQ(Status(engine, EngineCapture::kStatusFirstLostFlags), 1);
     const EngineCapture::Losses losses = engine.losses();
@@ -584,9 +598,9 @@ TEST_F(Capture, DroppedFramesFromGapsAndFromTheDevice)
     ASSERT_EQ(pictures.size(), 44u);
     EXPECT_EQ(pictures.back().timeCode, 1000 + 50);
     // A stop keeps the last capture's losses for a script to ask.
-    RynDataControl stopCmd(1, 12);
+    RynDataControl stopCmd(RynDataControl::kCommand, RynDataControl::kStop);
     ASSERT_EQ(engine.Write(&stopCmd), 0);
-    EXPECT_EQ(Status(engine, 1), 0);
+    EXPECT_EQ(Status(engine, RynDataFrameworkStatus::kDroppedFrames), 0);
     EXPECT_EQ(engine.losses().dropped, 7);
 }
 
@@ -604,16 +618,16 @@ TEST_F(Capture, DeviceDropsDuringThePrerollOrAfterTheLastFrameDoNotCount)
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
     device.dropped = 5;
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    EXPECT_EQ(Status(engine, 1), 0);
+    EXPECT_EQ(Status(engine, RynDataFrameworkStatus::kDroppedFrames), 0);
     while (int64_t(ZAVTime::GetSystemMicroseconds()) < start + 20000)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     device.timeOrigin = start - device.produced.load() * 33367;
     Feed(3);
-    ASSERT_TRUE(WaitFor([&] { return Status(engine, 8) == 3; }));
-    EXPECT_EQ(Status(engine, 1), 0) << "drops before the start time";
+    ASSERT_TRUE(WaitFor([&] { return Status(engine, RynDataFrameworkStatus::kPosition) == 3; }));
+    EXPECT_EQ(Status(engine, RynDataFrameworkStatus::kDroppedFrames), 0) << "drops before the start time";
     device.dropped = 9;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_EQ(Status(engine, 1), 0) << "drops after the last frame";
+    EXPECT_EQ(Status(engine, RynDataFrameworkStatus::kDroppedFrames), 0) << "drops after the last frame";
     EXPECT_EQ(clip.Pictures().size(), 3u);
 }
 
@@ -623,7 +637,7 @@ TEST_F(Capture, PreviewRateCodes)
     engine.AttachLib(&canvas, 6);
     SetTarget(k2vuy, 64, 16);
     RynDataFramework request;
-    request.SetType64(9, 1);
+    request.SetType64(RynDataFramework::kDesktopDisplay, 1);
     engine.Set(&request);
     ASSERT_EQ(engine.Open(), 0);
     struct Case {
@@ -635,16 +649,17 @@ TEST_F(Capture, PreviewRateCodes)
         SCOPED_TRACE(c.code);
         ASSERT_EQ(StartCapture(-1, 0, 0, c.code), 0);
         const int before = canvas.drawn.load();
-        const int64_t written = Status(engine, 8);
+        const int64_t written = Status(engine, RynDataFrameworkStatus::kPosition);
         // One frame at a time, each written before the next: the preview
         // gives way while frames wait (on a loaded machine a burst would),
         // and the rate alone must decide here.
         for (int i = 1; i <= c.frames; ++i) {
             Feed(1);
-            ASSERT_TRUE(WaitFor([&] { return Status(engine, 8) == written + i; })) << "frame " << i << " written";
+            ASSERT_TRUE(WaitFor([&] { return Status(engine, RynDataFrameworkStatus::kPosition) == written + i; }))
+                << "frame " << i << " written";
         }
         EXPECT_EQ(canvas.drawn.load() - before, c.expected);
-        RynDataControl stopCmd(1, 12);
+        RynDataControl stopCmd(RynDataControl::kCommand, RynDataControl::kStop);
         engine.Write(&stopCmd);
     }
     // Between captures the newest frame is shown: each one here, fed when
@@ -719,7 +734,7 @@ TEST_F(Capture, SmallerPictureIsCentredInTheFileRaster)
     ASSERT_EQ(engine.Open(), 0);
     ASSERT_EQ(StartCapture(-1, 2), 0);
     Feed(3);
-    ASSERT_TRUE(WaitFor([&] { return Status(engine, 8) == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return Status(engine, RynDataFrameworkStatus::kPosition) == 2; }));
     const auto pictures = clip.Pictures();
     ASSERT_EQ(pictures.size(), 2u);
     EXPECT_EQ(pictures[0].width, 32);
@@ -735,7 +750,7 @@ TEST_F(Capture, FileFormatOtherThanTheDevicesIsConverted)
     ASSERT_EQ(engine.Open(), 0);
     ASSERT_EQ(StartCapture(-1, 3), 0);
     Feed(4);
-    ASSERT_TRUE(WaitFor([&] { return Status(engine, 8) == 3; }));
+    ASSERT_TRUE(WaitFor([&] { return Status(engine, RynDataFrameworkStatus::kPosition) == 3; }));
     EXPECT_EQ(clip.Pictures()[0].fourcc, RynFourcc::Code("v210"));
 }
 
@@ -755,8 +770,8 @@ TEST_F(Capture, FormatChangeDuringACaptureIsFlagged)
     ASSERT_EQ(engine.Open(), 0);
     ASSERT_EQ(StartCapture(-1, 0), 0);
     device.formatChange = true;
-    ASSERT_TRUE(WaitFor([&] { return Status(engine, 16) == 1; }));
-    EXPECT_EQ(Status(engine, 5), 0) << "not a failed read";
+    ASSERT_TRUE(WaitFor([&] { return Status(engine, RynDataFrameworkStatus::kFormatChanged) == 1; }));
+    EXPECT_EQ(Status(engine, RynDataFrameworkStatus::kValue5), 0) << "not a failed read";
 }
 
 TEST_F(Capture, FailedWriteEndsTheCaptureAndReachesTheStatus)
@@ -768,8 +783,8 @@ TEST_F(Capture, FailedWriteEndsTheCaptureAndReachesTheStatus)
     Feed(12);
     ASSERT_TRUE(WaitFor([&] { return Status(engine, EngineCapture::kStatusWriteFailures) == 1; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
-    EXPECT_EQ(Status(engine, 8), 5);
-    EXPECT_EQ(Status(engine, 9), 1);
+    EXPECT_EQ(Status(engine, RynDataFrameworkStatus::kPosition), 5);
+    EXPECT_EQ(Status(engine, RynDataFrameworkStatus::kEngineState), 1);
     EXPECT_EQ(Status(engine, EngineCapture::kStatusWriteResult), 9);
     EXPECT_EQ(clip.failures.load(), 1) << "no write after the first failure";
     EXPECT_EQ(clip.Pictures().size(), 5u);
@@ -777,7 +792,7 @@ TEST_F(Capture, FailedWriteEndsTheCaptureAndReachesTheStatus)
     clip.failAt = -1;
     ASSERT_EQ(StartCapture(-1, 2), 0);
     Feed(3);
-    ASSERT_TRUE(WaitFor([&] { return Status(engine, 8) == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return Status(engine, RynDataFrameworkStatus::kPosition) == 2; }));
 }
 
 TEST_F(Capture, TwoPicturesPerFrameCarryIndexesTwoNAndTwoNPlusOne)
@@ -788,7 +803,7 @@ TEST_F(Capture, TwoPicturesPerFrameCarryIndexesTwoNAndTwoNPlusOne)
     ASSERT_EQ(StartCapture(-1, 3), 0);
     EXPECT_EQ(engine.picturesPerFrame(), 2);
     Feed(4);
-    ASSERT_TRUE(WaitFor([&] { return Status(engine, 8) == 3; }));
+    ASSERT_TRUE(WaitFor([&] { return Status(engine, RynDataFrameworkStatus::kPosition) == 3; }));
     const auto pictures = clip.Pictures();
     ASSERT_EQ(pictures.size(), 6u);
     for (size_t i = 0; i < pictures.size(); ++i)
@@ -810,7 +825,7 @@ TEST_F(Capture, BothPicturesOfATwoPictureFrameAreFittedAndConverted)
     ASSERT_EQ(engine.Open(), 0);
     ASSERT_EQ(StartCapture(-1, 3), 0);
     Feed(4);
-    ASSERT_TRUE(WaitFor([&] { return Status(engine, 8) == 3; }));
+    ASSERT_TRUE(WaitFor([&] { return Status(engine, RynDataFrameworkStatus::kPosition) == 3; }));
     const auto pictures = clip.Pictures();
     ASSERT_EQ(pictures.size(), 6u);
     auto counter = [](uint32_t word) { return int64_t(((word & 0x3ff) >> 2) | ((((word >> 10) & 0x3ff) >> 2) << 8)); };
@@ -835,7 +850,7 @@ TEST_F(Capture, BothPicturesOfATwoPictureFrameAreFittedAndConverted)
     ASSERT_EQ(engine.Open(), 0);
     ASSERT_EQ(StartCapture(-1, 2), 0);
     Feed(3);
-    ASSERT_TRUE(WaitFor([&] { return Status(engine, 8) == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return Status(engine, RynDataFrameworkStatus::kPosition) == 2; }));
     const auto later = clip.Pictures();
     ASSERT_EQ(later.size(), 8u);
     EXPECT_EQ(later[6].index, 0);
@@ -860,7 +875,7 @@ TEST_F(Capture, CloseJoinsEveryThreadWhileFramesMove)
         EXPECT_EQ(clip.Pictures().size(), written);
         EXPECT_EQ(device.produced.load(), produced);
         device.permits = 0;
-        RynDataControl stopCmd(1, 12);
+        RynDataControl stopCmd(RynDataControl::kCommand, RynDataControl::kStop);
         engine.Write(&stopCmd);
     }
 }
@@ -874,7 +889,7 @@ TEST_F(Capture, TimeLogNamesEveryThreadWhenPerformanceIsOn)
     ASSERT_EQ(engine.Open(), 0);
     ASSERT_EQ(StartCapture(-1, 2), 0);
     Feed(3);
-    ASSERT_TRUE(WaitFor([&] { return Status(engine, 8) == 2; }));
+    ASSERT_TRUE(WaitFor([&] { return Status(engine, RynDataFrameworkStatus::kPosition) == 2; }));
     engine.Close();
     const std::string log = sink.All();
     for (const char* label : {"DoDMAThread", "DoGUIThread", "DoModifyThread", "ModifyFrame", "DoWriteThread"})

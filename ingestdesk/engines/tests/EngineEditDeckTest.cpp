@@ -18,8 +18,13 @@
 #include "ingestdesk/engines/tests/EditFakes.h"
 
 #include "deckcontrol/tests/SimDeck.h"
+#include "media/core/RynDataControl.h"
+#include "media/core/RynDataEdl.h"
 #include "media/core/RynMessageBox.h"
 #include "media/core/data/RynDataClip.h"
+#include "media/core/data/RynDataEdit.h"
+#include "media/core/data/RynDataMedia.h"
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/formats/avi/AviFileFactories.h"
 #include "media/core/data/RynDataEditStatus.h"
 #include "media/core/RynFourcc.h"
@@ -50,7 +55,9 @@ class StartWatcher : public edittest::FakeEngine {
 public:
     void watch(simdeck::SimDeck* deck) { m_deck = deck; }
     int Write(RynData* data) override {
-        if (m_deck && data && data->IsName("RynDataControl") && (data->Get64(1) == 13 || data->Get64(1) == 8)) {
+        if (m_deck && data && data->IsName("RynDataControl") &&
+            (data->Get64(RynDataControl::kCommand) == RynDataControl::kStart ||
+             data->Get64(RynDataControl::kCommand) == RynDataControl::kLoopPlay)) {
             positionAtStart = m_deck->Position();
             timeAtStart = int64_t(ZAVDebug::GetMicrosecondTimestamp());
         }
@@ -70,12 +77,12 @@ public:
     explicit WatchedCapture(simdeck::SimDeck& deck) : m_deck(deck) {}
     ~WatchedCapture() override { Close(); }
     int Write(RynData* data) override {
-        if (data && data->IsName("RynDataControl") && data->Get64(1) == 13) {
+        if (data && data->IsName("RynDataControl") && data->Get64(RynDataControl::kCommand) == RynDataControl::kStart) {
             positionAtStart = m_deck.Position();
             timeAtStart = int64_t(ZAVDebug::GetMicrosecondTimestamp());
-            startTime = data->Get64(8);
-            timeCodeBase = data->Get64(2);
-            length = data->Get64(3);
+            startTime = data->Get64(RynDataControl::kArgument8);
+            timeCodeBase = data->Get64(RynDataControl::kArgument);
+            length = data->Get64(RynDataControl::kArgument2);
         }
         return EngineCapture::Write(data);
     }
@@ -84,7 +91,7 @@ public:
         RynData* picture = frame->FindItem("RynDataVideoImage", 0);
         if (result == 0 && picture) {
             if (firstFrameTime.load() < 0)
-                firstFrameTime = picture->Get64(18);
+                firstFrameTime = picture->Get64(RynDataVideoImage::kCaptureTime);
             ++written;
         }
         return result;
@@ -128,9 +135,9 @@ std::string StatusText(EngineEdit& engine, int line)
     RynDataEditStatus status;
     engine.Query(&status);
     if (line < 0)
-        return status.GetPath(0).GetUtf8();
+        return status.GetPath(RynDataEditStatus::kMessage).GetUtf8();
     RynPath text;
-    status.QueryTypePathN(2, &text, unsigned(line));
+    status.QueryTypePathN(RynDataEditStatus::kRowMessage, &text, unsigned(line));
     return text.GetUtf8();
 }
 
@@ -179,24 +186,24 @@ protected:
         constexpr int k525i2997 = 2;
         device_.reset(static_cast<RynDevice2Vrd*>(RynDeviceFactory::CreateDevice(0, 1)));
         RynDataDevice record;
-        record.SetType64(1, 0);
-        record.SetType64(3, int64_t(RynFourcc::Code("ZoRa")));
-        record.SetType64(4, 2);    // capture
-        record.SetType64(5, 13);   // channel on, sound, time code
-        record.SetType64(6, 2);    // '2vuy'
-        record.SetType64(7, k525i2997);
+        record.SetType64(RynDataDevice::kBoardIndex, 0);
+        record.SetType64(RynDataDevice::kSignature, int64_t(RynFourcc::Code("ZoRa")));
+        record.SetType64(RynDataDevice::kDirection, RynDataDevice::kInput);    // capture
+        record.SetType64(RynDataDevice::kTransfer, 13);   // channel on, sound, time code
+        record.SetType64(RynDataDevice::kPixelFormat, 2);    // '2vuy'
+        record.SetType64(RynDataDevice::kVideoFormat, k525i2997);
         device_->Set(&record);
         ASSERT_EQ(device_->Open(uint8_t(1)), 0);
-        RynDataControl configure(1, 34);
+        RynDataControl configure(RynDataControl::kCommand, RynDataControl::kConfigure);
         ASSERT_EQ(device_->Write(&configure), 0);
         const ZAVVideoFormat format(k525i2997);
         width_ = uint32_t(format.GetWidth());
-        media_525_.SetType64(2, int64_t(RynFourcc::Code("2vuy")));
-        media_525_.SetType64(13, format.GetWidth());
-        media_525_.SetType64(14, format.GetHeight());
-        media_525_.SetTypeTimeBase(6, ntsc_);
-        media_525_.SetType64(9, 2);
-        media_525_.SetTypeAudioBase(7, ZAVAudioBase(48000, 3, 2, 0, 0, 1));
+        media_525_.SetType64(RynDataMedia::kVideoCode, int64_t(RynFourcc::Code("2vuy")));
+        media_525_.SetType64(RynDataMedia::kWidth, format.GetWidth());
+        media_525_.SetType64(RynDataMedia::kHeight, format.GetHeight());
+        media_525_.SetTypeTimeBase(RynDataMedia::kFrameRate, ntsc_);
+        media_525_.SetType64(RynDataMedia::kFieldMode, 2);
+        media_525_.SetTypeAudioBase(RynDataMedia::kAudioFormat, ZAVAudioBase(48000, 3, 2, 0, 0, 1));
         capture_.reset(new WatchedCapture(deck()));
         capture_->AttachLib(device_.get(), 1);
         ASSERT_EQ(capture_->Set(&media_525_), 0);
@@ -220,46 +227,46 @@ protected:
     void StartLines(int type, const std::vector<Line>& lines, int preroll, RynDataMedia* captureMedia = nullptr,
                     const char* extension = ".avi", bool startAtIn = false) {
         RynDataEdit edit;
-        edit.SetType64(1, preroll);
-        edit.SetType64(3, type);
-        edit.SetType64(5, ntsc_.GetFrameRateId());
+        edit.SetType64(RynDataEdit::kPreroll, preroll);
+        edit.SetType64(RynDataEdit::kEditType, type);
+        edit.SetType64(RynDataEdit::kRateId, ntsc_.GetFrameRateId());
         RynPath folder(out_.c_str()), ext(extension);
-        edit.SetTypePath(8, &folder);
-        edit.SetTypePath(9, &ext);
-        edit.SetType64(18, 1);
+        edit.SetTypePath(RynDataEdit::kName1, &folder);
+        edit.SetTypePath(RynDataEdit::kName2, &ext);
+        edit.SetType64(RynDataEdit::kTracks, 1);
         // No capture offset: the start time is then the in point itself
         // (the record's default of five frames covers an engine's latency).
-        edit.SetTypeDouble(10, 0.0);
+        edit.SetTypeDouble(RynDataEdit::kTimingOffset, 0.0);
         if (startAtIn)
-            edit.SetType64(11, 1);
+            edit.SetType64(RynDataEdit::kFlag11, 1);
         ASSERT_EQ(engine_.Set(&edit), 0);
         RynDataEdl edl;
         for (unsigned l = 0; l < lines.size(); ++l) {
             RynPath n(lines[l].name), i(lines[l].in), o(lines[l].out), d(lines[l].duration);
-            edl.SetTypePathN(4, &n, l);
-            edl.SetTypePathN(14, &i, l);
-            edl.SetTypePathN(15, &o, l);
-            edl.SetTypePathN(12, &d, l);
-            edl.SetType64N(13, 1, l);
+            edl.SetTypePathN(RynDataEdl::kClipName, &n, l);
+            edl.SetTypePathN(RynDataEdl::kSourceIn, &i, l);
+            edl.SetTypePathN(RynDataEdl::kSourceOut, &o, l);
+            edl.SetTypePathN(RynDataEdl::kDuration, &d, l);
+            edl.SetType64N(RynDataEdl::kTracks, 1, l);
         }
         ASSERT_EQ(engine_.Set(&edl), 0);
         caller_.lines = int64_t(lines.size());
         RynDataMedia media;
-        media.SetType64(2, int64_t(0x32767579));
-        media.SetType64(13, 64);
-        media.SetType64(14, 32);
-        media.SetTypeTimeBase(6, ntsc_);
+        media.SetType64(RynDataMedia::kVideoCode, int64_t(0x32767579));
+        media.SetType64(RynDataMedia::kWidth, 64);
+        media.SetType64(RynDataMedia::kHeight, 32);
+        media.SetTypeTimeBase(RynDataMedia::kFrameRate, ntsc_);
         if (captureMedia)
             media.Set(captureMedia);
         ASSERT_EQ(engine_.Set(&media), 0);
         RynDataClip use;
-        use.SetType64(2, 1);
-        use.SetType64(3, 1);
+        use.SetType64(RynDataClip::kVideoUsed, 1);
+        use.SetType64(RynDataClip::kAudioUsed, 1);
         ASSERT_EQ(engine_.Set(&use), 0);
         ASSERT_EQ(engine_.Open(), 0);
-        RynDataControl start(1, 32);
-        start.SetType64(11, EngineEdit::RegisterCallback(&Caller::Callback));
-        start.SetType64(12, int64_t(reinterpret_cast<intptr_t>(&caller_)));
+        RynDataControl start(RynDataControl::kCommand, RynDataControl::kStartEdit);
+        start.SetType64(RynDataControl::kArgumentU32, EngineEdit::RegisterCallback(&Caller::Callback));
+        start.SetType64(RynDataControl::kArgument12, int64_t(reinterpret_cast<intptr_t>(&caller_)));
         ASSERT_EQ(engine_.Write(&start), 0);
     }
     uint32_t Frames(const char* text) { return ZAVTimeCode(text, ntsc_, false, true).GetFrame(); }

@@ -7,8 +7,12 @@
 #include "ingestdesk/engines/EngineEdit.h"
 #include "ingestdesk/engines/tests/EditFakes.h"
 
+#include "media/core/RynDataControl.h"
+#include "media/core/RynDataEdl.h"
 #include "media/core/RynMessageBox.h"
 #include "media/core/data/RynDataClip.h"
+#include "media/core/data/RynDataEdit.h"
+#include "media/core/data/RynDataMedia.h"
 #include "media/formats/avi/AviFileFactories.h"
 #include "media/core/data/RynDataEditStatus.h"
 #include "media/core/data/RynDataFramework.h"
@@ -81,18 +85,18 @@ std::string TempFolder()
 void SetLine(RynDataEdl& edl, unsigned row, const char* name, const char* in, const char* out, const char* dur)
 {
     RynPath n(name), i(in), o(out), d(dur);
-    edl.SetTypePathN(4, &n, row);
-    edl.SetTypePathN(14, &i, row);
-    edl.SetTypePathN(15, &o, row);
-    edl.SetTypePathN(12, &d, row);
-    edl.SetType64N(13, 1, row);
+    edl.SetTypePathN(RynDataEdl::kClipName, &n, row);
+    edl.SetTypePathN(RynDataEdl::kSourceIn, &i, row);
+    edl.SetTypePathN(RynDataEdl::kSourceOut, &o, row);
+    edl.SetTypePathN(RynDataEdl::kDuration, &d, row);
+    edl.SetType64N(RynDataEdl::kTracks, 1, row);
 }
 
 std::string MainText(EngineEdit& engine)
 {
     RynDataEditStatus status;
     engine.Query(&status);
-    return status.GetPath(0).GetUtf8();
+    return status.GetPath(RynDataEditStatus::kMessage).GetUtf8();
 }
 
 std::string LineStatus(EngineEdit& engine, unsigned line)
@@ -100,7 +104,7 @@ std::string LineStatus(EngineEdit& engine, unsigned line)
     RynDataEditStatus status;
     engine.Query(&status);
     RynPath text;
-    status.QueryTypePathN(2, &text, line);
+    status.QueryTypePathN(RynDataEditStatus::kRowMessage, &text, line);
     return text.GetUtf8();
 }
 
@@ -112,16 +116,16 @@ protected:
         ASSERT_FALSE(folder_.empty());
         engine_.AttachLib(&deck_, 1);
         engine_.AttachLib(&media_, 2);
-        edit_.SetType64(1, 1);   // one second of preroll
-        edit_.SetType64(3, EngineEdit::kCaptureFromTape);
-        edit_.SetType64(5, ZAVTimeBase(25, 1).GetFrameRateId());
+        edit_.SetType64(RynDataEdit::kPreroll, 1);   // one second of preroll
+        edit_.SetType64(RynDataEdit::kEditType, EngineEdit::kCaptureFromTape);
+        edit_.SetType64(RynDataEdit::kRateId, ZAVTimeBase(25, 1).GetFrameRateId());
         RynPath folder(folder_.c_str()), ext(".avi");
-        edit_.SetTypePath(8, &folder);
-        edit_.SetTypePath(9, &ext);
-        media.SetType64(2, int64_t(0x32767579));   // '2vuy'
-        media.SetType64(13, 64);
-        media.SetType64(14, 32);
-        media.SetTypeTimeBase(6, ZAVTimeBase(25, 1));
+        edit_.SetTypePath(RynDataEdit::kName1, &folder);
+        edit_.SetTypePath(RynDataEdit::kName2, &ext);
+        media.SetType64(RynDataMedia::kVideoCode, int64_t(0x32767579));   // '2vuy'
+        media.SetType64(RynDataMedia::kWidth, 64);
+        media.SetType64(RynDataMedia::kHeight, 32);
+        media.SetTypeTimeBase(RynDataMedia::kFrameRate, ZAVTimeBase(25, 1));
     }
     void TearDown() override {
         engine_.Close();
@@ -129,18 +133,18 @@ protected:
         std::filesystem::remove_all(folder_, ec);
     }
     void Start(RynDataEdl& edl) {
-        caller_.lines = edl.Get64(2);
+        caller_.lines = edl.Get64(RynDataEdl::kEvents);
         ASSERT_EQ(engine_.Set(&edit_), 0);
         ASSERT_EQ(engine_.Set(&edl), 0);
         ASSERT_EQ(engine_.Set(&media), 0);
         RynDataClip use;
-        use.SetType64(2, 1);
-        use.SetType64(3, 1);
+        use.SetType64(RynDataClip::kVideoUsed, 1);
+        use.SetType64(RynDataClip::kAudioUsed, 1);
         ASSERT_EQ(engine_.Set(&use), 0);
         ASSERT_EQ(engine_.Open(), 0);
-        RynDataControl start(1, 32);
-        start.SetType64(11, EngineEdit::RegisterCallback(&Caller::Callback));
-        start.SetType64(12, int64_t(reinterpret_cast<intptr_t>(&caller_)));
+        RynDataControl start(RynDataControl::kCommand, RynDataControl::kStartEdit);
+        start.SetType64(RynDataControl::kArgumentU32, EngineEdit::RegisterCallback(&Caller::Callback));
+        start.SetType64(RynDataControl::kArgument12, int64_t(reinterpret_cast<intptr_t>(&caller_)));
         ASSERT_EQ(engine_.Write(&start), 0);
     }
     bool WaitState(uint32_t state, int ms) {
@@ -189,13 +193,13 @@ TEST(EngineEditNames, ClipPathsFromTheLine)
     for (const auto& c : cases) {
         RynDataEdl edl;
         RynPath name(c.name), folder(c.folder);
-        edl.SetTypePathN(4, &name, 3);
-        edl.SetTypePathN(17, &folder, 3);
+        edl.SetTypePathN(RynDataEdl::kClipName, &name, 3);
+        edl.SetTypePathN(RynDataEdl::kText17, &folder, 3);
         RynDataEdit edit;
-        edit.SetType64(3, c.type);
+        edit.SetType64(RynDataEdit::kEditType, c.type);
         RynPath ext(c.ext), capture(c.capture);
-        edit.SetTypePath(9, &ext);
-        edit.SetTypePath(8, &capture);
+        edit.SetTypePath(RynDataEdit::kName2, &ext);
+        edit.SetTypePath(RynDataEdit::kName1, &capture);
         EXPECT_EQ(engine.BuildClipPath(&edl, 3, &edit).GetUtf8(), c.expect) << c.name << " " << c.ext;
     }
 }
@@ -213,13 +217,13 @@ TEST(EngineEditNames, RandomNamesStayInTheCaptureFolder)
         }
         RynDataEdl edl;
         RynPath n(name.c_str()), f("/x");
-        edl.SetTypePathN(4, &n, 0);
-        edl.SetTypePathN(17, &f, 0);
+        edl.SetTypePathN(RynDataEdl::kClipName, &n, 0);
+        edl.SetTypePathN(RynDataEdl::kText17, &f, 0);
         RynDataEdit edit;
-        edit.SetType64(3, 4);
+        edit.SetType64(RynDataEdit::kEditType, RynDataEdit::kCaptureFromTape);
         RynPath capture("/cap"), ext(rng() % 2 ? ".mov" : "./");
-        edit.SetTypePath(8, &capture);
-        edit.SetTypePath(9, &ext);
+        edit.SetTypePath(RynDataEdit::kName1, &capture);
+        edit.SetTypePath(RynDataEdit::kName2, &ext);
         const std::string path = engine.BuildClipPath(&edl, 0, &edit).GetUtf8();
         ASSERT_EQ(path.rfind("/cap/", 0), 0u) << name;
         const std::string file = path.substr(5);
@@ -233,7 +237,10 @@ TEST(EngineEditNames, RandomNamesStayInTheCaptureFolder)
 TEST(EngineEditCommands, WritesSetTheStateAndClearTexts)
 {
     EngineEdit engine;
-    RynDataControl cancel(1, 36), stop(1, 33), other(1, 5), clear(1, 37);
+    RynDataControl cancel(RynDataControl::kCommand, RynDataControl::kCancelEdit),
+        stop(RynDataControl::kCommand, RynDataControl::kStopEdit),
+        other(RynDataControl::kCommand, RynDataControl::kSize),
+        clear(RynDataControl::kCommand, RynDataControl::kClearLineText);
     EXPECT_EQ(engine.Write(&cancel), 0);
     EXPECT_EQ(engine.GetState(), EngineEdit::kStateCancel);
     EXPECT_EQ(engine.Write(&stop), 0);   // a stop replaces a cancel
@@ -241,18 +248,18 @@ TEST(EngineEditCommands, WritesSetTheStateAndClearTexts)
     EXPECT_EQ(engine.Write(&other), 3);
     RynDataEdit notControl;
     EXPECT_EQ(engine.Write(&notControl), 3);
-    clear.SetType64(2, 0);
+    clear.SetType64(RynDataControl::kArgument, 0);
     EXPECT_EQ(engine.Write(&clear), 3);
     EXPECT_EQ(MainText(engine), "");
     RynDataEditStatus status;
     EXPECT_EQ(engine.Set(&status), 3);
     RynDataEdit edit;
-    edit.SetType64(1, 7);
+    edit.SetType64(RynDataEdit::kPreroll, 7);
     ASSERT_EQ(engine.Set(&edit), 0);
     RynDataEdit back;
     ASSERT_EQ(engine.Query(&back), 0);
-    EXPECT_EQ(back.Get64(1), 7);
-    RynDataControl read(1, 4);
+    EXPECT_EQ(back.Get64(RynDataEdit::kPreroll), 7);
+    RynDataControl read(RynDataControl::kCommand, RynDataControl::kTell);
     EXPECT_EQ(engine.Read(&read), 3);
     EXPECT_EQ(engine.Do(&read, &read), 3);
 }
@@ -300,7 +307,7 @@ TEST_F(EditEngine, CancelEndsAsCancelledNotFinished)
     SetLine(edl, 1, "take2", "01:00:40:00", "01:00:50:00", "00:00:10:01");
     Start(edl);
     ASSERT_TRUE(WaitState(EngineEdit::kStateCapturingOn, 15000));
-    RynDataControl cancel(1, 36);
+    RynDataControl cancel(RynDataControl::kCommand, RynDataControl::kCancelEdit);
     engine_.Write(&cancel);
     ASSERT_TRUE(caller_.waitEnd(5000));
     EXPECT_EQ(caller_.got(), (std::vector<int64_t>{1, 3}));
@@ -331,7 +338,7 @@ TEST_F(EditEngine, TwoEditsInARowEachOnAFreshThread)
 {
     // The engine's request as the user interface left it: preview rate 2.
     RynDataFramework request;
-    request.SetType64(10, 2);
+    request.SetType64(RynDataFramework::kPreviewRate, 2);
     ASSERT_EQ(media_.Set(&request), 0);
     RynDataEdl edl;
     SetLine(edl, 0, "first", "01:00:10:00", "01:00:10:10", "00:00:00:11");
@@ -430,7 +437,7 @@ TEST_F(EditEngine, EarlyInPointsAndBadNamesAreMarkedAndSkipped)
     SetLine(edl, 1, "", "01:00:10:00", "01:00:10:05", "00:00:00:06");
     SetLine(edl, 2, "good", "01:00:10:00", "01:00:10:05", "00:00:00:06");
     RynPath none("");
-    edit_.SetTypePath(8, &none);
+    edit_.SetTypePath(RynDataEdit::kName1, &none);
     Start(edl);
     ASSERT_TRUE(caller_.waitEnd(20000));
     // Nowhere to write: every line is a bad name, none is retried.
@@ -439,7 +446,7 @@ TEST_F(EditEngine, EarlyInPointsAndBadNamesAreMarkedAndSkipped)
     engine_.Close();
 
     RynPath folder(folder_.c_str());
-    edit_.SetTypePath(8, &folder);
+    edit_.SetTypePath(RynDataEdit::kName1, &folder);
     caller_.reset();
     Start(edl);
     ASSERT_TRUE(caller_.waitEnd(20000));
@@ -453,7 +460,7 @@ TEST_F(EditEngine, EarlyInPointsAndBadNamesAreMarkedAndSkipped)
 
 TEST_F(EditEngine, PrerollBeforeMidnightCuesToTheEndOfTheDay)
 {
-    edit_.SetType64(1, 5);
+    edit_.SetType64(RynDataEdit::kPreroll, 5);
     deck_.setFrozen(true);
     RynDataEdl edl;
     SetLine(edl, 0, "wrap", "00:00:02:00", "00:00:04:00", "00:00:02:01");
@@ -473,8 +480,8 @@ TEST_F(EditEngine, DeckThatNeverFindsThePrerollPointIsASeekFailure)
     RynDataEdl edl;
     SetLine(edl, 0, "stuck", "01:00:10:00", "01:00:12:00", "00:00:02:01");
     // Park the frozen tape away from the target.
-    RynDataControl park(1, 1);
-    park.SetType64(2, 1000);
+    RynDataControl park(RynDataControl::kCommand, RynDataControl::kSeekFromStart);
+    park.SetType64(RynDataControl::kArgument, 1000);
     deck_.Write(&park);
     Start(edl);
     ASSERT_TRUE(caller_.waitEnd(20000));
@@ -514,7 +521,7 @@ TEST_F(EditEngine, ALineWithoutFramesLeavesNoFileAndSaysWhy)
 
 TEST_F(EditEngine, OutPointBeforeTheDurationMovesAndDroppedFramesStop)
 {
-    edit_.SetType64(19, 1);
+    edit_.SetType64(RynDataEdit::kFlag19, 1);
     media_.dropped = 3;
     RynDataEdl edl;
     SetLine(edl, 0, "short", "01:00:10:00", "01:00:10:05", "00:00:01:00");
@@ -530,8 +537,8 @@ TEST_F(EditEngine, OutPointBeforeTheDurationMovesAndDroppedFramesStop)
 
 TEST_F(EditEngine, TimedCaptureEndsWithTheEngine)
 {
-    edit_.SetType64(3, EngineEdit::kCaptureFromDeck);
-    edit_.SetType64(1, 0);
+    edit_.SetType64(RynDataEdit::kEditType, EngineEdit::kCaptureFromDeck);
+    edit_.SetType64(RynDataEdit::kPreroll, 0);
     media_.runningFor = 5;
     RynDataEdl edl;
     SetLine(edl, 0, "timed", "", "", "");
@@ -554,8 +561,8 @@ TEST_F(EditEngine, PrintToTapeArmsTheDeckAndPlaysTheClip)
     const std::string make = "ffmpeg -v error -y -f lavfi -i testsrc=size=64x32:rate=25:duration=0.2 "
                              "-c:v rawvideo -pix_fmt bgra '" + clip + "' 2>/dev/null";
     ASSERT_EQ(std::system(make.c_str()), 0) << "ffmpeg could not make the clip";
-    edit_.SetType64(3, EngineEdit::kPrintToTape);
-    edit_.SetType64(1, 0);
+    edit_.SetType64(RynDataEdit::kEditType, EngineEdit::kPrintToTape);
+    edit_.SetType64(RynDataEdit::kPreroll, 0);
     media_.runningFor = 5;
     RynDataEdl edl;
     SetLine(edl, 0, "source.avi", "", "", "");

@@ -20,6 +20,7 @@
 #include "media/core/data/RynDataFile.h"
 #include "media/core/data/RynDataFramework.h"
 #include "media/core/data/RynDataFrameworkStatus.h"
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/devices/RynDevice2Vrd.h"
 #include "media/devices/RynDeviceFactory.h"
 #include "media/devices/ZAVVideoFormatVrd.h"
@@ -163,22 +164,22 @@ protected:
         device_.reset(static_cast<RynDevice2Vrd*>(RynDeviceFactory::CreateDevice(0, 1)));
         ASSERT_TRUE(device_);
         RynDataDevice record;
-        record.SetType64(1, 0);
-        record.SetType64(3, kSignature);
-        record.SetType64(4, 1);
-        record.SetType64(5, 13);   // bit 8: RP-188 time code with every frame
-        record.SetType64(7, ZAVVideoFormat(1920, 1080, 30000, 1001, 0, 0).GetIndex());
+        record.SetType64(RynDataDevice::kBoardIndex, 0);
+        record.SetType64(RynDataDevice::kSignature, kSignature);
+        record.SetType64(RynDataDevice::kDirection, RynDataDevice::kOutput);
+        record.SetType64(RynDataDevice::kTransfer, 13);   // bit 8: RP-188 time code with every frame
+        record.SetType64(RynDataDevice::kVideoFormat, ZAVVideoFormat(1920, 1080, 30000, 1001, 0, 0).GetIndex());
         device_->Set(&record);
         ASSERT_EQ(device_->Open(uint8_t(1)), 0);
-        RynDataControl configure(1, 34);
+        RynDataControl configure(RynDataControl::kCommand, RynDataControl::kConfigure);
         ASSERT_EQ(device_->Write(&configure), 0);
         clip_ = std::make_unique<RynClip>();
         RynDataFile file;
         RynPath path(movie_.c_str());
-        file.SetTypePath(1, &path);
-        file.SetType64(2, 0);
-        file.SetType64(3, 1);
-        file.SetType64(10, direct_ ? 1 : 0);
+        file.SetTypePath(RynDataFile::kPath, &path);
+        file.SetType64(RynDataFile::kWrite, 0);
+        file.SetType64(RynDataFile::kRead, 1);
+        file.SetType64(RynDataFile::kUnbuffered, direct_ ? 1 : 0);
         clip_->Set(&file);
         ASSERT_EQ(clip_->Open(), 0);
         if (!engine) {
@@ -194,22 +195,22 @@ protected:
     void Request(EnginePlayback& e, int64_t in, int64_t out, bool loop)
     {
         RynDataFramework r;
-        r.SetType64(9, 0);    // no canvas here
-        r.SetType64(13, 0);   // the movie has no captions
-        r.SetType64(17, loop ? 1 : 0);
-        r.SetType64(18, in);
-        r.SetType64(19, out);
-        r.SetType64(20, 0);
-        r.SetType64(21, kClipFrames);
+        r.SetType64(RynDataFramework::kDesktopDisplay, 0);    // no canvas here
+        r.SetType64(RynDataFramework::kCaptionDisplay, 0);   // the movie has no captions
+        r.SetType64(RynDataFramework::kLoop, loop ? 1 : 0);
+        r.SetType64(RynDataFramework::kMarkIn, in);
+        r.SetType64(RynDataFramework::kMarkOut, out);
+        r.SetType64(RynDataFramework::kMediaIn, 0);
+        r.SetType64(RynDataFramework::kMediaOut, kClipFrames);
         ASSERT_EQ(e.Set(&r), 0);
     }
 
     int Command(EnginePlayback& e, int64_t command, int64_t key2 = 0, int64_t speed = 100)
     {
         RynDataControl c;
-        c.SetType64(1, command);
-        c.SetType64(2, key2);
-        c.SetType64(4, speed);
+        c.SetType64(RynDataControl::kCommand, command);
+        c.SetType64(RynDataControl::kArgument, key2);
+        c.SetType64(RynDataControl::kSpeed, speed);
         return e.Write(&c);
     }
 
@@ -224,7 +225,7 @@ protected:
     {
         RynDataDevice d;
         device_->Query(&d);
-        return d.Get64(10);
+        return d.Get64(RynDataDevice::kFramesWaiting);
     }
 
     template <typename P>
@@ -371,7 +372,7 @@ protected:
     int ModifyFrame(RynDataFrame* f, RynDataFrame* a, RynDataFrame* b) override
     {
         RynData* image = f ? f->FindItem("RynDataVideoImage", 0) : nullptr;
-        const int64_t index = image ? image->Get64(6) : -1;
+        const int64_t index = image ? image->Get64(RynDataVideoImage::kFrameNumber) : -1;
         if (delayMs > 0 && index >= slowFrom && index < slowTo)
             ZAVTime::Sleep(delayMs);
         return EnginePlayback::ModifyFrame(f, a, b);
@@ -439,8 +440,8 @@ TEST_F(EnginePlaybackBoard, RangePlaysFrameForFrameAsFfmpegHasIt)
             }
         }
         EXPECT_GT(perSample, 0u);
-        EXPECT_EQ(Status(e, 1), 0) << "dropped";
-        EXPECT_EQ(Status(e, 0), 20);
+        EXPECT_EQ(Status(e, RynDataFrameworkStatus::kDroppedFrames), 0) << "dropped";
+        EXPECT_EQ(Status(e, RynDataFrameworkStatus::kValue0), 20);
         EXPECT_EQ(Status(e, EnginePlayback::kStatusUnreadable), 0);
         e.Close();
         engine_.reset();
@@ -470,27 +471,27 @@ TEST_F(EnginePlaybackBoard, DoubleSpeedReverseAndLoop)
         ExpectShown(Shown(played), expect);
         for (const Played& p : played)
             EXPECT_EQ(p.md5, movieMd5_[size_t(p.timeCode)]) << p.timeCode;
-        EXPECT_EQ(Status(e, 1), 0);
+        EXPECT_EQ(Status(e, RynDataFrameworkStatus::kDroppedFrames), 0);
     }
     {
         SCOPED_TRACE("reverse");
         Request(e, 0, kClipFrames - 1, false);
         ASSERT_EQ(Command(e, 1, 12), 0);
-        ASSERT_TRUE(WaitFor([&] { return Queued() >= 1 && Status(e, 0) == 12; }));
+        ASSERT_TRUE(WaitFor([&] { return Queued() >= 1 && Status(e, RynDataFrameworkStatus::kValue0) == 12; }));
         ASSERT_EQ(Command(e, 7, 0, -100), 0);
         Drive(e, 40);
         std::vector<int64_t> expect;
         for (int64_t f = 12; f >= 0; --f)
             expect.push_back(f);
         ExpectShown(Shown(Finish()), expect);
-        EXPECT_EQ(Status(e, 1), 0);
-        EXPECT_EQ(Status(e, 0), 0);
+        EXPECT_EQ(Status(e, RynDataFrameworkStatus::kDroppedFrames), 0);
+        EXPECT_EQ(Status(e, RynDataFrameworkStatus::kValue0), 0);
     }
     {
         SCOPED_TRACE("loop");
         Request(e, 3, 7, true);
         ASSERT_EQ(Command(e, 1, 3), 0);
-        ASSERT_TRUE(WaitFor([&] { return Queued() >= 1 && Status(e, 0) == 3; }));
+        ASSERT_TRUE(WaitFor([&] { return Queued() >= 1 && Status(e, RynDataFrameworkStatus::kValue0) == 3; }));
         ASSERT_EQ(Command(e, 8, 0, 100), 0);
         Drive(e, 40, 0, 13);   // stopped by the user after 13 frames
         std::vector<int64_t> shown = Shown(Finish());
@@ -501,7 +502,7 @@ TEST_F(EnginePlaybackBoard, DoubleSpeedReverseAndLoop)
             const int64_t next = shown[i - 1] == 7 ? 3 : shown[i - 1] + 1;
             EXPECT_EQ(shown[i], next) << i;
         }
-        EXPECT_EQ(Status(e, 1), 0);
+        EXPECT_EQ(Status(e, RynDataFrameworkStatus::kDroppedFrames), 0);
     }
 }
 
@@ -523,7 +524,7 @@ TEST_F(EnginePlaybackBoard, RangesShorterThanThePreRollPlayWholeAndEnd)
         SCOPED_TRACE(c.in);
         Request(e, c.in, c.out, false);
         ASSERT_EQ(Command(e, 1, c.in), 0);
-        ASSERT_TRUE(WaitFor([&] { return Queued() >= 1 && Status(e, 0) == c.in; }));
+        ASSERT_TRUE(WaitFor([&] { return Queued() >= 1 && Status(e, RynDataFrameworkStatus::kValue0) == c.in; }));
         ASSERT_EQ(Command(e, 8, 0, 100), 0);
         ASSERT_TRUE(WaitFor([&] { return OutputRuns(); })) << "the output waits for frames that never come";
         Drive(e, 40);
@@ -531,7 +532,7 @@ TEST_F(EnginePlaybackBoard, RangesShorterThanThePreRollPlayWholeAndEnd)
         for (int64_t f = c.in; f <= c.out; ++f)
             expect.push_back(f);
         ExpectShown(Shown(Finish()), expect);
-        EXPECT_EQ(Status(e, 0), c.out);
+        EXPECT_EQ(Status(e, RynDataFrameworkStatus::kValue0), c.out);
     }
 }
 
@@ -573,7 +574,7 @@ TEST_F(EnginePlaybackBoard, EveryPlayedFrameGoesOutWithItsSound)
         Request(e, c.in, c.out, false);
         if (c.goTo >= 0) {
             ASSERT_EQ(Command(e, 1, c.goTo), 0);
-            ASSERT_TRUE(WaitFor([&] { return Queued() >= 1 && Status(e, 0) == c.goTo; }));
+            ASSERT_TRUE(WaitFor([&] { return Queued() >= 1 && Status(e, RynDataFrameworkStatus::kValue0) == c.goTo; }));
         }
         ASSERT_EQ(Command(e, 8, 0, 100), 0);
         Drive(e, 40);
@@ -590,7 +591,7 @@ TEST_F(EnginePlaybackBoard, EveryPlayedFrameGoesOutWithItsSound)
         for (const Played& p : played)
             before += p.repeat ? 0 : 1;
         EXPECT_LE(before - count, c.goTo >= 0 ? 1u : 0u);
-        EXPECT_EQ(Status(e, 1), 0) << "dropped";
+        EXPECT_EQ(Status(e, RynDataFrameworkStatus::kDroppedFrames), 0) << "dropped";
         e.Close();
         engine_.reset();
         clip_.reset();
@@ -626,7 +627,7 @@ TEST_F(EnginePlaybackBoard, ASoundOnlyClipPlaysItsSoundUnderBlack)
         EXPECT_TRUE(shown[size_t(i)].sound) << "frame " << i << " went out silent";
     }
     EXPECT_EQ(Status(e, EnginePlayback::kStatusUnreadable), 0);
-    EXPECT_EQ(Status(e, 1), 0) << "dropped";
+    EXPECT_EQ(Status(e, RynDataFrameworkStatus::kDroppedFrames), 0) << "dropped";
     e.Close();
 }
 
@@ -668,7 +669,7 @@ TEST_F(EnginePlaybackBoard, SlowModifyCountsDropsNeverReorders)
     }
     EXPECT_GT(repeats, 0);
     if (repeats > 0) {
-        EXPECT_GT(Status(e, 1), 0) << "drops reported";
+        EXPECT_GT(Status(e, RynDataFrameworkStatus::kDroppedFrames), 0) << "drops reported";
     }
     e.Close();
 }
@@ -697,7 +698,7 @@ TEST_F(EnginePlaybackBoard, PlayStartsWithAMarginInThePool)
         readPictures_ = false;
         Request(e, 0, kClipFrames - 1, false);
         ASSERT_EQ(Command(e, 1, 0), 0);
-        ASSERT_TRUE(WaitFor([&] { return Queued() >= 1 && Status(e, 0) == 0; }));
+        ASSERT_TRUE(WaitFor([&] { return Queued() >= 1 && Status(e, RynDataFrameworkStatus::kValue0) == 0; }));
         e.slowFrom = 6;
         e.slowTo = c.slowTo;
         e.delayMs = 100;
@@ -722,7 +723,7 @@ TEST_F(EnginePlaybackBoard, PlayStartsWithAMarginInThePool)
         EXPECT_LE(lead, 60);
         if (c.catchesUp) {
             EXPECT_EQ(repeats, 0);
-            EXPECT_EQ(Status(e, 1), 0) << "dropped";
+            EXPECT_EQ(Status(e, RynDataFrameworkStatus::kDroppedFrames), 0) << "dropped";
         } else {
             EXPECT_GE(lead, 25) << "the output waited for the pool";
         }
@@ -759,14 +760,14 @@ TEST_F(EnginePlaybackBoard, WithoutAClipTheCardTakesItsDefaultFormatOnlyWhenOneI
         device_.reset(static_cast<RynDevice2Vrd*>(RynDeviceFactory::CreateDevice(0, 1)));
         ASSERT_TRUE(device_);
         RynDataDevice record;
-        record.SetType64(1, 0);
-        record.SetType64(3, kSignature);
-        record.SetType64(4, 1);
-        record.SetType64(5, 13);
-        record.SetType64(7, running);
+        record.SetType64(RynDataDevice::kBoardIndex, 0);
+        record.SetType64(RynDataDevice::kSignature, kSignature);
+        record.SetType64(RynDataDevice::kDirection, RynDataDevice::kOutput);
+        record.SetType64(RynDataDevice::kTransfer, 13);
+        record.SetType64(RynDataDevice::kVideoFormat, running);
         device_->Set(&record);
         ASSERT_EQ(device_->Open(uint8_t(1)), 0);
-        RynDataControl configure(1, 34);
+        RynDataControl configure(RynDataControl::kCommand, RynDataControl::kConfigure);
         ASSERT_EQ(device_->Write(&configure), 0);
         ASSERT_EQ(device_->GetVideoFormat(), running);
         ASSERT_EQ(device_->GetDefaultVideoFormat(), row.defaultRegister ? fallback : 0);

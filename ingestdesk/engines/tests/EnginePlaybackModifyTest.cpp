@@ -19,12 +19,13 @@ public:
     {
         if (!data || !data->IsName("RynDataCodecFeatures"))
             return 3;
-        data->SetType64N(1, RynFourcc::Code("apch"), 0);
-        data->SetType64N(9, 2, 0);
-        data->SetType64N(1, RynFourcc::Code("apch"), 1);
-        data->SetType64N(9, 1, 1);   // an encoder row does not count
-        data->SetType64N(1, RynFourcc::Code("apcn"), 2);
-        data->SetType64N(9, 1, 2);
+        data->SetType64N(RynDataCodecFeatures::kInputCode, RynFourcc::Code("apch"), 0);
+        data->SetType64N(RynDataCodecFeatures::kDirection, RynDataCodecFeatures::kDecompress, 0);
+        data->SetType64N(RynDataCodecFeatures::kInputCode, RynFourcc::Code("apch"), 1);
+        data->SetType64N(RynDataCodecFeatures::kDirection, RynDataCodecFeatures::kCompress,
+                         1); // an encoder row does not count
+        data->SetType64N(RynDataCodecFeatures::kInputCode, RynFourcc::Code("apcn"), 2);
+        data->SetType64N(RynDataCodecFeatures::kDirection, RynDataCodecFeatures::kCompress, 2);
         return 0;
     }
     int Do(RynData* source, RynData* target) override

@@ -3,6 +3,9 @@
 // of frames, drops under a slow modify step, unreadable frames, and a close
 // that joins every stage while frames are moving.
 #include "ingestdesk/engines/tests/PlaybackTestRig.h"
+#include "media/core/data/RynDataFramework.h"
+#include "media/core/data/RynDataFrameworkStatus.h"
+#include "media/core/data/RynDataVideoImage.h"
 
 using namespace playtest;
 
@@ -16,15 +19,15 @@ TEST(EnginePlayback, RecordsAndCommandsWithoutLinks)
     EXPECT_EQ(e.Query(&other), 3);
     EXPECT_EQ(e.Set(&other), 3);
     EXPECT_EQ(e.Write(&other), 3);
-    EXPECT_EQ(Status(e, 9), 1);
-    EXPECT_EQ(Status(e, 0), -1);
+    EXPECT_EQ(Status(e, RynDataFrameworkStatus::kEngineState), 1);
+    EXPECT_EQ(Status(e, RynDataFrameworkStatus::kValue0), -1);
 
     RynDataVideoImage image;
-    image.SetType64(1, 8);
-    image.SetType64(2, 2);
+    image.SetType64(RynDataVideoImage::kWidth, 8);
+    image.SetType64(RynDataVideoImage::kHeight, 2);
     EXPECT_EQ(e.Read(&image), 0);
-    EXPECT_EQ(image.Get64(5), 32);
-    EXPECT_EQ(image.Get64(10), 64);
+    EXPECT_EQ(image.Get64(RynDataVideoImage::kRowBytes), 32);
+    EXPECT_EQ(image.Get64(RynDataVideoImage::kPixelBytes), 64);
 
     RecordingDevice dev;
     e.AttachLib(&dev, 1);
@@ -46,11 +49,12 @@ TEST(EnginePlayback, GoToAndStepAreLimitedAndStepFromPendingTarget)
     const Case cases[] = {{1, 2, 5}, {1, 99, 50}, {1, 30, 30}, {2, 4, 34}, {2, -100, 5}, {2, 3, 8}};
     for (const Case& c : cases) {
         EXPECT_EQ(Command(e, c.cmd, c.arg), 0);
-        EXPECT_EQ(Status(e, 0), c.expect) << c.cmd << " " << c.arg;   // pending target, not yet shown
+        EXPECT_EQ(Status(e, RynDataFrameworkStatus::kValue0), c.expect)
+            << c.cmd << " " << c.arg; // pending target, not yet shown
     }
     RynDataFramework back;
     EXPECT_EQ(e.Query(&back), 0);
-    EXPECT_EQ(back.Get64(21), 50);
+    EXPECT_EQ(back.Get64(RynDataFramework::kMediaOut), 50);
 }
 
 TEST(EnginePlayback, PlayClockLimitsWrapsAndEnds)
@@ -87,7 +91,7 @@ TEST(EnginePlayback, PlaysInOrderToTheDeviceAndStopsAtTheEnd)
     ASSERT_TRUE(WaitFor([&] { return rig.device.Frames().size() == 1; }));
     ASSERT_EQ(Command(rig.engine, 7, 0, 200), 0);
     ASSERT_TRUE(WaitFor([&] { return !rig.engine.isPlaying(); }));
-    EXPECT_EQ(Status(rig.engine, 9), 1);
+    EXPECT_EQ(Status(rig.engine, RynDataFrameworkStatus::kEngineState), 1);
     const std::vector<int64_t> frames = rig.device.Frames();
     // The still of the go-to, then play from that frame on.
     std::vector<int64_t> expect{0, 0};
@@ -95,7 +99,7 @@ TEST(EnginePlayback, PlaysInOrderToTheDeviceAndStopsAtTheEnd)
         expect.push_back(f);
     expect.push_back(29);   // the clock limits the last step to the end
     EXPECT_EQ(frames, expect);
-    EXPECT_EQ(Status(rig.engine, 1), 0);
+    EXPECT_EQ(Status(rig.engine, RynDataFrameworkStatus::kDroppedFrames), 0);
     rig.engine.Close();
     EXPECT_FALSE(rig.device.overlap.load());
     const std::vector<int64_t> cmds = rig.device.Commands();
@@ -113,7 +117,7 @@ TEST(EnginePlayback, ReversePlayStopsOnMediaIn)
     Command(rig.engine, 7, 0, -100);
     ASSERT_TRUE(WaitFor([&] { return !rig.engine.isPlaying(); }));
     EXPECT_EQ(rig.device.Frames(), (std::vector<int64_t>{5, 5, 4, 3, 2, 1, 0}));
-    EXPECT_EQ(Status(rig.engine, 0), 0);
+    EXPECT_EQ(Status(rig.engine, RynDataFrameworkStatus::kValue0), 0);
 }
 
 TEST(EnginePlayback, SlowModifyNeverReordersAndCountsDrops)
@@ -126,7 +130,7 @@ TEST(EnginePlayback, SlowModifyNeverReordersAndCountsDrops)
     Command(rig.engine, 7, 0, 100);
     ASSERT_TRUE(WaitFor([&] { return rig.device.Frames().size() >= 5; }));
     rig.device.dropped = 4;   // the device reports frames it had to repeat
-    ASSERT_TRUE(WaitFor([&] { return Status(rig.engine, 1) == 4; }));
+    ASSERT_TRUE(WaitFor([&] { return Status(rig.engine, RynDataFrameworkStatus::kDroppedFrames) == 4; }));
     rig.engine.Close();
     const std::vector<int64_t> frames = rig.device.Frames();
     // In order (the still of the go-to, when it came before play, may be
@@ -243,9 +247,9 @@ TEST(EnginePlayback, DeviceFormatFollowsClipAndRequestedRate)
     const int32_t id = ZAVTimeBase(25, 1).GetFrameRateId();
     ASSERT_GT(id, 0);
     RynDataFramework r;
-    r.SetType64(24, 2);
-    r.SetType64(25, id);
-    r.SetType64(21, 99);
+    r.SetType64(RynDataFramework::kOptionKind, 2);
+    r.SetType64(RynDataFramework::kOptionValue, id);
+    r.SetType64(RynDataFramework::kMediaOut, 99);
     ASSERT_EQ(rig.engine.Set(&r), 0);
     ZAVVideoFormat other(rig.device.GetVideoFormat());
     EXPECT_EQ(other.GetHeight(), 1080);

@@ -31,14 +31,14 @@ public:
     {
         if (data && data->IsName("RynDataControl")) {
             WrittenCommand c;
-            c.command = data->Get64(1);
-            c.key2 = data->Get64(2);
-            c.key3 = data->Get64(3);
-            c.key4 = data->Get64(4);
-            data->QueryTypeTimeBase(5, &c.key5);
-            c.key11 = data->Get64(11);
-            c.key12 = data->Get64(12);
-            c.key13 = data->Get64(13);
+            c.command = data->Get64(RynDataControl::kCommand);
+            c.key2 = data->Get64(RynDataControl::kArgument);
+            c.key3 = data->Get64(RynDataControl::kArgument2);
+            c.key4 = data->Get64(RynDataControl::kSpeed);
+            data->QueryTypeTimeBase(RynDataControl::kTimeBase, &c.key5);
+            c.key11 = data->Get64(RynDataControl::kArgumentU32);
+            c.key12 = data->Get64(RynDataControl::kArgument12);
+            c.key13 = data->Get64(RynDataControl::kArgument13);
             written.push_back(c);
         }
         return UvoViewerState::Write(data);
@@ -46,23 +46,23 @@ public:
     int Query(RynData *data) override
     {
         if (data && data->IsName("RynDataFrameworkStatus")) {
-            data->SetType64(9, enginePlayState);
+            data->SetType64(RynDataFrameworkStatus::kEngineState, enginePlayState);
             return 0;
         }
         if (data && data->IsName("RynDataProtocolStatus")) {
-            static_cast<RynDataProtocolStatus *>(data)->SetTimeBase(1, deckRate);
-            data->SetType64(4, deckTransportState);
+            static_cast<RynDataProtocolStatus *>(data)->SetTimeBase(RynDataProtocolStatus::kDeckRate, deckRate);
+            data->SetType64(RynDataProtocolStatus::kState4, deckTransportState);
             return 0;
         }
         if (data && data->IsName("RynDataProtocolSetting") && answerDeckSetting) {
-            static_cast<RynDataProtocolSetting *>(data)->SetTimeBase(1, deckRate);
-            data->SetType64(2, deckDropFlag);
+            static_cast<RynDataProtocolSetting *>(data)->SetTimeBase(RynDataProtocolSetting::kDeckRate, deckRate);
+            data->SetType64(RynDataProtocolSetting::kDeckFlag, deckDropFlag);
             return 0;
         }
         if (data && data->IsName("RynDataFramework")) {
-            data->SetType64(17, loopKey);
-            data->SetType64(18, frameworkIn);
-            data->SetType64(19, frameworkOut);
+            data->SetType64(RynDataFramework::kLoop, loopKey);
+            data->SetType64(RynDataFramework::kMarkIn, frameworkIn);
+            data->SetType64(RynDataFramework::kMarkOut, frameworkOut);
             return 0;
         }
         return UvoViewerState::Query(data);
@@ -70,30 +70,32 @@ public:
     int Set(RynData *data) override
     {
         if (data && data->IsName("RynDataFramework")) {
-            loopKey = data->Get64(17);
+            loopKey = data->Get64(RynDataFramework::kLoop);
             ++frameworkSets;
         }
         if (data && data->IsName("RynDataEdl")) {
             edlTexts.clear();
-            for (int key : {4, 10, 11, 12, 14, 15}) {
+            for (int key : {RynDataEdl::kClipName, RynDataEdl::kRecordIn, RynDataEdl::kRecordOut, RynDataEdl::kDuration,
+                            RynDataEdl::kSourceIn, RynDataEdl::kSourceOut}) {
                 RynPath text;
                 data->QueryTypePathN(key, &text, 0);
                 edlTexts[key] = text.GetUtf8();
             }
             int64_t value = 0;
-            data->QueryType64N(13, &value, 0);
+            data->QueryType64N(RynDataEdl::kTracks, &value, 0);
             edlTracks = value;
-            data->QueryType64N(16, &value, 0);
+            data->QueryType64N(RynDataEdl::kRateCode, &value, 0);
             edlRate = value;
         }
         if (data && data->IsName("RynDataEdit")) {
             editKeys.clear();
-            for (int key : {1, 3, 4, 5, 6, 11, 19})
+            for (int key : {RynDataEdit::kPreroll, RynDataEdit::kEditType, RynDataEdit::kFlag4, RynDataEdit::kRateId,
+                            RynDataEdit::kFlag6, RynDataEdit::kFlag11, RynDataEdit::kFlag19})
                 editKeys[key] = data->Get64(key);
             RynPath path;
-            data->QueryTypePath(8, &path);
+            data->QueryTypePath(RynDataEdit::kName1, &path);
             editClip = path.GetUtf8();
-            data->QueryTypePath(9, &path);
+            data->QueryTypePath(RynDataEdit::kName2, &path);
             editExtension = path.GetUtf8();
         }
         if (data && data->IsName("RynDataProtocolSetting") && answerDeckSetting)

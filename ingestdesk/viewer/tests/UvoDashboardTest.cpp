@@ -272,11 +272,11 @@ TEST_F(Dashboard, NewClipSetsBoundsValuesLabelsAndFrameworkKeys)
     EXPECT_STREQ(state->timecodeTexts[2], "00:00:04:00");
     RynDataFramework fw;
     ASSERT_EQ(state->Query(&fw), 0);
-    EXPECT_EQ(fw.Get64(10), 2);
-    EXPECT_EQ(fw.Get64(18), 100);
-    EXPECT_EQ(fw.Get64(19), 199);
-    EXPECT_EQ(fw.Get64(20), 0);
-    EXPECT_EQ(fw.Get64(21), 999);
+    EXPECT_EQ(fw.Get64(RynDataFramework::kPreviewRate), 2);
+    EXPECT_EQ(fw.Get64(RynDataFramework::kMarkIn), 100);
+    EXPECT_EQ(fw.Get64(RynDataFramework::kMarkOut), 199);
+    EXPECT_EQ(fw.Get64(RynDataFramework::kMediaIn), 0);
+    EXPECT_EQ(fw.Get64(RynDataFramework::kMediaOut), 999);
 
     // Edit to tape: only the tape in point is typed.
     dash->updateEditInfo(clipInfo(2));
@@ -308,14 +308,14 @@ TEST_F(Dashboard, MarkChangesMoveTheFields)
     EXPECT_EQ(dur->maximumFrame(), 849);
     EXPECT_EQ(dur->frameValue(), 50);
     ASSERT_EQ(state->Query(&fw), 0);
-    EXPECT_EQ(fw.Get64(18), 150);
+    EXPECT_EQ(fw.Get64(RynDataFramework::kMarkIn), 150);
 
     dash->updateEditInfo(UvoEditInfo(2, 4, 300, 0));   // mark out
     EXPECT_EQ(in->maximumFrame(), 300);
     EXPECT_EQ(out->frameValue(), 300);
     EXPECT_EQ(dur->frameValue(), 151);
     ASSERT_EQ(state->Query(&fw), 0);
-    EXPECT_EQ(fw.Get64(19), 300);
+    EXPECT_EQ(fw.Get64(RynDataFramework::kMarkOut), 300);
 
     dash->updateEditInfo(UvoEditInfo(2, 5, 500, 0));   // mark in, duration kept
     EXPECT_EQ(in->frameValue(), 500);
@@ -324,8 +324,8 @@ TEST_F(Dashboard, MarkChangesMoveTheFields)
     EXPECT_EQ(out->minimumFrame(), 500);
     EXPECT_EQ(dur->frameValue(), 151);
     ASSERT_EQ(state->Query(&fw), 0);
-    EXPECT_EQ(fw.Get64(18), 500);
-    EXPECT_EQ(fw.Get64(19), 650);
+    EXPECT_EQ(fw.Get64(RynDataFramework::kMarkIn), 500);
+    EXPECT_EQ(fw.Get64(RynDataFramework::kMarkOut), 650);
 
     dash->updateEditInfo(UvoEditInfo(2, 6, 10, 20));   // both marks
     EXPECT_EQ(in->frameValue(), 10);
@@ -706,7 +706,7 @@ TEST_F(DashboardOnBoard, TypedTimeCodeMovesThePlaybackClip)
     dash->updateEditInfo(UvoEditInfo(5, 1, UVO::Video, 1, clip, 0, 49, 0, 49, false, ZAVTimeBase(25, 1)));
     RynDataFramework request;
     ASSERT_EQ(state->Query(&request), 0);
-    EXPECT_EQ(request.Get64(21), 49);
+    EXPECT_EQ(request.Get64(RynDataFramework::kMediaOut), 49);
     QSignalSpy stops(dash.get(), &UvoDashboard::requestStop);
     typeIntoCurrentAndReturn(QStringLiteral("00:00:01:12"));
     EXPECT_EQ(stops.size(), 1);
@@ -717,7 +717,7 @@ TEST_F(DashboardOnBoard, TypedTimeCodeMovesThePlaybackClip)
     while (waited.elapsed() < 15000) {
         RynDataFrameworkStatus status;
         state->Query(&status);
-        position = status.Get64(0);
+        position = status.Get64(RynDataFrameworkStatus::kValue0);
         if (position == 37)
             break;
         board->AdvanceFrames(0, 1);

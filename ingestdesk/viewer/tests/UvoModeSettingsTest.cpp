@@ -186,30 +186,30 @@ TEST_F(ModeSettings, ChosenRateIsStoredSentAndRestored)
     EXPECT_EQ(settingInt(QStringLiteral("viewer/mode_1_cat_3_options_op")), 2);
     EXPECT_EQ(settingInt(QStringLiteral("viewer/mode_1_cat_3_options_val")), 10);
     RynDataFramework fw = framework();
-    EXPECT_EQ(fw.Get64(24), 2);
-    EXPECT_EQ(fw.Get64(25), 10);
-    EXPECT_EQ(fw.Get64(7), 1);
-    EXPECT_EQ(fw.Get64(9), 1);
+    EXPECT_EQ(fw.Get64(RynDataFramework::kOptionKind), 2);
+    EXPECT_EQ(fw.Get64(RynDataFramework::kOptionValue), 10);
+    EXPECT_EQ(fw.Get64(RynDataFramework::kVideoOn), 1);
+    EXPECT_EQ(fw.Get64(RynDataFramework::kDesktopDisplay), 1);
 
     // A picture-only clip starts with Auto; "No Video" turns the picture off.
     pane->updateEditInfo(playbackClip("2vuy"));
     EXPECT_EQ(pane->videoOptions()->currentText(), QStringLiteral("Auto"));
     fw = framework();
-    EXPECT_EQ(fw.Get64(24), 1);
-    EXPECT_EQ(fw.Get64(25), 0);
-    EXPECT_EQ(fw.Get64(7), 1);
+    EXPECT_EQ(fw.Get64(RynDataFramework::kOptionKind), 1);
+    EXPECT_EQ(fw.Get64(RynDataFramework::kOptionValue), 0);
+    EXPECT_EQ(fw.Get64(RynDataFramework::kVideoOn), 1);
     QSettings().setValue(QStringLiteral("viewer/draw_desktop"), 0);
     emit pane->videoOptions()->activated(1);
     fw = framework();
-    EXPECT_EQ(fw.Get64(7), 0);
-    EXPECT_EQ(fw.Get64(9), 0);
+    EXPECT_EQ(fw.Get64(RynDataFramework::kVideoOn), 0);
+    EXPECT_EQ(fw.Get64(RynDataFramework::kDesktopDisplay), 0);
     EXPECT_EQ(settingInt(QStringLiteral("viewer/mode_1_cat_1_options_val")), 1);
 
     // The next 10-bit clip starts with its own stored choice.
     pane->updateEditInfo(playbackClip("R10k"));
     EXPECT_EQ(pane->videoOptions()->currentText(), QStringLiteral("29.97 fps"));
     fw = framework();
-    EXPECT_EQ(fw.Get64(25), 10);
+    EXPECT_EQ(fw.Get64(RynDataFramework::kOptionValue), 10);
 }
 
 TEST_F(ModeSettings, UnofferedStoredChoiceFallsBack)
@@ -280,10 +280,10 @@ TEST_F(ModeSettings, WithoutAudioTheMeterAreaIsEmptyAndPlaybackSoundIsOff)
     state->setMode(1);
     ASSERT_NE(state->engine(), nullptr);
     RynDataFramework fw = framework();
-    fw.SetType64(8, 1);
+    fw.SetType64(RynDataFramework::kAudioOn, 1);
     state->Set(&fw);
     pane->updateEditInfo(modeSwitch(1));
-    EXPECT_EQ(framework().Get64(8), 0);
+    EXPECT_EQ(framework().Get64(RynDataFramework::kAudioOn), 0);
     AudioMeterData data;
     data.channelCount = 16;
     pane->updateVUMeters(data);
@@ -395,12 +395,12 @@ TEST_F(ModeSettingsOnBoard, MeterChoicesAreKeptPerMode)
     EXPECT_TRUE(group()->linkAll);
     RynDataFramework fw;
     ASSERT_EQ(state->Query(&fw), 0);
-    EXPECT_EQ(fw.Get64(8), 1);
+    EXPECT_EQ(fw.Get64(RynDataFramework::kAudioOn), 1);
     for (int i = 0; i < n; ++i)
         group()->setChannelOn(i, false);
     emit group()->channelsChanged();
     ASSERT_EQ(state->Query(&fw), 0);
-    EXPECT_EQ(fw.Get64(8), 0);
+    EXPECT_EQ(fw.Get64(RynDataFramework::kAudioOn), 0);
 
     // Edit to tape again: channel 3 still off, assemble remembered.
     pane->updateEditInfo(modeSwitch(2));

@@ -77,7 +77,7 @@ protected:
     {
         RynDataDevice device;
         state->Query(&device);
-        return device.Get64(10);
+        return device.Get64(RynDataDevice::kFramesWaiting);
     }
 
     // Names the capture's file and presses the record button, as a user does.
@@ -97,22 +97,22 @@ protected:
     int64_t CaptureAndStop(int64_t frames)
     {
         // One input frame at a time; each is read before the next comes.
-        for (int step = 0; step < 3 * frames && Status(8) < frames; ++step) {
-            const int64_t before = Status(0);
+        for (int step = 0; step < 3 * frames && Status(RynDataFrameworkStatus::kPosition) < frames; ++step) {
+            const int64_t before = Status(RynDataFrameworkStatus::kValue0);
             if (!board->AdvanceFrames(0, 1))
                 break;
-            WaitFor([&] { return Status(0) != before; }, 2000);
+            WaitFor([&] { return Status(RynDataFrameworkStatus::kValue0) != before; }, 2000);
         }
-        const bool reached = WaitFor([&] { return Status(8) >= frames; });
+        const bool reached = WaitFor([&] { return Status(RynDataFrameworkStatus::kPosition) >= frames; });
         // The clock stands still: let the frames already read reach the file.
-        int64_t written = Status(8);
+        int64_t written = Status(RynDataFrameworkStatus::kPosition);
         for (int calm = 0; calm < 25;) {
             ZAVTime::Sleep(20);
-            const int64_t now = Status(8);
+            const int64_t now = Status(RynDataFrameworkStatus::kPosition);
             calm = now == written ? calm + 1 : 0;
             written = now;
         }
-        RynDataControl stop(1, 12);
+        RynDataControl stop(RynDataControl::kCommand, RynDataControl::kStop);
         state->Write(&stop);
         return reached ? written : 0;
     }
@@ -193,8 +193,9 @@ TEST_P(TransportCaptionRate, SideCaptionFilesAreTimedAtTheCaptureRate)
     CaptureModeAt(c.board);
     RynDataDevice device;
     state->Query(&device);
-    ASSERT_EQ(ZAVVideoFormat(int(device.Get64(7))).GetTimeBase().GetFrameTimeScale(), c.rate);
-    ASSERT_EQ(ZAVVideoFormat(int(device.Get64(7))).GetTimeBase().GetFrameDuration(), c.duration);
+    ASSERT_EQ(ZAVVideoFormat(int(device.Get64(RynDataDevice::kVideoFormat))).GetTimeBase().GetFrameTimeScale(), c.rate);
+    ASSERT_EQ(ZAVVideoFormat(int(device.Get64(RynDataDevice::kVideoFormat))).GetTimeBase().GetFrameDuration(),
+              c.duration);
     // Six seconds into the input: a label counted at 30 drop frame would
     // differ from the movie's by a second.
     ASSERT_TRUE(board->AdvanceFrames(0, uint32_t(6 * c.rate / c.duration)));
@@ -283,7 +284,7 @@ protected:
         transport_->applyModeControls(1);
         transport_->pushFrameworkSettings();
     }
-    int64_t Position() { return Status(0); }
+    int64_t Position() { return Status(RynDataFrameworkStatus::kValue0); }
     // One frame of the board's clock, once the card has a frame to show.
     void Tick(int frames = 1)
     {

@@ -10,6 +10,7 @@
 #include "base/common/ZAVTime.h"
 #include "base/common/ZAVTimeCode.h"
 #include "base/tests/support/OutsideTools.h"
+#include "ingestdesk/engines/EngineDataStavel.h"
 #include "ingestdesk/engines/EngineEdit.h"
 #include "ingestdesk/engines/UvoEditInfoMeta.h"
 #include "media/core/RynDataControl.h"
@@ -76,14 +77,14 @@ protected:
     void releaseClients() override { transport_.reset(); }
     bool DeckOnline()
     {
-        RynDataControl probe(1, 6);
+        RynDataControl probe(RynDataControl::kCommand, RynDataControl::kStatus);
         return Await([&] { return state->Read(&probe) == 0; }, 5000);
     }
     std::string EditText()
     {
         RynDataEditStatus status;
         state->Query(&status);
-        return status.GetPath(0).GetUtf8();
+        return status.GetPath(RynDataEditStatus::kMessage).GetUtf8();
     }
     uint32_t Frames(const char *text) { return ZAVTimeCode(text, ntsc_, false, true).GetFrame(); }
 
@@ -99,7 +100,7 @@ TEST_F(TransportDeck, CaptureFromDeckRecordsTheDashboardRange)
     state->setMode(0);
     EngineDataStavel data;
     state->Query(&data);
-    data.SetType64(3, 1);
+    data.SetType64(EngineDataStavel::kDeck, 1);
     state->Set(&data);
     ASSERT_TRUE(DeckOnline());
     state->deckOn = 1;

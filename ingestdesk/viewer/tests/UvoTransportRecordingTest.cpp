@@ -15,6 +15,7 @@
 #include "ingestdesk/engines/EngineDataStavel.h"
 #include "ingestdesk/engines/UvoEditInfoMeta.h"
 #include "ingestdesk/engines/state/UvoDataSingleton.h"
+#include "media/core/data/RynDataDevice.h"
 
 #include <QDir>
 #include <QFile>
@@ -420,7 +421,7 @@ TEST_F(UvoTransportRecordingTest, RecordIntoAFullFileSystemIsRefusedWithWhy)
         int Query(RynData *data) override
         {
             if (data && data->IsName("RynDataDevice")) {
-                data->SetType64(7, 17);
+                data->SetType64(RynDataDevice::kVideoFormat, 17);
                 return 0;
             }
             return TransportSpyState::Query(data);

@@ -53,15 +53,15 @@ void FillFrame(RynDataVideoImage &image, int w, int h, QRgb left, QRgb right, in
 {
     if (rowBytes == 0)
         rowBytes = int64_t(w) * 4;
-    image.SetType64(4, kBgra);
-    image.SetType64(1, w);
-    image.SetType64(2, h);
-    image.SetType64(5, rowBytes);
-    image.SetType64(10, rowBytes * h);
-    image.SetType64(12, frameNumber);
-    image.SetTypeTimeBase(9, ZAVTimeBase(30000, 1001));
-    image.SetType64(20, 1);
-    auto *p = reinterpret_cast<uint8_t *>(image.Get64(8));
+    image.SetType64(RynDataVideoImage::kPixelFormat, kBgra);
+    image.SetType64(RynDataVideoImage::kWidth, w);
+    image.SetType64(RynDataVideoImage::kHeight, h);
+    image.SetType64(RynDataVideoImage::kRowBytes, rowBytes);
+    image.SetType64(RynDataVideoImage::kPixelBytes, rowBytes * h);
+    image.SetType64(RynDataVideoImage::kTimeCode, frameNumber);
+    image.SetTypeTimeBase(RynDataVideoImage::kFrameRate, ZAVTimeBase(30000, 1001));
+    image.SetType64(RynDataVideoImage::kDropFrame, 1);
+    auto *p = reinterpret_cast<uint8_t *>(image.Get64(RynDataVideoImage::kPixelAddress));
     ASSERT_NE(p, nullptr);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -112,22 +112,22 @@ TEST_F(UvoVideoScreenTest, StartsBlackAndAnswersItsWindowRecord)
     EXPECT_FALSE(screen.drawToDesktop());
     RynDataWindow window;
     ASSERT_EQ(screen.Query(&window), 0);
-    EXPECT_EQ(window.Get64(1), static_cast<int64_t>(reinterpret_cast<intptr_t>(&screen)));
-    EXPECT_EQ(window.Get64(2), 320);
-    EXPECT_EQ(window.Get64(3), 200);
-    EXPECT_EQ(window.Get64(6), kBgra);
-    EXPECT_EQ(window.Get64(7), 0);
+    EXPECT_EQ(window.Get64(RynDataWindow::kWindow), static_cast<int64_t>(reinterpret_cast<intptr_t>(&screen)));
+    EXPECT_EQ(window.Get64(RynDataWindow::kWidth), 320);
+    EXPECT_EQ(window.Get64(RynDataWindow::kHeight), 200);
+    EXPECT_EQ(window.Get64(RynDataWindow::kValue6), kBgra);
+    EXPECT_EQ(window.Get64(RynDataWindow::kFlag7), 0);
 
     // Set copies the caller's record; Query refreshes only keys 1-5.
     RynDataWindow mine;
-    mine.SetType64(6, 77);
-    mine.SetType64(8, 0);
+    mine.SetType64(RynDataWindow::kValue6, 77);
+    mine.SetType64(RynDataWindow::kFlag8, 0);
     ASSERT_EQ(screen.Set(&mine), 0);
     RynDataWindow back;
     ASSERT_EQ(screen.Query(&back), 0);
-    EXPECT_EQ(back.Get64(6), 77);
-    EXPECT_EQ(back.Get64(8), 0);
-    EXPECT_EQ(back.Get64(2), 320);
+    EXPECT_EQ(back.Get64(RynDataWindow::kValue6), 77);
+    EXPECT_EQ(back.Get64(RynDataWindow::kFlag8), 0);
+    EXPECT_EQ(back.Get64(RynDataWindow::kWidth), 320);
 
     // Types the screen does not handle go to the module base.
     RynDataBlip blip;
@@ -240,7 +240,7 @@ TEST_F(UvoVideoScreenTest, ViewerOffStillReportsFramesButStaysBlackWithoutRepain
     EXPECT_EQ(canvas.pixel(80, 45), qRgb(0, 0, 0));
     RynDataWindow window;
     screen.Query(&window);
-    EXPECT_EQ(window.Get64(7), 0);
+    EXPECT_EQ(window.Get64(RynDataWindow::kFlag7), 0);
 }
 
 TEST_F(UvoVideoScreenTest, UnusableFramesAnswer18AndBlackenWithoutReport)
@@ -291,16 +291,17 @@ TEST_F(UvoVideoScreenTest, RandomFrameGeometryNeverReadsOutsideThePixels)
     auto pick = [&](int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(random); };
     for (int i = 0; i < 400; ++i) {
         RynDataVideoImage image;
-        image.SetType64(4, pick(0, 3) == 0 ? RynFourcc::Code("2vuy") : kBgra);
-        image.SetType64(10, pick(0, 40000));
-        image.SetType64(1, pick(-2, 120));
-        image.SetType64(2, pick(-2, 120));
-        image.SetType64(5, pick(-8, 600));
+        image.SetType64(RynDataVideoImage::kPixelFormat, pick(0, 3) == 0 ? RynFourcc::Code("2vuy") : kBgra);
+        image.SetType64(RynDataVideoImage::kPixelBytes, pick(0, 40000));
+        image.SetType64(RynDataVideoImage::kWidth, pick(-2, 120));
+        image.SetType64(RynDataVideoImage::kHeight, pick(-2, 120));
+        image.SetType64(RynDataVideoImage::kRowBytes, pick(-8, 600));
         const int r = screen.Write(&image);
         EXPECT_TRUE(r == 0 || r == 18);
         if (r == 0) {
-            EXPECT_GE(image.Get64(10), image.Get64(2) * image.Get64(5));
-            EXPECT_GE(image.Get64(5), image.Get64(1) * 4);
+            EXPECT_GE(image.Get64(RynDataVideoImage::kPixelBytes),
+                      image.Get64(RynDataVideoImage::kHeight) * image.Get64(RynDataVideoImage::kRowBytes));
+            EXPECT_GE(image.Get64(RynDataVideoImage::kRowBytes), image.Get64(RynDataVideoImage::kWidth) * 4);
         }
     }
 }
@@ -324,9 +325,9 @@ TEST_F(UvoVideoScreenTest, EngineFramesCarryPictureAndSound)
 void FillSine(RynDataBlip &blip, int channels, const std::vector<double> &amplitudes)
 {
     const int frames = 1600;
-    ASSERT_EQ(blip.SetTypeAudioBase(4, ZAVAudioBase(48000, 4, channels, 0, 1, 1)), 0);
-    ASSERT_EQ(blip.SetType64(2, int64_t(frames) * channels * 4), 0);
-    auto *p = reinterpret_cast<float *>(blip.Get64(1));
+    ASSERT_EQ(blip.SetTypeAudioBase(RynDataBlip::kAudioFormat, ZAVAudioBase(48000, 4, channels, 0, 1, 1)), 0);
+    ASSERT_EQ(blip.SetType64(RynDataBlip::kSampleBytes, int64_t(frames) * channels * 4), 0);
+    auto *p = reinterpret_cast<float *>(blip.Get64(RynDataBlip::kSampleAddress));
     ASSERT_NE(p, nullptr);
     for (int i = 0; i < frames; ++i)
         for (int c = 0; c < channels; ++c)
@@ -339,8 +340,8 @@ TEST_F(UvoVideoScreenTest, AudioBlocksBecomeMeterLevels)
     QSignalSpy meters(&screen, &UvoVideoScreen::updateVuMeters);
 
     RynDataBlip silentFormat;   // no channels at all
-    ASSERT_EQ(silentFormat.SetTypeAudioBase(4, ZAVAudioBase(48000, 4, 0, 0, 1, 1)), 0);
-    ASSERT_EQ(silentFormat.SetType64(2, 6400), 0);
+    ASSERT_EQ(silentFormat.SetTypeAudioBase(RynDataBlip::kAudioFormat, ZAVAudioBase(48000, 4, 0, 0, 1, 1)), 0);
+    ASSERT_EQ(silentFormat.SetType64(RynDataBlip::kSampleBytes, 6400), 0);
     EXPECT_EQ(screen.Write(&silentFormat), 0);
     EXPECT_EQ(meters.count(), 0);
 
@@ -456,7 +457,7 @@ TEST_F(UvoVideoScreenTest, CanvasMenuChoicesStoreSignalAndReleaseTheLockFirst)
     EXPECT_EQ(screen.canvasImage().pixel(10, 10), qRgb(0, 0, 0));
     RynDataWindow window;
     screen.Query(&window);
-    EXPECT_EQ(window.Get64(7), 0);
+    EXPECT_EQ(window.Get64(RynDataWindow::kFlag7), 0);
     screen.handleCanvasMenuChoice(1000);
     EXPECT_TRUE(display.at(1).at(0).toBool());
     EXPECT_TRUE(QSettings().value(appString("prefs_viewer_draw_desktop")).toBool());
@@ -467,7 +468,7 @@ TEST_F(UvoVideoScreenTest, CanvasMenuChoicesStoreSignalAndReleaseTheLockFirst)
     EXPECT_FALSE(captions.at(0).at(0).toBool());
     EXPECT_FALSE(QSettings().value(appString("prefs_viewer_draw_desktop_cc")).toBool());
     screen.Query(&window);
-    EXPECT_EQ(window.Get64(8), 0);
+    EXPECT_EQ(window.Get64(RynDataWindow::kFlag8), 0);
 
     screen.handleCanvasMenuChoice(2002);
     screen.handleCanvasMenuChoice(2000);

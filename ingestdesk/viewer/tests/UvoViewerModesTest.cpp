@@ -38,7 +38,7 @@ std::string enginePath(UvoViewerState *state)
 {
     EngineDataStavel data;
     state->Query(&data);
-    return data.GetPath(2).GetUtf8();
+    return data.GetPath(EngineDataStavel::kClipPath).GetUtf8();
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "UvoViewerTestRig.h"
 
 #include "base/tests/support/OutsideTools.h"
+#include "ingestdesk/engines/EngineDataStavel.h"
 #include "ingestdesk/viewer/UvoDashboard.h"
 #include "ingestdesk/viewer/UvoModeSettings.h"
 #include "ingestdesk/viewer/UvoTransport.h"
@@ -104,7 +105,7 @@ TEST_F(ViewerRig, WithoutADeviceTheEngineIsBuiltOnceThenTheStartDeviceOpens)
         EXPECT_EQ(state()->device(), nullptr);
         EngineDataStavel engineData;
         state()->Query(&engineData);
-        EXPECT_EQ(engineData.Get64(1), 1);
+        EXPECT_EQ(engineData.Get64(EngineDataStavel::kKind), 1);
         // As the program does after its first paint.
         viewer->openStartDevice(0, c.mode);
         EXPECT_EQ(state()->deviceIndex, 0);
@@ -301,7 +302,7 @@ TEST_F(ViewerKeys, PageHomeAndEndGoToFramesOfTheTimeline)
     auto position = [this] {
         RynDataFrameworkStatus status;
         state()->Query(&status);
-        return status.Get64(0);
+        return status.Get64(RynDataFrameworkStatus::kValue0);
     };
     struct Case {
         int from;

@@ -54,8 +54,8 @@ protected:
             return 0;
         }
         if (data->IsName("RynDataEditStatus")) {
-            static_cast<RynDataEditStatus *>(data)->SetMessage(0, RynPath(editText.c_str()));
-            data->SetType64(3, editPosition);
+            static_cast<RynDataEditStatus *>(data)->SetMessage(RynDataEditStatus::kMessage, RynPath(editText.c_str()));
+            data->SetType64(RynDataEditStatus::kCurrentLine, editPosition);
             return 0;
         }
         return UvoViewer::queryEngineStatus(data);
@@ -64,7 +64,8 @@ protected:
     {
         if (data->IsName("RynDataFrameworkStatus")) {
             std::map<int, int64_t> keys;
-            for (int key : {1, 3, 16})
+            for (int key : {RynDataFrameworkStatus::kDroppedFrames, RynDataFrameworkStatus::kValue3,
+                            RynDataFrameworkStatus::kFormatChanged})
                 keys[key] = data->Get64(key);
             written.push_back(keys);
             for (auto &kv : status)
@@ -82,15 +83,15 @@ bool writeOurMovie(const std::string &path, int frames)
     RynIoFile io;
     RynDataFile file;
     RynPath p(path.c_str());
-    file.SetTypePath(1, &p);
-    file.SetType64(2, 1);
+    file.SetTypePath(RynDataFile::kPath, &p);
+    file.SetType64(RynDataFile::kWrite, 1);
     if (io.Set(&file) != 0 || io.Open() != 0)
         return false;
     RynFileMov mov;
     mov.AttachLib(&io, 1);
     mov.Set(&file);
     RynDataMedia media;
-    media.SetTypeTimeBase(6, ZAVTimeBase(30000, 1001));
+    media.SetTypeTimeBase(RynDataMedia::kFrameRate, ZAVTimeBase(30000, 1001));
     mov.Set(&media);
     if (mov.Open() != 0)
         return false;
@@ -99,15 +100,15 @@ bool writeOurMovie(const std::string &path, int frames)
     bool ok = true;
     for (int i = 0; i < frames && ok; ++i) {
         RynDataVideoImage image;
-        image.SetType64(1, 1920);
-        image.SetType64(2, 1080);
-        image.SetType64(4, v210);
-        image.SetType64(5, rowBytes);
-        image.SetType64(6, i);
-        image.SetTypeTimeBase(9, ZAVTimeBase(30000, 1001));
-        image.SetType64(10, rowBytes * 1080);
-        image.SetType64(12, 107892 + i);
-        image.SetType64(20, 1);
+        image.SetType64(RynDataVideoImage::kWidth, 1920);
+        image.SetType64(RynDataVideoImage::kHeight, 1080);
+        image.SetType64(RynDataVideoImage::kPixelFormat, v210);
+        image.SetType64(RynDataVideoImage::kRowBytes, rowBytes);
+        image.SetType64(RynDataVideoImage::kFrameNumber, i);
+        image.SetTypeTimeBase(RynDataVideoImage::kFrameRate, ZAVTimeBase(30000, 1001));
+        image.SetType64(RynDataVideoImage::kPixelBytes, rowBytes * 1080);
+        image.SetType64(RynDataVideoImage::kTimeCode, 107892 + i);
+        image.SetType64(RynDataVideoImage::kDropFrame, 1);
         ok = mov.Write(&image) == 0;
     }
     return mov.Close() == 0 && io.Close() == 0 && ok;
@@ -285,7 +286,7 @@ TEST_F(ViewerTick, DroppedFramesDuringACaptureShowTheTimeCodeOfTheFirstLoss)
     ScriptedViewer *v = make(0);
     RynDataDevice device;
     ASSERT_EQ(state()->Query(&device), 0);
-    const ZAVTimeBase rate = ZAVVideoFormat(int(device.Get64(7))).GetTimeBase();
+    const ZAVTimeBase rate = ZAVVideoFormat(int(device.Get64(RynDataDevice::kVideoFormat))).GetTimeBase();
     struct Case {
         int64_t flags;
         bool drop;
@@ -387,7 +388,7 @@ TEST_F(ViewerTick, BatchCaptureFinishedClearsTheDeckFlagsOnce)
     state()->deckOn = 1;
     EngineDataStavel data;
     state()->Query(&data);
-    data.SetType64(3, 1);
+    data.SetType64(EngineDataStavel::kDeck, 1);
     state()->Set(&data);
     UvoDataSingleton::setDeckCaptureActive(true);
     v->editText = "Batch capture finished";
@@ -396,7 +397,7 @@ TEST_F(ViewerTick, BatchCaptureFinishedClearsTheDeckFlagsOnce)
     EXPECT_TRUE(v->editPositionValid());
     EXPECT_FALSE(UvoDataSingleton::isDeckCaptureActive());
     state()->Query(&data);
-    EXPECT_EQ(data.Get64(3), 0);
+    EXPECT_EQ(data.Get64(EngineDataStavel::kDeck), 0);
     v->editPosition = -1;
     v->timerTick();
     EXPECT_FALSE(v->editPositionValid());

@@ -56,12 +56,12 @@ constexpr uint32_t kBgra = RynFourcc::Code("BGRA");
 
 void MakeBgra(RynDataVideoImage* image, int width, int height, uint32_t fill)
 {
-    image->SetType64(4, kBgra);
-    image->SetType64(1, width);
-    image->SetType64(2, height);
-    image->SetType64(5, int64_t(width) * 4);
-    image->SetType64(10, int64_t(width) * height * 4);
-    auto* p = reinterpret_cast<uint32_t*>(static_cast<uintptr_t>(image->Get64(8)));
+    image->SetType64(RynDataVideoImage::kPixelFormat, kBgra);
+    image->SetType64(RynDataVideoImage::kWidth, width);
+    image->SetType64(RynDataVideoImage::kHeight, height);
+    image->SetType64(RynDataVideoImage::kRowBytes, int64_t(width) * 4);
+    image->SetType64(RynDataVideoImage::kPixelBytes, int64_t(width) * height * 4);
+    auto* p = reinterpret_cast<uint32_t*>(static_cast<uintptr_t>(image->Get64(RynDataVideoImage::kPixelAddress)));
     ASSERT_NE(p, nullptr);
     for (int i = 0; i < width * height; ++i)
         p[i] = fill;
@@ -69,16 +69,17 @@ void MakeBgra(RynDataVideoImage* image, int width, int height, uint32_t fill)
 
 uint32_t PixelAt(RynDataVideoImage* image, int x, int y)
 {
-    const auto* base = reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(image->Get64(8)));
+    const auto* base =
+        reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(image->Get64(RynDataVideoImage::kPixelAddress)));
     uint32_t v = 0;
-    std::memcpy(&v, base + y * image->Get64(5) + x * 4, 4);
+    std::memcpy(&v, base + y * image->Get64(RynDataVideoImage::kRowBytes) + x * 4, 4);
     return v;
 }
 
 // Bounds of the non-black area of a BGRA target.
 RynRect PaintedArea(RynDataVideoImage* image)
 {
-    const int w = int(image->Get64(1)), h = int(image->Get64(2));
+    const int w = int(image->Get64(RynDataVideoImage::kWidth)), h = int(image->Get64(RynDataVideoImage::kHeight));
     int left = w, top = h, right = 0, bottom = 0;
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
@@ -136,11 +137,11 @@ TEST(UvoDataSingleton, ScaleFrameToFitPlacesThePictureInTheBox)
         RynDataVideoImage source, target;
         MakeBgra(&source, c.width, c.height, 0xff204060u);
         if (c.aspect.GetWidth() != 0)
-            source.SetTypeRect(17, c.aspect);
-        target.SetType64(4, kBgra);
+            source.SetTypeRect(RynDataVideoImage::kPixelAspect, c.aspect);
+        target.SetType64(RynDataVideoImage::kPixelFormat, kBgra);
         ASSERT_EQ(UvoDataSingleton::instance()->scaleFrameToFit(&source, &target, c.boxW, c.boxH), 0);
-        EXPECT_EQ(target.Get64(1), c.boxW);
-        EXPECT_EQ(target.Get64(2), c.boxH);
+        EXPECT_EQ(target.Get64(RynDataVideoImage::kWidth), c.boxW);
+        EXPECT_EQ(target.Get64(RynDataVideoImage::kHeight), c.boxH);
         EXPECT_EQ(PaintedArea(&target), c.expected);
     }
 }
@@ -148,10 +149,10 @@ TEST(UvoDataSingleton, ScaleFrameToFitPlacesThePictureInTheBox)
 TEST(UvoDataSingleton, ScaleFrameToFitRefusesAnEmptySourceAndLeavesTheTarget)
 {
     RynDataVideoImage source, target;
-    source.SetType64(4, kBgra);
-    target.SetType64(1, 7);
+    source.SetType64(RynDataVideoImage::kPixelFormat, kBgra);
+    target.SetType64(RynDataVideoImage::kWidth, 7);
     EXPECT_EQ(UvoDataSingleton::instance()->scaleFrameToFit(&source, &target, 113, 64), 11);
-    EXPECT_EQ(target.Get64(1), 7);
+    EXPECT_EQ(target.Get64(RynDataVideoImage::kWidth), 7);
 }
 
 TEST(UvoDataSingleton, ConcurrentFitsDoNotMixTheirRequests)
@@ -162,7 +163,7 @@ TEST(UvoDataSingleton, ConcurrentFitsDoNotMixTheirRequests)
         RynDataVideoImage source, target;
         MakeBgra(&source, 200, 100, 0xffffffffu);
         for (int i = 0; i < 40; ++i) {
-            target.SetType64(4, kBgra);
+            target.SetType64(RynDataVideoImage::kPixelFormat, kBgra);
             if (UvoDataSingleton::instance()->scaleFrameToFit(&source, &target, w, h) != 0 ||
                 PaintedArea(&target) != expected)
                 ++wrong;
@@ -179,7 +180,7 @@ TEST(UvoDataSingleton, ConvertVideoImageToQImageWrapsBgraOnly)
 {
     RynDataVideoImage image;
     MakeBgra(&image, 4, 2, 0x00112233u);
-    auto* p = reinterpret_cast<uint32_t*>(static_cast<uintptr_t>(image.Get64(8)));
+    auto* p = reinterpret_cast<uint32_t*>(static_cast<uintptr_t>(image.Get64(RynDataVideoImage::kPixelAddress)));
     p[4] = 0x00aabbccu;   // first pixel of the second row
     QImage q;
     ASSERT_EQ(UvoDataSingleton::instance()->convertVideoImageToQImage(&image, &q), 0);
@@ -188,20 +189,20 @@ TEST(UvoDataSingleton, ConvertVideoImageToQImageWrapsBgraOnly)
     EXPECT_EQ(q.pixel(0, 0), 0xff112233u);
     EXPECT_EQ(q.pixel(0, 1), 0xffaabbccu);
 
-    image.SetType64(7, 1);   // bottom-up: mirrored
+    image.SetType64(RynDataVideoImage::kBottomUp, 1);   // bottom-up: mirrored
     ASSERT_EQ(UvoDataSingleton::instance()->convertVideoImageToQImage(&image, &q), 0);
     EXPECT_EQ(q.pixel(0, 0), 0xffaabbccu);
 
     RynDataVideoImage other;
     MakeBgra(&other, 4, 2, 0);
-    other.SetType64(4, RynFourcc::Code("2vuy"));
+    other.SetType64(RynDataVideoImage::kPixelFormat, RynFourcc::Code("2vuy"));
     EXPECT_EQ(UvoDataSingleton::instance()->convertVideoImageToQImage(&other, &q), 1);
     RynDataVideoImage empty;
-    empty.SetType64(4, kBgra);
+    empty.SetType64(RynDataVideoImage::kPixelFormat, kBgra);
     EXPECT_EQ(UvoDataSingleton::instance()->convertVideoImageToQImage(&empty, &q), 1);
     // Row bytes larger than the memory holds: refused, not read past the end.
     MakeBgra(&other, 4, 2, 0);
-    other.SetType64(5, 4096);
+    other.SetType64(RynDataVideoImage::kRowBytes, 4096);
     EXPECT_EQ(UvoDataSingleton::instance()->convertVideoImageToQImage(&other, &q), 1);
 }
 
@@ -262,7 +263,7 @@ TEST(UvoDataSingleton, FrameFromMediaReadsTheWantedFrameInBgra)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
         RynDataVideoImage target;
-        target.SetType64(4, kBgra);
+        target.SetType64(RynDataVideoImage::kPixelFormat, kBgra);
         RynDataMedia media;
         int64_t count = 0;
         uint64_t flags = 0;
@@ -271,10 +272,10 @@ TEST(UvoDataSingleton, FrameFromMediaReadsTheWantedFrameInBgra)
                   0);
         EXPECT_EQ(count, 3);
         EXPECT_NE(flags, 0u);
-        EXPECT_EQ(media.Get64(13), 64);
-        EXPECT_EQ(target.GetUInt(4), kBgra);
-        EXPECT_EQ(target.Get64(1), 64);
-        EXPECT_EQ(target.Get64(2), 48);
+        EXPECT_EQ(media.Get64(RynDataMedia::kWidth), 64);
+        EXPECT_EQ(target.GetUInt(RynDataVideoImage::kPixelFormat), kBgra);
+        EXPECT_EQ(target.Get64(RynDataVideoImage::kWidth), 64);
+        EXPECT_EQ(target.Get64(RynDataVideoImage::kHeight), 48);
         // Video-range luma 40(n+1) maps to full-range about (40(n+1) - 16) * 255 / 219.
         const int expected = (40 * (c.expectedFrame + 1) - 16) * 255 / 219;
         const int green = int((PixelAt(&target, 10, 10) >> 8) & 0xff);
@@ -287,7 +288,7 @@ TEST(UvoDataSingleton, FrameFromMediaReportsAnUnreadableFile)
     QTemporaryDir dir;
     const QString missing = dir.filePath("missing.mov");
     RynDataVideoImage target;
-    target.SetType64(4, kBgra);
+    target.SetType64(RynDataVideoImage::kPixelFormat, kBgra);
     int64_t count = -5;
     EXPECT_NE(UvoDataSingleton::instance()->getFrameFromMediaAtPath(RynPath(missing.toUtf8().constData()), &target,
                                                                     &count, nullptr, 0),
@@ -306,7 +307,7 @@ TEST(UvoDataSingleton, FrameFromMediaReportsAnUnreadableFile)
         f.write(bytes);
         f.close();
         RynDataVideoImage t;
-        t.SetType64(4, kBgra);
+        t.SetType64(RynDataVideoImage::kPixelFormat, kBgra);
         UvoDataSingleton::instance()->getFrameFromMediaAtPath(RynPath(path.toUtf8().constData()), &t, &count,
                                                               nullptr, 0);
     }

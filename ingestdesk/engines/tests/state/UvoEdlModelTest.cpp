@@ -37,16 +37,16 @@ TEST(UvoEdlModel, EmptyListHidesEveryOptionalColumn)
 TEST(UvoEdlModel, TextsRateAndTracksByColumn)
 {
     RynDataEdl edl;
-    SetText(edl, 4, 0, "Opening");
-    SetText(edl, 9, 0, "TAPE01");
-    SetText(edl, 12, 0, "00:00:02:00");
-    SetText(edl, 14, 0, "01:00:10:00");
-    SetText(edl, 15, 0, "01:00:12:00");
-    SetText(edl, 7, 1, "3");
-    ASSERT_EQ(edl.SetType64N(13, 0x7, 0), 0);
-    ASSERT_EQ(edl.SetType64N(13, 0x6, 1), 0);
+    SetText(edl, RynDataEdl::kClipName, 0, "Opening");
+    SetText(edl, RynDataEdl::kReel, 0, "TAPE01");
+    SetText(edl, RynDataEdl::kDuration, 0, "00:00:02:00");
+    SetText(edl, RynDataEdl::kSourceIn, 0, "01:00:10:00");
+    SetText(edl, RynDataEdl::kSourceOut, 0, "01:00:12:00");
+    SetText(edl, RynDataEdl::kTake, 1, "3");
+    ASSERT_EQ(edl.SetType64N(RynDataEdl::kTracks, 0x7, 0), 0);
+    ASSERT_EQ(edl.SetType64N(RynDataEdl::kTracks, 0x6, 1), 0);
     const int ntscId = ZAVTimeBase(30000, 1001).GetFrameRateId();
-    ASSERT_EQ(edl.SetType64N(16, ntscId, 0), 0);
+    ASSERT_EQ(edl.SetType64N(RynDataEdl::kRateCode, ntscId, 0), 0);
     UvoEdlModel model(&edl);
     ASSERT_EQ(model.rowCount(), 2);
     EXPECT_EQ(Cell(model, 0, 0), "Opening");
@@ -81,7 +81,7 @@ TEST(UvoEdlModel, LongTextsAreCutToTheirByteLimit)
     RynDataEdl edl;
     std::string name(300, 'x');
     name.replace(254, 2, "\xC3\xA9");  // a two-byte character across the limit
-    SetText(edl, 4, 0, name.c_str());
+    SetText(edl, RynDataEdl::kClipName, 0, name.c_str());
     UvoEdlModel model(&edl);
     const QString shown = Cell(model, 0, 0);
     EXPECT_EQ(shown.size(), 254);
@@ -91,8 +91,8 @@ TEST(UvoEdlModel, LongTextsAreCutToTheirByteLimit)
 TEST(UvoEdlModel, StatusChangesOnlyWhenDifferentAndInRange)
 {
     RynDataEdl edl;
-    SetText(edl, 4, 0, "a");
-    SetText(edl, 4, 1, "b");
+    SetText(edl, RynDataEdl::kClipName, 0, "a");
+    SetText(edl, RynDataEdl::kClipName, 1, "b");
     UvoEdlModel model(&edl);
     QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
     model.setStatus(1, "Ready");
@@ -132,7 +132,9 @@ TEST(UvoEdlModel, RandomListsReadWithoutFault)
         RynDataEdl edl;
         const unsigned rows = rng() % 6;
         for (unsigned r = 0; r < rows; ++r) {
-            for (int key : {3, 4, 7, 8, 9, 10, 11, 12, 14, 15}) {
+            for (int key : {RynDataEdl::kEventNumber, RynDataEdl::kClipName, RynDataEdl::kTake, RynDataEdl::kScene,
+                            RynDataEdl::kReel, RynDataEdl::kRecordIn, RynDataEdl::kRecordOut, RynDataEdl::kDuration,
+                            RynDataEdl::kSourceIn, RynDataEdl::kSourceOut}) {
                 std::string text;
                 const int length = int(rng() % 300);
                 for (int i = 0; i < length; ++i)
@@ -140,8 +142,8 @@ TEST(UvoEdlModel, RandomListsReadWithoutFault)
                 RynPath path(text.c_str());
                 edl.SetTypePathN(key, &path, r);
             }
-            edl.SetType64N(13, int64_t(rng()) << (rng() % 32), r);
-            edl.SetType64N(16, int64_t(rng() % 40) - 10, r);
+            edl.SetType64N(RynDataEdl::kTracks, int64_t(rng()) << (rng() % 32), r);
+            edl.SetType64N(RynDataEdl::kRateCode, int64_t(rng() % 40) - 10, r);
         }
         UvoEdlModel model(&edl);
         ASSERT_EQ(model.rowCount(), int(rows));

@@ -100,22 +100,22 @@ protected:
         state_->setClipPath(QString::fromStdString(path));
         RynDataClip clip;
         state_->Query(&clip);
-        clip.SetType64(1, 8);
+        clip.SetType64(RynDataClip::kFrameDigits, 8);
         state_->Set(&clip);
         RynDataMedia media;
         state_->Query(&media);
-        media.SetType64(2, RynFourcc::Code("v210"));
-        media.SetType64(13, 1920);
-        media.SetType64(14, 1080);
-        media.SetTypeTimeBase(6, ZAVTimeBase(30000, 1001));
-        media.SetType64(9, 2);
+        media.SetType64(RynDataMedia::kVideoCode, RynFourcc::Code("v210"));
+        media.SetType64(RynDataMedia::kWidth, 1920);
+        media.SetType64(RynDataMedia::kHeight, 1080);
+        media.SetTypeTimeBase(RynDataMedia::kFrameRate, ZAVTimeBase(30000, 1001));
+        media.SetType64(RynDataMedia::kFieldMode, 2);
         ASSERT_EQ(state_->Set(&media), 0);
         // Frames read before the start are not the take's: the start comes
         // once they are read (the first may carry time code 0, the status's
         // own value before any frame).
         Offer(3, 1);
-        RynDataControl start(1, 13);
-        start.SetType64(2, -1);
+        RynDataControl start(RynDataControl::kCommand, RynDataControl::kStart);
+        start.SetType64(RynDataControl::kArgument, -1);
         ASSERT_EQ(state_->Write(&start), 0);
     }
     // The board offers `frames` frames one at a time; each is read before
@@ -123,12 +123,12 @@ protected:
     void Offer(int frames, int unseen = 0)
     {
         for (int i = 0; i < frames; ++i) {
-            const int64_t before = Status(0);
+            const int64_t before = Status(RynDataFrameworkStatus::kValue0);
             board_->AdvanceFrames(0, 1);
-            for (int w = 0; w < (i < unseen ? 500 : 5000) && Status(0) == before; ++w)
+            for (int w = 0; w < (i < unseen ? 500 : 5000) && Status(RynDataFrameworkStatus::kValue0) == before; ++w)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (i >= unseen) {
-                ASSERT_NE(Status(0), before) << "frame " << i << " was not read";
+                ASSERT_NE(Status(RynDataFrameworkStatus::kValue0), before) << "frame " << i << " was not read";
             }
         }
     }
@@ -157,8 +157,8 @@ TEST_F(ViewerTake, AStopInTheBackgroundKeepsEveryFrameReadBeforeIt)
     // Until its answer has run on this thread the take holds the engine:
     // another start and another background stop are refused.
     EXPECT_TRUE(state_->finishingTake());
-    RynDataControl again(1, 13);
-    again.SetType64(2, -1);
+    RynDataControl again(RynDataControl::kCommand, RynDataControl::kStart);
+    again.SetType64(RynDataControl::kArgument, -1);
     EXPECT_EQ(state_->Write(&again), UvoViewerState::kTakeStillFinishing);
     EXPECT_FALSE(state_->stopCaptureInBackground([](int) {}));
     // The take's clip has left the state.
@@ -181,7 +181,7 @@ TEST_F(ViewerTake, AStopInTheBackgroundKeepsEveryFrameReadBeforeIt)
     const std::string next = dir_ + "/next.mov";
     StartTake(next);
     Offer(3);
-    RynDataControl stop(1, 12);
+    RynDataControl stop(RynDataControl::kCommand, RynDataControl::kStop);
     EXPECT_EQ(state_->Write(&stop), 0);
     const std::string second = Counters(next);
     EXPECT_NE(second.find("frames=3 "), std::string::npos) << second;

@@ -3,6 +3,7 @@
 // port, the edit engine it builds: an edit to tape that runs, closing during
 // an edit, and a silent deck whose question reaches the GUI thread.
 #include "base/tests/support/OutsideTools.h"
+#include "ingestdesk/engines/EngineDataStavel.h"
 #include "media/devices/tests/DeckCable.h"
 #include "ingestdesk/engines/EngineEdit.h"
 #include "ingestdesk/engines/state/UvoViewerState.h"
@@ -52,7 +53,7 @@ std::string EnginePath(UvoViewerState& state)
 {
     EngineDataStavel data;
     state.Query(&data);
-    return data.GetPath(2).GetUtf8();
+    return data.GetPath(EngineDataStavel::kClipPath).GetUtf8();
 }
 
 }  // namespace
@@ -70,7 +71,7 @@ TEST(UvoViewerState, WithoutADeviceOnlyPlaybackIsAvailable)
     EXPECT_FALSE(state.editToTapeAvailable());
     EXPECT_EQ(state.setDeviceIndex(-1), 0);
     EXPECT_EQ(state.device(), nullptr);
-    RynDataControl play(1, 7);
+    RynDataControl play(RynDataControl::kCommand, RynDataControl::kPlay);
     EXPECT_EQ(state.Write(&play), 3);
     EXPECT_EQ(state.Read(&play), 3);
     EXPECT_EQ(state.Close(), 15);
@@ -152,8 +153,8 @@ TEST(UvoViewerState, ModesAndEngineData)
     UvoViewerState state(nullptr);
     EngineDataStavel data;
     state.Query(&data);
-    data.SetType64(1, 3);
-    data.SetType64(3, 1);
+    data.SetType64(EngineDataStavel::kKind, EngineDataStavel::kEditToTape);
+    data.SetType64(EngineDataStavel::kDeck, 1);
     state.Set(&data);
     state.setMode(0);
     EXPECT_EQ(Key(state, 1), 2);
@@ -209,12 +210,12 @@ protected:
         ASSERT_TRUE(state_->editToTapeAvailable());
         EngineDataStavel data;
         state_->Query(&data);
-        data.SetType64(1, 3);
-        data.SetType64(3, 1);
+        data.SetType64(EngineDataStavel::kKind, EngineDataStavel::kEditToTape);
+        data.SetType64(EngineDataStavel::kDeck, 1);
         state_->Set(&data);
         ASSERT_NE(state_->engine(), nullptr);
         ASSERT_NE(state_->editEngine(), nullptr);
-        RynDataControl probe(1, 6);
+        RynDataControl probe(RynDataControl::kCommand, RynDataControl::kStatus);
         int answer = -1;
         for (int i = 0; i < 300 && (answer = state_->Read(&probe)) != 0; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
@@ -225,8 +226,8 @@ protected:
                                  "-c:v rawvideo -pix_fmt bgra '" + clip_ + "' 2>/dev/null";
         haveClip_ = std::system(make.c_str()) == 0;
         RynDataClip use;
-        use.SetType64(2, 1);
-        use.SetType64(3, 1);
+        use.SetType64(RynDataClip::kVideoUsed, 1);
+        use.SetType64(RynDataClip::kAudioUsed, 1);
         state_->Set(&use);
     }
     void TearDown() override {
@@ -237,26 +238,26 @@ protected:
     }
     void StartEdit() {
         RynDataEdit edit;
-        edit.SetType64(1, 1);
-        edit.SetType64(3, EngineEdit::kInsertEdit);
-        edit.SetType64(5, ZAVTimeBase(30000, 1001).GetFrameRateId());
+        edit.SetType64(RynDataEdit::kPreroll, 1);
+        edit.SetType64(RynDataEdit::kEditType, EngineEdit::kInsertEdit);
+        edit.SetType64(RynDataEdit::kRateId, ZAVTimeBase(30000, 1001).GetFrameRateId());
         ASSERT_EQ(state_->Set(&edit), 0);
         RynDataEdl edl;
         RynPath n(clip_.c_str()), i("01:00:10:00"), o("01:00:40:00"), d("00:00:30:01");
-        edl.SetTypePathN(4, &n, 0);
-        edl.SetTypePathN(14, &i, 0);
-        edl.SetTypePathN(15, &o, 0);
-        edl.SetTypePathN(12, &d, 0);
+        edl.SetTypePathN(RynDataEdl::kClipName, &n, 0);
+        edl.SetTypePathN(RynDataEdl::kSourceIn, &i, 0);
+        edl.SetTypePathN(RynDataEdl::kSourceOut, &o, 0);
+        edl.SetTypePathN(RynDataEdl::kDuration, &d, 0);
         ASSERT_EQ(state_->Set(&edl), 0);
-        RynDataControl start(1, 32);
-        start.SetType64(11, EngineEdit::RegisterCallback(&Caller::Callback));
-        start.SetType64(12, int64_t(reinterpret_cast<intptr_t>(&caller_)));
+        RynDataControl start(RynDataControl::kCommand, RynDataControl::kStartEdit);
+        start.SetType64(RynDataControl::kArgumentU32, EngineEdit::RegisterCallback(&Caller::Callback));
+        start.SetType64(RynDataControl::kArgument12, int64_t(reinterpret_cast<intptr_t>(&caller_)));
         ASSERT_EQ(state_->Write(&start), 0);
     }
     std::string MainText() {
         RynDataEditStatus status;
         state_->Query(&status);
-        return status.GetPath(0).GetUtf8();
+        return status.GetPath(RynDataEditStatus::kMessage).GetUtf8();
     }
 
     std::unique_ptr<ZAVSimBoard> board_;
@@ -293,10 +294,10 @@ TEST_F(ViewerDeck, SilentDeckAsksOnTheGuiThreadAndCloseIsPrompt)
 
     ZAV_NEED_TOOLS("ffmpeg");
     ASSERT_TRUE(haveClip_) << "ffmpeg could not make the clip";
-    RynDataControl probe(1, 6);
-    for (int i = 0; i < 500 && (state_->Read(&probe) != 0 || probe.Get64(6) != 0); ++i)
+    RynDataControl probe(RynDataControl::kCommand, RynDataControl::kStatus);
+    for (int i = 0; i < 500 && (state_->Read(&probe) != 0 || probe.Get64(RynDataControl::kMode) != 0); ++i)
         QThread::msleep(10);
-    ASSERT_EQ(probe.Get64(6), 0) << "the deck did not come back";
+    ASSERT_EQ(probe.Get64(RynDataControl::kMode), 0) << "the deck did not come back";
     // A second edit runs; closing the viewer state in the middle of it
     // returns at once and leaves no edit thread.
     caller_.last = -1;
@@ -353,23 +354,23 @@ TEST_F(ViewerDeck, CaptureStopTakenByTheDeckStillClosesTheClip)
 {
     EngineDataStavel data;
     state_->Query(&data);
-    data.SetType64(1, 2);
-    data.SetType64(3, 1);
+    data.SetType64(EngineDataStavel::kKind, EngineDataStavel::kCapture);
+    data.SetType64(EngineDataStavel::kDeck, 1);
     state_->Set(&data);
     ASSERT_NE(state_->engine(), nullptr);
     EXPECT_TRUE(state_->engine()->IsName("EngineCapture"));
     state_->setClipPath(QString::fromStdString(dir_ + "/capture.mov"));
     RynDataClip clip;
     ASSERT_EQ(state_->Query(&clip), 0);
-    RynDataControl probe(1, 6);
+    RynDataControl probe(RynDataControl::kCommand, RynDataControl::kStatus);
     for (int i = 0; i < 300 && state_->Read(&probe) != 0; ++i)
         QThread::msleep(10);
-    RynDataControl play(1, 7);
+    RynDataControl play(RynDataControl::kCommand, RynDataControl::kPlay);
     ASSERT_EQ(state_->Write(&play), 0);   // the deck takes it
     for (int i = 0; i < 200 && deck_.State() != simdeck::Transport::Play; ++i)
         QThread::msleep(10);
     EXPECT_EQ(deck_.State(), simdeck::Transport::Play);
-    RynDataControl stop(1, 12);
+    RynDataControl stop(RynDataControl::kCommand, RynDataControl::kStop);
     EXPECT_EQ(state_->Write(&stop), 0);
     for (int i = 0; i < 200 && deck_.State() != simdeck::Transport::Stop; ++i)
         QThread::msleep(10);
