@@ -16,6 +16,7 @@
 #include "media/core/data/RynDataWindow.h"
 #include "media/processing/image/PreviewScaler.h"
 #include "ingestdesk/engines/PlaybackFormats.h"
+#include "media/processing/image/RynDataScale.h"
 
 #include <cstring>
 
@@ -32,25 +33,28 @@ RynDataVideoImage* ImageOf(RynDataFrame* f)
 uint8_t* Pixels(RynData* image)
 {
     int64_t address = 0;
-    image->QueryType64(8, &address);
+    image->QueryType64(RynDataVideoImage::kPixelAddress, &address);
     return reinterpret_cast<uint8_t*>(static_cast<intptr_t>(address));
 }
 
 // A picture's rows lie inside its buffer.
 bool RowsFit(RynData* image)
 {
-    const int64_t bytes = RynDataVideoImage::BytesFromAddress(image), rowBytes = image->Get64(5),
-                  rows = image->Get64(2);
+    const int64_t bytes = RynDataVideoImage::BytesFromAddress(image),
+                  rowBytes = image->Get64(RynDataVideoImage::kRowBytes),
+                  rows = image->Get64(RynDataVideoImage::kHeight);
     return rowBytes >= 0 && rows >= 0 && Pixels(image) != nullptr && bytes >= rowBytes * rows;
 }
 
 // Frame number, time code, rate and the like travel with every preview.
 void CopyDescription(RynDataVideoImage* from, RynDataVideoImage* to)
 {
-    for (int key : {11, 7, 6, 12, 18, 20, 24})
+    for (int key : {RynDataVideoImage::kFieldMode, RynDataVideoImage::kBottomUp, RynDataVideoImage::kFrameNumber,
+                    RynDataVideoImage::kTimeCode, RynDataVideoImage::kCaptureTime, RynDataVideoImage::kDropFrame,
+                    RynDataVideoImage::kProcessingLevel})
         to->CopyKeyFrom(from, key);
-    to->SetTypeTimeBase(9, from->GetTimeBase(9));
-    to->SetTypeRect(17, from->GetRect(17));
+    to->SetTypeTimeBase(RynDataVideoImage::kFrameRate, from->GetTimeBase(RynDataVideoImage::kFrameRate));
+    to->SetTypeRect(RynDataVideoImage::kPixelAspect, from->GetRect(RynDataVideoImage::kPixelAspect));
 }
 
 // Sound and captions of the frame, copied: the frame itself may still be on
@@ -86,7 +90,7 @@ void EnginePlayback::feedCaptions(RynDataFrame* frame)
     if (!m_captionsOut || !m_captionsPreview || !m_decoder608)
         return;
     RynData* anc = frame->FindItem("RynDataAncillary", 0);
-    const bool present = anc && anc->Get64(7) != 0;
+    const bool present = anc && anc->Get64(RynDataAncillary::kHasData) != 0;
     ZAVAutoLock hold(&m_captionLock);
     if (frame->GetValue5() != 0 || !present) {
         // Reset erases the decoder's screens cell by cell: once is enough
@@ -101,8 +105,8 @@ void EnginePlayback::feedCaptions(RynDataFrame* frame)
     CaptionData pair;
     bool taken = false;
     int64_t bytes = 0, address = 0;
-    anc->QueryType64(10, &bytes);
-    anc->QueryType64(9, &address);
+    anc->QueryType64(RynDataAncillary::kPacketBytes, &bytes);
+    anc->QueryType64(RynDataAncillary::kPacketAddress, &address);
     if (m_decoder708 && bytes > 0 && address != 0) {
         m_decoder708->SetSMPTE334AncData(reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(address)),
                                          static_cast<uint32_t>(bytes));
@@ -122,9 +126,10 @@ void EnginePlayback::feedCaptions(RynDataFrame* frame)
 bool EnginePlayback::burnCaptions(RynDataVideoImage* image)
 {
     // Drawn into this picture at its own size: never past its rows.
-    if (!image || static_cast<uint32_t>(image->Get64(4)) != kBgra || !RowsFit(image))
+    if (!image || static_cast<uint32_t>(image->Get64(RynDataVideoImage::kPixelFormat)) != kBgra || !RowsFit(image))
         return false;
-    const int64_t width = image->Get64(1), height = image->Get64(2), rowBytes = image->Get64(5);
+    const int64_t width = image->Get64(RynDataVideoImage::kWidth), height = image->Get64(RynDataVideoImage::kHeight),
+                  rowBytes = image->Get64(RynDataVideoImage::kRowBytes);
     if (width <= 0 || height <= 0 || rowBytes < width * 4)
         return false;
     ZAVAutoLock hold(&m_captionLock);
@@ -140,8 +145,9 @@ int EnginePlayback::buildPreview(RynDataFrame* frame, uint32_t fourcc, int32_t w
     RynDataVideoImage* out[2] = {ImageOf(scratch1), ImageOf(scratch2)};
     if (!picture || !out[0] || !out[1] || width <= 0 || height <= 0)
         return -1;
-    const int32_t pw = static_cast<int32_t>(picture->Get64(1)), ph = static_cast<int32_t>(picture->Get64(2));
-    const uint32_t format = static_cast<uint32_t>(picture->Get64(4));
+    const int32_t pw = static_cast<int32_t>(picture->Get64(RynDataVideoImage::kWidth)),
+                  ph = static_cast<int32_t>(picture->Get64(RynDataVideoImage::kHeight));
+    const uint32_t format = static_cast<uint32_t>(picture->Get64(RynDataVideoImage::kPixelFormat));
     if (pw <= 0 || ph <= 0)
         return -1;
     const bool convert = format != fourcc;
@@ -151,20 +157,20 @@ int EnginePlayback::buildPreview(RynDataFrame* frame, uint32_t fourcc, int32_t w
     if (scale) {
         PlaybackFormats::FitPreview(displayWidth, ph, width, height, &tw, &th);
         RynDataScale request;
-        request.SetType64(1, 1);
-        request.SetType64(2, 1);
-        request.SetType64(7, 1);
+        request.SetType64(RynDataScale::kKeepFieldMode, 1);
+        request.SetType64(RynDataScale::kKeepBottomUp, 1);
+        request.SetType64(RynDataScale::kSingleField, 1);
         m_scale2.Set(&request);
     }
     if (!m_previewOn) {
         // Only described: the canvas learns size and position, no pixels.
         RynDataVideoImage* d = out[0];
         d->Restamp();
-        d->SetType64(4, fourcc);
-        d->SetType64(1, tw);
-        d->SetType64(2, th);
-        d->SetType64(5, static_cast<int64_t>(tw) * 4);
-        d->SetType64(10, static_cast<int64_t>(tw) * th * 4);
+        d->SetType64(RynDataVideoImage::kPixelFormat, fourcc);
+        d->SetType64(RynDataVideoImage::kWidth, tw);
+        d->SetType64(RynDataVideoImage::kHeight, th);
+        d->SetType64(RynDataVideoImage::kRowBytes, static_cast<int64_t>(tw) * 4);
+        d->SetType64(RynDataVideoImage::kPixelBytes, static_cast<int64_t>(tw) * th * 4);
         CopyDescription(picture, d);
         return 1;
     }
@@ -172,7 +178,7 @@ int EnginePlayback::buildPreview(RynDataFrame* frame, uint32_t fourcc, int32_t w
         return -1;
     const bool direct = scale && ScalesDirectly(format);
     const bool burn = m_captionsPreview && m_captionsOut && frame->FindItem("RynDataAncillary", 0) &&
-                      frame->FindItem("RynDataAncillary", 0)->Get64(7) != 0;
+                      frame->FindItem("RynDataAncillary", 0)->Get64(RynDataAncillary::kHasData) != 0;
     RynDataVideoImage* last = picture;
     int steps = 0;
     auto next = [&]() -> RynDataVideoImage* {
@@ -198,16 +204,16 @@ int EnginePlayback::buildPreview(RynDataFrame* frame, uint32_t fourcc, int32_t w
     }
     if (direct) {
         RynDataVideoImage* d = next();
-        d->SetType64(1, tw);
-        d->SetType64(2, th);
-        d->SetType64(4, format);
+        d->SetType64(RynDataVideoImage::kWidth, tw);
+        d->SetType64(RynDataVideoImage::kHeight, th);
+        d->SetType64(RynDataVideoImage::kPixelFormat, format);
         if (m_scale1.Do(last, d) != 0)
             return -1;
         last = d;
     }
     if (convert) {
         RynDataVideoImage* d = next();
-        d->SetType64(4, fourcc);
+        d->SetType64(RynDataVideoImage::kPixelFormat, fourcc);
         if (m_convert.Do(last, d) != 0)
             return -1;
         CopyDescription(last, d);
@@ -227,9 +233,9 @@ int EnginePlayback::buildPreview(RynDataFrame* frame, uint32_t fourcc, int32_t w
         if (steps >= 2)
             return -1;
         RynDataVideoImage* d = next();
-        d->SetType64(1, tw);
-        d->SetType64(2, th);
-        d->SetType64(4, last->Get64(4));
+        d->SetType64(RynDataVideoImage::kWidth, tw);
+        d->SetType64(RynDataVideoImage::kHeight, th);
+        d->SetType64(RynDataVideoImage::kPixelFormat, last->Get64(RynDataVideoImage::kPixelFormat));
         if (m_scale2.Do(last, d) != 0)
             return -1;
         last = d;
@@ -247,8 +253,8 @@ int EnginePlayback::makePreview(RynDataFrame* frame, RynDataFrame* scratch1, Ryn
     if (canvas) {
         RynDataWindow window;
         if (canvas->Query(&window) == 0) {
-            width = static_cast<int32_t>(window.Get64(2));
-            height = static_cast<int32_t>(window.Get64(3));
+            width = static_cast<int32_t>(window.Get64(RynDataWindow::kWidth));
+            height = static_cast<int32_t>(window.Get64(RynDataWindow::kHeight));
         }
     }
     int steps = 0;
@@ -268,10 +274,10 @@ int EnginePlayback::makePreview(RynDataFrame* frame, RynDataFrame* scratch1, Ryn
             if (d->Copy(picture, d) != 0)
                 return -1;
         } else {
-            d->SetType64(4, picture->Get64(4));
-            d->SetType64(1, picture->Get64(1));
-            d->SetType64(2, picture->Get64(2));
-            d->SetType64(5, picture->Get64(5));
+            d->SetType64(RynDataVideoImage::kPixelFormat, picture->Get64(RynDataVideoImage::kPixelFormat));
+            d->SetType64(RynDataVideoImage::kWidth, picture->Get64(RynDataVideoImage::kWidth));
+            d->SetType64(RynDataVideoImage::kHeight, picture->Get64(RynDataVideoImage::kHeight));
+            d->SetType64(RynDataVideoImage::kRowBytes, picture->Get64(RynDataVideoImage::kRowBytes));
             CopyDescription(picture, d);
         }
         steps = 1;
@@ -322,7 +328,7 @@ void EnginePlayback::screenLoop()
             ZAVTime::Sleep(1);
             continue;
         }
-        const int64_t number = stamp.Get64(1);
+        const int64_t number = stamp.Get64(RynDataStamp::kStamp);
         RynDataFrame* f = m_screenRing.takeAtOrBelow(1, number);
         if (!f) {
             ZAVTime::Sleep(1);
@@ -335,7 +341,7 @@ void EnginePlayback::screenLoop()
         {
             ZAVAutoLock c(&m_clockLock);
             if (RynDataVideoImage* image = ImageOf(f))
-                position = image->Get64(6) + m_mediaIn;
+                position = image->Get64(RynDataVideoImage::kFrameNumber) + m_mediaIn;
             // Without a canvas the device's frame is still the position. A
             // frame read before the last command (the still of an earlier
             // go-to that the card shows late) is not: the command's position

@@ -8,6 +8,9 @@
 #include "media/core/RynIo.h"
 
 #include <cstdlib>
+#include "media/core/data/RynDataFramework.h"
+#include "media/core/data/RynDataFrameworkStatus.h"
+#include "media/core/data/RynDataVideoImage.h"
 #include "media/core/data/RynDataWindow.h"
 
 using namespace playtest;
@@ -40,8 +43,8 @@ public:
             ++queries;
             if (queryDelayMs > 0)
                 ZAVTime::Sleep(queryDelayMs);
-            data->SetType64(2, width);
-            data->SetType64(3, height);
+            data->SetType64(RynDataWindow::kWidth, width);
+            data->SetType64(RynDataWindow::kHeight, height);
             return 0;
         }
         return 3;
@@ -55,13 +58,13 @@ public:
         Preview p;
         p.sequence = frame->GetValue64();
         if (image) {
-            p.position = Value(image, 6);
-            p.fourcc = static_cast<uint32_t>(Value(image, 4));
-            p.width = Value(image, 1);
-            p.height = Value(image, 2);
-            p.rowBytes = Value(image, 5);
-            const auto* px = reinterpret_cast<const uint8_t*>(Value(image, 8));
-            p.hasPixels = px != nullptr && Value(image, 10) >= p.rowBytes * p.height;
+            p.position = Value(image, RynDataVideoImage::kFrameNumber);
+            p.fourcc = static_cast<uint32_t>(Value(image, RynDataVideoImage::kPixelFormat));
+            p.width = Value(image, RynDataVideoImage::kWidth);
+            p.height = Value(image, RynDataVideoImage::kHeight);
+            p.rowBytes = Value(image, RynDataVideoImage::kRowBytes);
+            const auto* px = reinterpret_cast<const uint8_t*>(Value(image, RynDataVideoImage::kPixelAddress));
+            p.hasPixels = px != nullptr && Value(image, RynDataVideoImage::kPixelBytes) >= p.rowBytes * p.height;
             if (p.hasPixels && p.fourcc == RynFourcc::Code("BGRA")) {
                 p.blue = px[0];
                 // The clip's pictures are uniform: count pixels unlike the first.
@@ -90,14 +93,14 @@ public:
 void SetPreview(EnginePlayback& e, int64_t frames, bool preview, bool captions)
 {
     RynDataFramework r;
-    r.SetType64(9, preview ? 1 : 0);
-    r.SetType64(13, captions ? 1 : 0);
-    r.SetType64(14, captions ? 1 : 0);
-    r.SetType64(17, 0);
-    r.SetType64(18, 0);
-    r.SetType64(19, frames - 1);
-    r.SetType64(20, 0);
-    r.SetType64(21, frames);
+    r.SetType64(RynDataFramework::kDesktopDisplay, preview ? 1 : 0);
+    r.SetType64(RynDataFramework::kCaptionDisplay, captions ? 1 : 0);
+    r.SetType64(RynDataFramework::kDesktopCaptions, captions ? 1 : 0);
+    r.SetType64(RynDataFramework::kLoop, 0);
+    r.SetType64(RynDataFramework::kMarkIn, 0);
+    r.SetType64(RynDataFramework::kMarkOut, frames - 1);
+    r.SetType64(RynDataFramework::kMediaIn, 0);
+    r.SetType64(RynDataFramework::kMediaOut, frames);
     ASSERT_EQ(e.Set(&r), 0);
 }
 
@@ -110,7 +113,7 @@ void Play(Rig& rig, int64_t frames)
     ASSERT_EQ(Command(rig.engine, 7, 0, 100), 0);
     // Large pictures under the thread checker on a busy machine: patiently.
     ASSERT_TRUE(WaitFor([&] { return !rig.engine.isPlaying(); }, 60000));
-    EXPECT_EQ(Status(rig.engine, 0), frames - 1);
+    EXPECT_EQ(Status(rig.engine, RynDataFrameworkStatus::kValue0), frames - 1);
     rig.engine.Close();
 }
 
@@ -242,18 +245,18 @@ TEST(EnginePlaybackPreview, PreviewSizesKeepTheDisplayAspect)
         SCOPED_TRACE(c.name);
         EnginePlayback engine;
         RynDataFramework r;
-        r.SetType64(9, c.preview ? 1 : 0);
-        r.SetType64(21, 10);
+        r.SetType64(RynDataFramework::kDesktopDisplay, c.preview ? 1 : 0);
+        r.SetType64(RynDataFramework::kMediaOut, 10);
         ASSERT_EQ(engine.Set(&r), 0);
         std::unique_ptr<RynDataFrame> frame(NewFrame()), s1(NewFrame()), s2(NewFrame());
         RynData* image = frame->GetItem(0);
         const int64_t row = RynFourcc(c.fourcc).GetLineBytes(static_cast<unsigned>(c.w));
-        image->SetType64(1, c.w);
-        image->SetType64(2, c.h);
-        image->SetType64(4, c.fourcc);
-        image->SetType64(5, row);
-        ASSERT_EQ(image->SetType64(10, row * c.h), 0);
-        image->SetType64(6, 42);
+        image->SetType64(RynDataVideoImage::kWidth, c.w);
+        image->SetType64(RynDataVideoImage::kHeight, c.h);
+        image->SetType64(RynDataVideoImage::kPixelFormat, c.fourcc);
+        image->SetType64(RynDataVideoImage::kRowBytes, row);
+        ASSERT_EQ(image->SetType64(RynDataVideoImage::kPixelBytes, row * c.h), 0);
+        image->SetType64(RynDataVideoImage::kFrameNumber, 42);
         const int steps = engine.buildPreview(frame.get(), RynFourcc::Code("BGRA"), c.canvasW, c.canvasH, s1.get(),
                                               s2.get());
         ASSERT_EQ(steps, c.steps);
@@ -271,11 +274,11 @@ TEST(EnginePlaybackPreview, PreviewSizesKeepTheDisplayAspect)
     EnginePlayback engine;
     std::unique_ptr<RynDataFrame> frame(NewFrame()), s1(NewFrame()), s2(NewFrame());
     RynData* image = frame->GetItem(0);
-    image->SetType64(1, 64);
-    image->SetType64(2, 8);
-    image->SetType64(4, RynFourcc::Code("BGRA"));
-    image->SetType64(5, 256);
-    image->SetType64(10, 256 * 4);
+    image->SetType64(RynDataVideoImage::kWidth, 64);
+    image->SetType64(RynDataVideoImage::kHeight, 8);
+    image->SetType64(RynDataVideoImage::kPixelFormat, RynFourcc::Code("BGRA"));
+    image->SetType64(RynDataVideoImage::kRowBytes, 256);
+    image->SetType64(RynDataVideoImage::kPixelBytes, 256 * 4);
     EXPECT_LT(engine.buildPreview(frame.get(), RynFourcc::Code("BGRA"), 32, 4, s1.get(), s2.get()), 0);
 }
 
@@ -354,13 +357,13 @@ TEST(EnginePlaybackPreview, AStillShownLateIsNotThePositionOfANewerGoTo)
     rig.device.showsUpTo = late;
     ASSERT_TRUE(WaitFor([&] { return canvas.Previews().size() == 2; }));
     EXPECT_EQ(canvas.Previews().back().position, 30);
-    EXPECT_EQ(Status(rig.engine, 0), 20);
+    EXPECT_EQ(Status(rig.engine, RynDataFrameworkStatus::kValue0), 20);
     ASSERT_EQ(Command(rig.engine, 2, 1), 0);
-    EXPECT_EQ(Status(rig.engine, 0), 21);
+    EXPECT_EQ(Status(rig.engine, RynDataFrameworkStatus::kValue0), 21);
     // Its own stills, once shown, are the position.
     rig.device.showsUpTo = INT64_MAX;
     ASSERT_TRUE(WaitFor([&] { return canvas.Previews().back().position == 21; }));
     EXPECT_EQ(rig.device.Frames(), (std::vector<int64_t>{40, 30, 20, 21}));
-    EXPECT_EQ(Status(rig.engine, 0), 21);
+    EXPECT_EQ(Status(rig.engine, RynDataFrameworkStatus::kValue0), 21);
     rig.engine.Close();
 }

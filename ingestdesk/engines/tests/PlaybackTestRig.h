@@ -13,6 +13,7 @@
 #include "media/core/RynFourcc.h"
 #include "media/core/ZAVVideoFormat.h"
 #include "media/core/data/RynDataAncillary.h"
+#include "media/core/data/RynDataBlip.h"
 #include "media/core/data/RynDataDevice.h"
 #include "media/core/data/RynDataFramework.h"
 #include "media/core/data/RynDataFrameworkStatus.h"
@@ -52,7 +53,7 @@ public:
     {
         std::lock_guard<std::mutex> hold(mutex);
         if (data && data->IsName("RynDataControl")) {
-            commands.push_back(data->Get64(1));
+            commands.push_back(data->Get64(RynDataControl::kCommand));
             return 0;
         }
         if (data && data->IsName("RynDataFrame")) {
@@ -63,19 +64,19 @@ public:
             auto* frame = static_cast<RynDataFrame*>(data);
             shown = frame->GetValue64();
             auto* image = frame->FindItem("RynDataVideoImage", 0);
-            frames.push_back(image ? image->Get64(6) : -100);
+            frames.push_back(image ? image->Get64(RynDataVideoImage::kFrameNumber) : -100);
             Shot shot;
             shot.sequence = frame->GetValue64();
             if (image) {
-                shot.index = image->Get64(6);
-                shot.fourcc = static_cast<uint32_t>(image->Get64(4));
-                shot.width = image->Get64(1);
-                shot.height = image->Get64(2);
-                shot.rowBytes = image->Get64(5);
-                shot.bytes = image->Get64(10);
-                shot.timeCode = image->Get64(12);
+                shot.index = image->Get64(RynDataVideoImage::kFrameNumber);
+                shot.fourcc = static_cast<uint32_t>(image->Get64(RynDataVideoImage::kPixelFormat));
+                shot.width = image->Get64(RynDataVideoImage::kWidth);
+                shot.height = image->Get64(RynDataVideoImage::kHeight);
+                shot.rowBytes = image->Get64(RynDataVideoImage::kRowBytes);
+                shot.bytes = image->Get64(RynDataVideoImage::kPixelBytes);
+                shot.timeCode = image->Get64(RynDataVideoImage::kTimeCode);
                 int64_t address = 0;
-                image->QueryType64(8, &address);
+                image->QueryType64(RynDataVideoImage::kPixelAddress, &address);
                 const auto* px = reinterpret_cast<const uint8_t*>(address);
                 if (px && shot.rowBytes > 0 && shot.bytes >= shot.rowBytes * shot.height)
                     for (int64_t y = 1; y < shot.height; ++y)
@@ -85,18 +86,19 @@ public:
                                      reinterpret_cast<const uint8_t*>(address) + std::min<int64_t>(shot.bytes, 16));
             }
             if (RynData* blip = frame->FindItem("RynDataBlip", 0)) {
-                shot.soundBytes = blip->Get64(2);
-                blip->QueryTypeAudioBase(4, &shot.audio);
+                shot.soundBytes = blip->Get64(RynDataBlip::kSampleBytes);
+                blip->QueryTypeAudioBase(RynDataBlip::kAudioFormat, &shot.audio);
             }
             shots.push_back(shot);
             // A black pattern carries its absolute frame in key 12 and
             // zero colour bytes in the device's four-byte format.
-            if (image && image->Get64(12) == image->Get64(6) && image->Get64(10) >= 4) {
+            if (image && image->Get64(RynDataVideoImage::kTimeCode) == image->Get64(RynDataVideoImage::kFrameNumber) &&
+                image->Get64(RynDataVideoImage::kPixelBytes) >= 4) {
                 int64_t address = 0;
-                image->QueryType64(8, &address);
+                image->QueryType64(RynDataVideoImage::kPixelAddress, &address);
                 const auto* p = reinterpret_cast<const uint8_t*>(address);
                 bool black = p != nullptr;
-                for (int64_t i = 0; black && i + 3 < image->Get64(10); i += 4)
+                for (int64_t i = 0; black && i + 3 < image->Get64(RynDataVideoImage::kPixelBytes); i += 4)
                     black = p[i] == 0 && p[i + 1] == 0 && p[i + 2] == 0;
                 if (black)
                     ++blackFrames;
@@ -109,15 +111,15 @@ public:
     int Query(RynData* data) override
     {
         if (data && data->IsName("RynDataDevice")) {
-            data->SetType64(9, dropped.load());
-            data->SetType64(10, 0);
-            data->SetType64(11, 8);
+            data->SetType64(RynDataDevice::kFramesDropped, dropped.load());
+            data->SetType64(RynDataDevice::kFramesWaiting, 0);
+            data->SetType64(RynDataDevice::kRingFrames, 8);
             return 0;
         }
         if (data && data->IsName("RynDataStamp")) {
             // Shows at once what it was given last (or, held back as a
             // card's ring holds frames, nothing given after showsUpTo).
-            data->SetType64(1, std::min(shown.load(), showsUpTo.load()));
+            data->SetType64(RynDataStamp::kStamp, std::min(shown.load(), showsUpTo.load()));
             return 0;
         }
         return RynDevice::Query(data);
@@ -159,11 +161,11 @@ public:
     {
         if (!data || !data->IsName("RynDataMedia"))
             return 3;
-        data->SetTypeTimeBase(6, ZAVTimeBase(30000, 1001));
-        data->SetType64(2, fourcc);
-        data->SetType64(13, width);
-        data->SetType64(14, height);
-        data->SetType64(5, frames);
+        data->SetTypeTimeBase(RynDataMedia::kFrameRate, ZAVTimeBase(30000, 1001));
+        data->SetType64(RynDataMedia::kVideoCode, fourcc);
+        data->SetType64(RynDataMedia::kWidth, width);
+        data->SetType64(RynDataMedia::kHeight, height);
+        data->SetType64(RynDataMedia::kFrameCount, frames);
         return 0;
     }
     int Read(RynData* data) override
@@ -172,29 +174,29 @@ public:
             return 3;
         if (data->IsName("RynDataVideoImage")) {
             ++pictureReads;
-            const int64_t index = data->Get64(6);
+            const int64_t index = data->Get64(RynDataVideoImage::kFrameNumber);
             if (bad.count(index) || index < 0 || index >= frames)
                 return 7;
             if (!RynFourcc(fourcc).IsVideo()) {
                 // A compressed sample: a few bytes naming the frame, no rows.
-                data->SetType64(1, width);
-                data->SetType64(2, height);
-                data->SetType64(4, fourcc);
-                data->SetType64(5, 0);
-                data->SetType64(10, 16);
+                data->SetType64(RynDataVideoImage::kWidth, width);
+                data->SetType64(RynDataVideoImage::kHeight, height);
+                data->SetType64(RynDataVideoImage::kPixelFormat, fourcc);
+                data->SetType64(RynDataVideoImage::kRowBytes, 0);
+                data->SetType64(RynDataVideoImage::kPixelBytes, 16);
                 int64_t address = 0;
-                data->QueryType64(8, &address);
+                data->QueryType64(RynDataVideoImage::kPixelAddress, &address);
                 if (address)
                     *reinterpret_cast<uint8_t*>(address) = static_cast<uint8_t>(index);
                 return 0;
             }
-            data->SetType64(1, width);
-            data->SetType64(2, height);
-            data->SetType64(4, fourcc);
-            data->SetType64(5, width * 4);
-            data->SetType64(10, width * 4 * height);
+            data->SetType64(RynDataVideoImage::kWidth, width);
+            data->SetType64(RynDataVideoImage::kHeight, height);
+            data->SetType64(RynDataVideoImage::kPixelFormat, fourcc);
+            data->SetType64(RynDataVideoImage::kRowBytes, width * 4);
+            data->SetType64(RynDataVideoImage::kPixelBytes, width * 4 * height);
             int64_t address = 0;
-            data->QueryType64(8, &address);
+            data->QueryType64(RynDataVideoImage::kPixelAddress, &address);
             // Every pixel names the frame: blue = index, green = index / 256.
             auto* p = reinterpret_cast<uint8_t*>(address);
             for (int64_t i = 0; p && i < width * height; ++i) {
@@ -206,11 +208,11 @@ public:
             return 0;
         }
         if (data->IsName("RynDataAncillary")) {
-            auto it = captions.find(data->Get64(2));
+            auto it = captions.find(data->Get64(RynDataAncillary::kValue2));
             if (it == captions.end())
                 return 3;
             static_cast<RynDataAncillary*>(data)->SetCaptionData(it->second);
-            data->SetType64(7, 1);
+            data->SetType64(RynDataAncillary::kHasData, 1);
             return 0;
         }
         return 3;
@@ -243,20 +245,20 @@ protected:
 inline int Command(EnginePlayback& e, int64_t cmd, int64_t key2 = 0, int64_t speed = 100)
 {
     RynDataControl c;
-    c.SetType64(1, cmd);
-    c.SetType64(2, key2);
-    c.SetType64(4, speed);
+    c.SetType64(RynDataControl::kCommand, cmd);
+    c.SetType64(RynDataControl::kArgument, key2);
+    c.SetType64(RynDataControl::kSpeed, speed);
     return e.Write(&c);
 }
 
 inline void Request(EnginePlayback& e, int64_t in, int64_t out, int64_t mediaIn, int64_t mediaOut, bool loop)
 {
     RynDataFramework r;
-    r.SetType64(17, loop ? 1 : 0);
-    r.SetType64(18, in);
-    r.SetType64(19, out);
-    r.SetType64(20, mediaIn);
-    r.SetType64(21, mediaOut);
+    r.SetType64(RynDataFramework::kLoop, loop ? 1 : 0);
+    r.SetType64(RynDataFramework::kMarkIn, in);
+    r.SetType64(RynDataFramework::kMarkOut, out);
+    r.SetType64(RynDataFramework::kMediaIn, mediaIn);
+    r.SetType64(RynDataFramework::kMediaOut, mediaOut);
     ASSERT_EQ(e.Set(&r), 0);
 }
 
