@@ -237,6 +237,9 @@ TEST_F(CaptureLoss, AStopUnderASlowDiskCountsEveryFrameTheBoardOfferedAndTheFile
             board->AdvanceFrames(0, 1);
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         }
+        // The last ticks at once, so that the board loses frames after the
+        // file's last however far a busy machine let the slow disk get.
+        board->AdvanceFrames(0, 30);
         stopTick = BoardTick(*board);
         RynDataControl stop(RynDataControl::kCommand, RynDataControl::kStop);
         ASSERT_EQ(engine.Write(&stop), 0);
