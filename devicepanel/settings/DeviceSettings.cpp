@@ -259,7 +259,7 @@ bool DeviceSettings::ReadDeviceValue(DeviceSettingId id, int& value) const
     }
     case kDsAnalogAudioLevel:
         if (UsesRegister24AnalogLevel())
-            ok = card.ReadRegister(24, u, 0x60000000, 29);
+            ok = card.ReadRegister(RegAud1Control, u, 0x60000000, 29);
         else
             ok = card.GetAudioAnalogLevel(u, 0);
         value = int(u);
@@ -277,7 +277,7 @@ bool DeviceSettings::ReadDeviceValue(DeviceSettingId id, int& value) const
             value = int(pair);
             return ok;
         }
-        ok = card.ReadRegister(24, u, 0x3000000, 24);
+        ok = card.ReadRegister(RegAud1Control, u, 0x3000000, 24);
         value = int(u);
         return ok;
     case kDsDefaultVideoOutputMode: ok = card.GetDefaultVideoOutMode(u); value = int(u); return ok;
@@ -345,7 +345,7 @@ void DeviceSettings::WriteDeviceValue(DeviceSettingId id, int value)
     case kDsAudioInput: WriteAudioInput(value); break;
     case kDsAnalogAudioLevel:
         if (UsesRegister24AnalogLevel())
-            card.WriteRegister(24, u, 0x60000000, 29);
+            card.WriteRegister(RegAud1Control, u, 0x60000000, 29);
         else
             card.SetAudioAnalogLevel(u, 0);
         break;
@@ -357,7 +357,7 @@ void DeviceSettings::WriteDeviceValue(DeviceSettingId id, int value)
         if (UsesCardMonitorOutput())
             card.SetAudioMonitorOutput(VRDAudioMonitorSelect(value), 0);
         else
-            card.WriteRegister(24, u, 0x3000000, 24);
+            card.WriteRegister(RegAud1Control, u, 0x3000000, 24);
         break;
     case kDsColorSpaceMatrix: card.SetColorSpaceMatrixSelect(value != 0, 0); break;
     case kDsDefaultVideoOutputMode: ApplyDefaultVideoOutputMode(value); break;
@@ -406,13 +406,13 @@ void DeviceSettings::WriteAudioInput(int kind)
     }
     mCard->SetAudioInputSelect(select, 0);
     if (kind == 0 || kind == 1)
-        mCard->WriteRegister(24, kind == 0 ? 1 : 0, 0x4000000, 26);
+        mCard->WriteRegister(RegAud1Control, kind == 0 ? 1 : 0, 0x4000000, 26);
 }
 
 int DeviceSettings::GetAudioInputSystemType() const
 {
     uint32_t r24 = 0;
-    if (!IsDeviceOpen() || !mCard->ReadRegister(24, r24))
+    if (!IsDeviceOpen() || !mCard->ReadRegister(RegAud1Control, r24))
         r24 = 0;
     if (mDeviceId == 0x10266400)
         return (r24 & (1u << 27)) ? 6 : 1;
@@ -448,7 +448,7 @@ int DeviceSettings::GetAudioInput(bool fromDevice) const
             if (type >= 3 && type <= 6)
             {
                 uint32_t r24 = 0;
-                if (!mCard->ReadRegister(24, r24))
+                if (!mCard->ReadRegister(RegAud1Control, r24))
                     return 8;
                 return (r24 & 0x4000000) ? 0 : 1;
             }

@@ -124,7 +124,7 @@ void DeviceSettings::SetupChannels()
     card.SetOutputFrame(1, 5);
     card.WaitForOutputVerticalInterrupt(1);
     card.SetPCIAccessFrame(1, 7, false);
-    card.WriteRegister(15, 0);
+    card.WriteRegister(RegPanControl, 0);
 }
 
 void DeviceSettings::ApplyUserLut()

@@ -221,7 +221,7 @@ void DeviceSettings::SetAudioInput(int type)
         }
         m_card->SetAudioInputSelect(code, 0);
         if (type == 0 || type == 1)
-            m_card->WriteRegister(24, type == 0 ? 1 : 0, 0x4000000, 26);
+            m_card->WriteRegister(RegAud1Control, type == 0 ? 1 : 0, 0x4000000, 26);
     }
     StoreValue("Audio Input", type);
 }
@@ -231,7 +231,7 @@ void DeviceSettings::SetAnalogAudioLevel(int value)
     if (IsCardOpen()) {
         const VRDDeviceID id = VRDDeviceID(m_deviceId);
         if (id == DEVICE_ID_RVI || id == DEVICE_ID_RVE_PLUS || id == DEVICE_ID_ONDRAXT)
-            m_card->WriteRegister(24, uint32_t(value), 0x60000000, 29);
+            m_card->WriteRegister(RegAud1Control, uint32_t(value), 0x60000000, 29);
         else
             m_card->SetAudioAnalogLevel(uint32_t(value), 0);
     }
@@ -246,7 +246,7 @@ void DeviceSettings::SetAnalogAudioMonitorOut(int value)
             id == DEVICE_ID_ONDRA4K || id == DEVICE_ID_TOLVAN4 || id == DEVICE_ID_TOLVAN4UFC)
             m_card->SetAudioMonitorOutput(VRDAudioMonitorSelect(value), 0);
         else
-            m_card->WriteRegister(24, uint32_t(value), 0x3000000, 24);
+            m_card->WriteRegister(RegAud1Control, uint32_t(value), 0x3000000, 24);
     }
     StoreValue("Analog Audio Monitor Out", value);
 }

@@ -97,7 +97,7 @@ void DeviceSettings::ApplyFrameBuffers()
     card.SetOutputFrame(1, 5);
     card.WaitForOutputVerticalInterrupt(1);
     card.SetPCIAccessFrame(1, 7, false);
-    card.WriteRegister(15, 0);
+    card.WriteRegister(RegPanControl, 0);
 }
 
 void DeviceSettings::SetVideoProcessing()
