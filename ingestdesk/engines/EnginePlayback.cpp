@@ -281,7 +281,7 @@ void EnginePlayback::startPlay(int64_t speedPercent, int64_t startTime, bool ran
     const int64_t half = int64_t(m_outputRing.count()) / 2;
     m_poolPreRoll = startTime != 0 ? 0 : remaining < 0 ? half : std::min(half, remaining - preRoll);
     m_poolWaiting = false;
-    m_state = 0;
+    m_state = kPipelineRunning;
     {
         ZAVAutoLock s(&m_statusLock);
         m_droppedBase = -1;
@@ -309,10 +309,10 @@ void EnginePlayback::startTimerLoop()
     }
     const int64_t now = static_cast<int64_t>(ZAVTime::GetSystemMicroseconds());
     // Sleep in short slices so a close never waits for a far start time.
-    for (int64_t left = (start - now) / 1000; left > 0 && m_state != 2; left -= 5)
+    for (int64_t left = (start - now) / 1000; left > 0 && m_state != kPipelineClosed; left -= 5)
         ZAVTime::Sleep(static_cast<int32_t>(std::min<int64_t>(left, 5)));
     m_startTimePending = false;
-    if (m_state != 2)
+    if (m_state != kPipelineClosed)
         deviceCommand(28);
 }
 
@@ -322,7 +322,7 @@ void EnginePlayback::stopPlay()
     m_preRollCount = 0;
     m_poolPreRoll = 0;
     m_poolWaiting = false;
-    if (m_state == 0) {
+    if (m_state == kPipelineRunning) {
         holdPipeline();
         {
             ZAVAutoLock c(&m_clockLock);
@@ -334,8 +334,8 @@ void EnginePlayback::stopPlay()
 
 void EnginePlayback::holdPipeline()
 {
-    int expected = 0;
-    if (!m_state.compare_exchange_strong(expected, 1))
+    int expected = kPipelineRunning;
+    if (!m_state.compare_exchange_strong(expected, kPipelineHeld))
         return;
     m_readRing.invalidate();
     m_outputRing.invalidate();
@@ -352,7 +352,7 @@ void EnginePlayback::restartPipeline()
     m_preRollCount = 0;
     m_poolPreRoll = 0;
     m_poolWaiting = false;
-    m_state = 0;
+    m_state = kPipelineRunning;
     m_readEvent.Signal();
 }
 
@@ -576,7 +576,7 @@ int EnginePlayback::Open()
         m_outputRing.resize(PoolFramesFor(fps));
         m_poolWaitTickCap = std::max<long>(1, std::lround(fps > 0 ? fps : 30.0));
     }
-    m_state = 1;
+    m_state = kPipelineHeld;
     // What was counted belongs to the clip the engine had before.
     m_unreadable = 0;
     m_lastUnreadable = -1;
@@ -595,7 +595,7 @@ int EnginePlayback::Close()
     // Hold the pipeline first, then join every stage: no thread may still be
     // inside a clip read or a device write when the links are closed.
     holdPipeline();
-    m_state = 2;
+    m_state = kPipelineClosed;
     joinThreads();
     if (m_startTimer.joinable())
         m_startTimer.join();

@@ -71,6 +71,13 @@ public:
     // Advances the play clock by the speed; the new frame or -1 at the end.
     int64_t nextPlayPosition();
     bool isPlaying() const { return m_playing.load(); }
+    // The pipeline's stages: running, held (rings emptied, the board
+    // stopped; Open leaves it here) or closed (every stage thread leaves).
+    enum PipelineState : int {
+        kPipelineRunning = 0,
+        kPipelineHeld = 1,
+        kPipelineClosed = 2,
+    };
     int pipelineState() const { return m_state.load(); }
     double speed();
     int64_t currentPosition();
@@ -143,7 +150,7 @@ private:
 
     RynDataFramework m_request;
     RynDataFrameworkStatus m_status;
-    std::atomic<int> m_state{1};
+    std::atomic<int> m_state{kPipelineHeld};
     std::atomic<bool> m_open{false};
     std::atomic<bool> m_playing{false};
     std::atomic<bool> m_startTimePending{false};

@@ -230,9 +230,9 @@ void EnginePlayback::readLoop()
     // gives the frames after it.
     bool firstPlayed = false;
     int64_t local = -1;
-    while (m_state != 2) {
+    while (m_state != kPipelineClosed) {
         bool didRead = false;
-        if (m_state != 0) {
+        if (m_state != kPipelineRunning) {
             local = -1;
             m_readEvent.WaitForSignal(10);
             continue;
@@ -372,14 +372,14 @@ void EnginePlayback::modifyLoop(int number)
     // Two scratch slots of its own for the thread's life.
     RynDataFrame* scratch1 = m_scratchRing.frameAt(2 * static_cast<unsigned>(number));
     RynDataFrame* scratch2 = m_scratchRing.frameAt(2 * static_cast<unsigned>(number) + 1);
-    while (m_state != 2) {
+    while (m_state != kPipelineClosed) {
         bool finished = false;
-        if (m_state == 0 && number < m_modifyCount) {
+        if (m_state == kPipelineRunning && number < m_modifyCount) {
             RynDataFrame* in = nullptr;
             RynDataFrame* out = nullptr;
             {
                 ZAVAutoLock m(&m_modifyLock);
-                if (m_state != 2) {
+                if (m_state != kPipelineClosed) {
                     in = m_readRing.takeOldest(1);
                     if (in) {
                         // A frame read for a seek or stop replaces any; while
@@ -443,7 +443,7 @@ void EnginePlayback::waitForPool()
     // Not when play was stopped or started anew meanwhile; marked as a
     // transfer, so that a hold either waits for the resume or comes first.
     m_transferring = true;
-    if (m_state == 0 && m_poolWaiting.exchange(false))
+    if (m_state == kPipelineRunning && m_poolWaiting.exchange(false))
         deviceCommand(28);
     m_transferring = false;
 }
@@ -454,13 +454,13 @@ void EnginePlayback::transferLoop()
     // Hands frames to the board and does nothing else.
     ZAVRealtime::LogOnce("Playout transfer thread", ZAVRealtime::RequestForCurrentThread(80));
     RynLib* dev = GetLib(1);
-    while (m_state != 2) {
+    while (m_state != kPipelineClosed) {
         bool handed = false;
-        if (m_state == 0 && m_poolWaiting) {
+        if (m_state == kPipelineRunning && m_poolWaiting) {
             waitForPool();
             continue;
         }
-        if (m_state == 0) {
+        if (m_state == kPipelineRunning) {
             if (RynDataFrame* f = m_outputRing.takeOldest(1)) {
                 const bool single = f->GetValue5() != 0;
                 RynDataDevice d;
@@ -481,7 +481,7 @@ void EnginePlayback::transferLoop()
                 // Marked before the state is checked again, so a hold either
                 // sees this transfer or stops it before it starts.
                 m_transferring = true;
-                if (m_state != 0) {
+                if (m_state != kPipelineRunning) {
                     m_transferring = false;
                     m_outputRing.release(f, 1, 1, true);
                     continue;

@@ -292,9 +292,9 @@ void EnginePlayback::guiLoop()
     // The two scratch slots after the modify threads' pairs.
     RynDataFrame* scratch1 = m_scratchRing.frameAt(2 * kModifyThreads);
     RynDataFrame* scratch2 = m_scratchRing.frameAt(2 * kModifyThreads + 1);
-    while (m_state != 2) {
+    while (m_state != kPipelineClosed) {
         bool made = false;
-        if (m_state != 0) {
+        if (m_state != kPipelineRunning) {
             m_skipCount = 0;
         } else if (RynDataFrame* f = m_outputRing.takeSkipping(2, m_skipCount.load())) {
             RynDataFrame* s = m_screenRing.acquireFree(1, true);
@@ -322,7 +322,7 @@ void EnginePlayback::screenLoop()
 {
     nameThread("zav-pb-screen");
     RynLib* dev = GetLib(1);
-    while (m_state != 2) {
+    while (m_state != kPipelineClosed) {
         RynDataStamp stamp;
         if (!dev || dev->Query(&stamp) != 0) {
             ZAVTime::Sleep(1);
