@@ -353,7 +353,7 @@ void EngineCapture::drainForStop()
         int64_t heldClock = -1;
         auto heldSince = std::chrono::steady_clock::now();
         int64_t lastSequence = -1, lastWritten = -1;
-        while (m_runState != 1) {
+        while (m_runState != kThreadsStopped) {
             int64_t written;
             {
                 ZAVAutoLock hold(&m_paramLock);
@@ -401,7 +401,7 @@ void EngineCapture::drainForStop()
         signalAll();
     }
     unsigned left = framesBefore(end);
-    while (m_runState != 1 && left > 0) {
+    while (m_runState != kThreadsStopped && left > 0) {
         {
             ZAVAutoLock hold(&m_paramLock);
             if (m_writeFailed || m_params.framesWritten >= m_params.length)
@@ -481,7 +481,7 @@ int EngineCapture::Open()
         return base;
     if (!GetLib(1))
         return kRynMissing;
-    m_runState = 0;
+    m_runState = kThreadsRunning;
     // The pool the DMA thread reads into: about a second of the input's
     // frames, so conversion and writing may fall that far behind.
     double fps = 0;
@@ -532,7 +532,7 @@ int EngineCapture::Close()
     if (!m_open)
         return kRynOk;
     m_open = false;
-    m_runState = 1;
+    m_runState = kThreadsStopped;
     signalAll();
     // Every thread ends before the links go: a thread still in a device
     // read or a clip write would otherwise touch a closed module.

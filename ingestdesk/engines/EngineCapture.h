@@ -242,7 +242,12 @@ private:
     std::atomic<int64_t> m_framesPerSecond{30};
     std::atomic<int64_t> m_picturesPerFrame{1};
     std::atomic<int64_t> m_previews{0};
-    std::atomic<int> m_runState{1};
+    // Whether the stage threads run (from Open) or leave (after Close).
+    enum RunState : int {
+        kThreadsRunning = 0,
+        kThreadsStopped = 1,
+    };
+    std::atomic<int> m_runState{kThreadsStopped};
     std::atomic<bool> m_open{false};
     std::atomic<bool> m_paused[kModifyThreads];
     std::atomic<int64_t> m_key24{1};

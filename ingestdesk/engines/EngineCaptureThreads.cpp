@@ -171,7 +171,7 @@ void EngineCapture::dmaLoop()
     // (Thread names show in top -H and let the benchmark weigh each stage.)
     pthread_setname_np(pthread_self(), "zav-cap-dma");
     ZAVRealtime::LogOnce("Capture DMA thread", ZAVRealtime::RequestForCurrentThread(80));
-    while (m_runState != 1) {
+    while (m_runState != kThreadsStopped) {
         bool didRead = false;
         if (RynDataFrame* frame = m_deviceRing.acquireFree()) {
             TimeLog log(this, "DoDMAThread", frame);
@@ -204,14 +204,14 @@ void EngineCapture::warmLoop()
     // costs a 2160p frame several milliseconds. Once the first frame tells
     // the size, every free frame of the pool and of the rings behind it
     // (frames move between them by swapping contents) gets its memory here.
-    while (m_runState != 1 && m_pictureCapacity.load() == 0)
+    while (m_runState != kThreadsStopped && m_pictureCapacity.load() == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const int64_t bytes = m_pictureCapacity.load();
     CaptureRing* const rings[] = {&m_deviceRing, &m_previewRing, &m_writeRing};
     // A second pass finds buffers that moved into a slot already passed.
     for (int pass = 0; pass < 2 && bytes > 0; ++pass) {
         for (CaptureRing* ring : rings) {
-            for (unsigned i = 0; i < ring->count() && m_runState != 1; ++i) {
+            for (unsigned i = 0; i < ring->count() && m_runState != kThreadsStopped; ++i) {
                 RynDataFrame* f = ring->acquireFreeAt(i);
                 if (!f)
                     continue;   // in use, so its buffers are in use too
@@ -231,7 +231,7 @@ void EngineCapture::warmLoop()
             }
         }
     }
-    m_poolReady = m_runState != 1;
+    m_poolReady = m_runState != kThreadsStopped;
 }
 
 void EngineCapture::guiLoop()
@@ -239,7 +239,7 @@ void EngineCapture::guiLoop()
     pthread_setname_np(pthread_self(), "zav-cap-gui");
     RynDataFrame* scratch1 = m_scratchRing.acquireFree();
     RynDataFrame* scratch2 = m_scratchRing.acquireFree();
-    while (m_runState != 1) {
+    while (m_runState != kThreadsStopped) {
         bool did = false;
         RynDataFrame* frame = m_deviceRing.takeReady();
         if (frame) {
@@ -300,7 +300,7 @@ void EngineCapture::modifyLoop(int number)
     RynDataFrame* scratch[3] = {m_scratchRing.acquireFree(), m_scratchRing.acquireFree(),
                                 m_scratchRing.acquireFree()};
     RynDataMedia target, codec;
-    while (m_runState != 1) {
+    while (m_runState != kThreadsStopped) {
         bool moved = false;
         if (!m_paused[number] && scratch[0] && scratch[1] && scratch[2]) {
             {
@@ -359,7 +359,7 @@ void EngineCapture::writeLoop()
 {
     pthread_setname_np(pthread_self(), "zav-cap-write");
     ZAVRealtime::LogOnce("Capture output thread", ZAVRealtime::RequestForCurrentThread(70));
-    while (m_runState != 1) {
+    while (m_runState != kThreadsStopped) {
         Params p;
         bool failed;
         {
