@@ -95,7 +95,9 @@ protected:
     int32_t m_ringStart = 0;
     int32_t m_ringEnd = 0;
     int32_t m_ringCode = 0;
-    uint32_t m_vancMode = 0;
+    // Noted by a device query on the caller's thread, read by the DMA
+    // thread as it sizes each frame.
+    std::atomic<uint32_t> m_vancMode{0};
     bool m_claimed = false;
     // The input (SDK format, 0 none) measured when the channel was last set
     // up for capture: a capture frame whose input differs is a change.
