@@ -70,6 +70,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "BoardEnvironment.h"
 #include "RealtimeCases.h"
 
 namespace {
@@ -111,38 +112,6 @@ uint64_t V210Bytes(int32_t width, int32_t height)
     return uint64_t(RynFourcc(RynFourcc::Code("v210")).GetLineBytes(uint32_t(width))) * uint64_t(height);
 }
 
-// This process's own boards and persistence folders.
-struct Environment {
-    std::string prefix, dir;
-    Environment()
-    {
-        prefix = "zavcapbench" + std::to_string(getpid());
-        setenv("ZAV_SIMBOARD_PREFIX", (prefix + ".").c_str(), 1);
-        setenv("ZAV_SHM_PREFIX", prefix.c_str(), 1);
-        setenv("ZAV_SIMBOARD_CONFIG", "Tolvan4 serial=ZT4-0001; velmar88", 1);
-        std::string pattern = "/tmp/zavcapbench.XXXXXX";
-        dir = mkdtemp(&pattern[0]) ? pattern : "/tmp";
-        setenv("ZAV_USER_DATA_DIR", (dir + "/user").c_str(), 1);
-        setenv("ZAV_COMMON_DATA_DIR", (dir + "/common").c_str(), 1);
-        setenv("XDG_DATA_HOME", (dir + "/xdg").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (dir + "/xdgconfig").c_str(), 1);
-        VRDInstallSimBoardModels();
-        InstallMovieFileFactories();
-    }
-    ~Environment()
-    {
-        ZAVSimBoardRegistry::DestroyAll();
-        if (DIR* d = opendir("/dev/shm")) {
-            while (dirent* e = readdir(d)) {
-                const std::string name = e->d_name;
-                if (name.compare(0, prefix.size() + 1, prefix + ".") == 0)
-                    shm_unlink(("/" + name).c_str());
-            }
-            closedir(d);
-        }
-        std::system(("rm -rf '" + dir + "'").c_str());
-    }
-};
 
 // Voluntary context switches (each a sleep and a wake-up) of this process's
 // threads by name, from /proc.
@@ -302,7 +271,7 @@ void BM_Capture(benchmark::State& state)
         unsetenv("ZAV_REALTIME");
     else
         setenv("ZAV_REALTIME", "off", 1);
-    Environment env;
+    BoardEnvironment env("zavcapbench", "Tolvan4 serial=ZT4-0001; velmar88");
     const int format = ZAVVideoFormat(c.width, c.height, c.rate, c.scale, c.interlaced ? 1 : 0, 0).GetIndex();
     const std::string path = FolderOf(c) + "/zavcapbench_" + std::to_string(getpid()) + ".mov";
     const int64_t frames = int64_t(c.seconds * Scale() * double(c.rate) / double(c.scale) + 0.5);

@@ -32,6 +32,7 @@
 #include "simboard/ZAVSimBoard.h"
 #include "simboard/ZAVSimBoardRegistry.h"
 
+#include "BoardEnvironment.h"
 #include "RealtimeCases.h"
 
 #include <benchmark/benchmark.h>
@@ -66,38 +67,6 @@ int Setting(const char* name, int fallback)
     return v && *v ? std::atoi(v) : fallback;
 }
 
-// This process's own boards and persistence folders (the child inherits them).
-struct Environment {
-    std::string prefix, dir;
-    Environment()
-    {
-        prefix = "zavkillbench" + std::to_string(getpid());
-        setenv("ZAV_SIMBOARD_PREFIX", (prefix + ".").c_str(), 1);
-        setenv("ZAV_SHM_PREFIX", prefix.c_str(), 1);
-        setenv("ZAV_SIMBOARD_CONFIG", "Tolvan4 serial=ZT4-0001", 1);
-        std::string pattern = "/tmp/zavkillbench.XXXXXX";
-        dir = mkdtemp(&pattern[0]) ? pattern : "/tmp";
-        setenv("ZAV_USER_DATA_DIR", (dir + "/user").c_str(), 1);
-        setenv("ZAV_COMMON_DATA_DIR", (dir + "/common").c_str(), 1);
-        setenv("XDG_DATA_HOME", (dir + "/xdg").c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (dir + "/xdgconfig").c_str(), 1);
-        VRDInstallSimBoardModels();
-        InstallMovieFileFactories();
-    }
-    ~Environment()
-    {
-        ZAVSimBoardRegistry::DestroyAll();
-        if (DIR* d = opendir("/dev/shm")) {
-            while (dirent* e = readdir(d)) {
-                const std::string name = e->d_name;
-                if (name.compare(0, prefix.size() + 1, prefix + ".") == 0)
-                    shm_unlink(("/" + name).c_str());
-            }
-            closedir(d);
-        }
-        std::system(("rm -rf '" + dir + "'").c_str());
-    }
-};
 
 int64_t Status(EngineCapture& e, int key)
 {
@@ -224,7 +193,7 @@ int64_t OurFrames(const std::string& movie)
 
 void BM_CaptureKilled(benchmark::State& state)
 {
-    Environment env;
+    BoardEnvironment env("zavkillbench", "Tolvan4 serial=ZT4-0001");
     ZAVSimBoardRegistry registry;
     ZAVSimBoardRegistry::Entry entry;
     if (!registry.Attach() || !registry.Find(0, &entry)) {
