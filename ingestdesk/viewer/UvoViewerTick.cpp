@@ -29,6 +29,7 @@
 #include "ingestdesk/viewer/UvoModeSettings.h"
 #include "ingestdesk/viewer/UvoTransport.h"
 #include "ingestdesk/viewer/UvoVideoScreen.h"
+#include "widgets/UvoTimeCodeEdit.h"
 #include "media/core/RynDataControl.h"
 #include "media/core/RynPath.h"
 #include "media/core/RynRect.h"
@@ -490,8 +491,10 @@ void UvoViewer::endStop(bool w, bool d, const QString &reason, const QString &cl
             }
             emit newLoggedClip(map);
             m_modeSettings->bumpTakeCount();
+            // Cleared at the rate the fields show: a drop-frame picture
+            // keeps its ';' separator.
             if (!intoViewer && !d)
-                m_dashboard->resetTimecodeFields(false);
+                m_dashboard->resetTimecodeFields(m_dashboard->durationField()->isDropFrame());
         }
     }
     restoreScaledRaster();

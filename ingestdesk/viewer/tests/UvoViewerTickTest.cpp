@@ -18,6 +18,9 @@
 #include "media/core/file/RynIoFile.h"
 #include "media/formats/movie/RynFileMov.h"
 #include "ingestdesk/engines/EngineDataStavel.h"
+#include "ingestdesk/engines/UvoEditInfo.h"
+#include "ingestdesk/viewer/UvoDashboard.h"
+#include "widgets/UvoTimeCodeEdit.h"
 #include "media/core/ZAVVideoFormat.h"
 #include "media/core/data/RynDataDevice.h"
 #include "media/core/RynPath.h"
@@ -422,4 +425,30 @@ TEST_F(ViewerTick, EscapeDuringACaptureLoadsTheClipAndLogsIt)
     EXPECT_EQ(state()->modeSlot(1).path, QString::fromStdString(movie));
     EXPECT_EQ(state()->modeSlot(0).path, QString());
     EXPECT_EQ(logged.count(), 1);
+}
+
+// The picture's time code is drop-frame: a stop's reset of the in, out and
+// duration fields keeps the drop-frame separator the fields showed.
+TEST_F(ViewerTick, AStopKeepsTheDropFrameSeparatorOfTheFields)
+{
+    // Logged into the bin and not loaded into the viewer: the fields are reset.
+    setPreference("prefs/load_clip_into_viewer_after_capture", 0);
+    setPreference("prefs/load_clip_into_bin_after_capture", 2);
+    ScriptedViewer *v = make(0);
+    UvoEditInfo picture(4, 7, 0);   // the screen's current-frame change
+    picture.setTimeBase(ZAVTimeBase(30000, 1001));
+    picture.setDropFrame(true);
+    picture.setCurrentFrame(1800);
+    v->changedEditInfo(picture);
+    UvoDashboard *dash = v->dashboard();
+    const std::vector<UvoTimeCodeEdit *> fields = {dash->inField(), dash->outField(), dash->durationField()};
+    for (UvoTimeCodeEdit *field : fields)
+        EXPECT_TRUE(field->text().contains(QLatin1Char(';'))) << field->text().toStdString();
+    UvoDataSingleton::setCapturing(true);
+    v->stop(QString());
+    EXPECT_FALSE(UvoDataSingleton::isCapturing());
+    // The picture keeps coming at the same rate after the stop.
+    v->changedEditInfo(picture);
+    for (UvoTimeCodeEdit *field : fields)
+        EXPECT_EQ(field->text().toStdString(), "00:00:00;00");
 }
