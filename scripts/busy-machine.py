@@ -149,6 +149,13 @@ def churn(deadline, parent, held, rate, seed, report_every, quiet):
         time.sleep(0.002)
 
 
+def signal_group(command, signum):
+    try:
+        os.killpg(command.pid, signum)
+    except (ProcessLookupError, PermissionError):
+        pass
+
+
 def main():
     a = parse()
     soft, hard = resource.getrlimit(resource.RLIMIT_NOFILE)
@@ -184,7 +191,9 @@ def main():
               % (a.hogs, a.churners, a.rate, held, a.seconds), file=sys.stderr, flush=True)
     command = None
     if a.command:
-        command = subprocess.Popen(a.command)
+        # Its own process group, so that a stop reaches everything it started
+        # (a build's compilers, a test runner's tests), not only its first process.
+        command = subprocess.Popen(a.command, start_new_session=True)
     status = 0
     try:
         while not stopping and time.monotonic() < deadline:
@@ -195,16 +204,18 @@ def main():
         else:
             if command is not None:
                 if stopping:
-                    command.send_signal(stopping[0])
+                    signal_group(command, stopping[0])
                 else:
                     print("busy-machine: time is up; stopping the command", file=sys.stderr, flush=True)
-                    command.terminate()
+                    signal_group(command, signal.SIGTERM)
                     status = 124
                 try:
                     command.wait(30)
                 except subprocess.TimeoutExpired:
-                    command.kill()
+                    signal_group(command, signal.SIGKILL)
                     command.wait()
+                # What the command left behind in its group goes too.
+                signal_group(command, signal.SIGKILL)
                 if stopping:
                     status = command.returncode
     finally:
