@@ -25,6 +25,12 @@ constexpr uint32_t kTolvan4 = 0x10518400;
 // "Follow Input Format Mode": in capture the card runs in the input's format.
 constexpr uint32_t kFollowInputRegister = 10391;
 
+// Words of the ring's frame stamp record, and how often a stamp is asked for
+// again when the output moved on while it was asked for.
+constexpr int kStampCurrentFrame = 18;
+constexpr int kStampCookie = 31;
+constexpr int kStampAttempts = 4;
+
 uint32_t Word(const uint8_t* record, int index)
 {
     uint32_t v;
@@ -198,10 +204,23 @@ int RynDevice2Vrd::Query(RynData* data)
         m_card->RingflowGetStatusCode(0, status.bytes);
         const uint32_t s = status.State();
         data->SetType64(RynDataStamp::kState, s == 3 ? 2 : s == 4 ? 3 : s == 5 ? 1 : 0);
-        uint8_t stamp[128] = {};
-        m_card->RingflowGetFrameStampCode(0, status.Active(), stamp);
-        data->SetType64(RynDataStamp::kStamp, int64_t(Word(stamp, 31)));
-        return kRynOk;
+        // The frame shown and its stamp come from two calls: between them
+        // the ring may move on and a transfer refill that frame with a later
+        // one, whose cookie would count frames as shown before their turn. A
+        // stamp names the frame shown when it was taken: only a stamp of that
+        // frame is the one on the output.
+        uint32_t frame = status.Active();
+        for (int attempt = 0; attempt < kStampAttempts; ++attempt) {
+            uint8_t stamp[128] = {};
+            if (!m_card->RingflowGetFrameStampCode(0, frame, stamp))
+                return kRynNotReady;
+            if (Word(stamp, kStampCurrentFrame) == frame) {
+                data->SetType64(RynDataStamp::kStamp, int64_t(Word(stamp, kStampCookie)));
+                return kRynOk;
+            }
+            frame = Word(stamp, kStampCurrentFrame);
+        }
+        return kRynNotReady;
     }
     return RynDevice::Query(data);
 }

@@ -38,6 +38,9 @@ namespace {
 
 constexpr uint32_t kAuto = 0x6175746F;  // 'auto'
 constexpr uint32_t kSerialInterrupt = 15;
+// How often a frame stamp is asked for again when the output moved on while
+// it was asked for.
+constexpr int kStampAttempts = 4;
 
 bool IsItem(RynData* d, const char* name) { return d && d->IsName(name); }
 
@@ -217,10 +220,21 @@ int RynDeviceVrd::Query(RynData* data)
     if (stamp) {
         const uint32_t s = status.state;
         data->SetType64(RynDataStamp::kState, s == 3 ? 2 : s == 4 ? 3 : s == 5 ? 1 : 0);
-        VRDFrameStampMsg frameStamp;
-        card.RingflowGetFrameStamp(0, status.activeFrame, frameStamp);
-        data->SetType64(RynDataStamp::kStamp, int64_t(frameStamp.currentUserCookie));
-        return kRynOk;
+        // Only a stamp of the frame still shown when it was taken: the ring
+        // may move on between the two calls and a transfer refill the frame
+        // asked for with a later one.
+        uint32_t frame = status.activeFrame;
+        for (int attempt = 0; attempt < kStampAttempts; ++attempt) {
+            VRDFrameStampMsg frameStamp;
+            if (!card.RingflowGetFrameStamp(0, frame, frameStamp))
+                return kRynNotReady;
+            if (frameStamp.currentFrame == frame) {
+                data->SetType64(RynDataStamp::kStamp, int64_t(frameStamp.currentUserCookie));
+                return kRynOk;
+            }
+            frame = frameStamp.currentFrame;
+        }
+        return kRynNotReady;
     }
     RynDevice::Query(data);
     VRDVideoFormat format = VRDVideoFormat(0);

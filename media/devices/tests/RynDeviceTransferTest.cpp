@@ -20,11 +20,14 @@
 #include "sdk/include/VRDRingflowTransferMsg.h"
 #include "sdk/src/CRP188.h"
 #include "sdk/src/CVRDCard.h"
+#include "sdk/src/CVRDVidProc.h"
 #include "simboard/ZAVSimCaptionPacket.h"
 #include "simboard/ZAVSimTimecode.h"
 
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -397,6 +400,86 @@ TEST_F(Transfer, PlayoutRingFullAnswers13)
     for (; written < 10 && (r = d->Write(f.get())) == 0; ++written) {}
     EXPECT_EQ(r, 13);
     EXPECT_EQ(written, 6);  // ring 0-6: end - start frames
+}
+
+// A card whose output moves on while the device module asks it for the
+// stamp of the frame shown: between the module's reading of the ring's state
+// and its asking for that frame's stamp, `between` runs once.
+class MovingCard : public CVRDVidProc {
+public:
+    MovingCard() : CVRDVidProc(0, false, 256) {}
+    std::function<void()> between;
+    bool RingflowGetFrameStampCode(uint32_t code, uint32_t frame, void* stamp) override {
+        if (std::function<void()> f = std::exchange(between, nullptr)) f();
+        return CVRDVidProc::RingflowGetFrameStampCode(code, frame, stamp);
+    }
+};
+
+// The device module on a card of the test's own (not claimed: a claim needs
+// the settings store the module makes with its own card).
+class CardDevice : public RynDevice2Vrd {
+public:
+    explicit CardDevice(CVRDVidProc* card) { m_card = card; }
+};
+
+// The stamp the playback engine takes for the frame on the output: the ring
+// moves on between the two questions and the transfer refills the frame
+// that was shown with a later one. The stamp is still the shown frame's; the
+// later frame's would have the engine count frames as shown before their
+// turn (and end play early).
+TEST_F(Transfer, PlayoutStampIsTheFrameShownWhenTheOutputMovesOnMeanwhile)
+{
+    auto board = Board(0);
+    ASSERT_TRUE(board->SetClockControlled(true));
+    MovingCard card;
+    CardDevice d(&card);
+    RynDataDevice record;
+    record.SetType64(RynDataDevice::kBoardIndex, 0);
+    record.SetType64(RynDataDevice::kDirection, 1);
+    record.SetType64(RynDataDevice::kTransfer, 13);
+    record.SetType64(RynDataDevice::kVideoFormat, k1080i2997);
+    d.Set(&record);
+    ASSERT_EQ(d.Open(uint8_t(0)), 0);
+    RynDataControl configure(RynDataControl::kCommand, RynDataControl::kConfigure);
+    ASSERT_EQ(d.Write(&configure), 0);
+    std::unique_ptr<RynDataFrame> f(NewFrame(false));
+    ASSERT_EQ(d.PrepareFrame(f.get()), 0);
+    RynDataControl start(RynDataControl::kCommand, RynDataControl::kPlay);
+    ASSERT_EQ(d.Write(&start), 0);
+    int64_t cookie = 0;
+    auto send = [&] {
+        f->SetValue1(++cookie);
+        return d.Write(f.get());
+    };
+    auto shown = [&] {
+        const uint64_t n = board->PlayedCount(0);
+        zavsim::ZAVSimPlayedFrame info;
+        uint32_t copied = 0;
+        return n > 0 && board->ReadPlayedFrame(0, n - 1, &info, nullptr, 0, nullptr, 0, &copied) ? info.cookie
+                                                                                                 : uint64_t(0);
+    };
+    // The ring (frames 0-6) as the engine keeps it: a frame on the output
+    // and six behind it, every frame the ring has room for.
+    for (int n = 0; n < 6; ++n)
+        ASSERT_EQ(send(), 0) << n;
+    ASSERT_TRUE(board->AdvanceFrames(0, 1));
+    ASSERT_EQ(send(), 0);
+    RynDataStamp stamp;
+    ASSERT_EQ(d.Query(&stamp), 0);
+    ASSERT_EQ(shown(), 1u);
+    EXPECT_EQ(stamp.Get64(RynDataStamp::kStamp), 1);
+    // The next frame goes out, and the frame just shown is refilled with
+    // frame 8, while the module asks.
+    card.between = [&] {
+        ASSERT_TRUE(board->AdvanceFrames(0, 1));
+        ASSERT_EQ(send(), 0);
+    };
+    ASSERT_EQ(d.Query(&stamp), 0);
+    EXPECT_EQ(card.between, nullptr);
+    EXPECT_EQ(cookie, 8);
+    ASSERT_EQ(shown(), 2u);
+    EXPECT_EQ(stamp.Get64(RynDataStamp::kStamp), 2) << "the stamp of a frame not yet shown";
+    d.Close();
 }
 
 // SD capture of line-21 captions: another card plays the line-21 waveform
