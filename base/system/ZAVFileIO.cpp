@@ -267,6 +267,16 @@ bool ZAVFileIO::SyncData() {
   return r == 0;
 }
 
+ZAVFileIO::AllocateResult ZAVFileIO::Allocate(int64_t offset, int64_t length) {
+  if (!IsOpen() || offset < 0 || length <= 0) return kNoSpace;
+  int r;
+  do {
+    r = ::fallocate(m_fd, 0, static_cast<off_t>(offset), static_cast<off_t>(length));
+  } while (r != 0 && errno == EINTR);
+  if (r == 0) return kAllocated;
+  return (errno == EOPNOTSUPP || errno == ENOSYS) ? kAllocateUnsupported : kNoSpace;
+}
+
 ZAVStatus ZAVFileIO::Seek(int64_t distance, int32_t origin) {
   int whence;
   switch (origin) {

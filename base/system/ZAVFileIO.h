@@ -50,6 +50,13 @@ class ZAVFileIO {
   // may run it while this one writes: a writer keeping its index on disk
   // waits for the disk there, not on its own thread.
   bool SyncData();
+  // Gives the bytes [offset, offset + length) blocks of their own on the disk
+  // now (fallocate; the file grows to cover them), so that writing there later
+  // cannot meet a full disk. kAllocated, kNoSpace when the disk has not the
+  // room (or refused for another reason), kAllocateUnsupported where the file
+  // system cannot do it (the caller writes the bytes instead).
+  enum AllocateResult { kAllocated = 0, kNoSpace = 1, kAllocateUnsupported = 2 };
+  AllocateResult Allocate(int64_t offset, int64_t length);
   // origin 0 start, 1 current, 2 end; another origin answers -11.
   ZAVStatus Seek(int64_t distance, int32_t origin);
   int64_t Tell();

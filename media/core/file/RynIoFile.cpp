@@ -273,6 +273,13 @@ int RynIoFile::RunCommand(RynData* control)
     }
 }
 
+ZAVFileIO::AllocateResult RynIoFile::Allocate(int64_t offset, int64_t length)
+{
+    if (!m_file.GetBool(RynDataFile::kWrite))
+        return ZAVFileIO::kNoSpace;
+    return m_io.Allocate(offset, length);
+}
+
 bool RynIoFile::SyncData()
 {
     return m_io.SyncData();

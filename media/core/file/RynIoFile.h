@@ -58,6 +58,10 @@ public:
     // it beside this module's own transfers (RynIndexKeeper does); false
     // when the file is not open or the disk refused.
     bool SyncData();
+    // Gives the file's bytes [offset, offset + length) blocks on the disk now
+    // (see ZAVFileIO::Allocate): a writer's reserve that it fills later, when
+    // the disk may be full, must not need new blocks then.
+    ZAVFileIO::AllocateResult Allocate(int64_t offset, int64_t length);
 
 protected:
     int RunCommand(RynData* control);

@@ -107,7 +107,21 @@ int RynIoFileUnbuffered::Set(RynData* data)
     case RynDataControl::kTell:
         return data->SetType64(RynDataControl::kArgument, m_position);
     case RynDataControl::kSetLength:
+        if (value < 0)
+            return kRynIoFailure;
         m_logical = value;
+        // Bytes cut that the file holds (also those of a transfer the disk
+        // took only in part) are given back to the disk now: a writer
+        // cutting a frame that did not fit on a full disk needs their room
+        // for its index.
+        if (!m_openPath.empty()) {
+            int64_t created = 0, modified = 0, size = 0;
+            if (!ZAVSucceeded(m_io.FileInfo(&created, &modified, &size)))
+                return kRynIoFailure;
+            if (value < size && truncate(m_openPath.c_str(), static_cast<off_t>(value)) != 0)
+                return kRynIoFailure;
+            m_onDisk = std::min(m_onDisk, value);
+        }
         // Written bytes past the new end are not owed to the file any more.
         for (RynBufferIo* b : m_blocks) {
             if (!b || b->offset < 0)

@@ -228,8 +228,14 @@ int RynFileWav::Write(RynData* data)
             return kRynNotSupported;
         bytes = rearranged.data();
     }
-    if (!WriteBytes(const_cast<uint8_t*>(bytes), static_cast<uint64_t>(size), 0, false))
-        return kRynNotSupported;
+    // A block the disk did not take whole (a full disk) is a failed write,
+    // and its part is given back: the next block, and the header's sizes,
+    // follow the last whole one.
+    const int64_t start = Tell();
+    if (!WriteBytes(const_cast<uint8_t*>(bytes), static_cast<uint64_t>(size), 0, false)) {
+        Seek(true, static_cast<uint64_t>(start));
+        return kRynIoFailure;
+    }
     m_dataPosition += size;
     // The header on the disk follows the samples every few seconds.
     if (m_keeper)

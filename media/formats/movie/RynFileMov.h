@@ -178,6 +178,11 @@ private:
     // their place (`position` + from), in whole units of aligned memory.
     bool WriteImageAt(uint64_t position, const std::vector<uint8_t>& bytes, size_t from = 0);
     bool SyncFile();
+    // Gives a reserve [at, at + size) (whole units) blocks on the disk now,
+    // so that the index written into it later never meets a full disk; over
+    // a file system that cannot allocate, by writing it with zeros. Leaves
+    // the file position anywhere.
+    bool AllocateReserve(uint64_t at, uint64_t size);
     static std::vector<uint8_t> FreeHeader(uint64_t size);
     static std::vector<uint8_t> MdatHeader();
     void IndexTimecodeChunk(MovTrackRecord* tc, uint64_t at);

@@ -194,11 +194,14 @@ int RynFileMov::OpenWrite()
     m_hidden.clear();
     m_keeper = std::make_unique<RynIndexKeeper>(GetLib(1));
     m_keeper->SetInterval(m_indexInterval);
-    // The reserve is one 'free' atom until the first index; its body is
-    // never written as such (a hole on the disk). The samples' 'mdat' runs
-    // to the end of the file (size 0) until the close; the 'wide' before it
-    // makes room for a 64-bit size then.
-    if (!WriteImageAt(m_reserveBase, FreeHeader(m_reserveSize)) || Seek(true, m_reserveBase + m_reserveSize) != 0)
+    // The reserve is one 'free' atom until the first index. Its blocks are
+    // the file's from the start: an index written into a hole would need
+    // new ones, which a disk the samples filled has not (the take's whole
+    // index lost). The samples' 'mdat' runs to the end of the file (size 0)
+    // until the close; the 'wide' before it makes room for a 64-bit size
+    // then.
+    if (!AllocateReserve(m_reserveBase, m_reserveSize) || !WriteImageAt(m_reserveBase, FreeHeader(m_reserveSize)) ||
+        Seek(true, m_reserveBase + m_reserveSize) != 0)
         return 5;
     m_mdatHeader = m_reserveBase + m_reserveSize;
     return PutBytes(MdatHeader()) ? 0 : 5;
@@ -292,8 +295,11 @@ int RynFileMov::WriteFrame(RynDataVideoImage* image)
     int64_t address = 0, size = 0;
     image->QueryType64(RynDataVideoImage::kPixelAddress, &address);
     image->QueryType64(RynDataVideoImage::kPixelBytes, &size);
-    if (!AlignForFrame(static_cast<uint64_t>(std::max<int64_t>(size, 0))))
+    const uint64_t before = static_cast<uint64_t>(Tell());
+    if (!AlignForFrame(static_cast<uint64_t>(std::max<int64_t>(size, 0)))) {
+        Seek(true, before);
         return 5;
+    }
     const uint64_t p = static_cast<uint64_t>(Tell());
     if (size > 0 && (!address || !WriteBytes(reinterpret_cast<void*>(static_cast<intptr_t>(address)),
                                              static_cast<uint64_t>(size), 0, false))) {
@@ -498,6 +504,9 @@ int RynFileMov::FlushSound()
             }
             const uint64_t p0 = static_cast<uint64_t>(Tell());
             if (!WriteBytes(buffer.data(), P * static_cast<uint64_t>(w), 0, false)) {
+                // Not indexed, and its part given back: what follows (the
+                // close's index) goes where it began.
+                Seek(true, p0);
                 status = 5;
                 break;
             }
@@ -612,8 +621,10 @@ int RynFileMov::FlushCaptions()
     const uint64_t p0 = static_cast<uint64_t>(Tell());
     const bool ok = WriteBytes(buffer, total, 0, false);
     ZAVMemory::FreeAligned(buffer);
-    if (!ok)
+    if (!ok) {
+        Seek(true, p0);
         return 5;   // records stay queued
+    }
     // Samples of differing sizes (CEA-708 packets vary) need the size list;
     // one uniform size would misplace every sample after the first change.
     const uint64_t before = t->sampleSizes.empty() ? 0 : (t->uniformSize ? t->sampleSizes[0] : t->sampleSizes.size());
@@ -648,9 +659,20 @@ int RynFileMov::FlushCaptions()
 
 int RynFileMov::CloseWrite()
 {
-    // A failed last flush loses samples the caller was told were taken.
+    // The last sound and captions. Through the unbuffered module they wait
+    // in its blocks: written back now, so that a disk without room for them
+    // (full) loses them alone, never a frame for their room.
+    const uint64_t flushedFrom = static_cast<uint64_t>(Tell());
     const int sound = FlushSound();
     const int r = FlushCaptions();
+    auto* direct = dynamic_cast<RynIoFileUnbuffered*>(GetLib(1));
+    if (sound != 0 || r != 0 || (direct && !direct->WriteBack())) {
+        DropSamplesFrom(flushedFrom);
+        SetFileLength(flushedFrom);
+        Seek(true, flushedFrom);
+        Message("Close: %s: no room for the last sound and captions; the file ends with the last frame\n",
+                m_typeName);
+    }
     if (m_keeper)
         m_keeper->Abandon();
     m_pendingArea = -1;
@@ -669,11 +691,10 @@ int RynFileMov::CloseWrite()
         indexed = FinishIndex(e);
     }
     m_keeper.reset();
-    if (!indexed)
-        return 5;
-    if (sound != 0)
-        return sound;
-    return r;
+    // A file indexed to its last frame is finished, readable: what the disk
+    // could not take (a frame, the last sound) its writer has heard of as
+    // the write failed.
+    return indexed ? 0 : 5;
 }
 
 bool RynFileMov::FinishIndex(uint64_t end)
@@ -731,6 +752,31 @@ bool RynFileMov::FinishIndex(uint64_t end)
 }
 
 bool RynFileMov::SyncFile() { return !m_keeper || m_keeper->SyncNow(); }
+
+bool RynFileMov::AllocateReserve(uint64_t at, uint64_t size)
+{
+    if (auto* file = dynamic_cast<RynIoFile*>(GetLib(1))) {
+        const ZAVFileIO::AllocateResult r = file->Allocate(static_cast<int64_t>(at), static_cast<int64_t>(size));
+        if (r != ZAVFileIO::kAllocateUnsupported)
+            return r == ZAVFileIO::kAllocated;
+    }
+    // Zeros in whole units from aligned memory (straight to the disk through
+    // the unbuffered module), a piece at a time.
+    constexpr uint64_t kPieceBytes = 1u << 20;
+    const uint64_t piece = std::max<uint64_t>(kPieceBytes / m_unit, 1) * m_unit;
+    uint8_t* zeros = static_cast<uint8_t*>(ZAVMemory::AllocateAligned(piece, m_unit));
+    if (!zeros)
+        return false;
+    memset(zeros, 0, piece);
+    bool ok = Seek(true, at) == 0;
+    for (uint64_t done = 0; ok && done < size;) {
+        const uint64_t n = std::min(piece, size - done);
+        ok = WriteBytes(zeros, n, 0, false);
+        done += n;
+    }
+    ZAVMemory::FreeAligned(zeros);
+    return ok;
+}
 
 void RynFileMov::PrepareIndexRecords()
 {
@@ -949,6 +995,13 @@ bool RynFileMov::GrowReserve(uint64_t end, uint64_t needed)
     const uint64_t half = std::max(4 * (m_reserveSize / 2), (2 * needed + m_unit - 1) / m_unit * m_unit);
     const uint64_t at = (end + m_unit - 1) / m_unit * m_unit;
     const Segment old{m_reserveBase, m_reserveSize, m_mdatHeader, at};
+    // Its blocks first, as the first reserve's: a disk too full for them
+    // leaves the file as it was (the close then writes the index after the
+    // samples, giving up frames for its room where it must).
+    if (!AllocateReserve(at, 2 * half)) {
+        Seek(true, end);
+        return false;
+    }
     if (Seek(true, end) != 0 || !PutBytes(std::vector<uint8_t>(at - end, 0)) ||
         (direct && !direct->WriteBack()) || !WriteImageAt(at, FreeHeader(2 * half)) ||
         Seek(true, at + 2 * half) != 0 || !PutBytes(MdatHeader()))
