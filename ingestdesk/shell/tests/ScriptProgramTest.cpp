@@ -31,11 +31,13 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <memory>
 
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <memory>
 
@@ -1373,6 +1375,95 @@ TEST_F(ScriptProgramTest, AStartThatCannotHoldASecondIsRefusedWithWhy)
     EXPECT_TRUE(body.contains("file-size limit")) << body.toStdString();
     EXPECT_EQ(QDir(p.captures()).entryList(QDir::Files), QStringList()) << "a refused start makes no file";
     EXPECT_FALSE(p.value(QStringLiteral("/capture/status")).toMap().value(QStringLiteral("recording")).toBool());
+}
+
+// A capture folder on a file system that fills mid-take: a tmpfs of 200 MiB
+// (about 47 frames of the 1080i29.97 input) mounted over it in a user and
+// mount namespace of the test's own (`unshare -Urm`; the test runs itself
+// there as a child, and is skipped with why where the system gives users
+// none). The take stops with the write failure and "The disk is full at
+// ...", and the file holds every frame the disk took, by the pictures' own
+// counters, for ffprobe and for the program itself (load_file). Was: the
+// movie's index reserve was a hole the full disk had no blocks for, the
+// close gave up every frame and left a 2 MB file the program called
+// unreadable (and load_file then took with 1 frame); a file-size limit
+// (the other full-disk tests) never showed it.
+TEST_F(ScriptProgramTest, ACaptureIntoAFullFileSystemKeepsEveryFrameAndSaysTheDiskIsFull)
+{
+    static const char kChild[] = "ZAV_PROGRAM_FULL_TMPFS_CHILD";
+    if (qEnvironmentVariableIsEmpty(kChild)) {
+        ZAV_NEED_TOOLS("ffmpeg", "ffprobe", "python3", "unshare");
+        if (std::system("unshare -Urm true >/dev/null 2>&1") != 0)
+            GTEST_SKIP() << "no mount namespace for this user (unshare -Urm): a full file system cannot be made here";
+        char self[4096] = {};
+        ASSERT_GT(readlink("/proc/self/exe", self, sizeof self - 1), 0);
+        int st = -1;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kChild), QStringLiteral("1"));
+        QProcess child;
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QStringLiteral("unshare"),
+                    {QStringLiteral("-Urm"), QString::fromLocal8Bit(self),
+                     QStringLiteral("--gtest_filter=ScriptProgramTest."
+                                    "ACaptureIntoAFullFileSystemKeepsEveryFrameAndSaysTheDiskIsFull")});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        QElapsedTimer t;
+        t.start();
+        while (child.state() != QProcess::NotRunning && t.elapsed() < 600000)
+            child.waitForFinished(1000);
+        const QByteArray out = child.readAll();
+        st = child.state() == QProcess::NotRunning && child.exitStatus() == QProcess::NormalExit ? child.exitCode() : -1;
+        if (child.state() != QProcess::NotRunning) {
+            child.kill();
+            child.waitForFinished(10000);
+        }
+        std::printf("%s", out.constData());
+        EXPECT_EQ(st, 0) << "the test in its namespace failed or did not end within 600 s";
+        EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.right(4000).toStdString();
+        return;
+    }
+    Program p(QStringLiteral("stop_on_capture_dropped_frame=0\n"));
+    const QString folder = p.captures();
+    ASSERT_EQ(std::system(("mount -t tmpfs -o size=200m zavfull '" + folder.toStdString() + "'").c_str()), 0);
+    struct Unmount {
+        QString folder;
+        Program *p;
+        ~Unmount()
+        {
+            if (p->app.state() != QProcess::NotRunning) {
+                p->app.kill();
+                p->app.waitForFinished(10000);
+            }
+            std::system(("umount '" + folder.toStdString() + "'").c_str());
+        }
+    } unmount{folder, &p};
+    ASSERT_TRUE(p.start().startsWith("HTTP/1.0 200 OK\r\n")) << p.output();
+    ASSERT_EQ(p.get(QStringLiteral("/capture/set_file_name/filling")), ok(value("\"filling\"")));
+    const QString file = QDir(folder).absoluteFilePath(QStringLiteral("filling_01.mov"));
+    ASSERT_EQ(p.get(QStringLiteral("/capture/start_record")), ok(value(quotedPath(file)))) << p.output();
+    const QVariantMap status = waitForCaptureEnd(p, 120000);
+    ASSERT_FALSE(status.value(QStringLiteral("recording")).toBool()) << "the take did not end within 120 s";
+    const QString error = status.value(QStringLiteral("error")).toString();
+    EXPECT_TRUE(error.contains(QLatin1String("Writing the captured file failed"))) << error.toStdString();
+    EXPECT_TRUE(error.contains(QStringLiteral("The disk is full at %1.").arg(QDir(folder).absolutePath())))
+        << error.toStdString();
+    EXPECT_FALSE(error.contains(QLatin1String("unreadable"))) << error.toStdString();
+    const Counted c = countFrames(file);
+    std::printf("full tmpfs: %s; the program said: %s\n", c.text.constData(), error.toUtf8().constData());
+    EXPECT_GE(c.frames, 10) << c.text.toStdString();
+    EXPECT_EQ(c.gaps, 0) << c.text.toStdString();
+    EXPECT_EQ(c.unreadable, 0) << c.text.toStdString();
+    int st = -1;
+    const QByteArray packets = runProgram(QStringLiteral("ffprobe"),
+                                          {"-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
+                                           "stream=nb_read_packets", "-of", "csv=p=0", file},
+                                          &st, 60000);
+    ASSERT_EQ(st, 0) << packets.toStdString();
+    EXPECT_EQ(packets.trimmed().toLongLong(), c.frames) << packets.toStdString();
+    // The program reads it as it is: every frame.
+    EXPECT_EQ(p.get(QStringLiteral("/viewer/load_file/") + arg(file)), ok(value(quotedPath(file)))) << p.output();
+    EXPECT_EQ(p.value(QStringLiteral("/viewer/frames")).toLongLong(), c.frames);
 }
 
 // The first start with a new home folder on a slow disk: every sync of the

@@ -112,6 +112,21 @@ int RynFileMov::OpenRead()
     }
     if (MovTrackRecord* video = FindTrack(0, mov::Code("vide"))) {
         BuildVideoIndex(video);
+        // A file that holds none of the frames its index names (cut short
+        // before its first frame, as a capture whose close failed leaves
+        // one) is refused, never shown with frames it cannot give. A file
+        // cut within its frames opens with those it holds; a frame past its
+        // end fails as it is read.
+        const uint64_t frames = std::min<uint64_t>(video->SampleCount(), video->chunkOffsets.size());
+        if (frames > 0) {
+            const uint64_t at = video->chunkOffsets[0];
+            if (at > m_fileSize || m_fileSize - at < video->SampleSize(0)) {
+                Log("the index names %llu frames, the first past the end of the file (%llu bytes): the file is cut "
+                    "short; not opened",
+                    static_cast<unsigned long long>(frames), static_cast<unsigned long long>(m_fileSize));
+                return 5;
+            }
+        }
         DescribeVideo(video);
     }
     DescribeSound();

@@ -92,6 +92,11 @@ TEST(RynFileMovFuzz, MutatedMoviesNeverFaultHangOrAllocateHugely)
         ASSERT_EQ(movtest::WriteMovie(path, s).closeStatus, 0);
         largeSeed = seeds.size();
         seeds.push_back(fmttest::ReadAll(path));
+        // Cut before its first frame (the index at the start still names
+        // them all), as a failed close on a full disk leaves a capture.
+        movtest::Reader r(path);
+        ASSERT_EQ(r.open, 0);
+        seeds.push_back(seeds.back().substr(0, r.mov.Track(0)->chunkOffsets[0] + 16));
     }
     {
         // Hand-made: metadata, a version-1 movie header, grouped samples,

@@ -363,6 +363,48 @@ TEST(RynFileMovRead, TruncatedSampleIsNotAFrame)
     EXPECT_EQ(r2.Frame(2, &image), "<3>");
 }
 
+// A movie that holds none of the frames its index names (its file cut back
+// before the first, as a capture whose close failed on a full disk left
+// one, its index still naming a frame) is refused: the program had called
+// it unreadable, and must not then show it with a frame it cannot give. A
+// movie cut within its frames still opens with those it holds.
+TEST(RynFileMovRead, AMovieCutBeforeItsFirstFrameIsRefused)
+{
+    fmttest::TempFolder tmp;
+    const std::string path = tmp.path + "/cut.mov";
+    movtest::Recipe s;
+    s.width = 48;
+    s.height = 4;
+    s.frames = 3;
+    s.channels = 0;
+    s.captions = false;
+    ASSERT_EQ(movtest::WriteMovie(path, s).closeStatus, 0);
+    const std::string whole = fmttest::ReadAll(path);
+    uint64_t first = 0;
+    {
+        movtest::Reader r(path);
+        ASSERT_EQ(r.open, 0);
+        ASSERT_EQ(r.Media().Get64(RynDataMedia::kFrameCount), 3);
+        first = r.mov.Track(0)->chunkOffsets[0];
+    }
+    const struct {
+        const char* name;
+        uint64_t length;
+        int open;
+    } cases[] = {
+        {"cut at the first frame", first, 5},
+        {"cut within the first frame", first + 7, 5},
+        {"cut within the last frame", whole.size() - 7, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LT(c.length, whole.size());
+        fmttest::WriteAll(path, whole.substr(0, c.length));
+        movtest::Reader r(path);
+        EXPECT_EQ(r.open, c.open);
+    }
+}
+
 TEST(RynFileMovRead, ReaderOnlyCallsFailBeforeOpen)
 {
     RynFileMov mov;
