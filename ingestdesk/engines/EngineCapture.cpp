@@ -359,6 +359,11 @@ void EngineCapture::drainForStop()
                 ZAVAutoLock hold(&m_paramLock);
                 if (m_writeFailed || m_params.framesWritten >= m_params.length)
                     return;
+                // A change of input ended the take's frames: every frame
+                // before it is read (in order), and none after it will be
+                // (they are the new input's), so none is waited for.
+                if (m_params.changeClock >= 0 && m_params.endSequence == INT64_MAX)
+                    m_params.endSequence = std::max(m_sequence.load(), m_params.firstSequence);
                 if (m_params.endSequence != INT64_MAX) {
                     end = m_params.endSequence;
                     break;

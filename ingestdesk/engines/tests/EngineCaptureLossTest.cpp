@@ -351,6 +351,69 @@ TEST_F(CaptureLoss, TheFirstLostTimeCodeIsInTheFilesNumberingAboveThirtyFramesAS
     }
 }
 
+// On the board's own running clock: the stop after an input change (or its
+// loss) writes the frames read before it and ends; it waits for no frame of
+// the new input, which the take never reads. Was: the stop waited for a
+// frame past it that never came, until its five-second stall bound, and the
+// program said "recording" all that time after "Change of video format
+// detected, stopping capture.".
+TEST_F(CaptureLoss, AStopAfterAnInputChangeWaitsForNoFrameOfTheNewInput)
+{
+    const struct {
+        const char* name;
+        int present;   // framework format presented mid-capture, 0 none
+    } cases[] = {{"1080i29.97", k1080i2997}, {"none", 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto board = Board(0);
+        ASSERT_NE(board, nullptr);
+        std::string error;
+        auto present = [&error](int format) {
+            return VRDSimPresentSDIInput(0, 0, VRDVideoFormat(ZAVVideoFormatVrd::CardFormat(format)), &error);
+        };
+        ASSERT_TRUE(present(k525i2997)) << error;
+        auto device = MakeDevice(0);
+        ASSERT_EQ(device->GetVideoFormat(), k525i2997);
+        RynClip clip;
+        RynDataMedia media;
+        const std::string path = dir_ + "/live_changed_" + std::to_string(c.present) + ".mov";
+        ASSERT_TRUE(OpenClip(clip, media, path, k525i2997));
+        double stopSeconds = -1;
+        {
+            EngineCapture engine;
+            engine.AttachLib(device.get(), 1);
+            engine.AttachLib(&clip, 2);
+            ASSERT_EQ(engine.Set(&media), 0);
+            ASSERT_EQ(engine.Open(), 0);
+            Start(engine);
+            for (int w = 0; w < 2000 && Status(engine, RynDataFrameworkStatus::kPosition) < 10; ++w)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ASSERT_GE(Status(engine, RynDataFrameworkStatus::kPosition), 10) << "waited 20 s for 10 frames written";
+            ASSERT_TRUE(c.present ? present(c.present) : VRDSimPresentSDIInput(0, 0, VRDVideoFormat(0), &error))
+                << error;
+            for (int w = 0; w < 2000 && Status(engine, RynDataFrameworkStatus::kFormatChanged) == 0; ++w)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ASSERT_EQ(Status(engine, RynDataFrameworkStatus::kFormatChanged), 1) << "waited 20 s for the change";
+            const auto t0 = std::chrono::steady_clock::now();
+            RynDataControl stop(RynDataControl::kCommand, RynDataControl::kStop);
+            engine.Write(&stop);
+            stopSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+            EXPECT_EQ(engine.losses().dropped, 0) << "frames after the change are not the take's";
+            engine.Close();
+        }
+        clip.Close();
+        std::printf("%s: the stop after the change took %.3f s\n", c.name, stopSeconds);
+        // Far below the stall bound (5 s), which it used to reach; the pool's
+        // frames before the change are small and few.
+        EXPECT_LT(stopSeconds, 3.0) << "the stop waited for frames of the new input";
+        EXPECT_GE(std::atoll(decktest::ProbeVideo(path, "stream=nb_frames").c_str()), 10) << path;
+        device->Close();
+        device.reset();
+        board.reset();
+        ZAVSimBoardRegistry::DestroyAll();
+    }
+}
+
 // A signal presented at, or taken from, the board's input from outside (as
 // simboardctl does) while a capture runs: the capture's frames end there
 // and the engine says whether the signal changed or went away. The card
