@@ -37,6 +37,7 @@ cases="${ZAV_CPU_CASES:-v210:unset v210:passive 2vuy:unset 2vuy:passive}"
 idle=10
 [[ "$seconds" =~ ^[0-9]+$ && "$seconds" -ge 5 && "$seconds" -le 3600 ]] ||
   { echo "capture-cpu: SECONDS must be a whole number from 5 to 3600" >&2; exit 2; }
+source "$root/scripts/lib/ingestdesk-session.sh"
 say() { echo "capture-cpu: $*" >&2; }
 fail() { echo "capture-cpu: $*" >&2; exit 1; }
 for tool in curl ffmpeg ffprobe python3 Xvfb import; do
@@ -116,16 +117,9 @@ run_ours() {
   esac
   mkdir -p "$work"/{config/Zav,data,runtime,user,common,captures,flash}
   chmod 700 "$work/runtime"
-  local token; token="$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
-  echo "[]" >"$work/session.uvbin"
-  cat >"$work/config/Zav/Stavel.conf" <<CONF
-[prefs]
-scripting_enable_key=1
-scripting_port_key=0
-scripting_token=$token
-capture_path=$work/captures/
-stop_on_capture_dropped_frame=0
-last_bin_file=$work/session.uvbin
+  local token; token="$(zav_session_token)"
+  zav_session_prefs "$work/config/Zav/Stavel.conf" "$work" "$token"
+  cat >>"$work/config/Zav/Stavel.conf" <<CONF
 
 [capture]
 file_type=MOV File
@@ -133,12 +127,11 @@ file_ext=mov
 video_codec_MOV%20File=$codec
 video_format_fcc=$fcc
 CONF
-  local displayfile="$work/display" xvfb pid port base
-  Xvfb -displayfd 4 -screen 0 1600x1000x24 -nolisten tcp 4>"$displayfile" >"$work/xvfb.log" 2>&1 &
-  xvfb=$!; echo "$xvfb" >>"$started"
-  for _ in $(seq 100); do [[ -s "$displayfile" ]] && break; sleep 0.1; done
-  [[ -s "$displayfile" ]] || fail "Xvfb did not start"
-  local display=":$(head -1 "$displayfile")"
+  local xvfb pid port base up=0
+  zav_session_xvfb "$work" && up=1
+  xvfb="$zav_xvfb"; echo "$xvfb" >>"$started"
+  [[ "$up" == 1 ]] || fail "no display for ingestdesk"
+  local display="$zav_display"
   local board="zavcpu.$$.$RANDOM." shm="zavcpu$$x$RANDOM"
   printf '%s\n%s.\n' "$board" "$shm" >>"$prefixes"
   (
@@ -150,13 +143,7 @@ CONF
     exec "$program" >"$work/log" 2>&1
   ) &
   pid=$!; echo "$pid" >>"$started"
-  for _ in $(seq 480); do
-    port="$(sed -n 's/^Scripting server: Listening on .*:\([0-9][0-9]*\).*$/\1/p' "$work/log" | head -1)"
-    [[ -n "$port" ]] && break
-    kill -0 "$pid" 2>/dev/null || { tail -5 "$work/log" >&2; fail "ingestdesk ended early"; }
-    sleep 0.25
-  done
-  [[ -n "$port" ]] || fail "ingestdesk did not say where it listens"
+  port="$(zav_session_port "$work/log" "$pid")" || fail "no scripting server to talk to"
   base="http://127.0.0.1:$port"
   call() { curl -s --max-time 30 -H "X-Zav-Token: $token" -o /dev/null -w '%{http_code}' "$base$1"; }
   for _ in $(seq 240); do [[ "$(call /app/size)" == 200 ]] && break; sleep 0.5; done

@@ -14,6 +14,7 @@ build="${ZAV_BUILD_DIR:-$root/build/release}"
 seconds="${1:-10}"
 [[ "$seconds" =~ ^[0-9]+$ && "$seconds" -ge 1 && "$seconds" -le 3600 ]] ||
   { echo "capture-demo: SECONDS must be a whole number from 1 to 3600" >&2; exit 2; }
+source "$root/scripts/lib/ingestdesk-session.sh"
 say() { echo "capture-demo: $*"; }
 fail() { echo "capture-demo: $*" >&2; exit 1; }
 
@@ -36,22 +37,8 @@ export ZAV_USER_DATA_DIR="$work/user" ZAV_COMMON_DATA_DIR="$work/common"
 export ZAV_SIMBOARD_PREFIX="zavdemo.$$." ZAV_SHM_PREFIX="zavdemo$$" ZAV_SIMBOARD_FLASH_DIR="$work/flash"
 mkdir -p "$XDG_CONFIG_HOME/Zav" "$XDG_RUNTIME_DIR" "$work/captures" "$work/flash"
 chmod 700 "$XDG_RUNTIME_DIR"
-token="$(od -An -N16 -tx1 /dev/urandom | tr -d ' \n')"
-# Port 0: the program takes a free port itself and logs which (a port chosen
-# here could be taken by another process before the program binds it).
-# Nobody watches this capture: a frame the machine cannot keep up with is
-# counted, not a reason to stop. The bin is saved to its own file on quit
-# instead of asking where.
-echo "[]" > "$work/session.uvbin"
-cat > "$XDG_CONFIG_HOME/Zav/Stavel.conf" <<CONF
-[prefs]
-scripting_enable_key=1
-scripting_port_key=0
-scripting_token=$token
-capture_path=$work/captures/
-stop_on_capture_dropped_frame=0
-last_bin_file=$work/session.uvbin
-CONF
+token="$(zav_session_token)"
+zav_session_prefs "$XDG_CONFIG_HOME/Zav/Stavel.conf" "$work" "$token"
 
 pid="" xvfb="" watchdog="" sleeper="" keep=0
 cleanup() {
@@ -88,13 +75,11 @@ log="$work/ingestdesk.log"
 if [[ -z "${DISPLAY:-}" && -z "${WAYLAND_DISPLAY:-}" ]]; then
   headless=1
   command -v Xvfb >/dev/null || fail "Xvfb is needed without a display (scripts/setup.sh installs it)"
-  # Xvfb picks a free display itself and says which on a pipe.
-  displayfile="$work/display"
-  Xvfb -displayfd 4 -screen 0 1600x1000x24 -nolisten tcp 4>"$displayfile" >"$work/xvfb.log" 2>&1 &
-  xvfb=$!
-  for _ in $(seq 100); do [[ -s "$displayfile" ]] && break; kill -0 "$xvfb" 2>/dev/null || break; sleep 0.1; done
-  [[ -s "$displayfile" ]] || fail "Xvfb did not start: $(tail -3 "$work/xvfb.log")"
-  export DISPLAY=":$(head -1 "$displayfile")"
+  started=0
+  zav_session_xvfb "$work" && started=1
+  xvfb="$zav_xvfb"
+  [[ "$started" == 1 ]] || fail "no display for ingestdesk"
+  export DISPLAY="$zav_display"
   say "no display: ingestdesk runs on Xvfb $DISPLAY"
 else
   headless=0
@@ -117,17 +102,7 @@ call() {  # call PATH: prints the body, fails on an error status
 
 say "starting ingestdesk (log: $log)"
 # Until the program says where it listens, or why it cannot.
-port=""
-for _ in $(seq 480); do
-  port="$(sed -n 's/^Scripting server: Listening on .*:\([0-9][0-9]*\).*$/\1/p' "$log" | head -1)"
-  [[ -n "$port" ]] && break
-  if grep -q '^Scripting server: Cannot listen' "$log"; then
-    fail "ingestdesk cannot serve: $(grep -m1 '^Scripting server: Cannot listen' "$log")"
-  fi
-  kill -0 "$pid" 2>/dev/null || { tail -20 "$log" >&2; fail "ingestdesk ended before its scripting server listened"; }
-  sleep 0.25
-done
-[[ -n "$port" ]] || { tail -20 "$log" >&2; fail "ingestdesk did not say where its scripting server listens within 120 s"; }
+port="$(zav_session_port "$log" "$pid")" || fail "no scripting server to talk to"
 base="http://127.0.0.1:$port"
 up=0
 for _ in $(seq 240); do
