@@ -647,6 +647,68 @@ namespace {
 // replaced the moment it is cut, thousands a second).
 enum class Reconnect { Paced, AtOnce };
 
+// What the ordinary client beside a crowd saw.
+struct PacedRequests {
+    QStringList failures;
+    double median = 0, worst = 0;   // seconds a request took
+};
+
+// The ordinary client beside a crowd: `requests` curls of /app/size (with
+// `curlExtra`), the i-th done no sooner than i+1 parts of `spanMs` in, each
+// answered 200 within the bound. It runs on a thread of its own, paced by
+// the clock, while this thread serves the event loop: a server that stops
+// serving its event loop (as the old one did, accepting the crowd for
+// seconds) must not also stop the requests.
+PacedRequests runPacedRequests(Server &s, int requests, qint64 spanMs, double boundSeconds,
+                               const QStringList &curlExtra = {})
+{
+    std::vector<double> times;
+    PacedRequests result;
+    std::atomic<bool> done{false};
+    std::thread client([&] {
+        QElapsedTimer clock;
+        clock.start();
+        for (int i = 0; i < requests; ++i) {
+            QProcess curl;
+            curl.start(QStringLiteral("curl"), QStringList{"-s", "-o", "/dev/null", "-w", "%{http_code} %{time_total}",
+                                                           "--max-time", "5"}
+                                                   << curlExtra << s.url(QStringLiteral("/app/size")));
+            const bool finished = curl.waitForFinished(30000);
+            const QByteArray out = curl.readAllStandardOutput();
+            const QList<QByteArray> parts = out.split(' ');
+            const double took = parts.value(1).toDouble();
+            times.push_back(took);
+            if (!finished || curl.exitCode() != 0 || parts.value(0) != "200" || took >= boundSeconds)
+                result.failures << QStringLiteral("#%1: curl %2, %3")
+                                       .arg(i)
+                                       .arg(curl.exitCode())
+                                       .arg(QString::fromLatin1(out));
+            const qint64 next = qint64(i + 1) * spanMs / requests;
+            if (clock.elapsed() < next)
+                std::this_thread::sleep_for(std::chrono::milliseconds(next - clock.elapsed()));
+        }
+        done = true;
+    });
+    while (!done)
+        spin(20);
+    client.join();
+    std::sort(times.begin(), times.end());
+    result.median = times.empty() ? 0 : times[times.size() / 2];
+    result.worst = times.empty() ? 0 : times.back();
+    return result;
+}
+
+// Ends a crowd (bounded) and answers what it printed: its own counts.
+QByteArray endCrowd(QProcess &crowd)
+{
+    crowd.terminate();
+    QElapsedTimer ending;
+    ending.start();
+    while (crowd.state() != QProcess::NotRunning && ending.elapsed() < 15000)
+        spin(50);
+    return crowd.readAll().trimmed();
+}
+
 struct CrowdRun {
     QStringList failures;
     QByteArray report;  // the crowd's own counts
@@ -778,47 +840,13 @@ print("opened %d closed %d least_open %d" % (opened, closed, least_open), flush=
                                      ? QString()
                                      : QStringLiteral("; the crowd ended: ") + QString::fromLocal8Bit(crowd.readAll()));
 
-    // The ordinary client runs on a thread of its own, paced by the clock:
-    // a server that stops serving its event loop (as the old one did,
-    // accepting the crowd for seconds) must not also stop the requests.
-    std::vector<double> times;
-    QStringList failures;
-    std::atomic<bool> done{false};
-    std::thread client([&] {
-        QElapsedTimer clock;
-        clock.start();
-        for (int i = 0; i < requests; ++i) {
-            QProcess curl;
-            curl.start(QStringLiteral("curl"), {"-s", "-o", "/dev/null", "-w", "%{http_code} %{time_total}",
-                                                "--max-time", "5", s.url(QStringLiteral("/app/size"))});
-            const bool finished = curl.waitForFinished(30000);
-            const QByteArray out = curl.readAllStandardOutput();
-            const QList<QByteArray> parts = out.split(' ');
-            const double took = parts.value(1).toDouble();
-            times.push_back(took);
-            if (!finished || curl.exitCode() != 0 || parts.value(0) != "200" || took >= boundSeconds)
-                failures << QStringLiteral("#%1: curl %2, %3").arg(i).arg(curl.exitCode()).arg(QString::fromLatin1(out));
-            // Spread over the crowd's run.
-            const qint64 next = qint64(i + 1) * (seconds * 1000 - 4000) / requests;
-            if (clock.elapsed() < next)
-                std::this_thread::sleep_for(std::chrono::milliseconds(next - clock.elapsed()));
-        }
-        done = true;
-    });
-    while (!done)
-        spin(20);
-    client.join();
-    run.failures << failures;
+    // Spread over the crowd's run.
+    const PacedRequests client = runPacedRequests(s, requests, seconds * 1000 - 4000, boundSeconds);
+    run.failures << client.failures;
+    run.median = client.median;
+    run.worst = client.worst;
     run.heldAtEnd = s.server->connectionCount();
-    crowd.terminate();
-    QElapsedTimer ending;
-    ending.start();
-    while (crowd.state() != QProcess::NotRunning && ending.elapsed() < 15000)
-        spin(50);
-    run.report = crowd.readAll().trimmed();
-    std::sort(times.begin(), times.end());
-    run.median = times[times.size() / 2];
-    run.worst = times.back();
+    run.report = endCrowd(crowd);
     return run;
 }
 
@@ -1114,43 +1142,11 @@ TlsCrowdRun runReconnectingCrowd(Server &s, const QString &mode, int crowdSize, 
     while (s.server->connectionCount() < fill && t.elapsed() < 30000)
         spin(50);
     run.heldBefore = s.server->connectionCount();
-    std::vector<double> times;
-    QStringList failures;
-    std::atomic<bool> done{false};
-    std::thread client([&] {
-        QElapsedTimer clock;
-        clock.start();
-        for (int i = 0; i < requests; ++i) {
-            QProcess curl;
-            curl.start(QStringLiteral("curl"), QStringList{"-s", "-o", "/dev/null", "-w", "%{http_code} %{time_total}",
-                                                           "--max-time", "5"}
-                                                   << curlExtra << s.url(QStringLiteral("/app/size")));
-            const bool finished = curl.waitForFinished(30000);
-            const QByteArray out = curl.readAllStandardOutput();
-            const QList<QByteArray> parts = out.split(' ');
-            const double took = parts.value(1).toDouble();
-            times.push_back(took);
-            if (!finished || curl.exitCode() != 0 || parts.value(0) != "200" || took >= boundSeconds)
-                failures << QStringLiteral("#%1: curl %2, %3").arg(i).arg(curl.exitCode()).arg(QString::fromLatin1(out));
-            const qint64 next = qint64(i + 1) * seconds * 1000 / requests;
-            if (clock.elapsed() < next)
-                std::this_thread::sleep_for(std::chrono::milliseconds(next - clock.elapsed()));
-        }
-        done = true;
-    });
-    while (!done)
-        spin(20);
-    client.join();
-    run.failures << failures;
-    crowd.terminate();
-    QElapsedTimer ending;
-    ending.start();
-    while (crowd.state() != QProcess::NotRunning && ending.elapsed() < 15000)
-        spin(50);
-    run.report = crowd.readAll().trimmed();
-    std::sort(times.begin(), times.end());
-    run.median = times.empty() ? 0 : times[times.size() / 2];
-    run.worst = times.empty() ? 0 : times.back();
+    const PacedRequests client = runPacedRequests(s, requests, qint64(seconds) * 1000, boundSeconds, curlExtra);
+    run.failures << client.failures;
+    run.median = client.median;
+    run.worst = client.worst;
+    run.report = endCrowd(crowd);
     return run;
 }
 
