@@ -10,10 +10,12 @@
 #include "media/core/RynFourcc.h"
 #include "media/formats/movie/RynFileMov.h"
 
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace movtest {
@@ -55,6 +57,10 @@ struct Recipe {
     std::vector<std::pair<int, int>> timeCodeBreaks;
     // As a capture engine does: no frame after the first failed write.
     bool stopAtFailure = false;
+    // After each frame, until the index keeper's sync has ended (bounded):
+    // with an interval of 0 every frame then sees the index updated, however
+    // slow the disk's syncs (a busy machine).
+    bool waitForIndexSyncs = false;
 };
 
 // The time code the recipe gives frame f (its breaks included).
@@ -170,6 +176,9 @@ inline Written WriteMovie(const std::string& path, const Recipe& s, RynLib* io =
             note(mov.Write(&anc));
             w.captions.push_back(CaptionPair(i));
         }
+        for (int wait = 0; s.waitForIndexSyncs && wait < 10000 && mov.IndexKeeper() && mov.IndexKeeper()->Syncing();
+             ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     w.closeStatus = mov.Close();
     return w;

@@ -393,6 +393,11 @@ TEST(RynFileMovWrite, AnIndexLargerThanItsReserve)
         s.frames = 400;
         s.channels = 2;
         s.captions = false;
+        // The index outgrows its first reserve while the frames are written
+        // only if an update comes in that time: each frame waits for the
+        // sync in progress (a busy machine's syncs could take longer than
+        // all 400 frames).
+        s.waitForIndexSyncs = c.interval == 0;
         const movtest::Written w = movtest::WriteMovie(path, s, nullptr, [&](RynFileMov& mov) {
             mov.SetFirstIndexArea(4096);
             mov.SetIndexInterval(c.interval);
