@@ -778,28 +778,30 @@ void to420Avx2(const uint8_t* s0, const uint8_t* s1, uint8_t* y0, uint8_t* y1, u
   to420Fixed<false>(s0, s1, y0, y1, cb, cr, pairs);
 }
 
-// Thirty-two pairs a step. The chroma rows are reordered by quadwords first,
-// so that their interleave meets the luma of the same pairs in each lane;
-// the byte interleave of luma and chroma then gives pairs 0-3, 8-11 (lo)
-// and 4-7, 12-15 (hi), joined by lane permutations.
+// Thirty-two pairs a step. The chroma rows are reordered by doublewords
+// (four pairs each) and the luma by quadwords (four pairs each), so that the
+// byte interleaves give pairs 0-3 | 4-7 in one register and 8-11 | 12-15 in
+// the next, stored as they are: no lane permutation after the interleave.
 template <bool CbFirst, bool Stream>
 void from420Fixed(const uint8_t* ys, const uint8_t* cb, const uint8_t* cr, uint8_t* dst, int pairs) {
   auto mix = [](__m256i yv, __m256i cv, bool high) {
     if (CbFirst) return high ? _mm256_unpackhi_epi8(cv, yv) : _mm256_unpacklo_epi8(cv, yv);
     return high ? _mm256_unpackhi_epi8(yv, cv) : _mm256_unpacklo_epi8(yv, cv);
   };
+  const __m256i quads = _mm256_setr_epi32(0, 2, 4, 6, 1, 3, 5, 7);
   int i = 0;
   for (; i + 32 <= pairs; i += 32) {
-    const __m256i u = _mm256_permute4x64_epi64(load256(cb + i), 0xD8);
-    const __m256i v = _mm256_permute4x64_epi64(load256(cr + i), 0xD8);
-    // Lanes: pairs 0-7 | 8-15 (c0) and 16-23 | 24-31 (c1).
+    const __m256i u = _mm256_permutevar8x32_epi32(load256(cb + i), quads);
+    const __m256i v = _mm256_permutevar8x32_epi32(load256(cr + i), quads);
+    // Lanes: pairs 0-3, 8-11 | 4-7, 12-15 (c0) and 16-19, 24-27 | 20-23,
+    // 28-31 (c1).
     const __m256i c[2] = {_mm256_unpacklo_epi8(u, v), _mm256_unpackhi_epi8(u, v)};
     for (int h = 0; h < 2; ++h) {
-      const __m256i yv = load256(ys + 2 * i + 32 * h);
-      const __m256i a = mix(yv, c[h], false), b = mix(yv, c[h], true);
+      // Lanes: luma of pairs 0-3, 8-11 | 4-7, 12-15 of this half.
+      const __m256i yv = _mm256_permute4x64_epi64(load256(ys + 2 * i + 32 * h), 0xD8);
       uint8_t* o = dst + 4 * i + 64 * h;
-      store256<Stream>(o, _mm256_permute2x128_si256(a, b, 0x20));
-      store256<Stream>(o + 32, _mm256_permute2x128_si256(a, b, 0x31));
+      store256<Stream>(o, mix(yv, c[h], false));
+      store256<Stream>(o + 32, mix(yv, c[h], true));
     }
   }
   if (i < pairs) ref().from420(ys + 2 * i, cb + i, cr + i, dst + 4 * i, pairs - i, CbFirst, false);
