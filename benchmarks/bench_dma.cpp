@@ -1,18 +1,23 @@
 // Throughput of frame DMA and of Ringflow transfers on the simulated board,
 // for 1080p (8-bit 4:2:2) and UHD (10-bit 4:2:2) frames, against memcpy of
 // the same bytes: what the board adds on top of the copy itself. memcpy
-// runs twice: between the same two buffers (both in the cache at 1080, as
-// the frame DMA calls copy into one frame buffer), and between one buffer
-// and a frame of four in turn, as a ring transfer copies into or out of the
-// next frame of its ring (which is not in the cache).
+// runs twice. BM_MemcpyCached copies between the same two buffers (both in
+// the cache at 1080, as the frame DMA calls copy into one frame buffer).
+// BM_MemcpyUncachedFrame copies into or out of the next frame of a ring too
+// large for the cache, the host buffer staying the same: the job of a ring
+// transfer, whose card frame was last touched by the board (a DMA engine
+// on a real card) a ring's turn earlier and is no longer cached. It is the
+// peer of the ring transfers.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
+#include "base/common/ZAVCacheSize.h"
 #include "sdk/src/CVRDCard.h"
 #include "sdk/src/VRDSimBoardModels.h"
 #include "simboard/ZAVSimInputSignals.h"
@@ -42,7 +47,7 @@ void Configure(CVRDCard& card, bool uhd) {
     card.SetFrameBufferFormat(0, uhd ? VRD_FBF_10BIT_YCBCR : VRD_FBF_8BIT_YCBCR);
 }
 
-void BM_Memcpy(benchmark::State& state) {
+void BM_MemcpyCached(benchmark::State& state) {
     const uint32_t bytes = FrameBytes(state.range(0));
     std::vector<uint8_t> a(bytes, 1), b(bytes);
     for (auto _ : state) {
@@ -52,21 +57,26 @@ void BM_Memcpy(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
 }
 
-// memcpy into (to != 0) or out of a frame of four in turn.
-void BM_MemcpyRing(benchmark::State& state) {
+// memcpy into (to != 0) or out of the next frame of a ring in turn. The ring
+// holds at least twice the last-level cache (and four frames), so that each
+// frame has left the cache when its turn comes again.
+void BM_MemcpyUncachedFrame(benchmark::State& state) {
     const uint32_t bytes = FrameBytes(state.range(0));
     const bool into = state.range(1) != 0;
-    constexpr int kRing = 4;
-    std::vector<uint8_t> one(bytes, 1), ring(size_t(bytes) * kRing, 2);
+    constexpr int kLeastFrames = 4;
+    const int64_t cacheFrames = 2 * ZAVCacheSize::LastLevelBytes() / bytes + 1;
+    const int frames = static_cast<int>(std::max<int64_t>(kLeastFrames, cacheFrames));
+    std::vector<uint8_t> one(bytes, 1), ring(size_t(bytes) * frames, 2);
     int i = 0;
     for (auto _ : state) {
         uint8_t* frame = ring.data() + size_t(bytes) * i;
         if (into) std::memcpy(frame, one.data(), bytes);
         else std::memcpy(one.data(), frame, bytes);
         benchmark::ClobberMemory();
-        i = (i + 1) % kRing;
+        i = (i + 1) % frames;
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * bytes);
+    state.counters["ring_frames"] = frames;
 }
 
 void BM_DMAWriteFrame(benchmark::State& state) {
@@ -147,8 +157,8 @@ void BM_RingflowTransferIn(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_Memcpy)->Arg(0)->Arg(1)->ArgName("uhd");
-BENCHMARK(BM_MemcpyRing)->ArgsProduct({{0, 1}, {1, 0}})->ArgNames({"uhd", "to"});
+BENCHMARK(BM_MemcpyCached)->Arg(0)->Arg(1)->ArgName("uhd");
+BENCHMARK(BM_MemcpyUncachedFrame)->ArgsProduct({{0, 1}, {1, 0}})->ArgNames({"uhd", "to"});
 BENCHMARK(BM_DMAWriteFrame)->Arg(0)->Arg(1)->ArgName("uhd");
 BENCHMARK(BM_DMAReadFrame)->Arg(0)->Arg(1)->ArgName("uhd");
 BENCHMARK(BM_RingflowTransferOut)->Arg(0)->Arg(1)->ArgName("uhd");
