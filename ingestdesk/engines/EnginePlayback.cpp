@@ -85,6 +85,12 @@ int EnginePlayback::deviceCommand(int64_t command)
     return dev->Write(&c);
 }
 
+void EnginePlayback::noteOutputFormat(int index)
+{
+    const double fps = index > 0 ? ZAVVideoFormat(index).GetFrameRate() : 0;
+    m_outputFrameNs = fps > 0 ? static_cast<int64_t>(1e9 / fps + 0.5) : 0;
+}
+
 double EnginePlayback::speed()
 {
     ZAVAutoLock hold(&m_clockLock);
@@ -154,8 +160,10 @@ void EnginePlayback::applyRequestLocked()
     m_captionsPreview = m_request.Get64(RynDataFramework::kDesktopCaptions) != 0;
     if (RynDevice* dev = device()) {
         const int wanted = m_open ? clipVideoFormat() : 0;
-        if (wanted > 0 && dev->GetVideoFormat() != wanted)
+        if (wanted > 0 && dev->GetVideoFormat() != wanted) {
             dev->SetVideoFormat(wanted);
+            noteOutputFormat(dev->GetVideoFormat());
+        }
         dev->SetCaptionsEnabled(m_captionsOut);
     }
 }
@@ -546,6 +554,7 @@ int EnginePlayback::Open()
         if (pixel != 0)
             dev->SetPixelFormat(pixel);
         m_deviceVideoFormat = dev->GetVideoFormat();
+        noteOutputFormat(m_deviceVideoFormat);
         m_devicePixelFormat = dev->GetPixelFormat();
         const ZAVVideoFormat format(m_deviceVideoFormat);
         m_deviceWidth = format.GetWidth();

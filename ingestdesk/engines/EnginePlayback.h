@@ -131,6 +131,8 @@ private:
     // and the benchmark weighs each stage's CPU by it.
     static void nameThread(const char* name);
     void signalModify();
+    // Notes the frame period of the device's video format `index`.
+    void noteOutputFormat(int index);
 
     // Gives the next pool frame's picture buffer its memory (one a call);
     // false when every one has it.
@@ -238,6 +240,12 @@ private:
     // Frames the screen lags behind the device, for the GUI thread.
     std::atomic<int32_t> m_skipCount{0};
     std::atomic<int64_t> m_previewsShown{0};
+    // The device output's frame period (0 when not known), for the screen
+    // thread's wait for the device's next frame.
+    std::atomic<int64_t> m_outputFrameNs{0};
+    // The longest wait of the screen thread with no preview to show (the GUI
+    // thread and Close signal the screen event sooner).
+    static constexpr int64_t kScreenIdleWaitMs = 50;
 
     FrameRing m_readRing{10};
     FrameRing m_outputRing{10};
@@ -265,6 +273,7 @@ private:
     ZAVEvent m_modifyEvents[kModifyThreads];
     ZAVEvent m_transferEvent;
     ZAVEvent m_guiEvent;
+    ZAVEvent m_screenEvent;
     std::vector<std::thread> m_threads;
     std::thread m_startTimer;
 };

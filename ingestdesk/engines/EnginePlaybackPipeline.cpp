@@ -71,6 +71,7 @@ void EnginePlayback::joinThreads()
     m_readEvent.Signal();
     m_transferEvent.Signal();
     m_guiEvent.Signal();
+    m_screenEvent.Signal();
     signalModify();
     for (std::thread& t : m_threads)
         t.join();

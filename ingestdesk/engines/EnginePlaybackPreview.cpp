@@ -18,6 +18,8 @@
 #include "ingestdesk/engines/PlaybackFormats.h"
 #include "media/processing/image/RynDataScale.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -72,6 +74,60 @@ void CopySoundAndCaptions(RynDataFrame* from, RynDataFrame* to)
     to->SetValue3(from->GetValue3());
     to->SetValue5(from->GetValue5());
 }
+
+int64_t NowNs()
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// When the device can next move on to another frame, learnt from when its
+// stamp was seen to change: the change came after the last query that saw
+// the old stamp and by the first that saw the new one, and the device's
+// frames follow each other a frame period apart. The screen thread asks the
+// device again when the next such window opens instead of every millisecond.
+class DeviceFrameWatch {
+public:
+    // A new period (the output's format changed) starts learning anew.
+    void setPeriod(int64_t periodNs)
+    {
+        if (periodNs != m_period)
+            m_known = false;
+        m_period = periodNs;
+    }
+
+    void saw(int64_t stamp, int64_t now)
+    {
+        if (m_seen && stamp != m_stamp) {
+            m_from = std::max(m_lastQuery, now - m_period);
+            m_to = now;
+            m_known = true;
+        }
+        m_seen = true;
+        m_stamp = stamp;
+        m_lastQuery = now;
+    }
+
+    // Nanoseconds until the device's next frame can begin; 0 within the
+    // window where it can; -1 when that is not known yet.
+    int64_t untilNext(int64_t now) const
+    {
+        if (!m_known || m_period <= 0)
+            return -1;
+        // The first window (from + k periods, to + k periods] not yet past.
+        const int64_t k = now >= m_to ? (now - m_to) / m_period + 1 : 1;
+        return std::max<int64_t>(0, m_from + k * m_period - now);
+    }
+
+private:
+    int64_t m_period = 0;
+    bool m_seen = false;
+    bool m_known = false;
+    int64_t m_stamp = 0;
+    int64_t m_lastQuery = 0;
+    int64_t m_from = 0;
+    int64_t m_to = 0;
+};
 
 // Direct scaling: formats the scaler can bring to the canvas size before
 // any conversion.
@@ -308,6 +364,7 @@ void EnginePlayback::guiLoop()
                 } else {
                     s->Swap(steps == 2 ? scratch2 : scratch1);
                     m_screenRing.release(s, 1, 1, true);
+                    m_screenEvent.Signal();
                     signalModify();
                     made = true;
                 }
@@ -322,6 +379,7 @@ void EnginePlayback::screenLoop()
 {
     nameThread("zav-pb-screen");
     RynLib* dev = GetLib(1);
+    DeviceFrameWatch watch;
     while (m_state != kPipelineClosed) {
         RynDataStamp stamp;
         if (!dev || dev->Query(&stamp) != 0) {
@@ -329,9 +387,19 @@ void EnginePlayback::screenLoop()
             continue;
         }
         const int64_t number = stamp.Get64(RynDataStamp::kStamp);
+        watch.setPeriod(m_outputFrameNs.load());
+        watch.saw(number, NowNs());
         RynDataFrame* f = m_screenRing.takeAtOrBelow(1, number);
         if (!f) {
-            ZAVTime::Sleep(1);
+            // Nothing to show until the GUI thread makes the next preview
+            // (it signals the screen event) or, with previews waiting, until
+            // the device moves on to its next frame.
+            int64_t waitMs = kScreenIdleWaitMs;
+            if (m_screenRing.readyCount(1) > 0) {
+                const int64_t ns = watch.untilNext(NowNs());
+                waitMs = ns < 0 ? 1 : std::clamp<int64_t>((ns + 999999) / 1000000, 1, kScreenIdleWaitMs);
+            }
+            m_screenEvent.WaitForSignal(static_cast<uint32_t>(waitMs));
             continue;
         }
         const int64_t behind = number - f->GetValue64();

@@ -367,3 +367,70 @@ TEST(EnginePlaybackPreview, AStillShownLateIsNotThePositionOfANewerGoTo)
     EXPECT_EQ(Status(rig.engine, RynDataFrameworkStatus::kValue0), 21);
     rig.engine.Close();
 }
+
+namespace {
+
+// A card's output on its own clock: each frame it takes stays on for a frame
+// period (its write returns when the frame is on), and it names the format
+// it runs, 1080i 29.97, so the engine knows that period.
+class PacedDevice : public RecordingDevice {
+public:
+    int GetVideoFormat() override { return format; }
+    int SetVideoFormat(int) override { return 0; }
+    int Query(RynData* data) override
+    {
+        if (data && data->IsName("RynDataStamp"))
+            ++stampQueries;
+        return RecordingDevice::Query(data);
+    }
+    const int format = ZAVVideoFormat(1920, 1080, 30000, 1001, 1, 0).GetIndex();
+    std::atomic<int64_t> stampQueries{0};
+};
+
+struct PacedRig {
+    PacedDevice device;
+    CountingClip clip;
+    SlowEngine engine;
+    PacedRig()
+    {
+        engine.AttachLib(&device, 1);
+        engine.AttachLib(&clip, 2);
+    }
+};
+
+}  // namespace
+
+// The screen thread asks the device for its frame when the device can have
+// moved on (its next frame, learnt from the stamp's changes) or when a new
+// preview is made, not every millisecond (about 33 times a frame at 29.97),
+// and still shows the frames in order up to the last.
+TEST(EnginePlaybackPreview, TheScreenAsksTheDeviceAboutOnceAFrame)
+{
+    constexpr int64_t kFrames = 30;
+    PacedRig rig;
+    ASSERT_GT(rig.device.format, 0);
+    rig.device.writeDelayMs = 33;
+    RecordingCanvas canvas;
+    rig.engine.AttachLib(&canvas, 6);
+    SetPreview(rig.engine, kFrames, true, false);
+    ASSERT_EQ(rig.engine.Open(), 0);
+    ASSERT_EQ(Command(rig.engine, 1, 0), 0);
+    ASSERT_TRUE(WaitFor([&] { return rig.device.Frames().size() == 1 && !canvas.Previews().empty(); }))
+        << "the go-to's still never reached the device and the canvas";
+    const int64_t before = rig.device.stampQueries.load();
+    ASSERT_EQ(Command(rig.engine, 7, 0, 100), 0);
+    ASSERT_TRUE(WaitFor([&] { return !rig.engine.isPlaying(); }, 60000)) << "play never ended";
+    const int64_t asked = rig.device.stampQueries.load() - before;
+    rig.engine.Close();
+    const int64_t played = static_cast<int64_t>(rig.device.Frames().size()) - 1;
+    ASSERT_EQ(played, kFrames);
+    EXPECT_LE(asked, 8 * played) << asked << " stamp queries for " << played << " frames";
+    const std::vector<Preview> shown = canvas.Previews();
+    ASSERT_GE(shown.size(), 2u);
+    for (size_t i = 1; i < shown.size(); ++i)
+        EXPECT_GT(shown[i].sequence, shown[i - 1].sequence) << i;
+    EXPECT_EQ(shown.back().position, kFrames - 1);
+    // A frame on for a whole period is never missed, but a busy machine may
+    // hold the GUI thread back past a few.
+    EXPECT_GE(static_cast<int64_t>(shown.size()), kFrames / 2);
+}
