@@ -268,6 +268,9 @@ private:
     std::unique_ptr<RynImageScale> m_previewScale;
     // The preview at the canvas's size in one pass (the GUI thread's only).
     std::unique_ptr<PreviewScaler> m_previewScaler;
+    // The last preview BuildPreview made is PreviewScaler's own, opaque,
+    // picture (GUI thread only).
+    bool m_previewOpaque = false;
     std::unique_ptr<RynImageScale> m_fitScale;
     std::unique_ptr<RynAudioConv> m_audioConv;
     std::unique_ptr<RynImageAncillary> m_ancillary;

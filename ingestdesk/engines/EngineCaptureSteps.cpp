@@ -3,10 +3,13 @@
 // encoding, the sound in the file's format, the codec setup, and writing.
 #include "ingestdesk/engines/EngineCapture.h"
 
+#include "ingestdesk/engines/PreviewCanvas.h"
+
 #include "base/common/ZAVPixelFormat.h"
 #include "base/system/ZAVAutoLock.h"
 #include "captions/CVRDCaptionDecoder608.h"
 #include "ingestdesk/engines/PlaybackFormats.h"
+#include "ingestdesk/engines/PreviewCanvas.h"
 #include "media/core/RynDataControl.h"
 #include "media/core/RynFourcc.h"
 #include "media/core/ZAVVideoFormat.h"
@@ -55,6 +58,20 @@ uint8_t* Pixels(RynData* image)
 bool PlainPixelFormat(uint32_t code)
 {
     return code != 0 && RynFourcc(code).IsVideo();
+}
+
+// Every alpha byte of a 'BGRA' picture 0xFF; false when its rows do not fit.
+bool MakeOpaque(RynDataVideoImage* image)
+{
+    uint8_t* p = Pixels(image);
+    const int64_t w = image->Get64(RynDataVideoImage::kWidth), h = image->Get64(RynDataVideoImage::kHeight),
+                  line = image->Get64(RynDataVideoImage::kRowBytes);
+    if (!p || w <= 0 || h <= 0 || line < w * 4 || RynDataVideoImage::BytesFromAddress(image) < line * h)
+        return false;
+    for (int64_t y = 0; y < h; ++y)
+        for (int64_t x = 0; x < w; ++x)
+            p[y * line + 4 * x + 3] = 0xFF;
+    return true;
 }
 
 uint32_t Canonical(uint32_t code)
@@ -154,6 +171,7 @@ int EngineCapture::PreviewFrame(RynDataFrame* frame, RynDataFrame* scratch1, Ryn
     const int32_t width = static_cast<int32_t>(window.Get64(RynDataWindow::kWidth));
     const int32_t height = static_cast<int32_t>(window.Get64(RynDataWindow::kHeight));
     const uint32_t fourcc = static_cast<uint32_t>(window.Get64(RynDataWindow::kValue6));
+    m_previewOpaque = false;
     const int steps = BuildPreview(frame, scratch1, scratch2, fourcc, width, height);
     if (steps < 0)
         return 3;
@@ -162,6 +180,11 @@ int EngineCapture::PreviewFrame(RynDataFrame* frame, RynDataFrame* scratch1, Ryn
     shown.AddItem(made, 1);
     if (RynDataBlip* sound = Sound(frame))
         shown.AddItem(sound, 1);
+    // A preview made in one pass into scratch 1 is opaque and ours: the
+    // canvas keeps its memory (and gives back its own) instead of copying it.
+    if (m_previewOpaque && steps == 1)
+        if (auto* keeper = dynamic_cast<PreviewCanvas*>(canvas))
+            return keeper->WriteKeeping(&shown);
     return canvas->Write(&shown);
 }
 
@@ -237,8 +260,13 @@ int EngineCapture::BuildPreview(RynDataFrame* frame, RynDataFrame* scratch1, Ryn
         preview->SetType64(RynDataVideoImage::kWidth, fitW);
         preview->SetType64(RynDataVideoImage::kHeight, fitH);
         if (m_previewScaler->Scale(picture, preview) == 0) {
-            if (captions)
+            m_previewOpaque = true;
+            if (captions) {
                 burn(preview);
+                // The caption cells' backgrounds are see-through: opaque as
+                // the canvas would make them copying the picture.
+                m_previewOpaque = MakeOpaque(preview);
+            }
             return 1;
         }
     }

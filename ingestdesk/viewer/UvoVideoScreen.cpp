@@ -137,6 +137,17 @@ int UvoVideoScreen::Write(RynData *data)
     return RynIo::Write(data);
 }
 
+int UvoVideoScreen::WriteKeeping(RynDataFrame *frame)
+{
+    if (!frame)
+        return RynIo::Write(frame);
+    if (RynData *sound = frame->FindItem("RynDataBlip", 0))
+        writeBlip(static_cast<RynDataBlip *>(sound));
+    if (RynData *picture = frame->FindItem("RynDataVideoImage", 0))
+        return writeImage(static_cast<RynDataVideoImage *>(picture), true);
+    return kRynOk;
+}
+
 int UvoVideoScreen::writeBlip(RynDataBlip *blip)
 {
     RynDataAnalyze result;
@@ -159,13 +170,15 @@ int UvoVideoScreen::writeBlip(RynDataBlip *blip)
     return 0;
 }
 
-int UvoVideoScreen::writeImage(RynDataVideoImage *image)
+int UvoVideoScreen::writeImage(RynDataVideoImage *image, bool keep)
 {
     const auto *pixels = reinterpret_cast<const uint8_t *>(image->Get64(RynDataVideoImage::kPixelAddress));
     const int64_t w = image->Get64(RynDataVideoImage::kWidth);
     const int64_t h = image->Get64(RynDataVideoImage::kHeight);
     const int64_t rowBytes = image->Get64(RynDataVideoImage::kRowBytes);
-    const int64_t size = image->Get64(RynDataVideoImage::kPixelBytes);
+    // What lies from the pixel address on (a picture may start at an
+    // offset into its memory).
+    const int64_t size = RynDataVideoImage::BytesFromAddress(image);
     const uint32_t fourcc = static_cast<uint32_t>(image->Get64(RynDataVideoImage::kPixelFormat));
     bool draw;
     {
@@ -180,7 +193,13 @@ int UvoVideoScreen::writeImage(RynDataVideoImage *image)
     if (pixels && size != 0 && fourcc == kBgra && sane) {
         {
             ZAVAutoLock hold(&m_canvasLock);
-            if (draw) {
+            if (draw && keep && image->Get64(RynDataVideoImage::kBufferOffset) == 0) {
+                // The picture's own memory becomes the canvas's (no copy);
+                // the writer gets the previous one back in its picture.
+                image->SwapPixels(m_pixels);
+                m_canvas = QImage(m_pixels.data, static_cast<int>(w), static_cast<int>(h), static_cast<int>(rowBytes),
+                                  QImage::Format_ARGB32_Premultiplied);
+            } else if (draw) {
                 m_pixels.Resize(static_cast<uint32_t>(size));
                 if (!m_pixels.data) {
                     blackenCanvas(w, h);

@@ -9,6 +9,7 @@
 #pragma once
 
 #include "base/system/ZAVLock.h"
+#include "ingestdesk/engines/PreviewCanvas.h"
 #include "ingestdesk/engines/UvoEditInfoMeta.h"
 #include "ingestdesk/viewer/AudioMeterData.h"
 #include "media/core/RynBuffer.h"
@@ -23,7 +24,7 @@ class RynDataBlip;
 class RynDataVideoImage;
 class ZavMenu;
 
-class UvoVideoScreen : public QWidget, public RynIo
+class UvoVideoScreen : public QWidget, public RynIo, public PreviewCanvas
 {
     Q_OBJECT
 public:
@@ -36,6 +37,9 @@ public:
     int Set(RynData *data) override;
     int Read(RynData *data) override;
     int Write(RynData *data) override;
+    // A frame of the capture engine's preview thread whose opaque picture
+    // the screen keeps instead of copying it (PreviewCanvas).
+    int WriteKeeping(RynDataFrame *frame) override;
 
     void setDrawToDesktop(bool enable);
     void clearCanvas();
@@ -68,7 +72,8 @@ protected:
 
 private:
     int writeBlip(RynDataBlip *blip);
-    int writeImage(RynDataVideoImage *image);
+    // keep: the picture's memory becomes the canvas's (it is opaque).
+    int writeImage(RynDataVideoImage *image, bool keep = false);
     // Replaces the canvas by a black picture of w x h (the current size when
     // that is not a usable picture size). Caller holds the canvas lock.
     void blackenCanvas(int64_t w, int64_t h);

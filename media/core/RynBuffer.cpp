@@ -2,6 +2,8 @@
 
 #include "base/system/ZAVMemory.h"
 
+#include <utility>
+
 RynBuffer::RynBuffer() : data(nullptr), size(0), capacity(0), alignment(kAlignment) {}
 
 RynBuffer::RynBuffer(uint32_t bytes) : data(nullptr), size(0), capacity(0), alignment(kAlignment)
@@ -61,4 +63,12 @@ void RynBuffer::Resize(uint32_t bytes, uint32_t)
 void RynBuffer::Reallocate(uint32_t bytes)
 {
     Allocate(bytes);
+}
+
+void RynBuffer::Swap(RynBuffer& other)
+{
+    std::swap(data, other.data);
+    std::swap(size, other.size);
+    std::swap(capacity, other.capacity);
+    std::swap(alignment, other.alignment);
 }

@@ -22,6 +22,8 @@ public:
     void Resize(uint32_t size, uint32_t ignored);
     // Always replaces the block by one of exactly size bytes.
     void Reallocate(uint32_t size);
+    // Exchanges the two blocks (no bytes copied).
+    void Swap(RynBuffer& other);
 
     uint8_t* data;
     uint32_t size;        // bytes in use

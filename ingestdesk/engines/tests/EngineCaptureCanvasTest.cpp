@@ -6,10 +6,12 @@
 // asked for "no particular format" must keep the input's raster. The board
 // runs on its stepped clock, so the run is exact under any load.
 #include "ingestdesk/engines/EngineCapture.h"
+#include "ingestdesk/engines/PreviewCanvas.h"
 
 #include "ingestdesk/engines/tests/BoardPictureProbe.h"
 
 #include "media/core/RynDataControl.h"
+#include "media/core/RynBuffer.h"
 #include "media/core/RynFourcc.h"
 #include "media/core/RynIo.h"
 #include "media/core/data/RynDataDevice.h"
@@ -21,6 +23,7 @@
 #include "media/devices/RynDeviceFactory.h"
 #include "media/devices/tests/DeviceTestSupport.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <memory>
@@ -99,6 +102,41 @@ private:
     std::mutex m_mutex;
     Shown m_last;
     int m_writes = 0;
+};
+
+// A canvas that keeps the opaque pictures handed to it, as the viewer's
+// screen does: it records each as Write does, then exchanges the picture's
+// memory with its own.
+class KeepingCanvas : public RecordingCanvas, public PreviewCanvas {
+public:
+    using RecordingCanvas::RecordingCanvas;
+
+    int WriteKeeping(RynDataFrame* frame) override
+    {
+        auto* picture = static_cast<RynDataVideoImage*>(frame->FindItem("RynDataVideoImage", 0));
+        if (!picture)
+            return 3;
+        const auto* p =
+            reinterpret_cast<const uint8_t*>(static_cast<uintptr_t>(picture->Get64(RynDataVideoImage::kPixelAddress)));
+        const int64_t w = picture->Get64(RynDataVideoImage::kWidth), h = picture->Get64(RynDataVideoImage::kHeight),
+                      line = picture->Get64(RynDataVideoImage::kRowBytes);
+        bool opaque = p != nullptr && picture->Get64(RynDataVideoImage::kPixelBytes) >= line * h;
+        for (int64_t y = 0; opaque && y < h; ++y)
+            for (int64_t x = 0; x < w; ++x)
+                opaque = opaque && p[y * line + 4 * x + 3] == 0xFF;
+        if (!opaque)
+            seeThrough = true;
+        ++keeps;
+        const int result = Write(frame);
+        picture->SwapPixels(m_kept);
+        return result;
+    }
+
+    std::atomic<int> keeps{0};
+    std::atomic<bool> seeThrough{false};
+
+private:
+    RynBuffer m_kept;
 };
 
 boardprobe::Bgra View(const Shown& s)
@@ -236,6 +274,37 @@ TEST_F(CaptureCanvas, PreviewSwitchedOffShowsBlackNotTheLastPreview)
             for (int c = 0; c < 3; ++c)
                 lit += s.bytes[static_cast<size_t>(y * s.rowBytes + x * 4 + c)] != 0;
     EXPECT_EQ(lit, 0u);
+    engine.Close();
+}
+
+// The one-pass preview is handed to a canvas that can keep it instead of
+// being copied: opaque, the colour bars in place, made into the memory the
+// canvas gave back each time. A preview switched off (only black pixels of
+// no alpha) is written to be copied as before.
+TEST_F(CaptureCanvas, OnePassPreviewIsKeptByTheCanvasNotCopied)
+{
+    // The viewer's size in the program (where captions, if any, fit too).
+    KeepingCanvas canvas(960, 540);
+    EngineCapture engine;
+    Start(engine, canvas, true);
+    const Shown s = Settled(canvas, 3, 960, 540);
+    ASSERT_FALSE(HasFailure());
+    const int written = canvas.writes();
+    EXPECT_GE(canvas.keeps.load(), written) << "previews copied instead of kept";
+    EXPECT_FALSE(canvas.seeThrough.load()) << "a kept preview was not opaque";
+    const boardprobe::Likeness l =
+        boardprobe::Compare(View(s), static_cast<uint32_t>(std::max<int64_t>(s.frame, 0)));
+    EXPECT_GE(l.close, l.cells * 7 / 10);
+
+    RynDataFramework request;
+    request.SetType64(RynDataFramework::kDesktopDisplay, 0);
+    ASSERT_EQ(engine.Set(&request), 0);
+    ASSERT_TRUE(Step(canvas));
+    ASSERT_TRUE(Step(canvas));
+    const int kept = canvas.keeps.load(), before = canvas.writes();
+    ASSERT_TRUE(Step(canvas));
+    EXPECT_EQ(canvas.keeps.load(), kept);
+    EXPECT_GT(canvas.writes(), before);
     engine.Close();
 }
 

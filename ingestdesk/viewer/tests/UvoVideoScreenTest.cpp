@@ -322,6 +322,53 @@ TEST_F(UvoVideoScreenTest, EngineFramesCarryPictureAndSound)
     EXPECT_EQ(meters.count(), 0);
 }
 
+// A preview thread's opaque picture is kept, not copied: the canvas shows the
+// picture's own memory, hands its previous memory back in the picture, and
+// the next picture kept gets that first memory back. The frame is reported
+// and its sound metered as by Write.
+TEST_F(UvoVideoScreenTest, KeptPicturesChangeHandsInsteadOfBeingCopied)
+{
+    UvoVideoScreen screen;
+    screen.resize(100, 100);
+    ASSERT_EQ(screen.Open(), 0);
+    QSignalSpy info(&screen, &UvoVideoScreen::setEditInfo);
+    RynDataFrame frame;
+    auto *image = new RynDataVideoImage();
+    frame.AddItem(image, 0);
+    auto address = [&] { return image->Get64(RynDataVideoImage::kPixelAddress); };
+
+    FillFrame(*image, 64, 36, qRgb(200, 10, 10), qRgb(10, 200, 10), 0, 5);
+    for (int64_t i = 0; i < 64 * 36; ++i)
+        reinterpret_cast<uint8_t *>(address())[4 * i + 3] = 0xFF;
+    const int64_t first = address();
+    ASSERT_EQ(screen.WriteKeeping(&frame), 0);
+    QImage canvas = screen.canvasImage();
+    ASSERT_EQ(canvas.size(), QSize(64, 36));
+    EXPECT_EQ(canvas.pixel(1, 1), qRgba(200, 10, 10, 255));
+    EXPECT_EQ(canvas.pixel(60, 30), qRgba(10, 200, 10, 255));
+    EXPECT_NE(address(), first) << "the picture was copied, not kept";
+
+    // The picture now holds the canvas's earlier memory: sized again and
+    // filled, it is kept in its turn, and the first memory comes back.
+    FillFrame(*image, 64, 36, qRgb(10, 10, 200), qRgb(10, 10, 200), 0, 6);
+    for (int64_t i = 0; i < 64 * 36; ++i)
+        reinterpret_cast<uint8_t *>(address())[4 * i + 3] = 0xFF;
+    ASSERT_EQ(screen.WriteKeeping(&frame), 0);
+    EXPECT_EQ(address(), first);
+    canvas = screen.canvasImage();
+    EXPECT_EQ(canvas.pixel(1, 1), qRgba(10, 10, 200, 255));
+    ASSERT_EQ(info.count(), 2);
+    EXPECT_EQ(info.at(1).at(0).value<UvoEditInfo>().currentFrame(), 6);
+
+    // A picture at an offset into its memory is copied as Write does.
+    FillFrame(*image, 64, 36, qRgb(10, 200, 10), qRgb(10, 200, 10), 0, 7);
+    image->SetType64(RynDataVideoImage::kPixelBytes, 64 * 4 * 36 + 4);
+    image->SetType64(RynDataVideoImage::kBufferOffset, 4);
+    const int64_t before = image->Get64(RynDataVideoImage::kBufferAddress);
+    ASSERT_EQ(screen.WriteKeeping(&frame), 0);
+    EXPECT_EQ(image->Get64(RynDataVideoImage::kBufferAddress), before);
+}
+
 void FillSine(RynDataBlip &blip, int channels, const std::vector<double> &amplitudes)
 {
     const int frames = 1600;

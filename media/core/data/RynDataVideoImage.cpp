@@ -278,6 +278,12 @@ int64_t RynDataVideoImage::BytesFromAddress(RynData* image)
     return offset >= 0 && offset < used ? used - offset : 0;
 }
 
+void RynDataVideoImage::SwapPixels(RynBuffer& pixels)
+{
+    m_payload->pixels.Swap(pixels);
+    m_payload->offset = 0;
+}
+
 int RynDataVideoImage::Restamp()
 {
     RynData::Restamp();

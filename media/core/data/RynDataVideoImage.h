@@ -9,6 +9,8 @@
 
 #include "media/core/RynData.h"
 
+class RynBuffer;
+
 class RynDataVideoImage : public RynData {
 public:
     enum Key : int {
@@ -65,6 +67,11 @@ public:
     // the buffer offset (a reader may leave bytes before the picture); 0
     // for an offset outside the used size.
     static int64_t BytesFromAddress(RynData* image);
+
+    // Exchanges the picture's pixel memory with `pixels` (no bytes copied):
+    // the picture then holds what `pixels` held, its used size included,
+    // from offset 0. For a node that keeps the pictures it is given.
+    void SwapPixels(RynBuffer& pixels);
 
 private:
     struct Payload;
