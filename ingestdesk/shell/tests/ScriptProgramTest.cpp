@@ -14,6 +14,8 @@
 
 #include "ingestdesk/json/Json.h"
 #include "ingestdesk/shell/script/ScriptCommandTable.h"
+#include "media/core/ZAVVideoFormat.h"
+#include "media/devices/ZAVVideoFormatVrd.h"
 #include "sdk/src/CVRDCard.h"
 #include "simboard/ZAVSimBoard.h"
 #include "simboard/ZAVSimBoardRegistry.h"
@@ -1130,6 +1132,27 @@ QByteArray fielAtom(const QString &file)
     return at < 0 || at + 6 > index.size() ? QByteArray() : index.mid(at + 4, 2);
 }
 
+// Waits (bounded) until the card runs the video format `index` (a framework
+// format index), as the program's capture engine sets it when it follows a
+// new input between captures; answers the format it runs at the end. A fixed
+// pause was not enough on a loaded machine: a capture started before the
+// engine had followed was set up for the input's old format.
+int waitForCardFormat(int index, int limitMs)
+{
+    CVRDCard card(0, false, 256, nullptr);
+    int running = -1;
+    QElapsedTimer t;
+    t.start();
+    do {
+        VRDVideoFormat format = VRDVideoFormat(0);
+        running = card.IsOpen() && card.GetVideoFormat(format, 0) ? ZAVVideoFormatVrd::FrameworkIndex(int(format)) : -1;
+        if (running == index)
+            break;
+        spin(20);
+    } while (t.elapsed() < limitMs);
+    return running;
+}
+
 // The board the program captures from, attached in this process too.
 std::unique_ptr<ZAVSimBoard> attachBoard()
 {
@@ -1169,7 +1192,9 @@ TEST_F(ScriptProgramTest, AnInputChangedOrUnpluggedStopsTheCaptureWithWhy)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.signal);
         ASSERT_EQ(simboardctl({"input", "0", "1", "1080i29.97"}), 0);
-        spin(500);   // between captures the card follows its input
+        // Between captures the card follows its input.
+        const int k1080i2997 = ZAVVideoFormat(1920, 1080, 30000, 1001, 1, 0).GetIndex();
+        ASSERT_EQ(waitForCardFormat(k1080i2997, 30000), k1080i2997) << "the card did not follow its input";
         const QString name = QStringLiteral("input%1").arg(++take);
         ASSERT_EQ(p.get(QStringLiteral("/capture/set_file_name/") + name), ok(value('"' + name.toUtf8() + '"')));
         const QString file = QDir(p.captures()).absoluteFilePath(name + QStringLiteral("_01.mov"));
@@ -1218,18 +1243,22 @@ TEST_F(ScriptProgramTest, TheCardRunsInTheInputsFormatAndInterlacedFilesSaySo)
         const char *signal;   // nullptr: the fresh board's, no signal
         const char *probed;   // width, height, field order, rate (ffprobe's order)
         QByteArray fiel;
+        ZAVVideoFormat card;   // the format the card follows the signal to
     };
     const Case cases[] = {
-        {nullptr, "1920\n1080\ntt\n30000/1001", QByteArray("\x02\x01", 2)},
-        {"720p59.94", "1280\n720\nprogressive\n60000/1001", QByteArray("\x01\x00", 2)},
-        {"1080i29.97", "1920\n1080\ntt\n30000/1001", QByteArray("\x02\x01", 2)},
+        {nullptr, "1920\n1080\ntt\n30000/1001", QByteArray("\x02\x01", 2), ZAVVideoFormat()},
+        {"720p59.94", "1280\n720\nprogressive\n60000/1001", QByteArray("\x01\x00", 2),
+         ZAVVideoFormat(1280, 720, 60000, 1001, 0, 0)},
+        {"1080i29.97", "1920\n1080\ntt\n30000/1001", QByteArray("\x02\x01", 2),
+         ZAVVideoFormat(1920, 1080, 30000, 1001, 1, 0)},
     };
     int take = 0;
     for (const Case &c : cases) {
         SCOPED_TRACE(c.signal ? c.signal : "no signal");
         if (c.signal) {
             ASSERT_EQ(simboardctl({"input", "0", "1", c.signal}), 0);
-            spin(1000);
+            ASSERT_EQ(waitForCardFormat(c.card.GetIndex(), 30000), c.card.GetIndex())
+                << "the card did not follow its input";
         }
         const QString name = QStringLiteral("format%1").arg(++take);
         ASSERT_EQ(p.get(QStringLiteral("/capture/set_file_name/") + name), ok(value('"' + name.toUtf8() + '"')));
