@@ -203,7 +203,7 @@ R stoppedCapture(ScriptHost &h, const ScriptHost::CaptureStatus &before)
     // A capture that had already stopped on its own (a failed write the
     // viewer had not acted on yet) is ended with its notice, and the script
     // learns why as if the viewer had been first.
-    if (!before.recording && !before.error.isEmpty())
+    if ((!before.recording || before.endedOnItsOwn) && !before.error.isEmpty())
         return R::error(409, lastCaptureEnd(h));
     const ScriptHost::CaptureStatus status = h.captureStatus();
     if (status.recording)
@@ -572,7 +572,7 @@ const ScriptCommand kCommands[] = {
      },
      "-", "-",
      "whether a capture runs (a stopped capture whose file is still being written counts until the file is "
-     "complete), its file (or the last one's) and why the last capture stopped on its own "
+     "complete, as does one that stopped on its own until its file is), its file (or the last one's) and why the last capture stopped on its own "
      "(a write failure, dropped frames, a change of input format or a lost input signal, a device that stopped "
      "answering): "
      "`{\"value\": {\"recording\": false,\"file\": \"/captures/take_01.mov\",\"error\": null}}`",

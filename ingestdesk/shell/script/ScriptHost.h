@@ -89,6 +89,10 @@ public:
         QString error;           // why the last capture stopped on its own
         // Stopped, its last frames still being written and its file closed.
         bool finishing = false;
+        // Ended by the engine on its own (a failed write, a change of input)
+        // and not stopped by the viewer yet: still recording, its file not
+        // closed; `error` says why.
+        bool endedOnItsOwn = false;
     };
     virtual CaptureStatus captureStatus() = 0;
     // While a stopped capture finishes (see CaptureStatus::finishing):

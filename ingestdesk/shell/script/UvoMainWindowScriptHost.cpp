@@ -253,15 +253,18 @@ ScriptHost::CaptureStatus UvoMainWindowScriptHost::captureStatus()
     viewer->viewerState()->Query(&engine);
     const int64_t state = engine.Get64(RynDataFrameworkStatus::kEngineState);
     // A stopped take whose last frames are still being written is not done:
-    // its file is not complete until then.
+    // its file is not complete until then. Nor is one the engine has ended
+    // on its own (a failed write, a change of input) that the viewer has
+    // not stopped yet (at its next tick): its file is not even closed.
     status.finishing = viewer->takeFinishing();
-    status.recording =
-        UvoDataSingleton::isCapturing() &&
-        (status.finishing || state == RynDataFrameworkStatus::kStarted || state == RynDataFrameworkStatus::kRunning);
-    status.file = viewer->lastCaptureFile();
     // A failed write stops the engine at once and the viewer at its next
     // tick: in between the failure is already the reason.
     const QString pending = viewer->pendingCaptureError();
+    status.endedOnItsOwn = UvoDataSingleton::isCapturing() && !status.finishing && !pending.isEmpty();
+    status.recording = UvoDataSingleton::isCapturing() &&
+                       (status.finishing || status.endedOnItsOwn || state == RynDataFrameworkStatus::kStarted ||
+                        state == RynDataFrameworkStatus::kRunning);
+    status.file = viewer->lastCaptureFile();
     status.error = pending.isEmpty() ? viewer->lastCaptureError() : pending;
     return status;
 }
