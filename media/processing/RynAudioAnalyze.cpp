@@ -54,7 +54,9 @@ int RynAudioAnalyze::Do(RynData* source, RynData* target)
     return result ? Analyze(source, result) : kRynNotSupported;
 }
 
-float RynAudioAnalyze::DecodeSample(int row, const uint8_t* p)
+namespace {
+
+inline float DecodeRow(int row, const uint8_t* p)
 {
     switch (row) {
     case 1: return static_cast<float>(static_cast<int16_t>(p[0] | p[1] << 8)) * (1.0f / 32768.0f);
@@ -90,6 +92,41 @@ float RynAudioAnalyze::DecodeSample(int row, const uint8_t* p)
     }
 }
 
+// The largest sum of squares over the windows of every channel, for one
+// sample format: its decoding inlined in the loop rather than chosen anew
+// for every sample (the meters of a 16-channel frame: a tenth of the
+// preview thread's time before).
+template <int Row>
+void LargestWindows(const uint8_t* base, int64_t frames, int64_t channels, int64_t window, int64_t sampleStride,
+                    int64_t channelStride, float* largest)
+{
+    for (int64_t start = 0; start + window <= frames; start += RynAudioAnalyze::kWindowFrames) {
+        for (int64_t c = 0; c < channels; ++c) {
+            const uint8_t* p = base + c * channelStride + start * sampleStride;
+            float sum = 0.0f;
+            for (int64_t i = 0; i < window; ++i, p += sampleStride) {
+                const float v = DecodeRow(Row, p);
+                sum += v * v;
+            }
+            if (sum > largest[c])
+                largest[c] = sum;
+        }
+    }
+}
+
+using WindowsRoutine = void (*)(const uint8_t*, int64_t, int64_t, int64_t, int64_t, int64_t, float*);
+// By sample format row, 1 to 8.
+constexpr WindowsRoutine kWindows[] = {nullptr,           LargestWindows<1>, LargestWindows<2>, LargestWindows<3>,
+                                       LargestWindows<4>, LargestWindows<5>, LargestWindows<6>, LargestWindows<7>,
+                                       LargestWindows<8>};
+
+}  // namespace
+
+float RynAudioAnalyze::DecodeSample(int row, const uint8_t* p)
+{
+    return DecodeRow(row, p);
+}
+
 int RynAudioAnalyze::Analyze(RynData* block, RynDataAnalyze* result)
 {
     if (!block || !result)
@@ -118,18 +155,7 @@ int RynAudioAnalyze::Analyze(RynData* block, RynDataAnalyze* result)
     const int64_t window = frames < kWindowFrames ? frames : kWindowFrames;
 
     std::vector<float> largest(static_cast<size_t>(channels), 0.0f);
-    for (int64_t start = 0; start + window <= frames; start += kWindowFrames) {
-        for (int64_t c = 0; c < channels; ++c) {
-            const uint8_t* p = base + c * channelStride + start * sampleStride;
-            float sum = 0.0f;
-            for (int64_t i = 0; i < window; ++i, p += sampleStride) {
-                const float v = DecodeSample(row, p);
-                sum += v * v;
-            }
-            if (sum > largest[static_cast<size_t>(c)])
-                largest[static_cast<size_t>(c)] = sum;
-        }
-    }
+    kWindows[row](base, frames, channels, window, sampleStride, channelStride, largest.data());
     result->SetType64(RynDataAnalyze::kChannels, channels);
     for (int64_t c = 0; c < channels; ++c) {
         const float sum = largest[static_cast<size_t>(c)];
