@@ -58,7 +58,10 @@ constexpr uint32_t kLineCount = 18;
 // Flash registers.
 constexpr uint32_t kFlashControl = 58, kFlashAddress = 59, kFlashDIN = 60, kFlashDOUT = 61;
 
-// Virtual registers with a meaning of their own.
+// Virtual registers with a meaning of their own. The board is the driver's
+// side of them and sits below the SDK (the SDK links it), so it cannot take
+// the SDK's register names; the names and numbers here are the same as in
+// sdk/include/VRDRegisterNames.h.
 constexpr uint32_t kVRegDriverVersion = 10002;
 // The driver's device-ready flag: a simulated board is ready once it exists.
 constexpr uint32_t kVRegDeviceReady = 10168;
@@ -67,13 +70,14 @@ constexpr uint32_t kVRegClaimDrop = 10056;
 constexpr uint32_t kVRegOwnerPid = 10184;
 constexpr uint32_t kVRegOwnerCode = 10185;
 constexpr uint32_t kVRegReleaseFor = 10186;
+constexpr uint32_t kVRegPciCode = 10371;
 // The display reference the driver keeps ("Display Reference Select", its
 // own coding: 0 free run, 1 the reference input, 2 the video input) and the
 // video input that 2 follows. The driver puts it onto the card's reference
 // select: bits 10-12 of register 0, and bit 0 of register 267 for sources
 // 8-11 on boards of more than four frame stores.
 constexpr uint32_t kVRegVideoInput = 10020;
-constexpr uint32_t kVRegDisplayReference = 10120;
+constexpr uint32_t kVRegDisplayReferenceSelect = 10120;
 constexpr uint32_t kReferenceMask = 0x1C00;
 constexpr uint32_t kReferenceShift = 10;
 constexpr uint32_t kReferenceExternal = 0;
@@ -233,7 +237,7 @@ std::unique_ptr<ZAVSimBoard> ZAVSimBoard::Create(uint32_t id, const ZAVSimBoardM
   *b->Reg(55) = static_cast<uint32_t>(model.serial >> 32);
   *b->Reg(kVRegDriverVersion) = kDriverVersion;
   *b->Reg(kVRegDeviceReady) = 1;
-  *b->Reg(10371) = model.pciCode;
+  *b->Reg(kVRegPciCode) = model.pciCode;
   for (uint32_t i = 0; i < model.numInitRegisters && i < ZAVSimBoardModel::kMaxInitRegisters; ++i)
     if (uint32_t* r = b->Reg(model.initRegisters[i].reg)) *r = model.initRegisters[i].value;
   b->ApplyDisplayReference();
@@ -447,7 +451,7 @@ bool ZAVSimBoard::WriteRegister(uint32_t reg, uint32_t value, uint32_t mask, uin
 }
 
 void ZAVSimBoard::ApplyDisplayReference() {
-  const uint32_t display = ReadRaw(kVRegDisplayReference);
+  const uint32_t display = ReadRaw(kVRegDisplayReferenceSelect);
   uint32_t source = kReferenceInput1;
   if (display == kDisplayFreeRun) {
     source = kReferenceFreeRun;
@@ -469,7 +473,7 @@ void ZAVSimBoard::ApplyDisplayReference() {
 }
 
 void ZAVSimBoard::AfterWrite(uint32_t reg, uint32_t, uint32_t newValue, uint32_t, uint32_t, uint32_t) {
-  if (reg == kVRegDisplayReference || reg == kVRegVideoInput) {
+  if (reg == kVRegDisplayReferenceSelect || reg == kVRegVideoInput) {
     ApplyDisplayReference();
     return;
   }

@@ -205,7 +205,7 @@ struct SimBoardHeader {
   uint32_t flashStatus;
   uint32_t flashPageWords;
   uint32_t flashPage[64];
-  uint32_t claimCount;  // virtual register 10055
+  uint32_t claimCount;  // virtual register kVRegClaimCount
   // Board clock: CLOCK_MONOTONIC, or (controlled) a time that stands still
   // until advanced, for tests that step the board frame by frame.
   uint32_t clockControlled;

@@ -1,5 +1,6 @@
-// Names of the card's registers, by number. Registers 10000 and above are
-// virtual registers kept by the driver and have no names here.
+// Names of the card's registers, by number, and of the driver's virtual
+// registers (10000 and above), which hold settings the driver keeps for every
+// program that opens the board.
 #ifndef VRDREGISTERNAMES_H
 #define VRDREGISTERNAMES_H
 
@@ -283,6 +284,131 @@ enum VRDRegisterNumber : uint32_t {
     kRegReserved503 = 503,
     kRegReserved504 = 504,
     kRegReserved505 = 505,
+};
+
+// The driver's virtual registers, read and written whole. A register that
+// holds a stored device setting carries that setting's name.
+enum VRDVirtualRegister : uint32_t {
+    kVRegDriverVersion = 10002,                // driver version; bit 0x2000: newer event records
+    kVRegVideoInput = 10020,                   // "Video Input": the input index
+    kVRegSecondaryVideoFormat = 10021,         // "Secondary Video Format"
+    kVRegSDIOutput1 = 10022,                   // "SDI Output 1"
+    kVRegSDIOutput2 = 10023,                   // "SDI Output 2"
+    kVRegAnalogOutput = 10024,                 // "Analog Output"
+    kVRegAnalogOutputType = 10025,             // "Analog Output Type"
+    kVRegAnalogOutBlackLevel = 10026,          // "Analog Out Black Level"
+    kVRegVideoOutPauseMode = 10040,            // "VideoOut Pause Mode"
+    kVRegPulldownPattern = 10041,              // "Pulldown Pattern"
+    kVRegColorSpaceMode = 10042,               // "Color Space Mode"
+    kVRegGammaMode = 10043,                    // "Gamma Mode"
+    kVRegLoadedCurveType = 10044,              // curve type the LUTs hold now
+    kVRegRGB10Range = 10045,                   // "RGB10 Range"
+    kVRegBitfile = 10050,                      // bitfile number to load
+    kVReg10054 = 10054,                        // cleared by ClearVirtualRegister10054
+    kVRegClaimCount = 10055,                   // ownership claim count; 0 resets, 1 adds a claim
+    kVRegClaimDrop = 10056,                    // 1 drops one claim
+    kVReg10100 = 10100,                        // bit 28: task mode held for an application; bit 30: no design choice
+    kVRegDisplayReferenceSelect = 10120,       // "Display Reference Select"
+    kVRegVANCMode = 10121,                     // "VANC Mode"
+    kVRegSDIOut1TransportType = 10122,         // "SDIOut 1 Transport Type"
+    kVRegDSKMode = 10123,                      // "DSK Mode"
+    kVRegIsoConvertEnable = 10124,             // "Iso Convert Enable"
+    kVRegDSKAudioMode = 10125,                 // "DSK Audio Mode"
+    kVRegDSKForegroundMode = 10126,            // "DSK Foreground Mode"
+    kVRegDSKForegroundFade = 10127,            // "DSK Foreground Fade"
+    kVRegCaptureReferenceSelect = 10128,       // "Capture Reference Select"
+    kVRegPanMode = 10129,                      // "PanMode"
+    kVRegSDIOutput1RGBRange = 10131,           // "SDI Output1 RGB Range"
+    kVRegSDIInput1FormatSelect = 10132,        // "SDI Input1 Format Select"
+    kVRegSDIInput2FormatSelect = 10133,        // "SDI Input2 Format Select"
+    kVRegSDIInput1RGBRange = 10134,            // "SDI Input1 RGB Range"
+    kVRegSDIInput2RGBRange = 10135,            // "SDI Input2 RGB Range"
+    kVRegSDIInput1Stereo3DMode = 10136,        // "SDI Input1 Stereo3D Mode"
+    kVRegSDIInput2Stereo3DMode = 10137,        // "SDI Input2 Stereo3D Mode"
+    kVRegFrameBuffer1RGBRange = 10138,         // "FrameBuffer1 RGB Range"
+    kVRegFrameBuffer1Stereo3DMode = 10139,     // "FrameBuffer1 Stereo3D Mode"
+    kVRegPanModeOffsetH = 10140,               // "PanMode Offset H"
+    kVRegPanModeOffsetV = 10141,               // "PanMode Offset V"
+    kVRegAnalogInBlackLevel = 10142,           // "Analog In Black Level"
+    kVRegAnalogInputType = 10143,              // "Analog Input Type"
+    kVRegHDMIOutputColorSpaceModeCtrl = 10144, // "HDMI Output Color Space Mode Ctrl"
+    kVRegHDMIOutputProtocol = 10145,           // "HDMI Output Protocol"
+    kVRegHDMIOutStereoSelect = 10146,          // "HDMI Out Stereo Select"
+    kVRegReversePulldownOffset = 10148,        // "Reverse Pulldown Offset"
+    kVRegSDIInput1ColorSpaceMode = 10149,      // "SDI Input1 ColorSpace Mode"
+    kVRegSDIInput2ColorSpaceMode = 10150,      // "SDI Input2 ColorSpace Mode"
+    kVRegSDIOutput2RGBRange = 10151,           // "SDI Output2 RGB Range"
+    kVRegSDIOutput1Stereo3DMode = 10152,       // "SDI Output1 Stereo3D Mode"
+    kVRegSDIOutput2Stereo3DMode = 10153,       // "SDI Output2 Stereo3D Mode"
+    kVRegFrameBuffer2RGBRange = 10154,         // "FrameBuffer2 RGB Range"
+    kVRegFrameBuffer2Stereo3DMode = 10155,     // "FrameBuffer2 Stereo3D Mode"
+    kVRegAudioGainDisable = 10156,             // "Audio Gain Disable"
+    kVRegDBLAudioEnable = 10157,               // "DBL Audio Enable"
+    kVRegActiveVideoOutFilter = 10158,         // "Active Video Out Filter"
+    kVRegAudioMapSelect = 10159,               // "Audio Map Select"
+    kVRegAudioInputDelay = 10160,              // "Audio Input Delay"
+    kVRegDSKGraphicFileIndex = 10161,          // "DSK Graphic File Index"
+    kVRegTimecodeBurnInMode = 10162,           // "Timecode BurnIn Mode"
+    kVRegUseQTTimecode = 10163,                // "Use QT Timecode"
+    kVRegRP188InputSource = 10165,             // "RP188 Input Source" (254: LTC)
+    kVReg10166 = 10166,                        // shown in the device state
+    kVReg10167 = 10167,                        // shown in the device state
+    kVRegDeviceReady = 10168,                  // non-zero once the device is ready
+    kVRegIsDefaultDevice = 10169,              // "Is Default Device"
+    kVRegSDIOutput1ColorSpaceMode = 10171,     // "SDI Output1 ColorSpace Mode"
+    kVRegSDIOutput2ColorSpaceMode = 10172,     // "SDI Output2 ColorSpace Mode"
+    kVRegAudioOutputDelay = 10173,             // "Audio Output Delay"
+    kVRegTimelapseEnable = 10174,              // "Timelapse Enable"
+    kVRegTimelapseCaptureValue = 10175,        // "Timelapse Capture Value"
+    kVRegTimelapseCaptureUnits = 10176,        // "Timelapse Capture Units"
+    kVRegTimelapseIntervalValue = 10177,       // "Timelapse Interval Value"
+    kVRegTimelapseIntervalUnits = 10178,       // "Timelapse Interval Units"
+    kVReg10179 = 10179,                        // a flag: the desktop is a Macintosh one
+    kVRegOutputTimecodeOffset = 10181,         // "Output Timecode Offset"
+    kVRegOutputTimecodeType = 10182,           // "Output Timecode Type"
+    kVRegOwnerPid = 10184,                     // board owner's process id (0: free)
+    kVRegOwnerCode = 10185,                    // board owner's four-character application code
+    kVRegReleaseFor = 10186,                   // a process id: releases the board for that owner
+    kVRegStreamingProcess = 10187,             // process of the streaming application
+    kVRegStreamingApplication = 10188,         // application that streams through the board
+    kVReg10200 = 10200,
+    kVReg10201 = 10201,
+    kVReg10202 = 10202,
+    kVReg10203 = 10203,
+    kVReg10204 = 10204,
+    kVReg10205 = 10205,
+    kVReg10206 = 10206,
+    kVReg10220 = 10220,
+    kVReg10221 = 10221,
+    kVReg10222 = 10222,
+    kVReg10223 = 10223,
+    kVReg10224 = 10224,
+    kVReg10226 = 10226,
+    kVReg10227 = 10227,
+    kVRegProgressivePicture = 10260,           // progressive (or segmented-frame) picture
+    kVRegSDIOutput3 = 10264,                   // "SDI Output 3"
+    kVRegSDIOutput4 = 10265,                   // "SDI Output 4"
+    kVRegHDMIOutputSelect = 10266,             // "HDMI Output Select"
+    kVRegRGBRangeConverterLUT = 10267,         // "RGB Range Converter LUT": curve-type override
+    kVRegTestPatternChoice = 10268,            // "TestPattern Choice"
+    kVRegTestPatternFormat = 10269,            // "TestPattern Format"
+    kVRegEveryframeTaskMode = 10270,           // "Everyframe Task Mode"
+    kVRegForegroundCrosspoint = 10271,         // read for the foreground crosspoint of output mode 1
+    kVRegDefaultVideoOutputMode = 10272,       // "Default Video Output Mode"
+    kVRegVideoFormat = 10273,                  // "Video Format"
+    kVRegSDIOutput5 = 10274,                   // "SDI Output 5"
+    kVRegAudioDMA = 10340,                     // written 1 before each audio transfer
+    kVRegUseProgressive = 10367,               // "Use Progressive"
+    kVRegFlashTotal = 10368,                   // flash progress: total bytes of work
+    kVRegFlashDone = 10369,                    // flash progress: bytes done
+    kVRegFlashState = 10370,                   // flash progress: state
+    kVRegPciCode = 10371,                      // PCI device code
+    kVReg10372 = 10372,
+    kVReg10374 = 10374,                        // 1 while the device module holds the board
+    kVRegRateMultiplier = 10377,               // frame-rate multiplier
+    kVRegSettingsApplied = 10378,              // 1 once a program applied the stored settings
+    kVRegFollowInputFormatMode = 10391,        // "Follow Input Format Mode"
+    kVReg4kOutputTransport = 10396,            // "4k Output Transport"
 };
 
 #endif

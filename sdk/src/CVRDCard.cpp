@@ -214,5 +214,5 @@ bool CVRDCard::IsRegister22BitClear(uint32_t n) {
 }
 
 bool CVRDCard::SetStreamingApplication(uint32_t application, uint32_t process) {
-    return WriteRegister(10188, application) && WriteRegister(10187, process);
+    return WriteRegister(kVRegStreamingApplication, application) && WriteRegister(kVRegStreamingProcess, process);
 }

@@ -606,9 +606,9 @@ public:
 
     // ---- Virtual registers (driver-kept settings used here) -------------
 #include "sdk/src/CVRDCardFieldsSettings.def"
-    // Names the application that streams through the board: virtual
-    // register 10188, then (only when that write succeeds) 10187. (0, 0)
-    // clears the claim.
+    // Names the application that streams through the board:
+    // kVRegStreamingApplication, then (only when that write succeeds)
+    // kVRegStreamingProcess. (0, 0) clears the claim.
     virtual bool SetStreamingApplication(uint32_t application, uint32_t process);
 
     // ---- HDMI audio ------------------------------------------------------

@@ -19,7 +19,6 @@ constexpr VRDFieldSpec kSDIOutBit(uint32_t bit) {
 }
 
 constexpr uint32_t kOutputSourceMap = 190;
-constexpr uint32_t kVReg10374 = 10374;
 
 // Register code of each VRDAudioSource in the source-select register.
 constexpr uint32_t kSourceCodes[4] = {1, 0, 9, 10};

@@ -12,8 +12,6 @@ constexpr const VRDRegisterTable* kCoefficientTables[5] = {
 
 constexpr uint32_t kCSCModeMask = 0x30000000;
 constexpr uint32_t kCSCModeBlockLow = 5120, kCSCModeBlockHigh = 5376;
-constexpr uint32_t kVRegColorSpaceMode = 10042;
-constexpr uint32_t kVRegRGB10Range = 10045;
 
 bool IsSDFormat(VRDVideoFormat f) { return f >= VRD_FORMAT_525_5994 && f <= VRD_FORMAT_625psf_2500; }
 

@@ -6,7 +6,6 @@
 namespace {
 
 constexpr uint32_t kAudioBlockBytes = 0x800000;
-constexpr uint32_t kVRegAudioDMA = 10340;
 
 }  // namespace
 

@@ -19,7 +19,6 @@ constexpr uint32_t kFlashControl = kRegSerixxFlashControlStatus, kFlashAddress =
 constexpr uint32_t kFlashBusy = 1u << 8;
 constexpr uint32_t kWriteEnable = 6, kWriteStatus = 1, kEraseBlock = 216, kProgramPage = 2, kReadWord = 11;
 constexpr uint32_t kEnterLargeAddressing = 23;
-constexpr uint32_t kVRegTotal = 10368, kVRegDone = 10369, kVRegState = 10370;
 constexpr uint32_t kStateErasing = 0, kStateProgramming = 3, kStateVerifying = 4, kStateDone = 5;
 constexpr uint32_t kPageBytes = 256, kPageWords = 64;
 constexpr uint32_t kFlashProgramReg = RegFlashProgramReg;
@@ -64,10 +63,10 @@ bool CVRDCard::GetFlashProgress(uint32_t& total, uint32_t& done, uint32_t& state
     total = 0;
     done = 0;
     state = kStateDone;
-    ReadRegister(kVRegTotal, total);
-    ReadRegister(kVRegDone, done);
+    ReadRegister(kVRegFlashTotal, total);
+    ReadRegister(kVRegFlashDone, done);
     uint32_t s = kStateDone;
-    if (ReadRegister(kVRegState, s)) state = s;
+    if (ReadRegister(kVRegFlashState, s)) state = s;
     return true;
 }
 
@@ -85,7 +84,7 @@ bool CVRDCard::EraseFlashSectors(uint32_t blocks, uint32_t step) {
             address += 0x10000;
         }
         m_flashProgressBytes += step;
-        WriteRegister(kVRegDone, m_flashProgressBytes);
+        WriteRegister(kVRegFlashDone, m_flashProgressBytes);
     }
     return ok;
 }
@@ -134,7 +133,7 @@ bool CVRDCard::LoadFlashImage(const char* path, std::vector<uint8_t>& image, uin
 }
 
 bool CVRDCard::VerifyFlashImage(const std::vector<uint8_t>& image, uint32_t length) {
-    if (!WriteRegister(kVRegState, kStateVerifying)) return false;
+    if (!WriteRegister(kVRegFlashState, kStateVerifying)) return false;
     const uint32_t words = (length + 4) / 4;
     uint32_t mismatches = 0;
     bool ok = true;
@@ -148,7 +147,7 @@ bool CVRDCard::VerifyFlashImage(const std::vector<uint8_t>& image, uint32_t leng
         uint32_t expected = static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
                             (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
         m_flashProgressBytes += 4;
-        WriteRegister(kVRegDone, m_flashProgressBytes);
+        WriteRegister(kVRegFlashDone, m_flashProgressBytes);
         if (word != expected && ++mismatches == 2) break;
     }
     return ok && mismatches == 0;
@@ -179,10 +178,11 @@ bool CVRDCard::ProgramFlash(const char* path) {
 
     bool ok = true;
     if (largest) ok = WriteRegister(kFlashAddress, 0) && FlashCommand(kEnterLargeAddressing);
-    ok = ok && WriteRegister(kVRegTotal, total) && WriteRegister(kVRegDone, 0) && WriteRegister(kVRegState, kStateErasing);
+    ok = ok && WriteRegister(kVRegFlashTotal, total) && WriteRegister(kVRegFlashDone, 0) &&
+         WriteRegister(kVRegFlashState, kStateErasing);
     ok = ok && EraseFlashSectors(blocks, 0x40000);
 
-    ok = ok && WriteRegister(kVRegState, kStateProgramming);
+    ok = ok && WriteRegister(kVRegFlashState, kStateProgramming);
     for (uint32_t page = 0, address = 0; page < pages && ok; ++page, address += kPageBytes) {
         ok = FlashCommand(kWriteEnable);
         for (uint32_t w = 0; w < kPageWords && ok; ++w) {
@@ -193,7 +193,7 @@ bool CVRDCard::ProgramFlash(const char* path) {
         }
         ok = ok && WriteRegister(kFlashAddress, address) && FlashCommand(kProgramPage);
         m_flashProgressBytes += kPageBytes;
-        WriteRegister(kVRegDone, m_flashProgressBytes);
+        WriteRegister(kVRegFlashDone, m_flashProgressBytes);
     }
     ok = ok && FlashCommand(kWriteEnable) && WriteRegister(kFlashDIN, 0x1C) && FlashCommand(kWriteStatus);
 
@@ -203,8 +203,8 @@ bool CVRDCard::ProgramFlash(const char* path) {
     FlashCommand(kWriteEnable);
     WriteRegister(kFlashDIN, 0x9C);
     FlashCommand(kWriteStatus);
-    WriteRegister(kVRegDone, total);
-    WriteRegister(kVRegState, kStateDone);
+    WriteRegister(kVRegFlashDone, total);
+    WriteRegister(kVRegFlashState, kStateDone);
     return ok;
 }
 
@@ -258,13 +258,13 @@ bool CVRDCard::GetRS422ParityChecked(uint32_t port, uint32_t* code) { return cod
 // ---- Driver-kept settings ------------------------------------------------------
 
 bool CVRDCard::SetInputVideoSelect(uint32_t value) {
-    bool ok = WriteRegister(10020, value);
+    bool ok = WriteRegister(kVRegVideoInput, value);
     ReloadBitfileForMode(VRD_FORMAT_UNKNOWN);
     return ok;
 }
 
 bool CVRDCard::SetSecondaryVideoFormat(VRDVideoFormat format) {
-    bool ok = WriteRegister(10021, static_cast<uint32_t>(format));
+    bool ok = WriteRegister(kVRegSecondaryVideoFormat, static_cast<uint32_t>(format));
     ReloadBitfileForMode(VRD_FORMAT_UNKNOWN);
     return ok;
 }

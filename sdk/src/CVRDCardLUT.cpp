@@ -11,8 +11,6 @@ namespace {
 constexpr uint32_t kGlobalControl = 0;
 constexpr uint32_t kCh1ColorCorrection = 68, kCh2ColorCorrection = 69;
 constexpr uint32_t kLUTTableRegisters[3] = {512, 1024, 1536};
-constexpr uint32_t kVRegGammaMode = 10043, kVRegLoadedCurve = 10044, kVRegRGB10Range = 10045;
-constexpr uint32_t kVRegCurveOverride = 10267;
 
 bool IsSDFormat(VRDVideoFormat f) { return f >= VRD_FORMAT_525_5994 && f <= VRD_FORMAT_625psf_2500; }
 
@@ -209,9 +207,9 @@ bool CVRDCard::UpdateLUTSelect(VRDVideoFormat format, uint32_t everyFrame) {
         default: type = 2; break;
     }
     uint32_t overrideType = 0;
-    if (type != 1 && ReadRegister(kVRegCurveOverride, overrideType) && overrideType != 0) type = overrideType;
+    if (type != 1 && ReadRegister(kVRegRGBRangeConverterLUT, overrideType) && overrideType != 0) type = overrideType;
     uint32_t loaded = 0;
-    ReadRegister(kVRegLoadedCurve, loaded);
+    ReadRegister(kVRegLoadedCurveType, loaded);
     if (type == 1 || type == loaded) return true;
     const uint32_t luts = GetNumLUTs(m_deviceID);
     double curve[1024];
@@ -225,6 +223,6 @@ bool CVRDCard::UpdateLUTSelect(VRDVideoFormat format, uint32_t everyFrame) {
         }
         if (luts > 4) DownloadLUTToHW(curve, 4, bank);
     }
-    WriteRegister(kVRegLoadedCurve, type);
+    WriteRegister(kVRegLoadedCurveType, type);
     return true;
 }

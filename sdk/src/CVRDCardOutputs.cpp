@@ -9,7 +9,6 @@ namespace {
 constexpr uint32_t kGlobalControl = 0;
 constexpr VRDFieldSpec kReferenceField{VRDReg(kGlobalControl), 0x1C00, 10, kVRDFieldPlain, nullptr};
 constexpr VRDFieldSpec kReferenceHighField{VRDReg(vrdreg::kGlobalControl2), 0x1, 0, kVRDFieldPlain, nullptr};
-constexpr uint32_t kVRegDisplayReference = 10120;
 constexpr uint32_t kFS1ReferenceSelect = 95;
 constexpr uint32_t kAnalogOutControl = 128;
 
@@ -56,7 +55,7 @@ bool CVRDCard::SetReferenceRaw(uint32_t value, uint32_t driverSetting) {
     if (driverSetting == 1) {
         // The driver-kept display reference has its own coding.
         uint32_t coded = value == 0 ? 1 : value == 3 ? 0 : 2;
-        return WriteRegister(kVRegDisplayReference, coded);
+        return WriteRegister(kVRegDisplayReferenceSelect, coded);
     }
     return WriteField(kReferenceField, 0, value);
 }

@@ -142,7 +142,7 @@ public:
     static constexpr uint32_t kFlashBusyTimeoutMs = 10000;
 
 protected:
-    // Bytes of flash work done so far (virtual register 10369).
+    // Bytes of flash work done so far (virtual register kVRegFlashDone).
     uint32_t m_flashProgressBytes = 0;
     // Bound of one flash busy wait.
     uint32_t m_flashBusyTimeoutMs = kFlashBusyTimeoutMs;

@@ -545,7 +545,7 @@ uint32_t CVRDCard::GetBitfileForMode(VRDDeviceID deviceID, VRDVideoFormat format
     GetEveryFrameTaskMode(mode);
     const bool effectiveKeep = mode == VRD_STANDARD_TASKS ? true : keep;
     uint32_t choice = 0;
-    ReadRegister(10100, choice);
+    ReadRegister(kVReg10100, choice);
     if ((choice & (1u << 30)) || deviceID != BOARD_ID_TOLVAN3) return 0;
 
     if (format == VRD_FORMAT_UNKNOWN) GetVideoFormat(format, 0);

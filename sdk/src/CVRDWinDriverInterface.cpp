@@ -24,17 +24,6 @@ using namespace zavdrv;
 
 namespace {
 
-constexpr uint32_t kVRegDriverVersion = 10002;
-constexpr uint32_t kVRegClear10054 = 10054;
-constexpr uint32_t kVRegClaimCount = 10055;
-constexpr uint32_t kVRegClaimDrop = 10056;
-constexpr uint32_t kVRegBitfile = 10050;
-constexpr uint32_t kVRegTimecodeOffset = 10181;
-constexpr uint32_t kVRegTimecodeType = 10182;
-constexpr uint32_t kVRegOwnerPid = 10184;
-constexpr uint32_t kVRegOwnerCode = 10185;
-constexpr uint32_t kVRegReleaseFor = 10186;
-constexpr uint32_t kVRegPciCode = 10371;
 
 // Types unsubscribed by Close, in this order: outputs 1-8, inputs 1-8, change
 // event, audio, audio wraps, UART 1, HDMI hot plug, DMA 1-4.
@@ -196,7 +185,7 @@ bool CVRDWinDriverInterface::ReadRegister(uint32_t reg, uint32_t& value, uint32_
     return true;
 }
 
-bool CVRDWinDriverInterface::ClearVirtualRegister10054() { return WriteRegister(kVRegClear10054, 0); }
+bool CVRDWinDriverInterface::ClearVirtualRegister10054() { return WriteRegister(kVReg10054, 0); }
 
 bool CVRDWinDriverInterface::DmaTransfer(uint32_t engine, bool read, uint32_t frame, void* hostBuffer,
                                          uint32_t cardOffset, uint32_t bytes, bool wait) {
@@ -786,6 +775,12 @@ bool CVRDWinDriverInterface::ReleaseBoardForApplication(uint32_t appCode, int32_
     return ok;
 }
 
-bool CVRDWinDriverInterface::SetOutputTimecodeOffset(uint32_t value) { return WriteRegister(kVRegTimecodeOffset, value); }
+bool CVRDWinDriverInterface::SetOutputTimecodeOffset(uint32_t value)
+{
+    return WriteRegister(kVRegOutputTimecodeOffset, value);
+}
 
-bool CVRDWinDriverInterface::SetOutputTimecodeType(uint32_t value) { return WriteRegister(kVRegTimecodeType, value); }
+bool CVRDWinDriverInterface::SetOutputTimecodeType(uint32_t value)
+{
+    return WriteRegister(kVRegOutputTimecodeType, value);
+}

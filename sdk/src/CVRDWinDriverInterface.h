@@ -61,8 +61,9 @@ public:
     bool DmaP2P(uint32_t engine, uint32_t channel, bool prepare, uint32_t a0, uint32_t a1, uint32_t a2, uint32_t a3,
                 uint32_t a4, uint32_t a5, CHANNEL_P2P_STRUCT* p2p);
 
-    // Ownership of the board across processes (virtual registers 10055,
-    // 10056, 10184-10186). Codes are four-character codes ('ZoRa').
+    // Ownership of the board across processes (virtual registers
+    // kVRegClaimCount, kVRegClaimDrop, kVRegOwnerPid, kVRegOwnerCode,
+    // kVRegReleaseFor). Codes are four-character codes ('ZoRa').
     bool ClaimBoardForApplication(uint32_t appCode, int32_t pid);
     bool ReleaseBoardForApplication(uint32_t appCode, int32_t pid);
     bool GetBoardOwner(uint32_t& appCode, int32_t& pid);

@@ -1,5 +1,5 @@
 // The numbering of a board's video inputs as the driver's "Video Input"
-// setting (virtual register 10020) counts them: the connector each index
+// setting (virtual register kVRegVideoInput) counts them: the connector each index
 // selects, and the reference source that locks the outputs to that input.
 #pragma once
 

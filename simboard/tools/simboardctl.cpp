@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/system/ZAVEvent.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/src/CVRDDeviceScanner.h"
 #include "sdk/src/CVRDWinDriverInterface.h"
 #include "sdk/src/VRDDeviceIDs.h"
@@ -225,7 +226,7 @@ int Owner(const char* arg) {
     if (!OpenBoard(arg, card)) return 1;
     uint32_t code = 0, count = 0;
     int32_t pid = 0;
-    if (!card.GetBoardOwner(code, pid) || !card.ReadRegister(10055, count)) {
+    if (!card.GetBoardOwner(code, pid) || !card.ReadRegister(kVRegClaimCount, count)) {
         std::fprintf(stderr, "simboardctl: board %s: its owner registers cannot be read\n", arg);
         return 1;
     }
