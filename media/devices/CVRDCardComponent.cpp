@@ -124,7 +124,7 @@ bool CVRDCardComponent::Configure(int64_t flags, bool secondChannel, int videoFo
     SetVideoFormat(VRDVideoFormat(videoFormat), false, false, 0);
     SetFrameBufferFormat(m_channel, VRDFrameBufferFormat(pixelFormat), true);
     m_vancMode = 0;
-    ReadRegister(10121, m_vancMode);
+    ReadRegister(kVRegVANCMode, m_vancMode);
     if (flags & 0x20) {
         VRDStandard standard = VRDStandard(0);
         GetStandard(standard, 0);

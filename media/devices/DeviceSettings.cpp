@@ -9,6 +9,7 @@
 
 #include "base/persistence/ZAVPersistence.h"
 #include "media/devices/DeviceSettingsTable.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/src/CVRDColorCorrection.h"
 #include "sdk/src/CVRDVidProc.h"
 #include "sdk/src/VRDDeviceFeatures.h"
@@ -80,7 +81,7 @@ bool DeviceSettings::IsCardOpen()
 int DeviceSettings::AreSettingsApplied()
 {
     uint32_t value = 0;
-    if (!IsCardOpen() || !m_card->ReadRegister(10378, value))
+    if (!IsCardOpen() || !m_card->ReadRegister(kVRegSettingsApplied, value))
         return -1;
     return value != 0 ? 1 : 0;
 }
@@ -201,7 +202,7 @@ void DeviceSettings::SetRP188InputSource(int value)
     if (IsCardOpen()) {
         m_card->SetRP188Source(0, uint32_t(value));
         m_card->SetRP188Source(1, uint32_t(value));
-        m_card->WriteRegister(10165, uint32_t(value));
+        m_card->WriteRegister(kVRegRP188InputSource, uint32_t(value));
     }
     StoreValue("RP188 Input Source", value);
 }
@@ -257,7 +258,7 @@ void DeviceSettings::SetDefaultVideoOutputMode(int mode)
         const VRDRegisterTable& select = vrdreg::GlobalChannelFlag;
         if (mode == 1) {
             uint32_t crosspoint = 0;
-            if (!m_card->ReadRegister(10271, crosspoint))
+            if (!m_card->ReadRegister(kVRegForegroundCrosspoint, crosspoint))
                 crosspoint = 0;
             m_card->SetForegroundVideoCrosspoint(crosspoint + 1);
             m_card->SetAudioControlBit3(VRDAudioLoopBack(1), 0);
@@ -277,31 +278,52 @@ void DeviceSettings::SetDefaultVideoOutputMode(int mode)
     StoreValue("Default Video Output Mode", mode);
 }
 
-void DeviceSettings::SetHdmiOutputSelect(int v) { SetVirtualAndStore("HDMI Output Select", 10266, v, false); }
-void DeviceSettings::SetAnalogOutput(int v) { SetVirtualAndStore("Analog Output", 10024, v, false); }
-void DeviceSettings::SetDskMode(int v) { SetVirtualAndStore("DSK Mode", 10123, v, false); }
-void DeviceSettings::SetTimecodeBurnInMode(int v) { SetVirtualAndStore("Timecode BurnIn Mode", 10162, v, false); }
-void DeviceSettings::SetUseQtTimecode(int v) { SetVirtualAndStore("Use QT Timecode", 10163, v, true); }
+void DeviceSettings::SetHdmiOutputSelect(int v)
+{
+    SetVirtualAndStore("HDMI Output Select", kVRegHDMIOutputSelect, v, false);
+}
+void DeviceSettings::SetAnalogOutput(int v) { SetVirtualAndStore("Analog Output", kVRegAnalogOutput, v, false); }
+void DeviceSettings::SetDskMode(int v) { SetVirtualAndStore("DSK Mode", kVRegDSKMode, v, false); }
+void DeviceSettings::SetTimecodeBurnInMode(int v)
+{
+    SetVirtualAndStore("Timecode BurnIn Mode", kVRegTimecodeBurnInMode, v, false);
+}
+void DeviceSettings::SetUseQtTimecode(int v) { SetVirtualAndStore("Use QT Timecode", kVRegUseQTTimecode, v, true); }
 void DeviceSettings::SetHdmiOutputColorSpaceModeCtrl(int v)
 {
-    SetVirtualAndStore("HDMI Output Color Space Mode Ctrl", 10144, v, false);
+    SetVirtualAndStore("HDMI Output Color Space Mode Ctrl", kVRegHDMIOutputColorSpaceModeCtrl, v, false);
 }
-void DeviceSettings::SetHdmiOutputProtocol(int v) { SetVirtualAndStore("HDMI Output Protocol", 10145, v, false); }
-void DeviceSettings::SetHdmiOutStereoSelect(int v) { SetVirtualAndStore("HDMI Out Stereo Select", 10146, v, false); }
-void DeviceSettings::SetTimelapseEnable(int v) { SetVirtualAndStore("Timelapse Enable", 10174, v, true); }
-void DeviceSettings::SetTimelapseCaptureValue(int v) { SetVirtualAndStore("Timelapse Capture Value", 10175, v, false); }
-void DeviceSettings::SetTimelapseCaptureUnits(int v) { SetVirtualAndStore("Timelapse Capture Units", 10176, v, false); }
+void DeviceSettings::SetHdmiOutputProtocol(int v)
+{
+    SetVirtualAndStore("HDMI Output Protocol", kVRegHDMIOutputProtocol, v, false);
+}
+void DeviceSettings::SetHdmiOutStereoSelect(int v)
+{
+    SetVirtualAndStore("HDMI Out Stereo Select", kVRegHDMIOutStereoSelect, v, false);
+}
+void DeviceSettings::SetTimelapseEnable(int v)
+{
+    SetVirtualAndStore("Timelapse Enable", kVRegTimelapseEnable, v, true);
+}
+void DeviceSettings::SetTimelapseCaptureValue(int v)
+{
+    SetVirtualAndStore("Timelapse Capture Value", kVRegTimelapseCaptureValue, v, false);
+}
+void DeviceSettings::SetTimelapseCaptureUnits(int v)
+{
+    SetVirtualAndStore("Timelapse Capture Units", kVRegTimelapseCaptureUnits, v, false);
+}
 void DeviceSettings::SetTimelapseIntervalValue(int v)
 {
-    SetVirtualAndStore("Timelapse Interval Value", 10177, v, false);
+    SetVirtualAndStore("Timelapse Interval Value", kVRegTimelapseIntervalValue, v, false);
 }
 void DeviceSettings::SetTimelapseIntervalUnits(int v)
 {
-    SetVirtualAndStore("Timelapse Interval Units", 10178, v, false);
+    SetVirtualAndStore("Timelapse Interval Units", kVRegTimelapseIntervalUnits, v, false);
 }
-void DeviceSettings::SetPanMode(int v) { SetVirtualAndStore("PanMode", 10129, v, false); }
-void DeviceSettings::SetPanModeOffsetH(int v) { SetVirtualAndStore("PanMode Offset H", 10140, v, false); }
-void DeviceSettings::SetPanModeOffsetV(int v) { SetVirtualAndStore("PanMode Offset V", 10141, v, false); }
+void DeviceSettings::SetPanMode(int v) { SetVirtualAndStore("PanMode", kVRegPanMode, v, false); }
+void DeviceSettings::SetPanModeOffsetH(int v) { SetVirtualAndStore("PanMode Offset H", kVRegPanModeOffsetH, v, false); }
+void DeviceSettings::SetPanModeOffsetV(int v) { SetVirtualAndStore("PanMode Offset V", kVRegPanModeOffsetV, v, false); }
 
 void DeviceSettings::SetHdmiAudioChannelMap(int channels, int map)
 {

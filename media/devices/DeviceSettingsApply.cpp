@@ -7,6 +7,7 @@
 #include "base/persistence/ZAVPersistence.h"
 
 #include "media/devices/DeviceSettingsTable.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/src/CVRDColorCorrection.h"
 #include "sdk/src/CVRDVidProc.h"
 #include "sdk/src/VRDDeviceFeatures.h"
@@ -78,7 +79,7 @@ void DeviceSettings::ApplyFrameBuffers()
             format = 3;
         } else {
             uint32_t v = 0;
-            int pattern = m_card->ReadRegister(10269, v)
+            int pattern = m_card->ReadRegister(kVRegTestPatternFormat, v)
                               ? int(v)
                               : RestoreValue("TestPattern Format", LoadedDefault("TestPattern Format"));
             format = pattern == 1 ? 7 : pattern == 2 ? 1 : pattern == 3 ? 3 : 0;
@@ -186,7 +187,7 @@ void DeviceSettings::PlaceDskGraphic(const uint8_t* graphic, uint32_t bytes)
 void DeviceSettings::ApplyUserLut()
 {
     uint32_t gammaReg = 0;
-    const int gamma = (IsCardOpen() && m_card->ReadRegister(10043, gammaReg))
+    const int gamma = (IsCardOpen() && m_card->ReadRegister(kVRegGammaMode, gammaReg))
                           ? int(gammaReg)
                           : RestoreValue("Gamma Mode", LoadedDefault("Gamma Mode"));
     if (gamma != 0)
@@ -263,7 +264,7 @@ void DeviceSettings::ApplyUserLut()
         m_card->SetLUTBank(lut);
         m_colorCorrection->SetLUTTables(tables[0].data(), tables[1].data(), tables[2].data());
     }
-    m_card->WriteRegister(10044, 1);
+    m_card->WriteRegister(kVRegLoadedCurveType, 1);
 }
 
 void DeviceSettings::CheckOutputSelects()
@@ -408,7 +409,7 @@ void DeviceSettings::ApplyToDevice()
     ZAVPersistence::DeferredGroup oneWrite;
     m_defaultsFlag = false;
     SetIdentity();
-    m_card->WriteRegister(10378, 1);
+    m_card->WriteRegister(kVRegSettingsApplied, 1);
     int count = 0;
     Rows(&count);
     for (int i = 0; i < count; ++i)

@@ -10,6 +10,7 @@
 #include "media/devices/RynDeviceVrdCommon.h"
 #include "media/devices/ZAVPixelFormatVrd.h"
 #include "media/devices/ZAVVideoFormatVrd.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/src/CVRDDeviceScanner.h"
 #include "sdk/src/CVRDVidProc.h"
 #include "sdk/src/VRDDeviceFeatures.h"
@@ -22,8 +23,6 @@ namespace {
 
 constexpr uint32_t kSerialInterrupt = 15;
 constexpr uint32_t kTolvan4 = 0x10518400;
-// "Follow Input Format Mode": in capture the card runs in the input's format.
-constexpr uint32_t kFollowInputRegister = 10391;
 
 // Words of the ring's frame stamp record, and how often a stamp is asked for
 // again when the output moved on while it was asked for.
@@ -110,7 +109,7 @@ int RynDevice2Vrd::Open(uint8_t claim)
         m_settings->LoadDefaults();
         m_settings->ApplyToDevice();
     }
-    m_card->WriteRegister(10374, 1);
+    m_card->WriteRegister(kVReg10374, 1);
     uint32_t serial = 0;
     if (m_card->ReadRegister(RegRS422Control, serial) && (serial & 0x100)) {
         m_card->WriteRegister(RegRS422Control, serial | 0xC9);
@@ -133,7 +132,7 @@ int RynDevice2Vrd::Close()
             m_card->UnsubscribeEvent(VRDInterruptEnum(kSerialInterrupt));
         }
         m_card->RingflowStopCode(uint32_t(m_ringCode));
-        m_card->WriteRegister(10374, 0);
+        m_card->WriteRegister(kVReg10374, 0);
         m_card->UnsubscribeOutputVerticalEvent(0);
         const uint32_t signature = m_device.GetUInt(RynDataDevice::kSignature);
         if (signature != 0)
@@ -173,20 +172,20 @@ int RynDevice2Vrd::Query(RynData* data)
         m_card->GetFrameBufferFormat(0, fb);
         data->SetType64(RynDataDevice::kPixelFormat, ZAVPixelFormatVrd::PixelFormatId(int(fb)));
         uint32_t v = 1;
-        m_card->ReadRegister(10367, v);
+        m_card->ReadRegister(kVRegUseProgressive, v);
         data->SetType64(RynDataDevice::kProgressiveOff, v == 0 ? 1 : 0);
         v = 0;
-        m_card->ReadRegister(10269, v);
+        m_card->ReadRegister(kVRegTestPatternFormat, v);
         data->SetType64(RynDataDevice::kTestPattern, v == 1 ? 3 : v == 2 ? 1 : v == 3 ? 2 : 0);
         v = 0;
-        m_card->ReadRegister(10121, v);
+        m_card->ReadRegister(kVRegVANCMode, v);
         m_vancMode = v;
         data->SetType64(RynDataDevice::kVancMode, v != 0 ? 1 : 0);
         v = 0;
-        m_card->ReadRegister(10273, v);
+        m_card->ReadRegister(kVRegVideoFormat, v);
         data->SetType64(RynDataDevice::kStoredVideoFormat, ZAVVideoFormatVrd::FrameworkIndex(int(v)));
         v = 0;
-        m_card->ReadRegister(10169, v);
+        m_card->ReadRegister(kVRegIsDefaultDevice, v);
         data->SetType64(RynDataDevice::kDefaultDevice, int32_t(v));
         RingStatus status;
         m_card->RingflowGetStatusCode(m_device.Get64(RynDataDevice::kDirection) == RynDataDevice::kInput ? 2 : 0,
@@ -235,7 +234,7 @@ int RynDevice2Vrd::QueryDeviceInfo(CVRDVidProc* card)
 int RynDevice2Vrd::GetDefaultVideoFormat()
 {
     uint32_t v = 0;
-    if (!m_card || !m_card->ReadRegister(10273, v))
+    if (!m_card || !m_card->ReadRegister(kVRegVideoFormat, v))
         return 0;
     return ZAVVideoFormatVrd::FrameworkIndex(int(v));
 }
@@ -243,7 +242,7 @@ int RynDevice2Vrd::GetDefaultVideoFormat()
 int RynDevice2Vrd::GetDefaultPixelFormat()
 {
     uint32_t v = 0;
-    if (!m_card || !m_card->ReadRegister(10269, v))
+    if (!m_card || !m_card->ReadRegister(kVRegTestPatternFormat, v))
         return 0;
     switch (v) {
     case 0: return 1;
@@ -257,7 +256,7 @@ int RynDevice2Vrd::GetDefaultPixelFormat()
 bool RynDevice2Vrd::IsProgressiveOff()
 {
     uint32_t v = 1;
-    return m_card && m_card->ReadRegister(10367, v) && v == 0;
+    return m_card && m_card->ReadRegister(kVRegUseProgressive, v) && v == 0;
 }
 
 bool RynDevice2Vrd::CanDoVideoFormat(int index)
@@ -355,7 +354,7 @@ int RynDevice2Vrd::GetPixelFormat()
 int RynDevice2Vrd::SetRateMultiplier(uint32_t multiplier)
 {
     if (m_card)
-        m_card->WriteRegister(10377, multiplier);
+        m_card->WriteRegister(kVRegRateMultiplier, multiplier);
     return RynDevice::SetRateMultiplier(multiplier);
 }
 
@@ -364,7 +363,7 @@ uint32_t RynDevice2Vrd::GetRateMultiplier()
     if (!m_card)
         return RynDevice::GetRateMultiplier();
     uint32_t v = 0;
-    m_card->ReadRegister(10377, v);
+    m_card->ReadRegister(kVRegRateMultiplier, v);
     return v;
 }
 
@@ -418,7 +417,7 @@ int RynDevice2Vrd::ConfigureChannel(uint8_t force)
             SetVideoFormat(videoKey);
     } else if (capture) {
         uint32_t follow = 0;
-        m_card->ReadRegister(kFollowInputRegister, follow);
+        m_card->ReadRegister(kVRegFollowInputFormatMode, follow);
         if (follow == 0) {
             const int def = GetDefaultVideoFormat();
             if (def != GetVideoFormat())

@@ -11,6 +11,7 @@
 #include "media/devices/RynDevice2Vrd.h"
 
 #include "media/devices/ZAVVideoFormatVrd.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/src/CVRDVidProc.h"
 #include "sdk/src/VRDVideoFormats.h"
 
@@ -18,8 +19,7 @@
 
 namespace {
 
-// Driver-kept settings and registers read here.
-constexpr uint32_t kVideoInputRegister = 10020;   // "Video Input": the input index
+// Registers read here.
 constexpr uint32_t kDeviceIdRegister = 50;
 // "Video Input" values that name more than one input: both links of a dual
 // link, and the two groups of four links of a quad picture.
@@ -93,7 +93,7 @@ int RynDevice2Vrd::MeasureInput(int card)
     if (!m_card)
         return -1;
     uint32_t selection = 0;
-    m_card->ReadRegister(kVideoInputRegister, selection);
+    m_card->ReadRegister(kVRegVideoInput, selection);
     const int measured =
         int(m_card->GetInputVideoFormat(InputOfSelection(selection), IsSegmentedTwin(card)));
     if (measured == 0)

@@ -101,7 +101,7 @@ int RynDeviceVrd::Open(uint8_t)
         if (!c.claim->ClaimBoardForApplication(signature, pid))
             return kRynAlreadyOpen;
         if (transfer & 4)
-            c.claim->WriteRegister(10374, 1);
+            c.claim->WriteRegister(kVReg10374, 1);
     }
     if ((c.flags & 0x08) && !c.feature) {
         c.feature = new CVRDCard(b, false, 256);
@@ -171,7 +171,7 @@ int RynDeviceVrd::Close()
         }
         if (c.claim) {
             if (m_device.Get64(RynDataDevice::kTransfer) & 4)
-                c.claim->WriteRegister(10374, 0);
+                c.claim->WriteRegister(kVReg10374, 0);
             const uint32_t signature = m_device.GetUInt(RynDataDevice::kSignature);
             // A claim made under "auto" is registered for process 0: release
             // that one, so the board does not stay marked as taken.
@@ -244,16 +244,16 @@ int RynDeviceVrd::Query(RynData* data)
     card.GetFrameBufferFormat(0, fb);
     data->SetType64(RynDataDevice::kPixelFormat, ZAVPixelFormatVrd::PixelFormatId(int(fb)));
     uint32_t v = 1;
-    card.ReadRegister(10367, v);
+    card.ReadRegister(kVRegUseProgressive, v);
     data->SetType64(RynDataDevice::kProgressiveOff, v == 0 ? 1 : 0);
     v = 0;
-    card.ReadRegister(10269, v);
+    card.ReadRegister(kVRegTestPatternFormat, v);
     data->SetType64(RynDataDevice::kTestPattern, v == 1 ? 3 : v == 2 ? 1 : v == 3 ? 2 : 0);
     v = 0;
-    card.ReadRegister(10121, v);
+    card.ReadRegister(kVRegVANCMode, v);
     data->SetType64(RynDataDevice::kVancMode, v != 0 ? 1 : 0);
     v = 0;
-    card.ReadRegister(10273, v);
+    card.ReadRegister(kVRegVideoFormat, v);
     int stored = int(v), kind = 0;
     if (stored >= 18 && stored <= 20) {
         stored += 5;
@@ -264,7 +264,7 @@ int RynDeviceVrd::Query(RynData* data)
     data->SetType64(RynDataDevice::kStoredVideoFormat, ZAVVideoFormatVrd::FrameworkIndex(stored));
     data->SetType64(RynDataDevice::kLevelKind, kind);
     v = 0;
-    card.ReadRegister(10169, v);
+    card.ReadRegister(kVRegIsDefaultDevice, v);
     data->SetType64(RynDataDevice::kDefaultDevice, int32_t(v));
     bufferKeys();
     return kRynOk;
