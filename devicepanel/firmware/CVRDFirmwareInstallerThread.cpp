@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "devicepanel/firmware/FirmwareUpdateGuard.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/src/CVRDBitfile.h"
 #include "sdk/src/CVRDCard.h"
 #include "sdk/src/VRDDeviceFeatures.h"
@@ -19,7 +20,6 @@
 
 namespace {
 
-constexpr uint32_t kVRegProgress = 10369;
 
 // Flash size of a model, as the SDK's programmer lays it out.
 uint64_t FlashBytes(VRDDeviceID id)
@@ -210,7 +210,7 @@ int CVRDFirmwareInstallerThread::Run()
         ~Release() { card->ReleaseBoardForApplication(kClaimCode, pid); }
     } release{mCard.get(), pid};
 
-    mCard->WriteRegister(kVRegProgress, 0);
+    mCard->WriteRegister(kVRegFlashDone, 0);
     uint32_t installedLength = 0;
     std::string installedDate, installedTime;
     if (!mCard->GetInstalledBitfileInfo(installedLength, installedDate, installedTime))

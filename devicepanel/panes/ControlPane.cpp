@@ -16,6 +16,7 @@
 #include "devicepanel/support/DpDeviceCaps.h"
 #include "devicepanel/support/DpWidgetSetters.h"
 #include "devicepanel/widgets/ZavLabelAndControlLayout.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/src/VRDDeviceFeatures.h"
 #include "widgets/ZavComboBox.h"
 #include "widgets/ZavMenu.h"
@@ -25,8 +26,7 @@ namespace
 {
 constexpr int kLabelWidth = 90;
 constexpr int kPopupWidth = 140;
-// Register 10100 bit 28: the driver holds the task mode for an application.
-constexpr uint32_t kTaskRegister = 10100;
+// Bit 28 of kVReg10100: the driver holds the task mode for an application.
 constexpr uint32_t kTaskHeldBit = 0x10000000u;
 
 struct TaskEntry
@@ -242,7 +242,7 @@ void ControlPane::mousePressEvent(QMouseEvent* event)
     DeviceSettings* ds = settings();
     uint32_t tasks = 0;
     if (ds)
-        ds->ReadRegister(kTaskRegister, tasks, 0);
+        ds->ReadRegister(kVReg10100, tasks, 0);
     int current = state() ? state()->everyFrameTaskMode : 0;
     if (tasks & kTaskHeldBit)
         current += 1000; // matches no entry: the mode is held for an application
@@ -254,7 +254,7 @@ void ControlPane::mousePressEvent(QMouseEvent* event)
     if (value < 1000) {
         ds->SetEveryframeTaskMode(value);
         if (ds->IsDeviceOpen())
-            ds->Card()->WriteRegister(kTaskRegister, tasks & ~kTaskHeldBit);
+            ds->Card()->WriteRegister(kVReg10100, tasks & ~kTaskHeldBit);
     } else if (value == kClearStreamingApp && ds->IsDeviceOpen()) {
         ds->Card()->SetStreamingApplication(0, 0);
     }

@@ -32,7 +32,7 @@ bool ReadOnce(const DeviceSettings& settings, TimecodeWords& w)
 {
     CVRDVidProc& card = *settings.Card();
     uint32_t source = 0;
-    if (!card.ReadRegister(10165, source))
+    if (!card.ReadRegister(kVRegRP188InputSource, source))
         return false;
     if (source == 254) {
         uint32_t present = 0;
@@ -43,7 +43,7 @@ bool ReadOnce(const DeviceSettings& settings, TimecodeWords& w)
     }
     uint32_t first = 29;
     uint32_t input = 0;
-    if (UsesSecondInputRegisters(settings.DeviceId()) && card.ReadRegister(10020, input) && input == 1)
+    if (UsesSecondInputRegisters(settings.DeviceId()) && card.ReadRegister(kVRegVideoInput, input) && input == 1)
         first = 64;
     return ReadWord(card, first, w.status) && ReadWord(card, first + 1, w.low) && ReadWord(card, first + 2, w.high);
 }

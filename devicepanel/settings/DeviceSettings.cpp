@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/persistence/ZAVPersistence.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/src/CVRDWinDriverInterface.h"
 #include "devicepanel/settings/DpDebugOutput.h"
 #include "sdk/src/VRDDeviceFeatures.h"
@@ -17,7 +18,6 @@ namespace
 {
 const char* const kClosedApplicationId = "com.zav.Device";
 const char* const kApplicationId = "com.zav.devicesettings";
-const uint32_t kRegSettingsApplied = 10378;
 
 bool IsOneOf(uint32_t id, std::initializer_list<uint32_t> ids)
 {
@@ -247,8 +247,8 @@ bool DeviceSettings::ReadDeviceValue(DeviceSettingId id, int& value) const
         value = o;
         return ok;
     }
-    case kDsVideoFormat: ok = card.ReadRegister(10273, u); value = int(u); return ok;
-    case kDsRp188InputSource: ok = card.ReadRegister(10165, u); value = int(u); return ok;
+    case kDsVideoFormat: ok = card.ReadRegister(kVRegVideoFormat, u); value = int(u); return ok;
+    case kDsRp188InputSource: ok = card.ReadRegister(kVRegRP188InputSource, u); value = int(u); return ok;
     case kDsVideoInput: ok = card.GetInputVideoSelect(u); value = int(u); return ok;
     case kDsSecondaryVideoFormat:
     {
@@ -332,13 +332,13 @@ void DeviceSettings::WriteDeviceValue(DeviceSettingId id, int value)
     case kDsVideoHOffset: card.SetVideoHOffset(value); break;
     case kDsVideoVOffset: card.SetVideoVOffset(value); break;
     case kDsVideoFormat:
-        card.WriteRegister(10273, u);
+        card.WriteRegister(kVRegVideoFormat, u);
         card.SetVideoFormat(VRDVideoFormat(value), false, false, 0);
         break;
     case kDsRp188InputSource:
         card.SetRP188Source(0, u);
         card.SetRP188Source(1, u);
-        card.WriteRegister(10165, u);
+        card.WriteRegister(kVRegRP188InputSource, u);
         break;
     case kDsVideoInput: card.SetInputVideoSelect(u); break;
     case kDsSecondaryVideoFormat: card.SetSecondaryVideoFormat(VRDVideoFormat(value)); break;
@@ -470,7 +470,7 @@ void DeviceSettings::ApplyDefaultVideoOutputMode(int mode)
     if (mode == 1)
     {
         uint32_t crosspoint = 0;
-        if (!card.ReadRegister(10271, crosspoint))
+        if (!card.ReadRegister(kVRegForegroundCrosspoint, crosspoint))
             crosspoint = 0;
         card.SetForegroundVideoCrosspoint(crosspoint + 1);
         card.SetAudioControlBit3(VRDAudioLoopBack(1), 0);
@@ -495,7 +495,7 @@ void DeviceSettings::ApplyDefaultVideoOutputMode(int mode)
 int DeviceSettings::AreSettingsApplied() const
 {
     uint32_t v = 0;
-    if (!IsDeviceOpen() || !mCard->ReadRegister(kRegSettingsApplied, v))
+    if (!IsDeviceOpen() || !mCard->ReadRegister(kVRegSettingsApplied, v))
         return -1;
     return v != 0 ? 1 : 0;
 }
@@ -518,7 +518,7 @@ int DeviceSettings::GetVideoFormatSetting(bool fromDevice) const
 {
     uint32_t v = 0;
     int format;
-    if (fromDevice && IsDeviceOpen() && mCard->ReadRegister(10273, v))
+    if (fromDevice && IsDeviceOpen() && mCard->ReadRegister(kVRegVideoFormat, v))
         format = int(v);
     else
         format = RestoreValue(DeviceSettingRow(kDsVideoFormat).key, LoadedDefault(kDsVideoFormat));
@@ -545,9 +545,9 @@ int DeviceSettings::GetTestPatternFrameBufferFormat() const
 int DeviceSettings::GetOwnerSignature() const
 {
     uint32_t signature = 0, process = 0;
-    if (!IsDeviceOpen() || !mCard->ReadRegister(10185, signature))
+    if (!IsDeviceOpen() || !mCard->ReadRegister(kVRegOwnerCode, signature))
         return 0;
-    if (!mCard->ReadRegister(10184, process) || process == 0)
+    if (!mCard->ReadRegister(kVRegOwnerPid, process) || process == 0)
         return 0;
     // A program that ended while it held a board of this machine (killed,
     // crashed) leaves its claim behind until the next claim releases it: it
@@ -597,7 +597,7 @@ bool DeviceSettings::GetSdiInputStatusBit1(int input) const
 int DeviceSettings::IsUserLutLoaded() const
 {
     uint32_t v = 0;
-    if (!IsDeviceOpen() || !mCard->ReadRegister(10044, v))
+    if (!IsDeviceOpen() || !mCard->ReadRegister(kVRegLoadedCurveType, v))
         return 0;
     return int(v);
 }
@@ -605,13 +605,13 @@ int DeviceSettings::IsUserLutLoaded() const
 bool DeviceSettings::GetRegister10168Flag() const
 {
     uint32_t v = 0;
-    return IsDeviceOpen() && mCard->ReadRegister(10168, v) && v != 0;
+    return IsDeviceOpen() && mCard->ReadRegister(kVRegDeviceReady, v) && v != 0;
 }
 
 bool DeviceSettings::GetRegister10179Flag() const
 {
     uint32_t v = 0;
-    return IsDeviceOpen() && mCard->ReadRegister(10179, v) && v != 0;
+    return IsDeviceOpen() && mCard->ReadRegister(kVReg10179, v) && v != 0;
 }
 
 void DeviceSettings::ReadRegister(uint32_t reg, uint32_t& value, uint32_t defaultValue) const

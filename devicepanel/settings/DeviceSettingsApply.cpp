@@ -8,6 +8,7 @@
 
 #include "base/persistence/ZAVPersistence.h"
 #include "devicepanel/settings/DpDebugOutput.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/src/VRDDeviceFeatures.h"
 #include "sdk/src/VRDRegisterTables.h"
 
@@ -181,7 +182,7 @@ bool DeviceSettings::ApplyToDevice(bool defaultsFlag)
         case kDsStepIdentity:
             mDefaultsFlag = defaultsFlag;
             SetIdentity();
-            mCard->WriteRegister(10378, 1);
+            mCard->WriteRegister(kVRegSettingsApplied, 1);
             break;
         case kDsStepVideoFormat: ApplyVideoFormat(); break;
         case kDsStepChannelSetup: SetupChannels(); break;

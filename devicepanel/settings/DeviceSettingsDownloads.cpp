@@ -12,6 +12,7 @@
 #include "devicepanel/patterns/ZAVTestPatternGenEx.h"
 #include "devicepanel/settings/UserLutTables.h"
 #include "devicepanel/support/DpDevicePredicates.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/src/VRDDeviceFeatures.h"
 #include "sdk/src/VRDPixelConversion.h"
 #include "sdk/src/VRDVideoFormats.h"
@@ -47,7 +48,7 @@ bool DeviceSettings::DownloadUserLut(CVRDColorCorrection* colorCorrection)
 {
     uint32_t gamma = 0;
     int gammaMode;
-    if (IsDeviceOpen() && mCard->ReadRegister(10043, gamma))
+    if (IsDeviceOpen() && mCard->ReadRegister(kVRegGammaMode, gamma))
         gammaMode = int(gamma);
     else
         gammaMode = RestoreValue(DeviceSettingRow(kDsGammaMode).key, LoadedDefault(kDsGammaMode));
@@ -115,7 +116,7 @@ bool DeviceSettings::DownloadUserLut(CVRDColorCorrection* colorCorrection)
         cc->SetLUTTables(tables[0].data(), tables[1].data(), tables[2].data());
     }
     if (IsDeviceOpen())
-        mCard->WriteRegister(10044, 1);
+        mCard->WriteRegister(kVRegLoadedCurveType, 1);
     return true;
 }
 
@@ -128,7 +129,7 @@ bool DeviceSettings::DownloadTestPattern(int channel, int patternId, int frameBu
     const int videoFormat = GetVideoFormat(true);
     uint32_t range = 0;
     int rgbRange;
-    if (mCard->ReadRegister(10045, range))
+    if (mCard->ReadRegister(kVRegRGB10Range, range))
         rgbRange = int(range);
     else
         rgbRange = RestoreValue(DeviceSettingRow(kDsRgb10Range).key, LoadedDefault(kDsRgb10Range));
@@ -188,7 +189,7 @@ bool DeviceSettings::DownloadFrame(int channel, const void* pixels, int videoFor
     if (GetNumVideoOutputs(id) >= 2) {
         uint32_t sdi1 = 0;
         int value;
-        if (card.ReadRegister(10022, sdi1))
+        if (card.ReadRegister(kVRegSDIOutput1, sdi1))
             value = int(sdi1);
         else
             value = RestoreValue("SDI Output 1", 0);

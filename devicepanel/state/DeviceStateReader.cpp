@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "devicepanel/support/DpVideoFormats.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/src/VRDDeviceFeatures.h"
 #include "sdk/src/VRDRegisterTables.h"
 
@@ -124,7 +125,7 @@ bool ReadDeviceState(DeviceSettings& ds, const VRDDeviceInfo& info, bool simulat
             s.frameBuffer2Format = int(f);
         if (card->GetChannelControlBit11(0, u))
             s.channel1ControlBit11 = int(u);
-        if (card->ReadRegister(10377, u))
+        if (card->ReadRegister(kVRegRateMultiplier, u))
             s.register10377 = int(u);
         if (s.deviceReady && card->ReadRegister(RegGlobalControl, u, 0x1C00, 10))
             s.referenceSource = int(u);
@@ -137,7 +138,7 @@ bool ReadDeviceState(DeviceSettings& ds, const VRDDeviceInfo& info, bool simulat
         s.sdiOutput[i] = ds.GetSdiOutput(i, true);
     s.sdiOutput5 = GetNumVideoOutputs(VRDDeviceID(id)) >= 5 ? ds.GetSdiOutput(4, true) : 0;
     uint32_t reg = 0;
-    ds.ReadRegister(10166, reg, 0);
+    ds.ReadRegister(kVReg10166, reg, 0);
     s.register10166 = int(reg);
     s.analogOutputType = ds.GetAnalogOutputType(true);
     s.analogOutBlackLevel = ds.GetAnalogOutBlackLevel(true);
@@ -201,7 +202,7 @@ bool ReadDeviceState(DeviceSettings& ds, const VRDDeviceInfo& info, bool simulat
             s.hdmiOutput3DMode = int(reg);
         }
     }
-    ds.ReadRegister(10167, reg, 0);
+    ds.ReadRegister(kVReg10167, reg, 0);
     s.register10167 = int(reg);
     if (card && IsOneOf(id, {DEVICE_ID_TOLVAN3G, DEVICE_ID_TOLVAN3GQUAD, DEVICE_ID_ONDRA4K, DEVICE_ID_ONDRA4KUFC,
                              DEVICE_ID_TOLVAN4, DEVICE_ID_TOLVAN4UFC}))

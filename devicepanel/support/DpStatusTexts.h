@@ -20,7 +20,7 @@ public:
     QString HdmiOutColorText() const;
     QString AnalogOutTypeText() const;
     // The primary format's label; a RAW first frame buffer shows the picture
-    // it really carries (UHD/4K, rate doubled when register 10377 is above 1).
+    // it really carries (UHD/4K, rate doubled when kVRegRateMultiplier is above 1).
     QString FrameBufferFormatText() const;
     // 0 off, 1 capture shorter than the interval, 2 no capture length, 3 otherwise.
     int TimelapseState() const;
