@@ -22,6 +22,9 @@
 
 namespace {
 
+// A register with no function on the board: the field write is all there is.
+constexpr uint32_t kScratchRegister = 100;
+
 struct Boards {
     Boards() {
         setenv("ZAV_SIMBOARD_PREFIX", ("zavbench." + std::to_string(getpid()) + ".").c_str(), 1);
@@ -45,7 +48,7 @@ void BM_ReadRegister(benchmark::State& state) {
     }
     uint32_t v = 0;
     for (auto _ : state) {
-        card.ReadRegister(50, v);
+        card.ReadRegister(kRegDeviceID, v);
         benchmark::DoNotOptimize(v);
     }
 }
@@ -59,7 +62,7 @@ void BM_WriteRegisterField(benchmark::State& state) {
         return;
     }
     uint32_t i = 0;
-    for (auto _ : state) card.WriteRegister(100, ++i, 0x700, 8);
+    for (auto _ : state) card.WriteRegister(kScratchRegister, ++i, 0x700, 8);
 }
 BENCHMARK(BM_WriteRegisterField);
 

@@ -19,8 +19,6 @@
 
 namespace {
 
-// Registers read here.
-constexpr uint32_t kDeviceIdRegister = 50;
 // "Video Input" values that name more than one input: both links of a dual
 // link, and the two groups of four links of a quad picture.
 constexpr uint32_t kDualLinkInput = 5;
@@ -158,5 +156,5 @@ int64_t RynDevice2Vrd::GetClockMicroseconds()
 bool RynDevice2Vrd::IsResponding()
 {
     uint32_t id = 0;
-    return m_card && m_card->ReadRegister(kDeviceIdRegister, id);
+    return m_card && m_card->ReadRegister(kRegDeviceID, id);
 }

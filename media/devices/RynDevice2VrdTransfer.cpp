@@ -346,7 +346,7 @@ int RynDevice2Vrd::SerialReceive(RynData* buffer)
         }
         while ((status & 0x10) && got < wanted) {
             uint32_t value = 0;
-            m_card->ReadRegister(71, value);
+            m_card->ReadRegister(kRegUARTReceiveData, value);
             bytes[got++] = uint8_t(value);
             m_card->ReadRegister(RegRS422Control, status);
         }
@@ -365,7 +365,7 @@ int RynDevice2Vrd::SerialTransmit(RynData* buffer)
         return 18;
     const int64_t count = b->GetSize();
     for (int64_t i = 0; i < count; ++i)
-        m_card->WriteRegister(70, bytes[i]);
+        m_card->WriteRegister(kRegUARTTransmitData, bytes[i]);
     b->SetType64(RynDataBuffer::kTransferred, count);
     return 0;
 }

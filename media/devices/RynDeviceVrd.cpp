@@ -363,7 +363,7 @@ int RynDeviceVrd::Write(RynData* data)
         if (!bytes)
             return kRynWrongKind;
         for (int64_t i = 0; i < b->GetSize(); ++i)
-            m_components->serial->WriteRegister(70, bytes[i]);
+            m_components->serial->WriteRegister(kRegUARTTransmitData, bytes[i]);
         b->SetType64(RynDataBuffer::kTransferred, b->GetSize());
         return kRynOk;
     }
@@ -402,7 +402,7 @@ int RynDeviceVrd::Read(RynData* data)
             }
             while ((status & 0x10) && got < b->GetSize()) {
                 uint32_t value = 0;
-                card.ReadRegister(71, value);
+                card.ReadRegister(kRegUARTReceiveData, value);
                 bytes[got++] = uint8_t(value);
                 card.ReadRegister(RegRS422Control, status);
             }

@@ -49,7 +49,7 @@ bool CVRDCard::ReadIdentityRegister(uint32_t reg, uint32_t& value, uint32_t mask
 VRDDeviceID CVRDCard::GetDeviceID() {
     if (!IsOpen()) return DEVICE_ID_NOTFOUND;
     uint32_t value = 0;
-    if (!ReadRegister(50, value)) return DEVICE_ID_NOTFOUND;
+    if (!ReadRegister(kRegDeviceID, value)) return DEVICE_ID_NOTFOUND;
     VRDDeviceID id = static_cast<VRDDeviceID>(static_cast<int32_t>(value));
     if (id != m_deviceID) {
         std::ostringstream line;
@@ -112,8 +112,8 @@ void CVRDCard::GetDriverVersionString(std::string& text) { text = GetDriverVersi
 
 uint64_t CVRDCard::GetSerialNumber() {
     uint32_t low = 0, high = 0;
-    if (!ReadIdentityRegister(54, low)) low = 0;
-    if (!ReadIdentityRegister(55, high)) high = 0;
+    if (!ReadIdentityRegister(kRegSerialNumberLow, low)) low = 0;
+    if (!ReadIdentityRegister(kRegSerialNumberHigh, high)) high = 0;
     return (static_cast<uint64_t>(high) << 32) | low;
 }
 

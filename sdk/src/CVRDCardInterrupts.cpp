@@ -51,11 +51,11 @@ bool CVRDCard::DisableInputInterrupt(uint32_t channel) {
 
 bool CVRDCard::GetInterruptControls(uint32_t*& first, uint32_t*& second) {
     if (!first || !second) return false;
-    if (!ReadRegister(20, *first, 0xFFFFFFFFu, 0)) return false;
-    return ReadRegister(266, *second, 0xFFFFFFFFu, 0);
+    if (!ReadRegister(RegVidIntControl, *first, 0xFFFFFFFFu, 0)) return false;
+    return ReadRegister(kRegVidIntControl2, *second, 0xFFFFFFFFu, 0);
 }
 
-bool CVRDCard::GetInterruptControl(uint32_t& word) { return ReadRegister(20, word, 0xFFFFFFFFu, 0); }
+bool CVRDCard::GetInterruptControl(uint32_t& word) { return ReadRegister(RegVidIntControl, word, 0xFFFFFFFFu, 0); }
 
 bool CVRDCard::SubscribeEvent(VRDInterruptEnum type) {
     return ValidType(type) && ConfigureSubscription(true, type, m_eventHandles[type]);

@@ -14,14 +14,14 @@ namespace {
 // Device ID as an open board reports it (register 50), -1 when unreadable.
 VRDDeviceID ReadDeviceID(CVRDWinDriverInterface& card) {
     uint32_t v = 0;
-    if (!card.IsOpen() || !card.ReadRegister(50, v)) return DEVICE_ID_NOTFOUND;
+    if (!card.IsOpen() || !card.ReadRegister(kRegDeviceID, v)) return DEVICE_ID_NOTFOUND;
     return static_cast<VRDDeviceID>(static_cast<int32_t>(v));
 }
 
 uint64_t ReadSerialNumber(CVRDWinDriverInterface& card) {
     uint32_t low = 0, high = 0;
-    if (!card.ReadRegister(54, low)) low = 0;
-    if (!card.ReadRegister(55, high)) high = 0;
+    if (!card.ReadRegister(kRegSerialNumberLow, low)) low = 0;
+    if (!card.ReadRegister(kRegSerialNumberHigh, high)) high = 0;
     return (static_cast<uint64_t>(high) << 32) | low;
 }
 

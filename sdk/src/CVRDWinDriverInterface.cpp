@@ -99,7 +99,7 @@ bool CVRDWinDriverInterface::Open(uint32_t boardNumber, bool displayErrors, uint
     }
     m_isOpen = true;
     uint32_t id = 0xFFFFFFFFu, geometry = 0, formatLow = 0, formatHigh = 0;
-    ReadRegister(50, id);
+    ReadRegister(kRegDeviceID, id);
     m_deviceID = static_cast<VRDDeviceID>(static_cast<int32_t>(id));
     ReadRegister(RegGlobalControl, geometry, 0x78, 3);
     ReadRegister(RegCh1Control, formatLow, 0x1E, 1);
@@ -696,8 +696,8 @@ bool CVRDWinDriverInterface::WithBoardLock(const std::function<bool()>& work, in
 std::string CVRDWinDriverInterface::ClaimLockName() {
     // One lock per board: named by where it is and its serial number.
     uint32_t low = 0, high = 0;
-    ReadRegister(54, low);
-    ReadRegister(55, high);
+    ReadRegister(kRegSerialNumberLow, low);
+    ReadRegister(kRegSerialNumberHigh, high);
     char name[160];
     std::snprintf(name, sizeof(name), "Global\\ZAVBoardClaim-%s-%08x%08x", IsRemote() ? m_hostName.c_str() : "local",
                   high, low);
