@@ -60,7 +60,7 @@ int EngineCapture::deviceCommand(int64_t command)
 {
     RynLib* dev = GetLib(1);
     if (!dev)
-        return 7;
+        return kRynMissing;
     RynDataControl c(RynDataControl::kCommand, command);
     ZAVAutoLock hold(&m_deviceLock);
     return dev->Write(&c);
@@ -239,10 +239,10 @@ int EngineCapture::start(RynData* control)
     RynDevice* dev = device();
     RynLib* clip = GetLib(2);
     if (!dev || !clip)
-        return 3;
+        return kRynNotSupported;
     // A board that no longer answers (removed) gives no frame: nothing starts.
     if (!responding)
-        return 7;
+        return kRynMissing;
     RynDataMedia clipMedia;
     const int queried = clip->Query(&clipMedia);
     if (queried != 0)
@@ -508,7 +508,7 @@ int EngineCapture::Open()
     m_poolReady = false;
 
     m_threads.emplace_back(&EngineCapture::warmLoop, this);
-    deviceCommand(7);
+    deviceCommand(RynDataControl::kPlay);
     setStatus(RynDataFrameworkStatus::kEngineState, 3);
     m_open = true;
     return kRynOk;
@@ -545,6 +545,6 @@ int EngineCapture::Close()
         if (t.joinable())
             t.join();
     m_threads.clear();
-    deviceCommand(12);
+    deviceCommand(RynDataControl::kStop);
     return RynLib::Close();
 }

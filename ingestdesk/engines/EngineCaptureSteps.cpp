@@ -111,22 +111,22 @@ void CarryFrameKeys(RynDataVideoImage* from, RynDataVideoImage* to)
 
 int EngineCapture::SendDeviceCommand()
 {
-    return deviceCommand(21);
+    return deviceCommand(RynDataControl::kWaitVertical);
 }
 
 int EngineCapture::ReadDeviceFrame(RynDataFrame* frame)
 {
     RynDevice* dev = device();
     if (!dev)
-        return 7;
+        return kRynMissing;
     // Lock order: device lock, then the parameters or status lock.
     ZAVAutoLock hold(&m_deviceLock);
     const int result = dev->Read(frame);
-    if (result != 0 && result != 13 && result != 22)
+    if (result != kRynOk && result != kRynNotReady && result != kRynInputChanged)
         noteFailedRead(dev, result);
     else
         m_failingSince = -1;
-    if (result == 22) {
+    if (result == kRynInputChanged) {
         const int input = dev->GetInputVideoFormat();
         if (capturing()) {
             // Another format, or no signal at all: the capture stops and
@@ -139,7 +139,7 @@ int EngineCapture::ReadDeviceFrame(RynDataFrame* frame)
             }
             setStatus(kStatusSignalLost, input == 0 ? 1 : 0);
             setStatus(RynDataFrameworkStatus::kFormatChanged, 1);
-            return 13;
+            return kRynNotReady;
         }
         // Between captures the engine follows the input: its new format, or
         // without a signal the card's own. A new raster needs a new ring.
@@ -148,9 +148,9 @@ int EngineCapture::ReadDeviceFrame(RynDataFrame* frame)
         dev->SetVideoFormat(follow);
         dev->SetCaptionsEnabled(m_captionsOutput);
         dev->ConfigureChannel(follow != current ? 1 : 0);
-        deviceCommand(7);
+        deviceCommand(RynDataControl::kPlay);
         m_framesPerSecond = std::llround(ZAVVideoFormat(dev->GetVideoFormat()).GetFrameRate());
-        return 22;
+        return kRynInputChanged;
     }
     if (result != 0)
         return result;
@@ -174,7 +174,7 @@ int EngineCapture::PreviewFrame(RynDataFrame* frame, RynDataFrame* scratch1, Ryn
     m_previewOpaque = false;
     const int steps = BuildPreview(frame, scratch1, scratch2, fourcc, width, height);
     if (steps < 0)
-        return 3;
+        return kRynNotSupported;
     RynDataVideoImage* made = steps == 0 ? Picture(frame) : Picture(steps == 1 ? scratch1 : scratch2);
     RynDataFrame shown;
     shown.AddItem(made, 1);
@@ -323,9 +323,9 @@ int EngineCapture::FitPicture(RynDataMedia* target, RynDataFrame* frame, RynData
     const int64_t w = picture->Get64(RynDataVideoImage::kWidth), h = picture->Get64(RynDataVideoImage::kHeight),
                   f = picture->Get64(RynDataVideoImage::kFieldMode);
     if (W <= 0 || H <= 0)
-        return 4;
+        return kRynNoMemory;
     if (W == w && H == h && (F == f || F == 0 || f == 0))
-        return 15;
+        return kRynUnchanged;
     RynDataScale request;
     request.SetType64(RynDataScale::kKeepFieldMode, 1);
     request.SetType64(RynDataScale::kKeepBottomUp, 1);
@@ -354,7 +354,7 @@ int EngineCapture::ConvertVideoForWriter(RynDataMedia* target, RynDataMedia* cod
         wanted = codec->GetUInt(RynDataMedia::kVideoCode);
     RynDataVideoImage* picture = Picture(current);
     if (wanted == picture->GetUInt(RynDataVideoImage::kPixelFormat))
-        return 15;
+        return kRynUnchanged;
     RynDataVideoImage* converted = Picture(scratch2);
     converted->SetType64(RynDataVideoImage::kPixelFormat, wanted);
     const int result = m_conv->Do(picture, converted);
@@ -367,10 +367,10 @@ int EngineCapture::ConvertVideo(RynDataMedia* target, RynDataFrame* current, Ryn
 {
     const uint32_t wanted = target->GetUInt(RynDataMedia::kVideoCode);
     if (PlainPixelFormat(wanted))
-        return 15;
+        return kRynUnchanged;
     RynLib* pack = GetLib(7);
     if (!pack)
-        return 3;
+        return kRynNotSupported;
     RynDataVideoImage* picture = Picture(current);
     RynDataVideoImage* encoded = Picture(scratch3);
     const uint32_t profile = target->GetUInt(RynDataMedia::kProfileCode);
@@ -387,24 +387,24 @@ int EngineCapture::ModifyPicture(RynDataMedia* target, RynDataMedia* codec, RynD
     *which = 0;
     RynDataFrame* current = frame;
     int result = FitPicture(target, frame, scratch1);
-    if (result == 0) {
+    if (result == kRynOk) {
         *which = 1;
         current = scratch1;
-        result = 15;
+        result = kRynUnchanged;
     }
-    if (result == 15) {
+    if (result == kRynUnchanged) {
         result = ConvertVideoForWriter(target, codec, current, scratch2);
-        if (result == 0) {
+        if (result == kRynOk) {
             *which = 2;
             current = scratch2;
         }
-        if (result == 0 || result == 15) {
+        if (result == kRynOk || result == kRynUnchanged) {
             Picture(current)->SetType64(RynDataVideoImage::kProcessingLevel, m_key24.load());
             result = ConvertVideo(target, current, scratch3);
-            if (result == 0)
+            if (result == kRynOk)
                 *which = 3;
-            else if (result == 15)
-                result = 0;
+            else if (result == kRynUnchanged)
+                result = kRynOk;
         }
     }
     return result;
@@ -421,7 +421,7 @@ int EngineCapture::ModifySecondPicture(RynDataMedia* target, RynDataMedia* codec
         second->Get64(RynDataVideoImage::kHeight) != first->Get64(RynDataVideoImage::kHeight) ||
         second->Get64(RynDataVideoImage::kFieldMode) != first->Get64(RynDataVideoImage::kFieldMode) ||
         second->GetUInt(RynDataVideoImage::kPixelFormat) != first->GetUInt(RynDataVideoImage::kPixelFormat))
-        return 4;
+        return kRynNoMemory;
     // The steps work on a frame's first picture: each gets a frame that
     // lends it the second picture of the frame or of a scratch frame.
     RynDataFrame views[4];
@@ -443,11 +443,11 @@ int EngineCapture::ModifyFrame(RynDataMedia* target, RynDataMedia* codec, RynDat
 {
     *which = 0;
     if (!capturing())
-        return 15;
+        return kRynUnchanged;
     // Pictures come from a device module we do not control: one whose rows
     // do not fit its memory is dropped, never read past its end.
     if (!GeometryValid(Picture(frame)))
-        return 4;
+        return kRynNoMemory;
     RynDataFrame* const scratch[3] = {scratch1, scratch2, scratch3};
     int result = ModifyPicture(target, codec, frame, scratch1, scratch2, scratch3, which);
     RynDataFrame* current = *which == 0 ? frame : scratch[*which - 1];
@@ -493,7 +493,7 @@ int EngineCapture::ModifyFrame(RynDataMedia* target, RynDataMedia* codec, RynDat
                 into->CopyKeyFrom(sound, RynDataBlip::kFrameNumber);
                 into->CopyKeyFrom(sound, RynDataBlip::kFrameRate);
             } else if (result == 0 && fileFormat.GetChannels() > 0) {
-                result = 4;
+                result = kRynNoMemory;
             }
         }
         if (into)
@@ -614,7 +614,7 @@ int EngineCapture::WriteFrame(RynDataFrame* frame)
         ancillaryNumber = m_params.ancillaryCounter++;
     }
     if (!clip)
-        return 3;
+        return kRynNotSupported;
     if (TestWriteDelay().count() > 0)
         std::this_thread::sleep_for(TestWriteDelay());
     RynDataVideoImage* first = Picture(frame);

@@ -177,7 +177,7 @@ void EngineCapture::dmaLoop()
             TimeLog log(this, "DoDMAThread", frame);
             const int result = ReadDeviceFrame(frame);
             if (result != 0) {
-                if (result != 13)
+                if (result != kRynNotReady)
                     addStatus(RynDataFrameworkStatus::kValue5, 1);
                 m_deviceRing.free(frame);
             } else {
@@ -316,7 +316,7 @@ void EngineCapture::modifyLoop(int number)
                 m_writeRing.setSequence(out, in->GetValue4());
                 TimeLog turn(this, "DoModifyThread", in);
                 int which = 0;
-                int result = 15;
+                int result = kRynUnchanged;
                 bool own;
                 {
                     ZAVAutoLock hold(&m_paramLock);

@@ -600,8 +600,8 @@ void EngineEdit::workLoop()
             }
             RynDataControl resume(RynDataControl::kCommand, RynDataControl::kResumePolling);
             result = deck->Write(&resume);
-            if (result == 3)
-                result = 0;   // a protocol without a background refresh has nothing to resume
+            if (result == kRynNotSupported)
+                result = kRynOk;   // a protocol without a background refresh has nothing to resume
             if (record.gate)
                 record.gate->Seal();   // the engine has stopped: nothing waits on the deck any more
             engine->DetachLib(2);
@@ -665,6 +665,6 @@ int EngineEdit::RunStep(int line, int type, RynLib* deck, RynLib* engine, RunRec
     case kExtractFromTape: return RunEditToTape(line, type, deck, engine, run);
     case kCaptureFromTape: return RunCaptureEdit(line, type, deck, engine, run);
     case kCaptureFromDeck: return CaptureFromDeckStep(line, type, deck, engine, run);
-    default: return 18;
+    default: return kRynWrongKind;
     }
 }

@@ -563,7 +563,7 @@ int EngineEdit::RunCaptureEdit(int line, int type, RynLib* deck, RynLib* engine,
         ReportStatus(2, nullptr, -1);
         run->done = 1;
         return 0;
-    default: return 18;
+    default: return kRynWrongKind;
     }
 }
 
@@ -634,7 +634,7 @@ int EngineEdit::RunEditToTape(int line, int type, RynLib* deck, RynLib* engine, 
         return 0;
     }
     case kStateError: run->done = 1; return 0;
-    default: return 18;
+    default: return kRynWrongKind;
     }
 }
 
@@ -689,7 +689,7 @@ int EngineEdit::RunPlayEdit(int line, int type, RynLib* deck, RynLib* engine, Ru
         ReportStatus(2, nullptr, -1);
         run->done = 1;
         return 0;
-    default: return 18;
+    default: return kRynWrongKind;
     }
 }
 
@@ -744,6 +744,6 @@ int EngineEdit::CaptureFromDeckStep(int line, int, RynLib* deck, RynLib* engine,
         ReportStatus(1, "Cancelled", line);
         run->done = 1;
         return 0;
-    default: return 18;
+    default: return kRynWrongKind;
     }
 }

@@ -79,7 +79,7 @@ int EnginePlayback::deviceCommand(int64_t command)
 {
     RynLib* dev = GetLib(1);
     if (!dev)
-        return 7;
+        return kRynMissing;
     RynDataControl c;
     c.SetType64(RynDataControl::kCommand, command);
     return dev->Write(&c);
@@ -248,7 +248,7 @@ void EnginePlayback::startPlay(int64_t speedPercent, int64_t startTime, bool ran
 {
     m_playing = true;
     holdPipeline();
-    deviceCommand(11);
+    deviceCommand(RynDataControl::kStill);
     int64_t remaining = -1;   // frames to play (the first and what the clock gives); -1 without end
     {
         ZAVAutoLock p(&m_pendingLock);
@@ -303,7 +303,7 @@ void EnginePlayback::startPlay(int64_t speedPercent, int64_t startTime, bool ran
     } else {
         m_preRollCount = preRoll;
         if (preRoll == 0)
-            deviceCommand(28);
+            deviceCommand(RynDataControl::kResumeRing);
     }
 }
 
@@ -321,7 +321,7 @@ void EnginePlayback::startTimerLoop()
         ZAVTime::Sleep(static_cast<int32_t>(std::min<int64_t>(left, 5)));
     m_startTimePending = false;
     if (m_state != kPipelineClosed)
-        deviceCommand(28);
+        deviceCommand(RynDataControl::kResumeRing);
 }
 
 void EnginePlayback::stopPlay()
@@ -336,7 +336,7 @@ void EnginePlayback::stopPlay()
             ZAVAutoLock c(&m_clockLock);
             m_speed = 0;
         }
-        deviceCommand(28);
+        deviceCommand(RynDataControl::kResumeRing);
     }
 }
 
@@ -348,11 +348,11 @@ void EnginePlayback::holdPipeline()
     m_readRing.invalidate();
     m_outputRing.invalidate();
     m_screenRing.invalidate();
-    deviceCommand(35);
+    deviceCommand(RynDataControl::kRingCommand15);
     while (m_transferring)
         ZAVTime::Sleep(1);
-    deviceCommand(11);
-    deviceCommand(30);
+    deviceCommand(RynDataControl::kStill);
+    deviceCommand(RynDataControl::kRingCommand6);
 }
 
 void EnginePlayback::restartPipeline()
@@ -594,7 +594,7 @@ int EnginePlayback::Open()
     setModifyThreadCount(1);
     startThreads();
     m_open = true;
-    return deviceCommand(7);
+    return deviceCommand(RynDataControl::kPlay);
 }
 
 int EnginePlayback::Close()
@@ -608,7 +608,7 @@ int EnginePlayback::Close()
     joinThreads();
     if (m_startTimer.joinable())
         m_startTimer.join();
-    deviceCommand(12);
+    deviceCommand(RynDataControl::kStop);
     return RynLib::Close();
 }
 

@@ -94,7 +94,7 @@ int EnginePlayback::readBlackPicture(RynDataVideoImage* image, int64_t clipIndex
     black.SetType64(RynDataPattern::kPattern, 17);
     image->Restamp();
     if (m_pattern.Set(&media) != 0 || m_pattern.Set(&black) != 0 || m_pattern.Read(image) != 0)
-        return 7;
+        return kRynMissing;
     image->SetType64(RynDataVideoImage::kFrameNumber, clipIndex);
     image->SetType64(RynDataVideoImage::kTimeCode, clipIndex + m_mediaIn);
     image->SetTypeTimeBase(RynDataVideoImage::kFrameRate, m_timeBase);
@@ -115,7 +115,7 @@ void EnginePlayback::readSound(RynDataFrame* frame, int64_t clipIndex, bool sing
     // The still the viewer shows right after Open is silent; a frame that is
     // played always carries its own sound.
     const bool silentStill = m_firstRead.exchange(false) && single;
-    int result = 3;
+    int result = kRynNotSupported;
     if (!silentStill && m_audioOn && clip)
         result = clip->Read(&m_clipSound);
     if (result != 0) {
@@ -139,7 +139,7 @@ int EnginePlayback::readFrameAt(RynDataFrame* frame, int64_t clipIndex, bool sin
     RynLib* clip = GetLib(2);
     RynDataVideoImage* image = ImageOf(frame);
     if (!GetLib(1) || !clip || !image)
-        return 7;
+        return kRynMissing;
     image->Restamp();
     image->SetType64(RynDataVideoImage::kFrameNumber, clipIndex);
     // Only a picture the clip has can be unreadable: before its first frame,
@@ -169,7 +169,7 @@ int EnginePlayback::readFrameAt(RynDataFrame* frame, int64_t clipIndex, bool sin
     }
     if (!m_videoOn || result != 0) {
         if (readBlackPicture(image, clipIndex) != 0)
-            return 7;
+            return kRynMissing;
     }
     readSound(frame, clipIndex, single);
     if (m_captionsOut) {
@@ -319,20 +319,20 @@ int EnginePlayback::ModifyFrame(RynDataFrame* frame, RynDataFrame* scratch1, Ryn
 {
     RynDataVideoImage* image = ImageOf(frame);
     if (!image)
-        return 3;
+        return kRynNotSupported;
     image->SetType64(RynDataVideoImage::kProcessingLevel, m_modifyCount.load());
     uint32_t fourcc = static_cast<uint32_t>(image->Get64(RynDataVideoImage::kPixelFormat));
     if (!RynFourcc(fourcc).IsVideo()) {
         RynLib* pack = GetLib(7);
         RynDataVideoImage* decoded = ImageOf(scratch1);
         if (!pack || !decoded)
-            return 3;
+            return kRynNotSupported;
         decoded->Restamp();
         decoded->SetType64(RynDataVideoImage::kPixelFormat, PlaybackFormats::DecodeTarget(fourcc, m_deviceFourcc));
         decoded->SetType64(RynDataVideoImage::kWidth, image->Get64(RynDataVideoImage::kWidth));
         decoded->SetType64(RynDataVideoImage::kHeight, image->Get64(RynDataVideoImage::kHeight));
         const int result = pack->Do(image, decoded);
-        if (result != 0 && result != 15)
+        if (result != kRynOk && result != kRynUnchanged)
             return result;
         decoded->CopyKeyFrom(image, RynDataVideoImage::kFrameNumber);
         decoded->CopyKeyFrom(image, RynDataVideoImage::kTimeCode);
@@ -351,12 +351,12 @@ int EnginePlayback::ModifyFrame(RynDataFrame* frame, RynDataFrame* scratch1, Ryn
         image->SetType64(RynDataVideoImage::kRowBytes, image->Get64(RynDataVideoImage::kRowBytes) * 2);
     }
     if (!RowsFit(image))
-        return 4;
+        return kRynNoMemory;
     if (m_deviceFourcc == 0 || fourcc == m_deviceFourcc)
-        return 15;
+        return kRynUnchanged;
     RynDataVideoImage* converted = ImageOf(scratch2);
     if (!converted)
-        return 3;
+        return kRynNotSupported;
     converted->Restamp();
     converted->SetType64(RynDataVideoImage::kPixelFormat, m_deviceFourcc);
     const int result = m_convert.Do(image, converted);
@@ -398,7 +398,7 @@ void EnginePlayback::modifyLoop(int number)
             if (in && out) {
                 const bool single = in->GetValue5() != 0;
                 const int result = ModifyFrame(in, scratch1, scratch2);
-                if (result != 0 && result != 15) {
+                if (result != kRynOk && result != kRynUnchanged) {
                     m_readRing.release(in, 1, 1, false);
                     m_outputRing.release(out, 3, 3, false);
                 } else {
@@ -425,7 +425,7 @@ void EnginePlayback::endBoardPreRoll()
         m_poolWaitTicks = 0;
         m_poolWaiting = true;
     } else {
-        deviceCommand(28);
+        deviceCommand(RynDataControl::kResumeRing);
     }
 }
 

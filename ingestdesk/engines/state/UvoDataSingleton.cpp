@@ -117,7 +117,7 @@ int UvoDataSingleton::getFrameFromMediaAtPath(RynPath path, RynDataVideoImage* t
                                               RynDataFile* file, RynDataMediaFeatures* features)
 {
     if (!target)
-        return 3;
+        return kRynNotSupported;
     RynDataFile request;
     request.SetTypePath(RynDataFile::kPath, &path);
     request.SetType64(RynDataFile::kRead, 1);
@@ -207,7 +207,7 @@ int UvoDataSingleton::scaleFrameToFit(RynDataVideoImage* source, RynDataVideoIma
                                       int boxHeight)
 {
     if (!source || !target)
-        return 3;
+        return kRynNotSupported;
     QMutexLocker lock(&m_scaleMutex);
     RynDataScale request;
     request.SetType64(RynDataScale::kKeepFieldMode, 0);
@@ -226,7 +226,7 @@ int UvoDataSingleton::scaleFrameToFit(RynDataVideoImage* source, RynDataVideoIma
             w = static_cast<int64_t>(static_cast<float>(w) * static_cast<float>(num) / static_cast<float>(den));
     }
     if (w <= 0 || h <= 0)
-        return 11;
+        return kRynNoImage;
 
     int64_t fitW = w, fitH = h;
     if (w > boxWidth || h > boxHeight) {

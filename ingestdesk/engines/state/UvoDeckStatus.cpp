@@ -47,9 +47,10 @@ void UvoDeckStatus::doWork()
         if (!UvoDataSingleton::isCapturing() && !UvoDataSingleton::isDeckCaptureActive() && turn % 4 == 0) {
             RynDataControl status(RynDataControl::kCommand, RynDataControl::kStatus);
             const int r = m_state->Read(&status);
-            const int code = r == 3 ? 3 : int(status.Get64(RynDataControl::kMode));
-            const QString text =
-                r == 3 ? QString() : QString::fromStdString(status.GetPath(RynDataControl::kPath).GetUtf8());
+            const int code = r == kRynNotSupported ? 3 : int(status.Get64(RynDataControl::kMode));
+            const QString text = r == kRynNotSupported
+                                     ? QString()
+                                     : QString::fromStdString(status.GetPath(RynDataControl::kPath).GetUtf8());
             emit statusUpdated(text, code);
         }
         if (m_state->vtrOnline.load()) {

@@ -319,7 +319,7 @@ int UvoViewerState::routeQuery(RynData* data)
         target = m_protocol;
     else if (data->IsName("RynDataEdit") || data->IsName("RynDataEdl") || data->IsName("RynDataEditStatus"))
         target = m_editEngine;
-    return target ? target->Query(data) : 3;
+    return target ? target->Query(data) : kRynNotSupported;
 }
 
 int UvoViewerState::Set(RynData* data)
@@ -356,9 +356,9 @@ int UvoViewerState::routeSet(RynData* data)
         return m_engine->Set(data);
     }
     if (data->IsName("RynDataProtocolStatus"))
-        return m_protocol ? m_protocol->Set(data) : 3;
+        return m_protocol ? m_protocol->Set(data) : kRynNotSupported;
     if (data->IsName("RynDataEdit") || data->IsName("RynDataEdl"))
-        return m_editEngine ? m_editEngine->Set(data) : 3;
+        return m_editEngine ? m_editEngine->Set(data) : kRynNotSupported;
     return m_engine->Set(data);
 }
 
@@ -504,10 +504,10 @@ int UvoViewerState::Write(RynData* data)
 int UvoViewerState::forwardToDeck(RynData* data)
 {
     if (!m_protocol)
-        return 3;
+        return kRynNotSupported;
     const int64_t command = data->Get64(RynDataControl::kCommand);
     if (command < 1 || command > 20)
-        return 3;
+        return kRynNotSupported;
     switch (command) {
     case RynDataControl::kTell:
     case RynDataControl::kSize:
@@ -516,7 +516,7 @@ int UvoViewerState::forwardToDeck(RynData* data)
     case RynDataControl::kStart:
     case RynDataControl::kEditStart:
     case RynDataControl::kEditEnd:
-    case RynDataControl::kEject: return 3;
+    case RynDataControl::kEject: return kRynNotSupported;
     default: return m_protocol->Write(data);
     }
 }
@@ -526,7 +526,7 @@ int UvoViewerState::routeWrite(RynData* data)
     const int64_t kind = m_engineData.Get64(EngineDataStavel::kKind),
                   deck = m_engineData.Get64(EngineDataStavel::kDeck);
     if (data->IsName("RynDataClip") || data->IsName("RynDataMedia"))
-        return m_clip ? m_clip->Write(data) : 3;
+        return m_clip ? m_clip->Write(data) : kRynNotSupported;
     if (!data->IsName("RynDataControl"))
         return m_engine->Write(data);
     const int64_t command = data->Get64(RynDataControl::kCommand);
@@ -542,7 +542,7 @@ int UvoViewerState::routeWrite(RynData* data)
         // disk is unreadable, and the caller must hear of it.
         if (command == RynDataControl::kStop) {
             const int closed = closeClip();
-            return r != 0 ? r : (closed == 15 ? 0 : closed);
+            return r != kRynOk ? r : (closed == kRynUnchanged ? kRynOk : closed);
         }
         return r;
     }
@@ -557,21 +557,21 @@ int UvoViewerState::routeWrite(RynData* data)
             startEditEngine();
             return m_editEngine->Write(data);
         case RynDataControl::kStopEdit: {
-            const int r = m_editEngine ? m_editEngine->Write(data) : 3;
+            const int r = m_editEngine ? m_editEngine->Write(data) : kRynNotSupported;
             closeClip();
             return r;
         }
         case RynDataControl::kCancelEdit:
-        case RynDataControl::kClearLineText: return m_editEngine ? m_editEngine->Write(data) : 3;
+        case RynDataControl::kClearLineText: return m_editEngine ? m_editEngine->Write(data) : kRynNotSupported;
         case RynDataControl::kStop: return closeClip();
-        default: return 3;
+        default: return kRynNotSupported;
         }
     }
     if (kind == EngineDataStavel::kEditToTape && deck == 0) {
         if (m_protocol && forwardToDeck(data) == 0)
             return 0;
         if (command == RynDataControl::kStart)
-            return 3;
+            return kRynNotSupported;
         return m_engine->Write(data);
     }
     if (kind == EngineDataStavel::kEditToTape && deck != 0) {
@@ -582,13 +582,13 @@ int UvoViewerState::routeWrite(RynData* data)
             return m_editEngine->Write(data);
         }
         if (command == RynDataControl::kStopEdit)
-            return m_editEngine ? m_editEngine->Write(data) : 3;
+            return m_editEngine ? m_editEngine->Write(data) : kRynNotSupported;
         if (command == RynDataControl::kCueOutput) {
             RynDataControl go(RynDataControl::kCommand, RynDataControl::kSeekFromStart);
             go.SetType64(RynDataControl::kArgument, data->Get64(RynDataControl::kArgument));
             return m_engine->Write(&go);
         }
-        return 3;
+        return kRynNotSupported;
     }
     return m_engine->Write(data);
 }
@@ -598,7 +598,7 @@ int UvoViewerState::routeWrite(RynData* data)
 int UvoViewerState::openClipForPath(const RynPath& path, int64_t kind)
 {
     if (!m_engine)
-        return 15;
+        return kRynUnchanged;
     RynDataFile file;
     file.SetTypePath(RynDataFile::kPath, &path);
     file.SetType64(RynDataFile::kWrite, kind == 2 ? 1 : 0);
@@ -643,7 +643,7 @@ int UvoViewerState::openDevice()
         releaseDeckNodes();
         delete m_device;
         m_device = nullptr;
-        return 7;
+        return kRynMissing;
     };
     if (index < 0)
         return fail();
@@ -870,11 +870,11 @@ int UvoViewerState::applyDeviceFormat()
     int r = 0;
     if (kind == EngineDataStavel::kCapture || (kind == EngineDataStavel::kEditToTape && deck == 0)) {
         if (!m_device)
-            return 10;
+            return kRynNoDeviceNode;
         r = m_device->Query(&fresh);
     } else if (kind == EngineDataStavel::kPlayback || (kind == EngineDataStavel::kEditToTape && deck == 1)) {
         if (!m_device || !m_clip)
-            return 10;
+            return kRynNoDeviceNode;
         RynDataMedia media;
         m_clip->Query(&media);
         RynRect raster;
@@ -909,7 +909,7 @@ int UvoViewerState::closeClip()
     // The engine is closed below: a take being finished is written first.
     joinTakeFinisher();
     if (!m_clip)
-        return 15;
+        return kRynUnchanged;
     // The clip goes only once no thread can reach it. While an edit runs, the
     // engine works on the edit engine's own clip and this one is not attached
     // (linkEngine leaves it out); otherwise the engine is closed, which joins
