@@ -3,6 +3,7 @@
 // its refusals, and the factory by type name.
 #include "media/core/clip/MediaDllInfo.h"
 #include "media/core/clip/RynClip.h"
+#include "media/core/data/RynDataFile.h"
 #include "media/core/data/RynDataMediaFeatures.h"
 #include "media/core/file/RynFileMcRef.h"
 #include "media/core/plugin/RynDataDynlib.h"
@@ -45,18 +46,18 @@ struct Entry {
 std::vector<Entry> Entries(RynDataMediaFeatures& f)
 {
     std::vector<Entry> out;
-    for (int64_t r = 0; r < f.Get64(6); ++r) {
+    for (int64_t r = 0; r < f.Get64(RynDataMediaFeatures::kExtCount); ++r) {
         Entry e;
         RynPath p;
-        f.QueryTypePathN(1, &p, static_cast<unsigned>(r));
+        f.QueryTypePathN(RynDataMediaFeatures::kExtParser, &p, static_cast<unsigned>(r));
         e.type = p.GetUtf8();
         p.Clear();
-        f.QueryTypePathN(2, &p, static_cast<unsigned>(r));
+        f.QueryTypePathN(RynDataMediaFeatures::kExtension, &p, static_cast<unsigned>(r));
         e.ext = p.GetUtf8();
         p.Clear();
-        f.QueryTypePathN(5, &p, static_cast<unsigned>(r));
+        f.QueryTypePathN(RynDataMediaFeatures::kExtSideAudio, &p, static_cast<unsigned>(r));
         e.side = p.GetUtf8();
-        f.QueryType64N(4, &e.flags, static_cast<unsigned>(r));
+        f.QueryType64N(RynDataMediaFeatures::kExtFlags, &e.flags, static_cast<unsigned>(r));
         out.push_back(e);
     }
     return out;
@@ -88,8 +89,8 @@ TEST(ParserRegistry, EightThreadsOpeningClipsBuildItOnce)
             RynClip clip;
             RynDataFile f;
             const RynPath p(path.c_str());
-            f.SetTypePath(1, &p);
-            f.SetType64(3, 1);
+            f.SetTypePath(RynDataFile::kPath, &p);
+            f.SetType64(RynDataFile::kRead, 1);
             clip.Set(&f);
             if (clip.Open() == 0)
                 ++opened;
@@ -208,7 +209,7 @@ TEST(ParserRegistry, ScanSurvivesDamagedLibraries)
         EXPECT_STREQ(PluginParsers().At(i).id, "RynFileToy");
         RynLibDynlib lib;
         RynDataDynlib d;
-        d.SetTypePath(1, &PluginParsers().At(i).path);
+        d.SetTypePath(RynDataDynlib::kPath, &PluginParsers().At(i).path);
         EXPECT_EQ(lib.Set(&d), 0);
     }
     setenv("ZAV_MEDIA_PLUGIN_DIR", TestPluginFolder().c_str(), 1);

@@ -95,27 +95,27 @@ TEST(RynDataBuffer, FillSetsTheBytesItPointsAt)
 {
     std::vector<uint8_t> bytes(20, 0);
     RynDataBuffer d;
-    d.SetType64(2, static_cast<int64_t>(reinterpret_cast<intptr_t>(bytes.data())));
-    d.SetType64(3, 16);
-    EXPECT_EQ(d.SetType64(1, 0x1FF), 0);
+    d.SetType64(RynDataBuffer::kData, static_cast<int64_t>(reinterpret_cast<intptr_t>(bytes.data())));
+    d.SetType64(RynDataBuffer::kSize, 16);
+    EXPECT_EQ(d.SetType64(RynDataBuffer::kFill, 0x1FF), 0);
     for (int i = 0; i < 16; ++i)
         EXPECT_EQ(bytes[i], 0xFF) << i;
     EXPECT_EQ(bytes[16], 0);
-    EXPECT_EQ(d.Get64(2), static_cast<int64_t>(reinterpret_cast<intptr_t>(bytes.data())));
+    EXPECT_EQ(d.Get64(RynDataBuffer::kData), static_cast<int64_t>(reinterpret_cast<intptr_t>(bytes.data())));
 }
 
 TEST(RynDataBuffer, SetSharesTheBytesAndNeverFreesThem)
 {
     std::vector<uint8_t> bytes(8, 1);
     auto* a = new RynDataBuffer;
-    a->SetType64(2, static_cast<int64_t>(reinterpret_cast<intptr_t>(bytes.data())));
-    a->SetType64(3, 8);
-    a->SetType64(4, 3);
+    a->SetType64(RynDataBuffer::kData, static_cast<int64_t>(reinterpret_cast<intptr_t>(bytes.data())));
+    a->SetType64(RynDataBuffer::kSize, 8);
+    a->SetType64(RynDataBuffer::kTransferred, 3);
     RynDataBuffer b;
     EXPECT_EQ(b.Set(a), 0);
     keytable::CheckSameValues<int64_t>(*a, b, {0, 2, 3, 4});
     delete a;
-    b.SetType64(1, 7);
+    b.SetType64(RynDataBuffer::kFill, 7);
     EXPECT_EQ(bytes[7], 7);
 }
 

@@ -5,7 +5,10 @@
 #include "media/core/clip/RynClip.h"
 #include "media/core/data/RynDataAncillary.h"
 #include "media/core/data/RynDataBlip.h"
+#include "media/core/data/RynDataClip.h"
+#include "media/core/data/RynDataFile.h"
 #include "media/core/data/RynDataFrame.h"
+#include "media/core/data/RynDataMedia.h"
 #include "media/core/data/RynDataMediaFeatures.h"
 #include "media/core/data/RynDataVideoImage.h"
 #include "RegistryEnvironment.h"
@@ -57,7 +60,7 @@ protected:
     {
         RynDataFile f;
         const RynPath p(path.c_str());
-        f.SetTypePath(1, &p);
+        f.SetTypePath(RynDataFile::kPath, &p);
         f.SetType64(write ? 2 : 3, 1);
         clip.Set(&f);
         if (clipData)
@@ -73,12 +76,12 @@ protected:
 int64_t ReadFrame(RynClip& clip, int64_t frame, int* status = nullptr)
 {
     RynDataVideoImage image;
-    image.SetType64(6, frame);
-    image.SetType64(12, -1);
+    image.SetType64(RynDataVideoImage::kFrameNumber, frame);
+    image.SetType64(RynDataVideoImage::kTimeCode, -1);
     const int s = clip.Read(&image);
     if (status)
         *status = s;
-    return image.Get64(12);
+    return image.Get64(RynDataVideoImage::kTimeCode);
 }
 
 } // namespace
@@ -109,14 +112,14 @@ TEST_F(ClipTest, ReadingAMovieAndItsFrames)
     EXPECT_EQ(clip.GetFlags(), 0x04u);
     RynDataMedia media;
     ASSERT_EQ(clip.Query(&media), 0);
-    EXPECT_EQ(media.Get64(5), 5);
+    EXPECT_EQ(media.Get64(RynDataMedia::kFrameCount), 5);
     EXPECT_EQ(ReadFrame(clip, 3), 3);
     RynDataFile file;
     ASSERT_EQ(clip.Query(&file), 0);
-    EXPECT_EQ(file.Get64(6), Size(P("movie.mov")));
+    EXPECT_EQ(file.Get64(RynDataFile::kSize), Size(P("movie.mov")));
     RynDataClip data;
     ASSERT_EQ(clip.Query(&data), 0);
-    EXPECT_EQ(data.GetPath(5).GetUtf8(), "");   // written only when writing
+    EXPECT_EQ(data.GetPath(RynDataClip::kPath).GetUtf8(), "");   // written only when writing
 }
 
 TEST_F(ClipTest, FileWithAudioOnlyBecomesNtscFrames)
@@ -127,12 +130,12 @@ TEST_F(ClipTest, FileWithAudioOnlyBecomesNtscFrames)
     EXPECT_EQ(clip.GetFlags(), 0x08u);
     RynDataMedia media;
     clip.Query(&media);
-    const ZAVTimeBase rate = media.GetTimeBase(6);
+    const ZAVTimeBase rate = media.GetTimeBase(RynDataMedia::kFrameRate);
     EXPECT_EQ(rate.GetFrameTimeScale(), 30000);
     EXPECT_EQ(rate.GetFrameDuration(), 1001);
-    EXPECT_EQ(media.Get64(5), 300);   // 480,480 samples at 48 kHz, 10.01 s
-    EXPECT_EQ(media.Get64(13), 720);
-    EXPECT_EQ(media.Get64(14), 486);
+    EXPECT_EQ(media.Get64(RynDataMedia::kFrameCount), 300);   // 480,480 samples at 48 kHz, 10.01 s
+    EXPECT_EQ(media.Get64(RynDataMedia::kWidth), 720);
+    EXPECT_EQ(media.Get64(RynDataMedia::kHeight), 486);
 }
 
 TEST_F(ClipTest, NeitherFramesNorAudioAndUnknownExtensions)
@@ -164,8 +167,8 @@ TEST_F(ClipTest, PreferenceRowsChooseTheParser)
     }
     RynDataClip prefs;
     const RynPath ext("MOV"), type("RynFileQt");
-    prefs.SetTypePathN(7, &ext, 0);
-    prefs.SetTypePathN(6, &type, 0);
+    prefs.SetTypePathN(RynDataClip::kPreferredExtension, &ext, 0);
+    prefs.SetTypePathN(RynDataClip::kPreferredParser, &type, 0);
     ToyLog().Clear();
     {
         RynClip clip;
@@ -183,8 +186,8 @@ TEST_F(ClipTest, PreferenceRowsChooseTheParser)
     // A preference naming the media-reference parser fails cleanly.
     RynDataClip ref;
     const RynPath refType("RynFileMcRef");
-    ref.SetTypePathN(7, &ext, 0);
-    ref.SetTypePathN(6, &refType, 0);
+    ref.SetTypePathN(RynDataClip::kPreferredExtension, &ext, 0);
+    ref.SetTypePathN(RynDataClip::kPreferredParser, &refType, 0);
     RynClip clip;
     EXPECT_EQ(OpenClip(clip, P("plain.mov"), false, &ref), 0);
 }
@@ -195,7 +198,7 @@ TEST_F(ClipTest, PluginParsersServeTheirExtension)
     BuildParserRegistry();
     RynDataFile file;
     const RynPath path("/any/thing.TOY");
-    file.SetTypePath(1, &path);
+    file.SetTypePath(RynDataFile::kPath, &path);
     int64_t flags = 0;
     std::unique_ptr<RynLib> toy(clip.OpenParserForFile(path, &file, nullptr, nullptr, &flags));
     ASSERT_NE(toy, nullptr);
@@ -213,7 +216,7 @@ TEST_F(ClipTest, StillSequenceDetectionAndFrameReads)
     EXPECT_EQ(clip.GetFlags(), 0x80u);
     RynDataMedia media;
     clip.Query(&media);
-    EXPECT_EQ(media.Get64(5), 3);
+    EXPECT_EQ(media.Get64(RynDataMedia::kFrameCount), 3);
     EXPECT_EQ(ReadFrame(clip, 2), 109);   // shot0009.dpx
     EXPECT_EQ(ReadFrame(clip, 0), 107);
     int status = 0;
@@ -225,7 +228,7 @@ TEST_F(ClipTest, StillSequenceDetectionAndFrameReads)
     ASSERT_EQ(OpenClip(lone, P("still.dpx"), false), 0);
     EXPECT_EQ(lone.GetFlags(), 0x40u);
     lone.Query(&media);
-    EXPECT_EQ(media.Get64(5), 1);
+    EXPECT_EQ(media.Get64(RynDataMedia::kFrameCount), 1);
     EXPECT_EQ(ReadFrame(lone, 0), 5);
 }
 
@@ -233,7 +236,7 @@ TEST_F(ClipTest, StillSequenceWrittenAndReadBackFrameByFrame)
 {
     RynDataClip data;   // key 1: 8 digits by default
     RynDataMedia media;
-    media.SetTypeAudioBase(7, ZAVAudioBase(48000, 2, 2, 0, 0, 1));
+    media.SetTypeAudioBase(RynDataMedia::kAudioFormat, ZAVAudioBase(48000, 2, 2, 0, 0, 1));
     const std::string base = P("cap/clip.dpx");
     {
         RynClip clip;
@@ -241,13 +244,13 @@ TEST_F(ClipTest, StillSequenceWrittenAndReadBackFrameByFrame)
         EXPECT_EQ(clip.GetFlags(), 0x83u | 0x08u | 0x20u * 0);
         for (int64_t frame = 0; frame < 4; ++frame) {
             RynDataVideoImage image;
-            image.SetType64(6, frame);
-            image.SetType64(12, 1000 + frame);
+            image.SetType64(RynDataVideoImage::kFrameNumber, frame);
+            image.SetType64(RynDataVideoImage::kTimeCode, 1000 + frame);
             ASSERT_EQ(clip.Write(&image), 0) << frame;
         }
         RynDataClip back;
         clip.Query(&back);
-        EXPECT_EQ(back.GetPath(5).GetUtf8(), P("cap/clip00000000.dpx"));
+        EXPECT_EQ(back.GetPath(RynDataClip::kPath).GetUtf8(), P("cap/clip00000000.dpx"));
         RynDataBlip block;
         EXPECT_EQ(clip.Write(&block), 0);
         EXPECT_TRUE(ToyLog().Has("RynFileWav:Write:RynDataBlip"));
@@ -265,8 +268,8 @@ TEST_F(ClipTest, StillSequenceWrittenAndReadBackFrameByFrame)
     EXPECT_EQ(reader.GetFlags() & 0xFF, 0x80u | 0x10u);   // audio from the side file
     RynDataMedia m;
     reader.Query(&m);
-    EXPECT_EQ(m.Get64(5), 4);
-    EXPECT_EQ(m.GetAudioBase(7).GetChannels(), 2);
+    EXPECT_EQ(m.Get64(RynDataMedia::kFrameCount), 4);
+    EXPECT_EQ(m.GetAudioBase(RynDataMedia::kAudioFormat).GetChannels(), 2);
     for (int64_t frame = 0; frame < 4; ++frame)
         EXPECT_EQ(ReadFrame(reader, frame), 1000 + frame);
 }
@@ -274,14 +277,14 @@ TEST_F(ClipTest, StillSequenceWrittenAndReadBackFrameByFrame)
 TEST_F(ClipTest, RawVideoKeepsItsAudioInAZavaFile)
 {
     RynDataMedia media;
-    media.SetTypeAudioBase(7, ZAVAudioBase(48000, 2, 8, 0, 0, 1));
+    media.SetTypeAudioBase(RynDataMedia::kAudioFormat, ZAVAudioBase(48000, 2, 8, 0, 0, 1));
     RynClip clip;
     ASSERT_EQ(OpenClip(clip, P("raw.zavv"), true, nullptr, &media), 0);
     EXPECT_EQ(clip.GetFlags(), 0x17u | 0x08u);
     EXPECT_TRUE(Exists(P("raw.zava")));
     RynDataClip back;
     clip.Query(&back);
-    EXPECT_EQ(back.GetPath(5).GetUtf8(), P("raw.zavv"));
+    EXPECT_EQ(back.GetPath(RynDataClip::kPath).GetUtf8(), P("raw.zavv"));
 }
 
 TEST_F(ClipTest, MovieReadsAudioFromASideFile)
@@ -293,7 +296,7 @@ TEST_F(ClipTest, MovieReadsAudioFromASideFile)
     EXPECT_EQ(clip.GetFlags(), 0x04u | 0x10u);
     RynDataMedia media;
     ASSERT_EQ(clip.Query(&media), 0);
-    EXPECT_EQ(media.GetAudioBase(7).GetChannels(), 6);
+    EXPECT_EQ(media.GetAudioBase(RynDataMedia::kAudioFormat).GetChannels(), 6);
     RynDataBlip block;
     ToyLog().Clear();
     EXPECT_EQ(clip.Read(&block), 0);
@@ -303,8 +306,8 @@ TEST_F(ClipTest, MovieReadsAudioFromASideFile)
 TEST_F(ClipTest, WritingFramesAndSwitchedOffStreams)
 {
     RynDataClip data;
-    data.SetType64(2, 0);
-    data.SetType64(3, 0);
+    data.SetType64(RynDataClip::kVideoUsed, 0);
+    data.SetType64(RynDataClip::kAudioUsed, 0);
     TestSink sink;
     RynClip clip;
     clip.AttachLib(&sink, 0);
@@ -312,14 +315,14 @@ TEST_F(ClipTest, WritingFramesAndSwitchedOffStreams)
     ASSERT_EQ(OpenClip(clip, P("out.mov"), true, &data), 0);
     EXPECT_EQ(clip.GetFlags(), 0x2Fu);
     RynDataVideoImage image;
-    image.SetType64(12, 77);
+    image.SetType64(RynDataVideoImage::kTimeCode, 77);
     EXPECT_EQ(clip.Write(&image), 0);
     RynDataBlip block;
     EXPECT_EQ(clip.Write(&block), 0);
     EXPECT_FALSE(ToyLog().Has("RynFileMov:Write:RynDataVideoImage"));
     EXPECT_FALSE(ToyLog().Has("RynFileMov:Write:RynDataBlip"));
     RynDataAncillary anc;
-    anc.SetType64(7, 1);
+    anc.SetType64(RynDataAncillary::kHasData, 1);
     EXPECT_EQ(clip.Write(&anc), 0);   // ancillary data switched off by default
     // Switched-off streams are answered at once, without a timing line.
     EXPECT_EQ(sink.All().find("Write Performance:"), std::string::npos);
@@ -331,8 +334,8 @@ TEST_F(ClipTest, WritingFramesAndSwitchedOffStreams)
     RynClip on;
     ASSERT_EQ(OpenClip(on, P("on.mov"), true), 0);
     for (int i = 0; i < 3; ++i) {
-        image.SetType64(6, i);
-        image.SetType64(12, 50 + i);
+        image.SetType64(RynDataVideoImage::kFrameNumber, i);
+        image.SetType64(RynDataVideoImage::kTimeCode, 50 + i);
         EXPECT_EQ(on.Write(&image), 0);
     }
     on.Close();
@@ -355,30 +358,30 @@ TEST_F(ClipTest, CaptionFilesByRaster)
         ToyLog().Clear();
         RynDataAncillary anc;
         EXPECT_EQ(clip.Read(&anc), 0);
-        EXPECT_EQ(anc.Get64(7), 1);
+        EXPECT_EQ(anc.Get64(RynDataAncillary::kHasData), 1);
         EXPECT_TRUE(ToyLog().Has(std::string(sd ? "RynFileScc" : "RynFileMcc") + ":Read:RynDataAncillary")) << raster;
     }
     WriteToyFile(P("plain.mov"), 3, 0, 0, 720, 486, false);
     RynClip clip;
     ASSERT_EQ(OpenClip(clip, P("plain.mov"), false), 0);
     RynDataAncillary anc;
-    anc.SetType64(7, 5);
+    anc.SetType64(RynDataAncillary::kHasData, 5);
     EXPECT_EQ(clip.Read(&anc), 3);
-    EXPECT_EQ(anc.Get64(7), 5);
+    EXPECT_EQ(anc.Get64(RynDataAncillary::kHasData), 5);
 }
 
 TEST_F(ClipTest, CaptionFilesAreWrittenAndFailuresReported)
 {
     RynDataClip data;
-    data.SetType64(4, 1);
+    data.SetType64(RynDataClip::kAncillaryUsed, 1);
     {
         RynClip clip;
         ASSERT_EQ(OpenClip(clip, P("talk.mov"), true, &data), 0);
         EXPECT_EQ(clip.GetSideFileStatus(), 0);
         EXPECT_TRUE(clip.GetFlags() & 0x20u);
         RynDataAncillary anc;
-        anc.SetType64(7, 1);
-        anc.SetType64(10, 4);
+        anc.SetType64(RynDataAncillary::kHasData, 1);
+        anc.SetType64(RynDataAncillary::kPacketBytes, 4);
         ToyLog().Clear();
         EXPECT_EQ(clip.Write(&anc), 0);
         EXPECT_TRUE(ToyLog().Has("RynFileMov:Write:RynDataAncillary"));   // the movie carries captions
@@ -402,26 +405,26 @@ TEST_F(ClipTest, OverridesApplyToReadsAndTheMediaDescription)
 {
     WriteToyFile(P("o.mov"), 2, 0, 0, 1920, 1080, false);
     RynDataClip data;
-    data.SetType64(9, 15);
-    data.SetType64(10, 1);
+    data.SetType64(RynDataClip::kOverrides, 15);
+    data.SetType64(RynDataClip::kBottomUp, 1);
     const ZAVTimeBase pal(25, 1);
     const RynRect aspect(0, 0, 4, 3);
-    ASSERT_EQ(data.SetTypeTimeBase(11, &pal), 0);
-    data.SetType64(12, 2);
-    ASSERT_EQ(data.SetTypeRect(13, &aspect), 0);
+    ASSERT_EQ(data.SetTypeTimeBase(RynDataClip::kFrameRate, &pal), 0);
+    data.SetType64(RynDataClip::kFieldMode, 2);
+    ASSERT_EQ(data.SetTypeRect(RynDataClip::kPixelAspect, &aspect), 0);
     RynClip clip;
     ASSERT_EQ(OpenClip(clip, P("o.mov"), false, &data), 0);
     RynDataVideoImage image;
     clip.Read(&image);
-    EXPECT_EQ(image.Get64(7), 1);
-    EXPECT_EQ(image.GetTimeBase(9).GetFrameTimeScale(), 25);
-    EXPECT_EQ(image.Get64(11), 2);
-    EXPECT_EQ(image.GetRect(17), RynRect(0, 0, 4, 3));
+    EXPECT_EQ(image.Get64(RynDataVideoImage::kBottomUp), 1);
+    EXPECT_EQ(image.GetTimeBase(RynDataVideoImage::kFrameRate).GetFrameTimeScale(), 25);
+    EXPECT_EQ(image.Get64(RynDataVideoImage::kFieldMode), 2);
+    EXPECT_EQ(image.GetRect(RynDataVideoImage::kPixelAspect), RynRect(0, 0, 4, 3));
     RynDataMedia media;
     clip.Query(&media);
-    EXPECT_EQ(media.GetTimeBase(6).GetFrameTimeScale(), 25);
-    EXPECT_EQ(media.Get64(9), 2);
-    EXPECT_EQ(media.GetRect(8), RynRect(0, 0, 4, 3));
+    EXPECT_EQ(media.GetTimeBase(RynDataMedia::kFrameRate).GetFrameTimeScale(), 25);
+    EXPECT_EQ(media.Get64(RynDataMedia::kFieldMode), 2);
+    EXPECT_EQ(media.GetRect(RynDataMedia::kPixelAspect), RynRect(0, 0, 4, 3));
 }
 
 TEST_F(ClipTest, PerformanceLinesAndFeatures)
@@ -442,7 +445,7 @@ TEST_F(ClipTest, PerformanceLinesAndFeatures)
     RynClip fresh;
     RynDataMediaFeatures features;
     ASSERT_EQ(fresh.Query(&features), 0);
-    EXPECT_GT(features.Get64(6), 0);
+    EXPECT_GT(features.Get64(RynDataMediaFeatures::kExtCount), 0);
     RynDataBlip unknown;
     EXPECT_EQ(fresh.Set(&features), 3);
 }
@@ -452,9 +455,9 @@ TEST_F(ClipTest, ReadAndWriteBothAreRefused)
     WriteToyFile(P("rw.mov"), 2, 0, 0, 0, 0, false);
     RynDataFile f;
     const RynPath p(P("rw.mov").c_str());
-    f.SetTypePath(1, &p);
-    f.SetType64(2, 1);
-    f.SetType64(3, 1);
+    f.SetTypePath(RynDataFile::kPath, &p);
+    f.SetType64(RynDataFile::kWrite, 1);
+    f.SetType64(RynDataFile::kRead, 1);
     RynClip clip;
     clip.Set(&f);
     EXPECT_EQ(clip.Open(), 3);
@@ -471,7 +474,7 @@ TEST_F(ClipTest, CloseWaitsForStreamsInUse)
     std::thread reader([&] {
         while (!stop) {
             RynDataVideoImage image;
-            image.SetType64(6, reads % 50);
+            image.SetType64(RynDataVideoImage::kFrameNumber, reads % 50);
             clip.Read(&image);
             ++reads;
         }
@@ -492,7 +495,7 @@ class AudioProcessor : public RynLib {
 public:
     int Do(RynData*, RynData* target) override
     {
-        target->SetType64(0, 424242);   // the processed block's time stamp
+        target->SetType64(RynDataBlip::kTimeStamp, 424242);   // the processed block's time stamp
         ++calls;
         return 0;
     }
@@ -503,7 +506,7 @@ class AudioSink : public RynLib {
 public:
     int Write(RynData* data) override
     {
-        stamp = data->Get64(0);
+        stamp = data->Get64(RynDataBlip::kTimeStamp);
         return 6;
     }
     int64_t stamp = 0;
@@ -526,7 +529,7 @@ TEST_F(ClipTest, AudioGoesThroughTheProcessorAndTheSink)
     EXPECT_EQ(clip.Read(&block), 6);   // the sink's answer is the last
     EXPECT_TRUE(ToyLog().Has("RynFileMov:Read:RynDataBlip"));
     EXPECT_EQ(processor.calls, 1);
-    EXPECT_EQ(block.Get64(0), 424242);   // the block took the processed header
+    EXPECT_EQ(block.Get64(RynDataBlip::kTimeStamp), 424242);   // the block took the processed header
     EXPECT_EQ(sink.stamp, 424242);
 }
 
@@ -536,7 +539,7 @@ TEST_F(ClipTest, FramesAreWrittenItemByItem)
     ASSERT_EQ(OpenClip(clip, P("frames.mov"), true), 0);
     RynDataFrame frame;
     RynDataVideoImage* image = new RynDataVideoImage;
-    image->SetType64(12, 9);
+    image->SetType64(RynDataVideoImage::kTimeCode, 9);
     frame.AddItem(image, 0);
     ToyLog().Clear();
     EXPECT_EQ(clip.Write(&frame), 0);
@@ -568,7 +571,7 @@ TEST_F(ClipTest, WriteObserverHearsOpenAndClose)
         ASSERT_EQ(gWriteEvents.size(), 1u);
         EXPECT_EQ(gWriteEvents[0], std::make_pair(P("take.mov"), true));
         RynDataVideoImage image;
-        image.SetType64(12, 5);
+        image.SetType64(RynDataVideoImage::kTimeCode, 5);
         EXPECT_EQ(clip.Write(&image), 0);
         clip.Close();
         ASSERT_EQ(gWriteEvents.size(), 2u);

@@ -7,6 +7,7 @@
 
 namespace {
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 uint8_t* Packet(RynData& d)
 {
     return reinterpret_cast<uint8_t*>(static_cast<uintptr_t>(d.Get64(9)));
@@ -34,6 +35,7 @@ TEST(RynDataAncillary, KeysAndDefaults)
     keytable::CheckUnknownKeys(a, {13, 99, -1});
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataAncillary, CaptionBytesAndTheirValidFlags)
 {
     struct Case {
@@ -82,6 +84,7 @@ TEST(RynDataAncillary, CaptionRecordIsStoredUnchanged)
     a.GetCaptionData(nullptr);
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataAncillary, PacketCopiesAndRestamp)
 {
     RynDataAncillary a;

@@ -18,6 +18,7 @@ uint8_t* Bytes(RynData& d, int key)
 
 } // namespace
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataBlip, KeysAndDefaults)
 {
     RynDataBlip b;
@@ -56,6 +57,7 @@ TEST(RynDataBlip, KeysAndDefaults)
     keytable::CheckUnknownKeys(b, {12, 99, -1});
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataBlip, RestampReleasesTheSamples)
 {
     RynDataBlip b;
@@ -68,6 +70,7 @@ TEST(RynDataBlip, RestampReleasesTheSamples)
     keytable::CheckDefaults<int64_t>(b, {{1, 0}, {2, 0}, {3, 0}, {8, 0}});
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataBlip, CopiesMoveSamplesAndFormat)
 {
     RynDataBlip a;
@@ -104,6 +107,7 @@ TEST(RynDataBlip, CopiesMoveSamplesAndFormat)
     b.ReservedC(1);
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataWave, ClampedValues)
 {
     RynDataWave w;
@@ -124,6 +128,7 @@ TEST(RynDataWave, ClampedValues)
     EXPECT_EQ(v.Get64(0), 9);   // the stamp stays
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataAnalyze, LevelsPerChannel)
 {
     RynDataAnalyze a;

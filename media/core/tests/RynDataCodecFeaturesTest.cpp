@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataCodecFeatures, NewRowDefaults)
 {
     RynDataCodecFeatures f;
@@ -20,6 +21,7 @@ TEST(RynDataCodecFeatures, NewRowDefaults)
     keytable::CheckDefaultsN<RynPath>(f, {{8, 0, name}, {15, 0, RynPath()}, {17, 0, RynPath(), 8}});
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataCodecFeatures, RowFieldsAndTexts)
 {
     RynDataCodecFeatures f;
@@ -58,6 +60,7 @@ TEST(RynDataCodecFeatures, RowFieldsAndTexts)
     keytable::CheckUnknownKeys(f, {19, 99, -1});
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataCodecFeatures, AppendAndCopy)
 {
     RynDataCodecFeatures a;

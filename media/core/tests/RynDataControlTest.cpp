@@ -51,6 +51,7 @@ TEST(RynDataControl, KeyTable)
     keytable::CheckUnknownKeys(c, {14, 15, 99, -3});
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataControl, TimeBaseIsSetThroughItsOwnOperation)
 {
     RynDataControl c;
@@ -64,6 +65,7 @@ TEST(RynDataControl, TimeBaseIsSetThroughItsOwnOperation)
     EXPECT_EQ(out.GetFrameDuration(), 1000);
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataControl, ConstructorsIgnoreRefusedValues)
 {
     RynDataControl seek(1, 3, 2, -100);
@@ -77,6 +79,7 @@ TEST(RynDataControl, ConstructorsIgnoreRefusedValues)
     EXPECT_EQ(bad.QueryValue64(5, &v), 3);
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataControl, SetCopiesEveryField)
 {
     RynDataControl a(RynDataControl::kPlay, 0);
@@ -109,6 +112,7 @@ TEST(RynDataControl, SetCopiesEveryField)
     EXPECT_EQ(b.Copy(&plain, &b), 3);
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataControl, OwnPathGivenBackIsKept)
 {
     RynDataControl c;

@@ -49,6 +49,7 @@ TEST(RynDataDevice, KeysAndDefaults)
     keytable::CheckUnknownKeys(d, {22, 99, -1});
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataDevice, VideoFormatTimeBase)
 {
     RynDataDevice d;
@@ -119,6 +120,7 @@ TEST(RynDataSerial, TwoValuesAndAWholeCopy)
     keytable::CheckDefaults<int64_t>(t, {{1, 0}, {2, 0}});
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataProtocolSetting, RatesFlagsAndValues)
 {
     RynDataProtocolSetting p;
@@ -141,6 +143,7 @@ TEST(RynDataProtocolSetting, RatesFlagsAndValues)
     keytable::CheckUnknownKeys(p, {7, 99, -1});
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataProtocolStatus, TextsRateAndValues)
 {
     RynDataProtocolStatus s;

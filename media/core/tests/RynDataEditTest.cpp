@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataEdit, KeysAndDefaults)
 {
     RynDataEdit e;
@@ -36,6 +37,7 @@ TEST(RynDataEdit, KeysAndDefaults)
     keytable::CheckUnknownKeys(e, {21, 99, -1});
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataEdit, TrackBitsGrowOnDemand)
 {
     RynDataEdit e;
@@ -53,6 +55,7 @@ TEST(RynDataEdit, TrackBitsGrowOnDemand)
     keytable::CheckDefaultsN<int64_t>(e, {{14, 41, 0, 8}});
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataEdit, FrameRateOfTheIdentifier)
 {
     RynDataEdit e;
@@ -65,6 +68,7 @@ TEST(RynDataEdit, FrameRateOfTheIdentifier)
     }
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataEdit, CopiesTakeThePayload)
 {
     RynDataEdit a;
@@ -90,6 +94,7 @@ TEST(RynDataEdit, CopiesTakeThePayload)
     EXPECT_EQ(e.Get64(3), 0);
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataEditStatus, MessageLineAndRows)
 {
     RynDataEditStatus s;
@@ -124,6 +129,7 @@ TEST(RynDataEditStatus, MessageLineAndRows)
     keytable::CheckUnknownKeys(s, {5, 99, -1});
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataEditStatus, ComparisonAndCopy)
 {
     RynDataEditStatus a;

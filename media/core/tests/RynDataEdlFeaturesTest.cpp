@@ -5,6 +5,7 @@
 
 namespace {
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 void AddRows(RynDataEdlFeatures& f, const std::vector<const char*>& extensions)
 {
     unsigned row = static_cast<unsigned>(f.Get64(5));
@@ -18,6 +19,7 @@ void AddRows(RynDataEdlFeatures& f, const std::vector<const char*>& extensions)
 
 } // namespace
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataEdlFeatures, RowsGrowOnDemand)
 {
     RynDataEdlFeatures f;
@@ -51,6 +53,7 @@ TEST(RynDataEdlFeatures, RowsGrowOnDemand)
     keytable::CheckUnknownKeys(f, {6, 99, -1});
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataEdlFeatures, AppendAndCopy)
 {
     RynDataEdlFeatures a;

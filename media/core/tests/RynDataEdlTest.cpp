@@ -16,6 +16,7 @@ TEST(RynDataEdl, FreshListIsEmpty)
     keytable::CheckDefaultsN<int64_t>(e, {{1, 0, 0, 8}, {13, 0, 0, 8}});
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataEdl, SettingARowGrowsTheList)
 {
     RynDataEdl e;
@@ -28,6 +29,7 @@ TEST(RynDataEdl, SettingARowGrowsTheList)
     keytable::CheckDefaultsN<int64_t>(e, {{13, 2, 0}, {16, 2, 0}, {19, 2, 0}});
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataEdl, EveryColumnKeepsItsValue)
 {
     RynDataEdl e;
@@ -59,6 +61,7 @@ TEST(RynDataEdl, EveryColumnKeepsItsValue)
     keytable::CheckKeys<int64_t>(e, {{1, 1, 0, 1}, {2, 5, 3, 1024}, {20, 5, 3, 0}});
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataEdl, ANumberSetIntoATextColumnStillGrowsTheList)
 {
     RynDataEdl e;
@@ -70,6 +73,7 @@ TEST(RynDataEdl, ANumberSetIntoATextColumnStillGrowsTheList)
     EXPECT_EQ(e.EnsureRow(21, 1024), 8);
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataEdl, PairsAreAListOfTheirOwn)
 {
     RynDataEdl e;
@@ -85,6 +89,7 @@ TEST(RynDataEdl, PairsAreAListOfTheirOwn)
     keytable::CheckDefaultsN<int64_t>(e, {{21, 0, 0, 3}, {22, 1, 0, 3}});
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataEdl, CopyIsDeepAndReplacesTheTarget)
 {
     RynDataEdl a;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataFile, KeysDefaultsAndCopies)
 {
     RynDataFile f;
@@ -41,6 +42,7 @@ TEST(RynDataFile, KeysDefaultsAndCopies)
     EXPECT_EQ(f.Get64(6), 5000000000LL);
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataClip, KeysAndDefaults)
 {
     RynDataClip c;
@@ -72,6 +74,7 @@ TEST(RynDataClip, KeysAndDefaults)
     keytable::CheckUnknownKeys(c, {14, 15, 99, -1});
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataClip, ParserPreferenceRows)
 {
     RynDataClip c;
@@ -95,6 +98,7 @@ TEST(RynDataClip, ParserPreferenceRows)
     keytable::CheckUnknownKeysN(c, {1, 5, 8}, 0);
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataClip, CopiesTakeRateAndAspect)
 {
     RynDataClip a;
@@ -129,6 +133,7 @@ TEST(RynDataClip, CopiesTakeRateAndAspect)
     keytable::CheckSameValues<ZAVTimeBase>(a, c, {11});
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataPack, RowsOfPreferredCodecs)
 {
     RynDataPack p;

@@ -77,6 +77,7 @@ TEST(RynDataFrame, OwnedItemsDieWithTheContainerAndCallersKeepTheirs)
     EXPECT_EQ(deaths, 1);
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataFrame, ValuesAndSwap)
 {
     RynDataFrame a;
@@ -162,6 +163,7 @@ TEST(RynDataFrame, SwapItemsOfTypeWalksBothInOrder)
     }
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataFrame, HasNoKeysOfItsOwn)
 {
     RynDataFrame f;

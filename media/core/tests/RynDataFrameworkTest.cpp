@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataFramework, KeysAndDefaults)
 {
     RynDataFramework f;
@@ -34,6 +35,7 @@ TEST(RynDataFramework, KeysAndDefaults)
     keytable::CheckUnknownKeys(f, {26, 99, -1});
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataFramework, CopiesOptionsButNotTheStamp)
 {
     RynDataFramework a;
@@ -62,6 +64,7 @@ TEST(RynDataFramework, CopiesOptionsButNotTheStamp)
     EXPECT_EQ(d.Get64(10), 0);
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataFrameworkStatus, ReportsWhetherAValueChanged)
 {
     RynDataFrameworkStatus s;
@@ -83,6 +86,7 @@ TEST(RynDataFrameworkStatus, ReportsWhetherAValueChanged)
     keytable::CheckDefaults<int64_t>(s, {{0, 0}, {9, 1}, {15, -1}, {16, 0}, {12, 0}});
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataFrameworkStatus, CopyTakesStampAndValues)
 {
     RynDataFrameworkStatus a;

@@ -15,6 +15,7 @@ RynPath Text(int key, unsigned row)
 }
 
 // One parser's registration: an extension with flags and a video code.
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 void Register(RynDataMediaFeatures& f, const char* parser, const char* ext, int64_t flags, uint32_t code)
 {
     RynPath name(parser);
@@ -29,6 +30,7 @@ void Register(RynDataMediaFeatures& f, const char* parser, const char* ext, int6
 
 } // namespace
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataMediaFeatures, FreshObjectHasFiveEmptyLists)
 {
     RynDataMediaFeatures f;
@@ -39,6 +41,7 @@ TEST(RynDataMediaFeatures, FreshObjectHasFiveEmptyLists)
     EXPECT_EQ(f.Get64(0), before);
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataMediaFeatures, EveryTextKeyGrowsItsOwnList)
 {
     RynDataMediaFeatures f;
@@ -65,6 +68,7 @@ TEST(RynDataMediaFeatures, EveryTextKeyGrowsItsOwnList)
     keytable::CheckDefaultsN<int64_t>(f, {{12, 0, 0}, {4, 0, 0}, {4, 2, 0}, {6, 1, 0, 8}, {9, 0, 0, 3}});
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataMediaFeatures, RefusedKeysChangeNothing)
 {
     RynDataMediaFeatures f;
@@ -82,6 +86,7 @@ TEST(RynDataMediaFeatures, RefusedKeysChangeNothing)
     keytable::CheckUnknownKeys(f, {22, 99});
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataMediaFeatures, SetType64ReachesRowZero)
 {
     RynDataMediaFeatures f;
@@ -97,6 +102,7 @@ TEST(RynDataMediaFeatures, SetType64ReachesRowZero)
     EXPECT_EQ(f.SetType64(6, 1), 3);
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataMediaFeatures, SettingRowFiveLeavesEarlierRowsEmpty)
 {
     RynDataMediaFeatures f;
@@ -110,6 +116,7 @@ TEST(RynDataMediaFeatures, SettingRowFiveLeavesEarlierRowsEmpty)
     keytable::CheckDefaultsN<RynPath>(f, {{1, 3, RynPath()}, {2, 5, dpx}, {1, 6, RynPath(), 8}});
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataMediaFeatures, CopiesTakeEveryList)
 {
     RynDataMediaFeatures a;
@@ -143,6 +150,7 @@ TEST(RynDataMediaFeatures, CopiesTakeEveryList)
     EXPECT_EQ(a.Get64(6), 2);
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataMediaFeatures, MergeAppendsInOrderWithoutJoining)
 {
     RynDataMediaFeatures& registry = ParserRegistry();

@@ -83,6 +83,7 @@ TEST(RynDataMedia, FreshDescriptionHoldsTheDefaults)
         EXPECT_FALSE(texts.HasField(i));
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataMedia, EveryKeyStoresAsItsTableSays)
 {
     RynDataMedia m;
@@ -141,6 +142,7 @@ TEST(RynDataMedia, EveryKeyStoresAsItsTableSays)
     keytable::CheckUnknownKeys(m, {24, 25, 99, -1});
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataMedia, KeyByKeyCopyLeavesDropFrameAndMultiplier)
 {
     RynDataMedia a;

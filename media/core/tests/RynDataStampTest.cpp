@@ -19,6 +19,7 @@ TEST(RynDataStamp, KeyTable)
     keytable::CheckUnknownKeys(s, {3, 4, 100});
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataStamp, SetCopiesBothFieldsAndTheStamp)
 {
     RynDataStamp a;

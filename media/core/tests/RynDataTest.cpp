@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynData, FreshObjectIsStampedWithTheCounter)
 {
     int64_t before = ZAVTime::GetSystemCounter();
@@ -31,6 +32,7 @@ TEST(RynData, KeyZeroIsTheOnlyKey)
     keytable::CheckUnknownKeysN(d, {0, 1, 5}, 0);
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynData, AddType64AddsWithWrapAround)
 {
     RynData d;
@@ -43,6 +45,7 @@ TEST(RynData, AddType64AddsWithWrapAround)
     EXPECT_EQ(d.AddType64(7, 1), 3);
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynData, GettersKeepTheStatusAndRestampClearsIt)
 {
     RynData d;
@@ -64,6 +67,7 @@ TEST(RynData, GettersKeepTheStatusAndRestampClearsIt)
     EXPECT_EQ(d.GetLastResult(), 3);
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynData, SetAndQueryNeedTheSameTypeName)
 {
     RynData a;
@@ -82,6 +86,7 @@ TEST(RynData, SetAndQueryNeedTheSameTypeName)
     EXPECT_EQ(a.Set(nullptr), 3);
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynData, CopyFamilyOfTheBase)
 {
     RynData a;

@@ -84,6 +84,7 @@ TEST(RynDataVideoImage, EveryKeyStoresAsItsTableSays)
         EXPECT_EQ(v.CopyKey(&v, &v, key), 3);
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataVideoImage, NegativeWidthOrdersTheRectangle)
 {
     RynDataVideoImage v;
@@ -92,6 +93,7 @@ TEST(RynDataVideoImage, NegativeWidthOrdersTheRectangle)
     EXPECT_EQ(v.Get64(1), 5);
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataVideoImage, PixelBufferLimitsAndReuse)
 {
     RynDataVideoImage v;
@@ -114,6 +116,7 @@ TEST(RynDataVideoImage, PixelBufferLimitsAndReuse)
     keytable::CheckDefaults<int64_t>(v, {{10, 0}, {23, 4000000}, {8, 0}, {21, 0}, {15, 0}, {16, 0}});
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataVideoImage, RefusedResizeKeepsTheSmallerBufferAndSaysSo)
 {
     RynDataVideoImage v;
@@ -131,6 +134,7 @@ TEST(RynDataVideoImage, RefusedResizeKeepsTheSmallerBufferAndSaysSo)
     EXPECT_EQ(v.Get64(22), 0);
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataVideoImage, CopyKeyMovesBytesAndSizes)
 {
     RynDataVideoImage a;
@@ -163,6 +167,7 @@ TEST(RynDataVideoImage, CopyKeyMovesBytesAndSizes)
     EXPECT_EQ(d.CopyKey(&a, &d, 8), 0);
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataVideoImage, CopyKeysAndMainKey)
 {
     RynDataVideoImage a;
@@ -192,6 +197,7 @@ TEST(RynDataVideoImage, CopyKeysAndMainKey)
     keytable::CheckDefaults<int64_t>(c, {{6, 77}, {1, 0}, {10, 0}, {12, 0}});
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataVideoImage, WholeCopyAllocatesExactlyTheSourceSize)
 {
     RynDataVideoImage a;
@@ -216,6 +222,7 @@ TEST(RynDataVideoImage, WholeCopyAllocatesExactlyTheSourceSize)
     EXPECT_EQ(b.Set(&other), 3);
 }
 
+// Keys by number on purpose: the test checks the numbers the protocol fixes.
 TEST(RynDataVideoImage, UnknownFormatCodeKeepsTheCode)
 {
     RynDataVideoImage v;

@@ -30,14 +30,14 @@ public:
     {
         if (!data->IsName("RynDataControl"))
             return 5;
-        const int64_t command = data->Get64(1);
-        const int64_t value = data->Get64(2);
+        const int64_t command = data->Get64(RynDataControl::kCommand);
+        const int64_t value = data->Get64(RynDataControl::kArgument);
         switch (command) {
-        case 1: position = value; return 0;
-        case 2: position += value; return 0;
-        case 4: return data->SetType64(2, position);
-        case 5: return data->SetType64(2, reportedSize >= 0 ? reportedSize : static_cast<int64_t>(bytes.size()));
-        case 38: length = value; return 0;
+        case RynDataControl::kSeekFromStart: position = value; return 0;
+        case RynDataControl::kSeekFromCurrent: position += value; return 0;
+        case RynDataControl::kTell: return data->SetType64(RynDataControl::kArgument, position);
+        case RynDataControl::kSize: return data->SetType64(RynDataControl::kArgument, reportedSize >= 0 ? reportedSize : static_cast<int64_t>(bytes.size()));
+        case RynDataControl::kSetLength: length = value; return 0;
         default: return 5;
         }
     }
@@ -46,8 +46,8 @@ public:
 
     int Move(RynData* data, bool write)
     {
-        uint8_t* p = reinterpret_cast<uint8_t*>(static_cast<intptr_t>(data->Get64(2)));
-        int64_t n = data->Get64(3);
+        uint8_t* p = reinterpret_cast<uint8_t*>(static_cast<intptr_t>(data->Get64(RynDataBuffer::kData)));
+        int64_t n = data->Get64(RynDataBuffer::kSize);
         transfers.push_back(n);
         n = std::min<int64_t>(n, limit);
         if (write) {
@@ -59,7 +59,7 @@ public:
             std::copy(bytes.begin() + position, bytes.begin() + position + n, p);
         }
         position += n;
-        data->SetType64(4, n);
+        data->SetType64(RynDataBuffer::kTransferred, n);
         return n > 0 ? 0 : 5;
     }
 
@@ -87,7 +87,7 @@ void SetRead(RynLib& parser, bool read)
 {
     RynDataFile f;
     RynPath p("/x/y.bin");
-    f.SetTypePath(1, &p);
+    f.SetTypePath(RynDataFile::kPath, &p);
     f.SetType64(read ? 3 : 2, 1);
     parser.Set(&f);
 }
@@ -197,44 +197,44 @@ TEST(RynFile, RegistrationFillsTheCapabilityList)
 
     RynDataMediaFeatures features;
     ASSERT_EQ(f.Query(&features), 0);
-    EXPECT_EQ(features.Get64(6), 2);
+    EXPECT_EQ(features.Get64(RynDataMediaFeatures::kExtCount), 2);
     RynPath t;
-    features.QueryTypePathN(1, &t, 0);
+    features.QueryTypePathN(RynDataMediaFeatures::kExtParser, &t, 0);
     EXPECT_TRUE(t.EqualsNarrow("RynFileTest"));
-    features.QueryTypePathN(2, &t, 0);
+    features.QueryTypePathN(RynDataMediaFeatures::kExtension, &t, 0);
     EXPECT_TRUE(t.EqualsNarrow("dpx"));
-    features.QueryTypePathN(3, &t, 0);
+    features.QueryTypePathN(RynDataMediaFeatures::kExtDescription, &t, 0);
     EXPECT_TRUE(t.EqualsNarrow("DPX File"));
     int64_t flags = 0;
-    features.QueryType64N(4, &flags, 1);
+    features.QueryType64N(RynDataMediaFeatures::kExtFlags, &flags, 1);
     EXPECT_EQ(flags, 0x83);
-    features.QueryTypePathN(5, &t, 1);
+    features.QueryTypePathN(RynDataMediaFeatures::kExtSideAudio, &t, 1);
     EXPECT_TRUE(t.EqualsNarrow("wav"));
-    EXPECT_EQ(features.Get64(9), 1);
-    features.QueryTypePathN(8, &t, 0);
+    EXPECT_EQ(features.Get64(RynDataMediaFeatures::kToolkitCount), 1);
+    features.QueryTypePathN(RynDataMediaFeatures::kToolkit, &t, 0);
     EXPECT_TRUE(t.EqualsNarrow("ZAV Test Parser"));
-    EXPECT_EQ(features.Get64(14), 3);
+    EXPECT_EQ(features.Get64(RynDataMediaFeatures::kVideoCount), 3);
     char first[256] = {};
     RynFourcc(0x12345678).GetDescription(first);
-    features.QueryTypePathN(13, &t, 0);
+    features.QueryTypePathN(RynDataMediaFeatures::kVideoCodeName, &t, 0);
     EXPECT_EQ(t.GetUtf8(), first);
     char v210[256] = {};
     RynFourcc(RynFourcc::Code("v210")).GetDescription(v210);
-    features.QueryTypePathN(13, &t, 2);
+    features.QueryTypePathN(RynDataMediaFeatures::kVideoCodeName, &t, 2);
     EXPECT_EQ(t.GetUtf8(), v210);
     int64_t code = 0;
-    features.QueryType64N(12, &code, 1);
+    features.QueryType64N(RynDataMediaFeatures::kVideoCode, &code, 1);
     EXPECT_EQ(code, RynFourcc::Code("2vuy"));
 
     // Audio codes from the table: little-endian integer rows only.
     EXPECT_EQ(f.AddAudioFourccsFromTable("wav", false, true, false), 0);
     RynDataMediaFeatures audio;
     f.Query(&audio);
-    const int64_t n = audio.Get64(19);
+    const int64_t n = audio.Get64(RynDataMediaFeatures::kAudioCount);
     EXPECT_GT(n, 0);
     for (int64_t i = 0; i < n; ++i) {
         int64_t c = 0;
-        audio.QueryType64N(17, &c, static_cast<unsigned>(i));
+        audio.QueryType64N(RynDataMediaFeatures::kAudioCode, &c, static_cast<unsigned>(i));
         const RynFourcc fc(static_cast<uint32_t>(c));
         EXPECT_TRUE(fc.IsAudio());
         EXPECT_FALSE(fc.IsFloat());
@@ -252,8 +252,8 @@ TEST(RynFile, OpenStampsTheCreationTime)
     EXPECT_EQ(sink.All(), "Open: RynFileTest\n");
     RynDataMedia m;
     f.Query(&m);
-    EXPECT_GE(m.Get64(12), before);
-    EXPECT_LE(m.Get64(12), time(nullptr));
+    EXPECT_GE(m.Get64(RynDataMedia::kCreationTime), before);
+    EXPECT_LE(m.Get64(RynDataMedia::kCreationTime), time(nullptr));
     EXPECT_EQ(f.CreationTime1904(), f.CreationTime1970() + 2082844800);
     EXPECT_EQ(f.Read(&m), 3);
 }
@@ -267,8 +267,8 @@ public:
         : m_both(both), m_writeAnswer(writeAnswer), m_readAnswer(readAnswer)
     {
         SetName("RynFileSidesTest");
-        m_file.SetType64(2, write);
-        m_file.SetType64(3, read);
+        m_file.SetType64(RynDataFile::kWrite, write);
+        m_file.SetType64(RynDataFile::kRead, read);
     }
     int Open() override
     {
@@ -394,7 +394,7 @@ TEST(RynFileMcRef, RefusesEveryFile)
     EXPECT_EQ(f.Close(), 1);
     RynDataMediaFeatures features;
     ASSERT_EQ(f.Query(&features), 0);
-    EXPECT_EQ(features.Get64(6), 0);
+    EXPECT_EQ(features.Get64(RynDataMediaFeatures::kExtCount), 0);
     EXPECT_EQ(f.Read(&features), 3);
     EXPECT_EQ(f.Write(&features), 3);
 }

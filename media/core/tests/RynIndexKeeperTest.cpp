@@ -62,8 +62,8 @@ struct File {
     {
         RynDataFile f;
         RynPath p(path.c_str());
-        f.SetTypePath(1, &p);
-        f.SetType64(2, 1);
+        f.SetTypePath(RynDataFile::kPath, &p);
+        f.SetType64(RynDataFile::kWrite, 1);
         io.Set(&f);
         io.Open();
     }

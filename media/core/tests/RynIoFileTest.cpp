@@ -79,9 +79,9 @@ RynDataFile FileData(const std::string& path, bool write, bool read)
 {
     RynDataFile f;
     RynPath p(path.c_str());
-    f.SetTypePath(1, &p);
-    f.SetType64(2, write);
-    f.SetType64(3, read);
+    f.SetTypePath(RynDataFile::kPath, &p);
+    f.SetType64(RynDataFile::kWrite, write);
+    f.SetType64(RynDataFile::kRead, read);
     return f;
 }
 
@@ -95,8 +95,8 @@ int Open(RynIoFile& io, const std::string& path, bool write, bool read)
 int Transfer(RynLib& io, bool write, const void* data, int64_t size, int64_t* done = nullptr)
 {
     RynDataBuffer b;
-    b.SetType64(2, static_cast<int64_t>(reinterpret_cast<intptr_t>(data)));
-    b.SetType64(3, size);
+    b.SetType64(RynDataBuffer::kData, static_cast<int64_t>(reinterpret_cast<intptr_t>(data)));
+    b.SetType64(RynDataBuffer::kSize, size);
     int s = write ? io.Write(&b) : io.Read(&b);
     if (done)
         *done = b.GetTransferred();
@@ -105,10 +105,10 @@ int Transfer(RynLib& io, bool write, const void* data, int64_t size, int64_t* do
 
 int Command(RynLib& io, int64_t command, int64_t value, int64_t* out = nullptr)
 {
-    RynDataControl c(1, command, 2, value);
+    RynDataControl c(RynDataControl::kCommand, command, RynDataControl::kArgument, value);
     int s = io.Set(&c);
     if (out)
-        c.QueryType64(2, out);
+        c.QueryType64(RynDataControl::kArgument, out);
     return s;
 }
 
@@ -146,9 +146,9 @@ TEST(RynIoFile, WritesIntoANewFolderAndReadsBack)
     ASSERT_EQ(io.Query(&info), 0);
     struct stat st;
     ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(info.Get64(6), 10000);
-    EXPECT_EQ(info.Get64(5), static_cast<int64_t>(st.st_mtime));
-    EXPECT_GT(info.Get64(4), 0);
+    EXPECT_EQ(info.Get64(RynDataFile::kSize), 10000);
+    EXPECT_EQ(info.Get64(RynDataFile::kModificationTime), static_cast<int64_t>(st.st_mtime));
+    EXPECT_GT(info.Get64(RynDataFile::kCreationTime), 0);
 
     int64_t v = -1;
     EXPECT_EQ(Command(io, 5, 0, &v), 0);
@@ -214,7 +214,7 @@ TEST(RynIoFile, RefusalsAndDeleteOnClose)
 
     const std::string path = tmp.path + "/temp.bin";
     RynDataFile f = FileData(path, true, false);
-    f.SetType64(7, 1);
+    f.SetType64(RynDataFile::kDeleteOnClose, 1);
     ASSERT_EQ(io.Set(&f), 0);
     ASSERT_EQ(io.Open(), 0);
     EXPECT_EQ(Transfer(io, true, "abc", 3), 0);
@@ -232,7 +232,7 @@ TEST(RynIoFile, StoredBackslashPathsOpen)
     ASSERT_EQ(Open(io, stored, false, true), 0);
     RynDataFile info;
     io.Query(&info);
-    EXPECT_EQ(info.Get64(6), 16);
+    EXPECT_EQ(info.Get64(RynDataFile::kSize), 16);
 }
 
 // Stands for a file system that refuses direct I/O.
@@ -346,7 +346,7 @@ TEST_P(Unbuffered, ReadsASmallFileDirectly)
     ASSERT_EQ(Open(io, Path("small.bin"), false, true), 0);
     RynDataFile info;
     io.Query(&info);
-    EXPECT_EQ(info.Get64(10), 1);
+    EXPECT_EQ(info.Get64(RynDataFile::kUnbuffered), 1);
     Aligned buf(4096);
     int64_t done = 0;
     EXPECT_EQ(Transfer(io, false, buf.p, 4096, &done), 0);

@@ -24,10 +24,11 @@ int LoadToy(RynLibDynlib& lib, const char* path = TOY_PLUGIN)
 {
     RynDataDynlib d;
     RynPath p(path);
-    d.SetTypePath(1, &p);
+    d.SetTypePath(RynDataDynlib::kPath, &p);
     return lib.Set(&d);
 }
 
+// Keys by number on purpose: the toy data type has numbers only, as a plug-in's own type.
 ToyData FullToy()
 {
     ToyData t;
@@ -50,18 +51,19 @@ ToyData FullToy()
 
 } // namespace
 
+// Key 2 by number on purpose: the test checks that the type has no such key.
 TEST(RynDataDynlib, PathKeyAndCopy)
 {
     RynDataDynlib a, b;
     RynPath p("/opt/lib/x.so"), out;
-    EXPECT_EQ(a.SetTypePath(1, &p), 0);
+    EXPECT_EQ(a.SetTypePath(RynDataDynlib::kPath, &p), 0);
     EXPECT_EQ(a.SetTypePath(2, &p), 3);
     EXPECT_EQ(a.QueryTypePath(2, &out), 3);
     EXPECT_EQ(b.Set(&a), 0);
-    EXPECT_EQ(b.QueryTypePath(1, &out), 0);
+    EXPECT_EQ(b.QueryTypePath(RynDataDynlib::kPath, &out), 0);
     EXPECT_TRUE(out.EqualsNarrow("/opt/lib/x.so"));
     b.Init();
-    EXPECT_EQ(b.QueryTypePath(1, &out), 0);
+    EXPECT_EQ(b.QueryTypePath(RynDataDynlib::kPath, &out), 0);
     EXPECT_TRUE(out.IsEmpty());
     EXPECT_TRUE(b.IsName("RynDataDynlib"));
 }
@@ -115,11 +117,12 @@ TEST(RynLibDynlib, SetOfPathLoadsAndTakesTheId)
     RynDataDynlib back;
     EXPECT_EQ(lib.Query(&back), 0);
     RynPath p;
-    back.QueryTypePath(1, &p);
+    back.QueryTypePath(RynDataDynlib::kPath, &p);
     EXPECT_TRUE(p.EqualsNarrow(TOY_PLUGIN));
     EXPECT_EQ(lib.Do(&back, &back), 3);
 }
 
+// Keys by number on purpose: the toy data type has numbers only, as a plug-in's own type.
 TEST(RynLibDynlib, EveryValueTypeCrossesBothWays)
 {
     RynLibDynlib lib;
@@ -152,6 +155,7 @@ TEST(RynLibDynlib, EveryValueTypeCrossesBothWays)
     EXPECT_FALSE(out.meta.HasField(3));
 }
 
+// Keys by number on purpose: the toy data type has numbers only, as a plug-in's own type.
 TEST(RynLibDynlib, ColourGoesOverInSpaceZero)
 {
     RynLibDynlib lib;
@@ -170,6 +174,7 @@ TEST(RynLibDynlib, ColourGoesOverInSpaceZero)
         EXPECT_DOUBLE_EQ(out.color.GetComponent(i), expected[i]) << i;
 }
 
+// Keys by number on purpose: the toy data type has numbers only, as a plug-in's own type.
 TEST(RynLibDynlib, QueryOrdersRectanglesAndCapsChannels)
 {
     RynLibDynlib lib;
@@ -204,6 +209,7 @@ TEST(RynLibDynlib, QueryOrdersRectanglesAndCapsChannels)
     raw.DataFinalize(h);
 }
 
+// Keys by number on purpose: the toy data type has numbers only, as a plug-in's own type.
 TEST(RynLibDynlib, TypeWithoutPluginObjectChangesNothing)
 {
     RynLibDynlib lib;
@@ -217,6 +223,7 @@ TEST(RynLibDynlib, TypeWithoutPluginObjectChangesNothing)
     EXPECT_EQ(none.v64[2], 42);
 }
 
+// Keys by number on purpose: the toy data type has numbers only, as a plug-in's own type.
 TEST(RynLibDynlib, FailingEntriesAreAnsweredAndQueryLeavesTheObject)
 {
     RynLibDynlib lib;
@@ -251,6 +258,7 @@ TEST(RynLibDynlib, FailingEntriesAreAnsweredAndQueryLeavesTheObject)
     EXPECT_EQ(ok.rect, RynRect(1, 2, 1921, 1082));
 }
 
+// Keys by number on purpose: the toy data type has numbers only, as a plug-in's own type.
 TEST(RynLibDynlib, MissingModuleEntriesAnswerThree)
 {
     RynLibDynlib lib;
@@ -266,6 +274,7 @@ TEST(RynLibDynlib, MissingModuleEntriesAnswerThree)
     EXPECT_EQ(lib.Open(), 0);
 }
 
+// Keys by number on purpose: the toy data type has numbers only, as a plug-in's own type.
 TEST(RynLibDynlib, OpenCloseOpenAgainUsesANewModule)
 {
     // Our own handle keeps the library mapped, so its counters survive the

@@ -16,8 +16,8 @@ public:
             return RynLib::Write(data);
         int64_t p = 0;
         int64_t n = 0;
-        data->QueryType64(2, &p);
-        data->QueryType64(3, &n);
+        data->QueryType64(RynDataBuffer::kData, &p);
+        data->QueryType64(RynDataBuffer::kSize, &n);
         texts.emplace_back(reinterpret_cast<const char*>(static_cast<intptr_t>(p)), static_cast<size_t>(n));
         return 0;
     }

@@ -3,6 +3,7 @@
 // key 1 as its principal key.
 //   1..5 64-bit, 6 path, 7 rectangle, 8 time base, 9 audio format, 10 colour,
 //   11 metadata
+// The keys are numbers on purpose, as a plug-in's own data type has them.
 #pragma once
 
 #include "media/core/RynData.h"

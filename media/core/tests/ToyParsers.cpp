@@ -1,7 +1,9 @@
 // Toy file parsers for the clip and registry tests.
 #include "ToyParsers.h"
 
+#include "media/core/data/RynDataFile.h"
 #include "media/core/data/RynDataMedia.h"
+#include "media/core/data/RynDataVideoImage.h"
 
 #include <fstream>
 
@@ -72,7 +74,7 @@ void ToyParser::Note(const char* op, RynData* data)
 
 int ToyParser::OpenRead()
 {
-    if (IsName("RynFileQt") && !QtAccepts(m_file.GetPath(1)))
+    if (IsName("RynFileQt") && !QtAccepts(m_file.GetPath(RynDataFile::kPath)))
         return 7;
     const int status = RynFileSeq::OpenRead();
     if (status != 0)
@@ -80,26 +82,26 @@ int ToyParser::OpenRead()
     if (m_bufferLength < sizeof(ToyHeader) || memcmp(m_buffer, kMagic, sizeof kMagic) != 0)
         return 5;
     if (Still()) {
-        m_media.SetType64(5, 1);
-        m_media.SetType64(13, 64);
-        m_media.SetType64(14, 32);
+        m_media.SetType64(RynDataMedia::kFrameCount, 1);
+        m_media.SetType64(RynDataMedia::kWidth, 64);
+        m_media.SetType64(RynDataMedia::kHeight, 32);
         return 0;
     }
     ToyHeader h;
     memcpy(&h, m_buffer, sizeof h);
-    m_media.SetType64(5, h.frames);
-    m_media.SetType64(13, h.width);
-    m_media.SetType64(14, h.height);
-    m_media.SetType64(17, h.samples);
-    m_media.SetType64(20, h.captions);
-    m_media.SetTypeAudioBase(7, ZAVAudioBase(48000, 2, h.channels, 0, 0, 1));
+    m_media.SetType64(RynDataMedia::kFrameCount, h.frames);
+    m_media.SetType64(RynDataMedia::kWidth, h.width);
+    m_media.SetType64(RynDataMedia::kHeight, h.height);
+    m_media.SetType64(RynDataMedia::kAudioSamples, h.samples);
+    m_media.SetType64(RynDataMedia::kHasCaptions, h.captions);
+    m_media.SetTypeAudioBase(RynDataMedia::kAudioFormat, ZAVAudioBase(48000, 2, h.channels, 0, 0, 1));
     Note("Open", nullptr);
     return 0;
 }
 
 int ToyParser::OpenWrite()
 {
-    if (IsName("RynFileQt") && !QtAccepts(m_file.GetPath(1)))
+    if (IsName("RynFileQt") && !QtAccepts(m_file.GetPath(RynDataFile::kPath)))
         return 7;
     m_written = 0;
     return 0;
@@ -114,10 +116,10 @@ int ToyParser::CloseWrite()
     memcpy(h.magic, kMagic, sizeof kMagic);
     h.frames = m_written;
     ZAVAudioBase audio;
-    m_media.QueryTypeAudioBase(7, &audio);
+    m_media.QueryTypeAudioBase(RynDataMedia::kAudioFormat, &audio);
     h.channels = audio.GetChannels();
-    h.width = static_cast<int32_t>(m_media.Get64(13));
-    h.height = static_cast<int32_t>(m_media.Get64(14));
+    h.width = static_cast<int32_t>(m_media.Get64(RynDataMedia::kWidth));
+    h.height = static_cast<int32_t>(m_media.Get64(RynDataMedia::kHeight));
     Seek(true, 0);
     return WriteBytes(&h, sizeof h, 0, false) ? 0 : 5;
 }
@@ -136,17 +138,17 @@ int ToyParser::Read(RynData* data)
         FillPicture(expected.data(), value);
         if (memcmp(expected.data(), m_buffer + kStillHeader, kStillPicture) != 0)
             return 5;
-        return data->SetType64(12, value);
+        return data->SetType64(RynDataVideoImage::kTimeCode, value);
     }
     if (data->IsName("RynDataVideoImage")) {
-        const int64_t frame = data->Get64(6);
+        const int64_t frame = data->Get64(RynDataVideoImage::kFrameNumber);
         ToyHeader h;
         memcpy(&h, m_buffer, sizeof h);
         if (frame < 0 || frame >= h.frames)
             return 8;
         int64_t value = 0;
         memcpy(&value, m_buffer + sizeof h + 8 * frame, sizeof value);
-        return data->SetType64(12, value);
+        return data->SetType64(RynDataVideoImage::kTimeCode, value);
     }
     if (data->IsName("RynDataBlip") || data->IsName("RynDataAncillary"))
         return 0;
@@ -159,7 +161,7 @@ int ToyParser::Write(RynData* data)
     if (!m_open || !data)
         return 3;
     if (data->IsName("RynDataVideoImage") && Still()) {
-        const int64_t value = data->Get64(12);
+        const int64_t value = data->Get64(RynDataVideoImage::kTimeCode);
         // Header from unaligned memory, picture from aligned memory.
         std::vector<uint8_t> header(kStillHeader + 1, 0);
         memcpy(header.data() + 1, kMagic, sizeof kMagic);
@@ -172,7 +174,7 @@ int ToyParser::Write(RynData* data)
         return ok ? 0 : 5;
     }
     if (data->IsName("RynDataVideoImage")) {
-        const int64_t value = data->Get64(12);
+        const int64_t value = data->Get64(RynDataVideoImage::kTimeCode);
         Seek(true, sizeof(ToyHeader) + 8 * static_cast<uint64_t>(m_written));
         if (!WriteBytes(const_cast<int64_t*>(&value), sizeof value, 0, false))
             return 5;
