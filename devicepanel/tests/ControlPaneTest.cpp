@@ -20,6 +20,7 @@
 #include "devicepanel/support/DpDevicePredicates.h"
 #include "devicepanel/support/DpWidgetSetters.h"
 #include "devicepanel/tests/SetupPaneTestSupport.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "simboard/ZAVSimBoard.h"
 #include "simboard/ZAVSimInputSignals.h"
 #include "widgets/ZavComboBox.h"
@@ -139,7 +140,7 @@ TEST_F(ControlPaneTest, ListsFollowTheDevice)
     {
         const char* name;
         VRDDeviceID id;
-        uint32_t desktopFlag; // virtual register 10179
+        uint32_t desktopFlag; // virtual register kVReg10179
         QList<int> outputs;
         bool customImages;
         bool timing;
@@ -150,7 +151,7 @@ TEST_F(ControlPaneTest, ListsFollowTheDevice)
         {"playback only", DEVICE_ID_PLINQ, 0, {4, 3}, false, false},
     };
     for (const Case& c : cases) {
-        SetReg(10179, c.desktopFlag);
+        SetReg(kVReg10179, c.desktopFlag);
         mHost->info().deviceID = c.id;
         ControlPane* pane = MakePane();
         EXPECT_EQ(Datas(pane->defaultOutputPopup()), c.outputs) << c.name;
@@ -189,16 +190,19 @@ TEST_F(ControlPaneTest, ControlsWriteDeviceAndStore)
         int value;
     } cases[] = {
         {"hold last app", [&] { ASSERT_TRUE(Choose(pane->defaultOutputPopup(), 3)); }, "Default Video Output Mode",
-         10272, nullptr, 3},
+         kVRegDefaultVideoOutputMode, nullptr, 3},
         {"test pattern output", [&] { ASSERT_TRUE(Choose(pane->defaultOutputPopup(), 4)); },
-         "Default Video Output Mode", 10272, nullptr, 4},
-        {"zone plate", [&] { ASSERT_TRUE(Choose(pane->testPatternPopup(), 13)); }, "TestPattern Choice", 10268,
-         nullptr, 13},
-        {"ref in", [&] { pane->refInButton()->setChecked(true); }, "Display Reference Select", 10120, nullptr, 1},
-        {"video in", [&] { pane->videoInButton()->setChecked(true); }, "Display Reference Select", 10120, nullptr, 2},
-        {"free run", [&] { pane->freeRunButton()->setChecked(true); }, "Display Reference Select", 10120, nullptr, 0},
+         "Default Video Output Mode", kVRegDefaultVideoOutputMode, nullptr, 4},
+        {"zone plate", [&] { ASSERT_TRUE(Choose(pane->testPatternPopup(), 13)); }, "TestPattern Choice",
+         kVRegTestPatternChoice, nullptr, 13},
+        {"ref in", [&] { pane->refInButton()->setChecked(true); }, "Display Reference Select",
+         kVRegDisplayReferenceSelect, nullptr, 1},
+        {"video in", [&] { pane->videoInButton()->setChecked(true); }, "Display Reference Select",
+         kVRegDisplayReferenceSelect, nullptr, 2},
+        {"free run", [&] { pane->freeRunButton()->setChecked(true); }, "Display Reference Select",
+         kVRegDisplayReferenceSelect, nullptr, 0},
         {"reference broadcast", [&] { pane->message(kMsgReferenceSource, 0xFFFFFFFF00000002ull); },
-         "Display Reference Select", 10120, nullptr, 2},
+         "Display Reference Select", kVRegDisplayReferenceSelect, nullptr, 2},
         {"horizontal timing", [&] { pane->hTimingBox()->setValue(120); }, "Video hOffset", 0,
          [&] { return mHost->deviceSettings().GetVideoHOffset(true); }, 120},
         {"vertical timing", [&] { pane->vTimingBox()->setValue(-30); }, "Video vOffset", 0,
@@ -218,7 +222,7 @@ TEST_F(ControlPaneTest, ControlsWriteDeviceAndStore)
     const int before = refresh.count();
     pane->message(kMsgLtcOnReference, 1);
     EXPECT_EQ(refresh.count(), before);
-    EXPECT_EQ(Reg(10120), 2u);
+    EXPECT_EQ(Reg(kVRegDisplayReferenceSelect), 2u);
 }
 
 TEST_F(ControlPaneTest, TestPatternOutputKeepsAGeneratedChoice)
@@ -232,7 +236,7 @@ TEST_F(ControlPaneTest, TestPatternOutputKeepsAGeneratedChoice)
     for (const Case& c : cases) {
         ASSERT_TRUE(mHost->deviceSettings().SetTestPatternChoice(c.stored));
         pane->ApplyDefaultOutput(4);
-        EXPECT_EQ(Reg(10268), uint32_t(c.written)) << c.stored;
+        EXPECT_EQ(Reg(kVRegTestPatternChoice), uint32_t(c.written)) << c.stored;
         EXPECT_EQ(Stored("TestPattern Choice"), std::to_string(c.written)) << c.stored;
     }
     // Colour bars (100 %) reach channel 1's output frame: white on the left.
@@ -253,7 +257,7 @@ TEST_F(ControlPaneTest, TestPatternOutputKeepsAGeneratedChoice)
     EXPECT_NE(bars, black);
     // Mode 2 (offered by no item) puts black in the 8-bit ARGB format on the output.
     pane->ApplyDefaultOutput(2);
-    EXPECT_EQ(Reg(10272), 2u);
+    EXPECT_EQ(Reg(kVRegDefaultVideoOutputMode), 2u);
     EXPECT_EQ(Stored("Default Video Output Mode"), "2");
     VRDFrameBufferFormat format = VRDFrameBufferFormat(0);
     ASSERT_TRUE(mHost->deviceSettings().Card()->GetFrameBufferFormat(0, format));
@@ -280,7 +284,7 @@ TEST_F(ControlPaneTest, CustomImageFromImageMagickReachesFrameMemory)
     ASSERT_TRUE(Choose(pane->testPatternPopup(), 16));
     EXPECT_EQ(caption, QStringLiteral("Open Image File"));
     EXPECT_EQ(folder, QDir::homePath()); // nothing stored yet
-    EXPECT_EQ(Reg(10268), 17u);
+    EXPECT_EQ(Reg(kVRegTestPatternChoice), 17u);
     EXPECT_EQ(Stored("Custom Test Pattern Width"), "64");
     EXPECT_EQ(Stored("Custom Test Pattern Height"), "48");
     EXPECT_GE(pane->testPatternPopup()->findText(QStringLiteral("custom.png")), 0);
@@ -314,7 +318,7 @@ TEST_F(ControlPaneTest, CustomFileListKeepsEightOldestFirst)
     for (int i = 0; i < 9; ++i) {
         ChooseFile(files[size_t(i)]);
         ASSERT_TRUE(Choose(pane->testPatternPopup(), 16));
-        EXPECT_EQ(int(Reg(10268)), 16 + std::min(i + 1, 8)) << i;
+        EXPECT_EQ(int(Reg(kVRegTestPatternChoice)), 16 + std::min(i + 1, 8)) << i;
     }
     // The ninth dropped the first; the rest stay in order.
     EXPECT_EQ(pane->testPatternFiles().size(), 8);
@@ -333,7 +337,7 @@ TEST_F(ControlPaneTest, CustomFileListKeepsEightOldestFirst)
     // A file already listed, named another way, is selected without reordering.
     ChooseFile(mRoot + "/../" + QFileInfo(QString::fromStdString(mRoot)).fileName().toStdString() + "/p3.png");
     ASSERT_TRUE(Choose(pane->testPatternPopup(), 16));
-    EXPECT_EQ(Reg(10268), 19u);
+    EXPECT_EQ(Reg(kVRegTestPatternChoice), 19u);
     EXPECT_EQ(pane->testPatternFiles().size(), 8);
     EXPECT_EQ(pane->testPatternFiles().at(2).fileName(), QStringLiteral("p3.png"));
     // A cancelled dialog changes only the start folder.
@@ -343,18 +347,18 @@ TEST_F(ControlPaneTest, CustomFileListKeepsEightOldestFirst)
     }
     ChooseFile("");
     ASSERT_TRUE(Choose(pane->testPatternPopup(), 16));
-    EXPECT_EQ(Reg(10268), 19u);
+    EXPECT_EQ(Reg(kVRegTestPatternChoice), 19u);
     EXPECT_TRUE(QSettings().contains(QStringLiteral("LastDirectoryPath")));
     // A listed entry is chosen directly.
     ASSERT_TRUE(Choose(pane->testPatternPopup(), 20));
-    EXPECT_EQ(Reg(10268), 20u);
+    EXPECT_EQ(Reg(kVRegTestPatternChoice), 20u);
     // The list survives a device change (InitUi reads it back).
     pane->InitUi();
     EXPECT_EQ(pane->testPatternFiles().size(), 8);
     EXPECT_EQ(Datas(pane->testPatternPopup()).mid(16), (QList<int>{16, 17, 18, 19, 20, 21, 22, 23, 24, -1}));
     // "Clear Files" leaves Black chosen and no custom entries.
     ASSERT_TRUE(Choose(pane->testPatternPopup(), -1));
-    EXPECT_EQ(Reg(10268), 8u);
+    EXPECT_EQ(Reg(kVRegTestPatternChoice), 8u);
     EXPECT_EQ(Stored("TestPattern Choice"), "8");
     EXPECT_EQ(ArraySize(), 0);
     EXPECT_EQ(Datas(pane->testPatternPopup()).mid(16), (QList<int>{16, -1}));
@@ -403,8 +407,8 @@ TEST_F(ControlPaneTest, ChangesFromAnotherProcessShowAtTheNextUpdate)
         EXPECT_EQ(pane->testPatternPopup()->isEnabled(), c.output == 4) << c.choice;
         // Only the timing boxes write back (both changed); the radios and popups do not.
         EXPECT_EQ(refresh.count(), 2) << c.choice;
-        EXPECT_EQ(int(Reg(10120)), c.reference) << c.choice;
-        EXPECT_EQ(int(Reg(10268)), c.choice) << c.choice;
+        EXPECT_EQ(int(Reg(kVRegDisplayReferenceSelect)), c.reference) << c.choice;
+        EXPECT_EQ(int(Reg(kVRegTestPatternChoice)), c.choice) << c.choice;
     }
 }
 
@@ -485,7 +489,7 @@ TEST_F(ControlPaneTest, TaskModeMenuOnTheHeading)
         uint32_t register10100;
         int choose;
         QList<int> checked;
-        int taskMode;           // register 10270 afterwards
+        int taskMode;           // register kVRegEveryframeTaskMode afterwards
         uint32_t after10100;
     } cases[] = {
         {"dismissed", 0, -2, {1}, 1, 0},
@@ -494,7 +498,7 @@ TEST_F(ControlPaneTest, TaskModeMenuOnTheHeading)
         {"standard again", 0, 1, {2}, 1, 0},
     };
     for (const Case& c : cases) {
-        SetReg(10100, c.register10100);
+        SetReg(kVReg10100, c.register10100);
         mHost->UpdateStatus(0);
         pane->choose = c.choose;
         const int before = pane->menus;
@@ -504,19 +508,19 @@ TEST_F(ControlPaneTest, TaskModeMenuOnTheHeading)
         EXPECT_EQ(pane->entries, (QList<int>{0, 1, 2, 1100})) << c.name;
         EXPECT_EQ(pane->checked, c.checked) << c.name;
         EXPECT_EQ(pane->shownAt, pane->mapToGlobal(onHeading) - QPoint(10, 10)) << c.name;
-        EXPECT_EQ(int(Reg(10270)), c.taskMode) << c.name;
-        EXPECT_EQ(Reg(10100), c.after10100) << c.name;
+        EXPECT_EQ(int(Reg(kVRegEveryframeTaskMode)), c.taskMode) << c.name;
+        EXPECT_EQ(Reg(kVReg10100), c.after10100) << c.name;
         EXPECT_EQ(refresh.count(), 0) << c.name;
     }
     EXPECT_EQ(Stored("Everyframe Task Mode"), "1");
     // "Clear Streaming App" clears the claim registers.
-    SetReg(10188, 0x5A6F5261);
-    SetReg(10187, 4321);
+    SetReg(kVRegStreamingApplication, 0x5A6F5261);
+    SetReg(kVRegStreamingProcess, 4321);
     pane->choose = ControlPane::kClearStreamingApp;
     QTest::mouseClick(pane, Qt::LeftButton, both, onHeading);
-    EXPECT_EQ(Reg(10188), 0u);
-    EXPECT_EQ(Reg(10187), 0u);
-    EXPECT_EQ(int(Reg(10270)), 1);
+    EXPECT_EQ(Reg(kVRegStreamingApplication), 0u);
+    EXPECT_EQ(Reg(kVRegStreamingProcess), 0u);
+    EXPECT_EQ(int(Reg(kVRegEveryframeTaskMode)), 1);
 }
 
 TEST_F(ControlPaneTest, RandomStoredFileListsNeverBreakThePage)

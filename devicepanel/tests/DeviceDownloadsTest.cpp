@@ -13,6 +13,7 @@
 #include "devicepanel/settings/UserLutTables.h"
 #include "devicepanel/support/DpSupport.h"
 #include "devicepanel/tests/DeviceSettingsTestSupport.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "simboard/ZAVSimBoard.h"
 #include "simboard/ZAVSimInputSignals.h"
 
@@ -167,15 +168,15 @@ TEST_F(DownloadTest, StoredImageCentredAndBadSizesRefused)
 TEST_F(DownloadTest, UserLutGateAndBanks)
 {
     CVRDVidProc& card = *mSettings->Card();
-    ASSERT_TRUE(card.WriteRegister(10043, 1));
+    ASSERT_TRUE(card.WriteRegister(kVRegGammaMode, 1));
     EXPECT_FALSE(mSettings->DownloadUserLut(nullptr)); // gamma mode 1
-    ASSERT_TRUE(card.WriteRegister(10043, 0));
+    ASSERT_TRUE(card.WriteRegister(kVRegGammaMode, 0));
     EXPECT_FALSE(mSettings->DownloadUserLut(nullptr)); // built-in type 7: no tables
     ASSERT_TRUE(mSettings->SetUserLutType(2));
-    ASSERT_TRUE(card.WriteRegister(10044, 0));
+    ASSERT_TRUE(card.WriteRegister(kVRegLoadedCurveType, 0));
     EXPECT_TRUE(mSettings->DownloadUserLut(nullptr));
     uint32_t loaded = 0;
-    ASSERT_TRUE(card.ReadRegister(10044, loaded));
+    ASSERT_TRUE(card.ReadRegister(kVRegLoadedCurveType, loaded));
     EXPECT_EQ(loaded, 1u);
     ASSERT_TRUE(mSettings->SetUserLutType(6)); // no file stored: gain and offset tables
     EXPECT_TRUE(mSettings->DownloadUserLut(nullptr));

@@ -14,7 +14,9 @@ using dptest::SettingsTest;
 namespace {
 
 // Registers and the values a new device carries after its first apply
-// (built-in defaults; register 10378 is the settings-applied mark).
+// (built-in defaults; register 10378 is the settings-applied mark). The
+// registers here and below are numbers on purpose: they are what the driver
+// holds.
 const std::map<uint32_t, uint32_t> kGolden = {
     {10378, 1},  {10169, 1},  {10270, 1},   {10121, 0},  {10391, 1},  {10120, 0},  {10128, 2},
     {10269, 0},  {10268, 1},  {10181, 0},   {10182, 3},  {10165, 0},  {10020, 0},  {10021, 2},

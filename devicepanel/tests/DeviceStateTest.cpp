@@ -3,6 +3,7 @@
 // devices with more inputs and outputs than the record holds.
 #include "devicepanel/state/DeviceStateReader.h"
 #include "devicepanel/tests/DeviceSettingsTestSupport.h"
+#include "sdk/include/VRDRegisterNames.h"
 
 using dptest::SettingsTest;
 
@@ -42,7 +43,7 @@ TEST_F(SettingsTest, SnapshotOfAnOpenBoardAndWhatCountsAsAChange) {
     auto ds = Open(0);
     ASSERT_TRUE(ds->LoadAndApply());
     ASSERT_TRUE(ds->StoreValue("HDMI Input range", 1));
-    ds->Card()->WriteRegister(10168, 1);
+    ds->Card()->WriteRegister(kVRegDeviceReady, 1);
     const VRDDeviceInfo info = Info(kModel, 4, 5, 0, 1);
     DeviceState s{};
     EXPECT_TRUE(ReadDeviceState(*ds, info, false, s));

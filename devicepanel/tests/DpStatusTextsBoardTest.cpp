@@ -4,6 +4,7 @@
 #include "devicepanel/support/DpStatusTexts.h"
 #include "devicepanel/state/DeviceStateReader.h"
 #include "devicepanel/tests/DeviceSettingsTestSupport.h"
+#include "sdk/include/VRDRegisterNames.h"
 
 using dptest::SettingsTest;
 
@@ -41,7 +42,7 @@ TEST_F(SettingsTest, StatusTextsFollowTheBoard) {
         ASSERT_TRUE(ds->Set(kDsTimelapseCaptureUnits, c.captureUnits));
         ASSERT_TRUE(ds->Set(kDsTimelapseIntervalValue, c.interval));
         ASSERT_TRUE(ds->Set(kDsTimelapseIntervalUnits, c.intervalUnits));
-        ds->Card()->WriteRegister(10167, uint32_t(c.register10167));
+        ds->Card()->WriteRegister(kVReg10167, uint32_t(c.register10167));
         DeviceState s{};
         ReadDeviceState(*ds, info, false, s);
         const DpStatusTexts texts(s);

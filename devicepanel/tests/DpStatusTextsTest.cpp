@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "devicepanel/support/DpStatusTexts.h"
+#include "sdk/include/VRDRegisterNames.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ TEST(DpStatusTexts, FixedTextsTable) {
 }
 
 TEST(DpStatusTexts, FrameBufferFormatTable) {
-    // Frame-buffer formats 24 and 25 are RAW; register 10377 above 1 doubles the rate.
+    // Frame-buffer formats 24 and 25 are RAW; register kVRegRateMultiplier above 1 doubles the rate.
     struct Case {
         int format, frameBuffer, reg10377;
         const char* expected;

@@ -14,6 +14,7 @@
 #include "devicepanel/panes/DsKeyerPane.h"
 #include "devicepanel/tests/ControlSidePaneTestSupport.h"
 #include "devicepanel/widgets/ZavSlider.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "simboard/ZAVSimBoard.h"
 #include "simboard/ZAVSimInputSignals.h"
 #include "widgets/ZavCheckBox.h"
@@ -111,10 +112,12 @@ TEST_F(KeyerPaneTest, ControlsWriteDeviceAndStore)
         uint32_t reg;
         int value;
     } cases[] = {
-        {"mode", [&] { mPane->DSKModePopup(mPane->modePopup()->findData(2)); }, "DSK Mode", 10123, 2},
-        {"pre-multiplied", [&] { mPane->premultipliedBox()->setChecked(true); }, "DSK Foreground Mode", 10126, 1},
-        {"audio in", [&] { mPane->audioInAudio()->setChecked(true); }, "DSK Audio Mode", 10125, 1},
-        {"opacity", [&] { mPane->opacitySlider()->setValue(16384); }, "DSK Foreground Fade", 10127, 65536 - 16384},
+        {"mode", [&] { mPane->DSKModePopup(mPane->modePopup()->findData(2)); }, "DSK Mode", kVRegDSKMode, 2},
+        {"pre-multiplied", [&] { mPane->premultipliedBox()->setChecked(true); }, "DSK Foreground Mode",
+         kVRegDSKForegroundMode, 1},
+        {"audio in", [&] { mPane->audioInAudio()->setChecked(true); }, "DSK Audio Mode", kVRegDSKAudioMode, 1},
+        {"opacity", [&] { mPane->opacitySlider()->setValue(16384); }, "DSK Foreground Fade", kVRegDSKForegroundFade,
+         65536 - 16384},
         {"matte", [&] { mPane->SetMatteColor(QColor(255, 0, 0)); }, "Matte Color", 13, int(0x3C141D68)},
     };
     for (const Case& c : cases) {

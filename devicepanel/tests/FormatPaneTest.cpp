@@ -8,6 +8,7 @@
 #include <QSignalSpy>
 
 #include "devicepanel/panes/FormatPane.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/src/CVRDVidProc.h"
 #include "devicepanel/tests/SetupPaneTestSupport.h"
 #include "widgets/ZavCheckBox.h"
@@ -58,12 +59,12 @@ TEST_F(FormatPaneTest, ListsWriteRegistersAndStore)
         const char* key;
         const char* stored;
     } cases[] = {
-        {pane->rgbRangeList(), 1, 10045, 1, "RGB10 Range", "1"},
-        {pane->rgbRangeList(), 0, 10045, 0, "RGB10 Range", "0"},
-        {pane->pixelFormatList(), 2, 10269, 2, "TestPattern Format", "2"},
+        {pane->rgbRangeList(), 1, kVRegRGB10Range, 1, "RGB10 Range", "1"},
+        {pane->rgbRangeList(), 0, kVRegRGB10Range, 0, "RGB10 Range", "0"},
+        {pane->pixelFormatList(), 2, kVRegTestPatternFormat, 2, "TestPattern Format", "2"},
         {pane->downList(), 2, 0, 0, "Down Convert Mode", "2"},
         {pane->upList(), 3, 0, 0, "Up Convert Mode", "3"},
-        {pane->isoList(), 2, 10124, 1, "Iso Convert Enable", "1"},
+        {pane->isoList(), 2, kVRegIsoConvertEnable, 1, "Iso Convert Enable", "1"},
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(Choose(c.list, c.data)) << c.key;
@@ -75,7 +76,7 @@ TEST_F(FormatPaneTest, ListsWriteRegistersAndStore)
     EXPECT_EQ(Stored("Iso Convert Mode"), "2");
     // "Off" disables iso conversion and keeps the stored mode.
     ASSERT_TRUE(Choose(pane->isoList(), -1));
-    EXPECT_EQ(Reg(window, 10124), 0u);
+    EXPECT_EQ(Reg(window, kVRegIsoConvertEnable), 0u);
     EXPECT_EQ(Stored("Iso Convert Enable"), "0");
     EXPECT_EQ(Stored("Iso Convert Mode"), "2");
     // The SD-to-SD list: "Off", a separator, then the four modes.
@@ -85,7 +86,7 @@ TEST_F(FormatPaneTest, ListsWriteRegistersAndStore)
     EXPECT_EQ(pane->isoList()->itemText(5), QStringLiteral("V Crop"));
 
     pane->followInputBox()->setChecked(true);
-    EXPECT_EQ(Reg(window, 10391), 1u);
+    EXPECT_EQ(Reg(window, kVRegFollowInputFormatMode), 1u);
     EXPECT_EQ(Stored("Follow Input Format Mode"), "1");
 }
 
@@ -97,7 +98,7 @@ TEST_F(FormatPaneTest, PrimaryFormatAppliesAndAnnounces)
     QSignalSpy spy(pane, &BasePane::BroadcastMessage);
     ASSERT_TRUE(Choose(pane->primaryList(), 10)); // 1080p25
     EXPECT_EQ(window.deviceSettings().GetVideoFormat(true), 10);
-    EXPECT_EQ(Reg(window, 10273), 10u);
+    EXPECT_EQ(Reg(window, kVRegVideoFormat), 10u);
     ASSERT_GE(spy.count(), 1);
     EXPECT_EQ(spy.last().at(0).value<DpMessage>(), kMsgSecondaryFormatChosen);
     EXPECT_EQ(spy.last().at(1).value<uint64_t>(), 10u);
@@ -266,7 +267,7 @@ TEST_F(FormatPaneTolvan3gTest, SecondaryListOffersNoneAndWhatApplies)
     ASSERT_GT(list->count(), 2);
     ASSERT_TRUE(Choose(list, 0));
     EXPECT_EQ(window.deviceSettings().GetSecondaryVideoFormat(true), 0);
-    EXPECT_EQ(Reg(window, 10021), 0u);
+    EXPECT_EQ(Reg(window, kVRegSecondaryVideoFormat), 0u);
     refresh();
     EXPECT_EQ(list->currentText(), QStringLiteral("None"));
 }

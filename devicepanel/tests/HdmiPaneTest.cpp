@@ -9,6 +9,7 @@
 #include "devicepanel/panes/HdmiPane.h"
 #include "devicepanel/support/DpWidgetSetters.h"
 #include "devicepanel/tests/SetupPaneTestSupport.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "widgets/ZavComboBox.h"
 
 namespace {
@@ -41,11 +42,11 @@ TEST_F(HdmiPaneTest, OutputListsWriteRegistersAndStore)
         const char* key;
         const char* stored;
     } cases[] = {
-        {pane->outputList(), 2009, 10266, 9, "HDMI Output Select", "9"},
-        {pane->outputList(), 2006, 10266, 6, "HDMI Output Select", "6"},
-        {pane->protocolList(), 2, 10145, 2, "HDMI Output Protocol", "2"},
-        {pane->colorSpaceList(), 4, 10144, 4, "HDMI Output Color Space Mode Ctrl", "4"},
-        {pane->stereoList(), 3, 10146, 3, "HDMI Out Stereo Select", "3"},
+        {pane->outputList(), 2009, kVRegHDMIOutputSelect, 9, "HDMI Output Select", "9"},
+        {pane->outputList(), 2006, kVRegHDMIOutputSelect, 6, "HDMI Output Select", "6"},
+        {pane->protocolList(), 2, kVRegHDMIOutputProtocol, 2, "HDMI Output Protocol", "2"},
+        {pane->colorSpaceList(), 4, kVRegHDMIOutputColorSpaceModeCtrl, 4, "HDMI Output Color Space Mode Ctrl", "4"},
+        {pane->stereoList(), 3, kVRegHDMIOutStereoSelect, 3, "HDMI Out Stereo Select", "3"},
         {pane->outputRangeList(), 1, 0, 0, "HDMI Output range", "1"},
         {pane->outputAudioList(), 1001, 0, 0, "HDMI Audio Channels", "1"},
     };
@@ -80,11 +81,11 @@ TEST_F(HdmiPaneTest, OtherProcessChangesAndMessages)
     EXPECT_EQ(pane->outputList()->currentData().toInt(), 2007);
 
     pane->message(kMsgHdmiOutSource, 5);
-    EXPECT_EQ(Reg(window, 10266), 5u);
+    EXPECT_EQ(Reg(window, kVRegHDMIOutputSelect), 5u);
     pane->message(kMsgHdmiOutFormat, 7);
-    EXPECT_EQ(Reg(window, 10266), 1u);
+    EXPECT_EQ(Reg(window, kVRegHDMIOutputSelect), 1u);
     pane->message(kMsgPrimaryFormat, 7); // not this pane's
-    EXPECT_EQ(Reg(window, 10266), 1u);
+    EXPECT_EQ(Reg(window, kVRegHDMIOutputSelect), 1u);
 
     // A segmented-frame primary is shown in red on the output label.
     window.state().hdmiOutputSelect = 0;
@@ -108,7 +109,7 @@ TEST_F(HdmiPaneTest, DeviceWithoutQuadrantsResetsAStoredQuadrant)
     window.UpdateStatus(0);
     pane->update(0);
     EXPECT_EQ(window.deviceState().hdmiOutputSelect, 0);
-    EXPECT_EQ(Reg(window, 10266), 0u);
+    EXPECT_EQ(Reg(window, kVRegHDMIOutputSelect), 0u);
     EXPECT_EQ(pane->outputList()->currentData().toInt(), 2000);
     // The HDMI input: range list, no audio selection on this model.
     EXPECT_FALSE(pane->inputGroup()->isHidden());

@@ -8,6 +8,7 @@
 #include "devicepanel/panes/InputPane.h"
 #include "devicepanel/support/DpWidgetSetters.h"
 #include "devicepanel/tests/SetupPaneTestSupport.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "widgets/ZavComboBox.h"
 
 namespace {
@@ -72,10 +73,10 @@ TEST_F(InputPaneTest, BreakoutBoxRebuildsTheAudioList)
     // HDMI audio offers only "1-2 to 1-2" and resets a map that needs more.
     ASSERT_TRUE(Choose(pane->audioList(), 2));
     ASSERT_TRUE(Choose(pane->mapList(), 3));
-    EXPECT_EQ(Reg(window, 10159), 3u);
+    EXPECT_EQ(Reg(window, kVRegAudioMapSelect), 3u);
     ASSERT_TRUE(Choose(pane->audioList(), 7));
     EXPECT_EQ(Datas(pane->mapList()), (QList<int>{0}));
-    EXPECT_EQ(Reg(window, 10159), 0u);
+    EXPECT_EQ(Reg(window, kVRegAudioMapSelect), 0u);
     EXPECT_EQ(Stored("Audio Map Select"), "0");
 }
 
@@ -106,8 +107,8 @@ TEST_F(InputPaneTest, SdiFormatMessagesAndLabels)
     ASSERT_NE(pane, nullptr);
     DeviceSettings& ds = window.deviceSettings();
     ASSERT_TRUE(Choose(pane->sdiList(), 6003)); // RGB-Full
-    EXPECT_EQ(Reg(window, 10132), 1u);
-    EXPECT_EQ(Reg(window, 10134), 1u);
+    EXPECT_EQ(Reg(window, kVRegSDIInput1FormatSelect), 1u);
+    EXPECT_EQ(Reg(window, kVRegSDIInput1RGBRange), 1u);
     EXPECT_EQ(Stored("SDI Input1 RGB Range"), "1");
 
     struct Msg
@@ -119,8 +120,8 @@ TEST_F(InputPaneTest, SdiFormatMessagesAndLabels)
     for (const Msg& m : messages)
         pane->message(m.type, m.value);
     EXPECT_EQ(ds.GetVideoInput(true), 1);
-    EXPECT_EQ(Reg(window, 10132), 2u);
-    EXPECT_EQ(Reg(window, 10134), 2u);
+    EXPECT_EQ(Reg(window, kVRegSDIInput1FormatSelect), 2u);
+    EXPECT_EQ(Reg(window, kVRegSDIInput1RGBRange), 2u);
     uint32_t ltc = 0;
     ds.Card()->ReadRegister(95, ltc, 1u << 4, 4);
     EXPECT_EQ(ltc, 1u);

@@ -22,6 +22,7 @@
 #include "devicepanel/panes/LutPane.h"
 #include "devicepanel/tests/SetupPaneTestSupport.h"
 #include "devicepanel/widgets/ZavSlider.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "widgets/ZavComboBox.h"
 #include "widgets/ZavPushButton.h"
 
@@ -116,13 +117,13 @@ TEST_F(LutPaneTest, TypesGammaAndEnabling)
     ds.SetGammaModeUi(2);
     ds.SetGammaMode(2);
     ASSERT_TRUE(Choose(pane->typeList(), 2));
-    EXPECT_EQ(Reg(window, 10043), 0u);
+    EXPECT_EQ(Reg(window, kVRegGammaMode), 0u);
     EXPECT_EQ(Stored("User LUT Type"), "2");
-    EXPECT_EQ(Reg(window, 10044), 1u); // tables loaded
+    EXPECT_EQ(Reg(window, kVRegLoadedCurveType), 1u); // tables loaded
     ASSERT_GE(spy.count(), 1);
     EXPECT_EQ(spy.last().at(0).value<DpMessage>(), kMsgLutChanged);
     ASSERT_TRUE(Choose(pane->typeList(), 7));
-    EXPECT_EQ(Reg(window, 10043), 2u);
+    EXPECT_EQ(Reg(window, kVRegGammaMode), 2u);
 
     struct Case
     {

@@ -7,6 +7,7 @@
 
 #include "devicepanel/panes/SdiOutPane.h"
 #include "devicepanel/tests/SetupPaneTestSupport.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "widgets/ZavComboBox.h"
 
 namespace {
@@ -37,8 +38,8 @@ TEST_F(SdiOutPaneTest, ListsByDeviceAndCoupledOutputs)
     DeviceSettings& ds = window.deviceSettings();
     EXPECT_EQ(ds.GetSdiOutput(1, true), 2);
     EXPECT_EQ(ds.GetSdiOutput(0, true), 2);
-    EXPECT_EQ(Reg(window, 10131), 1u);
-    EXPECT_EQ(Reg(window, 10151), 1u);
+    EXPECT_EQ(Reg(window, kVRegSDIOutput1RGBRange), 1u);
+    EXPECT_EQ(Reg(window, kVRegSDIOutput2RGBRange), 1u);
     EXPECT_EQ(Stored("SDI Output2 RGB Range"), "1");
     window.UpdateStatus(0);
     pane->update(0);
@@ -57,10 +58,10 @@ TEST_F(SdiOutPaneTest, ListsByDeviceAndCoupledOutputs)
     ds.SetSdiOutput(0, 4);
     ds.SetSdiOutput(1, 0);
     ASSERT_TRUE(Choose(pane->transportList(), 3));
-    EXPECT_EQ(Reg(window, 10122), 3u);
+    EXPECT_EQ(Reg(window, kVRegSDIOut1TransportType), 3u);
     EXPECT_EQ(ds.GetSdiOutput(1, true), 4);
     ASSERT_TRUE(Choose(pane->fourKList(), 2));
-    EXPECT_EQ(Reg(window, 10396), 2u);
+    EXPECT_EQ(Reg(window, kVReg4kOutputTransport), 2u);
     EXPECT_EQ(Stored("4k Output Transport"), "2");
 }
 
@@ -77,9 +78,12 @@ TEST_F(SdiOutPaneTest, MessagesAndTitles)
         uint32_t reg;
         uint32_t expected;
     } cases[] = {
-        {kMsgSdiOut1Transport, 3, 10122, 3}, {kMsgSdiOut2Transport, 4, 10122, 4},
-        {kMsg4kTransport, 0, 10396, 0},      {kMsgSdiOut1Source, 1002, 10022, 2},
-        {kMsgSdiOut2Source, 1204, 10023, 3}, {kMsgHdmiOutSource, 1, 10022, 3},
+        {kMsgSdiOut1Transport, 3, kVRegSDIOut1TransportType, 3},
+        {kMsgSdiOut2Transport, 4, kVRegSDIOut1TransportType, 4},
+        {kMsg4kTransport, 0, kVReg4kOutputTransport, 0},
+        {kMsgSdiOut1Source, 1002, kVRegSDIOutput1, 2},
+        {kMsgSdiOut2Source, 1204, kVRegSDIOutput2, 3},
+        {kMsgHdmiOutSource, 1, kVRegSDIOutput1, 3},
     };
     for (const Case& c : cases) {
         pane->message(c.type, c.value);

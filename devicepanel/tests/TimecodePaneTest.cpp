@@ -13,6 +13,7 @@
 #include "devicepanel/panes/TimecodeWords.h"
 #include "devicepanel/support/DpWidgetSetters.h"
 #include "devicepanel/tests/SetupPaneTestSupport.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/src/CRP188.h"
 #include "widgets/ZavCheckBox.h"
 #include "widgets/ZavComboBox.h"
@@ -102,11 +103,11 @@ TEST_F(TimecodePaneTest, OffsetTextStoresFrameCounts)
     };
     for (const Case& c : cases) {
         ASSERT_TRUE(Choose(pane->rateList(), c.rate));
-        EXPECT_EQ(Reg(window, 10182), uint32_t(c.rate));
+        EXPECT_EQ(Reg(window, kVRegOutputTimecodeType), uint32_t(c.rate));
         pane->offsetField()->setText(QString::fromLatin1(c.text));
         emit pane->offsetField()->editingFinished();
         EXPECT_EQ(ds.GetOutputTimecodeOffset(true), c.frames) << c.text;
-        EXPECT_EQ(Reg(window, 10181), uint32_t(c.frames)) << c.text;
+        EXPECT_EQ(Reg(window, kVRegOutputTimecodeOffset), uint32_t(c.frames)) << c.text;
         if (c.shown) {
             EXPECT_EQ(pane->offsetField()->text(), QString::fromLatin1(c.shown)) << c.text;
         }
@@ -128,8 +129,8 @@ TEST_F(TimecodePaneTest, LiveInputTimecodeRunningFrozenAndAbsent)
     ASSERT_NE(pane, nullptr);
     CVRDVidProc* card = window.deviceSettings().Card();
     ASSERT_TRUE(Choose(pane->sourceList(), 1));
-    EXPECT_EQ(Reg(window, 10165), 1u);
-    card->WriteRegister(10020, 0);
+    EXPECT_EQ(Reg(window, kVRegRP188InputSource), 1u);
+    card->WriteRegister(kVRegVideoInput, 0);
     WriteWords(card, 29, 1u << 17, kLow, kHigh);
     DeviceState& s = window.state();
     s.videoInput = 0;
@@ -187,7 +188,7 @@ TEST_F(TimecodePaneTest, BurnInThirdItemAndFocusKeepsTyping)
     pane->update(0);
     EXPECT_EQ(pane->burnInList()->currentData().toInt(), 3);
     ASSERT_TRUE(Choose(pane->burnInList(), 0));
-    EXPECT_EQ(Reg(window, 10162), 0u);
+    EXPECT_EQ(Reg(window, kVRegTimecodeBurnInMode), 0u);
     window.UpdateStatus(0);
     pane->InitUi();
     EXPECT_EQ(Datas(pane->burnInList()), (QList<int>{0, 1}));

@@ -8,6 +8,7 @@
 
 #include "devicepanel/panes/VideoSetupPane.h"
 #include "devicepanel/tests/SetupPaneTestSupport.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "widgets/ZavCheckBox.h"
 
 namespace {
@@ -39,19 +40,19 @@ TEST_F(VideoSetupPaneTest, ControlsWriteRegistersAndStore)
         const char* key;
         const char* stored;
     } cases[] = {
-        {pane->ire0Button(), 10026, 1, "Analog Out Black Level", "1"},
-        {pane->ire75Button(), 10026, 0, "Analog Out Black Level", "0"},
-        {pane->pButton(), 10367, 1, "Use Progressive", "1"},
-        {pane->psfButton(), 10367, 0, "Use Progressive", "0"},
-        {pane->vancBox(), 10121, 1, "VANC Mode", "1"},
-        {pane->vancBox(), 10121, 0, "VANC Mode", "0"},
+        {pane->ire0Button(), kVRegAnalogOutBlackLevel, 1, "Analog Out Black Level", "1"},
+        {pane->ire75Button(), kVRegAnalogOutBlackLevel, 0, "Analog Out Black Level", "0"},
+        {pane->pButton(), kVRegUseProgressive, 1, "Use Progressive", "1"},
+        {pane->psfButton(), kVRegUseProgressive, 0, "Use Progressive", "0"},
+        {pane->vancBox(), kVRegVANCMode, 1, "VANC Mode", "1"},
+        {pane->vancBox(), kVRegVANCMode, 0, "VANC Mode", "0"},
     };
     for (const Case& c : cases) {
         c.button->click();
         EXPECT_EQ(Reg(window, c.reg), c.value) << c.key;
         EXPECT_EQ(Stored(c.key), c.stored) << c.key;
-        if (c.reg == 10026) {
-            EXPECT_EQ(Reg(window, 10142), c.value);
+        if (c.reg == kVRegAnalogOutBlackLevel) {
+            EXPECT_EQ(Reg(window, kVRegAnalogInBlackLevel), c.value);
             EXPECT_EQ(Stored("Analog In Black Level"), c.stored);
         }
     }
@@ -78,13 +79,13 @@ TEST_F(VideoSetupPaneTest, UpdatesShowOtherProcessChangesWithoutWritingBack)
     EXPECT_TRUE(pane->vancBox()->isChecked());
     // The update did not store the input's black level.
     EXPECT_EQ(Stored("Analog In Black Level"), "0");
-    EXPECT_EQ(Reg(window, 10142), 0u);
+    EXPECT_EQ(Reg(window, kVRegAnalogInBlackLevel), 0u);
 
     // A choice made while an update holds the lock is dropped.
     pane->updateLock().lock();
     pane->ire75Button()->click();
     pane->updateLock().unlock();
-    EXPECT_EQ(Reg(window, 10026), 1u);
+    EXPECT_EQ(Reg(window, kVRegAnalogOutBlackLevel), 1u);
 }
 
 TEST_F(VideoSetupPaneTest, VancDisabledWhileOwnedButShowsTheMode)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "sdk/include/VRDMessageRecords.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/src/CVRDWinDriverInterface.h"
 #include "sdk/tests/SimBoardFixture.h"
 #include "simboard/ZAVSimBoard.h"
@@ -32,7 +33,7 @@ struct Board : CVRDWinDriverInterface {
     explicit Board(uint32_t n = 0) { Open(n, false, BOARDTYPE_VRD, nullptr); }
     uint32_t Count() {
         uint32_t v = 0;
-        ReadRegister(10055, v);
+        ReadRegister(kVRegClaimCount, v);
         return v;
     }
 };
@@ -85,7 +86,7 @@ TEST_F(SimBoards, ClaimNestAndRelease) {
     ASSERT_TRUE(b.SetOutputTimecodeOffset(12));
     ASSERT_TRUE(b.SetOutputTimecodeType(3));
     uint32_t v = 0;
-    ASSERT_TRUE(b.ReadRegister(10181, v));
+    ASSERT_TRUE(b.ReadRegister(kVRegOutputTimecodeOffset, v));
     EXPECT_EQ(v, 12u);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "CardTestSupport.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/src/VRDAudioEnumTexts.h"
 
 using cardtest::RecordingCard;
@@ -232,9 +233,9 @@ TEST(CVRDCardAudio, RegisterLayouts) {
     EXPECT_TRUE(eight);
     ASSERT_TRUE(card.SetHDMIInputAudioChannels(false));
     EXPECT_EQ(card.Raw(127), 1u << 4);
-    // Virtual register 10374 takes the low byte.
+    // Virtual register kVReg10374 takes the low byte.
     ASSERT_TRUE(card.WriteVirtualRegister10374(0x1201));
-    EXPECT_EQ(card.Raw(10374), 1u);
+    EXPECT_EQ(card.Raw(kVReg10374), 1u);
     bool open = false;
     ASSERT_TRUE(card.ReadVirtualRegister10374(open));
     EXPECT_TRUE(open);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "CardTestSupport.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "simboard/ZAVSimBoard.h"
 #include "simboard/ZAVSimBoardRegistry.h"
 
@@ -75,7 +76,7 @@ TEST_F(FlashCard, ProgramsTheImageAndReportsTheNewDesign) {
                                                       " --date 2026/12/24 --time 08:15:00 --stream 120000 --seed 7");
     RecordingCard card(0);
     ASSERT_TRUE(card.IsOpen());
-    ASSERT_TRUE(card.WriteRegister(10370, 5));
+    ASSERT_TRUE(card.WriteRegister(kVRegFlashState, 5));
 
     // Another process watches the progress registers while this one programs.
     int pipeFds[2];
@@ -231,7 +232,7 @@ TEST_F(FlashCard, ErasedCheckAndProgressArithmetic) {
     ASSERT_TRUE(card.EraseFlashSectors(1, 0x40000));
     EXPECT_TRUE(card.VerifyFlashErased(1));
     uint32_t total = 0, done = 0, state = 0;
-    ASSERT_TRUE(card.WriteRegister(10370, 3));
+    ASSERT_TRUE(card.WriteRegister(kVRegFlashState, 3));
     ASSERT_TRUE(card.GetFlashProgress(total, done, state));
     EXPECT_EQ(done, 0x40000u);
     EXPECT_EQ(state, 3u);
@@ -270,9 +271,9 @@ TEST(CVRDCardSerial, BaudAndParityFields) {
 TEST(CVRDCardSettings, DriverKeptSettings) {
     cardtest::SimBoard board(DEVICE_ID_TOLVAN4);
     RecordingCard card(0);
-    card.SetRaw(10371, 56072);
+    card.SetRaw(kVRegPciCode, 56072);
     EXPECT_TRUE(card.IsVirtualRegister10371Code());
-    card.SetRaw(10371, 56073);
+    card.SetRaw(kVRegPciCode, 56073);
     EXPECT_FALSE(card.IsVirtualRegister10371Code());
     EXPECT_EQ(card.GetReservedValue(7), 2u);
     EXPECT_FALSE(card.GetVirtualRegister10372Checked(nullptr));

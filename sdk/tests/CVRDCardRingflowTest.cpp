@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/src/CVRDCard.h"
 #include "sdk/src/VRDDeviceFeatures.h"
 #include "sdk/src/VRDVideoFormats.h"
@@ -376,7 +377,7 @@ TEST(CardDMA, AudioGoesToItsSystemsBlockWithinRange) {
     ASSERT_TRUE(f.card.DMAReadAudio(1, 0, back.data(), 0x100, 1024, true));
     EXPECT_EQ(back, data);
     uint32_t flag = 0;
-    ASSERT_TRUE(f.card.ReadRegister(10340, flag));
+    ASSERT_TRUE(f.card.ReadRegister(kVRegAudioDMA, flag));
     EXPECT_EQ(flag, 1u);
     // Audio system 8 is the last; beyond it, and past the end of a block, nothing moves.
     EXPECT_TRUE(f.card.DMAWriteAudio(1, 7, data.data(), 0x800000 - 1024, 1024, true));
@@ -414,7 +415,7 @@ TEST(CardDMA, AudioNeedsAnAudioDMADevice) {
     EXPECT_FALSE(card.DMAReadAudio(1, 0, buffer.data(), 0, 16, true));
     EXPECT_EQ(buffer, std::vector<uint8_t>(16, 0xEE));
     uint32_t flag = 0;
-    ASSERT_TRUE(card.ReadRegister(10340, flag));
+    ASSERT_TRUE(card.ReadRegister(kVRegAudioDMA, flag));
     EXPECT_EQ(flag, 0u);
 }
 

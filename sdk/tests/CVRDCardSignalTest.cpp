@@ -11,6 +11,7 @@
 
 #include "CardTestSupport.h"
 #include "TestData.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/src/CVRDSignalRouter.h"
 
 namespace {
@@ -241,9 +242,9 @@ TEST(CVRDCardSignal, ReferenceSelection) {
         ASSERT_TRUE(card.GetReference(s));
         EXPECT_EQ(s, VRD_REFERENCE_INPUT6);
         ASSERT_TRUE(card.SetReferenceRaw(3, 1));
-        EXPECT_EQ(card.Raw(10120), 0u);
+        EXPECT_EQ(card.Raw(kVRegDisplayReferenceSelect), 0u);
         ASSERT_TRUE(card.SetReferenceRaw(0, 1));
-        EXPECT_EQ(card.Raw(10120), 1u);
+        EXPECT_EQ(card.Raw(kVRegDisplayReferenceSelect), 1u);
     }
     {
         SimBoard board(DEVICE_ID_ONDRAXT);

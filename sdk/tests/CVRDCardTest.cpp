@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "CardTestSupport.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/src/VRDVideoFormats.h"
 
 #include <map>
@@ -124,7 +125,7 @@ TEST(CVRDCard, DriverVersionText) {
         {(7u << 4) | 1u | (100u << 16) | 0x2000u | 0x8000u, "7.1.0 build 100 64bit debug"},
     };
     for (const Case& c : cases) {
-        FakeRegisters(card, {{10002, c.value}});
+        FakeRegisters(card, {{kVRegDriverVersion, c.value}});
         EXPECT_EQ(card.GetDriverVersionString(), c.text);
         uint16_t major, minor, point, build;
         ASSERT_TRUE(card.GetDriverVersion(major, minor, point, build));
@@ -214,18 +215,18 @@ TEST(CVRDCard, StreamingApplicationWritesBothRegistersInOrder) {
     SimBoard board(DEVICE_ID_TOLVAN4);
     RecordingCard card(0);
     ASSERT_TRUE(card.IsOpen());
-    card.SetRaw(10188, 0x5A6F5261);
-    card.SetRaw(10187, 1234);
+    card.SetRaw(kVRegStreamingApplication, 0x5A6F5261);
+    card.SetRaw(kVRegStreamingProcess, 1234);
     card.log.clear();
     EXPECT_TRUE(card.SetStreamingApplication(0, 0));
     ASSERT_EQ(card.Writes().size(), 2u);
     EXPECT_EQ(card.Writes()[0].reg, 10188u);
     EXPECT_EQ(card.Writes()[1].reg, 10187u);
-    EXPECT_EQ(card.Raw(10188), 0u);
-    EXPECT_EQ(card.Raw(10187), 0u);
+    EXPECT_EQ(card.Raw(kVRegStreamingApplication), 0u);
+    EXPECT_EQ(card.Raw(kVRegStreamingProcess), 0u);
     // A failed first write leaves the process register alone.
-    card.SetRaw(10187, 77);
-    card.failWrite = 10188;
+    card.SetRaw(kVRegStreamingProcess, 77);
+    card.failWrite = kVRegStreamingApplication;
     EXPECT_FALSE(card.SetStreamingApplication(1, 2));
-    EXPECT_EQ(card.Raw(10187), 77u);
+    EXPECT_EQ(card.Raw(kVRegStreamingProcess), 77u);
 }

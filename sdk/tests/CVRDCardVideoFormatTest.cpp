@@ -6,6 +6,7 @@
 
 #include "CardTestSupport.h"
 #include "TestData.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/src/VRDVideoFormats.h"
 #include "simboard/ZAVSimInputSignals.h"
 
@@ -80,7 +81,7 @@ TEST(CVRDCardVideoFormat, EveryFormatOnEveryModel) {
             EXPECT_EQ((g0 >> 7) & 7, uint32_t(r.standard));
             EXPECT_EQ((g0 & 7) | (((g0 >> 22) & 1) << 3), uint32_t(r.rate));
             EXPECT_EQ((g0 >> 15) & 1, uint32_t(r.dualLink));
-            EXPECT_EQ(card.Raw(10260), uint32_t(r.progressive));
+            EXPECT_EQ(card.Raw(kVRegProgressivePicture), uint32_t(r.progressive));
             EXPECT_EQ(card.Raw(14), 0x08001000u);
             uint32_t quadBit = (card.Raw(267) >> 3) & 1;
             EXPECT_EQ(quadBit, IsQuad(r) ? 1u : 0u);
@@ -151,9 +152,9 @@ TEST(CVRDCardVideoFormat, FrameSizeFollowsTheChannel) {
 TEST(CVRDCardVideoFormat, KeepSkipsUnchangedStandardAndRate) {
     SimBoard board(DEVICE_ID_TOLVAN4);
     RecordingCard card(0);
-    card.SetRaw(10270, 0);
+    card.SetRaw(kVRegEveryframeTaskMode, 0);
     card.SetRaw(0, (0u << 7) | 4u | (1u << 15));
-    card.SetRaw(10260, 1);
+    card.SetRaw(kVRegProgressivePicture, 1);
     card.log.clear();
     ASSERT_TRUE(card.SetVideoFormat(VRD_FORMAT_1080i_5994, false, true, 0));
     for (const RecordingCard::Access& w : card.Writes())
@@ -161,7 +162,7 @@ TEST(CVRDCardVideoFormat, KeepSkipsUnchangedStandardAndRate) {
             EXPECT_EQ(w.mask, 0x8000u) << "only the dual-link flag";
         }
     EXPECT_EQ(card.Raw(0), 4u);
-    EXPECT_EQ(card.Raw(10260), 0u);
+    EXPECT_EQ(card.Raw(kVRegProgressivePicture), 0u);
     EXPECT_EQ(card.Raw(14), 0x08001000u);
 }
 
@@ -441,35 +442,35 @@ TEST(CVRDCardVideoFormat, LineClassesAndDesignChoice) {
 
     // Tolvan 3 in output mode, every-frame tasks on: 1080 against a 525
     // secondary needs design 9, two HD formats 11 or 12.
-    card.SetRaw(10270, 1);
+    card.SetRaw(kVRegEveryframeTaskMode, 1);
     card.SetRaw(1, 0);
-    card.SetRaw(10100, 0);
-    card.SetRaw(10021, VRD_FORMAT_525_5994);
+    card.SetRaw(kVReg10100, 0);
+    card.SetRaw(kVRegSecondaryVideoFormat, VRD_FORMAT_525_5994);
     uint32_t loaded = 0;
     VRDBitFileInfo info{};
     if (card.DriverGetBitFileInformation(info, 0)) loaded = info.bitfileType;
     auto expect = [loaded](uint32_t code) { return code == loaded ? 0u : code; };
     EXPECT_EQ(card.GetBitfileForMode(BOARD_ID_TOLVAN3, VRD_FORMAT_1080i_5000, false), expect(9));
     EXPECT_EQ(card.GetBitfileForMode(BOARD_ID_TOLVAN3, VRD_FORMAT_525_2398, false), expect(0));
-    card.SetRaw(10021, VRD_FORMAT_525_5994);
+    card.SetRaw(kVRegSecondaryVideoFormat, VRD_FORMAT_525_5994);
     EXPECT_EQ(card.GetBitfileForMode(BOARD_ID_TOLVAN3, VRD_FORMAT_525_5994, false), expect(9));
-    card.SetRaw(10021, VRD_FORMAT_720p_5994);
+    card.SetRaw(kVRegSecondaryVideoFormat, VRD_FORMAT_720p_5994);
     EXPECT_EQ(card.GetBitfileForMode(BOARD_ID_TOLVAN3, VRD_FORMAT_1080i_5000, false), expect(11));
     EXPECT_EQ(card.GetBitfileForMode(BOARD_ID_TOLVAN3, VRD_FORMAT_525_5994, false), expect(10));
-    card.SetRaw(10021, VRD_FORMAT_1080i_5000);
+    card.SetRaw(kVRegSecondaryVideoFormat, VRD_FORMAT_1080i_5000);
     EXPECT_EQ(card.GetBitfileForMode(BOARD_ID_TOLVAN3, VRD_FORMAT_720p_5994, false), expect(12));
     // Input mode: the input's format, when it is the secondary one, goes first.
     card.SetRaw(1, 1);
-    card.SetRaw(10020, 0);
+    card.SetRaw(kVRegVideoInput, 0);
     card.SetRaw(22, 0x31);  // SDI 1: 720p 60
-    card.SetRaw(10021, VRD_FORMAT_720p_6000);
+    card.SetRaw(kVRegSecondaryVideoFormat, VRD_FORMAT_720p_6000);
     EXPECT_EQ(card.GetBitfileForMode(BOARD_ID_TOLVAN3, VRD_FORMAT_1080i_5000, false), expect(12));
-    // Bit 30 of 10100, other models, and no keep without every-frame tasks.
-    card.SetRaw(10100, 1u << 30);
+    // Bit 30 of kVReg10100, other models, and no keep without every-frame tasks.
+    card.SetRaw(kVReg10100, 1u << 30);
     EXPECT_EQ(card.GetBitfileForMode(BOARD_ID_TOLVAN3, VRD_FORMAT_1080i_5000, false), 0u);
-    card.SetRaw(10100, 0);
+    card.SetRaw(kVReg10100, 0);
     EXPECT_EQ(card.GetBitfileForMode(DEVICE_ID_TOLVAN4, VRD_FORMAT_1080i_5000, true), 0u);
-    card.SetRaw(10270, 0);
+    card.SetRaw(kVRegEveryframeTaskMode, 0);
     EXPECT_EQ(card.GetBitfileForMode(BOARD_ID_TOLVAN3, VRD_FORMAT_1080i_5000, false), 0u);
     EXPECT_FALSE(card.ReloadBitfileForMode(VRD_FORMAT_1080i_5000));
 }

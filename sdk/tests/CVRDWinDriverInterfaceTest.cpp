@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/include/VRDRegisterReadMsg.h"
 #include "sdk/include/VRDRingflowStatusMsg.h"
 #include "sdk/src/VRDDeviceFeatures.h"
@@ -46,7 +47,7 @@ TEST_F(SimBoards, OpensBoardsInOrderAndNotPastTheLast) {
     uint32_t v = 0;
     ASSERT_TRUE(a.GetDriverVersionRegister(&v));
     EXPECT_NE(v & 0x2000u, 0u);
-    ASSERT_TRUE(a.ReadRegister(10371, v));
+    ASSERT_TRUE(a.ReadRegister(kVRegPciCode, v));
     EXPECT_EQ(v, 0u);  // no "DB" code in a simulated board's identifier by default
     EXPECT_TRUE(a.Close());
     EXPECT_FALSE(a.IsOpen());
@@ -73,7 +74,7 @@ TEST_F(PciBoard, OpenWritesThePciCodeToItsVirtualRegister) {
     Card a;
     ASSERT_TRUE(a.OpenLocal(0));
     uint32_t v = 0;
-    ASSERT_TRUE(a.ReadRegister(10371, v));
+    ASSERT_TRUE(a.ReadRegister(kVRegPciCode, v));
     EXPECT_EQ(v, 0xDB07u);
 }
 

@@ -85,6 +85,7 @@ TEST(VRDDiagnosticTexts, NamesWithoutShortForm)
     EXPECT_EQ(VRDVideoFormatName(32), "VRD_FORMAT_525_5994");
     EXPECT_EQ(VRDVideoFormatName(31), "");
     EXPECT_EQ(VRDRegisterName(0), "RegGlobalControl");
+    // A virtual register by number on purpose: the texts name card registers only.
     EXPECT_EQ(VRDRegisterName(10044), "");
     EXPECT_FALSE(VRDModelName(0x10518400).empty());
 }
@@ -129,6 +130,7 @@ TEST(VRDRecordPrinters, LabelledFields)
     EXPECT_EQ(st.str(), "[CRCA=3 CRCB=4 unlk=1 frms=900 locked=Y VPID=0x89C90101]");
 
     std::ostringstream r;
+    // By number on purpose: a register without a name prints as its number.
     VRDPrintRegisterValues(r, {{0, 5, 0xFFFFFFFF, 0}, {10044, 1, 0xFFFFFFFF, 0}});
     EXPECT_EQ(r.str(), "RegValues:2 [RegGlobalControl=0x5] [10044=0x1]\n");
     std::ostringstream one;

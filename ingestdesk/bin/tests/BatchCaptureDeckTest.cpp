@@ -9,7 +9,7 @@
 // The deck is frame-locked to the board's frames on the board's controlled
 // clock (see the edit engine's deck tests), so every file must start on its
 // line's in-point frame exactly. The board is fresh (its default video
-// format, virtual register 10273, is 0) and its input carries 525i29.97, the
+// format, virtual register kVRegVideoFormat, is 0) and its input carries 525i29.97, the
 // format the channel captures, small enough that the pipeline keeps pace
 // under the sanitizers; the deck time base is Match Deck (fresh
 // preferences). The batch asks the edit engine to stamp each file with its
@@ -33,6 +33,7 @@
 #include "media/devices/RynDevice.h"
 #include "media/devices/ZAVVideoFormatVrd.h"
 #include "media/devices/tests/DeviceTestSupport.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/src/VRDSimInputSignals.h"
 #include "widgets/ZavPushButton.h"
 
@@ -82,7 +83,7 @@ protected:
         // A fresh board: no default video format (batch capture used to size
         // its files by it and wrote 1 x 1 pictures).
         uint32_t defaultFormat = 1;
-        ASSERT_TRUE(board->ReadRegister(10273, 0xFFFFFFFFu, 0, &defaultFormat));
+        ASSERT_TRUE(board->ReadRegister(kVRegVideoFormat, 0xFFFFFFFFu, 0, &defaultFormat));
         ASSERT_EQ(defaultFormat, 0u);
         std::string error;
         ASSERT_TRUE(VRDSimPresentSDIInput(0, 0, VRDVideoFormat(ZAVVideoFormatVrd::CardFormat(k525i2997)), &error))

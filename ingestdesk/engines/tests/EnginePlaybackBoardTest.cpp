@@ -26,6 +26,7 @@
 #include "media/devices/ZAVVideoFormatVrd.h"
 #include "media/formats/audio/AudioFileFactories.h"
 #include "media/formats/movie/MovieFileFactories.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/src/CRP188.h"
 #include "sdk/src/VRDSimBoardModels.h"
 #include "simboard/ZAVSimBoard.h"
@@ -756,7 +757,7 @@ TEST_F(EnginePlaybackBoard, WithoutAClipTheCardTakesItsDefaultFormatOnlyWhenOneI
     } rows[] = {{0, running}, {uint32_t(ZAVVideoFormatVrd::CardFormat(fallback)), fallback}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.defaultRegister);
-        ASSERT_TRUE(board_->WriteRegister(10273, row.defaultRegister, 0xFFFFFFFFu, 0));
+        ASSERT_TRUE(board_->WriteRegister(kVRegVideoFormat, row.defaultRegister, 0xFFFFFFFFu, 0));
         device_.reset(static_cast<RynDevice2Vrd*>(RynDeviceFactory::CreateDevice(0, 1)));
         ASSERT_TRUE(device_);
         RynDataDevice record;

@@ -16,6 +16,7 @@
 #include "ingestdesk/shell/script/ScriptCommandTable.h"
 #include "media/core/ZAVVideoFormat.h"
 #include "media/devices/ZAVVideoFormatVrd.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/src/CVRDCard.h"
 #include "simboard/ZAVSimBoard.h"
 #include "simboard/ZAVSimBoardRegistry.h"
@@ -1512,15 +1513,14 @@ TEST_F(ScriptProgramTest, AFirstStartOnASlowDiskNeverWaitsForTheSettingsStore)
     // Answers take milliseconds here; the bound is for a loaded machine,
     // far below the old freeze.
     constexpr qint64 kAnswerBoundMs = 4500;
-    // Set by the program that applies a board's settings once after the
-    // driver starts.
-    constexpr uint32_t kSettingsAppliedRegister = 10378;
+    // kVRegSettingsApplied is set by the program that applies a board's
+    // settings once after the driver starts.
     CVRDCard card(0, false, 256, nullptr);
     ASSERT_TRUE(card.IsOpen());
     for (const bool crash : {true, false}) {
         SCOPED_TRACE(crash ? "killed once the settings are written" : "ended at once, cleanly");
         // As after the driver's start: no program has applied them yet.
-        ASSERT_TRUE(card.WriteRegister(kSettingsAppliedRegister, 0));
+        ASSERT_TRUE(card.WriteRegister(kVRegSettingsApplied, 0));
         Program p;
         const QString syncs = p.path("syncs.log");
         const QString store = p.path("user/com.zav.devicesettings");
@@ -1564,7 +1564,7 @@ TEST_F(ScriptProgramTest, AFirstStartOnASlowDiskNeverWaitsForTheSettingsStore)
             uint32_t applied = 0;
             QElapsedTimer waiting;
             waiting.start();
-            while ((!card.ReadRegister(kSettingsAppliedRegister, applied) || applied != 1) && waiting.elapsed() < 60000)
+            while ((!card.ReadRegister(kVRegSettingsApplied, applied) || applied != 1) && waiting.elapsed() < 60000)
                 spin(5);
             ASSERT_EQ(applied, 1u) << "the program did not apply the board's settings within 60 s";
             ::kill(pid_t(p.app.processId()), SIGTERM);

@@ -9,6 +9,7 @@
 #include "media/devices/DeviceSettings.h"
 #include "media/devices/RynDevice2Vrd.h"
 #include "media/devices/RynDeviceFactory.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/src/CVRDVidProc.h"
 
 #include <cstdio>
@@ -55,7 +56,8 @@ protected:
 };
 
 // Virtual-register writes of the first apply on a store without values, in
-// the table's order, for a board of the Tolvan 4 family.
+// the table's order, for a board of the Tolvan 4 family. The registers are
+// numbers on purpose: the trace is what the driver sees.
 const std::vector<std::pair<uint32_t, uint32_t>>& GoldenTrace()
 {
     static const std::vector<std::pair<uint32_t, uint32_t>> trace = {
@@ -124,7 +126,7 @@ TEST_F(Settings, AppliedOncePerDriverStart)
     ZAVSimBoard::SetWriteLog(&log);
     { auto d = OpenClaimed(); }
     ZAVSimBoard::SetWriteLog(nullptr);
-    for (const auto& e : log) EXPECT_NE(e.reg, 10378u);
+    for (const auto& e : log) EXPECT_NE(e.reg, kVRegSettingsApplied);
 }
 
 TEST_F(Settings, UserValuesComeBackUnderTheSpellingTheyWereStoredUnder)
@@ -147,7 +149,7 @@ TEST_F(Settings, UserValuesComeBackUnderTheSpellingTheyWereStoredUnder)
     EXPECT_EQ(store.RestoreValue("Gamma Mode", -1), 1);
     EXPECT_EQ(store.RestoreValue("HDMI Output Select", -1), 6);  // inside 5-10 on this family
     uint32_t v = 0;
-    ASSERT_TRUE(card->ReadRegister(10122, v));
+    ASSERT_TRUE(card->ReadRegister(kVRegSDIOut1TransportType, v));
     EXPECT_EQ(v, 5u);
     bool range = false;
     ASSERT_TRUE(card->GetHDMIInputRange(range));
@@ -215,7 +217,7 @@ TEST_F(Settings, UserLutReachesBanks8And9OnlyWhereTheModelHasThem)
         CVRDVidProc* card = new CVRDVidProc(c.board, false, 256);
         store.OpenDevice(card, c.deviceId, int(c.board));
         store.StoreValue("User LUT Type", 0);
-        ASSERT_TRUE(card->WriteRegister(10043, 0));
+        ASSERT_TRUE(card->WriteRegister(kVRegGammaMode, 0));
         std::vector<ZAVSimBoard::WriteLogEntry> log;
         ZAVSimBoard::SetWriteLog(&log);
         store.ApplyUserLut();
@@ -224,7 +226,7 @@ TEST_F(Settings, UserLutReachesBanks8And9OnlyWhereTheModelHasThem)
         bool done = false;
         for (const auto& e : log) {
             if (e.reg == c.reg && e.mask == c.mask) ++bankWrites;
-            if (e.reg == 10044 && e.value == 1) done = true;
+            if (e.reg == kVRegLoadedCurveType && e.value == 1) done = true;
         }
         EXPECT_TRUE(done);
         EXPECT_EQ(bankWrites, c.expected ? 2 : 0);

@@ -11,6 +11,7 @@
 #include "media/devices/RynDeviceFactory.h"
 #include "media/devices/ZAVPixelFormatVrd.h"
 #include "media/devices/ZAVVideoFormatVrd.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/src/CVRDCard.h"
 #include "sdk/src/VRDVideoFormats.h"
 
@@ -127,7 +128,7 @@ TEST_F(Boards, FindDefaultDeviceReadsTheFlagOfEachBoard)
     EXPECT_EQ(RynDeviceFactory::FindDefaultDevice(1), -1);
     auto second = Board(1);
     ASSERT_NE(second, nullptr);
-    ASSERT_TRUE(second->WriteRegister(10169, 1, 0xFFFFFFFFu, 0));
+    ASSERT_TRUE(second->WriteRegister(kVRegIsDefaultDevice, 1, 0xFFFFFFFFu, 0));
     EXPECT_EQ(RynDeviceFactory::FindDefaultDevice(1), 1);
 }
 
@@ -157,7 +158,7 @@ TEST_F(CardModule, OpenWithoutSignatureNeitherClaimsNorQueriesFeatures)
     EXPECT_EQ(bits, 0);
     auto board = Board(0);
     uint32_t owner = 0;
-    board->ReadRegister(10185, 0xFFFFFFFFu, 0, &owner);
+    board->ReadRegister(kVRegOwnerCode, 0xFFFFFFFFu, 0, &owner);
     EXPECT_EQ(owner, 0u);
 }
 
@@ -192,7 +193,7 @@ TEST_F(CardModule, ClaimFeaturesAndASecondProcessIsRefused)
     EXPECT_GT(videoCount, 10);
     auto board = Board(0);
     uint32_t flag = 0;
-    board->ReadRegister(10374, 0xFFFFFFFFu, 0, &flag);
+    board->ReadRegister(kVReg10374, 0xFFFFFFFFu, 0, &flag);
     EXPECT_EQ(flag, 1u);
 
     // Another process of the same application: the board is taken.
@@ -207,14 +208,14 @@ TEST_F(CardModule, ClaimFeaturesAndASecondProcessIsRefused)
     });
     EXPECT_EQ(child, 0);
     uint32_t ownerPid = 0;
-    board->ReadRegister(10184, 0xFFFFFFFFu, 0, &ownerPid);
+    board->ReadRegister(kVRegOwnerPid, 0xFFFFFFFFu, 0, &ownerPid);
     EXPECT_EQ(ownerPid, uint32_t(getpid()));
 
     d->Close();
     EXPECT_FALSE(d->IsClaimed());
-    board->ReadRegister(10184, 0xFFFFFFFFu, 0, &ownerPid);
+    board->ReadRegister(kVRegOwnerPid, 0xFFFFFFFFu, 0, &ownerPid);
     EXPECT_EQ(ownerPid, 0u);
-    board->ReadRegister(10374, 0xFFFFFFFFu, 0, &flag);
+    board->ReadRegister(kVReg10374, 0xFFFFFFFFu, 0, &flag);
     EXPECT_EQ(flag, 0u);
 }
 

@@ -12,6 +12,7 @@
 #include "media/core/data/RynDataVideoImage.h"
 #include "media/devices/RynDeviceFactory.h"
 #include "media/devices/RynDeviceVrd.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/src/CVRDWinDriverInterface.h"
 #include "sdk/src/CVRDCard.h"
 
@@ -61,7 +62,7 @@ TEST_F(Older, BeforeOpenAndBadRequests)
 TEST_F(Older, FeatureCardAnswersTheDefaultDeviceFlag)
 {
     auto board = Board(0);
-    board->WriteRegister(10169, 1, 0xFFFFFFFFu, 0);
+    board->WriteRegister(kVRegIsDefaultDevice, 1, 0xFFFFFFFFu, 0);
     EXPECT_EQ(RynDeviceFactory::FindDefaultDevice(0), 0);
     auto d = Make(0x08);
     ASSERT_EQ(d->Open(uint8_t(0)), 0);

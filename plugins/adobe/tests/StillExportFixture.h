@@ -7,6 +7,7 @@
 #include "plugins/adobe/tests/PSTestHost.h"
 
 #include "media/core/RynFourcc.h"
+#include "sdk/include/VRDRegisterNames.h"
 #include "sdk/src/CVRDCard.h"
 #include "simboard/ZAVSimBoard.h"
 
@@ -162,7 +163,7 @@ protected:
     void SetStillFormat(uint32_t registerValue)
     {
         CVRDCard card(0, false, 256);
-        ASSERT_TRUE(card.WriteRegister(10269, registerValue));
+        ASSERT_TRUE(card.WriteRegister(kVRegTestPatternFormat, registerValue));
     }
 
     std::unique_ptr<PSTestHost> host_;
