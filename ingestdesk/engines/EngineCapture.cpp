@@ -509,7 +509,7 @@ int EngineCapture::Open()
 
     m_threads.emplace_back(&EngineCapture::warmLoop, this);
     deviceCommand(RynDataControl::kPlay);
-    setStatus(RynDataFrameworkStatus::kEngineState, 3);
+    setStatus(RynDataFrameworkStatus::kEngineState, RynDataFrameworkStatus::kOpened);
     m_open = true;
     return kRynOk;
 }

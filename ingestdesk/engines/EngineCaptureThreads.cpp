@@ -370,7 +370,7 @@ void EngineCapture::writeLoop()
         // A failed write ends the capture: later frames would leave holes.
         const bool ended = !p.target || p.framesWritten >= p.length || failed;
         if (ended)
-            setStatus(RynDataFrameworkStatus::kEngineState, 1);
+            setStatus(RynDataFrameworkStatus::kEngineState, RynDataFrameworkStatus::kIdle);
         bool took = false;
         if (RynDataFrame* frame = m_writeRing.takeReadyInOrder()) {
             took = true;

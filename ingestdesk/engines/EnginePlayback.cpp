@@ -116,7 +116,8 @@ int EnginePlayback::Query(RynData* data)
             position = m_pendingKind == kSeek ? m_pendingPosition : m_currentPosition;
         }
         m_status.SetType64(RynDataFrameworkStatus::kValue0, position);
-        m_status.SetType64(RynDataFrameworkStatus::kEngineState, m_playing ? 4 : 1);
+        m_status.SetType64(RynDataFrameworkStatus::kEngineState,
+                           m_playing ? RynDataFrameworkStatus::kRunning : RynDataFrameworkStatus::kIdle);
         m_status.SetType64(kStatusUnreadable, m_unreadable.load());
         return m_status.Query(data);
     }

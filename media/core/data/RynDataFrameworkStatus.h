@@ -33,6 +33,7 @@ public:
     enum EngineState : int64_t {
         kIdle = 1,
         kStarted = 2,
+        kOpened = 3,          // capture: open, not capturing
         kRunning = 4,         // capturing or playing
     };
 
