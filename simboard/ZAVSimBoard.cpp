@@ -53,6 +53,10 @@ constexpr FieldBit kOutputField[8] = {{21, 23}, {21, 5}, {21, 3}, {21, 1}, {265,
 constexpr FieldBit kInputField[8] = {{21, 21},  {21, 19},  {265, 21}, {265, 19},
                                      {265, 17}, {265, 15}, {265, 13}, {265, 11}};
 
+// Status registers that carry the field-ID bits.
+constexpr uint32_t kStatus = 21, kStatus2 = 265;
+// Identity: device ID and the two words of the serial number, read only.
+constexpr uint32_t kDeviceID = 50, kSerialNumberLow = 54, kSerialNumberHigh = 55;
 // Line counter: read only, moves with channel 1's clock.
 constexpr uint32_t kLineCount = 18;
 // Flash registers.
@@ -232,9 +236,9 @@ std::unique_ptr<ZAVSimBoard> ZAVSimBoard::Create(uint32_t id, const ZAVSimBoardM
   FlashBusyTimes(&h->flashEraseNs, &h->flashProgramNs);
 
   // Power-on registers: identity, then the model's own values.
-  *b->Reg(50) = model.deviceID;
-  *b->Reg(54) = static_cast<uint32_t>(model.serial & 0xFFFFFFFFu);
-  *b->Reg(55) = static_cast<uint32_t>(model.serial >> 32);
+  *b->Reg(kDeviceID) = model.deviceID;
+  *b->Reg(kSerialNumberLow) = static_cast<uint32_t>(model.serial & 0xFFFFFFFFu);
+  *b->Reg(kSerialNumberHigh) = static_cast<uint32_t>(model.serial >> 32);
   *b->Reg(kVRegDriverVersion) = kDriverVersion;
   *b->Reg(kVRegDeviceReady) = 1;
   *b->Reg(kVRegPciCode) = model.pciCode;
@@ -382,7 +386,7 @@ bool ZAVSimBoard::ReadRegister(uint32_t reg, uint32_t mask, uint32_t shift, uint
   if (!r) return false;
   uint32_t v = *r;
   if (reg == kVRegClaimCount) v = m_header->claimCount;
-  if (reg == 21 || reg == 265) v = FieldBits(reg, v, BoardNow());
+  if (reg == kStatus || reg == kStatus2) v = FieldBits(reg, v, BoardNow());
   if (reg == kLineCount) v = ZAVSimLineCount(m_header->clocks[0], ReadRaw(kGlobalControl[0]), BoardNow());
   // Flash busy time runs on the real clock, so a stepped board clock cannot hold a command busy.
   if (reg == kFlashControl) v = (v & ~0x100u) | (NowNs() < m_header->flashBusyUntilNs ? 0x100u : 0u);
@@ -420,7 +424,7 @@ bool ZAVSimBoard::WriteRegister(uint32_t reg, uint32_t value, uint32_t mask, uin
   uint32_t old = *r;
   uint32_t now = Apply(old, value, mask, shift);
   switch (reg) {
-    case 50: case 54: case 55: case kVRegDriverVersion:
+    case kDeviceID: case kSerialNumberLow: case kSerialNumberHigh: case kVRegDriverVersion:
       return true;  // identity registers are read-only; writes are ignored
     case kUartTransmit:
       *r = now;
