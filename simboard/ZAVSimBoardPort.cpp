@@ -21,6 +21,9 @@ std::mutex gHookMutex;
 ZAVSimBoardPort::FrameSizeHook gFrameSizeHook;
 ZAVSimBoardPort::RasterHook gRasterHook;
 
+// The frame geometry and frame-buffer format fields of the frame size.
+constexpr uint32_t kGlobalControl = 0, kCh1Control = 1, kGlobalControl2 = 267;
+
 constexpr uint32_t Tag(char a, char b, char c, char d) {
   return (static_cast<uint32_t>(a) << 24) | (static_cast<uint32_t>(b) << 16) | (static_cast<uint32_t>(c) << 8) |
          static_cast<uint32_t>(d);
@@ -294,13 +297,13 @@ bool ZAVSimBoardPort::EventControl(uint32_t property, void* buffer, uint32_t inB
 
 uint64_t ZAVSimBoardPort::FrameBytes() {
   uint32_t geometry = 0, low = 0, high = 0;
-  m_board->ReadRegister(0, 0x78, 3, &geometry);
-  m_board->ReadRegister(1, 0x1E, 1, &low);
-  m_board->ReadRegister(1, 0x40, 6, &high);
-  // Four-quadrant frames (quad-frame bit of channels 1-4 in register 267):
+  m_board->ReadRegister(kGlobalControl, 0x78, 3, &geometry);
+  m_board->ReadRegister(kCh1Control, 0x1E, 1, &low);
+  m_board->ReadRegister(kCh1Control, 0x40, 6, &high);
+  // Four-quadrant frames (quad-frame bit of channels 1-4 in kGlobalControl2):
   // 1920x1080 and 2048x1080 become their 4x geometries (16 and 17).
   uint32_t quad = 0;
-  m_board->ReadRegister(267, 1u << 3, 3, &quad);
+  m_board->ReadRegister(kGlobalControl2, 1u << 3, 3, &quad);
   if (quad && geometry == 0) geometry = 16;
   if (quad && geometry == 10) geometry = 17;
   FrameSizeHook hook;
