@@ -5,6 +5,7 @@
 // never into the frames on their way to the device.
 #include "ingestdesk/engines/tests/PlaybackTestRig.h"
 
+#include "media/core/RynDataControl.h"
 #include "media/core/RynIo.h"
 
 #include <cstdlib>
@@ -107,10 +108,10 @@ void SetPreview(EnginePlayback& e, int64_t frames, bool preview, bool captions)
 void Play(Rig& rig, int64_t frames)
 {
     ASSERT_EQ(rig.engine.Open(), 0);
-    ASSERT_EQ(Command(rig.engine, 1, 0), 0);
+    ASSERT_EQ(Command(rig.engine, RynDataControl::kSeekFromStart, 0), 0);
     ASSERT_TRUE(WaitFor([&] { return rig.device.Frames().size() == 1; }));
     // Play starts with the frame of the go-to's still.
-    ASSERT_EQ(Command(rig.engine, 7, 0, 100), 0);
+    ASSERT_EQ(Command(rig.engine, RynDataControl::kPlay, 0, 100), 0);
     // Large pictures under the thread checker on a busy machine: patiently.
     ASSERT_TRUE(WaitFor([&] { return !rig.engine.isPlaying(); }, 60000));
     EXPECT_EQ(Status(rig.engine, RynDataFrameworkStatus::kValue0), frames - 1);
@@ -141,10 +142,10 @@ TEST(EnginePlaybackPreview, CanvasFollowsTheDeviceFittedAndInOrder)
     // machine the preview may give way for every frame of so short a play,
     // and then only the last would show, leaving no order to check.
     ASSERT_EQ(rig.engine.Open(), 0);
-    ASSERT_EQ(Command(rig.engine, 1, 0), 0);
+    ASSERT_EQ(Command(rig.engine, RynDataControl::kSeekFromStart, 0), 0);
     ASSERT_TRUE(WaitFor([&] { return rig.device.Frames().size() == 1 && !canvas.Previews().empty(); }))
         << "the go-to's still never reached the device and the canvas";
-    ASSERT_EQ(Command(rig.engine, 7, 0, 100), 0);
+    ASSERT_EQ(Command(rig.engine, RynDataControl::kPlay, 0, 100), 0);
     ASSERT_TRUE(WaitFor([&] { return !rig.engine.isPlaying(); }, 60000)) << "play never ended";
     EXPECT_EQ(Status(rig.engine, 0), 29);
     rig.engine.Close();
@@ -179,9 +180,9 @@ TEST(EnginePlaybackPreview, ASlowPreviewNeverHoldsTheOutputBack)
     rig.engine.AttachLib(&canvas, 6);
     SetPreview(rig.engine, 100, true, false);
     ASSERT_EQ(rig.engine.Open(), 0);
-    ASSERT_EQ(Command(rig.engine, 1, 0), 0);
+    ASSERT_EQ(Command(rig.engine, RynDataControl::kSeekFromStart, 0), 0);
     ASSERT_TRUE(WaitFor([&] { return rig.device.Frames().size() == 1; }));
-    ASSERT_EQ(Command(rig.engine, 7, 0, 100), 0);
+    ASSERT_EQ(Command(rig.engine, RynDataControl::kPlay, 0, 100), 0);
     // Every frame reaches the device while no more than a few previews could
     // be made (held back, the output would wait for them).
     ASSERT_TRUE(WaitFor([&] { return rig.device.Frames().size() == 101; }, 120000));
@@ -263,12 +264,12 @@ TEST(EnginePlaybackPreview, PreviewSizesKeepTheDisplayAspect)
         if (steps == 0)
             continue;
         RynData* out = (steps == 1 ? s1 : s2)->GetItem(0);
-        EXPECT_EQ(Value(out, 4), RynFourcc::Code("BGRA"));
-        EXPECT_EQ(Value(out, 1), c.outW);
-        EXPECT_EQ(Value(out, 2), c.outH);
-        EXPECT_EQ(Value(out, 5), c.outW * 4);
-        EXPECT_GE(Value(out, 10), int64_t(c.outW) * c.outH * 4);
-        EXPECT_EQ(Value(out, 6), 42);
+        EXPECT_EQ(Value(out, RynDataVideoImage::kPixelFormat), RynFourcc::Code("BGRA"));
+        EXPECT_EQ(Value(out, RynDataVideoImage::kWidth), c.outW);
+        EXPECT_EQ(Value(out, RynDataVideoImage::kHeight), c.outH);
+        EXPECT_EQ(Value(out, RynDataVideoImage::kRowBytes), c.outW * 4);
+        EXPECT_GE(Value(out, RynDataVideoImage::kPixelBytes), int64_t(c.outW) * c.outH * 4);
+        EXPECT_EQ(Value(out, RynDataVideoImage::kFrameNumber), 42);
     }
     // A picture shorter than its rows is refused before a row is touched.
     EnginePlayback engine;
@@ -342,15 +343,15 @@ TEST(EnginePlaybackPreview, AStillShownLateIsNotThePositionOfANewerGoTo)
     rig.engine.AttachLib(&canvas, 6);
     SetPreview(rig.engine, 100, false, false);
     ASSERT_EQ(rig.engine.Open(), 0);
-    ASSERT_EQ(Command(rig.engine, 1, 40), 0);
+    ASSERT_EQ(Command(rig.engine, RynDataControl::kSeekFromStart, 40), 0);
     ASSERT_TRUE(WaitFor([&] { return canvas.Previews().size() == 1; }));
     // From here the card shows nothing new until told.
     rig.device.showsUpTo = rig.device.Shots().back().sequence;
-    ASSERT_EQ(Command(rig.engine, 1, 30), 0);
+    ASSERT_EQ(Command(rig.engine, RynDataControl::kSeekFromStart, 30), 0);
     // Its preview made (a newer still replaces one not made yet).
     ASSERT_TRUE(WaitFor([&] { return rig.device.Frames().size() == 2 && canvas.queries >= 2; }));
     const int64_t late = rig.device.Shots().back().sequence;
-    ASSERT_EQ(Command(rig.engine, 1, 20), 0);
+    ASSERT_EQ(Command(rig.engine, RynDataControl::kSeekFromStart, 20), 0);
     ASSERT_TRUE(WaitFor([&] { return rig.device.Frames().size() == 3; }));
     EXPECT_EQ(rig.device.Frames(), (std::vector<int64_t>{40, 30, 20}));
     // The card shows the still of 30 now.
@@ -358,7 +359,7 @@ TEST(EnginePlaybackPreview, AStillShownLateIsNotThePositionOfANewerGoTo)
     ASSERT_TRUE(WaitFor([&] { return canvas.Previews().size() == 2; }));
     EXPECT_EQ(canvas.Previews().back().position, 30);
     EXPECT_EQ(Status(rig.engine, RynDataFrameworkStatus::kValue0), 20);
-    ASSERT_EQ(Command(rig.engine, 2, 1), 0);
+    ASSERT_EQ(Command(rig.engine, RynDataControl::kSeekFromCurrent, 1), 0);
     EXPECT_EQ(Status(rig.engine, RynDataFrameworkStatus::kValue0), 21);
     // Its own stills, once shown, are the position.
     rig.device.showsUpTo = INT64_MAX;
