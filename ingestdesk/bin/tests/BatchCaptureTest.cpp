@@ -101,15 +101,15 @@ public:
     int Open() override { return 0; }
     int Write(RynData *data) override
     {
-        const int64_t command = data->Get64(1);
+        const int64_t command = data->Get64(RynDataControl::kCommand);
         log << QString::number(command);
-        if (command == 32) {
+        if (command == RynDataControl::kStartEdit) {
             join();
             m_cancel = false;
-            const int64_t callbackKey = data->Get64(11);
-            const int64_t context = data->Get64(12);
+            const int64_t callbackKey = data->Get64(RynDataControl::kArgumentU32);
+            const int64_t context = data->Get64(RynDataControl::kArgument12);
             m_thread = std::thread([this, callbackKey, context] { run(callbackKey, context); });
-        } else if (command == 36) {
+        } else if (command == RynDataControl::kCancelEdit) {
             std::lock_guard<std::mutex> hold(m_lock);
             m_cancel = true;
             m_wake.notify_all();

@@ -34,6 +34,7 @@ TEST(CaptureRing, TakesFollowStateAndSequence)
     ASSERT_TRUE(a && b && c);
     EXPECT_EQ(ring.acquireFree(), nullptr);
     EXPECT_EQ(ring.takeReady(), nullptr);
+    // Sequence numbers, not keys: the frames come out in this order.
     a->SetValue4(7);
     b->SetValue4(5);
     c->SetValue4(6);

@@ -28,7 +28,7 @@ TEST(EngineDataStavel, KeysStoreAndOthersGoToBase)
     EXPECT_EQ(r.SetType64(EngineDataStavel::kClipPath, 5), 3);
     EXPECT_EQ(r.SetPath(EngineDataStavel::kKind, RynPath("y")), 3);
     int64_t v = 0;
-    EXPECT_EQ(r.QueryType64(4, &v), 3);
+    EXPECT_EQ(r.QueryType64(4, &v), 3);   // key 4 by number on purpose: the record has none
     RynPath p;
     EXPECT_EQ(r.QueryTypePath(EngineDataStavel::kDeck, &p), 3);
     EXPECT_EQ(r.SetType64(EngineDataStavel::kTimeStamp, 77), 0);   // the time stamp is the base's

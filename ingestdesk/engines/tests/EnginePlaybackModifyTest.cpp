@@ -6,6 +6,7 @@
 #include "ingestdesk/engines/tests/PlaybackTestRig.h"
 
 #include "media/core/data/RynDataCodecFeatures.h"
+#include "media/core/data/RynDataVideoImage.h"
 
 using namespace playtest;
 
@@ -31,19 +32,19 @@ public:
     int Do(RynData* source, RynData* target) override
     {
         std::lock_guard<std::mutex> hold(mutex);
-        uint32_t code = static_cast<uint32_t>(target->Get64(4));
+        uint32_t code = static_cast<uint32_t>(target->Get64(RynDataVideoImage::kPixelFormat));
         targets.push_back(code);
         if (code == 0)
             code = RynFourcc::Code("2vuy");
-        const int64_t w = target->Get64(1), h = target->Get64(2);
+        const int64_t w = target->Get64(RynDataVideoImage::kWidth), h = target->Get64(RynDataVideoImage::kHeight);
         const int64_t row = RynFourcc(code).GetLineBytes(static_cast<unsigned>(w));
-        target->SetType64(4, code);
-        target->SetType64(5, row);
-        if (target->SetType64(10, row * h) != 0)
+        target->SetType64(RynDataVideoImage::kPixelFormat, code);
+        target->SetType64(RynDataVideoImage::kRowBytes, row);
+        if (target->SetType64(RynDataVideoImage::kPixelBytes, row * h) != 0)
             return 4;
         int64_t from = 0, to = 0;
-        source->QueryType64(8, &from);
-        target->QueryType64(8, &to);
+        source->QueryType64(RynDataVideoImage::kPixelAddress, &from);
+        target->QueryType64(RynDataVideoImage::kPixelAddress, &to);
         if (!from || !to)
             return 3;
         std::memset(reinterpret_cast<void*>(to), *reinterpret_cast<const uint8_t*>(from), static_cast<size_t>(row * h));

@@ -138,7 +138,7 @@ public:
     std::vector<uint8_t> reply;
     size_t at = 0;
     int Write(RynData* data) override {
-        data->SetType64(4, data->Get64(3));
+        data->SetType64(RynDataBuffer::kTransferred, data->Get64(RynDataBuffer::kSize));
         return 0;
     }
     int Read(RynData* data) override {

@@ -84,7 +84,7 @@ TEST_F(Transfer, CaptureDeliversTimeCodeAudioAndCaptionsFrameByFrame)
     int lastTextAt = -1;
     for (int step = 0; step < 40; ++step) {
         ASSERT_TRUE(board->AdvanceFrames(0, 1));
-        frame->GetItem(1)->SetType64(3, captured);
+        frame->GetItem(1)->SetType64(RynDataBlip::kFrameNumber, captured);
         const int r = d->Read(frame.get());
         if (r == 13) continue;
         ASSERT_EQ(r, 0) << "step " << step;
@@ -224,8 +224,8 @@ TEST_F(Transfer, CaptionsOffLeaveTheRecordEmpty)
     std::unique_ptr<RynDataFrame> frame(NewFrame());
     ASSERT_TRUE(board->AdvanceFrames(0, 4));
     ASSERT_EQ(d->Read(frame.get()), 0);
-    EXPECT_EQ(frame->GetItem(2)->Get64(7), 0);
-    EXPECT_EQ(frame->GetItem(2)->Get64(10), 0);
+    EXPECT_EQ(frame->GetItem(2)->Get64(RynDataAncillary::kHasData), 0);
+    EXPECT_EQ(frame->GetItem(2)->Get64(RynDataAncillary::kPacketBytes), 0);
 }
 
 // Playout through the module; the board's output history gives the frames
@@ -287,7 +287,7 @@ void PlayoutAndCheck(Transfer* self, ZAVSimBoard& board, RynDevice2Vrd& d, int f
         for (int64_t i = 0; i < perFrame / 4; ++i) samples[i] = int32_t(n * 100000 + i);
         image->SetType64(RynDataVideoImage::kTimeCode, 1000 + n);  // time code frame count
         anc->SetCaptionData(CaptionData(uint8_t(text[2 * n]), uint8_t(text[2 * n + 1])));
-        static_cast<RynDataFrame*>(f.get())->SetValue1(0x5000 + n);  // the frame's tag
+        static_cast<RynDataFrame*>(f.get())->SetValue1(0x5000 + n);  // the frame's tag, a value and no key
         sent.push_back(std::move(f));
     }
     LoopbackCapture loop(board);
@@ -307,7 +307,7 @@ void PlayoutAndCheck(Transfer* self, ZAVSimBoard& board, RynDevice2Vrd& d, int f
     // The output history: each frame once, in order, with its tag, time
     // code, picture and audio.
     int found = 0;
-    const int64_t pictureBytes = sent[0]->GetItem(0)->Get64(10);
+    const int64_t pictureBytes = sent[0]->GetItem(0)->Get64(RynDataVideoImage::kPixelBytes);
     std::vector<uint8_t> picture(static_cast<size_t>(pictureBytes));
     std::vector<int32_t> audio(60000);
     for (uint64_t i = playedBefore; i < board.PlayedCount(0); ++i) {
@@ -322,11 +322,11 @@ void PlayoutAndCheck(Transfer* self, ZAVSimBoard& board, RynDevice2Vrd& d, int f
         EXPECT_EQ(picture[picture.size() / 2], 0x10 + n);
         VRDRP188Data expected;
         ZAVTimeBase tb;
-        sent[size_t(n)]->GetItem(0)->QueryTypeTimeBase(9, &tb);
+        sent[size_t(n)]->GetItem(0)->QueryTypeTimeBase(RynDataVideoImage::kFrameRate, &tb);
         ASSERT_TRUE(CRP188(uint32_t(1000 + n), VRD_TCFORMAT_30FPS).GetRP188Reg(expected));
         EXPECT_EQ(info.rp188[1], expected.low) << n;
         EXPECT_EQ(info.rp188[2], expected.high) << n;
-        EXPECT_EQ(copied, uint32_t(sent[size_t(n)]->GetItem(1)->Get64(2)));
+        EXPECT_EQ(copied, uint32_t(sent[size_t(n)]->GetItem(1)->Get64(RynDataBlip::kSampleBytes)));
         EXPECT_EQ(audio[0], n * 100000);
         EXPECT_EQ(audio[copied / 4 - 1], n * 100000 + int32_t(copied / 4) - 1);
         ++found;

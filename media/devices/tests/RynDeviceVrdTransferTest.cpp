@@ -69,7 +69,7 @@ TEST_F(OlderTransfer, CaptureDecodesTheHdInputsCaptions)
             continue;
         ASSERT_EQ(r, 0) << step;
         ++captured;
-        EXPECT_EQ(frame->GetItem(0)->Get64(1), 1920);
+        EXPECT_EQ(frame->GetItem(0)->Get64(RynDataVideoImage::kWidth), 1920);
         ASSERT_EQ(anc->Get64(RynDataAncillary::kHasData), 1) << "captions found at step " << step;
         CaptionData cc;
         anc->GetCaptionData(&cc);
@@ -112,7 +112,7 @@ TEST_F(OlderTransfer, WideBottomUpPictureTravelsRowByRow)
         std::memcpy(row, &y, sizeof y);
     }
     image->SetType64(RynDataVideoImage::kBottomUp, 1);  // bottom-up
-    f->SetValue1(0x7000);
+    f->SetValue1(0x7000);  // the frame's tag, a value and no key
     const uint64_t before = board->PlayedCount(0);
     RynDataControl start(RynDataControl::kCommand, RynDataControl::kPlay);
     ASSERT_EQ(d->Write(&start), 0);

@@ -69,15 +69,16 @@ public:
 
     int Write(RynData* data) override
     {
-        const uint64_t length = static_cast<uint64_t>(data->Get64(3));
+        const uint64_t length = static_cast<uint64_t>(data->Get64(RynDataBuffer::kSize));
         if (written + length > failAfter) {
-            data->SetType64(4, 0);
+            data->SetType64(RynDataBuffer::kTransferred, 0);
             return 5;
         }
         written += length;
         if (!sparse || length < 65536)
             return RynIoFile::Write(data);
-        const uint8_t* bytes = reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(data->Get64(2)));
+        const uint8_t* bytes =
+            reinterpret_cast<const uint8_t*>(static_cast<intptr_t>(data->Get64(RynDataBuffer::kData)));
         static const uint8_t kZeros[65536] = {};
         uint64_t keep = length;
         while (keep >= sizeof kZeros && memcmp(bytes + keep - sizeof kZeros, kZeros, sizeof kZeros) == 0)
@@ -85,7 +86,7 @@ public:
         if (keep >= length)
             return RynIoFile::Write(data);
         RynDataBuffer head;
-        head.SetType64(RynDataBuffer::kData, data->Get64(2));
+        head.SetType64(RynDataBuffer::kData, data->Get64(RynDataBuffer::kData));
         head.SetType64(RynDataBuffer::kSize, static_cast<int64_t>(keep));
         if (keep != 0 && RynIoFile::Write(&head) != 0)
             return 5;
@@ -93,7 +94,7 @@ public:
                             static_cast<int64_t>(length - keep));
         if (Set(&skip) != 0)
             return 5;
-        data->SetType64(4, static_cast<int64_t>(length));
+        data->SetType64(RynDataBuffer::kTransferred, static_cast<int64_t>(length));
         return 0;
     }
 };
@@ -509,8 +510,8 @@ TEST_F(Avi, FailedFrameWriteIsReportedAndLeavesOnlyWholeChunks)
         int writes = 0;
         int Write(RynData* data) override
         {
-            if (data->Get64(3) == 4096 && ++writes == 3) {
-                data->SetType64(4, 0);
+            if (data->Get64(RynDataBuffer::kSize) == 4096 && ++writes == 3) {
+                data->SetType64(RynDataBuffer::kTransferred, 0);
                 return 5;
             }
             return TestIo::Write(data);

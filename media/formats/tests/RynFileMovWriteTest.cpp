@@ -82,7 +82,7 @@ public:
     int Write(RynData* data) override
     {
         int64_t n = 0;
-        data->QueryType64(3, &n);
+        data->QueryType64(RynDataBuffer::kSize, &n);
         if (log)
             log->push_back(n);
         if (m_written + n > m_budget)

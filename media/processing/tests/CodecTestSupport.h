@@ -85,6 +85,7 @@ public:
     {
         ++compressCalls;
         if (hookResult == 0) {
+            // Marks by number on purpose: the tests read them back from any type.
             target->SetType64(1, 7);
             target->SetType64(5, 1234);
         }
@@ -94,6 +95,7 @@ public:
     {
         ++decompressCalls;
         if (hookResult == 0) {
+            // Marks by number on purpose, as above.
             target->SetType64(2, 9);
             target->SetType64(5, 1234);
         }

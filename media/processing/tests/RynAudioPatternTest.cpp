@@ -57,7 +57,7 @@ public:
     {
         ++writes;
         int64_t used = 0;
-        data->QueryType64(2, &used);
+        data->QueryType64(RynDataBlip::kSampleBytes, &used);
         lastUsed = used;
         return 0;
     }

@@ -63,7 +63,7 @@ TEST(RynDataPattern, KeysColoursAndCopy)
     EXPECT_EQ(r.GetColor(RynDataPattern::kColor2), c);
     EXPECT_EQ(r.GetColor(9), RynColor());
     r.SetType64(RynDataPattern::kParam2, 33);
-    EXPECT_EQ(r.SetType64(6, 1), 3);
+    EXPECT_EQ(r.SetType64(6, 1), 3);   // key 6 by number on purpose: the request has none
     RynDataPattern copy;
     ASSERT_EQ(copy.Set(&r), 0);
     EXPECT_EQ(copy.Get64(RynDataPattern::kParam2), 33);

@@ -72,7 +72,7 @@ TEST(RynDataScale, FlagsRectanglesCopyAndReset)
         EXPECT_EQ(r.Get64(key), 1);
     }
     EXPECT_EQ(r.SetType64(RynDataScale::kSourceRect, 1), 3);
-    EXPECT_EQ(r.SetType64(9, 1), 3);
+    EXPECT_EQ(r.SetType64(9, 1), 3);   // key 9 by number on purpose: the request has none
     EXPECT_EQ(r.SetTypeRect(RynDataScale::kSourceRect, RynRect(1, 2, 3, 4)), 0);
     EXPECT_EQ(r.SetTypeRect(RynDataScale::kTargetRect, RynRect(5, 6, 7, 8)), 0);
     EXPECT_EQ(r.SetTypeRect(RynDataScale::kUseTargetRect, RynRect()), 3);

@@ -216,13 +216,13 @@ TEST(RynProtocolMorvane, PortReopenWhileReadHoldsTheModule) {
         while (!protocol.lookingUp.load() && !reopened.load())
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         int32_t value = 0;
-        protocol.GetValue(1000, &value);
+        protocol.GetValue(RynProtocolMorvane::kLocal, &value);
         protocol.Release();
         readDone.store(true);
     });
     std::thread reopener([&] {
         WaitFor(held, std::chrono::seconds(5));
-        protocol.SetValue(1016, 0);   // port 0: close, then attach again
+        protocol.SetValue(RynProtocolMorvane::kPort, 0);   // port 0: close, then attach again
         reopened.store(true);
     });
     if (!WaitFor(readDone, std::chrono::seconds(5)) || !WaitFor(reopened, std::chrono::seconds(5))) {
