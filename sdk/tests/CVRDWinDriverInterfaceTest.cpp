@@ -18,6 +18,10 @@ using sdktest::SimBoards;
 
 namespace {
 
+// Registers with no function on the board, by number on purpose: plain
+// storage that any process sees.
+constexpr uint32_t kPlainRegister = 100, kSpareVirtualRegister = 10210;
+
 // Exposes the members the tests look at.
 class Card : public CVRDWinDriverInterface {
 public:
@@ -84,18 +88,18 @@ TEST_F(SimBoards, RegistersWrittenByOneProcessAreReadByAnother) {
     ASSERT_EQ(InChild([] {
                   Card b;
                   if (!b.OpenLocal(0)) return 1;
-                  if (!b.WriteRegister(100, 0x5A, 0xFF00, 8)) return 2;
-                  return b.WriteRegister(10210, 77) ? 0 : 3;
+                  if (!b.WriteRegister(kPlainRegister, 0x5A, 0xFF00, 8)) return 2;
+                  return b.WriteRegister(kSpareVirtualRegister, 77) ? 0 : 3;
               }),
               0);
     uint32_t v = 0;
-    ASSERT_TRUE(a.ReadRegister(100, v));
+    ASSERT_TRUE(a.ReadRegister(kPlainRegister, v));
     EXPECT_EQ(v, 0x5A00u);
-    ASSERT_TRUE(a.ReadRegister(100, &v, 0xFF00, 8));
+    ASSERT_TRUE(a.ReadRegister(kPlainRegister, &v, 0xFF00, 8));
     EXPECT_EQ(v, 0x5Au);
-    ASSERT_TRUE(a.ReadRegister(10210, v));
+    ASSERT_TRUE(a.ReadRegister(kSpareVirtualRegister, v));
     EXPECT_EQ(v, 77u);
-    EXPECT_FALSE(a.ReadRegister(100, static_cast<uint32_t*>(nullptr)));
+    EXPECT_FALSE(a.ReadRegister(kPlainRegister, static_cast<uint32_t*>(nullptr)));
 }
 
 TEST_F(SimBoards, ReadRegisterMultiStopsAtTheFirstFailure) {

@@ -25,6 +25,11 @@ using sdktest::SimBoards;
 
 namespace {
 
+// Registers with no function on the board, by number on purpose: plain
+// storage that any process sees.
+constexpr uint32_t kPlainRegister = 100, kSpareVirtualRegister = 10210, kSpareVirtualRegister2 = 10211,
+                   kSpareVirtualRegister3 = 10212;
+
 struct Remote : CVRDWinDriverInterface {
     bool OpenOn(uint32_t board) { return Open(board, false, BOARDTYPE_VRD, "127.0.0.1"); }
     VRDDeviceID DeviceID() const { return m_deviceID; }
@@ -46,14 +51,14 @@ TEST_F(SimBoards, RemoteBoardAnswersLikeALocalOne) {
     // A register written remotely is read locally and the other way round.
     CVRDWinDriverInterface local;
     ASSERT_TRUE(local.Open(0, false, BOARDTYPE_VRD, nullptr));
-    ASSERT_TRUE(r.WriteRegister(100, 0x5A, 0xFF00, 8));
+    ASSERT_TRUE(r.WriteRegister(kPlainRegister, 0x5A, 0xFF00, 8));
     uint32_t v = 0;
-    ASSERT_TRUE(local.ReadRegister(100, v));
+    ASSERT_TRUE(local.ReadRegister(kPlainRegister, v));
     EXPECT_EQ(v, 0x5A00u);
-    ASSERT_TRUE(local.WriteRegister(10210, 1234));
-    ASSERT_TRUE(r.ReadRegister(10210, v));
+    ASSERT_TRUE(local.WriteRegister(kSpareVirtualRegister, 1234));
+    ASSERT_TRUE(r.ReadRegister(kSpareVirtualRegister, v));
     EXPECT_EQ(v, 1234u);
-    ASSERT_TRUE(r.ReadRegister(100, v, 0xFF00, 8));
+    ASSERT_TRUE(r.ReadRegister(kPlainRegister, v, 0xFF00, 8));
     EXPECT_EQ(v, 0x5Au);
     EXPECT_FALSE(r.ReadRegister(9999, v));  // no such register: the remote side says no
     EXPECT_FALSE(r.WriteRegister(20000, 1));
@@ -183,10 +188,10 @@ TEST_P(Misbehaving, LaterRequestsFailCleanly) {
     Remote r;
     ASSERT_TRUE(r.OpenOn(0));
     uint32_t v = 0;
-    ASSERT_TRUE(r.WriteRegister(100, 7));
-    ASSERT_TRUE(r.ReadRegister(100, v));
-    EXPECT_FALSE(r.ReadRegister(100, v));
-    EXPECT_FALSE(r.WriteRegister(100, 8));
+    ASSERT_TRUE(r.WriteRegister(kPlainRegister, 7));
+    ASSERT_TRUE(r.ReadRegister(kPlainRegister, v));
+    EXPECT_FALSE(r.ReadRegister(kPlainRegister, v));
+    EXPECT_FALSE(r.WriteRegister(kPlainRegister, 8));
     EXPECT_FALSE(r.WaitForInterrupt(eOutput1, 10));
     VRDRegisterInfo rec{50, 0, 0xFFFFFFFF, 0};
     uint32_t failing = 0;
@@ -223,16 +228,16 @@ TEST_F(SimBoards, LateReplyNeverAnswersTheNextRequest) {
     ASSERT_TRUE(r.OpenOn(0));
     CVRDWinDriverInterface local;
     ASSERT_TRUE(local.Open(0, false, BOARDTYPE_VRD, nullptr));
-    ASSERT_TRUE(local.WriteRegister(10210, 1111));
-    ASSERT_TRUE(local.WriteRegister(10211, 2222));
+    ASSERT_TRUE(local.WriteRegister(kSpareVirtualRegister, 1111));
+    ASSERT_TRUE(local.WriteRegister(kSpareVirtualRegister2, 2222));
     uint32_t v = 0;
     int answered = 0;
     for (int i = 0; i < 6; ++i) {
-        const uint32_t reg = i % 2 == 0 ? 10210 : 10211;
+        const uint32_t reg = i % 2 == 0 ? kSpareVirtualRegister : kSpareVirtualRegister2;
         v = 0;
         if (r.ReadRegister(reg, v)) {
             ++answered;
-            EXPECT_EQ(v, reg == 10210 ? 1111u : 2222u) << "read " << i;
+            EXPECT_EQ(v, reg == kSpareVirtualRegister ? 1111u : 2222u) << "read " << i;
         }
     }
     EXPECT_LT(answered, 6) << "the late reply was not noticed";
@@ -251,25 +256,26 @@ TEST_F(SimBoards, RepeatedRepliesNeverAnswerTheNextRequest) {
     ASSERT_TRUE(local.Open(0, false, BOARDTYPE_VRD, nullptr));
     for (uint32_t i = 0; i < 8; ++i) {
         SCOPED_TRACE(i);
-        ASSERT_TRUE(local.WriteRegister(10210, 1000 + i));
-        ASSERT_TRUE(local.WriteRegister(10211, 2000 + i));
+        ASSERT_TRUE(local.WriteRegister(kSpareVirtualRegister, 1000 + i));
+        ASSERT_TRUE(local.WriteRegister(kSpareVirtualRegister2, 2000 + i));
         uint32_t v = 0;
-        ASSERT_TRUE(r.ReadRegister(10210, v));
+        ASSERT_TRUE(r.ReadRegister(kSpareVirtualRegister, v));
         EXPECT_EQ(v, 1000 + i);
-        ASSERT_TRUE(r.ReadRegister(10211, v));
+        ASSERT_TRUE(r.ReadRegister(kSpareVirtualRegister2, v));
         EXPECT_EQ(v, 2000 + i);
-        ASSERT_TRUE(r.ReadRegister(10211, v));   // the same request twice running
+        ASSERT_TRUE(r.ReadRegister(kSpareVirtualRegister2, v));   // the same request twice running
         EXPECT_EQ(v, 2000 + i);
-        ASSERT_TRUE(r.WriteRegister(10212, 3000 + i));
-        ASSERT_TRUE(local.ReadRegister(10212, v));
+        ASSERT_TRUE(r.WriteRegister(kSpareVirtualRegister3, 3000 + i));
+        ASSERT_TRUE(local.ReadRegister(kSpareVirtualRegister3, v));
         EXPECT_EQ(v, 3000 + i);
         EXPECT_FALSE(r.ReadRegister(9999, v));   // refused, and not by an earlier answer
-        VRDRegisterInfo records[2] = {{10210, 0, 0xFFFFFFFF, 0}, {10212, 0, 0xFFFFFFFF, 0}};
+        VRDRegisterInfo records[2] = {{kSpareVirtualRegister, 0, 0xFFFFFFFF, 0},
+                                      {kSpareVirtualRegister3, 0, 0xFFFFFFFF, 0}};
         uint32_t failing = 0;
         ASSERT_TRUE(r.ReadRegisterMulti(2, &failing, records));
         EXPECT_EQ(records[0].value, 1000 + i);
         EXPECT_EQ(records[1].value, 3000 + i);
-        ASSERT_TRUE(r.ReadRegister(10210, v));
+        ASSERT_TRUE(r.ReadRegister(kSpareVirtualRegister, v));
         EXPECT_EQ(v, 1000 + i);
     }
     EXPECT_EQ(server.Connections(), 1) << "the connection held throughout";
@@ -290,12 +296,13 @@ TEST_P(StaleCopies, AReadNeverAnswersAnotherRegistersValue) {
     ASSERT_TRUE(r.OpenOn(0));
     CVRDWinDriverInterface local;
     ASSERT_TRUE(local.Open(0, false, BOARDTYPE_VRD, nullptr));
-    ASSERT_TRUE(local.WriteRegister(10210, 1111));
-    ASSERT_TRUE(local.WriteRegister(10211, 2222));
+    ASSERT_TRUE(local.WriteRegister(kSpareVirtualRegister, 1111));
+    ASSERT_TRUE(local.WriteRegister(kSpareVirtualRegister2, 2222));
     int reads = 0, answered = 0;
     for (int i = 0; i < 24; ++i) {
-        const uint32_t reg = (i / 2) % 2 == 0 ? 10210 : 10211;   // each register twice running, in turn
-        const uint32_t want = reg == 10210 ? 1111u : 2222u;
+        const uint32_t reg =
+            (i / 2) % 2 == 0 ? kSpareVirtualRegister : kSpareVirtualRegister2; // each register twice running, in turn
+        const uint32_t want = reg == kSpareVirtualRegister ? 1111u : 2222u;
         uint32_t v = 0;
         ++reads;
         if (r.ReadRegister(reg, v)) {
@@ -303,7 +310,8 @@ TEST_P(StaleCopies, AReadNeverAnswersAnotherRegistersValue) {
             EXPECT_EQ(v, want) << "read " << i << " of register " << reg;
         }
         if (i % 6 == 5) {
-            VRDRegisterInfo records[2] = {{10211, 0, 0xFFFFFFFF, 0}, {10210, 0, 0xFFFFFFFF, 0}};
+            VRDRegisterInfo records[2] = {{kSpareVirtualRegister2, 0, 0xFFFFFFFF, 0},
+                                          {kSpareVirtualRegister, 0, 0xFFFFFFFF, 0}};
             uint32_t failing = 0;
             ++reads;
             if (r.ReadRegisterMulti(2, &failing, records)) {
@@ -327,7 +335,7 @@ TEST_F(SimBoards, MangledRepliesFailCleanly) {
     ASSERT_TRUE(server.Ok());
     CVRDWinDriverInterface local;
     ASSERT_TRUE(local.Open(0, false, BOARDTYPE_VRD, nullptr));
-    ASSERT_TRUE(local.WriteRegister(10210, 4242));
+    ASSERT_TRUE(local.WriteRegister(kSpareVirtualRegister, 4242));
     int answered = 0, failed = 0;
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     for (int round = 0; round < 40 && std::chrono::steady_clock::now() < end; ++round) {
@@ -336,13 +344,13 @@ TEST_F(SimBoards, MangledRepliesFailCleanly) {
             continue;   // an identity request of the open was mangled
         for (int i = 0; i < 12 && r.IsOpen(); ++i) {
             uint32_t v = 0;
-            if (r.ReadRegister(10210, v)) {
+            if (r.ReadRegister(kSpareVirtualRegister, v)) {
                 ++answered;
                 EXPECT_EQ(v, 4242u);
             } else {
                 ++failed;
             }
-            VRDRegisterInfo rec{10210, 0, 0xFFFFFFFF, 0};
+            VRDRegisterInfo rec{kSpareVirtualRegister, 0, 0xFFFFFFFF, 0};
             uint32_t failing = 0;
             if (r.ReadRegisterMulti(1, &failing, &rec)) {
                 EXPECT_EQ(rec.value, 4242u);
