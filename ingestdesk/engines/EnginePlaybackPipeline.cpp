@@ -437,7 +437,7 @@ void EnginePlayback::waitForPool()
     // without a tick (none within the card's timeout) counts as one, so the
     // output still runs when the clock stands still.
     if (int64_t(m_outputRing.readyCount(1)) < m_poolPreRoll && m_poolWaitTicks < m_poolWaitTickCap) {
-        deviceCommand(21);
+        deviceCommand(RynDataControl::kWaitVertical);
         ++m_poolWaitTicks;
         return;
     }
@@ -445,7 +445,7 @@ void EnginePlayback::waitForPool()
     // transfer, so that a hold either waits for the resume or comes first.
     m_transferring = true;
     if (m_state == kPipelineRunning && m_poolWaiting.exchange(false))
-        deviceCommand(28);
+        deviceCommand(RynDataControl::kResumeRing);
     m_transferring = false;
 }
 
@@ -476,7 +476,7 @@ void EnginePlayback::transferLoop()
                     if (!single && m_preRollCount.exchange(0) > 0)
                         endBoardPreRoll();
                     else
-                        deviceCommand(21);
+                        deviceCommand(RynDataControl::kWaitVertical);
                     continue;
                 }
                 // Marked before the state is checked again, so a hold either
