@@ -177,8 +177,12 @@ void UvoDashboard::setMode(int mode)
 void UvoDashboard::resetTimecodeFields(bool dropFrame)
 {
     const QString empty = emptyTimeCode(dropFrame);
-    for (UvoTimeCodeEdit *field : {m_inField, m_outField, m_durationField})
+    // The values go too: a later change of rate redraws the fields from
+    // them, and would bring back the last take's length at the new rate.
+    for (UvoTimeCodeEdit *field : {m_inField, m_outField, m_durationField}) {
+        field->setFrameValue(0);
         field->setText(empty);
+    }
 }
 
 void UvoDashboard::showCapturedLength(int timecodeSource, int64_t frames)

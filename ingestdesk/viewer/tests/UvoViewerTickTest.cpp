@@ -445,10 +445,19 @@ TEST_F(ViewerTick, AStopKeepsTheDropFrameSeparatorOfTheFields)
     for (UvoTimeCodeEdit *field : fields)
         EXPECT_TRUE(field->text().contains(QLatin1Char(';'))) << field->text().toStdString();
     UvoDataSingleton::setCapturing(true);
+    dash->showCapturedLength(0, 149);   // the take's length, as the tick shows it
     v->stop(QString());
     EXPECT_FALSE(UvoDataSingleton::isCapturing());
     // The picture keeps coming at the same rate after the stop.
     v->changedEditInfo(picture);
+    for (UvoTimeCodeEdit *field : fields)
+        EXPECT_EQ(field->text().toStdString(), "00:00:00;00");
+    // A stop for a change of input: the new input's rate reaches the fields
+    // after the reset; they stay empty, not the take's length at that rate.
+    UvoEditInfo rate(4, 8, 0);
+    rate.setTimeBase(ZAVTimeBase(60000, 1001));
+    rate.setDropFrame(true);
+    dash->updateEditInfo(rate);
     for (UvoTimeCodeEdit *field : fields)
         EXPECT_EQ(field->text().toStdString(), "00:00:00;00");
 }
