@@ -73,8 +73,11 @@ TEST_F(ViewerTolvan, PlaybackWithoutAClipIsBlackAndReportsNothing)
     viewer->show();
     UvoVideoScreen *screen = viewer->screen();
     // Several ticks of the viewer (100 ms each) after the engine's first picture.
+    // The engine starts with the viewer: its one still may reach the screen
+    // before the spy exists, and then only the canvas shows it came.
     QSignalSpy shown(screen, &UvoVideoScreen::setEditInfo);
-    ASSERT_TRUE(waitFor([&] { return shown.count() > 0; }, 30000)) << "no picture from the engine";
+    ASSERT_TRUE(waitFor([&] { return shown.count() > 0 || !screen->canvasImage().isNull(); }, 30000))
+        << "no picture from the engine";
     waitFor([] { return false; }, 1000);
     const QImage canvas = screen->canvasImage();
     for (const QPoint p : {QPoint(canvas.width() / 2, canvas.height() / 2), QPoint(1, 1)}) {
