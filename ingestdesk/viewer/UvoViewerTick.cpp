@@ -356,7 +356,8 @@ void UvoViewer::tickCapture(bool deck)
     } else {
         const int64_t state = m_statusEngineState;
         vs->engineState = static_cast<int32_t>(state);
-        UvoDataSingleton::setCapturing(state == 2 || state == 4);
+        UvoDataSingleton::setCapturing(state == RynDataFrameworkStatus::kStarted ||
+                                       state == RynDataFrameworkStatus::kRunning);
         m_modeSettings->setStatusStrip(false, QString(""), QString(""), QString());
     }
     if (UvoDataSingleton::isCapturing()) {
