@@ -8,6 +8,7 @@
 // any reader sees. The keeper's syncs are waited for after each write, so the
 // steps come in a known order whatever the machine's load.
 #include "FormatTestSupport.h"
+#include "WriterFaultSupport.h"
 #include "base/tests/support/OutsideTools.h"
 #include "media/core/data/RynDataBlip.h"
 #include "media/core/data/RynDataMedia.h"
@@ -54,7 +55,7 @@ constexpr int kBytes = 3;   // 24-bit sound
 // How long a sync of the keeper may take before the test gives up on it.
 constexpr int kSyncWaitMs = 20000;
 
-enum class Kind { kMovie, kMovieDirect, kMovieGrowing, kAvi, kWav };
+using Kind = fmttest::WriterKind;
 
 struct Case {
     const char* name;
@@ -68,16 +69,7 @@ struct Case {
     int commitStride, snapshotStride;
 };
 
-zavsim::ZAVSimRaster Raster(const Case& c)
-{
-    zavsim::ZAVSimRaster r{};
-    r.width = uint32_t(c.width);
-    r.height = uint32_t(c.height);
-    r.rowBytes = RynFourcc(RynFourcc::Code("v210")).GetLineBytes(uint32_t(c.width));
-    r.pixelFormat = VRD_FBF_10BIT_YCBCR;
-    r.frameBytes = r.rowBytes * r.height;
-    return r;
-}
+zavsim::ZAVSimRaster Raster(const Case& c) { return fmttest::V210Raster(c.width, c.height); }
 
 ZAVAudioBase Sound(const Case& c)
 {
@@ -264,11 +256,7 @@ TEST_P(GrowingIndex, TheFileOnTheDiskReadsToItsLastCommitAtEveryStep)
     fmttest::TempFolder tmp;
     const std::string path = tmp.path + "/grow." + c.extension;
     const std::string copy = tmp.path + "/now." + c.extension;
-    std::unique_ptr<RynIoFile> io;
-    if (c.kind == Kind::kMovieDirect)
-        io = std::make_unique<RynIoFileUnbuffered>();
-    else
-        io = std::make_unique<RynIoFile>();
+    std::unique_ptr<RynIoFile> io = fmttest::MakeWriterIo(c.kind);
     RynDataFile f = fmttest::FileData(path, true, false);
     ASSERT_EQ(io->Set(&f), 0);
     ASSERT_EQ(io->Open(), 0);

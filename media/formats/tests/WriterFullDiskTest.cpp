@@ -11,6 +11,7 @@
 // Was: the movie's index reserve was a hole, so the close found no room for
 // the index and gave up every frame for it; the file was left unreadable.
 #include "FormatTestSupport.h"
+#include "WriterFaultSupport.h"
 #include "base/tests/support/OutsideTools.h"
 #include "base/tests/support/ShellCommand.h"
 #include "media/core/data/RynDataBlip.h"
@@ -41,7 +42,7 @@ constexpr int kChannels = 2, kBytes = 3;
 // Far more frames than any of the file systems below holds.
 constexpr int64_t kMaxFrames = 4000;
 
-enum class Kind { kMovie, kMovieDirect, kMovieGrowing, kAvi, kWav };
+using Kind = fmttest::WriterKind;
 
 struct Case {
     const char* name;
@@ -51,16 +52,7 @@ struct Case {
     int diskKiB;   // the tmpfs the file is written into
 };
 
-zavsim::ZAVSimRaster Raster(const Case& c)
-{
-    zavsim::ZAVSimRaster r{};
-    r.width = uint32_t(c.width);
-    r.height = uint32_t(c.height);
-    r.rowBytes = RynFourcc(RynFourcc::Code("v210")).GetLineBytes(uint32_t(c.width));
-    r.pixelFormat = VRD_FBF_10BIT_YCBCR;
-    r.frameBytes = r.rowBytes * r.height;
-    return r;
-}
+zavsim::ZAVSimRaster Raster(const Case& c) { return fmttest::V210Raster(c.width, c.height); }
 
 ZAVAudioBase Sound()
 {
@@ -83,11 +75,7 @@ struct Written {
 Written WriteUntilFull(const Case& c, const std::string& path)
 {
     Written w;
-    std::unique_ptr<RynIoFile> io;
-    if (c.kind == Kind::kMovieDirect)
-        io = std::make_unique<RynIoFileUnbuffered>();
-    else
-        io = std::make_unique<RynIoFile>();
+    std::unique_ptr<RynIoFile> io = fmttest::MakeWriterIo(c.kind);
     RynDataFile f = fmttest::FileData(path, true, false);
     if (io->Set(&f) != 0 || io->Open() != 0) {
         ADD_FAILURE() << "cannot open " << path;
@@ -126,16 +114,7 @@ Written WriteUntilFull(const Case& c, const std::string& path)
     RynDataBlip blip;
     for (int64_t n = 0; n < kMaxFrames && w.firstFailure == 0; ++n) {
         if (c.kind != Kind::kWav) {
-            image.SetType64(RynDataVideoImage::kWidth, c.width);
-            image.SetType64(RynDataVideoImage::kHeight, c.height);
-            image.SetType64(RynDataVideoImage::kPixelFormat, RynFourcc::Code("v210"));
-            image.SetType64(RynDataVideoImage::kFrameNumber, n);
-            image.SetTypeTimeBase(RynDataVideoImage::kFrameRate, ZAVTimeBase(kScale, kDuration));
-            image.SetType64(RynDataVideoImage::kPixelBytes, r.frameBytes);
-            image.SetType64(RynDataVideoImage::kTimeCode, 108000 + n);
-            int64_t address = 0;
-            image.QueryType64(RynDataVideoImage::kPixelAddress, &address);
-            ZAVSimPicture::Draw(r, static_cast<uint64_t>(n), reinterpret_cast<uint8_t*>(address), r.frameBytes);
+            fmttest::SetBarsPicture(image, r, n, ZAVTimeBase(kScale, kDuration));
             w.firstFailure = file->Write(&image);
             if (w.firstFailure != 0)
                 break;

@@ -7,6 +7,7 @@
 // file holds: frames counted from the pictures' own bar codes
 // (scripts/frame-counters.py), pictures and samples compared byte for byte.
 #include "FormatTestSupport.h"
+#include "WriterFaultSupport.h"
 #include "base/tests/support/OutsideTools.h"
 #include "media/core/data/RynDataBlip.h"
 #include "media/core/data/RynDataMedia.h"
@@ -48,7 +49,7 @@ constexpr double kMargin = kInterval + 2.25;
 
 double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
-enum class Kind { kMovie, kMovieDirect, kMovieGrowing, kAvi, kWav };
+using Kind = fmttest::WriterKind;
 
 struct Case {
     const char* name;
@@ -58,16 +59,7 @@ struct Case {
     double period;   // seconds between two frames the child writes
 };
 
-zavsim::ZAVSimRaster Raster(const Case& c)
-{
-    zavsim::ZAVSimRaster r{};
-    r.width = uint32_t(c.width);
-    r.height = uint32_t(c.height);
-    r.rowBytes = RynFourcc(RynFourcc::Code("v210")).GetLineBytes(uint32_t(c.width));
-    r.pixelFormat = VRD_FBF_10BIT_YCBCR;
-    r.frameBytes = r.rowBytes * r.height;
-    return r;
-}
+zavsim::ZAVSimRaster Raster(const Case& c) { return fmttest::V210Raster(c.width, c.height); }
 
 std::string Picture(const Case& c, uint32_t n)
 {
@@ -105,11 +97,7 @@ uint64_t SamplesIn(int64_t frame) { return Sound().SamplesInFrame(frame, kScale,
 // each which frame it wrote and when, and never ends on its own.
 [[noreturn]] void WriteUntilKilled(const Case& c, const std::string& path, int report)
 {
-    std::unique_ptr<RynIoFile> io;
-    if (c.kind == Kind::kMovieDirect)
-        io = std::make_unique<RynIoFileUnbuffered>();
-    else
-        io = std::make_unique<RynIoFile>();
+    std::unique_ptr<RynIoFile> io = fmttest::MakeWriterIo(c.kind);
     RynDataFile f = fmttest::FileData(path, true, false);
     if (io->Set(&f) != 0 || io->Open() != 0)
         _exit(90);
@@ -146,16 +134,7 @@ uint64_t SamplesIn(int64_t frame) { return Sound().SamplesInFrame(frame, kScale,
     const double start = Now();
     for (int64_t n = 0;; ++n) {
         if (c.kind != Kind::kWav) {
-            image.SetType64(RynDataVideoImage::kWidth, c.width);
-            image.SetType64(RynDataVideoImage::kHeight, c.height);
-            image.SetType64(RynDataVideoImage::kPixelFormat, RynFourcc::Code("v210"));
-            image.SetType64(RynDataVideoImage::kFrameNumber, n);
-            image.SetTypeTimeBase(RynDataVideoImage::kFrameRate, ZAVTimeBase(kScale, kDuration));
-            image.SetType64(RynDataVideoImage::kPixelBytes, r.frameBytes);
-            image.SetType64(RynDataVideoImage::kTimeCode, 108000 + n);
-            int64_t address = 0;
-            image.QueryType64(RynDataVideoImage::kPixelAddress, &address);
-            ZAVSimPicture::Draw(r, static_cast<uint64_t>(n), reinterpret_cast<uint8_t*>(address), r.frameBytes);
+            fmttest::SetBarsPicture(image, r, n, ZAVTimeBase(kScale, kDuration));
             if (file->Write(&image) != 0)
                 _exit(92);
         }
