@@ -49,7 +49,9 @@ ImpStatus planarTo422(const uint8_t* const src[3], const int srcStep[3], uint8_t
   if (ImpStatus s = check420(dst, dstStep, src ? planes : nullptr, srcStep, roi)) return s;
   const int pairs = roi.width / 2;
   const imp::RowKernels& k = imp::activeKernels();
-  const bool stream = imp::streamingRows(dst, dstStep, roi.height);
+  // The planes read: the luma and two chroma planes of half its size.
+  const int64_t planeBytes = int64_t{3} * (roi.width & ~1) * (roi.height & ~1) / 2;
+  const bool stream = imp::streamingRows(dst, dstStep, roi.height, planeBytes);
   imp::forBands(roi.height & ~1, roi.width, [&](int y0, int y1) {
     for (int y = y0; y < y1; ++y)
       k.from420(imp::rowAt(src[0], srcStep[0], y), imp::rowAt(src[2], srcStep[2], y / 2),

@@ -27,18 +27,21 @@ struct SwapSpec {
   bool stream = false;
 };
 
-// Whether a primitive writes rows of `rowBytes` bytes at `step` from `dst`
-// with streaming stores: when the destination (rows x step bytes) is larger
-// than the streaming threshold (half the last-level cache, see
-// base/common/ZAVCacheSize.h), so that it would not stay in the cache for
-// its reader anyway, and every row starts on a 32-byte boundary, as frame
-// buffers do. Streaming stores then spare the read of every destination
-// line before it is written and leave the source in the cache (the channel
-// swaps and the 4:2:0 to 4:2:2 repack have them; the 4:2:2 decodes, with
-// more work per byte, measured slower with them on 2160p frames). Their
-// caller fences them (_mm_sfence) on the thread that made them before it
-// reports its rows done.
-bool streamingRows(const void* dst, int step, int rows);
+// Whether a primitive writes `rows` rows at `step` from `dst` with
+// streaming stores: when the destination (rows x step bytes) and the
+// `srcBytes` it is made from are together larger than the streaming
+// threshold (half the last-level cache, see base/common/ZAVCacheSize.h), so
+// that the destination would not stay in the cache for its reader anyway,
+// and every row starts on a 32-byte boundary, as frame buffers do.
+// Streaming stores then spare the read of every destination line before it
+// is written and leave the source in the cache (the channel swaps and the
+// 4:2:0 to 4:2:2 repack have them; the 4:2:2 decodes, with more work per
+// byte, measured slower with them on 2160p frames). The source counts: a
+// 2160p repack writes 16.6 MB, just under the threshold, from 12.4 MB of
+// planes, and measured about 0.7 of its time with them. Their caller fences
+// them (_mm_sfence) on the thread that made them before it reports its rows
+// done.
+bool streamingRows(const void* dst, int step, int rows, int64_t srcBytes);
 
 // Fixed point of the resize: weights of 14 fraction bits (each position's
 // weights sum to exactly 1 << 14), intermediate rows of 6 fraction bits.

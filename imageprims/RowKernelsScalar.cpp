@@ -201,9 +201,9 @@ const RowKernels& scalarKernels() {
   return k;
 }
 
-bool streamingRows(const void* dst, int step, int rows) {
+bool streamingRows(const void* dst, int step, int rows, int64_t srcBytes) {
   constexpr uintptr_t kLine = 32;
-  return static_cast<int64_t>(step) * rows > ZAVCacheSize::StreamingThresholdBytes() &&
+  return static_cast<int64_t>(step) * rows + srcBytes > ZAVCacheSize::StreamingThresholdBytes() &&
          reinterpret_cast<uintptr_t>(dst) % kLine == 0 && static_cast<uintptr_t>(step) % kLine == 0;
 }
 

@@ -29,7 +29,7 @@ ImpStatus swapChannels(const uint8_t* src, int srcStep, uint8_t* dst, int dstSte
   const imp::RowKernels& k = SrcBpp != DstBpp && inPlace ? imp::scalarKernels() : imp::activeKernels();
   // Rows written in place are read right before; only a separate
   // destination may go around the caches.
-  spec.stream = !inPlace && imp::streamingRows(dst, dstStep, roi.height);
+  spec.stream = !inPlace && imp::streamingRows(dst, dstStep, roi.height, int64_t{SrcBpp} * roi.width * roi.height);
   imp::forBands(roi.height, roi.width, [&](int y0, int y1) {
     k.swap(imp::rowAt(src, srcStep, y0), srcStep, imp::rowAt(dst, dstStep, y0), dstStep, roi.width, y1 - y0, spec);
     if (spec.stream) _mm_sfence();

@@ -200,17 +200,20 @@ TEST_F(VectorKernels, StreamingFormsMatchScalar) {
   });
 }
 
-// Streaming stores only for destinations larger than the threshold whose
-// rows all start on 32-byte boundaries.
+// Streaming stores only for destinations that with their source are larger
+// than the threshold and whose rows all start on 32-byte boundaries.
 TEST(StreamingRows, LargeAlignedDestinationsOnly) {
   const int64_t threshold = ZAVCacheSize::StreamingThresholdBytes();
   const int step = 7680;
   const int over = static_cast<int>(threshold / step) + 1, under = static_cast<int>(threshold / step);
   alignas(32) static uint8_t line[64];
-  EXPECT_TRUE(imp::streamingRows(line, step, over));
-  EXPECT_FALSE(imp::streamingRows(line, step, under));
-  EXPECT_FALSE(imp::streamingRows(line + 16, step, over)) << "a first row off a 32-byte boundary";
-  EXPECT_FALSE(imp::streamingRows(line, step + 16, over)) << "later rows off a 32-byte boundary";
+  EXPECT_TRUE(imp::streamingRows(line, step, over, 0));
+  EXPECT_FALSE(imp::streamingRows(line, step, under, 0));
+  EXPECT_FALSE(imp::streamingRows(line + 16, step, over, 0)) << "a first row off a 32-byte boundary";
+  EXPECT_FALSE(imp::streamingRows(line, step + 16, over, 0)) << "later rows off a 32-byte boundary";
+  // A 2160p 4:2:0 to 4:2:2 repack: 16.6 MB written from 12.4 MB of planes.
+  EXPECT_TRUE(imp::streamingRows(line, step, under, int64_t{step} * under * 3 / 4)) << "the source counts";
+  EXPECT_FALSE(imp::streamingRows(line, step, under / 2, int64_t{step} * under / 4)) << "both under the threshold";
 }
 
 // Frames larger than the streaming threshold through the primitives (the
@@ -230,7 +233,7 @@ TEST(StreamingRows, LargeFramesThroughThePrimitivesMatchTheScalarKernels) {
   const size_t packed = size_t{2} * w * h, bgra = size_t{4} * w * h;
   Page src(packed * 2), got(bgra), want(bgra);
   for (size_t i = 0; i < packed * 2; ++i) src.p[i] = static_cast<uint8_t>(rng());
-  ASSERT_TRUE(imp::streamingRows(got.p, 4 * w, h));
+  ASSERT_TRUE(imp::streamingRows(got.p, 4 * w, h, 0));
   const int order4[4] = {2, 1, 0, 3};
   ASSERT_EQ(SwapChannels_8u_C3C4R(src.p, 3 * w, got.p, 4 * w, ImpSize{w, h}, order4, 0xFF), impStsNoErr);
   imp::scalarKernels().swap(src.p, 3 * w, want.p, 4 * w, w, h, imp::SwapSpec{3, 4, {2, 1, 0, imp::kFill}, 0xFF});
