@@ -9,6 +9,8 @@
 #include "imageprims/RowKernels.h"
 #include "imageprims/YccMatrix.h"
 
+#include <xmmintrin.h>
+
 namespace {
 
 using imp::YccMatrix;
@@ -20,9 +22,13 @@ ImpStatus yccToBgr(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, I
   if (roi.width < 2) return impStsSizeErr;
   const int pairs = roi.width / 2;
   const imp::RowKernels& k = imp::activeKernels();
+  // A four-byte destination too large for the cache with its source goes
+  // around it (imp::streamingRows).
+  const bool stream = DstBpp == 4 && imp::streamingRows(dst, dstStep, roi.height, int64_t{2} * roi.width * roi.height);
   imp::forBands(roi.height, roi.width, [&](int y0, int y1) {
     k.from422(imp::rowAt(src, srcStep, y0), srcStep, imp::rowAt(dst, dstStep, y0), dstStep, pairs, y1 - y0, DstBpp,
-              CbFirst, alpha, matrix);
+              CbFirst, alpha, matrix, stream);
+    if (stream) _mm_sfence();
   });
   return (roi.width & 1) ? impStsDoubleSize : impStsNoErr;
 }

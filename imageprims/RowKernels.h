@@ -35,8 +35,8 @@ struct SwapSpec {
 // and every row starts on a 32-byte boundary, as frame buffers do.
 // Streaming stores then spare the read of every destination line before it
 // is written and leave the source in the cache (the channel swaps and the
-// 4:2:0 to 4:2:2 repack have them; the 4:2:2 decodes, with more work per
-// byte, measured slower with them on 2160p frames). The source counts: a
+// 4:2:0 to 4:2:2 repack and the 4:2:2 decodes to four-byte pixels have
+// them). The source counts: a
 // 2160p repack writes 16.6 MB, just under the threshold, from 12.4 MB of
 // planes, and measured about 0.7 of its time with them. Their caller fences
 // them (_mm_sfence) on the thread that made them before it reports its rows
@@ -112,8 +112,10 @@ struct RowKernels {
   // Rows of packed 4:2:2 pairs (Cb Y0 Cr Y1 when cbFirst, else Y0 Cb Y1 Cr)
   // to B, G, R pixels (dstBpp 3) or B, G, R, alpha (dstBpp 4), both pixels
   // of a pair with the pair's chroma, in YccMatrix's 16-bit arithmetic.
+  // Stream: streaming stores for the four-byte pixels where the kernel has
+  // them (dst and dstStep on 32-byte boundaries, see streamingRows).
   void (*from422)(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, int pairs, int rows, int dstBpp,
-                  bool cbFirst, uint8_t alpha, const YccMatrix& m);
+                  bool cbFirst, uint8_t alpha, const YccMatrix& m, bool stream);
   // dst[i] = src[2 i] for i < n (the luma or chroma of a packed 4:2:2 row).
   void (*evens)(const int16_t* src, int n, int16_t* dst);
   // dst[2 i] = a[i], dst[2 i + 1] = b[i] for i < n.

@@ -671,7 +671,7 @@ bool plainSums(const YccMatrix& m) {
 // unpacks then leave pixels 0-7 and 8-15 whole in one register each. The
 // chroma codes' sign is flipped once on the load, which leaves the luma
 // bytes as they are.
-template <bool CbFirst, int Db, bool PlainSums>
+template <bool CbFirst, int Db, bool PlainSums, bool Stream>
 void from422Fixed(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, int pairs, int rows, uint8_t alpha,
                   const YccMatrix& m) {
   const Decode16 k(m);
@@ -705,8 +705,8 @@ void from422Fixed(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, in
       const __m256i p0 = _mm256_unpacklo_epi16(bg, ra), p1 = _mm256_unpackhi_epi16(bg, ra);
       uint8_t* o = d + 2 * Db * i;
       if (Db == 4) {
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o), p0);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + 32), p1);
+        store256<Stream>(o, p0);
+        store256<Stream>(o + 32, p1);
       } else {
         const __m256i q0 = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(p0, drop), pack3);
         const __m256i q1 = _mm256_permutevar8x32_epi32(_mm256_shuffle_epi8(p1, drop), pack3);
@@ -716,22 +716,26 @@ void from422Fixed(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, in
         _mm_storel_epi64(reinterpret_cast<__m128i*>(o + 40), _mm256_extracti128_si256(q1, 1));
       }
     }
-    if (i < pairs) ref().from422(s + 4 * i, 0, d + 2 * Db * i, 0, pairs - i, 1, Db, CbFirst, alpha, m);
+    if (i < pairs) ref().from422(s + 4 * i, 0, d + 2 * Db * i, 0, pairs - i, 1, Db, CbFirst, alpha, m, false);
   }
 }
 
 template <bool PlainSums>
 void from422Sums(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, int pairs, int rows, int dstBpp,
-                 bool cbFirst, uint8_t alpha, const YccMatrix& m) {
-  auto* run = dstBpp == 4 ? (cbFirst ? from422Fixed<true, 4, PlainSums> : from422Fixed<false, 4, PlainSums>)
-                          : (cbFirst ? from422Fixed<true, 3, PlainSums> : from422Fixed<false, 3, PlainSums>);
+                 bool cbFirst, uint8_t alpha, const YccMatrix& m, bool stream) {
+  // The three-byte pixels' stores overlap: those stay ordinary.
+  auto* run = dstBpp == 4 ? (cbFirst ? (stream ? from422Fixed<true, 4, PlainSums, true>
+                                               : from422Fixed<true, 4, PlainSums, false>)
+                                     : (stream ? from422Fixed<false, 4, PlainSums, true>
+                                               : from422Fixed<false, 4, PlainSums, false>))
+                          : (cbFirst ? from422Fixed<true, 3, PlainSums, false> : from422Fixed<false, 3, PlainSums, false>);
   run(src, srcStep, dst, dstStep, pairs, rows, alpha, m);
 }
 
 void from422Avx2(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, int pairs, int rows, int dstBpp,
-                 bool cbFirst, uint8_t alpha, const YccMatrix& m) {
+                 bool cbFirst, uint8_t alpha, const YccMatrix& m, bool stream) {
   (plainSums(m) ? from422Sums<true> : from422Sums<false>)(src, srcStep, dst, dstStep, pairs, rows, dstBpp, cbFirst,
-                                                          alpha, m);
+                                                          alpha, m, stream);
 }
 
 // ---- packed 4:2:2 <-> planar 4:2:0 ------------------------------------------

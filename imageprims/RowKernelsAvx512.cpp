@@ -87,12 +87,13 @@ void from422Fixed(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, in
       const __mmask64 tail = Db == 4 ? ~__mmask64{0} : __mmask64{0xFFFFFFFF};
       _mm512_mask_storeu_epi8(o + 64, tail, _mm512_permutex2var_epi8(br, o1, ga));
     }
-    if (i < pairs) ref().from422(s + 4 * i, 0, d + 2 * Db * i, 0, pairs - i, 1, Db, CbFirst, alpha, m);
+    if (i < pairs) ref().from422(s + 4 * i, 0, d + 2 * Db * i, 0, pairs - i, 1, Db, CbFirst, alpha, m, false);
   }
 }
 
+// Ordinary stores only: the flag is the AVX2 kernel's.
 void from422Avx512(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, int pairs, int rows, int dstBpp,
-                   bool cbFirst, uint8_t alpha, const YccMatrix& m) {
+                   bool cbFirst, uint8_t alpha, const YccMatrix& m, bool /*stream*/) {
   auto* run = dstBpp == 4 ? (cbFirst ? from422Fixed<true, 4> : from422Fixed<false, 4>)
                           : (cbFirst ? from422Fixed<true, 3> : from422Fixed<false, 3>);
   run(src, srcStep, dst, dstStep, pairs, rows, alpha, m);

@@ -121,7 +121,7 @@ inline int sat16(int v) { return v < -32768 ? -32768 : v > 32767 ? 32767 : v; }
 inline int mulRound15(int a, int b) { return (a * b + (1 << 14)) >> 15; }
 
 void from422Scalar(const uint8_t* src, int srcStep, uint8_t* dst, int dstStep, int pairs, int rows, int dstBpp,
-                   bool cbFirst, uint8_t alpha, const YccMatrix& matrix) {
+                   bool cbFirst, uint8_t alpha, const YccMatrix& matrix, bool /*stream*/) {
   const YccMatrix m = matrix;  // a local: byte stores cannot alias it
   const int iy0 = cbFirst ? 1 : 0, icb = cbFirst ? 0 : 1, iy1 = cbFirst ? 3 : 2, icr = cbFirst ? 2 : 3;
   const int db = dstBpp;

@@ -112,16 +112,16 @@ TEST_F(VectorKernels, From422MatchesScalar) {
           for (int pairs = 0; pairs < 70; ++pairs) {
             const auto src = randomBytes(rng_, static_cast<size_t>(pairs) * 4);
             std::vector<uint8_t> a(static_cast<size_t>(pairs) * 2 * db, 1), b(a.size(), 2);
-            ref_.from422(src.data(), 0, a.data(), 0, pairs, 1, db, cbFirst, 0x77, *m);
-            vec_->from422(src.data(), 0, b.data(), 0, pairs, 1, db, cbFirst, 0x77, *m);
+            ref_.from422(src.data(), 0, a.data(), 0, pairs, 1, db, cbFirst, 0x77, *m, false);
+            vec_->from422(src.data(), 0, b.data(), 0, pairs, 1, db, cbFirst, 0x77, *m, false);
             ASSERT_EQ(a, b) << "pairs " << pairs << " bytes " << db << " cbFirst " << cbFirst;
           }
           const int pairs = 37, rows = 4, srcStep = pairs * 4 + 5, dstStep = pairs * 2 * db + 7;
           const auto src = randomBytes(rng_, static_cast<size_t>(srcStep) * rows);
           const auto before = randomBytes(rng_, static_cast<size_t>(dstStep) * rows);
           auto a = before, b = before;
-          ref_.from422(src.data(), srcStep, a.data(), dstStep, pairs, rows, db, cbFirst, 0xC3, *m);
-          vec_->from422(src.data(), srcStep, b.data(), dstStep, pairs, rows, db, cbFirst, 0xC3, *m);
+          ref_.from422(src.data(), srcStep, a.data(), dstStep, pairs, rows, db, cbFirst, 0xC3, *m, false);
+          vec_->from422(src.data(), srcStep, b.data(), dstStep, pairs, rows, db, cbFirst, 0xC3, *m, false);
           ASSERT_EQ(a, b) << "bands, bytes " << db << " cbFirst " << cbFirst;
         }
   });
@@ -143,8 +143,8 @@ TEST_F(VectorKernels, From422OverEveryTriple) {
               p[cbFirst ? 0 : 1] = static_cast<uint8_t>(cb), p[cbFirst ? 2 : 3] = static_cast<uint8_t>(cr);
               p[cbFirst ? 1 : 0] = static_cast<uint8_t>(y), p[cbFirst ? 3 : 2] = static_cast<uint8_t>(255 - y);
             }
-            ref_.from422(src.data(), 0, a.data(), 0, pairs, 1, 4, cbFirst, 0xFF, *m);
-            vec_->from422(src.data(), 0, b.data(), 0, pairs, 1, 4, cbFirst, 0xFF, *m);
+            ref_.from422(src.data(), 0, a.data(), 0, pairs, 1, 4, cbFirst, 0xFF, *m, false);
+            vec_->from422(src.data(), 0, b.data(), 0, pairs, 1, 4, cbFirst, 0xFF, *m, false);
             ASSERT_EQ(a, b) << "Cb " << cb << " Cr " << cr << " cbFirst " << cbFirst;
           }
   });
@@ -187,6 +187,17 @@ TEST_F(VectorKernels, StreamingFormsMatchScalar) {
         _mm_sfence();
         ASSERT_EQ(a.bytes, b.bytes) << "swap " << c.sb << "->" << c.db << " width " << width;
       }
+      // The 4:2:2 decodes to four-byte pixels, both matrices.
+      for (const imp::YccMatrix* m : {&imp::YccMatrix::bt601(), &imp::YccMatrix::bt709()})
+        for (bool cbFirst : {false, true}) {
+          const int srcStep = 4 * pairs + 2, dstStep = (8 * pairs + 31) / 32 * 32;
+          const auto src = randomBytes(rng_, static_cast<size_t>(srcStep) * rows);
+          AlignedRows a(dstStep, rows, 5), b(dstStep, rows, 5);
+          ref_.from422(src.data(), srcStep, a.at(0), dstStep, pairs, rows, 4, cbFirst, 0x6A, *m, false);
+          vec_->from422(src.data(), srcStep, b.at(0), dstStep, pairs, rows, 4, cbFirst, 0x6A, *m, true);
+          _mm_sfence();
+          ASSERT_EQ(a.bytes, b.bytes) << "4:2:2 decode width " << width << " cbFirst " << cbFirst;
+        }
       for (bool cbFirst : {false, true}) {
         const auto ys = randomBytes(rng_, static_cast<size_t>(width)), cb = randomBytes(rng_, pairs),
                    cr = randomBytes(rng_, pairs);
@@ -218,8 +229,8 @@ TEST(StreamingRows, LargeAlignedDestinationsOnly) {
 
 // Frames larger than the streaming threshold through the primitives (the
 // set they run writes them with streaming stores, from every thread of the
-// pool) against the scalar kernels: BGR to RGB, BGR to BGRA and 4:2:0 to
-// 2vuy, on page-aligned frames as the framework's buffers are.
+// pool) against the scalar kernels: BGR to RGB, BGR to BGRA, 4:2:0 to 2vuy
+// and 2vuy to BGRA, on page-aligned frames as the framework's buffers are.
 TEST(StreamingRows, LargeFramesThroughThePrimitivesMatchTheScalarKernels) {
   const int64_t threshold = ZAVCacheSize::StreamingThresholdBytes();
   if (threshold > (int64_t{96} << 20)) GTEST_SKIP() << "a last-level cache of " << 2 * threshold << " bytes";
@@ -250,6 +261,9 @@ TEST(StreamingRows, LargeFramesThroughThePrimitivesMatchTheScalarKernels) {
     imp::scalarKernels().from420(planes[0] + size_t{w} * y, planes[2] + size_t{w / 2} * (y / 2),
                                  planes[1] + size_t{w / 2} * (y / 2), want.p + size_t{2} * w * y, w / 2, true, false);
   ASSERT_EQ(std::memcmp(got.p, want.p, packed), 0) << "4:2:0 to 2vuy";
+  ASSERT_EQ(CbYCr422ToBGR_8u_C2C4R(src.p, 2 * w, got.p, 4 * w, ImpSize{w, h}, 0xFF), impStsNoErr);
+  imp::scalarKernels().from422(src.p, 2 * w, want.p, 4 * w, w / 2, h, 4, true, 0xFF, imp::YccMatrix::bt601(), false);
+  ASSERT_EQ(std::memcmp(got.p, want.p, bgra), 0) << "2vuy to BGRA";
 }
 
 // The primitives run the set that ZAV_KERNEL_SET allows (the test runs again
