@@ -61,14 +61,6 @@ void* ZAVMemory::AllocateAligned(size_t size, size_t alignment) {
   return block;
 }
 
-void ZAVMemory::PreferLargePages(void* address, size_t size) {
-  constexpr uintptr_t kLarge = 2u << 20;
-  const uintptr_t first = (reinterpret_cast<uintptr_t>(address) + kLarge - 1) & ~(kLarge - 1);
-  const uintptr_t end = (reinterpret_cast<uintptr_t>(address) + size) & ~(kLarge - 1);
-  if (address != nullptr && end > first)
-    madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-}
-
 void ZAVMemory::FreeAligned(void* address) {
   if (address == nullptr) {
     ZAVDebug::Report(0, 3, kSource, __LINE__, "ZAVMemory::FreeAligned  memory address is NULL");

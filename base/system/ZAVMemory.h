@@ -9,12 +9,6 @@ class ZAVMemory {
   // alignment is a power of two; null (and a report) on failure.
   static void* AllocateAligned(size_t size, size_t alignment);
   static void FreeAligned(void* address);
-  // Asks that the whole 2 MiB spans inside the block be backed by large
-  // pages (transparent huge pages, where the system gives them on request):
-  // a frame buffer then takes a few page faults instead of thousands when
-  // first touched, its copies miss the address cache less, and direct I/O
-  // pins it in a few steps. Best effort: nothing happens where refused.
-  static void PreferLargePages(void* address, size_t size);
   // Maps the section "Global\<name>", created zero-filled when new. size is
   // rounded up to whole 4,096-byte pages; on success it is replaced by the
   // size of the view. A name already mapped by this process is shared (and

@@ -1,8 +1,10 @@
 // Frame buffers that start on a page, as the system's own do (RynBuffer):
 // every benchmark row, ours and the peers', reads and writes frames placed
-// alike. With Large, frames of 2 MiB or more are placed as RynBuffer places
-// them: on a 2 MiB boundary, in whole 2 MiB spans asked to be backed by
-// large pages (SystemFrameBytes).
+// alike. With Large, frames of 2 MiB or more sit on a 2 MiB boundary in
+// whole 2 MiB spans, as RynBuffer's do, and are asked to be backed by large
+// pages, as RynBuffer's are where the kernel gives them unasked
+// (SystemFrameBytes). Asking is the benchmark's to do, not the program's: a
+// first touch then waits for compaction, which a benchmark warms up past.
 #pragma once
 
 #include <sys/mman.h>

@@ -28,16 +28,18 @@ void RynBuffer::Allocate(uint32_t bytes)
 {
     Free();
     if (bytes >= kLargePage) {
-        // A frame-sized block sits on large pages: DMA and direct file I/O pin
-        // a few of them instead of a page every 4 KiB, and copies through it
-        // miss the TLB less. It starts on a large page and its memory runs to
-        // the end of its last one, so the frame's tail is a large page too
-        // (an O_DIRECT write of a 1080 v210 frame: 0.14 ms of CPU on large
-        // pages, 0.56 ms on 4 KiB ones). The rest of the last page is unused.
+        // A frame-sized block starts on a large page and its memory runs to
+        // the end of its last one, so that where the kernel backs memory
+        // with large pages on its own (transparent huge pages "always") the
+        // whole frame gets them: DMA and direct file I/O then pin a few pages
+        // instead of one every 4 KiB. It does not ask for them (madvise):
+        // with the kernel's default defrag setting that makes the first touch
+        // of each page wait for memory compaction, and on a machine whose
+        // memory the page cache has fragmented the capture's DMA thread,
+        // touching a new frame, stalled for seconds and the board dropped
+        // frames.
         const uint64_t whole = (uint64_t(bytes) + kLargePage - 1) / kLargePage * kLargePage;
         data = static_cast<uint8_t*>(ZAVMemory::AllocateAligned(static_cast<size_t>(whole), kLargePage));
-        if (data)
-            ZAVMemory::PreferLargePages(data, static_cast<size_t>(whole));
     } else if (bytes > 0) {
         data = static_cast<uint8_t*>(ZAVMemory::AllocateAligned(bytes, kAlignment));
     }

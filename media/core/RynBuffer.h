@@ -1,7 +1,7 @@
 // An owned block of bytes aligned to 4,096 bytes, the alignment that
 // unbuffered file I/O and device DMA need (blocks of 2 MiB or more to
-// 2 MiB, backed by large pages where the system gives them). An allocation
-// failure leaves a null data pointer; owners check it.
+// 2 MiB, so that large pages the system gives unasked cover them whole).
+// An allocation failure leaves a null data pointer; owners check it.
 #pragma once
 
 #include <cstdint>

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -13,6 +16,26 @@ namespace {
 bool Aligned(const void* p)
 {
     return reinterpret_cast<uintptr_t>(p) % 4096 == 0;
+}
+
+// The flags /proc/self/smaps gives the mapping that holds `p` ("" when
+// none is found).
+std::string MappingFlags(const void* p)
+{
+    std::ifstream smaps("/proc/self/smaps");
+    const auto at = reinterpret_cast<uintptr_t>(p);
+    bool inside = false;
+    for (std::string line; std::getline(smaps, line);) {
+        unsigned long long from = 0, to = 0;
+        // A mapping's first line: "from-to perms offset dev inode path".
+        if (std::sscanf(line.c_str(), "%llx-%llx", &from, &to) == 2) {
+            inside = at >= from && at < to;
+            continue;
+        }
+        if (inside && line.rfind("VmFlags:", 0) == 0)
+            return line;
+    }
+    return "";
 }
 
 } // namespace
@@ -57,6 +80,22 @@ TEST(RynBuffer, FrameSizedBlocksStartOnALargePage)
     RynBuffer small((2u << 20) - 4096);
     ASSERT_NE(small.data, nullptr);
     EXPECT_TRUE(Aligned(small.data));
+}
+
+TEST(RynBuffer, FrameSizedBlocksDoNotAskForLargePages)
+{
+    // Asking (madvise, "hg" among the flags) makes each first touch wait
+    // for memory compaction where memory is fragmented: the capture's DMA
+    // thread, writing a new frame, stalled for seconds.
+    for (uint32_t bytes : {2u << 20, 5529600u, 22118400u}) {
+        RynBuffer b(bytes);
+        ASSERT_NE(b.data, nullptr);
+        for (const uint8_t* p : {b.data, b.data + bytes - 1}) {
+            const std::string flags = MappingFlags(p);
+            ASSERT_FALSE(flags.empty()) << bytes;
+            EXPECT_EQ((flags + " ").find(" hg "), std::string::npos) << bytes << ": " << flags;
+        }
+    }
 }
 
 TEST(RynBuffer, ReallocateGivesExactlyTheSize)
