@@ -346,6 +346,8 @@ void EnginePlayback::holdPipeline()
     int expected = kPipelineRunning;
     if (!m_state.compare_exchange_strong(expected, kPipelineHeld))
         return;
+    // The GUI thread forgets how far the screen lagged.
+    m_guiEvent.Signal();
     m_readRing.invalidate();
     m_outputRing.invalidate();
     m_screenRing.invalidate();

@@ -246,6 +246,18 @@ private:
     // The longest wait of the screen thread with no preview to show (the GUI
     // thread and Close signal the screen event sooner).
     static constexpr int64_t kScreenIdleWaitMs = 50;
+    // The longest wait of the GUI thread with no frame to preview (what
+    // gives it one signals the GUI event sooner).
+    static constexpr uint32_t kGuiIdleWaitMs = 50;
+    // What the screen thread last learnt from the device, for the GUI
+    // thread's choice whether to wake it: the stamp, and until when
+    // (steady clock, ns) it stands; whether it waits for no preview at all.
+    std::atomic<int64_t> m_screenStamp{INT64_MIN};
+    std::atomic<int64_t> m_screenStampUntil{0};
+    std::atomic<bool> m_screenIdle{false};
+    // The GUI thread found no free screen slot: the screen thread signals
+    // the GUI event when it frees one.
+    std::atomic<bool> m_guiWantsScreenSlot{false};
 
     FrameRing m_readRing{10};
     FrameRing m_outputRing{10};

@@ -409,7 +409,6 @@ void EnginePlayback::modifyLoop(int number)
                     m_outputRing.release(out, 3, 1, true);
                     m_readRing.release(in, 1, 1, false);
                     m_transferEvent.Signal();
-                    m_guiEvent.Signal();
                     finished = true;
                 }
             }

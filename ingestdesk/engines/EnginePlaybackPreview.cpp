@@ -81,11 +81,17 @@ int64_t NowNs()
         .count();
 }
 
-// When the device can next move on to another frame, learnt from when its
-// stamp was seen to change: the change came after the last query that saw
-// the old stamp and by the first that saw the new one, and the device's
-// frames follow each other a frame period apart. The screen thread asks the
-// device again when the next such window opens instead of every millisecond.
+// When the device next moves on to another frame, learnt from when its
+// stamp was seen to change. Its frames follow each other a frame period
+// apart on its clock, and a change is seen at its tick or later (the device
+// or this thread may be late, never early): the earliest change seen,
+// carried on by whole periods, is taken for the tick. A change that was
+// still not there when asked after the tick draws the tick later only by a
+// part of the delay, so that a clock drifting against ours is followed and a
+// late frame now and then is not; every few frames the device is asked a
+// little before the tick (earlier each time that finds the change there
+// already), so that a tick taken too late is found too. The screen thread
+// then asks the device about once a frame instead of every millisecond.
 class DeviceFrameWatch {
 public:
     // A new period (the output's format changed) starts learning anew.
@@ -98,35 +104,90 @@ public:
 
     void saw(int64_t stamp, int64_t now)
     {
-        if (m_seen && stamp != m_stamp) {
-            m_from = std::max(m_lastQuery, now - m_period);
-            m_to = now;
-            m_known = true;
+        if (m_seen && stamp != m_stamp && m_period > 0) {
+            if (!m_known) {
+                m_tick = now;
+                m_known = true;
+            } else if (now < m_pending) {
+                // Before the tick: it is earlier than thought.
+                m_tick = now;
+                if (m_probe)
+                    m_probeShift = std::min(m_probeShift + 1, kProbeDoublings);
+            } else if (m_lastQuery > m_pending) {
+                m_tick = m_pending + (m_lastQuery - m_pending) / kFollowDivisor;
+            } else {
+                m_tick = m_pending;
+            }
+            m_pending = nextTickAfter(now);
+            m_latePolls = 0;
+            m_probe = ++m_frames % kProbeEvery == 0;
+        } else if (m_known && m_probe && now >= probeTime()) {
+            // Not there yet a little before the tick: the tick holds.
+            m_probe = false;
+            m_probeShift = 0;
         }
         m_seen = true;
         m_stamp = stamp;
         m_lastQuery = now;
     }
 
-    // Nanoseconds until the device's next frame can begin; 0 within the
-    // window where it can; -1 when that is not known yet.
-    int64_t untilNext(int64_t now) const
+    // Nanoseconds to wait before asking the device again for its next
+    // frame: until its tick (or the probe before it), then (the change
+    // being late) in growing steps; -1 while the tick is not known.
+    int64_t untilNext(int64_t now)
     {
         if (!m_known || m_period <= 0)
             return -1;
-        // The first window (from + k periods, to + k periods] not yet past.
-        const int64_t k = now >= m_to ? (now - m_to) / m_period + 1 : 1;
-        return std::max<int64_t>(0, m_from + k * m_period - now);
+        // Past half a period without a change the device showed its frame
+        // again: the next tick is the one to wait for.
+        while (now >= m_pending + m_period / 2) {
+            m_pending += m_period;
+            m_latePolls = 0;
+            m_probe = false;
+        }
+        const int64_t next = standsUntil();
+        if (now < next)
+            return next - now;
+        const int64_t step = kFirstLatePollNs << std::min(m_latePolls, kLatePollDoublings);
+        ++m_latePolls;
+        return step;
+    }
+
+    // Until when the stamp last seen is still the device's: its next tick
+    // (or the probe before it), unless that was past at the last query (the
+    // change is late and can come at any moment), or the query's own time
+    // while the tick is not known. Asking again before then learns nothing.
+    int64_t standsUntil() const
+    {
+        if (!m_known || m_period <= 0)
+            return m_lastQuery;
+        return std::max(m_lastQuery, m_probe ? probeTime() : m_pending);
     }
 
 private:
+    static constexpr int64_t kFollowDivisor = 8;
+    static constexpr int64_t kFirstLatePollNs = 1000000;
+    static constexpr int kLatePollDoublings = 2;   // 1, 2, then 4 ms apart
+    static constexpr int64_t kProbeEvery = 4;       // frames
+    static constexpr int kProbeDoublings = 4;       // 1 to 16 ms before the tick
+
+    int64_t nextTickAfter(int64_t at) const { return m_tick + ((at - m_tick) / m_period + 1) * m_period; }
+    int64_t probeTime() const
+    {
+        return m_pending - std::min<int64_t>(kFirstLatePollNs << m_probeShift, m_period / 2);
+    }
+
     int64_t m_period = 0;
     bool m_seen = false;
     bool m_known = false;
     int64_t m_stamp = 0;
     int64_t m_lastQuery = 0;
-    int64_t m_from = 0;
-    int64_t m_to = 0;
+    int64_t m_tick = 0;      // a tick of the device's clock, steady clock ns
+    int64_t m_pending = 0;   // the next tick whose change was not seen yet
+    int m_latePolls = 0;
+    int64_t m_frames = 0;    // changes seen
+    bool m_probe = false;    // the pending tick is asked about a little before
+    int m_probeShift = 0;
 };
 
 // Direct scaling: formats the scaler can bring to the canvas size before
@@ -356,6 +417,7 @@ void EnginePlayback::guiLoop()
             RynDataFrame* s = m_screenRing.acquireFree(1, true);
             if (!s) {
                 m_outputRing.release(f, 2, 2, true);
+                m_guiWantsScreenSlot = true;
             } else {
                 const int steps = makePreview(f, scratch1, scratch2);
                 m_outputRing.release(f, 2, 2, false);
@@ -363,15 +425,24 @@ void EnginePlayback::guiLoop()
                     m_screenRing.release(s, 1, 1, false);
                 } else {
                     s->Swap(steps == 2 ? scratch2 : scratch1);
+                    const int64_t sequence = s->GetValue64();
                     m_screenRing.release(s, 1, 1, true);
-                    m_screenEvent.Signal();
+                    // The screen thread is woken only when it would not look
+                    // in time by itself: it waits for no preview, this one
+                    // is of a frame the device showed already, or the device
+                    // may have moved on since it last asked.
+                    std::atomic_thread_fence(std::memory_order_seq_cst);
+                    if (m_screenIdle.load() || sequence <= m_screenStamp.load() || NowNs() >= m_screenStampUntil.load())
+                        m_screenEvent.Signal();
                     signalModify();
                     made = true;
                 }
             }
         }
+        // The transfer thread signals each frame handed to the device, the
+        // screen thread a free slot, a hold or a close the change.
         if (!made)
-            m_guiEvent.WaitForSignal(10);
+            m_guiEvent.WaitForSignal(kGuiIdleWaitMs);
     }
 }
 
@@ -380,26 +451,39 @@ void EnginePlayback::screenLoop()
     nameThread("zav-pb-screen");
     RynLib* dev = GetLib(1);
     DeviceFrameWatch watch;
+    int64_t number = 0;
+    m_screenStamp = INT64_MIN;
+    m_screenStampUntil = 0;
     while (m_state != kPipelineClosed) {
-        RynDataStamp stamp;
-        if (!dev || dev->Query(&stamp) != 0) {
-            ZAVTime::Sleep(1);
-            continue;
-        }
-        const int64_t number = stamp.Get64(RynDataStamp::kStamp);
         watch.setPeriod(m_outputFrameNs.load());
-        watch.saw(number, NowNs());
+        // The device is asked only when it can have moved on to another
+        // frame since it was last asked: each query goes through its driver.
+        if (NowNs() >= watch.standsUntil()) {
+            RynDataStamp stamp;
+            if (!dev || dev->Query(&stamp) != 0) {
+                ZAVTime::Sleep(1);
+                continue;
+            }
+            number = stamp.Get64(RynDataStamp::kStamp);
+            watch.saw(number, NowNs());
+            m_screenStamp = number;
+            m_screenStampUntil = watch.standsUntil();
+        }
         RynDataFrame* f = m_screenRing.takeAtOrBelow(1, number);
         if (!f) {
             // Nothing to show until the GUI thread makes the next preview
             // (it signals the screen event) or, with previews waiting, until
             // the device moves on to its next frame.
+            m_screenIdle = true;
+            std::atomic_thread_fence(std::memory_order_seq_cst);
             int64_t waitMs = kScreenIdleWaitMs;
             if (m_screenRing.readyCount(1) > 0) {
+                m_screenIdle = false;
                 const int64_t ns = watch.untilNext(NowNs());
                 waitMs = ns < 0 ? 1 : std::clamp<int64_t>((ns + 999999) / 1000000, 1, kScreenIdleWaitMs);
             }
             m_screenEvent.WaitForSignal(static_cast<uint32_t>(waitMs));
+            m_screenIdle = false;
             continue;
         }
         const int64_t behind = number - f->GetValue64();
@@ -424,6 +508,7 @@ void EnginePlayback::screenLoop()
         m_screenRing.emptyUpTo(f);
         if (current)
             checkPlayEnd(position);
-        m_guiEvent.Signal();
+        if (m_guiWantsScreenSlot.exchange(false))
+            m_guiEvent.Signal();
     }
 }

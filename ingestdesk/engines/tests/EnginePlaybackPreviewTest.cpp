@@ -8,7 +8,11 @@
 #include "media/core/RynDataControl.h"
 #include "media/core/RynIo.h"
 
+#include <chrono>
 #include <cstdlib>
+#include <dirent.h>
+#include <fstream>
+#include <string>
 #include "media/core/data/RynDataFramework.h"
 #include "media/core/data/RynDataFrameworkStatus.h"
 #include "media/core/data/RynDataVideoImage.h"
@@ -388,16 +392,114 @@ public:
     std::atomic<int64_t> stampQueries{0};
 };
 
-struct PacedRig {
-    PacedDevice device;
+template <typename Device>
+struct DeviceRig {
+    Device device;
     CountingClip clip;
     SlowEngine engine;
-    PacedRig()
+    DeviceRig()
     {
         engine.AttachLib(&device, 1);
         engine.AttachLib(&clip, 2);
     }
 };
+using PacedRig = DeviceRig<PacedDevice>;
+
+// A card's output ring on its own clock, 1080i 29.97: each tick shows the
+// next frame given, if any, and a write waits while the ring of four is
+// full. Its ticks come late by 0-5 ms, differently each time, as a busy
+// card's interrupt does; what it shows follows from the time it is asked,
+// so the machine's load changes nothing of it.
+class ClockedDevice : public PacedDevice {
+public:
+    int Write(RynData* data) override
+    {
+        if (data && data->IsName("RynDataFrame")) {
+            for (;;) {
+                {
+                    std::lock_guard<std::mutex> hold(m_ringLock);
+                    advance();
+                    if (m_ring.size() < kRingFrames)
+                        break;
+                }
+                ZAVTime::Sleep(1);
+            }
+            const int64_t sequence = static_cast<RynDataFrame*>(data)->GetValue64();
+            const int result = RecordingDevice::Write(data);
+            std::lock_guard<std::mutex> hold(m_ringLock);
+            m_ring.push_back(sequence);
+            return result;
+        }
+        return RecordingDevice::Write(data);
+    }
+    int Query(RynData* data) override
+    {
+        if (data && data->IsName("RynDataStamp")) {
+            ++stampQueries;
+            std::lock_guard<std::mutex> hold(m_ringLock);
+            advance();
+            data->SetType64(RynDataStamp::kStamp, m_shown);
+            return 0;
+        }
+        return PacedDevice::Query(data);
+    }
+
+private:
+    static constexpr size_t kRingFrames = 4;
+    static constexpr int64_t kPeriodNs = 33366667;
+    static int64_t Now()
+    {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    // Tick k is due k periods after the first, late by 0-5 ms.
+    int64_t tickTime(int64_t k) const
+    {
+        const uint64_t mixed = (static_cast<uint64_t>(k) * 0x9E3779B97F4A7C15ULL) >> 33;
+        return m_start + k * kPeriodNs + static_cast<int64_t>(mixed % 5000000);
+    }
+    void advance()
+    {
+        for (const int64_t now = Now(); tickTime(m_tick) <= now; ++m_tick)
+            if (!m_ring.empty()) {
+                m_shown = m_ring.front();
+                m_ring.erase(m_ring.begin());
+            }
+    }
+    std::mutex m_ringLock;
+    std::vector<int64_t> m_ring;
+    int64_t m_shown = 0;
+    int64_t m_tick = 0;
+    const int64_t m_start = Now();
+};
+
+// Times the engine's thread of that name blocked (its voluntary context
+// switches); -1 when it is not found.
+int64_t WaitsOfThread(const char* name)
+{
+    DIR* d = opendir("/proc/self/task");
+    if (!d)
+        return -1;
+    int64_t waits = -1;
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.')
+            continue;
+        const std::string task = std::string("/proc/self/task/") + e->d_name;
+        std::ifstream comm(task + "/comm");
+        std::string thread;
+        std::getline(comm, thread);
+        if (thread != name)
+            continue;
+        std::ifstream status(task + "/status");
+        const std::string key = "voluntary_ctxt_switches:";
+        for (std::string line; std::getline(status, line);)
+            if (line.compare(0, key.size(), key) == 0)
+                waits = std::atoll(line.c_str() + key.size());
+    }
+    closedir(d);
+    return waits;
+}
 
 }  // namespace
 
@@ -433,5 +535,40 @@ TEST(EnginePlaybackPreview, TheScreenAsksTheDeviceAboutOnceAFrame)
     EXPECT_EQ(shown.back().position, kFrames - 1);
     // A frame on for a whole period is never missed, but a busy machine may
     // hold the GUI thread back past a few.
+    EXPECT_GE(static_cast<int64_t>(shown.size()), kFrames / 2);
+}
+
+// A card whose frames come late by a few milliseconds, differently each
+// time: the screen thread asks for its stamp about once a frame (at the tick
+// it learnt, and again only while the frame is late), not every millisecond
+// of the lateness, and the GUI thread wakes about once a frame, for the
+// frame handed to the card; the canvas still gets the frames in order up to
+// the last.
+TEST(EnginePlaybackPreview, ALateCardIsAskedAboutOnceAFrame)
+{
+    constexpr int64_t kFrames = 60;
+    DeviceRig<ClockedDevice> rig;
+    RecordingCanvas canvas;
+    rig.engine.AttachLib(&canvas, 6);
+    SetPreview(rig.engine, kFrames, true, false);
+    ASSERT_EQ(rig.engine.Open(), 0);
+    ASSERT_EQ(Command(rig.engine, RynDataControl::kSeekFromStart, 0), 0);
+    ASSERT_TRUE(WaitFor([&] { return rig.device.Frames().size() == 1 && !canvas.Previews().empty(); }))
+        << "the go-to's still never reached the device and the canvas";
+    const int64_t asked0 = rig.device.stampQueries.load(), guiWaits0 = WaitsOfThread("zav-pb-gui");
+    ASSERT_GE(guiWaits0, 0) << "no GUI thread of the engine in /proc/self/task";
+    ASSERT_EQ(Command(rig.engine, RynDataControl::kPlay, 0, 100), 0);
+    ASSERT_TRUE(WaitFor([&] { return !rig.engine.isPlaying(); }, 60000)) << "play never ended";
+    const int64_t asked = rig.device.stampQueries.load() - asked0, guiWaits = WaitsOfThread("zav-pb-gui") - guiWaits0;
+    rig.engine.Close();
+    const int64_t played = static_cast<int64_t>(rig.device.Frames().size()) - 1;
+    ASSERT_EQ(played, kFrames);
+    EXPECT_LE(asked, 4 * played) << asked << " stamp queries for " << played << " frames";
+    EXPECT_LE(guiWaits, 2 * played) << "the GUI thread blocked " << guiWaits << " times in " << played << " frames";
+    const std::vector<Preview> shown = canvas.Previews();
+    ASSERT_GE(shown.size(), 2u);
+    for (size_t i = 1; i < shown.size(); ++i)
+        EXPECT_GT(shown[i].sequence, shown[i - 1].sequence) << i;
+    EXPECT_EQ(shown.back().position, kFrames - 1);
     EXPECT_GE(static_cast<int64_t>(shown.size()), kFrames / 2);
 }
