@@ -22,7 +22,9 @@
 // the board's work, each beside a memcpy of the frame (the preview also
 // beside one conversion of the whole frame to BGRA on one thread, the
 // frame-buffer converter's row routine over every row, from frames out of
-// the cache as the played ones are); minor page faults per
+// the cache as the played ones are, measured beside the case in thread CPU
+// time, and by thread: the GUI and the screen thread, each with the times it
+// blocked a frame; and how many previews reached the canvas); minor page faults per
 // frame of the transfer thread; what scheduling the transfer thread got; the
 // load average before and after. Beside them: ffmpeg reading and decoding
 // the same file (CPU per frame and frames per second).
@@ -187,7 +189,7 @@ Setting& TheSetting()
     return s;
 }
 
-// A 960x540 canvas that takes every preview and keeps none.
+// A 960x540 canvas that takes every preview, counts it and keeps none.
 class NullCanvas : public RynIo {
 public:
     int Query(RynData* data) override
@@ -198,7 +200,12 @@ public:
         data->SetType64(RynDataWindow::kHeight, 540);
         return kRynOk;
     }
-    int Write(RynData*) override { return kRynOk; }
+    int Write(RynData*) override
+    {
+        ++shown;
+        return kRynOk;
+    }
+    std::atomic<int64_t> shown{0};   // previews written to it
 };
 
 // Reads the picture counter of every frame output channel 1 puts out, from
@@ -311,28 +318,82 @@ double MemcpyMs(size_t bytes)
     return (Now() - t0) * 1000.0 / n;
 }
 
-// One conversion of a whole v210 frame to BGRA on one thread (the row
-// converter over every row), each time another of eight frames: out of the
-// cache, as a played frame is. Milliseconds a frame.
-double OneThreadConversionMs(int width, int height)
-{
-    SSE_Initialize();
-    const size_t rowBytes = size_t((width + 47) / 48) * 128;
-    constexpr int kFrames = 8;
-    std::vector<std::vector<uint8_t>> src(kFrames, std::vector<uint8_t>(rowBytes * height, 0x5A));
-    std::vector<uint8_t> dst(size_t(4) * width * height);
-    auto convert = [&](int i) {
-        for (int y = 0; y < height; ++y)
-            SSE_v210_709_To_BGRA8(dst.data() + size_t(4) * width * y, src[i % kFrames].data() + rowBytes * y, width);
-    };
-    convert(0);
-    const int n = 3 * kFrames;
-    const double t0 = Now();
-    for (int i = 1; i <= n; ++i)
-        convert(i);
-    benchmark::DoNotOptimize(dst.data());
-    return (Now() - t0) * 1000.0 / n;
-}
+// The preview's peer: one conversion of a whole v210 frame to BGRA on one
+// thread (the row converter over every row), each time another of eight
+// frames: out of the cache, as a played frame is. Run by a thread of its own
+// beside the case, a conversion every 100 ms (on the core ZAV_BENCH_PEER_CPU
+// names when set), so that it meets the machine as the preview does; each
+// weighed by its thread's CPU time, as the preview is, so that a hog
+// taking the core in between does not count. Milliseconds a frame, the
+// median.
+class PeerConversion {
+public:
+    PeerConversion(int width, int height)
+        : m_width(width), m_height(height), m_rowBytes(size_t((width + 47) / 48) * 128),
+          m_src(kFrames, std::vector<uint8_t>(m_rowBytes * height, 0x5A)), m_dst(size_t(4) * width * height)
+    {
+        SSE_Initialize();
+    }
+    ~PeerConversion() { Stop(); }
+    void Start()
+    {
+        m_stop = false;
+        m_thread = std::thread([this] { Run(); });
+    }
+    void Stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    double MedianMs()
+    {
+        if (m_rounds.empty())
+            return -1;
+        std::nth_element(m_rounds.begin(), m_rounds.begin() + m_rounds.size() / 2, m_rounds.end());
+        return m_rounds[m_rounds.size() / 2];
+    }
+
+private:
+    static constexpr int kFrames = 8;
+    static double ThreadCpuMs()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return double(t.tv_sec) * 1e3 + double(t.tv_nsec) * 1e-6;
+    }
+    void Convert(int i)
+    {
+        const uint8_t* src = m_src[size_t(i % kFrames)].data();
+        for (int y = 0; y < m_height; ++y)
+            SSE_v210_709_To_BGRA8(m_dst.data() + size_t(4) * m_width * y, src + m_rowBytes * y, m_width);
+        benchmark::DoNotOptimize(m_dst.data());
+    }
+    void Run()
+    {
+        if (const char* core = std::getenv("ZAV_BENCH_PEER_CPU")) {
+            cpu_set_t one;
+            CPU_ZERO(&one);
+            CPU_SET(std::atoi(core), &one);
+            pthread_setaffinity_np(pthread_self(), sizeof one, &one);
+        }
+        Convert(0);
+        for (int i = 1; !m_stop; ++i) {
+            const double t0 = ThreadCpuMs();
+            Convert(i);
+            m_rounds.push_back(ThreadCpuMs() - t0);
+            for (int k = 0; k < 10 && !m_stop; ++k)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    const int m_width, m_height;
+    const size_t m_rowBytes;
+    std::vector<std::vector<uint8_t>> m_src;
+    std::vector<uint8_t> m_dst;
+    std::vector<double> m_rounds;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
 
 // ffmpeg reading and decoding the movie to raw 4:2:2 10-bit: CPU seconds
 // and wall seconds.
@@ -413,7 +474,10 @@ void BM_Playout(benchmark::State& state)
     NullCanvas canvas;
     Tally tally;
     int64_t engineDropped = 0;
-    double seconds = 0, pipeline = 0, preview = 0, work = 0, faults = 0, loadBefore = 0, loadAfter = 0;
+    double convertMs = 0;
+    int64_t shown = 0;
+    double seconds = 0, pipeline = 0, preview = 0, gui = 0, screen = 0, guiWaits = 0, screenWaits = 0, work = 0,
+           faults = 0, loadBefore = 0, loadAfter = 0;
     std::string scheduling;
     unsigned pool = 0;
     double ffCpu = 0, ffWall = 0;
@@ -456,6 +520,9 @@ void BM_Playout(benchmark::State& state)
             hogs.reset(new CpuHog);
             ZAVTime::Sleep(500);
         }
+        PeerConversion peer(c.width, c.height);
+        peer.Start();
+        const int64_t shown0 = canvas.shown.load();
         const auto before = ThreadStatsByName();
         const int64_t work0 = ZAVSimBoard::WorkCpuNs();
         const double t0 = Now();
@@ -468,6 +535,9 @@ void BM_Playout(benchmark::State& state)
             ZAVTime::Sleep(20);
         seconds = Now() - t0;
         const auto used = ThreadStatsSince(before, ThreadStatsByName());
+        peer.Stop();
+        convertMs = peer.MedianMs();
+        shown = canvas.shown.load() - shown0;
         work = double(ZAVSimBoard::WorkCpuNs() - work0) * 1e-9;
         scheduling = SchedulingOf("zav-pb-xfer") + ", read thread " + SchedulingOf("zav-pb-read");
         ZAVTime::Sleep(300);
@@ -489,12 +559,21 @@ void BM_Playout(benchmark::State& state)
                 std::fprintf(f, "%lld ", (long long)v);
             std::fprintf(f, "\n");
             for (const auto& kv : used)
-                std::fprintf(f, "%s %.3f s %.0f faults\n", kv.first.c_str(), kv.second.cpuSeconds, kv.second.minorFaults);
+                std::fprintf(f, "%s %.3f s %.0f faults %.0f waits\n", kv.first.c_str(), kv.second.cpuSeconds,
+                             kv.second.minorFaults, kv.second.waits);
             std::fclose(f);
         }
         pipeline = CpuOfPrefix(used, "zav-pb-read") + CpuOfPrefix(used, "zav-pb-modify") +
                    CpuOfPrefix(used, "zav-pb-xfer") - work;
-        preview = CpuOfPrefix(used, "zav-pb-gui") + CpuOfPrefix(used, "zav-pb-screen");
+        gui = CpuOfPrefix(used, "zav-pb-gui");
+        screen = CpuOfPrefix(used, "zav-pb-screen");
+        preview = gui + screen;
+        auto waitsOf = [&](const char* name) {
+            auto it = used.find(name);
+            return it == used.end() ? 0.0 : it->second.waits;
+        };
+        guiWaits = waitsOf("zav-pb-gui");
+        screenWaits = waitsOf("zav-pb-screen");
         auto xfer = used.find("zav-pb-xfer");
         faults = xfer == used.end() ? 0 : xfer->second.minorFaults;
         state.SetIterationTime(seconds);
@@ -502,7 +581,6 @@ void BM_Playout(benchmark::State& state)
     device.Close();
     clip.Close();
     const double copyMs = MemcpyMs(size_t(raster.rowBytes) * raster.height);
-    const double convertMs = OneThreadConversionMs(c.width, c.height);
     const double perFrame = 1000.0 / frames;
     state.counters["offered"] = frames;
     state.counters["played"] = double(tally.played);
@@ -512,7 +590,12 @@ void BM_Playout(benchmark::State& state)
     state.counters["pipeline_ms"] = pipeline * perFrame;
     state.counters["pipeline_x_memcpy"] = pipeline * perFrame / copyMs;
     state.counters["preview_ms"] = preview * perFrame;
+    state.counters["gui_ms"] = gui * perFrame;
+    state.counters["screen_ms"] = screen * perFrame;
+    state.counters["gui_waits"] = guiWaits / frames;
+    state.counters["screen_waits"] = screenWaits / frames;
     state.counters["convert1_ms"] = convertMs;
+    state.counters["previews"] = double(shown);
     state.counters["board_ms"] = work * perFrame;
     state.counters["memcpy_ms"] = copyMs;
     state.counters["xfer_faults"] = faults / frames;
@@ -520,13 +603,15 @@ void BM_Playout(benchmark::State& state)
     state.counters["ffmpeg_fps"] = ffOk ? frames / ffWall : -1;
     state.counters["load"] = loadBefore;
     std::printf("%s %s %s %s: offered %d played %lld repeated %lld dropped %lld (unread %lld, engine %lld) in %.1f s;"
-                " per frame: pipeline %.2f ms (%.2fx memcpy %.2f), preview %.2f (%.2fx one-thread conversion %.2f),"
+                " per frame: pipeline %.2f ms (%.2fx memcpy %.2f), preview %.2f (%.2fx one-thread conversion %.2f;"
+                " GUI thread %.2f, %.1f waits, screen thread %.2f, %.1f waits; %lld previews shown),"
                 " board %.2f, transfer faults %.1f;"
                 " ffmpeg decode %.2f ms/frame %.0f fps; pool %u frames; transfer thread %s; load %.1f -> %.1f\n",
                 c.name, hog ? "hog" : "idle", realtime ? "rt" : "nort", cached ? "cached" : "direct", frames, (long long)tally.played,
                 (long long)tally.repeated, (long long)tally.dropped, (long long)tally.unread, (long long)engineDropped,
                 seconds, pipeline * perFrame, pipeline * perFrame / copyMs, copyMs, preview * perFrame,
-                preview * perFrame / convertMs, convertMs, work * perFrame, faults / frames,
+                preview * perFrame / convertMs, convertMs, gui * perFrame, guiWaits / frames, screen * perFrame,
+                screenWaits / frames, (long long)shown, work * perFrame, faults / frames,
                 ffOk ? ffCpu * perFrame : -1.0, ffOk ? frames / ffWall : -1.0,
                 pool, scheduling.c_str(), loadBefore, loadAfter);
     std::fflush(stdout);

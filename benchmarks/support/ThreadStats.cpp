@@ -26,6 +26,16 @@ std::vector<std::string> StatFields(const std::string& task)
     return fields;
 }
 
+double VoluntarySwitches(const std::string& task)
+{
+    std::ifstream in(task + "/status");
+    const std::string key = "voluntary_ctxt_switches:";
+    for (std::string line; std::getline(in, line);)
+        if (line.compare(0, key.size(), key) == 0)
+            return std::atof(line.c_str() + key.size());
+    return 0;
+}
+
 std::string NameOf(const std::string& task)
 {
     std::ifstream in(task + "/comm");
@@ -60,6 +70,7 @@ std::map<std::string, ThreadStats> ThreadStatsByName()
         ThreadStats& s = out[NameOf(task)];
         s.minorFaults += std::atof(f[10 - 3].c_str());
         s.cpuSeconds += (std::atof(f[14 - 3].c_str()) + std::atof(f[15 - 3].c_str())) / tick;
+        s.waits += VoluntarySwitches(task);
     });
     return out;
 }
@@ -74,6 +85,7 @@ std::map<std::string, ThreadStats> ThreadStatsSince(const std::map<std::string, 
         if (it != before.end()) {
             d.cpuSeconds -= it->second.cpuSeconds;
             d.minorFaults -= it->second.minorFaults;
+            d.waits -= it->second.waits;
         }
         out[kv.first] = d;
     }

@@ -1,6 +1,7 @@
-// What the real-time benchmarks weigh a pipeline with: CPU time and minor
-// page faults of this process's threads by name (the engines name theirs,
-// "zav-pb-xfer" ...), read from /proc, and the machine's load average.
+// What the real-time benchmarks weigh a pipeline with: CPU time, minor page
+// faults and the times each blocked of this process's threads by name (the
+// engines name theirs, "zav-pb-xfer" ...), read from /proc, and the
+// machine's load average.
 #pragma once
 
 #include <map>
@@ -9,6 +10,7 @@
 struct ThreadStats {
     double cpuSeconds = 0;     // user + system
     double minorFaults = 0;
+    double waits = 0;          // voluntary context switches: each time it blocked
 };
 
 // Every thread of this process by name (threads of one name are summed).
