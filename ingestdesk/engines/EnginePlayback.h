@@ -140,6 +140,9 @@ private:
     void readLoop();
     void modifyLoop(int number);
     void transferLoop();
+    // The transfer thread is done with the device (m_transferring cleared;
+    // the screen thread woken when it waits for that).
+    void endTransfer();
     // The board's ring holds its pre-roll: the output runs now, or once the
     // pool holds its margin too (waitForPool).
     void endBoardPreRoll();
@@ -258,6 +261,10 @@ private:
     // The GUI thread found no free screen slot: the screen thread signals
     // the GUI event when it frees one.
     std::atomic<bool> m_guiWantsScreenSlot{false};
+    // The screen thread waits for the transfer thread to be done with the
+    // device before it asks for its stamp (at most this long).
+    std::atomic<bool> m_screenAwaitsTransfer{false};
+    static constexpr uint32_t kScreenTransferWaitMs = 5;
 
     FrameRing m_readRing{10};
     FrameRing m_outputRing{10};

@@ -445,7 +445,14 @@ void EnginePlayback::waitForPool()
     m_transferring = true;
     if (m_state == kPipelineRunning && m_poolWaiting.exchange(false))
         deviceCommand(RynDataControl::kResumeRing);
+    endTransfer();
+}
+
+void EnginePlayback::endTransfer()
+{
     m_transferring = false;
+    if (m_screenAwaitsTransfer.exchange(false))
+        m_screenEvent.Signal();
 }
 
 void EnginePlayback::transferLoop()
@@ -482,12 +489,12 @@ void EnginePlayback::transferLoop()
                 // sees this transfer or stops it before it starts.
                 m_transferring = true;
                 if (m_state != kPipelineRunning) {
-                    m_transferring = false;
+                    endTransfer();
                     m_outputRing.release(f, 1, 1, true);
                     continue;
                 }
                 const int result = dev->Write(f);
-                m_transferring = false;
+                endTransfer();
                 if (result != 0) {
                     m_outputRing.release(f, 1, 1, true);
                     m_transferEvent.WaitForSignal(10);

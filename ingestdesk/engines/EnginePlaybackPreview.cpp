@@ -454,11 +454,26 @@ void EnginePlayback::screenLoop()
     int64_t number = 0;
     m_screenStamp = INT64_MIN;
     m_screenStampUntil = 0;
+    bool deferred = false;
     while (m_state != kPipelineClosed) {
         watch.setPeriod(m_outputFrameNs.load());
         // The device is asked only when it can have moved on to another
         // frame since it was last asked: each query goes through its driver.
         if (NowNs() >= watch.standsUntil()) {
+            // Not while the transfer thread hands it a frame (which it does
+            // at the same tick): the simulated driver copies the frame under
+            // the lock a query takes too, and the query would spin for the
+            // copy. Once a query, for at most a few milliseconds.
+            if (!deferred && m_transferring.load()) {
+                m_screenAwaitsTransfer = true;
+                if (m_transferring.load()) {
+                    deferred = true;
+                    m_screenEvent.WaitForSignal(kScreenTransferWaitMs);
+                    continue;
+                }
+                m_screenAwaitsTransfer = false;
+            }
+            deferred = false;
             RynDataStamp stamp;
             if (!dev || dev->Query(&stamp) != 0) {
                 ZAVTime::Sleep(1);

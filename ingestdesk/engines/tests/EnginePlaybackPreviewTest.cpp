@@ -540,8 +540,9 @@ TEST(EnginePlaybackPreview, TheScreenAsksTheDeviceAboutOnceAFrame)
 
 // A card whose frames come late by a few milliseconds, differently each
 // time: the screen thread asks for its stamp about once a frame (at the tick
-// it learnt, and again only while the frame is late), not every millisecond
-// of the lateness, and the GUI thread wakes about once a frame, for the
+// it learnt, once the frame handed to the card then is in, and again only
+// while the frame is late), not every millisecond of the lateness nor
+// throughout a transfer, and the GUI thread wakes about once a frame, for the
 // frame handed to the card; the canvas still gets the frames in order up to
 // the last.
 TEST(EnginePlaybackPreview, ALateCardIsAskedAboutOnceAFrame)
@@ -563,7 +564,7 @@ TEST(EnginePlaybackPreview, ALateCardIsAskedAboutOnceAFrame)
     rig.engine.Close();
     const int64_t played = static_cast<int64_t>(rig.device.Frames().size()) - 1;
     ASSERT_EQ(played, kFrames);
-    EXPECT_LE(asked, 4 * played) << asked << " stamp queries for " << played << " frames";
+    EXPECT_LE(asked, 2 * played) << asked << " stamp queries for " << played << " frames";
     EXPECT_LE(guiWaits, 2 * played) << "the GUI thread blocked " << guiWaits << " times in " << played << " frames";
     const std::vector<Preview> shown = canvas.Previews();
     ASSERT_GE(shown.size(), 2u);
