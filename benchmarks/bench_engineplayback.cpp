@@ -596,6 +596,7 @@ void BM_Playout(benchmark::State& state)
     state.counters["screen_waits"] = screenWaits / frames;
     state.counters["convert1_ms"] = convertMs;
     state.counters["previews"] = double(shown);
+    state.counters["gui_ms_a_preview"] = shown > 0 ? gui * 1000.0 / double(shown) : -1;
     state.counters["board_ms"] = work * perFrame;
     state.counters["memcpy_ms"] = copyMs;
     state.counters["xfer_faults"] = faults / frames;
@@ -604,14 +605,16 @@ void BM_Playout(benchmark::State& state)
     state.counters["load"] = loadBefore;
     std::printf("%s %s %s %s: offered %d played %lld repeated %lld dropped %lld (unread %lld, engine %lld) in %.1f s;"
                 " per frame: pipeline %.2f ms (%.2fx memcpy %.2f), preview %.2f (%.2fx one-thread conversion %.2f;"
-                " GUI thread %.2f, %.1f waits, screen thread %.2f, %.1f waits; %lld previews shown),"
+                " GUI thread %.2f, %.1f waits, screen thread %.2f, %.1f waits; %lld previews shown, GUI thread %.2f ms"
+                " a preview),"
                 " board %.2f, transfer faults %.1f;"
                 " ffmpeg decode %.2f ms/frame %.0f fps; pool %u frames; transfer thread %s; load %.1f -> %.1f\n",
                 c.name, hog ? "hog" : "idle", realtime ? "rt" : "nort", cached ? "cached" : "direct", frames, (long long)tally.played,
                 (long long)tally.repeated, (long long)tally.dropped, (long long)tally.unread, (long long)engineDropped,
                 seconds, pipeline * perFrame, pipeline * perFrame / copyMs, copyMs, preview * perFrame,
                 preview * perFrame / convertMs, convertMs, gui * perFrame, guiWaits / frames, screen * perFrame,
-                screenWaits / frames, (long long)shown, work * perFrame, faults / frames,
+                screenWaits / frames, (long long)shown, shown > 0 ? gui * 1000.0 / double(shown) : -1.0,
+                work * perFrame, faults / frames,
                 ffOk ? ffCpu * perFrame : -1.0, ffOk ? frames / ffWall : -1.0,
                 pool, scheduling.c_str(), loadBefore, loadAfter);
     std::fflush(stdout);
