@@ -44,9 +44,7 @@ for tool in curl ffmpeg ffprobe python3 Xvfb import; do
   command -v "$tool" >/dev/null || fail "$tool is needed (scripts/setup.sh installs it)"
 done
 if [[ -z "${ZAV_CPU_BUILT:-}" ]]; then
-  export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZAV_TESTS=OFF >/dev/null
-  cmake --build "$build" -j "${ZAV_JOBS:-6}" --target ingestdesk >/dev/null
+  zav_session_build "$root" "$build" "${ZAV_JOBS:-6}"
 fi
 program="$build/ingestdesk/shell/ingestdesk"
 [[ -x "$program" ]] || fail "ingestdesk is not built in $build"

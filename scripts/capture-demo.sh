@@ -19,9 +19,7 @@ say() { echo "capture-demo: $*"; }
 fail() { echo "capture-demo: $*" >&2; exit 1; }
 
 if [[ -z "${ZAV_DEMO_BUILT:-}" ]]; then
-  export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
-  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZAV_TESTS=OFF >/dev/null
-  cmake --build "$build" -j "${ZAV_JOBS:-$(nproc)}" --target ingestdesk >/dev/null
+  zav_session_build "$root" "$build" "${ZAV_JOBS:-$(nproc)}"
 fi
 program="$build/ingestdesk/shell/ingestdesk"
 [[ -x "$program" ]] || fail "ingestdesk is not built"

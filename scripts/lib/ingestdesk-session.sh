@@ -3,6 +3,16 @@
 # settings in a private home, an Xvfb of its own, and the port its scripting
 # server took. Source this file; each function says what it leaves behind.
 
+# zav_session_build ROOT BUILD JOBS: configures BUILD as an optimised tree
+# of ROOT without tests and builds ingestdesk in it with JOBS jobs (ccache
+# keyed on paths inside ROOT, so that other checkouts share its objects).
+zav_session_build() {
+  local root="$1" build="$2" jobs="$3"
+  export CCACHE_BASEDIR="$root" CCACHE_NOHASHDIR=1
+  cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DZAV_TESTS=OFF >/dev/null
+  cmake --build "$build" -j "$jobs" --target ingestdesk >/dev/null
+}
+
 # zav_session_prefs CONF WORK TOKEN: writes the settings file CONF: the
 # scripting server on with TOKEN on port 0 (the program takes a free port
 # itself and logs which: a port chosen here could be taken by another process

@@ -40,6 +40,21 @@ using namespace ScriptTest;
 
 namespace {
 
+// Python for the test clients: what a socket gives until the server closes
+// it, or a socket or TLS error ends it. (`ssl` is the script's own import.)
+const char kPythonReadToClose[] = R"PY(
+def read_to_close(s):
+    reply = b""
+    while True:
+        try:
+            chunk = s.recv(65536)
+        except (ssl.SSLError, OSError):
+            return reply
+        if not chunk:
+            return reply
+        reply += chunk
+)PY";
+
 QByteArray okReply(const QByteArray &body)
 {
     return expectedReply(200, body);
@@ -1048,6 +1063,7 @@ TEST_F(ScriptServerTest, TlsHandshakesCostTheGuiThreadNothing)
     {
         QFile f(script);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(kPythonReadToClose);
         f.write(R"PY(
 import socket, ssl, sys
 port, count, tls = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3] == "tls"
@@ -1060,15 +1076,7 @@ for i in range(count):
     if tls:
         s = context.wrap_socket(s)
     s.sendall(b"GET /app/size HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n\r\n" % port)
-    reply = b""
-    while True:
-        try:
-            chunk = s.recv(4096)
-        except (ssl.SSLError, OSError):
-            break
-        if not chunk:
-            break
-        reply += chunk
+    reply = read_to_close(s)
     answered += reply.startswith(b"HTTP/1.0 200 OK\r\n")
     s.close()
 print(answered)
@@ -1212,22 +1220,14 @@ try:
         s.sendall(data[at:at + step])
 except OSError:
     pass
-reply = b""
-while True:
-    try:
-        chunk = s.recv(65536)
-    except (ssl.SSLError, OSError):
-        break
-    if not chunk:
-        break
-    reply += chunk
-sys.stdout.buffer.write(reply)
+sys.stdout.buffer.write(read_to_close(s))
 )PY";
     QTemporaryDir dir;
     const QString script = dir.filePath(QStringLiteral("client.py")), request = dir.filePath(QStringLiteral("req"));
     QFile f(script), r(request);
     if (!f.open(QIODevice::WriteOnly) || !r.open(QIODevice::WriteOnly))
         return QByteArray();
+    f.write(kPythonReadToClose);
     f.write(kClient);
     r.write(bytes);
     f.close();
