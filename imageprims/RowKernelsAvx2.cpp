@@ -76,6 +76,9 @@ void swapFixed(const uint8_t* srcBase, int srcStep, uint8_t* dstBase, int dstSte
   alignas(16) uint8_t maskEnd[16];
   for (int i = 0; i < 16; ++i) maskEnd[i] = mask[i] & 0x80 ? mask[i] : static_cast<uint8_t>(mask[i] + 4);
   const __m256i shufEnd = _mm256_inserti128_si256(shuf, load128(maskEnd), 1);
+  // The same moved up in lane 0 only: a group loaded from four bytes before
+  // its first pixel.
+  const __m256i shufAhead = _mm256_inserti128_si256(shuf, load128(maskEnd), 0);
   // Packs the 12 bytes of each lane into 24 contiguous ones.
   const __m256i pack3 = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 7, 7);
   // The second lane's load reads 16 bytes from pixel 4: for 3-byte pixels
@@ -115,11 +118,22 @@ void swapFixed(const uint8_t* srcBase, int srcStep, uint8_t* dstBase, int dstSte
         store256<Stream>(d + 64, o2);
       }
     } else if (!Keep) {
-      // Thirty-two pixels a step, four independent 32-byte stores.
+      // Thirty-two pixels a step, four independent 32-byte stores. With
+      // 3-byte pixels, after a row's first eight, each group is one 32-byte
+      // load from four bytes before it (lane 0: pixels 0-3 at bytes 4-15,
+      // lane 1: pixels 4-7 at bytes 0-11), shuffled with lane 0's indexes
+      // moved up by four: one load a group instead of two and a lane insert.
+      if (Sb == 3 && x == 0 && x <= stop - 24) {
+        store256<Stream>(dst, group(src));
+        x = 8;
+      }
+      auto groupAt = [&](const uint8_t* g) {
+        return Sb == 3 ? shuffle(load256(g - 4), shufAhead) : group(g);
+      };
       for (; x <= stop - 24; x += 32) {
         const uint8_t* s = src + static_cast<size_t>(x) * Sb;
         uint8_t* d = dst + static_cast<size_t>(x) * 4;
-        for (int i = 0; i < 4; ++i) store256<Stream>(d + 32 * i, group(s + 8 * Sb * i));
+        for (int i = 0; i < 4; ++i) store256<Stream>(d + 32 * i, groupAt(s + 8 * Sb * i));
       }
     }
     // Eight pixels a step, as one shuffle of two 16-byte lane loads.
