@@ -97,6 +97,7 @@ private:
     bool WriteBody(uint32_t id, uint32_t argument, AviStream* stream, uint64_t payloadStart);
     bool WriteStandardIndex(uint32_t id, uint64_t payloadStart);
     int WriteVideo(RynData* image);
+    void DescribeWrittenVideo(RynData* picture);
     int WriteAudio(RynData* block);
 
     // The index kept on the disk while the file grows: each segment's

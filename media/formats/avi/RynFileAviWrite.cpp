@@ -65,15 +65,32 @@ bool IsInfoText(uint32_t id)
 uint32_t Clamp32(uint64_t v) { return v > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(v); }
 } // namespace
 
-int RynFileAvi::OpenWrite()
+// The video stream's description and the start time code, from the media
+// as it stands, and where the media does not say, from `picture` (the
+// first frame, when there is one). The header on the disk is written again
+// from them at the close (and whenever the index is kept), so pictures
+// described after the file was opened, or only by the frames themselves,
+// are still described in the file.
+void RynFileAvi::DescribeWrittenVideo(RynData* picture)
 {
-    DeleteRecords();
-    m_state = std::make_unique<AviFileState>();
     AviFileState& st = *m_state;
-    InfoFromMetadata();
-
+    AviStream& video = *m_streams[0];
+    auto value = [&](int mediaKey, int pictureKey) {
+        int64_t v = 0;
+        if ((m_media.QueryType64(mediaKey, &v) != 0 || v == 0) && picture)
+            picture->QueryType64(pictureKey, &v);
+        return v;
+    };
+    // A media that gives no picture size does not describe the pictures: its
+    // rate may be the default one, and the picture's own is taken.
+    int64_t mediaWidth = 0;
+    m_media.QueryType64(RynDataMedia::kWidth, &mediaWidth);
     ZAVTimeBase timeBase;
     m_media.QueryTypeTimeBase(RynDataMedia::kFrameRate, &timeBase);
+    ZAVTimeBase pictureRate;
+    if (mediaWidth <= 0 && picture && picture->QueryTypeTimeBase(RynDataVideoImage::kFrameRate, &pictureRate) == 0 &&
+        pictureRate.GetFrameTimeScale() > 0 && pictureRate.GetFrameDuration() > 0)
+        timeBase = pictureRate;
     const int64_t scale = timeBase.GetFrameTimeScale();
     const int64_t duration = timeBase.GetFrameDuration();
     const bool validRate = scale > 0 && duration > 0;
@@ -82,31 +99,41 @@ int RynFileAvi::OpenWrite()
     st.startTimeCode = "00:00:00:00";
     if (validRate)
         ZAVTimeCode(static_cast<uint32_t>(start)).QueryString(st.startTimeCode, timeBase, false);
-    st.secondTimeCode = "00:00:00:00";
+    const int64_t code = value(RynDataMedia::kVideoCode, RynDataVideoImage::kPixelFormat);
+    const int64_t width = value(RynDataMedia::kWidth, RynDataVideoImage::kWidth);
+    const int64_t height = value(RynDataMedia::kHeight, RynDataVideoImage::kHeight);
+    st.main.dwMicroSecPerFrame =
+        validRate ? Clamp32(static_cast<uint64_t>(duration) * 1000000u / static_cast<uint64_t>(scale)) : 0;
+    st.main.dwWidth = static_cast<uint32_t>(width);
+    st.main.dwHeight = static_cast<uint32_t>(height);
+    video.header.fccHandler = static_cast<uint32_t>(code);
+    video.header.dwScale = Clamp32(static_cast<uint64_t>(std::max<int64_t>(duration, 0)));
+    video.header.dwRate = Clamp32(static_cast<uint64_t>(std::max<int64_t>(scale, 0)));
+    video.video.biWidth = static_cast<int32_t>(width);
+    video.video.biHeight = static_cast<int32_t>(height);
+    const int bits = RynFourcc(static_cast<uint32_t>(code)).GetBitsPerPixel();
+    video.video.biBitCount = static_cast<uint16_t>(bits > 0 ? bits : 24);
+    video.video.biCompression = static_cast<uint32_t>(code);
+}
 
+int RynFileAvi::OpenWrite()
+{
+    DeleteRecords();
+    m_state = std::make_unique<AviFileState>();
+    AviFileState& st = *m_state;
+    InfoFromMetadata();
+
+    st.secondTimeCode = "00:00:00:00";
+    m_streams[0] = std::make_unique<AviStream>();
+    m_streams[0]->header.fccType = kVids;
+    m_streams[0]->video.biSize = 40;
+    m_streams[0]->video.biPlanes = 1;
+    st.main.dwFlags = kHasIndex;
+    DescribeWrittenVideo(nullptr);
     int64_t code = 0, width = 0, height = 0;
     m_media.QueryType64(RynDataMedia::kVideoCode, &code);
     m_media.QueryType64(RynDataMedia::kWidth, &width);
     m_media.QueryType64(RynDataMedia::kHeight, &height);
-    st.main.dwMicroSecPerFrame =
-        validRate ? Clamp32(static_cast<uint64_t>(duration) * 1000000u / static_cast<uint64_t>(scale)) : 0;
-    st.main.dwFlags = kHasIndex;
-    st.main.dwWidth = static_cast<uint32_t>(width);
-    st.main.dwHeight = static_cast<uint32_t>(height);
-
-    auto video = std::make_unique<AviStream>();
-    video->header.fccType = kVids;
-    video->header.fccHandler = static_cast<uint32_t>(code);
-    video->header.dwScale = Clamp32(static_cast<uint64_t>(std::max<int64_t>(duration, 0)));
-    video->header.dwRate = Clamp32(static_cast<uint64_t>(std::max<int64_t>(scale, 0)));
-    video->video.biSize = 40;
-    video->video.biWidth = static_cast<int32_t>(width);
-    video->video.biHeight = static_cast<int32_t>(height);
-    video->video.biPlanes = 1;
-    const int bits = RynFourcc(static_cast<uint32_t>(code)).GetBitsPerPixel();
-    video->video.biBitCount = static_cast<uint16_t>(bits > 0 ? bits : 24);
-    video->video.biCompression = static_cast<uint32_t>(code);
-    m_streams[0] = std::move(video);
     m_streamCount = 1;
 
     ZAVAudioBase format;
@@ -455,6 +482,12 @@ int RynFileAvi::WriteVideo(RynData* image)
     if (size <= 0 || address == 0)
         return 0;
     AviFileState& st = *m_state;
+    // A caller may describe the pictures only once the file is open, or
+    // only in the pictures (the viewer opens a capture's file before it
+    // knows them): the header takes the description the first frame is
+    // written under.
+    if (st.main.dwTotalFrames == 0)
+        DescribeWrittenVideo(image);
     const uint64_t position = static_cast<uint64_t>(Tell());
     const uint32_t bytes = static_cast<uint32_t>(size);
     std::vector<uint8_t> head;

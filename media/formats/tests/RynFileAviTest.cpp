@@ -109,6 +109,10 @@ struct AviSpec {
     const char* author = "Avi Tester";
     const char* copyright = "(c) Test";
     uint64_t segmentLimit = 0;
+    // Where the pictures' code, size and rate are given: in the media before
+    // the open, in the media after it, or only in each picture (as a capture
+    // from the viewer gives them).
+    enum class Described { kBeforeOpen, kAfterOpen, kByPictures } described = Described::kBeforeOpen;
 };
 
 struct Written {
@@ -141,10 +145,14 @@ Written WriteAvi(const std::string& path, const AviSpec& spec, int count, FrameF
         avi.SetSegmentLimit(spec.segmentLimit);
     fmttest::Attach(avi, *io, path, true);
     RynDataMedia media;
-    media.SetType64(RynDataMedia::kVideoCode, spec.code);
-    media.SetType64(RynDataMedia::kWidth, spec.width);
-    media.SetType64(RynDataMedia::kHeight, spec.height);
-    media.SetTypeTimeBase(RynDataMedia::kFrameRate, spec.rate);
+    auto describe = [&] {
+        media.SetType64(RynDataMedia::kVideoCode, spec.code);
+        media.SetType64(RynDataMedia::kWidth, spec.width);
+        media.SetType64(RynDataMedia::kHeight, spec.height);
+        media.SetTypeTimeBase(RynDataMedia::kFrameRate, spec.rate);
+    };
+    if (spec.described == AviSpec::Described::kBeforeOpen)
+        describe();
     media.SetTypeAudioBase(RynDataMedia::kAudioFormat, spec.audio);
     media.SetType64(RynDataMedia::kFirstTimeCode, spec.startTc);
     RynMetadata metadata;
@@ -155,9 +163,19 @@ Written WriteAvi(const std::string& path, const AviSpec& spec, int count, FrameF
     w.open = avi.Open();
     if (w.open != 0)
         return w;
+    if (spec.described == AviSpec::Described::kAfterOpen) {
+        describe();
+        avi.Set(&media);
+    }
     const int blockAlign = spec.audio.GetChannels() * spec.audio.GetBytesPerSample();
     RynDataVideoImage image;
     std::string bytes;
+    if (spec.described == AviSpec::Described::kByPictures) {
+        image.SetType64(RynDataVideoImage::kPixelFormat, spec.code);
+        image.SetType64(RynDataVideoImage::kWidth, spec.width);
+        image.SetType64(RynDataVideoImage::kHeight, spec.height);
+        image.SetTypeTimeBase(RynDataVideoImage::kFrameRate, spec.rate);
+    }
     for (int n = 0; n < count; ++n) {
         frame(n, bytes);
         image.SetType64(RynDataVideoImage::kFrameNumber, n);
@@ -290,6 +308,33 @@ TEST_F(Avi, PlainFileIsAcceptedByOutsideToolsAndCopiesByteIdentical)
     EXPECT_EQ(r.Frame(40, 1), "<3>");
     // Audio past the indexed chunks is not there: no silence passes for it.
     EXPECT_EQ(r.Audio(41), "<3>");
+}
+
+// The viewer opens a capture's file before it knows the pictures' code,
+// size and rate, which the frames then carry: the header must say what the
+// frames are all the same (it said 0 x 0 and no code, and ffmpeg could
+// decode no frame of such a capture).
+TEST_F(Avi, PicturesDescribedAfterTheOpenAreDescribedInTheFile)
+{
+    ZAV_NEED_TOOLS("ffmpeg", "ffprobe", "mediainfo");
+    for (const auto described : {AviSpec::Described::kAfterOpen, AviSpec::Described::kByPictures}) {
+        SCOPED_TRACE(described == AviSpec::Described::kAfterOpen ? "media after the open" : "pictures only");
+        AviSpec spec;
+        spec.described = described;
+        spec.rate = ZAVTimeBase(25, 1);
+        const std::string path = Path("described_late.avi");
+        Written w = WriteAvi(path, spec, 20, [&](int n, std::string& f) { f = Pattern(64 * 2 * 32, n); });
+        ASSERT_EQ(w.open, 0);
+        ASSERT_EQ(w.close, 0);
+        for (int r : w.results)
+            ASSERT_EQ(r, 0);
+        const std::string probed = Probe(path);
+        EXPECT_EQ(probed.substr(0, probed.find('\n')),
+                  "codec_type=video|codec_tag_string=2vuy|width=64|height=32|r_frame_rate=25/1|nb_read_packets=20");
+        EXPECT_EQ(MediaInfo(path), "64 32 20 25.000 2vuy | 48000 2 24");
+        EXPECT_TRUE(Extract(path, "0:v", "rawvideo") == w.video);
+        std::remove(path.c_str());
+    }
 }
 
 TEST_F(Avi, OpenDmlSegmentsUnderALoweredLimit)
