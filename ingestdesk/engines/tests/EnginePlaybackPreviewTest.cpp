@@ -501,6 +501,19 @@ int64_t WaitsOfThread(const char* name)
     return waits;
 }
 
+// The canvas got previews in order up to the play's last frame. A frame on
+// for a whole period is never missed, but a busy machine may hold the GUI
+// thread back past a few.
+void ExpectPreviewsInOrderToTheLast(RecordingCanvas& canvas, int64_t frames)
+{
+    const std::vector<Preview> shown = canvas.Previews();
+    ASSERT_GE(shown.size(), 2u);
+    for (size_t i = 1; i < shown.size(); ++i)
+        EXPECT_GT(shown[i].sequence, shown[i - 1].sequence) << i;
+    EXPECT_EQ(shown.back().position, frames - 1);
+    EXPECT_GE(static_cast<int64_t>(shown.size()), frames / 2);
+}
+
 }  // namespace
 
 // The screen thread asks the device for its frame when the device can have
@@ -528,14 +541,7 @@ TEST(EnginePlaybackPreview, TheScreenAsksTheDeviceAboutOnceAFrame)
     const int64_t played = static_cast<int64_t>(rig.device.Frames().size()) - 1;
     ASSERT_EQ(played, kFrames);
     EXPECT_LE(asked, 8 * played) << asked << " stamp queries for " << played << " frames";
-    const std::vector<Preview> shown = canvas.Previews();
-    ASSERT_GE(shown.size(), 2u);
-    for (size_t i = 1; i < shown.size(); ++i)
-        EXPECT_GT(shown[i].sequence, shown[i - 1].sequence) << i;
-    EXPECT_EQ(shown.back().position, kFrames - 1);
-    // A frame on for a whole period is never missed, but a busy machine may
-    // hold the GUI thread back past a few.
-    EXPECT_GE(static_cast<int64_t>(shown.size()), kFrames / 2);
+    ExpectPreviewsInOrderToTheLast(canvas, kFrames);
 }
 
 // A card whose frames come late by a few milliseconds, differently each
@@ -566,10 +572,5 @@ TEST(EnginePlaybackPreview, ALateCardIsAskedAboutOnceAFrame)
     ASSERT_EQ(played, kFrames);
     EXPECT_LE(asked, 2 * played) << asked << " stamp queries for " << played << " frames";
     EXPECT_LE(guiWaits, 2 * played) << "the GUI thread blocked " << guiWaits << " times in " << played << " frames";
-    const std::vector<Preview> shown = canvas.Previews();
-    ASSERT_GE(shown.size(), 2u);
-    for (size_t i = 1; i < shown.size(); ++i)
-        EXPECT_GT(shown[i].sequence, shown[i - 1].sequence) << i;
-    EXPECT_EQ(shown.back().position, kFrames - 1);
-    EXPECT_GE(static_cast<int64_t>(shown.size()), kFrames / 2);
+    ExpectPreviewsInOrderToTheLast(canvas, kFrames);
 }
