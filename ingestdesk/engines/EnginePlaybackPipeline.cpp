@@ -511,7 +511,16 @@ void EnginePlayback::transferLoop()
                 // pre-roll, so the first frame's count is the base.
                 updateDroppedFrames();
                 m_outputRing.release(f, 1, 1, false);
-                signalModify();
+                // The modify threads take a frame that waits only for its
+                // preview when the pool has no other: woken together with
+                // the GUI thread they took it first for up to half the
+                // frames. With the device's ring full after this frame none
+                // is wanted for a frame's time, and the GUI thread wakes them
+                // once it has taken the picture (they look again within
+                // 10 ms regardless: the preview still gives way).
+                const bool ringFull = !single && queued + 1 >= size - 1;
+                if (!ringFull || !m_previewOn.load() || !GetLib(6))
+                    signalModify();
                 handed = true;
             }
         }

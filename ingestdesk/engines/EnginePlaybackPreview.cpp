@@ -418,9 +418,13 @@ void EnginePlayback::guiLoop()
             if (!s) {
                 m_outputRing.release(f, 2, 2, true);
                 m_guiWantsScreenSlot = true;
+                // No preview now: the modify threads may take the frame.
+                signalModify();
             } else {
                 const int steps = makePreview(f, scratch1, scratch2);
                 m_outputRing.release(f, 2, 2, false);
+                // The slot is free for the next frame (as are any skipped).
+                signalModify();
                 if (steps <= 0) {
                     m_screenRing.release(s, 1, 1, false);
                 } else {
@@ -434,7 +438,6 @@ void EnginePlayback::guiLoop()
                     std::atomic_thread_fence(std::memory_order_seq_cst);
                     if (m_screenIdle.load() || sequence <= m_screenStamp.load() || NowNs() >= m_screenStampUntil.load())
                         m_screenEvent.Signal();
-                    signalModify();
                     made = true;
                 }
             }
