@@ -130,10 +130,8 @@ int RynFileAvi::OpenWrite()
     m_streams[0]->video.biPlanes = 1;
     st.main.dwFlags = kHasIndex;
     DescribeWrittenVideo(nullptr);
-    int64_t code = 0, width = 0, height = 0;
-    m_media.QueryType64(RynDataMedia::kVideoCode, &code);
-    m_media.QueryType64(RynDataMedia::kWidth, &width);
-    m_media.QueryType64(RynDataMedia::kHeight, &height);
+    const uint32_t code = m_streams[0]->header.fccHandler;
+    const int64_t width = m_streams[0]->video.biWidth, height = m_streams[0]->video.biHeight;
     m_streamCount = 1;
 
     ZAVAudioBase format;
