@@ -78,8 +78,12 @@ public:
     ~WatchedCapture() override { Close(); }
     int Write(RynData* data) override {
         if (data && data->IsName("RynDataControl") && data->Get64(RynDataControl::kCommand) == RynDataControl::kStart) {
+            // The reading's own span: a thread put aside between the two
+            // clocks on a busy machine would move the crossing by as much.
+            const int64_t before = int64_t(ZAVDebug::GetMicrosecondTimestamp());
             positionAtStart = m_deck.Position();
             timeAtStart = int64_t(ZAVDebug::GetMicrosecondTimestamp());
+            readingUs = timeAtStart - before;
             startTime = data->Get64(RynDataControl::kArgument8);
             timeCodeBase = data->Get64(RynDataControl::kArgument);
             length = data->Get64(RynDataControl::kArgument2);
@@ -97,7 +101,7 @@ public:
         return result;
     }
     std::atomic<int32_t> positionAtStart{-1};
-    std::atomic<int64_t> timeAtStart{0}, startTime{0}, timeCodeBase{0}, length{0};
+    std::atomic<int64_t> timeAtStart{0}, readingUs{0}, startTime{0}, timeCodeBase{0}, length{0};
     std::atomic<int64_t> firstFrameTime{-1};
     std::atomic<int64_t> written{0};
 
@@ -169,16 +173,19 @@ protected:
     void TearDown() override {
         // The edit engine lets go of the capture engine before that goes.
         engine_.Close();
+        CloseCapture();
+        media_.watch(nullptr);
+        protocol_.close();
+        rig_.reset();
+        devtest::Boards::TearDown();
+    }
+    void CloseCapture() {
         if (capture_)
             capture_->Close();
         if (device_)
             device_->Close();
         capture_.reset();
         device_.reset();
-        media_.watch(nullptr);
-        protocol_.close();
-        rig_.reset();
-        devtest::Boards::TearDown();
     }
     // The board's capture device at 525i29.97 '2vuy' (a small raster, so the
     // pipeline keeps pace under the sanitizers) and the real capture engine.
@@ -327,6 +334,13 @@ TEST_F(EditDeck, CaptureFromTapeStartsOnTheInPoint)
 // (525i29.97 '2vuy', a small raster so the real-time pipeline keeps up under
 // the sanitizers) is written to a movie from the moment the tape passes the
 // in point, stamped from the in point (the edit's start-at-in-point flag).
+//
+// The board and the deck run on the wall clock, beside the rest of the test
+// run. A take that a busy machine disturbed (the engine counted frames lost,
+// the operator retried a line the deck library missed an answer of, or the
+// test's own reading of the deck was put aside) is taken again, up to three
+// times; but every frame missing from a take's file must have been counted
+// lost, and the take that counts is checked whole.
 TEST_F(EditDeck, CaptureFromTapeWithTheCaptureEngineStartsTheFileOnTheInPoint)
 {
     ZAV_NEED_TOOLS("ffmpeg", "ffprobe");
@@ -335,46 +349,81 @@ TEST_F(EditDeck, CaptureFromTapeWithTheCaptureEngineStartsTheFileOnTheInPoint)
     // board; the engines' threads are checked by the capture tests there.
     GTEST_SKIP() << "real-time run: AddressSanitizer build only";
 #endif
-    OpenCapture();
-    WatchedCapture& capture = *capture_;
-    deck().SetPosition(int32_t(Frames("00:59:00:00")));
-    Start(EngineEdit::kCaptureFromTape, "01:00:10:00", "01:00:12:00", "00:00:02:01", 3, &media_525_, ".mov", true);
-    ASSERT_TRUE(caller_.waitEnd(60000)) << StatusText(engine_, -1);
-    EXPECT_EQ(caller_.codes, (std::vector<int64_t>{1, 2, 0}));
-    EXPECT_EQ(StatusText(engine_, -1), "Finished");
-    engine_.Close();
-    capture.Close();
-    EXPECT_EQ(capture.timeCodeBase.load(), int64_t(Frames("01:00:10:00")));
-    EXPECT_EQ(capture.length.load(), 61);
-    EXPECT_EQ(capture.written.load(), 61);
-
-    // The first frame written is the first the board took at or after the
-    // start time (frames come every 33,367 us), and the start time is when
-    // the tape passed the in point, within the deck's one-frame reporting
-    // step and a half.
     const double frameUs = 1001000.0 / 30.0;
-    const double crossing = double(capture.timeAtStart.load()) +
-                            (double(Frames("01:00:10:00")) - double(capture.positionAtStart.load())) * frameUs;
-    EXPECT_NEAR(double(capture.startTime.load()), crossing, 1.5 * frameUs);
-    ASSERT_GE(capture.firstFrameTime.load(), 0);
-    EXPECT_GE(capture.firstFrameTime.load(), capture.startTime.load());
-    EXPECT_LT(double(capture.firstFrameTime.load() - capture.startTime.load()), frameUs + 1000.0);
+    const std::string clips = out_;
+    constexpr int kTakes = 3;
+    for (int take = 1;; ++take) {
+        SCOPED_TRACE("take " + std::to_string(take));
+        if (take > 1) {
+            engine_.Close();
+            CloseCapture();
+            caller_.codes.clear();
+            caller_.line = 0;
+            retries_ = 0;
+            deck().FrontPanel("stop");
+        }
+        out_ = clips + "/take" + std::to_string(take);
+        std::filesystem::create_directories(out_);
+        OpenCapture();
+        WatchedCapture& capture = *capture_;
+        deck().SetPosition(int32_t(Frames("00:59:00:00")));
+        Start(EngineEdit::kCaptureFromTape, "01:00:10:00", "01:00:12:00", "00:00:02:01", 3, &media_525_, ".mov",
+              true);
+        ASSERT_TRUE(caller_.waitEnd(60000)) << StatusText(engine_, -1);
+        const std::string status = StatusText(engine_, -1);
+        engine_.Close();
+        capture.Close();
+        const EngineCapture::Losses losses = capture.losses();
+        const std::string path = out_ + "/reel1.mov";
+        const bool written = std::filesystem::exists(path);
+        const std::vector<int64_t> counters =
+            written ? BoardCounters(path, out_ + "/frames.rgb", width_) : std::vector<int64_t>();
+        int64_t gaps = 0;
+        for (size_t i = 1; i < counters.size(); ++i)
+            gaps += std::max<int64_t>(0, counters[i] - counters[i - 1] - 1);
+        const bool disturbed = losses.dropped > 0 || retries_ > 0 || capture.readingUs.load() > 2000;
+        std::cerr << "note: take " << take << ": " << capture.written.load() << " frames written, "
+                  << losses.dropped << " counted lost" << (losses.dropped ? " from " + losses.firstLostText : "")
+                  << ", " << retries_.load() << " lines retried, deck read in " << capture.readingUs.load()
+                  << " us, " << gaps << " missing from the file\n";
+        // Whatever the machine did, nothing went missing unsaid.
+        EXPECT_LE(gaps, losses.dropped) << "frames missing from the file were not counted lost";
+        if (disturbed && take < kTakes)
+            continue;
 
-    // ffprobe: the file holds the 61 frames and its time code starts on the in point.
-    const std::string path = out_ + "/reel1.mov";
-    ASSERT_TRUE(std::filesystem::exists(path));
-    EXPECT_EQ(ProbeVideo(path, "stream=codec_tag_string"), "2vuy");
-    EXPECT_EQ(ProbeVideo(path, "stream=nb_frames"), "61");
-    EXPECT_EQ(ProbeVideo(path, "stream=width"), std::to_string(width_));
-    const std::string tc = ProbeVideo(path, "stream_tags=timecode");
-    EXPECT_EQ(tc, "01:00:10:00");
-    // The board's frame counters (its picture's bar code) follow one another:
-    // no frame lost between the in and out points.
-    const std::vector<int64_t> counters = BoardCounters(path, out_ + "/frames.rgb", width_);
-    ASSERT_EQ(counters.size(), 61u);
-    ASSERT_GE(counters[0], 0);
-    for (size_t i = 1; i < counters.size(); ++i)
-        ASSERT_EQ(counters[i], counters[i - 1] + 1) << "frame " << i;
+        EXPECT_EQ(caller_.codes, (std::vector<int64_t>{1, 2, 0}));
+        EXPECT_EQ(status, "Finished");
+        EXPECT_EQ(capture.timeCodeBase.load(), int64_t(Frames("01:00:10:00")));
+        EXPECT_EQ(capture.length.load(), 61);
+        EXPECT_EQ(capture.written.load(), 61);
+        EXPECT_EQ(losses.dropped, 0);
+
+        // The first frame written is the first the board took at or after
+        // the start time (frames come every 33,367 us), and the start time
+        // is when the tape passed the in point, within the deck's one-frame
+        // reporting step and a half.
+        const double crossing = double(capture.timeAtStart.load()) +
+                                (double(Frames("01:00:10:00")) - double(capture.positionAtStart.load())) * frameUs;
+        EXPECT_NEAR(double(capture.startTime.load()), crossing, 1.5 * frameUs);
+        ASSERT_GE(capture.firstFrameTime.load(), 0);
+        EXPECT_GE(capture.firstFrameTime.load(), capture.startTime.load());
+        EXPECT_LT(double(capture.firstFrameTime.load() - capture.startTime.load()), frameUs + 1000.0);
+
+        // ffprobe: the file holds the 61 frames and its time code starts on the in point.
+        ASSERT_TRUE(written);
+        EXPECT_EQ(ProbeVideo(path, "stream=codec_tag_string"), "2vuy");
+        EXPECT_EQ(ProbeVideo(path, "stream=nb_frames"), "61");
+        EXPECT_EQ(ProbeVideo(path, "stream=width"), std::to_string(width_));
+        const std::string tc = ProbeVideo(path, "stream_tags=timecode");
+        EXPECT_EQ(tc, "01:00:10:00");
+        // The board's frame counters (its picture's bar code) follow one
+        // another: no frame lost between the in and out points.
+        ASSERT_EQ(counters.size(), 61u);
+        ASSERT_GE(counters[0], 0);
+        for (size_t i = 1; i < counters.size(); ++i)
+            ASSERT_EQ(counters[i], counters[i - 1] + 1) << "frame " << i;
+        break;
+    }
 }
 
 TEST_F(EditDeck, EditToTapeRecordsBetweenInAndOut)
