@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
 #include <vector>
 
 #include "sdk/include/VRDRegisterNames.h"
@@ -12,6 +14,8 @@
 #include "sdk/src/VRDDeviceFeatures.h"
 #include "sdk/src/CVRDWinDriverInterface.h"
 #include "sdk/tests/SimBoardFixture.h"
+#include "simboard/ZAVSimBoard.h"
+#include "simboard/ZAVSimInputSignals.h"
 
 using sdktest::InChild;
 using sdktest::SimBoards;
@@ -205,6 +209,13 @@ TEST_F(SimBoards, DmaAndBufferLocking) {
 TEST_F(SimBoards, RingflowCommandsReachTheBoard) {
     Card a;
     ASSERT_TRUE(a.OpenLocal(0));
+    // The board's clock held: a ring started waits for the next frame
+    // ("starting"), which on a busy machine could otherwise come before the
+    // status is read.
+    std::string error;
+    const std::unique_ptr<ZAVSimBoard> board = ZAVSimInputSignals::OpenBoard(0, &error);
+    ASSERT_TRUE(board) << error;
+    ASSERT_TRUE(board->SetClockControlled(true));
     VRDRingflowCommand c{};
     c.command = 15;
     EXPECT_TRUE(a.Ringflow(&c));  // above 14: answered without the driver
@@ -225,7 +236,7 @@ TEST_F(SimBoards, RingflowCommandsReachTheBoard) {
     ASSERT_TRUE(a.Ringflow(&c));
     uint32_t words[5];
     std::memcpy(words, status, sizeof(words));
-    EXPECT_EQ(words[1], 2u);  // running
+    EXPECT_EQ(words[1], 2u);  // starting
     EXPECT_EQ(words[2], 2u);
     EXPECT_EQ(words[3], 9u);
     c.a = nullptr;

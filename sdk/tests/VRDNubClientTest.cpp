@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "sdk/src/VRDNubClient.h"
 #include "sdk/tests/NubTestServer.h"
 #include "sdk/tests/SimBoardFixture.h"
+#include "simboard/ZAVSimBoard.h"
+#include "simboard/ZAVSimInputSignals.h"
 
 using sdktest::NubTestServer;
 using sdktest::SimBoards;
@@ -85,7 +88,14 @@ TEST_F(SimBoards, RemoteBoardAnswersLikeALocalOne) {
     EXPECT_TRUE(r.WaitForInterrupt(eOutput1, 200));
     EXPECT_TRUE(r.WaitForInterrupt(eInput2, 200));
 
-    // Ringflow: init is local only; start, status and stop go remote.
+    // Ringflow: init is local only; start, status and stop go remote. The
+    // board's clock is held from here: a ring started waits for the next
+    // frame ("starting"), which on a busy machine could otherwise come
+    // before the status is read.
+    std::string error;
+    const std::unique_ptr<ZAVSimBoard> board = ZAVSimInputSignals::OpenBoard(0, &error);
+    ASSERT_TRUE(board) << error;
+    ASSERT_TRUE(board->SetClockControlled(true));
     VRDRingflowCommand c{};
     c.command = 0;
     EXPECT_FALSE(r.Ringflow(&c));  // init is not carried by the protocol
