@@ -42,10 +42,12 @@ constexpr int kChannels = 2, kBytes = 3;
 // The index interval the writers are given here, the time the child writes
 // before it is killed, and how long before the kill a frame must have been
 // written to be sure to be in the file (the interval, the sync and the
-// commit with the next frame, with room for a busy machine).
+// commit with the next frame, with room for a busy machine: beside other
+// processes' writes a sync took over 2.5 s, and the unbuffered module's
+// sound, which waits for a whole block, came last).
 constexpr double kInterval = 0.25;
-constexpr double kRun = 4.0;
-constexpr double kMargin = kInterval + 2.25;
+constexpr double kRun = 6.0;
+constexpr double kMargin = kInterval + 3.75;
 
 double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
