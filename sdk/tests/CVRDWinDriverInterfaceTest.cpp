@@ -5,7 +5,6 @@
 
 #include <cstring>
 #include <memory>
-#include <string>
 #include <vector>
 
 #include "sdk/include/VRDRegisterNames.h"
@@ -14,8 +13,6 @@
 #include "sdk/src/VRDDeviceFeatures.h"
 #include "sdk/src/CVRDWinDriverInterface.h"
 #include "sdk/tests/SimBoardFixture.h"
-#include "simboard/ZAVSimBoard.h"
-#include "simboard/ZAVSimInputSignals.h"
 
 using sdktest::InChild;
 using sdktest::SimBoards;
@@ -209,13 +206,9 @@ TEST_F(SimBoards, DmaAndBufferLocking) {
 TEST_F(SimBoards, RingflowCommandsReachTheBoard) {
     Card a;
     ASSERT_TRUE(a.OpenLocal(0));
-    // The board's clock held: a ring started waits for the next frame
-    // ("starting"), which on a busy machine could otherwise come before the
-    // status is read.
-    std::string error;
-    const std::unique_ptr<ZAVSimBoard> board = ZAVSimInputSignals::OpenBoard(0, &error);
-    ASSERT_TRUE(board) << error;
-    ASSERT_TRUE(board->SetClockControlled(true));
+    // A ring started waits for the next frame ("starting").
+    const std::unique_ptr<ZAVSimBoard> board = HeldBoard(0);
+    ASSERT_TRUE(board);
     VRDRingflowCommand c{};
     c.command = 15;
     EXPECT_TRUE(a.Ringflow(&c));  // above 14: answered without the driver

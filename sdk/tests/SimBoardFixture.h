@@ -8,13 +8,16 @@
 #include <atomic>
 #include <cstdlib>
 #include <dirent.h>
+#include <memory>
 #include <sys/mman.h>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include "sdk/src/VRDSimBoardModels.h"
+#include "simboard/ZAVSimBoard.h"
 #include "simboard/ZAVSimBoardRegistry.h"
+#include "simboard/ZAVSimInputSignals.h"
 
 namespace sdktest {
 
@@ -40,6 +43,18 @@ protected:
             }
             closedir(d);
         }
+    }
+    // Board `index` with its clock held: frames come only when the test steps
+    // it, so a state that lasts until the next frame ("starting") is still
+    // there when read on a busy machine. Null (and a failure) without it.
+    std::unique_ptr<ZAVSimBoard> HeldBoard(uint32_t index) {
+        std::string error;
+        std::unique_ptr<ZAVSimBoard> board = ZAVSimInputSignals::OpenBoard(index, &error);
+        if (!board || !board->SetClockControlled(true)) {
+            ADD_FAILURE() << "board " << index << " cannot be held: " << error;
+            return nullptr;
+        }
+        return board;
     }
     std::string shmPrefix_;
     virtual std::string Config() const { return "Tolvan4 serial=ZT4-0001; velmar88"; }

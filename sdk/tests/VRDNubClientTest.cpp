@@ -20,8 +20,6 @@
 #include "sdk/src/VRDNubClient.h"
 #include "sdk/tests/NubTestServer.h"
 #include "sdk/tests/SimBoardFixture.h"
-#include "simboard/ZAVSimBoard.h"
-#include "simboard/ZAVSimInputSignals.h"
 
 using sdktest::NubTestServer;
 using sdktest::SimBoards;
@@ -90,12 +88,9 @@ TEST_F(SimBoards, RemoteBoardAnswersLikeALocalOne) {
 
     // Ringflow: init is local only; start, status and stop go remote. The
     // board's clock is held from here: a ring started waits for the next
-    // frame ("starting"), which on a busy machine could otherwise come
-    // before the status is read.
-    std::string error;
-    const std::unique_ptr<ZAVSimBoard> board = ZAVSimInputSignals::OpenBoard(0, &error);
-    ASSERT_TRUE(board) << error;
-    ASSERT_TRUE(board->SetClockControlled(true));
+    // frame ("starting").
+    const std::unique_ptr<ZAVSimBoard> board = HeldBoard(0);
+    ASSERT_TRUE(board);
     VRDRingflowCommand c{};
     c.command = 0;
     EXPECT_FALSE(r.Ringflow(&c));  // init is not carried by the protocol

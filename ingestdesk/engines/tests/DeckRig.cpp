@@ -202,4 +202,12 @@ std::vector<int64_t> BoardCountersOf(const std::string& ffmpegInput, const std::
     return counters;
 }
 
+int64_t Gaps(const std::vector<int64_t>& counters)
+{
+    int64_t gaps = 0;
+    for (size_t i = 1; i < counters.size(); ++i)
+        gaps += counters[i] - counters[i - 1] - 1;
+    return gaps;
+}
+
 }  // namespace decktest

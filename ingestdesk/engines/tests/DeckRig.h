@@ -103,5 +103,7 @@ std::vector<int64_t> BoardCounters(const std::string& movie, const std::string& 
 // The same for any ffmpeg input arguments (a movie's stream, an image
 // sequence); empty when ffmpeg fails.
 std::vector<int64_t> BoardCountersOf(const std::string& ffmpegInput, const std::string& scratch, uint32_t width);
+// Frames the counters skip between the file's frames.
+int64_t Gaps(const std::vector<int64_t>& counters);
 
 }  // namespace decktest

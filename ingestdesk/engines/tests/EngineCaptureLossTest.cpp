@@ -48,6 +48,7 @@ constexpr int k1080i2997 = 17;
 constexpr int k1080p2997 = 27;
 constexpr uint32_t kInputRing = 2;   // circulation code of channel 1's input
 
+using decktest::Gaps;
 using decktest::Shell;
 
 int64_t Status(EngineCapture& e, int key)
@@ -193,15 +194,6 @@ int64_t FfmpegFrameOfTimeCode(const std::string& text, const std::string& rate, 
     if (st != 0 || !in.read(reinterpret_cast<char*>(b), 4))
         return -1;
     return (int64_t(b[0]) << 24) | (b[1] << 16) | (b[2] << 8) | b[3];
-}
-
-// Frames the counters skip between the file's frames.
-int64_t Gaps(const std::vector<int64_t>& counters)
-{
-    int64_t gaps = 0;
-    for (size_t i = 1; i < counters.size(); ++i)
-        gaps += counters[i] - counters[i - 1] - 1;
-    return gaps;
 }
 
 }  // namespace

@@ -48,6 +48,7 @@
 namespace {
 
 using decktest::BoardCounters;
+using decktest::Gaps;
 using decktest::ProbeVideo;
 
 // A media engine that notes where the deck was when it was told to start.
@@ -378,9 +379,7 @@ TEST_F(EditDeck, CaptureFromTapeWithTheCaptureEngineStartsTheFileOnTheInPoint)
         const bool written = std::filesystem::exists(path);
         const std::vector<int64_t> counters =
             written ? BoardCounters(path, out_ + "/frames.rgb", width_) : std::vector<int64_t>();
-        int64_t gaps = 0;
-        for (size_t i = 1; i < counters.size(); ++i)
-            gaps += std::max<int64_t>(0, counters[i] - counters[i - 1] - 1);
+        const int64_t gaps = Gaps(counters);
         const bool disturbed = losses.dropped > 0 || retries_ > 0 || capture.readingUs.load() > 2000;
         std::cerr << "note: take " << take << ": " << capture.written.load() << " frames written, "
                   << losses.dropped << " counted lost" << (losses.dropped ? " from " + losses.firstLostText : "")
