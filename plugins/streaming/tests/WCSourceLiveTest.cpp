@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "plugins/streaming/tests/ThreadSleepLog.h"
 #include "plugins/streaming/tests/WCTestHost.h"
 #include "plugins/streaming/zwccommon/ZWCNameTables.h"
 #include "plugins/streaming/zwccommon/ZWCSettingsStore.h"
@@ -253,11 +254,13 @@ bool ThreadTimes(int64_t* running, int64_t* queued) {
 
 TEST(WCSourceLive, InitialisationDoesNotPause) {
     // Four sources on a board whose connectors turn round: the host calls
-    // this on its GUI thread. What is measured is the time the thread spent
-    // neither running nor waiting for a processor: the settle pauses it
-    // guards against slept 0.5 s per turned connector (over 2 s here), while
-    // a machine busy with other work only makes the thread wait its turn.
-    // The speed itself is a benchmark's.
+    // this on its GUI thread. The settle pauses it guards against slept
+    // 0.5 s per turned connector (over 2 s here), directly or by waiting
+    // for the board's frames (the clock is held, so each wait runs out).
+    // What is checked is what the thread asked to sleep, which no load on
+    // the machine changes; its time blocked otherwise (a disk sync, memory
+    // the kernel must first free) is printed, as it is the machine's. The
+    // speed itself is a benchmark's.
     Environment env("Tolvan4");
     ASSERT_TRUE(env.ok);
     // Not the very first start, which also writes the device's defaults.
@@ -270,20 +273,33 @@ TEST(WCSourceLive, InitialisationDoesNotPause) {
     int64_t running0 = 0, queued0 = 0, running1 = 0, queued1 = 0;
     const bool kept = ThreadTimes(&running0, &queued0);
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_EQ(plugin.WCP_IntitializeLibrary(), 1);
+    int32_t initialised = 0;
+    int64_t sleptMs = 0, longestMs = 0;
+    int sleeps = 0;
+    {
+        ThreadSleepLog log;
+        initialised = plugin.WCP_IntitializeLibrary();
+        sleptMs = log.TotalNs() / 1000000;
+        longestMs = log.LongestNs() / 1000000;
+        sleeps = log.Calls();
+    }
     const auto took = std::chrono::steady_clock::now() - start;
+    ASSERT_EQ(initialised, 1);
     EXPECT_EQ(plugin.WCP_GetSourceCount(plugin.DeviceId(0).c_str()), 4);
     const int64_t wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(took).count();
+    std::printf("initialisation: %lld ms; asked to sleep %d times, %lld ms in all, %lld ms at most\n",
+                static_cast<long long>(wallMs), sleeps, static_cast<long long>(sleptMs),
+                static_cast<long long>(longestMs));
     if (kept && ThreadTimes(&running1, &queued1)) {
         const int64_t runMs = (running1 - running0) / 1000000, queuedMs = (queued1 - queued0) / 1000000;
-        const int64_t pausedMs = wallMs - runMs - queuedMs;
-        std::printf("initialisation: %lld ms, %lld ms running, %lld ms waiting for a processor, %lld ms paused\n",
-                    static_cast<long long>(wallMs), static_cast<long long>(runMs), static_cast<long long>(queuedMs),
-                    static_cast<long long>(pausedMs));
-        EXPECT_LT(pausedMs, 1000) << wallMs << " ms in all";
-    } else {
-        EXPECT_LT(wallMs, 1000) << "(this kernel keeps no schedstat)";
+        std::printf("%lld ms running, %lld ms waiting for a processor, %lld ms blocked or asleep\n",
+                    static_cast<long long>(runMs), static_cast<long long>(queuedMs),
+                    static_cast<long long>(wallMs - runMs - queuedMs));
     }
+    // A lock's back-off or a retried settings write sleeps a millisecond or
+    // two; one settle pause alone is 500.
+    EXPECT_LT(longestMs, 50);
+    EXPECT_LT(sleptMs, 100);
     plugin.WCP_UninitializeLibrary();
 }
 
