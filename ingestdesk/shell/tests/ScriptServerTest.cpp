@@ -686,7 +686,7 @@ PacedRequests runPacedRequests(Server &s, int requests, qint64 spanMs, double bo
         for (int i = 0; i < requests; ++i) {
             QProcess curl;
             curl.start(QStringLiteral("curl"), QStringList{"-s", "-o", "/dev/null", "-w", "%{http_code} %{time_total}",
-                                                           "--max-time", "5"}
+                                                           "--max-time", QString::number(boundSeconds + 1)}
                                                    << curlExtra << s.url(QStringLiteral("/app/size")));
             const bool finished = curl.waitForFinished(30000);
             const QByteArray out = curl.readAllStandardOutput();
@@ -886,11 +886,13 @@ void expectAnsweredDespiteCrowd(Reconnect reconnect, int seconds, double boundSe
 } // namespace
 
 // How long an ordinary answer may take beside the crowd. The faults both
-// tests guard were refusals (503, a closed connection, no answer), not
-// delays: answers take milliseconds on a quiet machine (0.1 s at worst
-// here), but a full sanitizer run at 8 jobs starves the server's thread and
-// took up to 3.1 s; the bound stays under curl's own 5 s limit.
-constexpr double kAnswerBoundSeconds = 4.5;
+// tests guard were refusals (503, a closed connection, no answer) and
+// answers held until the crowd's accepting ended (seconds to the end of a
+// 20-30 s crowd), not short delays: answers take milliseconds on a quiet
+// machine (0.1 s at worst here), but a full sanitizer run starves the
+// server's thread: up to 3.1 s at 8 jobs, over 5 s (the median 0.5 s) at
+// 12 jobs on 4 processors. curl's own limit is a second past the bound.
+constexpr double kAnswerBoundSeconds = 9;
 
 // Before, past 200 connections every new one was closed at once and none of
 // the ordinary requests was answered.
