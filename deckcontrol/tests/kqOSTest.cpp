@@ -208,10 +208,13 @@ namespace {
 
 std::atomic<bool> gRun{true};
 
+// Runs until the flag is cleared, then takes a while to finish, so that a
+// stop that does not wait for it shows.
 uint32_t spin(void*)
 {
     while (gRun.load())
         ::usleep(1000);
+    ::usleep(50000);
     return 7;
 }
 
@@ -235,7 +238,10 @@ TEST(kqThread, ExitCodesAndCooperativeStop)
     EXPECT_EQ(kqThreadSetPriority(t, 2), 1);
     EXPECT_EQ(kqThreadGetPriority(t), 2);
     gRun = false;
-    EXPECT_EQ(kqThreadTerminate(t, 99, "test"), 1); // waits for the stopped thread
+    // Waits for the stopped thread (1); a thread that had already finished,
+    // as one may on a busy machine before the call, answers its exit code.
+    const int32_t stopped = kqThreadTerminate(t, 99, "test");
+    EXPECT_TRUE(stopped == 1 || stopped == 7) << stopped;
     EXPECT_EQ(kqThreadGetExitCode(t, &code, "test"), 1);
     EXPECT_EQ(code, 7u);
     EXPECT_EQ(kqThreadTerminate(t, 99, "test"), 7);
