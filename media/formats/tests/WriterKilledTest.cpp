@@ -40,8 +40,8 @@ using fmttest::ReadAll;
 constexpr int64_t kScale = 30000, kDuration = 1001;
 constexpr int kChannels = 2, kBytes = 3;
 // The index interval the writers are given here, the time the child writes
-// before it is killed, and how long before the kill a frame must have been
-// written to be sure to be in the file (the interval, the sync and the
+// before it is killed, and how long before the child's last write a frame
+// must have been written to be sure to be in the file (the interval, the sync and the
 // commit with the next frame, with room for a busy machine: beside other
 // processes' writes a sync took over 2.5 s, and the unbuffered module's
 // sound, which waits for a whole block, came last).
@@ -161,7 +161,7 @@ uint64_t SamplesIn(int64_t frame) { return Sound().SamplesInFrame(frame, kScale,
 
 struct Killed {
     int64_t written = 0;   // frames the child said it wrote
-    int64_t safe = 0;      // of them, written more than the margin before the kill
+    int64_t safe = 0;      // of them, written the margin or more before the last
     bool ok = false;
 };
 
@@ -195,17 +195,26 @@ Killed RunAndKill(const Case& c, const std::string& path)
             break;
     }
     kill(child, SIGKILL);
-    const double killed = Now();
     int status = 0;
     waitpid(child, &status, 0);
+    // The reports still in the pipe: on a busy machine this process may read
+    // them seconds late, while the child went on writing.
+    const size_t seen = times.size();
+    double line[2];
+    while (read(fds[0], line, sizeof line) == sizeof line)
+        times.push_back(line[1]);
     close(fds[0]);
-    k.ok = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL && !times.empty() && times.back() - first >= kRun;
+    k.ok = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL && seen > 0 && times[seen - 1] - first >= kRun;
     if (!k.ok)
         ADD_FAILURE() << "the child ended before the kill, or stopped writing (status " << status << ", "
                       << times.size() << " frames)";
     k.written = static_cast<int64_t>(times.size());
+    // Safe: written the margin or more before the child's last write, on the
+    // child's own time line (a child held off the processor writes nothing,
+    // and commits nothing, however late the kill comes).
+    const double last = times.empty() ? 0 : times.back();
     for (double t : times)
-        k.safe += t <= killed - kMargin ? 1 : 0;
+        k.safe += t <= last - kMargin ? 1 : 0;
     return k;
 }
 
@@ -315,7 +324,7 @@ TEST(WriterKilled, FilesReadToAFewSecondsBeforeTheKill)
         const Killed k = RunAndKill(c, path);
         ASSERT_TRUE(k.ok);
         ASSERT_GE(k.safe, 15) << "too few frames before the margin to say anything";
-        std::printf("%s: killed after %lld frames, %lld of them written %.2f s or more before the kill\n", c.name,
+        std::printf("%s: killed after %lld frames, %lld of them written %.2f s or more before the last\n", c.name,
                     static_cast<long long>(k.written), static_cast<long long>(k.safe), kMargin);
         if (c.kind == Kind::kWav) {
             // sox and ffprobe read the samples up to the last update.
