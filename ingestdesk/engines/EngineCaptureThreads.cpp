@@ -64,9 +64,12 @@ private:
 }  // namespace
 
 namespace {
-// Frame times are whole microseconds of exact frame clocks: a count of frame
-// spans within this fraction of a whole number is that whole number.
-constexpr double kSpanTolerance = 0.01;
+// Frame times and the device's clock are whole microseconds: a count of
+// frame spans between a clock reading and a frame time allows for that
+// rounding alone. (The reading falls anywhere within a frame, so a share of
+// the span, as once allowed, counted a frame just before a start or just
+// after a stop as lost.)
+constexpr double kClockRoundingUs = 1.0;
 
 // A frame's span in device time (us): two of the picture's frame durations
 // for a frame of two pictures.
@@ -79,12 +82,13 @@ double FrameSpanUs(RynData* picture, unsigned pictures, ZAVTimeBase* rate)
            (picture->Get64(RynDataVideoImage::kRateMultiplier) == 2 && pictures >= 2 ? 2 : 1);
 }
 
-// Whole frame spans in `us` microseconds.
+// Whole frame spans in the `us` microseconds from a clock reading to a
+// frame time, or from a frame time to a reading.
 int64_t Spans(double us, double frameUs)
 {
     if (frameUs <= 0 || us <= 0)
         return 0;
-    return static_cast<int64_t>(std::floor(us / frameUs + kSpanTolerance));
+    return static_cast<int64_t>(std::floor((us + kClockRoundingUs) / frameUs));
 }
 }  // namespace
 
@@ -126,8 +130,8 @@ int64_t EngineCapture::lostBeforeStop() const
         const int64_t tick = m_lastReadTime.load();
         if (m_params.startClock < 0 || tick < 0 || m_params.stopClock < from)
             return 0;
-        const double first = std::ceil(double(from - tick) / m_params.frameUs - kSpanTolerance);
-        const double last = std::floor(double(m_params.stopClock - tick) / m_params.frameUs + kSpanTolerance);
+        const double first = std::ceil((double(from - tick) - kClockRoundingUs) / m_params.frameUs);
+        const double last = std::floor((double(m_params.stopClock - tick) + kClockRoundingUs) / m_params.frameUs);
         return last >= first ? static_cast<int64_t>(last - first) + 1 : 0;
     }
     if (m_params.lastFrameTime < 0)

@@ -259,6 +259,71 @@ TEST_F(CaptureLoss, AStopUnderASlowDiskCountsEveryFrameTheBoardOfferedAndTheFile
     EXPECT_FALSE(losses.firstLostText.empty());
 }
 
+// A stop a moment before the board's next frame: what is counted lost is
+// what the board offered up to the stop and the file lacks, no more. (On the
+// stepped clock the device hands its newest frame over only with the next
+// one behind it, so the frame before a stop with the clock standing counts
+// as lost; a start takes the frame the device still held.) Was: a stop
+// within a hundredth of a frame before the next counted that frame too, and
+// a start as soon after a frame on the running clock counted one lost
+// before the file's first ("1 frame(s) lost ... before file frame 0").
+TEST_F(CaptureLoss, AStopJustBeforeAFrameCountsOnlyWhatTheBoardOffered)
+{
+    ZAV_NEED_TOOLS("ffmpeg");
+    const int64_t frameNs = 1001000000 / 30;   // 525i29.97, to the nanosecond below
+    const struct {
+        const char* name;
+        int64_t startAfterNs, stopBeforeNs;   // from the frame before, to the frame after
+    } cases[] = {
+        {"at a two-hundredth of a frame", frameNs / 200, frameNs / 200},
+        {"at half a frame", frameNs / 2, frameNs / 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir_ + "/edges.mov";
+        auto board = Board(0);
+        ASSERT_TRUE(board && board->SetClockControlled(true));
+        auto device = MakeDevice(k525i2997);
+        RynClip clip;
+        RynDataMedia media;
+        ASSERT_TRUE(OpenClip(clip, media, path, k525i2997));
+        int64_t startTick = -1, stopTick = -1;
+        EngineCapture::Losses losses;
+        {
+            EngineCapture engine;
+            engine.AttachLib(device.get(), 1);
+            engine.AttachLib(&clip, 2);
+            ASSERT_EQ(engine.Set(&media), 0);
+            ASSERT_EQ(engine.Open(), 0);
+            StepAndWait(*board, engine);
+            StepAndWait(*board, engine);
+            ASSERT_TRUE(board->AdvanceClock(c.startAfterNs));
+            startTick = BoardTick(*board);
+            Start(engine);
+            for (int i = 0; i < 12; ++i)
+                StepAndWait(*board, engine);
+            ASSERT_TRUE(board->AdvanceClock(frameNs - c.stopBeforeNs));
+            stopTick = BoardTick(*board);
+            RynDataControl stop(RynDataControl::kCommand, RynDataControl::kStop);
+            ASSERT_EQ(engine.Write(&stop), 0);
+            losses = engine.losses();
+            engine.Close();
+        }
+        clip.Close();
+        const std::vector<int64_t> counters = decktest::BoardCounters(path, dir_ + "/edges.rgb", 720);
+        ASSERT_FALSE(counters.empty());
+        EXPECT_EQ(counters.front(), startTick);
+        EXPECT_EQ(Gaps(counters), 0);
+        EXPECT_EQ(losses.dropped, stopTick - counters.back()) << losses.firstLostText;
+        std::remove((dir_ + "/edges.rgb").c_str());
+        std::remove(path.c_str());
+        device->Close();
+        device.reset();
+        board.reset();
+        ZAVSimBoardRegistry::DestroyAll();
+    }
+}
+
 // The board loses frames at 50 and 59.94 frames a second (its clock jumps
 // past what its ring holds): the count is what the pictures' own counters
 // miss, and the first lost frame's time code, as ffmpeg turns it back into
@@ -373,6 +438,7 @@ TEST_F(CaptureLoss, AStopAfterAnInputChangeWaitsForNoFrameOfTheNewInput)
         const std::string path = dir_ + "/live_changed_" + std::to_string(c.present) + ".mov";
         ASSERT_TRUE(OpenClip(clip, media, path, k525i2997));
         double stopSeconds = -1;
+        int64_t counted = 0;
         {
             EngineCapture engine;
             engine.AttachLib(device.get(), 1);
@@ -394,7 +460,8 @@ TEST_F(CaptureLoss, AStopAfterAnInputChangeWaitsForNoFrameOfTheNewInput)
             stopSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             // On a running clock a busy machine may lose frames of the take
             // itself (the stepped-clock test above counts them exactly).
-            std::printf("%s: %lld frames counted lost\n", c.name, static_cast<long long>(engine.losses().dropped));
+            counted = engine.losses().dropped;
+            std::printf("%s: %lld frames counted lost\n", c.name, static_cast<long long>(counted));
             engine.Close();
         }
         clip.Close();
@@ -402,11 +469,15 @@ TEST_F(CaptureLoss, AStopAfterAnInputChangeWaitsForNoFrameOfTheNewInput)
         // Far below the stall bound (5 s), which it used to reach; the pool's
         // frames before the change are small and few.
         EXPECT_LT(stopSeconds, 3.0) << "the stop waited for frames of the new input";
-        // The file: the frames up to the change, one after another.
+        // The file: the frames up to the change, in order, none missing
+        // that the take did not count lost.
         const std::vector<int64_t> counters = decktest::BoardCounters(path, dir_ + "/live.rgb", 720);
         EXPECT_GE(counters.size(), size_t(10)) << path;
         for (size_t i = 1; i < counters.size(); ++i)
-            EXPECT_EQ(counters[i], counters[i - 1] + 1) << "frame " << i;
+            EXPECT_GT(counters[i], counters[i - 1]) << "frame " << i;
+        const int64_t missing = Gaps(counters);
+        std::printf("%s: %lld frames missing from the file\n", c.name, static_cast<long long>(missing));
+        EXPECT_LE(missing, counted) << "frames missing that the take did not count";
         std::remove((dir_ + "/live.rgb").c_str());
         device->Close();
         device.reset();
