@@ -178,9 +178,16 @@ TEST_F(CapturedClipBin, DurationInPointAndThumbnailAreTheFinishedFilesAsFfprobeR
     if (!timecode.isEmpty()) {
         EXPECT_EQ(item->text(position(MediaIn)), timecode);
     }
+    // In to out spans the input's frames from the first to the last: with
+    // frames a busy machine lost (each keeps its place in the time code),
+    // more than the file holds. The pictures' own counters say how many.
+    const Counted counted = countFrames(path);
+    ASSERT_EQ(counted.frames, frames) << counted.text.toStdString();
+    ASSERT_GE(counted.first, 0) << counted.text.toStdString();
     EXPECT_EQ(BinRates::framesFromTimecodeText(item->text(position(MediaOut)), timeBase, drop) -
                   BinRates::framesFromTimecodeText(item->text(position(MediaIn)), timeBase, drop) + 1,
-              uint32_t(frames));
+              uint32_t(counted.last - counted.first + 1))
+        << counted.text.toStdString();
 
     // The information panel of the selected clip says the same.
     ASSERT_EQ(bin->view()->currentItem(), item);

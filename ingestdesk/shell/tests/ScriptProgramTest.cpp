@@ -827,42 +827,6 @@ qint64 boardTick()
     return board ? qint64(board->CurrentFrameTick(0)) : -1;
 }
 
-// The frames of a captured movie by the pictures' own bar codes
-// (scripts/frame-counters.py, which reads them through ffmpeg).
-struct Counted {
-    qint64 frames = -1, first = -1, last = -1, gaps = -1, unreadable = -1;
-    QByteArray text;
-};
-
-Counted countFrames(const QString &movie)
-{
-    Counted c;
-    int st = -1;
-    c.text = runProgram(QStringLiteral(ZAV_PYTHON),
-                        {QStringLiteral(ZAV_TEST_DIR "/../../../scripts/frame-counters.py"), movie}, &st, 120000)
-                 .trimmed();
-    for (const QByteArray &field : c.text.split(' ')) {
-        const QList<QByteArray> kv = field.split('=');
-        if (kv.size() != 2)
-            continue;
-        bool ok = false;
-        const qint64 n = kv[1].toLongLong(&ok);
-        if (!ok)
-            continue;
-        if (kv[0] == "frames")
-            c.frames = n;
-        else if (kv[0] == "first")
-            c.first = n;
-        else if (kv[0] == "last")
-            c.last = n;
-        else if (kv[0] == "gaps")
-            c.gaps = n;
-        else if (kv[0] == "unreadable")
-            c.unreadable = n;
-    }
-    return c;
-}
-
 // Starts a capture to <name>_01.mov and lets it run until the file holds
 // about a second of the input; the file.
 QString captureForASecond(Program &p, const QString &name)

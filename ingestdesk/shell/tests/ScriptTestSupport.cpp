@@ -199,5 +199,33 @@ QByteArray expectedReply(int status, const QByteArray &body)
     return scriptHttpReply(reply);
 }
 
-} // namespace ScriptTest
+Counted countFrames(const QString &movie)
+{
+    Counted c;
+    int st = -1;
+    c.text = runProgram(QStringLiteral(ZAV_PYTHON),
+                        {QStringLiteral(ZAV_TEST_DIR "/../../../scripts/frame-counters.py"), movie}, &st, 120000)
+                 .trimmed();
+    for (const QByteArray &field : c.text.split(' ')) {
+        const QList<QByteArray> kv = field.split('=');
+        if (kv.size() != 2)
+            continue;
+        bool ok = false;
+        const qint64 n = kv[1].toLongLong(&ok);
+        if (!ok)
+            continue;
+        if (kv[0] == "frames")
+            c.frames = n;
+        else if (kv[0] == "first")
+            c.first = n;
+        else if (kv[0] == "last")
+            c.last = n;
+        else if (kv[0] == "gaps")
+            c.gaps = n;
+        else if (kv[0] == "unreadable")
+            c.unreadable = n;
+    }
+    return c;
+}
 
+} // namespace ScriptTest

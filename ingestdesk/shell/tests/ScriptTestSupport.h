@@ -162,6 +162,15 @@ int portOutsideEphemeralRange();
 QByteArray curl(const Server &s, const QString &path, bool withToken = true, const QStringList &extra = {},
                 int *exitCode = nullptr);
 
+// The frames of a captured movie by the pictures' own bar codes
+// (scripts/frame-counters.py, which reads them through ffmpeg); -1 where
+// the script said nothing.
+struct Counted {
+    qint64 frames = -1, first = -1, last = -1, gaps = -1, unreadable = -1;
+    QByteArray text;
+};
+Counted countFrames(const QString &movie);
+
 // The exact reply bytes the server writes.
 QByteArray expectedReply(int status, const QByteArray &body);
 
