@@ -273,10 +273,10 @@ TEST_F(CaptureLoss, AStopJustBeforeAFrameCountsOnlyWhatTheBoardOffered)
     const int64_t frameNs = 1001000000 / 30;   // 525i29.97, to the nanosecond below
     const struct {
         const char* name;
-        int64_t startAfterNs, stopBeforeNs;   // from the frame before, to the frame after
+        int64_t apartNs;   // the start after a frame, the stop before the next
     } cases[] = {
-        {"at a two-hundredth of a frame", frameNs / 200, frameNs / 200},
-        {"at half a frame", frameNs / 2, frameNs / 2},
+        {"at a two-hundredth of a frame", frameNs / 200},
+        {"at half a frame", frameNs / 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -297,12 +297,12 @@ TEST_F(CaptureLoss, AStopJustBeforeAFrameCountsOnlyWhatTheBoardOffered)
             ASSERT_EQ(engine.Open(), 0);
             StepAndWait(*board, engine);
             StepAndWait(*board, engine);
-            ASSERT_TRUE(board->AdvanceClock(c.startAfterNs));
+            ASSERT_TRUE(board->AdvanceClock(c.apartNs));
             startTick = BoardTick(*board);
             Start(engine);
             for (int i = 0; i < 12; ++i)
                 StepAndWait(*board, engine);
-            ASSERT_TRUE(board->AdvanceClock(frameNs - c.stopBeforeNs));
+            ASSERT_TRUE(board->AdvanceClock(frameNs - c.apartNs));
             stopTick = BoardTick(*board);
             RynDataControl stop(RynDataControl::kCommand, RynDataControl::kStop);
             ASSERT_EQ(engine.Write(&stop), 0);

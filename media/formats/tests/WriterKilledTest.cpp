@@ -41,10 +41,10 @@ constexpr int64_t kScale = 30000, kDuration = 1001;
 constexpr int kChannels = 2, kBytes = 3;
 // The index interval the writers are given here, the time the child writes
 // before it is killed, and how long before the child's last write a frame
-// must have been written to be sure to be in the file (the interval, the sync and the
-// commit with the next frame, with room for a busy machine: beside other
-// processes' writes a sync took over 2.5 s, and the unbuffered module's
-// sound, which waits for a whole block, came last).
+// must have been written to be sure to be in the file (the interval, the
+// sync and the commit with the next frame, with room for a busy machine:
+// beside other processes' writes a sync took over 2.5 s, and the unbuffered
+// module's sound, which waits for a whole block, came last).
 constexpr double kInterval = 0.25;
 constexpr double kRun = 6.0;
 constexpr double kMargin = kInterval + 3.75;
