@@ -520,9 +520,28 @@ TEST_F(Persistence, WritersKilledInALoopNeverRefuseTheOthers)
             ZAVPersistence store(kApp, "Tolvan4", "A", false);
             int32_t back = -1;
             char what = 0;
+            // Reads wait up to 5 s (half the default) where writes wait
+            // 0.5 s: a reader polls SQLite's lock and is not what this test
+            // starves, and on two processors shared with other tests its
+            // polls can come late.
+            auto read = [&] {
+                ::setenv("ZAV_PERSISTENCE_BUSY_MS", "5000", 1);
+                const bool ok = store.GetValue(key.c_str(), &back, 0, 0);
+                ::setenv("ZAV_PERSISTENCE_BUSY_MS", "500", 1);
+                return ok;
+            };
             if (!store.SetValue(key.c_str(), &value, 0, 0))
                 what = 'W';
-            else if (!store.GetValue(key.c_str(), &back, 0, 0) || back != value)
+            else if (!read())
+            {
+                // Whether the value is in the file tells a lost write from
+                // a read that failed.
+                (void)!::write(report[1], "G", 1);
+                if (Sql("SELECT value FROM persistence WHERE name = '" + key +
+                        "' AND dev_name = 'Tolvan4' AND dev_num = 'A';") != std::to_string(value) + "\n")
+                    what = 'M';
+            }
+            else if (back != value)
                 what = 'R';
             else if (!store.SetValue(key.c_str(), blob, 4, 2))
                 what = 'B';
@@ -559,7 +578,8 @@ TEST_F(Persistence, WritersKilledInALoopNeverRefuseTheOthers)
     while (::read(report[0], &c, 1) == 1)
         refused += c;
     ::close(report[0]);
-    EXPECT_EQ(refused, "") << "W: write refused, R: read back wrong, B: blob refused, S: shared key refused";
+    EXPECT_EQ(refused, "") << "W: write refused, G: read refused, M: the value written missing from the file, "
+                                 "R: read back wrong, B: blob refused, S: shared key refused";
     EXPECT_GT(kills, 30);
     EXPECT_EQ(Sql("PRAGMA integrity_check;"), "ok\n");
     EXPECT_EQ(Sql("SELECT count(*) FROM (SELECT 1 FROM persistence GROUP BY name, dev_name, dev_num "
