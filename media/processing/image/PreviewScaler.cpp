@@ -102,7 +102,7 @@ void PutTap(int32_t a, int32_t b, double fraction, int32_t* index, int16_t* weig
 // load has the processor look a later row's pages up while this row is
 // worked on, which the row steps' prefetching does not (measured on frames
 // out of the cache: a 1080i '2vuy' preview takes a fifth less time, the
-// other formats and sizes 5-15% less).
+// other formats and sizes 1-13% less).
 void TouchPages(const uint8_t* row, int64_t bytes)
 {
     const volatile uint8_t* p = row;
