@@ -26,8 +26,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -48,6 +50,8 @@ constexpr int kChannels = 2, kBytes = 3;
 constexpr double kInterval = 0.25;
 constexpr double kRun = 6.0;
 constexpr double kMargin = kInterval + 3.75;
+// A run lasts longer by what the disk's syncs add to the margin, up to this.
+constexpr double kMaxSyncWait = 20.0;
 
 double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
@@ -104,19 +108,23 @@ uint64_t SamplesIn(int64_t frame) { return Sound().SamplesInFrame(frame, kScale,
     if (io->Set(&f) != 0 || io->Open() != 0)
         _exit(90);
     std::unique_ptr<RynFile> file;
+    std::function<const RynIndexKeeper*()> keeper;
     if (c.kind == Kind::kAvi) {
         auto avi = std::make_unique<RynFileAvi>();
         avi->SetIndexInterval(kInterval);
+        keeper = [f = avi.get()] { return f->IndexKeeper(); };
         file = std::move(avi);
     } else if (c.kind == Kind::kWav) {
         auto wav = std::make_unique<RynFileWav>();
         wav->SetIndexInterval(kInterval);
+        keeper = [f = wav.get()] { return f->IndexKeeper(); };
         file = std::move(wav);
     } else {
         auto mov = std::make_unique<RynFileMov>();
         mov->SetIndexInterval(kInterval);
         if (c.kind == Kind::kMovieGrowing)
             mov->SetFirstIndexArea(4096);   // outgrown within the first seconds
+        keeper = [f = mov.get()] { return f->IndexKeeper(); };
         file = std::move(mov);
     }
     file->AttachLib(io.get(), 1);
@@ -134,6 +142,10 @@ uint64_t SamplesIn(int64_t frame) { return Sound().SamplesInFrame(frame, kScale,
     RynDataVideoImage image;
     RynDataBlip blip;
     const double start = Now();
+    // The longest the disk took to sync the file for the index: a commit
+    // waits for one sync, the next snapshot for another. A sync still
+    // going counts from when a report first found it.
+    double syncStart = -1, syncTotal = 0;
     for (int64_t n = 0;; ++n) {
         if (c.kind != Kind::kWav) {
             fmttest::SetBarsPicture(image, r, n, ZAVTimeBase(kScale, kDuration));
@@ -150,7 +162,19 @@ uint64_t SamplesIn(int64_t frame) { return Sound().SamplesInFrame(frame, kScale,
         memcpy(reinterpret_cast<void*>(address), sound.data(), sound.size());
         file->Write(&blip);
         const double done = Now();
-        const double line[2] = {double(n), done};
+        double longestSync = 0;
+        if (const RynIndexKeeper* k = keeper ? keeper() : nullptr) {
+            const RynIndexKeeper::Stats stats = k->GetStats();
+            if (stats.syncSeconds != syncTotal)
+                syncStart = -1;   // the one seen going has ended
+            syncTotal = stats.syncSeconds;
+            if (k->Syncing() && syncStart < 0)
+                syncStart = done;
+            else if (!k->Syncing())
+                syncStart = -1;
+            longestSync = std::max(stats.maxSyncSeconds, syncStart < 0 ? 0.0 : done - syncStart);
+        }
+        const double line[3] = {double(n), done, longestSync};
         if (write(report, line, sizeof line) != sizeof line)
             _exit(93);
         const double next = start + double(n + 1) * c.period;
@@ -162,6 +186,7 @@ uint64_t SamplesIn(int64_t frame) { return Sound().SamplesInFrame(frame, kScale,
 struct Killed {
     int64_t written = 0;   // frames the child said it wrote
     int64_t safe = 0;      // of them, written the margin or more before the last
+    double margin = 0;     // seconds
     bool ok = false;
 };
 
@@ -178,20 +203,22 @@ Killed RunAndKill(const Case& c, const std::string& path)
     }
     close(fds[1]);
     std::vector<double> times;
-    double first = -1;
-    // Reads the child's reports until it has written for kRun seconds (or
-    // a bounded wait for the next one runs out).
+    double first = -1, longestSync = 0;
+    // Reads the child's reports until it has written for kRun seconds and
+    // what slow syncs add to the margin (or a bounded wait for the next
+    // report runs out).
     for (;;) {
         pollfd p{fds[0], POLLIN, 0};
         if (poll(&p, 1, 10000) <= 0)
             break;
-        double line[2];
+        double line[3];
         if (read(fds[0], line, sizeof line) != sizeof line)
             break;
         times.push_back(line[1]);
+        longestSync = line[2];
         if (first < 0)
             first = line[1];
-        if (line[1] - first >= kRun)
+        if (line[1] - first >= kRun + std::min(2 * longestSync, kMaxSyncWait))
             break;
     }
     kill(child, SIGKILL);
@@ -200,9 +227,11 @@ Killed RunAndKill(const Case& c, const std::string& path)
     // The reports still in the pipe: on a busy machine this process may read
     // them seconds late, while the child went on writing.
     const size_t seen = times.size();
-    double line[2];
-    while (read(fds[0], line, sizeof line) == sizeof line)
+    double line[3];
+    while (read(fds[0], line, sizeof line) == sizeof line) {
         times.push_back(line[1]);
+        longestSync = line[2];
+    }
     close(fds[0]);
     k.ok = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL && seen > 0 && times[seen - 1] - first >= kRun;
     if (!k.ok)
@@ -211,10 +240,13 @@ Killed RunAndKill(const Case& c, const std::string& path)
     k.written = static_cast<int64_t>(times.size());
     // Safe: written the margin or more before the child's last write, on the
     // child's own time line (a child held off the processor writes nothing,
-    // and commits nothing, however late the kill comes).
+    // and commits nothing, however late the kill comes). The index waits for
+    // the disk to hold what it names: twice the longest sync the child saw
+    // is the disk's share, beyond what the writer answers for.
+    k.margin = kMargin + 2 * longestSync;
     const double last = times.empty() ? 0 : times.back();
     for (double t : times)
-        k.safe += t <= last - kMargin ? 1 : 0;
+        k.safe += t <= last - k.margin ? 1 : 0;
     return k;
 }
 
@@ -325,7 +357,7 @@ TEST(WriterKilled, FilesReadToAFewSecondsBeforeTheKill)
         ASSERT_TRUE(k.ok);
         ASSERT_GE(k.safe, 15) << "too few frames before the margin to say anything";
         std::printf("%s: killed after %lld frames, %lld of them written %.2f s or more before the last\n", c.name,
-                    static_cast<long long>(k.written), static_cast<long long>(k.safe), kMargin);
+                    static_cast<long long>(k.written), static_cast<long long>(k.safe), k.margin);
         if (c.kind == Kind::kWav) {
             // sox and ffprobe read the samples up to the last update.
             int st = 0;
