@@ -524,7 +524,10 @@ TEST_F(CaptureLoss, AnInputChangedOrRemovedDuringACaptureEndsItsFramesAndSaysWhi
             Start(engine);
             for (int i = 0; i < 5; ++i)
                 StepAndWait(*board, engine);
-            // Every frame read so far is written.
+            // Every frame read so far is written: the five first (a starved
+            // writer may rest longer than the 200 ms below), then any more.
+            for (int w = 0; w < 10000 && Status(engine, RynDataFrameworkStatus::kPosition) < 5; ++w)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             for (int64_t before = -1; Status(engine, RynDataFrameworkStatus::kPosition) != before;) {
                 before = Status(engine, RynDataFrameworkStatus::kPosition);
                 std::this_thread::sleep_for(std::chrono::milliseconds(200));
