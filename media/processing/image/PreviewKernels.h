@@ -15,6 +15,8 @@ namespace previewkernels {
 // bits); a row blend weight has 15 fraction bits.
 constexpr int kTapShift = 14;
 constexpr int kTapOne = 1 << kTapShift;
+// The row blend weight of two rows taken half and half (a halving height).
+constexpr int16_t kHalfWeight = 1 << 14;
 
 // The split steps decode one source row into planes, or two rows blended
 // (when `b` is not null): a + (b - a) x weight / 2^15 per sample, rounded as

@@ -33,19 +33,27 @@ __m256i SplitShuffle(bool lumaFirst)
                                         15, 0, 4, 8, 12, 2, 6, 10, 14);
 }
 
-// Eight pairs: 16 luma samples and 8 of each chroma.
-inline void Pairs8(const uint8_t* src, __m256i order, __m256i* luma, __m256i* chroma)
+// Eight pairs: 16 luma samples and 8 of each chroma, as bytes widened.
+inline void Pairs8Bytes(const uint8_t* src, __m256i order, __m256i* luma, __m256i* chroma)
 {
     const __m128i split = _mm_setr_epi8(0, 1, 2, 3, 8, 9, 10, 11, 4, 5, 6, 7, 12, 13, 14, 15);
     // Lane halves: [Y of pairs 0-3, CbCr of pairs 0-3 | Y of 4-7, CbCr of 4-7].
     const __m256i v = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(Load(src), order), 0xD8);
-    *luma = _mm256_slli_epi16(_mm256_cvtepu8_epi16(_mm256_castsi256_si128(v)), kFraction);
-    *chroma = _mm256_slli_epi16(_mm256_cvtepu8_epi16(_mm_shuffle_epi8(_mm256_extracti128_si256(v, 1), split)),
-                                kFraction);
+    *luma = _mm256_cvtepu8_epi16(_mm256_castsi256_si128(v));
+    *chroma = _mm256_cvtepu8_epi16(_mm_shuffle_epi8(_mm256_extracti128_si256(v, 1), split));
+}
+
+inline void Pairs8(const uint8_t* src, __m256i order, __m256i* luma, __m256i* chroma)
+{
+    Pairs8Bytes(src, order, luma, chroma);
+    *luma = _mm256_slli_epi16(*luma, kFraction);
+    *chroma = _mm256_slli_epi16(*chroma, kFraction);
 }
 
 // The 64 bytes at p + ahead (and q + ahead), for the rows decoded next.
-inline void Ahead(const uint8_t* p, const uint8_t* q, ptrdiff_t ahead)
+// Always inlined: GCC (12, -O2) takes a function that only prefetches for
+// one without effects and drops its calls, and with them the prefetches.
+__attribute__((always_inline)) inline void Ahead(const uint8_t* p, const uint8_t* q, ptrdiff_t ahead)
 {
     if (!ahead)
         return;
@@ -59,6 +67,29 @@ inline __m256i Mix(__m256i a, __m256i b, __m256i weight)
     return _mm256_add_epi16(a, _mm256_mulhrs_epi16(_mm256_sub_epi16(b, a), weight));
 }
 
+// Row a's pairs, or both rows' blended; half and half the blend is the sum
+// of the two bytes with one fraction bit less, (a + b) x 64, which is what
+// Mix gives for an even weight, exactly.
+inline void PairsOf(const uint8_t* a, const uint8_t* b, int16_t weight, __m256i w, __m256i order, __m256i* luma,
+                    __m256i* chroma)
+{
+    if (!b) {
+        Pairs8(a, order, luma, chroma);
+    } else if (weight == kHalfWeight) {
+        __m256i luma2, chroma2;
+        Pairs8Bytes(a, order, luma, chroma);
+        Pairs8Bytes(b, order, &luma2, &chroma2);
+        *luma = _mm256_slli_epi16(_mm256_add_epi16(*luma, luma2), kFraction - 1);
+        *chroma = _mm256_slli_epi16(_mm256_add_epi16(*chroma, chroma2), kFraction - 1);
+    } else {
+        __m256i luma2, chroma2;
+        Pairs8(a, order, luma, chroma);
+        Pairs8(b, order, &luma2, &chroma2);
+        *luma = Mix(*luma, luma2, w);
+        *chroma = Mix(*chroma, chroma2, w);
+    }
+}
+
 void Split422(const uint8_t* a, const uint8_t* b, int16_t weight, int pairs, bool lumaFirst, int16_t* y, int16_t* cb,
               int16_t* cr, ptrdiff_t ahead)
 {
@@ -68,13 +99,7 @@ void Split422(const uint8_t* a, const uint8_t* b, int16_t weight, int pairs, boo
         if ((i & 15) == 0)
             Ahead(a + 4 * i, b ? b + 4 * i : nullptr, ahead);
         __m256i luma, chroma;
-        Pairs8(a + 4 * i, order, &luma, &chroma);
-        if (b) {
-            __m256i luma2, chroma2;
-            Pairs8(b + 4 * i, order, &luma2, &chroma2);
-            luma = Mix(luma, luma2, w);
-            chroma = Mix(chroma, chroma2, w);
-        }
+        PairsOf(a + 4 * i, b ? b + 4 * i : nullptr, weight, w, order, &luma, &chroma);
         Store(y + 2 * i, luma);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(cb + i), _mm256_castsi256_si128(chroma));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(cr + i), _mm256_extracti128_si256(chroma, 1));
@@ -100,13 +125,7 @@ void Split422Halved(const uint8_t* a, const uint8_t* b, int16_t weight, int pair
         Ahead(a + 4 * i, b ? b + 4 * i : nullptr, ahead);
         __m256i luma[2], chroma[2];
         for (int h = 0; h < 2; ++h) {
-            Pairs8(a + 4 * (i + 8 * h), order, &luma[h], &chroma[h]);
-            if (b) {
-                __m256i luma2, chroma2;
-                Pairs8(b + 4 * (i + 8 * h), order, &luma2, &chroma2);
-                luma[h] = Mix(luma[h], luma2, w);
-                chroma[h] = Mix(chroma[h], chroma2, w);
-            }
+            PairsOf(a + 4 * (i + 8 * h), b ? b + 4 * (i + 8 * h) : nullptr, weight, w, order, &luma[h], &chroma[h]);
             _mm_storeu_si128(reinterpret_cast<__m128i*>(cb + i + 8 * h), _mm256_castsi256_si128(chroma[h]));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(cr + i + 8 * h), _mm256_extracti128_si256(chroma[h], 1));
         }
@@ -118,12 +137,19 @@ void Split422Halved(const uint8_t* a, const uint8_t* b, int16_t weight, int pair
                                                  y + i, cb + i, cr + i, 0);
 }
 
+// The bits a decoded sample keeps: a sample's top eight bits, as 7-14
+// (v << 7); with the bit below them too, 6-14.
+constexpr int16_t kTopEightBits = 0x7F80;
+constexpr int16_t kTopNineBits = 0x7FC0;
+// The top eight bits of each 10-bit field of a 'v210' word.
+constexpr int32_t kV210FieldTops = 0x3FCFF3FC;
+
 // Two 'v210' groups, one a lane. Each sample's top eight bits lie in two
 // neighbouring bytes: a shuffle puts that byte pair in a 16-bit lane, a
 // multiply moves the sample's bits to bits 7-14 (its field starts at bit 2,
-// 4 or 6 of the pair) and a mask keeps them. Luma lands in words 0-5 of a
+// 4 or 6 of the pair) and `keep` keeps them. Luma lands in words 0-5 of a
 // lane; Cb in words 0-2 and Cr in words 4-6 of the other.
-inline void Groups2(const uint8_t* src, __m256i* luma, __m256i* chroma)
+inline void GroupsOf(__m256i v, __m256i keep, __m256i* luma, __m256i* chroma)
 {
     const __m256i ys = _mm256_setr_epi8(1, 2, 4, 5, 6, 7, 9, 10, 12, 13, 14, 15, -1, -1, -1, -1, 1, 2, 4, 5, 6, 7, 9,
                                         10, 12, 13, 14, 15, -1, -1, -1, -1);
@@ -131,10 +157,44 @@ inline void Groups2(const uint8_t* src, __m256i* luma, __m256i* chroma)
                                         -1, -1, 2, 3, 8, 9, 13, 14, -1, -1);
     const __m256i ym = _mm256_setr_epi16(8, 32, 2, 8, 32, 2, 0, 0, 8, 32, 2, 8, 32, 2, 0, 0);
     const __m256i cm = _mm256_setr_epi16(32, 8, 2, 0, 2, 32, 8, 0, 32, 8, 2, 0, 2, 32, 8, 0);
-    const __m256i keep = _mm256_set1_epi16(0x7F80);
-    const __m256i v = Load(src);
     *luma = _mm256_and_si256(_mm256_mullo_epi16(_mm256_shuffle_epi8(v, ys), ym), keep);
     *chroma = _mm256_and_si256(_mm256_mullo_epi16(_mm256_shuffle_epi8(v, cs), cm), keep);
+}
+
+inline void Groups2(const uint8_t* src, __m256i* luma, __m256i* chroma)
+{
+    GroupsOf(Load(src), _mm256_set1_epi16(kTopEightBits), luma, chroma);
+}
+
+// The two rows' groups blended half and half, as Mix with an even weight
+// gives them: each sample's top eight bits are halved in place in the packed
+// words (the fields' low two bits cleared first, so that no sum reaches the
+// next field) and the halves added, which leaves (a + b) x 2 in the field's
+// bits 1-9; the byte pairs and multiplies of GroupsOf then put those nine
+// bits at bits 6-14, (a + b) x 64: the mean with its half, exactly. Half
+// the work of decoding both rows, for every frame a preview halves in height.
+inline void Groups2Mean(const uint8_t* a, const uint8_t* b, __m256i* luma, __m256i* chroma)
+{
+    const __m256i fieldTops = _mm256_set1_epi32(kV210FieldTops >> 1);
+    const __m256i sum = _mm256_add_epi32(_mm256_and_si256(_mm256_srli_epi32(Load(a), 1), fieldTops),
+                                         _mm256_and_si256(_mm256_srli_epi32(Load(b), 1), fieldTops));
+    GroupsOf(sum, _mm256_set1_epi16(kTopNineBits), luma, chroma);
+}
+
+// Row a's groups, or both rows' blended.
+inline void Groups2Of(const uint8_t* a, const uint8_t* b, int16_t weight, __m256i w, __m256i* luma, __m256i* chroma)
+{
+    if (!b) {
+        Groups2(a, luma, chroma);
+    } else if (weight == kHalfWeight) {
+        Groups2Mean(a, b, luma, chroma);
+    } else {
+        __m256i luma2, chroma2;
+        Groups2(a, luma, chroma);
+        Groups2(b, &luma2, &chroma2);
+        *luma = Mix(*luma, luma2, w);
+        *chroma = Mix(*chroma, chroma2, w);
+    }
 }
 
 void SplitV210(const uint8_t* a, const uint8_t* b, int16_t weight, int width, int16_t* y, int16_t* cb, int16_t* cr,
@@ -149,13 +209,7 @@ void SplitV210(const uint8_t* a, const uint8_t* b, int16_t weight, int width, in
         if ((g & 3) == 0)
             Ahead(a + 16 * g, b ? b + 16 * g : nullptr, ahead);
         __m256i luma, chroma;
-        Groups2(a + 16 * g, &luma, &chroma);
-        if (b) {
-            __m256i luma2, chroma2;
-            Groups2(b + 16 * g, &luma2, &chroma2);
-            luma = Mix(luma, luma2, w);
-            chroma = Mix(chroma, chroma2, w);
-        }
+        Groups2Of(a + 16 * g, b ? b + 16 * g : nullptr, weight, w, &luma, &chroma);
         const __m128i c0 = _mm256_castsi256_si128(chroma), c1 = _mm256_extracti128_si256(chroma, 1);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(y + 6 * g), _mm256_castsi256_si128(luma));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(y + 6 * g + 6), _mm256_extracti128_si256(luma, 1));
@@ -179,13 +233,7 @@ void SplitV210Halved(const uint8_t* a, const uint8_t* b, int16_t weight, int wid
         if ((g & 3) == 0)
             Ahead(a + 16 * g, b ? b + 16 * g : nullptr, ahead);
         __m256i luma, chroma;
-        Groups2(a + 16 * g, &luma, &chroma);
-        if (b) {
-            __m256i luma2, chroma2;
-            Groups2(b + 16 * g, &luma2, &chroma2);
-            luma = Mix(luma, luma2, w);
-            chroma = Mix(chroma, chroma2, w);
-        }
+        Groups2Of(a + 16 * g, b ? b + 16 * g : nullptr, weight, w, &luma, &chroma);
         // A lane's three pairs of luma, halved, in its words 0-2.
         const __m256i halves = _mm256_packus_epi32(HalvePairs(luma), HalvePairs(luma));
         const __m128i c0 = _mm256_castsi256_si128(chroma), c1 = _mm256_extracti128_si256(chroma, 1);
