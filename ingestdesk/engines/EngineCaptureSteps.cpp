@@ -155,6 +155,10 @@ int EngineCapture::ReadDeviceFrame(RynDataFrame* frame)
     if (result != 0)
         return result;
     frame->SetValue4(m_sequence++);
+    // Numbered in the pool in the same step: a stop that parts the frames
+    // read so far from later ones waits for this one too, even while the
+    // DMA thread is held off the processor before handing it on.
+    m_deviceRing.setSequence(frame, frame->GetValue4());
     if (RynData* picture = frame->FindItem("RynDataVideoImage", 0))
         m_lastReadTime = picture->Get64(RynDataVideoImage::kCaptureTime);
     noteReadAfterStop(frame);

@@ -29,6 +29,7 @@
 #include "media/formats/movie/MovieFileFactories.h"
 #include "sdk/src/VRDSimInputSignals.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -72,6 +73,26 @@ public:
 
 private:
     int m_ms;
+};
+
+// An engine whose DMA thread, once asked, is held off the processor right
+// after its next read (as a busy machine holds it) before it hands the
+// frame on.
+class HeldAfterReadCapture : public EngineCapture {
+public:
+    static constexpr std::chrono::milliseconds kHeld{300};
+    ~HeldAfterReadCapture() override { Close(); }
+    int ReadDeviceFrame(RynDataFrame* frame) override
+    {
+        const int result = EngineCapture::ReadDeviceFrame(frame);
+        if (result == 0 && holdNext.exchange(false)) {
+            held = true;
+            std::this_thread::sleep_for(kHeld);
+        }
+        return result;
+    }
+    std::atomic<bool> holdNext{false};
+    std::atomic<bool> held{false};
 };
 
 class CaptureLoss : public devtest::Boards {
@@ -322,6 +343,55 @@ TEST_F(CaptureLoss, AStopJustBeforeAFrameCountsOnlyWhatTheBoardOffered)
         board.reset();
         ZAVSimBoardRegistry::DestroyAll();
     }
+}
+
+// A stop while the DMA thread holds the frame it has just read (held off
+// the processor before it hands the frame on): that frame was offered
+// before the stop and is the file's last. Was: the stop counted only the
+// frames already handed on, so it ended without that one and counted it
+// lost.
+TEST_F(CaptureLoss, AFrameReadBeforeAStopReachesTheFileWhileItsThreadIsHeldOff)
+{
+    ZAV_NEED_TOOLS("ffmpeg");
+    const std::string path = dir_ + "/held.mov";
+    auto board = Board(0);
+    ASSERT_TRUE(board && board->SetClockControlled(true));
+    auto device = MakeDevice(k525i2997);
+    RynClip clip;
+    RynDataMedia media;
+    ASSERT_TRUE(OpenClip(clip, media, path, k525i2997));
+    int64_t stopTick = -1;
+    EngineCapture::Losses losses;
+    {
+        HeldAfterReadCapture engine;
+        engine.AttachLib(device.get(), 1);
+        engine.AttachLib(&clip, 2);
+        ASSERT_EQ(engine.Set(&media), 0);
+        ASSERT_EQ(engine.Open(), 0);
+        StepAndWait(*board, engine);
+        StepAndWait(*board, engine);
+        Start(engine);
+        for (int i = 0; i < 10; ++i)
+            StepAndWait(*board, engine);
+        engine.holdNext = true;
+        board->AdvanceFrames(0, 1);
+        for (int w = 0; w < 2000 && !engine.held; ++w)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(engine.held);
+        stopTick = BoardTick(*board);
+        RynDataControl stop(RynDataControl::kCommand, RynDataControl::kStop);
+        ASSERT_EQ(engine.Write(&stop), 0);
+        losses = engine.losses();
+        engine.Close();
+    }
+    clip.Close();
+    const std::vector<int64_t> counters = decktest::BoardCounters(path, dir_ + "/held.rgb", 720);
+    ASSERT_GT(counters.size(), size_t(5));
+    EXPECT_EQ(Gaps(counters), 0);
+    // The device hands its newest frame over only with the next one behind
+    // it: the frame read last is the one before the stop's.
+    EXPECT_EQ(counters.back(), stopTick - 1) << "the frame read before the stop is missing";
+    EXPECT_EQ(losses.dropped, stopTick - counters.back()) << losses.firstLostText;
 }
 
 // The board loses frames at 50 and 59.94 frames a second (its clock jumps
