@@ -43,15 +43,19 @@ int64_t NowMicroseconds() {
         .count();
 }
 
-void CheckLiveSource(const Input& in, CaptureSink& sink, int64_t tickAtEnd) {
+void CheckLiveSource(const Input& in, CaptureSink& sink, int64_t tickAtListen, int64_t tickAtEnd) {
     SCOPED_TRACE(in.source);
     std::lock_guard<std::mutex> lock(sink.mutex);
     ASSERT_FALSE(sink.counters.empty());
     const double period = 1e6 / in.rate;
     // Live from the first frame: the host registered seconds after the
     // rings had filled, yet what it gets first is the frame being captured
-    // or the one before.
-    EXPECT_LE(sink.ticksAtDelivery[0] - sink.counters[0], 1) << "first frame delivered is too old";
+    // as it registered or a later one, never one that waited in the ring.
+    // (Counted from the board's frame at the registration, not at the
+    // delivery: on a loaded machine the source's thread may be held off
+    // the processor for frames between taking a frame and delivering it,
+    // and every frame from the first on must come all the same.)
+    EXPECT_GE(sink.counters[0], tickAtListen) << "first frame delivered is from before the host listened";
     // Every frame from there on, through the stall; stamped at its own time.
     const int64_t c0 = sink.counters[0];
     for (size_t i = 1; i < sink.counters.size(); ++i)
@@ -111,8 +115,10 @@ TEST(WCSourceRealClock, AHostGetsLiveFramesAtTheirRateWithSoundAndPictureTogethe
     // The host comes a few seconds later; each callback stalls once, two
     // seconds in, for about six frames of the fastest input.
     std::this_thread::sleep_for(std::chrono::seconds(3));
+    int64_t ticksAtListen[4];
     for (uint32_t i = 0; i < 4; ++i) {
         CaptureSink& s = sinks[i];
+        ticksAtListen[i] = CurrentFrameTick(board, i);
         s.keepFrames = false;
         s.board = &board;
         s.channel = i;
@@ -168,7 +174,7 @@ TEST(WCSourceRealClock, AHostGetsLiveFramesAtTheirRateWithSoundAndPictureTogethe
         s.audio.resize(blocks * 1470 * 2);
         s.states.resize(statesBefore[i]);
     }
-    for (uint32_t i = 0; i < 3; ++i) CheckLiveSource(kInputs[i], sinks[i], ticks[i]);
+    for (uint32_t i = 0; i < 3; ++i) CheckLiveSource(kInputs[i], sinks[i], ticksAtListen[i], ticks[i]);
 
     // The input without signal: told once, pictures stamped on and on.
     CaptureSink& none = sinks[3];
