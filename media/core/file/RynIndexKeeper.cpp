@@ -3,6 +3,7 @@
 #include "media/core/file/RynIndexKeeper.h"
 
 #include "media/core/file/RynIoFile.h"
+#include "media/core/file/RynRunQueueWait.h"
 
 #include <algorithm>
 #include <chrono>
@@ -85,13 +86,22 @@ bool RynIndexKeeper::WaitSync()
 
 bool RynIndexKeeper::TimedStep(const Step& step)
 {
+    // The wait is read outside the wall time, so that every wait for a
+    // processor within the step is taken out: on a busy machine a cheap step
+    // may wait longer for a processor than it runs, and that wait would put
+    // the next update off by kCostFactor times it.
+    const double waitedBefore = RynRunQueueWait::ThreadSeconds();
     const double start = Now();
     const bool ok = step();
     const double took = Now() - start;
-    m_lastCost += took;
+    const double waitedAfter = RynRunQueueWait::ThreadSeconds();
+    double cost = took;
+    if (waitedBefore >= 0 && waitedAfter >= 0)
+        cost = std::max(0.0, took - (waitedAfter - waitedBefore));
+    m_lastCost += cost;
     std::lock_guard<std::mutex> hold(m_lock);
-    m_stats.stepSeconds += took;
-    m_stats.maxStepSeconds = std::max(m_stats.maxStepSeconds, took);
+    m_stats.stepSeconds += cost;
+    m_stats.maxStepSeconds = std::max(m_stats.maxStepSeconds, cost);
     return ok;
 }
 

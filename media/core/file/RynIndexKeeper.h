@@ -27,7 +27,11 @@ class RynIndexKeeper {
 public:
     // The time between two snapshots; the update that follows a costly one
     // waits longer (kCostFactor times its cost), so that a long take's large
-    // index never takes more than a small share of the writer's time.
+    // index never takes more than a small share of the writer's time. A
+    // step's cost is its wall time on the writer's thread less the time that
+    // thread waited for a processor (a busy machine's, not the step's); a
+    // wait for the disk counts. Where the kernel does not tell that wait, the
+    // cost is the wall time.
     static constexpr double kIntervalSeconds = 2.0;
     static constexpr double kCostFactor = 50.0;
 
@@ -63,7 +67,9 @@ public:
         uint64_t failedSyncs = 0;
         double syncSeconds = 0;        // on the keeper's thread
         double maxSyncSeconds = 0;
-        double stepSeconds = 0;        // snapshots and commits, on the writer's thread
+        // What snapshots and commits cost the writer's thread: the cost
+        // kCostFactor stretches the interval by, not their wall time.
+        double stepSeconds = 0;
         double maxStepSeconds = 0;
     };
     Stats GetStats() const;
