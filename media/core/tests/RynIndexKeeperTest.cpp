@@ -2,18 +2,26 @@
 // then once an interval, its commit only on a later tick once the sync it
 // waits for has ended (never in the writer's tick that took it), the next
 // snapshot only after the commit's own sync; a failed snapshot commits
-// nothing; a whole update on demand; and, over a link that is not a file,
-// snapshot and commit in one tick.
+// nothing; a whole update on demand; over a link that is not a file,
+// snapshot and commit in one tick; and a step that waited for a processor
+// not counted as costly.
 #include "media/core/RynLib.h"
 #include "media/core/data/RynDataFile.h"
 #include "media/core/file/RynIndexKeeper.h"
 #include "media/core/file/RynIoFile.h"
+#include "media/core/file/RynRunQueueWait.h"
 
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -141,6 +149,136 @@ TEST(RynIndexKeeper, WithoutAFileBothStepsInOneTick)
     k.Tick(s.Snapshot(), s.Commit());
     EXPECT_EQ(s.Text(), "snapshot commit");
     EXPECT_TRUE(k.SyncNow());
+}
+
+double Now()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+double ThreadCpuSeconds()
+{
+    constexpr double kSecondsPerNanosecond = 1e-9;
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * kSecondsPerNanosecond;
+}
+
+// The first processor this process may run on; -1 when none is told.
+int FirstAllowedProcessor()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return -1;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &set))
+            return cpu;
+    return -1;
+}
+
+// Keeps the calling thread on that one processor.
+bool PinTo(int cpu)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    if (pthread_setaffinity_np(pthread_self(), sizeof set, &set) != 0)
+        return false;
+    while (sched_getcpu() != cpu)
+        sched_yield();
+    return true;
+}
+
+// A snapshot whose thread shares one processor with a thread that spins, at
+// the lowest priority: it waits for the processor far longer than it runs,
+// as a cheap step does on a busy machine. That wait is the machine's, not
+// the step's: the next update does not wait kCostFactor times it. No file:
+// no sync, nothing of the disk's in the times.
+TEST(RynIndexKeeper, AStepHeldOffTheProcessorDoesNotPutTheNextUpdateOff)
+{
+    if (RynRunQueueWait::ThreadSeconds() < 0)
+        GTEST_SKIP() << "the kernel does not tell a thread's wait for a processor";
+    // Many timeslices: the step is surely preempted, and waits far longer
+    // than what it runs costs.
+    constexpr double kHeldSeconds = 0.2;
+    constexpr int kLowestNice = 19;
+    constexpr double kInterval = 0.05;
+    // What the step ran must be a small part of its wall time, or the
+    // spinner did not hold it off and the test shows nothing.
+    constexpr double kMostRunShare = 0.1;
+    // Counted as its cost, the wall time would put the next snapshot off
+    // kCostFactor times it; a quarter of that is waited for at most.
+    constexpr double kMostWaitShare = 0.25;
+    const int cpu = FirstAllowedProcessor();
+    ASSERT_GE(cpu, 0);
+    RynLib notAFile;
+    RynIndexKeeper k(&notAFile);
+    k.SetInterval(kInterval);
+    std::vector<double> snapshots;   // when each began
+    const RynIndexKeeper::Step commit = [] { return true; };
+
+    enum { kStarting, kSpinning, kNotPinned };
+    std::atomic<int> spinner{kStarting};
+    std::atomic<bool> stop{false};
+    std::thread spinning([&] {
+        if (!PinTo(cpu)) {
+            spinner = kNotPinned;
+            return;
+        }
+        spinner = kSpinning;
+        while (!stop.load(std::memory_order_relaxed)) {
+        }
+    });
+    while (spinner == kStarting)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    // The writer's first tick, on a thread of its own (its priority cannot
+    // be raised again); the keeper goes on on this thread once it ended.
+    bool held = false;
+    double wall = 0, ran = 0;
+    std::thread writer([&] {
+        held = spinner == kSpinning && PinTo(cpu) && setpriority(PRIO_PROCESS, id_t(gettid()), kLowestNice) == 0;
+        if (!held)
+            return;
+        k.Tick(
+            [&] {
+                const double start = Now(), cpuStart = ThreadCpuSeconds();
+                snapshots.push_back(start);
+                while (Now() < start + kHeldSeconds) {
+                }
+                ran = ThreadCpuSeconds() - cpuStart;
+                wall = Now() - start;
+                return true;
+            },
+            commit);
+    });
+    writer.join();
+    stop = true;
+    spinning.join();
+    ASSERT_TRUE(held) << "could not put the writer's thread beside the spinner at the lowest priority";
+    ASSERT_EQ(snapshots.size(), 1u);
+    ASSERT_LT(ran, kMostRunShare * wall) << "the spinner did not hold the snapshot off the processor (ran " << ran
+                                          << " s of " << wall << " s)";
+    // The cost of the snapshot and its commit, that stretches the interval:
+    // below what would put the next snapshot off past the wait below.
+    const double counted = k.GetStats().stepSeconds;
+    EXPECT_LT(counted, kMostWaitShare * wall) << "the wait counted as the steps' cost";
+
+    const double stretch = RynIndexKeeper::kCostFactor * wall;
+    const double giveUp = snapshots[0] + kMostWaitShare * stretch;
+    const RynIndexKeeper::Step snapshot = [&] {
+        snapshots.push_back(Now());
+        return true;
+    };
+    while (snapshots.size() < 2 && Now() < giveUp) {
+        k.Tick(snapshot, commit);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_EQ(snapshots.size(), 2u) << "the next snapshot was put off past " << kMostWaitShare * stretch
+                                    << " s, as if the held snapshot's " << wall << " s were its cost";
+    EXPECT_GE(snapshots[1] - snapshots[0], kInterval);
+    std::printf("held snapshot: %.3f s, %.4f s of it run, %.4f s counted with its commit; the next %.3f s after it\n",
+                wall, ran, counted, snapshots[1] - snapshots[0]);
 }
 
 } // namespace
