@@ -111,9 +111,11 @@ void RynIndexKeeper::Tick(const Step& snapshot, const Step& commit)
     switch (m_state) {
     case State::kIdle: {
         const double now = Now();
-        if (m_last >= 0 && m_interval > 0 && now - m_last < std::max(m_interval, kCostFactor * m_lastCost))
+        const double cost = std::min(m_lastCost, m_costBefore);
+        if (m_last >= 0 && m_interval > 0 && now - m_last < std::max(m_interval, kCostFactor * cost))
             return;
         m_last = now;
+        m_costBefore = m_lastCost;
         m_lastCost = 0;
         if (!TimedStep(snapshot))
             return;

@@ -31,7 +31,10 @@ public:
     // step's cost is its wall time on the writer's thread less the time that
     // thread waited for a processor (a busy machine's, not the step's); a
     // wait for the disk counts. Where the kernel does not tell that wait, the
-    // cost is the wall time.
+    // cost is the wall time. The stretch follows the cheaper of the last two
+    // updates: a large index costs every update, while one slow step (the
+    // disk held up once) would otherwise widen the window a killed writer
+    // loses to kCostFactor times that stall.
     static constexpr double kIntervalSeconds = 2.0;
     static constexpr double kCostFactor = 50.0;
 
@@ -94,6 +97,7 @@ private:
     double m_interval = kIntervalSeconds;
     double m_last = -1;        // when the last snapshot was taken
     double m_lastCost = 0;     // what the last update cost the writer
+    double m_costBefore = 0;   // and the one before it
 
     mutable std::mutex m_lock;
     std::condition_variable m_wake;

@@ -3,8 +3,8 @@
 // waits for has ended (never in the writer's tick that took it), the next
 // snapshot only after the commit's own sync; a failed snapshot commits
 // nothing; a whole update on demand; over a link that is not a file,
-// snapshot and commit in one tick; and a step that waited for a processor
-// not counted as costly.
+// snapshot and commit in one tick; a step that waited for a processor not
+// counted as costly; and one slow step not stretching the interval.
 #include "media/core/RynLib.h"
 #include "media/core/data/RynDataFile.h"
 #include "media/core/file/RynIndexKeeper.h"
@@ -154,6 +154,53 @@ TEST(RynIndexKeeper, WithoutAFileBothStepsInOneTick)
 double Now()
 {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// One slow step (here a sleep: a write the disk held up once, which counts
+// as the step's cost) does not put the next update off kCostFactor times
+// it; an index that makes every update slow does. No file: no sync, the
+// steps' costs are the sleeps alone.
+TEST(RynIndexKeeper, OneSlowStepDoesNotPutTheNextUpdateOffASlowIndexDoes)
+{
+    constexpr auto kSlowStep = std::chrono::milliseconds(200);
+    constexpr auto kSlowIndex = std::chrono::milliseconds(100);
+    RynLib notAFile;
+    RynIndexKeeper k(&notAFile);
+    k.SetInterval(0.05);
+    std::chrono::milliseconds sleep{0};
+    int snapshots = 0;
+    const auto snapshot = [&] {
+        std::this_thread::sleep_for(sleep);
+        ++snapshots;
+        return true;
+    };
+    const auto commit = [] { return true; };
+    // Ticks until `n` snapshots were taken, at most `seconds`.
+    const auto tickUntil = [&](int n, double seconds) {
+        const double end = Now() + seconds;
+        while (snapshots < n && Now() < end) {
+            k.Tick(snapshot, commit);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    };
+    tickUntil(1, 5);
+    sleep = kSlowStep;
+    tickUntil(2, 5);
+    ASSERT_EQ(snapshots, 2);
+    sleep = std::chrono::milliseconds(0);
+    const double afterSlow = Now();
+    tickUntil(3, 5);
+    EXPECT_EQ(snapshots, 3) << "one 0.2 s step put the next update off "
+                            << RynIndexKeeper::kCostFactor * 0.2 << " s";
+    EXPECT_LT(Now() - afterSlow, 4.0);
+    // Two slow updates in a row: the index is large, and the next update
+    // waits kCostFactor times the cheaper of them (5 s here).
+    sleep = kSlowIndex;
+    tickUntil(5, 5);
+    ASSERT_EQ(snapshots, 5);
+    sleep = std::chrono::milliseconds(0);
+    tickUntil(6, 1.0);
+    EXPECT_EQ(snapshots, 5) << "two slow updates in a row did not stretch the interval";
 }
 
 double ThreadCpuSeconds()
