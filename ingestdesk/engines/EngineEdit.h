@@ -87,9 +87,11 @@ public:
         uint32_t day = 0;
         uint32_t length = 0;
         // The tape as the line watches it roll: the latest position read,
-        // when it last moved on, steps since the deck's status was polled.
+        // by when the reading that last saw it move on had ended (in
+        // microseconds of the deck readings' clock), steps since the deck's
+        // status was polled.
         uint32_t lastPosition = 0;
-        int64_t lastMoveMs = 0;
+        int64_t lastMoveUs = 0;
         bool moved = false;
         int statusSteps = 0;
         // Pictures of a capture from tape reach the clip through this gate.
@@ -167,15 +169,15 @@ private:
     // plays (or, with `moving` false, could), else why not. -1 when the
     // deck's protocol gives no answer.
     int TapeTrouble(RynLib* deck, bool moving, std::string* why);
-    // Watches the rolling tape after a position read: feeds the gate, polls
-    // the deck's status now and then and notices a tape that has stopped
-    // moving on for `stallMs` (`strict`: the tape must play from the start;
-    // otherwise once it has begun to). Rolling on; done (it stopped, but only
-    // once it had reached the out point); or left (the line has been ended
-    // with the reason).
+    // Watches the rolling tape after a position reading: feeds the gate,
+    // polls the deck's status now and then and notices a tape that the
+    // deck's readings show standing for `stallMs` (`strict`: the tape must
+    // play from the start; otherwise once it has begun to). Rolling on; done
+    // (it stopped, but only once it had reached the out point); or left (the
+    // line has been ended with the reason).
     enum TapeWatch { kTapeLeft = -1, kTapeRolling = 0, kTapeDone = 1 };
-    int WatchTape(int line, RynLib* deck, RynLib* engine, RunRecord* run, uint32_t position, bool strict,
-                  int64_t stallMs);
+    int WatchTape(int line, RynLib* deck, RynLib* engine, RunRecord* run, const TapeCrossing::Reading& reading,
+                  bool strict, int64_t stallMs);
     // Ends the line because the tape left it: the gate lets through the
     // frames up to where the tape stands and closes, the engine stops, and
     // the line's texts say why.

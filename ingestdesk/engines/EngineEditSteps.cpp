@@ -64,6 +64,7 @@ constexpr int kStatusEverySteps = 6;
 // edit) in the preroll.
 constexpr int64_t kStallMs = 500;
 constexpr int64_t kPrerollStallMs = 2000;
+constexpr int64_t kMicrosecondsPerMs = 1000;
 // A capture from tape ends when the tape is this far past the out point.
 constexpr int64_t kFramesAfterOut = 30;
 // The longest wait for the board's picture of the tape's last frame.
@@ -230,14 +231,23 @@ void EngineEdit::TapeLeft(int line, RynLib* deck, RynLib* engine, RunRecord* run
     SetState(kStateFinished);
 }
 
-int EngineEdit::WatchTape(int line, RynLib* deck, RynLib* engine, RunRecord* run, uint32_t position, bool strict,
-                          int64_t stallMs)
+int EngineEdit::WatchTape(int line, RynLib* deck, RynLib* engine, RunRecord* run,
+                          const TapeCrossing::Reading& reading, bool strict, int64_t stallMs)
 {
-    const int64_t now = NowMs();
-    if (run->lastMoveMs == 0) {
-        run->lastMoveMs = now;
+    // The tape is known to have stood only from the end of the exchange that
+    // last saw it move on to the start of this one, by the readings' own
+    // stamps: the time the host took to ask and to hear the answer (a busy
+    // host, a slow reply) is not the tape's. A protocol that stamps no
+    // reading is timed by the host's clock as the reading came.
+    const uint32_t position = reading.position;
+    int64_t startUs = reading.startUs;
+    int64_t endUs = reading.endUs;
+    if (startUs <= 0)
+        startUs = endUs = NowMs() * kMicrosecondsPerMs;
+    if (run->lastMoveUs == 0) {
+        run->lastMoveUs = endUs;
     } else if (Ahead(run->lastPosition, position, run->day) > 0) {
-        run->lastMoveMs = now;
+        run->lastMoveUs = endUs;
         run->moved = true;
     }
     run->lastPosition = position;
@@ -246,7 +256,7 @@ int EngineEdit::WatchTape(int line, RynLib* deck, RynLib* engine, RunRecord* run
         if (frame >= 0)
             run->gate->Reached(frame);
     }
-    const bool stalled = (strict || run->moved) && now - run->lastMoveMs > stallMs;
+    const bool stalled = (strict || run->moved) && startUs - run->lastMoveUs > stallMs * kMicrosecondsPerMs;
     int trouble = 0;
     std::string why;
     if (++run->statusSteps >= kStatusEverySteps || stalled) {
@@ -375,7 +385,7 @@ int EngineEdit::SeekCheck(int line, RynLib* deck, RunRecord* run, int play)
     run->samples.Clear();
     // The preroll's bound, and the tape watched from its cue point.
     run->deadline = NowMs() + run->edit.Get64(RynDataEdit::kPreroll) * 1000 + kPrerollSlackMs;
-    run->lastMoveMs = 0;
+    run->lastMoveUs = 0;
     run->moved = false;
     run->statusSteps = 0;
     SetState(kStatePrerolling);
@@ -401,7 +411,7 @@ int EngineEdit::Preroll(int line, RynLib* deck, RynLib* engine, RunRecord* run, 
     ReportStatus(0, text.c_str(), 0);
 
     // A capture played the tape itself; an edit's deck starts by its own.
-    if (WatchTape(line, deck, nullptr, run, position, record == 1, kPrerollStallMs) != kTapeRolling)
+    if (WatchTape(line, deck, nullptr, run, reading, record == 1, kPrerollStallMs) != kTapeRolling)
         return 0;
     const uint32_t in = run->in.GetFrame();
     const int64_t toIn = Ahead(position, in, run->day);
@@ -501,7 +511,8 @@ int EngineEdit::RunCaptureEdit(int line, int type, RynLib* deck, RynLib* engine,
     case kStateCapturingOn: {
         const ZAVTimeBase rate = run->edit.GetTimeBase(RynDataEdit::kRate);
         uint32_t position = 0;
-        if (!DeckPosition(deck, rate, &position, nullptr)) {
+        TapeCrossing::Reading reading{};
+        if (!DeckPosition(deck, rate, &position, &reading)) {
             ReportConnectionFailure(line, run);
             SetState(kStateFinished);
             return 0;
@@ -509,7 +520,7 @@ int EngineEdit::RunCaptureEdit(int line, int type, RynLib* deck, RynLib* engine,
         // Past the in point the tape must keep playing to the line's end.
         const int64_t frame = Ahead(run->in.GetFrame(), position, run->day);
         const bool ended = frame >= int64_t(run->length) - 1 + kFramesAfterOut;
-        const int watch = ended ? kTapeRolling : WatchTape(line, deck, engine, run, position, true, kStallMs);
+        const int watch = ended ? kTapeRolling : WatchTape(line, deck, engine, run, reading, true, kStallMs);
         if (watch == kTapeLeft)
             return 0;
         if (watch == kTapeDone) {
@@ -581,13 +592,14 @@ int EngineEdit::RunEditToTape(int line, int type, RynLib* deck, RynLib* engine, 
     case kStateRecordingOn: {
         const ZAVTimeBase rate = run->edit.GetTimeBase(RynDataEdit::kRate);
         uint32_t position = 0;
-        if (!DeckPosition(deck, rate, &position, nullptr)) {
+        TapeCrossing::Reading reading{};
+        if (!DeckPosition(deck, rate, &position, &reading)) {
             ReportConnectionFailure(line, run);
             SetState(kStateFinished);
             return 0;
         }
         const int watch = Ahead(run->out.GetFrame(), position, run->day) < 0
-                              ? WatchTape(line, deck, engine, run, position, true, kStallMs)
+                              ? WatchTape(line, deck, engine, run, reading, true, kStallMs)
                               : kTapeDone;
         if (watch == kTapeLeft)
             return 0;

@@ -17,8 +17,10 @@
 #include <cstring>
 
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace edittest {
@@ -61,8 +63,20 @@ public:
         Advance();
         const int64_t c = data->Get64(RynDataControl::kCommand);
         if (c == RynDataControl::kTell) {
-            data->SetType64(RynDataControl::kArgument, int64_t(uint32_t(m_position)));
-            data->SetType64(RynDataControl::kArgument8, int64_t(ZAVDebug::GetMicrosecondTimestamp()));
+            if (m_staleAnswers > 0) {
+                // The exchange failed: what the protocol last knew, after
+                // the time it waited for the deck.
+                --m_staleAnswers;
+                data->SetType64(RynDataControl::kArgument, int64_t(m_answeredPosition));
+                data->SetType64(RynDataControl::kArgument8, m_answeredUs);
+                ++m_positionReads;
+                std::this_thread::sleep_for(std::chrono::milliseconds(m_staleAnswerMs));
+                return 0;
+            }
+            m_answeredPosition = uint32_t(m_position);
+            m_answeredUs = int64_t(ZAVDebug::GetMicrosecondTimestamp());
+            data->SetType64(RynDataControl::kArgument, int64_t(m_answeredPosition));
+            data->SetType64(RynDataControl::kArgument8, m_answeredUs);
             ++m_positionReads;
             return 0;
         }
@@ -113,6 +127,14 @@ public:
         std::lock_guard<std::mutex> hold(m_lock);
         return m_positionReads;
     }
+    // The next `count` position reads find the deck silent for `ms` each
+    // and answer the last reading again, its position and its stamp, as a
+    // deck-control library does when an exchange fails; the tape plays on.
+    void setStaleAnswers(int count, int ms) {
+        std::lock_guard<std::mutex> hold(m_lock);
+        m_staleAnswers = count;
+        m_staleAnswerMs = ms;
+    }
     // Stops the tape where it is, cues included (a deck that never reaches
     // a cue point).
     void setFrozen(bool on) {
@@ -135,6 +157,10 @@ private:
     bool m_frozen = false;
     int m_status = 0;
     int m_positionReads = 0;
+    int m_staleAnswers = 0;
+    int m_staleAnswerMs = 0;
+    uint32_t m_answeredPosition = 0;
+    int64_t m_answeredUs = 0;
     uint64_t m_last = 0;
     std::vector<Sent> m_sent;
     std::vector<RynDataEdit> m_edits;

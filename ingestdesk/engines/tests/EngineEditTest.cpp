@@ -300,6 +300,45 @@ TEST_F(EditEngine, CaptureFromTapeRunsTheLineAndReportsFinished)
     EXPECT_FALSE(engine_.IsBusy());
 }
 
+// Position reads that bring no news mid-line (the deck's exchanges fail
+// for longer than the stall rule's half second, and the protocol answers
+// its last reading again) are not a tape that stopped: the readings' own
+// stamps give no new time. The line used to end as "Tape stopped" though
+// the tape played on. A tape that does stand still, its deck telling no
+// transport state, still ends the line so.
+TEST_F(EditEngine, ReadingsWithoutNewsAreNotAStoppedTapeButAFrozenTapeIs)
+{
+    constexpr int kStaleAnswers = 10;
+    constexpr int kStaleAnswerMs = 70;
+    {
+        SCOPED_TRACE("readings without news");
+        RynDataEdl edl;
+        SetLine(edl, 0, "take1", "01:00:10:00", "01:00:20:00", "00:00:10:01");
+        Start(edl);
+        ASSERT_TRUE(WaitState(EngineEdit::kStateCapturingOn, 20000));
+        deck_.setStaleAnswers(kStaleAnswers, kStaleAnswerMs);
+        ASSERT_TRUE(caller_.waitEnd(20000));
+        EXPECT_EQ(caller_.got(), (std::vector<int64_t>{1, 2, 0}));
+        EXPECT_EQ(MainText(engine_), "Finished");
+        EXPECT_EQ(LineStatus(engine_, 0), "Finished");
+    }
+    {
+        SCOPED_TRACE("a frozen tape");
+        engine_.Close();
+        caller_.reset();
+        std::filesystem::remove(folder_ + "/take1.avi");
+        RynDataEdl edl;
+        SetLine(edl, 0, "take1", "01:00:30:00", "01:00:40:00", "00:00:10:01");
+        Start(edl);
+        ASSERT_TRUE(WaitState(EngineEdit::kStateCapturingOn, 20000));
+        deck_.setFrozen(true);
+        ASSERT_TRUE(caller_.waitEnd(20000));
+        EXPECT_EQ(caller_.got(), (std::vector<int64_t>{1, 4}));
+        EXPECT_EQ(MainText(engine_), "Error Tape stopped");
+        EXPECT_EQ(LineStatus(engine_, 0), "Error (Tape stopped)");
+    }
+}
+
 TEST_F(EditEngine, CancelEndsAsCancelledNotFinished)
 {
     RynDataEdl edl;
