@@ -36,6 +36,12 @@ int RynDevice::Set(RynData* data)
 int RynDevice::Read(RynData*) { return kRynNotSupported; }
 int RynDevice::Do(RynData*, RynData*) { return kRynNotSupported; }
 
+int64_t RynDevice::Setting(int key)
+{
+    int64_t value = 0;
+    return m_device.QueryType64(key, &value) == kRynOk ? value : 0;
+}
+
 int RynDevice::Open(uint8_t)
 {
     Message("Open: %s\n", m_typeName);
@@ -61,7 +67,7 @@ int RynDevice::SetRateMultiplier(uint32_t multiplier)
 }
 uint32_t RynDevice::GetRateMultiplier() { return m_device.GetUInt(RynDataDevice::kRateMultiplier); }
 int RynDevice::SetCaptionsEnabled(bool on) { return m_device.SetType64(RynDataDevice::kCaptions, on ? 1 : 0); }
-bool RynDevice::GetCaptionsEnabled() { return m_device.Get64(RynDataDevice::kCaptions) != 0; }
+bool RynDevice::GetCaptionsEnabled() { return Setting(RynDataDevice::kCaptions) != 0; }
 int RynDevice::ConfigureChannel(uint8_t) { return 1; }
 int RynDevice::GetInputVideoFormat() { return -1; }
 int64_t RynDevice::GetClockMicroseconds() { return -1; }

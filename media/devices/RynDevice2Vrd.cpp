@@ -81,7 +81,7 @@ int RynDevice2Vrd::Open(uint8_t claim)
 {
     m_claimed = false;
     Message("Open: %s\n", m_typeName);
-    const int64_t board = m_device.Get64(RynDataDevice::kBoardIndex);
+    const int64_t board = Setting(RynDataDevice::kBoardIndex);
     if (board == -1)
         return kRynNotSupported;
     CVRDDeviceScanner scanner(true, 256);
@@ -97,7 +97,7 @@ int RynDevice2Vrd::Open(uint8_t claim)
         const uint32_t deviceId = scanner.GetDeviceInfo(uint32_t(board), info) ? uint32_t(info.deviceID) : 0;
         m_settings->OpenDevice(m_card, deviceId, int(board));
     }
-    const uint32_t signature = m_device.GetUInt(RynDataDevice::kSignature);
+    const uint32_t signature = uint32_t(Setting(RynDataDevice::kSignature));
     if (signature == 0 || !claim)
         return kRynOk;
     if (!m_card->ClaimBoardForApplication(signature, int32_t(getpid()))) {
@@ -134,7 +134,7 @@ int RynDevice2Vrd::Close()
         m_card->RingflowStopCode(uint32_t(m_ringCode));
         m_card->WriteRegister(kVReg10374, 0);
         m_card->UnsubscribeOutputVerticalEvent(0);
-        const uint32_t signature = m_device.GetUInt(RynDataDevice::kSignature);
+        const uint32_t signature = uint32_t(Setting(RynDataDevice::kSignature));
         if (signature != 0)
             m_card->ReleaseBoardForApplication(signature, int32_t(getpid()));
         uint32_t owner = 0;
@@ -188,7 +188,7 @@ int RynDevice2Vrd::Query(RynData* data)
         m_card->ReadRegister(kVRegIsDefaultDevice, v);
         data->SetType64(RynDataDevice::kDefaultDevice, int32_t(v));
         RingStatus status;
-        m_card->RingflowGetStatusCode(m_device.Get64(RynDataDevice::kDirection) == RynDataDevice::kInput ? 2 : 0,
+        m_card->RingflowGetStatusCode(Setting(RynDataDevice::kDirection) == RynDataDevice::kInput ? 2 : 0,
                                       status.bytes);
         data->SetType64(RynDataDevice::kFramesProcessed, status.Processed());
         data->SetType64(RynDataDevice::kFramesDropped, status.Dropped());
@@ -226,7 +226,7 @@ int RynDevice2Vrd::Query(RynData* data)
 
 int RynDevice2Vrd::QueryDeviceInfo(CVRDVidProc* card)
 {
-    return FillVrdDeviceFeatures(m_features, m_device.Get64(RynDataDevice::kBoardIndex), card, true);
+    return FillVrdDeviceFeatures(m_features, Setting(RynDataDevice::kBoardIndex), card, true);
 }
 
 // ---- Formats and modes -------------------------------------------------------------------
@@ -396,14 +396,14 @@ int RynDevice2Vrd::ConfigureChannel(uint8_t force)
         if (i == 2)
             channel0State = s.State();
     }
-    const int mode = int(m_device.Get64(RynDataDevice::kDirection));
+    const int mode = int(Setting(RynDataDevice::kDirection));
     if (mode == RynDataDevice::kNoDirection)
         return 3;
     SetMode(mode);
     const bool capture = mode == RynDataDevice::kInput;
     m_ringCode = capture ? 2 : 0;
-    int pixel = int(m_device.Get64(RynDataDevice::kPixelFormat));
-    const int64_t reduced = m_device.Get64(RynDataDevice::kRasterVariant);
+    int pixel = int(Setting(RynDataDevice::kPixelFormat));
+    const int64_t reduced = Setting(RynDataDevice::kRasterVariant);
     if (reduced == 1)
         pixel = 10;
     else if (reduced == 2 || reduced == 4)
@@ -411,7 +411,7 @@ int RynDevice2Vrd::ConfigureChannel(uint8_t force)
     else if (pixel == 0)
         pixel = GetDefaultPixelFormat();
     SetPixelFormat(pixel);
-    const int videoKey = int(m_device.Get64(RynDataDevice::kVideoFormat));
+    const int videoKey = int(Setting(RynDataDevice::kVideoFormat));
     if (videoKey != 0) {
         if (videoKey != GetVideoFormat())
             SetVideoFormat(videoKey);
@@ -433,16 +433,16 @@ int RynDevice2Vrd::ConfigureChannel(uint8_t force)
         }
         // The format kept is the one captured frames are checked against:
         // left at 0 it would flag every frame as a change of format.
-        if (m_device.Get64(RynDataDevice::kVideoFormat) == 0)
+        if (Setting(RynDataDevice::kVideoFormat) == 0)
             RynDevice::SetVideoFormat(GetVideoFormat());
     }
     m_card->SetVANCMode(false, false, 0);
-    uint32_t multiplier = m_device.GetUInt(RynDataDevice::kRateMultiplier);
+    uint32_t multiplier = uint32_t(Setting(RynDataDevice::kRateMultiplier));
     if (multiplier == 0)
         multiplier = GetRateMultiplier();
     SetRateMultiplier(multiplier);
     const int wantedRings = ((pixel == 31 || pixel == 32) && multiplier > 1) ? 3 : 1;
-    const int64_t flags = m_device.Get64(RynDataDevice::kTransfer);
+    const int64_t flags = Setting(RynDataDevice::kTransfer);
     if (!(flags & 1))
         return 3;
     NoteConfiguredInput(capture);

@@ -117,7 +117,7 @@ int RynDevice2Vrd::PrepareFrame(RynData* frame)
     const int pixel = ZAVPixelFormatVrd::PixelFormatId(int(cardFb));
     const int index = ZAVVideoFormatVrd::FrameworkIndex(int(cardFormat));
     const ZAVVideoFormat format(index);
-    const VrdImageRaster raster = VrdRasterFor(format, pixel, int32_t(m_device.Get64(RynDataDevice::kRasterVariant)));
+    const VrdImageRaster raster = VrdRasterFor(format, pixel, int32_t(Setting(RynDataDevice::kRasterVariant)));
     uint32_t channels = 0;
     m_card->GetNumberAudioChannels(channels, 0);
     if (channels > 16)
@@ -169,7 +169,7 @@ int RynDevice2Vrd::TransferFrame(RynData* frame, bool toCard)
     if (!m_card || !frame)
         return 3;
     const int current = GetVideoFormat();
-    const bool changed = current != int(m_device.Get64(RynDataDevice::kVideoFormat));
+    const bool changed = current != int(Setting(RynDataDevice::kVideoFormat));
     const int index = (current < 0 || current > 77) ? 0 : current;
     const int pixel = GetPixelFormat();
     const bool raw = pixel == 31 || pixel == 32;
@@ -185,7 +185,7 @@ int RynDevice2Vrd::TransferFrame(RynData* frame, bool toCard)
         return 13;
     if (!capture && int64_t(level) >= int64_t(m_ringEnd) - int64_t(m_ringStart))
         return 13;
-    const int64_t flags = m_device.Get64(RynDataDevice::kTransfer);
+    const int64_t flags = Setting(RynDataDevice::kTransfer);
     const unsigned count = frame->GetCount();
     if (count == 0)
         return 11;
