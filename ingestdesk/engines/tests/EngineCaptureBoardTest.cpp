@@ -37,6 +37,7 @@
 #include "simboard/ZAVSimCaptionPacket.h"
 #include "simboard/ZAVSimPicture.h"
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -663,3 +664,69 @@ TEST_F(CaptureBoard, FramesLostAfterTheLastWrittenFrameOfAStoppedCaptureCount)
 }
 
 }  // namespace
+
+// A status window polls the device on its own thread, as the ingest program's
+// does, while the capture's DMA thread reads frames from it: the device reads
+// its own settings on both, and a reading that noted its answer in the
+// settings made each poll a data race with the frame being read (seen by
+// ThreadSanitizer; the race itself keeps no mark in the result).
+TEST_F(CaptureBoard, TheDeviceMayBePolledFromAnotherThreadWhileItsFramesAreRead)
+{
+    constexpr int64_t kLength = 20;
+    const Target t{"movie 2vuy 525i", "polled.mov", RynFourcc::Code("2vuy"), 2, true};
+    const std::string path = dir_ + "/" + t.file;
+    auto board = Board(0);
+    ASSERT_TRUE(board && board->SetClockControlled(true));
+    auto device = MakeDevice(t.devicePixelFormat, k525i2997);
+    RynClip clip;
+    RynDataFile file;
+    RynPath p(path.c_str());
+    file.SetTypePath(RynDataFile::kPath, &p);
+    file.SetType64(RynDataFile::kWrite, 1);
+    clip.Set(&file);
+    RynDataClip use;
+    use.SetType64(RynDataClip::kVideoUsed, 1);
+    clip.Set(&use);
+    RynDataMedia media = TargetMedia(t, 720, 486);
+    clip.Set(&media);
+    ASSERT_EQ(clip.Open(), 0);
+    std::atomic<bool> polling{true};
+    std::atomic<int64_t> polls{0}, failedPolls{0};
+    {
+        EngineCapture engine;
+        engine.AttachLib(device.get(), 1);
+        engine.AttachLib(&clip, 2);
+        ASSERT_EQ(engine.Set(&media), 0);
+        ASSERT_EQ(engine.Open(), 0);
+        std::thread poller([&] {
+            while (polling) {
+                RynDataDevice record;
+                if (device->Query(&record) != 0 || record.Get64(RynDataDevice::kDirection) != RynDataDevice::kInput)
+                    ++failedPolls;
+                ++polls;
+            }
+        });
+        board->AdvanceFrames(0, 2);
+        RynDataControl start(RynDataControl::kCommand, RynDataControl::kStart);
+        start.SetType64(RynDataControl::kArgument, -1);
+        start.SetType64(RynDataControl::kArgument2, kLength);
+        EXPECT_EQ(engine.Write(&start), 0);
+        for (int64_t i = 0; i < 2 * kLength && Status(engine, RynDataFrameworkStatus::kPosition) < kLength; ++i) {
+            const int64_t before = Status(engine, RynDataFrameworkStatus::kValue0);
+            board->AdvanceFrames(0, 1);
+            for (int w = 0; w < 2000 && Status(engine, RynDataFrameworkStatus::kValue0) == before; ++w)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        for (int w = 0; w < 400 && Status(engine, RynDataFrameworkStatus::kPosition) < kLength; ++w)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        polling = false;
+        poller.join();
+        EXPECT_EQ(Status(engine, RynDataFrameworkStatus::kPosition), kLength);
+        RynDataControl stop(RynDataControl::kCommand, RynDataControl::kStop);
+        engine.Write(&stop);
+        engine.Close();
+    }
+    clip.Close();
+    EXPECT_GT(polls.load(), kLength) << "the device was polled while its frames were read";
+    EXPECT_EQ(failedPolls.load(), 0);
+}
