@@ -594,13 +594,17 @@ TEST_F(CaptureLoss, AnInputChangedOrRemovedDuringACaptureEndsItsFramesAndSaysWhi
             Start(engine);
             for (int i = 0; i < 5; ++i)
                 StepAndWait(*board, engine);
-            // Every frame read so far is written: the five first (a starved
-            // writer may rest longer than the 200 ms below), then any more.
+            // Every frame read so far is written: the five first, then any
+            // more until the position stands for a second (under a
+            // sanitizer beside a hog on every core the writer was seen to
+            // rest over 200 ms and write the old input's last frame after
+            // the change had been made).
+            constexpr auto kQuiet = std::chrono::milliseconds(1000);
             for (int w = 0; w < 10000 && Status(engine, RynDataFrameworkStatus::kPosition) < 5; ++w)
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             for (int64_t before = -1; Status(engine, RynDataFrameworkStatus::kPosition) != before;) {
                 before = Status(engine, RynDataFrameworkStatus::kPosition);
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                std::this_thread::sleep_for(kQuiet);
             }
             EXPECT_GE(Status(engine, RynDataFrameworkStatus::kPosition), 5);
             EXPECT_EQ(Status(engine, RynDataFrameworkStatus::kFormatChanged), 0);
