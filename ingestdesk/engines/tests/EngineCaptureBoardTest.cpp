@@ -149,6 +149,27 @@ protected:
         return m;
     }
 
+    // Opens `clip` at `path` for writing `t`'s frames of width x height, its
+    // sound and captions too for a movie; `media` is what it was set to.
+    static bool OpenTargetClip(RynClip& clip, RynDataMedia& media, const Target& t, const std::string& path,
+                               int64_t width, int64_t height)
+    {
+        RynDataFile file;
+        RynPath p(path.c_str());
+        file.SetTypePath(RynDataFile::kPath, &p);
+        file.SetType64(RynDataFile::kWrite, 1);
+        file.SetType64(RynDataFile::kUnbuffered, t.unbuffered ? 1 : 0);
+        clip.Set(&file);
+        RynDataClip use;
+        use.SetType64(RynDataClip::kVideoUsed, 1);
+        use.SetType64(RynDataClip::kAudioUsed, t.movie ? 1 : 0);
+        use.SetType64(RynDataClip::kAncillaryUsed, t.movie ? 1 : 0);
+        clip.Set(&use);
+        media = TargetMedia(t, width, height);
+        clip.Set(&media);
+        return clip.Open() == 0;
+    }
+
     // Runs a capture of `frames` frames (or until the engine ends it) and
     // answers the engine's final status keys 8, 1, 15, write failures.
     struct Result {
@@ -165,21 +186,9 @@ protected:
         }
         auto device = MakeDevice(t.devicePixelFormat, videoFormat);
         RynClip clip;
-        RynDataFile file;
-        RynPath p(path.c_str());
-        file.SetTypePath(RynDataFile::kPath, &p);
-        file.SetType64(RynDataFile::kWrite, 1);
-        file.SetType64(RynDataFile::kUnbuffered, t.unbuffered ? 1 : 0);
-        clip.Set(&file);
-        RynDataClip use;
-        use.SetType64(RynDataClip::kVideoUsed, 1);
-        use.SetType64(RynDataClip::kAudioUsed, t.movie ? 1 : 0);
-        use.SetType64(RynDataClip::kAncillaryUsed, t.movie ? 1 : 0);
-        clip.Set(&use);
         const ZAVVideoFormat format(videoFormat);
-        RynDataMedia media = TargetMedia(t, format.GetWidth(), format.GetHeight());
-        clip.Set(&media);
-        if (clip.Open() != 0) {
+        RynDataMedia media;
+        if (!OpenTargetClip(clip, media, t, path, format.GetWidth(), format.GetHeight())) {
             ADD_FAILURE() << "clip did not open";
             return r;
         }
@@ -492,19 +501,8 @@ TEST_F(CaptureBoard, WithheldFramesKeepTheirTimeCodesAndAreCountedExactly)
     ASSERT_TRUE(board && board->SetClockControlled(true));
     auto device = MakeDevice(t.devicePixelFormat, k525i2997);
     RynClip clip;
-    RynDataFile file;
-    RynPath p(path.c_str());
-    file.SetTypePath(RynDataFile::kPath, &p);
-    file.SetType64(RynDataFile::kWrite, 1);
-    clip.Set(&file);
-    RynDataClip use;
-    use.SetType64(RynDataClip::kVideoUsed, 1);
-    use.SetType64(RynDataClip::kAudioUsed, 1);
-    use.SetType64(RynDataClip::kAncillaryUsed, 1);
-    clip.Set(&use);
-    RynDataMedia media = TargetMedia(t, 720, 486);
-    clip.Set(&media);
-    ASSERT_EQ(clip.Open(), 0);
+    RynDataMedia media;
+    ASSERT_TRUE(OpenTargetClip(clip, media, t, path, 720, 486));
     auto boardDrops = [&] {
         RynDataDevice record;
         device->Query(&record);
@@ -607,19 +605,8 @@ TEST_F(CaptureBoard, FramesLostAfterTheLastWrittenFrameOfAStoppedCaptureCount)
     ASSERT_TRUE(board && board->SetClockControlled(true));
     auto device = MakeDevice(t.devicePixelFormat, k525i2997);
     RynClip clip;
-    RynDataFile file;
-    RynPath p(path.c_str());
-    file.SetTypePath(RynDataFile::kPath, &p);
-    file.SetType64(RynDataFile::kWrite, 1);
-    clip.Set(&file);
-    RynDataClip use;
-    use.SetType64(RynDataClip::kVideoUsed, 1);
-    use.SetType64(RynDataClip::kAudioUsed, 1);
-    use.SetType64(RynDataClip::kAncillaryUsed, 1);
-    clip.Set(&use);
-    RynDataMedia media = TargetMedia(t, 720, 486);
-    clip.Set(&media);
-    ASSERT_EQ(clip.Open(), 0);
+    RynDataMedia media;
+    ASSERT_TRUE(OpenTargetClip(clip, media, t, path, 720, 486));
     int64_t stopTick = 0, dropped = 0;
     {
         EngineCapture engine;
@@ -679,17 +666,8 @@ TEST_F(CaptureBoard, TheDeviceMayBePolledFromAnotherThreadWhileItsFramesAreRead)
     ASSERT_TRUE(board && board->SetClockControlled(true));
     auto device = MakeDevice(t.devicePixelFormat, k525i2997);
     RynClip clip;
-    RynDataFile file;
-    RynPath p(path.c_str());
-    file.SetTypePath(RynDataFile::kPath, &p);
-    file.SetType64(RynDataFile::kWrite, 1);
-    clip.Set(&file);
-    RynDataClip use;
-    use.SetType64(RynDataClip::kVideoUsed, 1);
-    clip.Set(&use);
-    RynDataMedia media = TargetMedia(t, 720, 486);
-    clip.Set(&media);
-    ASSERT_EQ(clip.Open(), 0);
+    RynDataMedia media;
+    ASSERT_TRUE(OpenTargetClip(clip, media, t, path, 720, 486));
     std::atomic<bool> polling{true};
     std::atomic<int64_t> polls{0}, failedPolls{0};
     {
