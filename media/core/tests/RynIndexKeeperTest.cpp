@@ -279,53 +279,63 @@ TEST(RynIndexKeeper, AStepHeldOffTheProcessorDoesNotPutTheNextUpdateOff)
     });
     while (spinner == kStarting)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    // The writer's first tick, on a thread of its own (its priority cannot
-    // be raised again); the keeper goes on on this thread once it ended.
+    // The writer's first two updates, both held off, on a thread of its own
+    // (its priority cannot be raised again): two costly updates in a row
+    // are what stretches the interval. The keeper goes on on this thread.
+    constexpr int kHeldUpdates = 2;
     bool held = false;
-    double wall = 0, ran = 0;
+    double wall = 0, ran = 0;   // of the held snapshots together
     std::thread writer([&] {
         held = spinner == kSpinning && PinTo(cpu) && setpriority(PRIO_PROCESS, id_t(gettid()), kLowestNice) == 0;
         if (!held)
             return;
-        k.Tick(
-            [&] {
-                const double start = Now(), cpuStart = ThreadCpuSeconds();
-                snapshots.push_back(start);
-                while (Now() < start + kHeldSeconds) {
-                }
-                ran = ThreadCpuSeconds() - cpuStart;
-                wall = Now() - start;
-                return true;
-            },
-            commit);
+        const auto heldSnapshot = [&] {
+            const double start = Now(), cpuStart = ThreadCpuSeconds();
+            snapshots.push_back(start);
+            while (Now() < start + kHeldSeconds) {
+            }
+            ran += ThreadCpuSeconds() - cpuStart;
+            wall += Now() - start;
+            return true;
+        };
+        const double end = Now() + 10 * kHeldUpdates * kHeldSeconds;
+        while (snapshots.size() < size_t(kHeldUpdates) && Now() < end) {
+            k.Tick(heldSnapshot, commit);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
     });
     writer.join();
     stop = true;
     spinning.join();
     ASSERT_TRUE(held) << "could not put the writer's thread beside the spinner at the lowest priority";
-    ASSERT_EQ(snapshots.size(), 1u);
-    ASSERT_LT(ran, kMostRunShare * wall) << "the spinner did not hold the snapshot off the processor (ran " << ran
+    ASSERT_EQ(snapshots.size(), size_t(kHeldUpdates));
+    ASSERT_LT(ran, kMostRunShare * wall) << "the spinner did not hold the snapshots off the processor (ran " << ran
                                           << " s of " << wall << " s)";
-    // The cost of the snapshot and its commit, that stretches the interval:
-    // below what would put the next snapshot off past the wait below.
+    // The cost of the snapshots and their commits, that stretches the
+    // interval: below what would put the next snapshot off past the wait
+    // below.
     const double counted = k.GetStats().stepSeconds;
     EXPECT_LT(counted, kMostWaitShare * wall) << "the wait counted as the steps' cost";
 
-    const double stretch = RynIndexKeeper::kCostFactor * wall;
-    const double giveUp = snapshots[0] + kMostWaitShare * stretch;
+    const double heldOne = wall / kHeldUpdates;
+    const double stretch = RynIndexKeeper::kCostFactor * heldOne;
+    const double last = snapshots.back();
+    const double giveUp = last + kMostWaitShare * stretch;
     const RynIndexKeeper::Step snapshot = [&] {
         snapshots.push_back(Now());
         return true;
     };
-    while (snapshots.size() < 2 && Now() < giveUp) {
+    while (snapshots.size() < size_t(kHeldUpdates) + 1 && Now() < giveUp) {
         k.Tick(snapshot, commit);
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    ASSERT_EQ(snapshots.size(), 2u) << "the next snapshot was put off past " << kMostWaitShare * stretch
-                                    << " s, as if the held snapshot's " << wall << " s were its cost";
-    EXPECT_GE(snapshots[1] - snapshots[0], kInterval);
-    std::printf("held snapshot: %.3f s, %.4f s of it run, %.4f s counted with its commit; the next %.3f s after it\n",
-                wall, ran, counted, snapshots[1] - snapshots[0]);
+    ASSERT_EQ(snapshots.size(), size_t(kHeldUpdates) + 1)
+        << "the next snapshot was put off past " << kMostWaitShare * stretch << " s, as if the held snapshots' "
+        << heldOne << " s each were their cost";
+    EXPECT_GE(snapshots.back() - last, kInterval);
+    std::printf("held snapshots: %.3f s, %.4f s of it run, %.4f s counted with their commits; the next %.3f s after "
+                "the last\n",
+                wall, ran, counted, snapshots.back() - last);
 }
 
 } // namespace

@@ -168,10 +168,10 @@ uint64_t SamplesIn(int64_t frame) { return Sound().SamplesInFrame(frame, kScale,
             if (stats.syncSeconds != syncTotal)
                 syncStart = -1;   // the one seen going has ended
             syncTotal = stats.syncSeconds;
-            if (k->Syncing() && syncStart < 0)
-                syncStart = done;
-            else if (!k->Syncing())
+            if (!k->Syncing())
                 syncStart = -1;
+            else if (syncStart < 0)
+                syncStart = done;
             longestSync = std::max(stats.maxSyncSeconds, syncStart < 0 ? 0.0 : done - syncStart);
         }
         const double line[3] = {double(n), done, longestSync};
