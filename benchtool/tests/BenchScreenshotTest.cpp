@@ -65,7 +65,8 @@ protected:
         w->coordinator()->setDiskFileSizeOverride(256ull * 1048576);
         w->show();
         ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-        zavshots::settle();
+        // The frame's extents reach the window after it is exposed.
+        zavshots::waitForFrame(w.get());
     }
     void TearDown() override
     {

@@ -8,8 +8,9 @@ wm=""
 if command -v openbox >/dev/null 2>&1; then
   openbox --sm-disable >/dev/null 2>&1 &
   wm=$!
-  # Until it manages the screen (it names itself on the root window).
-  for _ in $(seq 50); do
+  # Until it manages the screen (it names itself on the root window); up to
+  # 20 s, as it starts beside other tests.
+  for _ in $(seq 200); do
     if xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; then break; fi
     sleep 0.1
   done

@@ -98,10 +98,11 @@ inline void settle(int ms = 400)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-// Waits (up to 3 s) until the window manager has framed the window.
+// Waits (up to 10 s: the test runs beside others) until the window manager
+// has framed the window.
 inline void waitForFrame(QWidget *window)
 {
-    const qint64 until = QDateTime::currentMSecsSinceEpoch() + 3000;
+    const qint64 until = QDateTime::currentMSecsSinceEpoch() + 10000;
     while (window->frameGeometry().height() <= window->geometry().height() &&
            QDateTime::currentMSecsSinceEpoch() < until)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
