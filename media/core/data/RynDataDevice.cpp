@@ -3,6 +3,9 @@
 
 #include "media/core/ZAVVideoFormat.h"
 
+#include <atomic>
+#include <iterator>
+
 namespace {
 
 // How each key is kept: width and whether it reads back sign-extended.
@@ -20,8 +23,14 @@ Kind KindOf(int key)
 
 } // namespace
 
+// A device keeps its settings in one of these and reads them on its transfer
+// thread while the engine or a status poll sets or reads them on another:
+// each field is read and written whole, without a lock.
 struct RynDataDevice::Payload {
-    int64_t values[22] = {};   // by key; 32-bit keys hold their narrowed value
+    std::atomic<int64_t> values[22] = {};   // by key; 32-bit keys hold their narrowed value
+
+    int64_t Get(int key) const { return values[key].load(std::memory_order_relaxed); }
+    void Put(int key, int64_t value) { values[key].store(value, std::memory_order_relaxed); }
 };
 
 RynDataDevice::RynDataDevice() : m_payload(nullptr)
@@ -39,32 +48,29 @@ void RynDataDevice::Init()
     SetName("RynDataDevice");
     delete m_payload;
     m_payload = new Payload;
-    m_payload->values[1] = -1;
-    m_payload->values[18] = 1;
-    m_payload->values[20] = 8;
+    m_payload->Put(1, -1);
+    m_payload->Put(18, 1);
+    m_payload->Put(20, 8);
 }
 
 int RynDataDevice::SetType64(int key, int64_t value)
 {
     if (key == kTimeStamp)
         return RynData::SetType64(key, value);
-    int64_t* field = nullptr;
-    switch (KindOf(key)) {
-    case Kind::None: return kRynNotSupported;
-    default: field = &m_payload->values[key]; break;
-    }
+    if (KindOf(key) == Kind::None)
+        return kRynNotSupported;
     if (key == kPixelFormat || key == kVideoFormat) {
         const int64_t limit = key == kPixelFormat ? kMaxPixelFormat : kMaxVideoFormat;
         if (value < 0 || value > limit) {
-            *field = 0;
+            m_payload->Put(key, 0);
             return kRynOutOfRange;
         }
     }
     switch (KindOf(key)) {
-    case Kind::Signed32: *field = static_cast<int32_t>(value); break;
-    case Kind::Unsigned32: *field = static_cast<uint32_t>(value); break;
-    case Kind::Flag: *field = value != 0; break;
-    default: *field = value; break;
+    case Kind::Signed32: m_payload->Put(key, static_cast<int32_t>(value)); break;
+    case Kind::Unsigned32: m_payload->Put(key, static_cast<uint32_t>(value)); break;
+    case Kind::Flag: m_payload->Put(key, value != 0); break;
+    default: m_payload->Put(key, value); break;
     }
     return kRynOk;
 }
@@ -77,7 +83,7 @@ int RynDataDevice::QueryType64(int key, int64_t* value)
         return RynData::QueryType64(key, value);
     if (KindOf(key) == Kind::None)
         return kRynNotSupported;
-    *value = m_payload->values[key];
+    *value = m_payload->Get(key);
     return kRynOk;
 }
 
@@ -85,7 +91,7 @@ void RynDataDevice::GetVideoFormatTimeBase(ZAVTimeBase* out)
 {
     if (!out)
         return;
-    int64_t index = m_payload->values[7];
+    int64_t index = m_payload->Get(kVideoFormat);
     if (index < 0 || index > kMaxVideoFormat)
         index = 0;
     *out = ZAVVideoFormat(static_cast<int>(index)).GetTimeBase();
@@ -99,6 +105,7 @@ int RynDataDevice::Copy(RynData* source, RynData* target)
         return kRynNotSupported;
     RynData::Copy(source, target);
     if (from != to)
-        *to->m_payload = *from->m_payload;
+        for (int key = 0; key < int(std::size(from->m_payload->values)); ++key)
+            to->m_payload->Put(key, from->m_payload->Get(key));
     return kRynOk;
 }

@@ -24,10 +24,13 @@
 #include "simboard/ZAVSimCaptionPacket.h"
 #include "simboard/ZAVSimTimecode.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <functional>
 #include <memory>
 #include <utility>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -480,6 +483,51 @@ TEST_F(Transfer, PlayoutStampIsTheFrameShownWhenTheOutputMovesOnMeanwhile)
     ASSERT_EQ(shown(), 2u);
     EXPECT_EQ(stamp.Get64(RynDataStamp::kStamp), 2) << "the stamp of a frame not yet shown";
     d.Close();
+}
+
+// A viewer changes its request during play: the playback engine sets the
+// device's captions from the caller's thread while its transfer thread plays
+// frames through the device, which reads that setting for every frame (a
+// data race on the device's settings, seen by ThreadSanitizer).
+TEST_F(Transfer, CaptionsMayBeSwitchedFromAnotherThreadWhileFramesArePlayed)
+{
+    constexpr int kFrames = 30;
+    auto board = Board(0);
+    ASSERT_TRUE(board->SetClockControlled(true));
+    auto d = Make(1, k525i2997);
+    std::unique_ptr<RynDataFrame> f(NewFrame());
+    ASSERT_EQ(d->PrepareFrame(f.get()), 0);
+    RynDataControl start(RynDataControl::kCommand, RynDataControl::kPlay);
+    ASSERT_EQ(d->Write(&start), 0);
+    std::atomic<bool> switching{true};
+    std::atomic<int64_t> switches{0};
+    std::thread switcher([&] {
+        bool on = false;
+        while (switching) {
+            d->SetCaptionsEnabled(on = !on);
+            ++switches;
+        }
+        d->SetCaptionsEnabled(true);
+    });
+    int played = 0, full = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while ((played < kFrames || switches < kFrames) && std::chrono::steady_clock::now() < until) {
+        const int r = d->Write(f.get());
+        if (r == 0) {
+            ++played;
+            continue;
+        }
+        ASSERT_EQ(r, 13);   // the ring is full: the output takes the next
+        ++full;
+        ASSERT_TRUE(board->AdvanceFrames(0, 1));
+    }
+    switching = false;
+    switcher.join();
+    EXPECT_GE(played, kFrames);
+    EXPECT_GE(switches.load(), kFrames) << "the captions were switched while frames were played";
+    EXPECT_GT(full, 0);
+    EXPECT_TRUE(d->GetCaptionsEnabled());
+    d->Close();
 }
 
 // SD capture of line-21 captions: another card plays the line-21 waveform
