@@ -48,9 +48,9 @@ void RynDataDevice::Init()
     SetName("RynDataDevice");
     delete m_payload;
     m_payload = new Payload;
-    m_payload->Put(1, -1);
-    m_payload->Put(18, 1);
-    m_payload->Put(20, 8);
+    m_payload->Put(kBoardIndex, -1);
+    m_payload->Put(kCaptions, 1);
+    m_payload->Put(kRingDepth, 8);
 }
 
 int RynDataDevice::SetType64(int key, int64_t value)
