@@ -111,10 +111,15 @@ DeckChannel::~DeckChannel()
 
 bool DeckChannel::Connect()
 {
-    for (int i = 0; i < 4; ++i) {
+    // As the framework asks: again until the line is up. A probe that went
+    // unanswered (the channel thread's own, beside this one) holds the next
+    // one off for a second of the library's clock, which the waits between
+    // the asks let pass.
+    for (int i = 0; i < 40; ++i) {
         Command(MivokReconnect);
         if (channel->CheckLine(true) == 0)
             return true;
+        kqSleepMs(100);
     }
     return false;
 }
