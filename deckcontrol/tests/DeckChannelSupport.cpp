@@ -111,10 +111,10 @@ DeckChannel::~DeckChannel()
 
 bool DeckChannel::Connect()
 {
-    // As the framework asks: again until the line is up. A probe that went
-    // unanswered (the channel thread's own, beside this one) holds the next
-    // one off for a second of the library's clock, which the waits between
-    // the asks let pass.
+    // As the framework asks: again until the line is up. A probe made less
+    // than a second of the library's clock before (the channel thread's own,
+    // beside this one) holds the next one off, and the waits between the
+    // asks let that second pass.
     for (int i = 0; i < 40; ++i) {
         Command(MivokReconnect);
         if (channel->CheckLine(true) == 0)
