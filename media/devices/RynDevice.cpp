@@ -56,16 +56,16 @@ bool RynDevice::CanDoPixelFormat(int) { return false; }
 bool RynDevice::IsClaimed() { return false; }
 
 int RynDevice::SetMode(int32_t mode) { return m_device.SetType64(RynDataDevice::kDirection, int64_t(mode)); }
-int RynDevice::GetMode() { return int(m_device.GetInt(RynDataDevice::kDirection)); }
+int RynDevice::GetMode() { return int32_t(Setting(RynDataDevice::kDirection)); }
 int RynDevice::SetVideoFormat(int index) { return m_device.SetType64(RynDataDevice::kVideoFormat, int64_t(index)); }
-int RynDevice::GetVideoFormat() { return int(m_device.GetInt(RynDataDevice::kVideoFormat)); }
+int RynDevice::GetVideoFormat() { return int32_t(Setting(RynDataDevice::kVideoFormat)); }
 int RynDevice::SetPixelFormat(int id) { return m_device.SetType64(RynDataDevice::kPixelFormat, int64_t(id)); }
-int RynDevice::GetPixelFormat() { return int(m_device.GetInt(RynDataDevice::kPixelFormat)); }
+int RynDevice::GetPixelFormat() { return int32_t(Setting(RynDataDevice::kPixelFormat)); }
 int RynDevice::SetRateMultiplier(uint32_t multiplier)
 {
     return m_device.SetType64(RynDataDevice::kRateMultiplier, int64_t(multiplier));
 }
-uint32_t RynDevice::GetRateMultiplier() { return m_device.GetUInt(RynDataDevice::kRateMultiplier); }
+uint32_t RynDevice::GetRateMultiplier() { return uint32_t(Setting(RynDataDevice::kRateMultiplier)); }
 int RynDevice::SetCaptionsEnabled(bool on) { return m_device.SetType64(RynDataDevice::kCaptions, on ? 1 : 0); }
 bool RynDevice::GetCaptionsEnabled() { return Setting(RynDataDevice::kCaptions) != 0; }
 int RynDevice::ConfigureChannel(uint8_t) { return 1; }

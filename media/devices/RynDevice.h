@@ -59,7 +59,7 @@ protected:
     // A key of the device record (0 when it has none), read without noting
     // a last result: the record's getters write as they read, and a status
     // poll on the caller's thread reads the record while the transfer
-    // thread does.
+    // thread does. Every device module reads its own record through this.
     int64_t Setting(int key);
 
     RynDataDevice m_device;

@@ -80,7 +80,7 @@ int RynDeviceVrd::Open(uint8_t)
         m_components = new Components();
     Components& c = *m_components;
     Message("Open: %s\n", m_typeName);
-    const int64_t board = m_device.Get64(RynDataDevice::kBoardIndex);
+    const int64_t board = Setting(RynDataDevice::kBoardIndex);
     if (board == -1)
         return kRynNotSupported;
     {
@@ -89,12 +89,12 @@ int RynDeviceVrd::Open(uint8_t)
             return kRynNotSupported;
     }
     const uint32_t b = uint32_t(board);
-    c.flags = m_device.Get64(RynDataDevice::kOpenMode);
+    c.flags = Setting(RynDataDevice::kOpenMode);
     c.opened = true;
-    const int64_t transfer = m_device.Get64(RynDataDevice::kTransfer);
+    const int64_t transfer = Setting(RynDataDevice::kTransfer);
     int answer = 0;
     if ((c.flags & 0x04) && !c.claim) {
-        const uint32_t signature = m_device.GetUInt(RynDataDevice::kSignature);
+        const uint32_t signature = uint32_t(Setting(RynDataDevice::kSignature));
         c.claim = new CVRDCard(b, false, 256);
         c.claim->SetEveryFrameTaskMode(VRDEveryFrameTaskMode(1));
         const int32_t pid = signature == kAuto ? 0 : int32_t(getpid());
@@ -124,11 +124,11 @@ int RynDeviceVrd::Open(uint8_t)
     if (c.flags & 0x10) {
         if (!(transfer & 1))
             return kRynNotSupported;
-        const int64_t mode = m_device.Get64(RynDataDevice::kDirection);
+        const int64_t mode = Setting(RynDataDevice::kDirection);
         if (mode != RynDataDevice::kOutput && mode != RynDataDevice::kInput)
             return kRynNotSupported;
         const uint32_t input = mode == RynDataDevice::kInput ? 1 : 0;
-        const uint32_t depth = m_device.GetUInt(RynDataDevice::kRingDepth);
+        const uint32_t depth = uint32_t(Setting(RynDataDevice::kRingDepth));
         if (!c.main)
             c.main = new CVRDCardComponent(b);
         const int pixel = c.main->ResolvePixelFormat(&m_device);
@@ -170,9 +170,9 @@ int RynDeviceVrd::Close()
             delete c.serial;
         }
         if (c.claim) {
-            if (m_device.Get64(RynDataDevice::kTransfer) & 4)
+            if (Setting(RynDataDevice::kTransfer) & 4)
                 c.claim->WriteRegister(kVReg10374, 0);
-            const uint32_t signature = m_device.GetUInt(RynDataDevice::kSignature);
+            const uint32_t signature = uint32_t(Setting(RynDataDevice::kSignature));
             // A claim made under "auto" is registered for process 0: release
             // that one, so the board does not stay marked as taken.
             c.claim->ReleaseBoardForApplication(signature, signature == kAuto ? 0 : int32_t(getpid()));
@@ -190,7 +190,7 @@ int RynDeviceVrd::Close()
 
 int RynDeviceVrd::QueryDeviceInfo(CVRDCard* card)
 {
-    return FillVrdDeviceFeatures(m_features, m_device.Get64(RynDataDevice::kBoardIndex), card, false);
+    return FillVrdDeviceFeatures(m_features, Setting(RynDataDevice::kBoardIndex), card, false);
 }
 
 int RynDeviceVrd::Query(RynData* data)
@@ -343,8 +343,8 @@ int RynDeviceVrd::Write(RynData* data)
             const uint32_t depth = command == RynDataControl::kConfigureDepth2 ? 2
                                    : command == RynDataControl::kConfigureDepth3
                                        ? 3
-                                       : m_device.GetUInt(RynDataDevice::kRingDepth);
-            const int64_t flags = m_device.Get64(RynDataDevice::kTransfer);
+                                       : uint32_t(Setting(RynDataDevice::kRingDepth));
+            const int64_t flags = Setting(RynDataDevice::kTransfer);
             const int pixel = c.main->ResolvePixelFormat(&m_device);
             const int video = c.main->ResolveVideoFormat(&m_device);
             c.main->Configure(flags, false, video, pixel, 0, depth);
@@ -440,14 +440,14 @@ int RynDeviceVrd::PrepareFrame(RynData* frame)
     const unsigned count = frame->GetCount();
     if (count == 0)
         return 3;
-    const int64_t flags = m_device.Get64(RynDataDevice::kTransfer);
+    const int64_t flags = Setting(RynDataDevice::kTransfer);
     VRDFrameBufferFormat cardFb = VRDFrameBufferFormat(26);
     card.GetFrameBufferFormat(0, cardFb);
     VRDVideoFormat cardFormat = VRDVideoFormat(0);
     card.GetVideoFormat(cardFormat, 0);
     const int pixel = ZAVPixelFormatVrd::PixelFormatId(int(cardFb));
     const ZAVVideoFormat format(ZAVVideoFormatVrd::FrameworkIndex(int(cardFormat)));
-    const VrdImageRaster raster = VrdRasterFor(format, pixel, int32_t(m_device.Get64(RynDataDevice::kRasterVariant)));
+    const VrdImageRaster raster = VrdRasterFor(format, pixel, int32_t(Setting(RynDataDevice::kRasterVariant)));
     const bool vanc = (flags & 0x20) != 0;
     const int32_t vancLines = vanc ? (raster.height == 720 ? 20 : 32) : 0;
     uint32_t channels = 0;
@@ -518,7 +518,7 @@ int RynDeviceVrd::TransferFrame(RynData* frame, bool toCard)
     }
     if (!first)
         return 11;
-    const int64_t flags = m_device.Get64(RynDataDevice::kTransfer);
+    const int64_t flags = Setting(RynDataDevice::kTransfer);
     VRDVideoFormat cardFormat = VRDVideoFormat(0);
     main.GetVideoFormat(cardFormat, 0);
     const int index = ZAVVideoFormatVrd::FrameworkIndex(int(cardFormat));
