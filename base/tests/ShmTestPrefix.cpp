@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ShmTestPrefix.h"
+#include "base/tests/support/ProcessTag.h"
 
 namespace {
 
@@ -35,6 +36,6 @@ const bool kInstalled = [] {
 }  // namespace
 
 std::string ShmTestPrefix() {
-  static const std::string prefix = "zavtest" + std::to_string(getpid());
+  static const std::string prefix = "zavtest" + zavtest::ProcessTag();
   return prefix;
 }

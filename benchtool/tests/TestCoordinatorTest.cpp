@@ -4,6 +4,7 @@
 // rescans wait for a running test, and the limits.
 #include "BenchTestSupport.h"
 
+#include "base/tests/support/ProcessTag.h"
 #include "benchtool/core/DeviceTester.h"
 #include "benchtool/core/DiskTester.h"
 #include "benchtool/core/TestConfig.h"
@@ -255,7 +256,7 @@ TEST_F(CoordinatorTest, LimitsAndTheCombinedPanel)
 
 TEST(CoordinatorNoDevice, DeviceTestWithoutDeviceIsRefused)
 {
-    setenv("ZAV_SIMBOARD_PREFIX", ("zavbenchnone." + std::to_string(getpid()) + ".").c_str(), 1);
+    setenv("ZAV_SIMBOARD_PREFIX", ("zavbenchnone." + zavtest::ProcessTag() + ".").c_str(), 1);
     setenv("ZAV_SIMBOARD_CONFIG", "none", 1);
     benchtest::resetConfig();
     QStringList messages;

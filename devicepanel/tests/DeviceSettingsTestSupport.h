@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "base/persistence/ZAVPersistence.h"
+#include "base/tests/support/ProcessTag.h"
 #include "base/tests/support/ShellCommand.h"
 #include "devicepanel/settings/DeviceSettings.h"
 #include "sdk/src/VRDSimBoardModels.h"
@@ -27,7 +28,7 @@ protected:
     void SetUp() override
     {
         static std::atomic<int> counter{0};
-        const std::string tag = std::to_string(::getpid()) + "." + std::to_string(counter++);
+        const std::string tag = zavtest::ProcessTag() + "." + std::to_string(counter++);
         char root[] = "/tmp/zavdp-XXXXXX";
         ASSERT_NE(::mkdtemp(root), nullptr);
         mRoot = root;

@@ -14,6 +14,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "base/tests/support/ProcessTag.h"
 #include "devicepanel/app/DpAppFlags.h"
 #include "devicepanel/support/DpDeviceTables.h"
 #include "devicepanel/tests/DeviceSettingsTestSupport.h"
@@ -43,7 +44,7 @@ protected:
     void SetUp() override
     {
         static std::atomic<int> counter{0};
-        const std::string tag = std::to_string(::getpid()) + "." + std::to_string(counter++);
+        const std::string tag = zavtest::ProcessTag() + "." + std::to_string(counter++);
         char root[] = "/tmp/zavdpw-XXXXXX";
         ASSERT_NE(::mkdtemp(root), nullptr);
         mRoot = root;

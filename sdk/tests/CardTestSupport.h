@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/tests/support/ProcessTag.h"
 #include "sdk/src/CVRDCard.h"
 #include "sdk/src/VRDDeviceIDs.h"
 #include "sdk/src/VRDSimBoardModels.h"
@@ -39,10 +40,9 @@ class SimBoard {
 public:
     explicit SimBoard(VRDDeviceID model) {
         static std::atomic<int> counter{0};
-        char tag[64];
-        std::snprintf(tag, sizeof tag, "%d.%d", static_cast<int>(getpid()), counter++);
-        setenv("ZAV_SIMBOARD_PREFIX", (std::string("zavcardtest.") + tag + ".").c_str(), 1);
-        setenv("ZAV_SHM_PREFIX", (std::string("zavcardtest") + tag).c_str(), 1);
+        const std::string tag = zavtest::ProcessTag() + "." + std::to_string(counter++);
+        setenv("ZAV_SIMBOARD_PREFIX", ("zavcardtest." + tag + ".").c_str(), 1);
+        setenv("ZAV_SHM_PREFIX", ("zavcardtest" + tag).c_str(), 1);
         char config[32];
         std::snprintf(config, sizeof config, "0x%08x", static_cast<uint32_t>(model));
         setenv("ZAV_SIMBOARD_CONFIG", config, 1);

@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "base/tests/support/ProcessTag.h"
 #include "sdk/src/VRDSimBoardModels.h"
 #include "simboard/ZAVSimBoard.h"
 #include "simboard/ZAVSimBoardRegistry.h"
@@ -25,7 +26,7 @@ class SimBoards : public ::testing::Test {
 protected:
     void SetUp() override {
         static std::atomic<int> counter{0};
-        std::string tag = std::to_string(getpid()) + "." + std::to_string(counter++);
+        std::string tag = zavtest::ProcessTag() + "." + std::to_string(counter++);
         setenv("ZAV_SIMBOARD_PREFIX", ("zavsdktest." + tag + ".").c_str(), 1);
         shmPrefix_ = "zavsdktest" + tag;
         setenv("ZAV_SHM_PREFIX", shmPrefix_.c_str(), 1);

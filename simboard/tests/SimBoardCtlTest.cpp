@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "base/system/ZAVEvent.h"
+#include "base/tests/support/ProcessTag.h"
 #include "base/tests/support/ShellCommand.h"
 #include "simboard/ZAVSimBoard.h"
 #include "simboard/ZAVSimBoardRegistry.h"
@@ -27,7 +28,7 @@ protected:
         struct stat st;
         if (stat(kTool.c_str(), &st) != 0) GTEST_SKIP() << "simboardctl is not built";
         static std::atomic<int> counter{0};
-        std::string tag = std::to_string(getpid()) + "." + std::to_string(counter++);
+        std::string tag = zavtest::ProcessTag() + "." + std::to_string(counter++);
         setenv("ZAV_SIMBOARD_PREFIX", ("zavctltest." + tag + ".").c_str(), 1);
         setenv("ZAV_SHM_PREFIX", ("zavctltest" + tag).c_str(), 1);
         setenv("ZAV_SIMBOARD_CONFIG", "Tolvan4 serial=CTL1", 1);

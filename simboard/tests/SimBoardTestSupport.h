@@ -10,6 +10,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "base/tests/support/ProcessTag.h"
 #include "simboard/ZAVSimBoardConfig.h"
 #include "simboard/ZAVSimBoardRegistry.h"
 
@@ -41,7 +42,7 @@ class BoardTest : public ::testing::Test {
 protected:
   void SetUp() override {
     static std::atomic<int> counter{0};
-    prefix_ = "zavtest." + std::to_string(getpid()) + "." + std::to_string(counter++) + ".";
+    prefix_ = "zavtest." + zavtest::ProcessTag() + "." + std::to_string(counter++) + ".";
     setenv("ZAV_SIMBOARD_PREFIX", prefix_.c_str(), 1);
     setenv("ZAV_SIMBOARD_CONFIG", Config().c_str(), 1);
     ZAVSimBoardConfig::SetResolver(Resolve, "small");

@@ -4,6 +4,7 @@
 #include "widgets/ZavMessageLog.h"
 
 #include "base/system/ZAVDebug.h"
+#include "base/tests/support/ProcessTag.h"
 
 #include <QDebug>
 #include <QDir>
@@ -51,7 +52,7 @@ bool contains(const std::vector<std::string> &texts, const std::string &text)
 TEST(ZavMessageLog, DebugLinesGoToTheRingWarningsAlsoToStandardError)
 {
     // A ring of this test process alone.
-    setenv("ZAV_SHM_PREFIX", ("zavmsglog" + std::to_string(getpid())).c_str(), 1);
+    setenv("ZAV_SHM_PREFIX", ("zavmsglog" + zavtest::ProcessTag()).c_str(), 1);
     ZavMessageLog::install(ZavMessageLog::kBenchtoolGroup);
     uint32_t *words = ZAVDebug::GroupWords();
     ASSERT_NE(words, nullptr);
@@ -87,7 +88,7 @@ TEST(ZavMessageLog, DebugLinesGoToTheRingWarningsAlsoToStandardError)
     // The other tests of this program keep Qt's own handler; the ring goes.
     qInstallMessageHandler(nullptr);
     ZAVDebug::Close();
-    const QString prefix = QStringLiteral("zavmsglog%1.").arg(getpid());
+    const QString prefix = QStringLiteral("zavmsglog%1.").arg(QString::fromStdString(zavtest::ProcessTag()));
     for (const QString &name : QDir(QStringLiteral("/dev/shm")).entryList(QDir::Files))
         if (name.startsWith(prefix))
             shm_unlink(("/" + name).toLocal8Bit().constData());

@@ -7,6 +7,7 @@
 // cadence; 2x, reverse and loop; and, with a slow modify step, repeats and
 // dropped frames counted but never a frame out of order.
 #include "base/tests/support/OutsideTools.h"
+#include "base/tests/support/ProcessTag.h"
 #include "ingestdesk/engines/EnginePlayback.h"
 
 #include "base/common/ZAVTime.h"
@@ -68,7 +69,7 @@ protected:
     void SetUp() override
     {
         static std::atomic<int> counter{0};
-        const std::string tag = std::to_string(getpid()) + "." + std::to_string(counter++);
+        const std::string tag = zavtest::ProcessTag() + "." + std::to_string(counter++);
         setenv("ZAV_SIMBOARD_PREFIX", ("zavplaytest." + tag + ".").c_str(), 1);
         shmPrefix_ = "zavplaytest" + tag;
         setenv("ZAV_SHM_PREFIX", shmPrefix_.c_str(), 1);

@@ -14,6 +14,8 @@
 #include <sys/mman.h>
 #include <sys/types.h>
 
+#include "base/tests/support/ProcessTag.h"
+
 namespace {
 
 struct StartCase {
@@ -33,7 +35,7 @@ TEST(ShellStartup, ProgramStartsAndRunsUntilStopped)
         QTemporaryDir home;
         ASSERT_TRUE(home.isValid());
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        const QString tag = QStringLiteral("%1.%2").arg(getpid()).arg(c.boards[0] == 'n' ? 1 : 0);
+        const QString tag = QStringLiteral("%1.%2").arg(QString::fromStdString(zavtest::ProcessTag())).arg(c.boards[0] == 'n' ? 1 : 0);
         env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         env.insert(QStringLiteral("HOME"), home.path());
         env.insert(QStringLiteral("XDG_CONFIG_HOME"), home.path() + QStringLiteral("/config"));

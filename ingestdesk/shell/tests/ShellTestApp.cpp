@@ -1,6 +1,7 @@
 // The shell tests' application object and per-test boards and settings.
 #include "ShellTestApp.h"
 
+#include "base/tests/support/ProcessTag.h"
 #include "ingestdesk/capture/AppStrings.h"
 #include "ingestdesk/capture/UvoPreferences.h"
 #include "ingestdesk/engines/UvoEditInfoMeta.h"
@@ -68,7 +69,7 @@ void ShellFixture::SetUp()
 {
     ensureApp();
     static std::atomic<int> counter{0};
-    const std::string tag = std::to_string(getpid()) + "." + std::to_string(counter++);
+    const std::string tag = zavtest::ProcessTag() + "." + std::to_string(counter++);
     setenv("ZAV_SIMBOARD_PREFIX", ("zavshelltest." + tag + ".").c_str(), 1);
     shmPrefix_ = "zavshelltest" + tag;
     setenv("ZAV_SHM_PREFIX", shmPrefix_.c_str(), 1);

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "base/tests/support/ProcessTag.h"
 #include "sdk/src/VRDSimBoardModels.h"
 #include "simboard/ZAVSimBoard.h"
 #include "simboard/ZAVSimBoardRegistry.h"
@@ -25,7 +26,7 @@ class Boards : public ::testing::Test {
 protected:
     void SetUp() override {
         static std::atomic<int> counter{0};
-        const std::string tag = std::to_string(getpid()) + "." + std::to_string(counter++);
+        const std::string tag = zavtest::ProcessTag() + "." + std::to_string(counter++);
         setenv("ZAV_SIMBOARD_PREFIX", ("zavdevtest." + tag + ".").c_str(), 1);
         shmPrefix_ = "zavdevtest" + tag;
         setenv("ZAV_SHM_PREFIX", shmPrefix_.c_str(), 1);
