@@ -32,7 +32,10 @@ done
 work="$(mktemp -d "${TMPDIR:-/tmp}/zav-capture-demo.XXXXXX")"
 export XDG_CONFIG_HOME="$work/config" XDG_DATA_HOME="$work/data" XDG_RUNTIME_DIR="$work/runtime"
 export ZAV_USER_DATA_DIR="$work/user" ZAV_COMMON_DATA_DIR="$work/common"
-export ZAV_SIMBOARD_PREFIX="zavdemo.$$." ZAV_SHM_PREFIX="zavdemo$$" ZAV_SIMBOARD_FLASH_DIR="$work/flash"
+# The board and shared objects are named after the folder's random part as
+# well as the pid: another container sharing /dev/shm counts pids from 1 too.
+run_tag="$$-${work##*.}"
+export ZAV_SIMBOARD_PREFIX="zavdemo.$run_tag." ZAV_SHM_PREFIX="zavdemo$run_tag" ZAV_SIMBOARD_FLASH_DIR="$work/flash"
 mkdir -p "$XDG_CONFIG_HOME/Zav" "$XDG_RUNTIME_DIR" "$work/captures" "$work/flash"
 chmod 700 "$XDG_RUNTIME_DIR"
 token="$(zav_session_token)"
