@@ -4,7 +4,6 @@
 // rescans wait for a running test, and the limits.
 #include "BenchTestSupport.h"
 
-#include "base/tests/support/ProcessTag.h"
 #include "benchtool/core/DeviceTester.h"
 #include "benchtool/core/DiskTester.h"
 #include "benchtool/core/TestConfig.h"
@@ -254,10 +253,16 @@ TEST_F(CoordinatorTest, LimitsAndTheCombinedPanel)
     EXPECT_EQ(averageFps(316.4, 5537792), int(std::floor(316.4f * 1048576.0f / 5537792.0f)));
 }
 
-TEST(CoordinatorNoDevice, DeviceTestWithoutDeviceIsRefused)
+// No board at all, with this test's own names for the board registry and the
+// plug-and-play events (the fixture removes both).
+class CoordinatorNoDevice : public sdktest::SimBoards
 {
-    setenv("ZAV_SIMBOARD_PREFIX", ("zavbenchnone." + zavtest::ProcessTag() + ".").c_str(), 1);
-    setenv("ZAV_SIMBOARD_CONFIG", "none", 1);
+protected:
+    std::string Config() const override { return "none"; }
+};
+
+TEST_F(CoordinatorNoDevice, DeviceTestWithoutDeviceIsRefused)
+{
     benchtest::resetConfig();
     QStringList messages;
     {
@@ -270,8 +275,6 @@ TEST(CoordinatorNoDevice, DeviceTestWithoutDeviceIsRefused)
         c.toggleCombTest();
         EXPECT_EQ(c.currentTest(), TestCoordinator::NoTest);
     }
-    ZAVSimBoardRegistry::DestroyAll();
-    unsetenv("ZAV_SIMBOARD_CONFIG");
     ASSERT_GE(messages.size(), 1);
     EXPECT_EQ(messages[0], QStringLiteral("ZAV Device Test Failure|Test Failure: ZAV Device not found"));
 }
