@@ -98,11 +98,12 @@ inline void settle(int ms = 400)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
-// Waits (up to 10 s: the test runs beside others) until the window manager
-// has framed the window.
+// Waits (up to 30 s: the test runs beside others, on a machine that may be
+// loaded far past its processors) until the window manager has framed the
+// window; it ends as soon as the frame is there.
 inline void waitForFrame(QWidget *window)
 {
-    const qint64 until = QDateTime::currentMSecsSinceEpoch() + 10000;
+    const qint64 until = QDateTime::currentMSecsSinceEpoch() + 30000;
     while (window->frameGeometry().height() <= window->geometry().height() &&
            QDateTime::currentMSecsSinceEpoch() < until)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
