@@ -10,6 +10,8 @@
 
 #include "base/tests/support/OutsideTools.h"
 #include "ingestdesk/json/Json.h"
+#include "ingestdesk/shell/script/ScriptTlsContext.h"
+#include "ingestdesk/shell/script/ScriptTlsSession.h"
 #include "ingestdesk/shell/script/ScriptingServerControl.h"
 
 #include <QDir>
@@ -26,6 +28,7 @@
 #include <QUrl>
 
 #include <gtest/gtest.h>
+#include <openssl/ssl.h>
 
 #include <algorithm>
 #include <atomic>
@@ -1005,7 +1008,63 @@ struct TlsServer {
     std::unique_ptr<Server> server;
 };
 
+// A TLS client's first flight (its hello), from an in-memory client.
+QByteArray clientHello()
+{
+    QByteArray hello;
+    SSL_CTX *ctx = SSL_CTX_new(TLS_client_method());
+    SSL *ssl = ctx ? SSL_new(ctx) : nullptr;
+    if (ssl) {
+        BIO *in = BIO_new(BIO_s_mem()), *out = BIO_new(BIO_s_mem());
+        SSL_set_bio(ssl, in, out);
+        SSL_set_connect_state(ssl);
+        SSL_do_handshake(ssl);  // wants the server's answer
+        char chunk[4096];
+        for (int n; (n = BIO_read(out, chunk, int(sizeof chunk))) > 0;)
+            hello.append(chunk, n);
+        SSL_free(ssl);
+    }
+    SSL_CTX_free(ctx);
+    return hello;
+}
+
 } // namespace
+
+// The program ends (exit) while handshake steps run on the workers and more
+// wait for them: it ends as exit asked. Before, a step still inside OpenSSL
+// when OpenSSL's exit handler freed its locks crashed the program on its way
+// out (seen at the end of the TLS crowd test).
+TEST_F(ScriptServerTest, ExitWhileHandshakesRunEndsCleanly)
+{
+    ZAV_NEED_TOOLS("openssl");
+    QTemporaryDir dir;
+    const QString cert = dir.filePath(QStringLiteral("cert.pem")), key = dir.filePath(QStringLiteral("key.pem"));
+    ASSERT_TRUE(makeCertificate(cert, key));
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            // Registered before OpenSSL starts, so run after its exit
+            // handler: the time the rest of an exit takes (a sanitizer's leak
+            // check, destructors), in which a step still inside OpenSSL
+            // would crash.
+            std::atexit([] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+            QString error;
+            std::shared_ptr<ScriptTlsContext> context = ScriptTlsContext::load(cert, key, &error);
+            const QByteArray hello = clientHello();
+            if (!context || hello.isEmpty())
+                std::_Exit(3);
+            // Kept to the end (reachable, so no leak is reported): a session
+            // that goes abandons its step.
+            static auto *const sessions = new std::vector<std::unique_ptr<ScriptTlsSession>>;
+            for (int i = 0; i < 400; ++i) {
+                sessions->push_back(std::make_unique<ScriptTlsSession>(context));
+                sessions->back()->receive(hello.constData(), hello.size());
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
 
 // A client that comes back resumes its session (a ticket, or a session id,
 // from the one context every connection shares), over TLS 1.2 and 1.3, and
