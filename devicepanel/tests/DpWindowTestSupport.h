@@ -43,8 +43,7 @@ protected:
 
     void SetUp() override
     {
-        static std::atomic<int> counter{0};
-        const std::string tag = zavtest::ProcessTag() + "." + std::to_string(counter++);
+        const std::string tag = zavtest::NextTestTag();
         char root[] = "/tmp/zavdpw-XXXXXX";
         ASSERT_NE(::mkdtemp(root), nullptr);
         mRoot = root;

@@ -39,8 +39,7 @@ inline std::string ModelName(VRDDeviceID id) { return DeviceIDToString(id, false
 class SimBoard {
 public:
     explicit SimBoard(VRDDeviceID model) {
-        static std::atomic<int> counter{0};
-        const std::string tag = zavtest::ProcessTag() + "." + std::to_string(counter++);
+        const std::string tag = zavtest::NextTestTag();
         setenv("ZAV_SIMBOARD_PREFIX", ("zavcardtest." + tag + ".").c_str(), 1);
         setenv("ZAV_SHM_PREFIX", ("zavcardtest" + tag).c_str(), 1);
         char config[32];

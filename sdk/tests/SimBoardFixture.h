@@ -25,8 +25,7 @@ namespace sdktest {
 class SimBoards : public ::testing::Test {
 protected:
     void SetUp() override {
-        static std::atomic<int> counter{0};
-        std::string tag = zavtest::ProcessTag() + "." + std::to_string(counter++);
+        std::string tag = zavtest::NextTestTag();
         setenv("ZAV_SIMBOARD_PREFIX", ("zavsdktest." + tag + ".").c_str(), 1);
         shmPrefix_ = "zavsdktest" + tag;
         setenv("ZAV_SHM_PREFIX", shmPrefix_.c_str(), 1);

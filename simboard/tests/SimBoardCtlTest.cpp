@@ -27,8 +27,7 @@ protected:
     void SetUp() override {
         struct stat st;
         if (stat(kTool.c_str(), &st) != 0) GTEST_SKIP() << "simboardctl is not built";
-        static std::atomic<int> counter{0};
-        std::string tag = zavtest::ProcessTag() + "." + std::to_string(counter++);
+        std::string tag = zavtest::NextTestTag();
         setenv("ZAV_SIMBOARD_PREFIX", ("zavctltest." + tag + ".").c_str(), 1);
         setenv("ZAV_SHM_PREFIX", ("zavctltest" + tag).c_str(), 1);
         setenv("ZAV_SIMBOARD_CONFIG", "Tolvan4 serial=CTL1", 1);

@@ -41,8 +41,7 @@ inline bool Resolve(const std::string& token, ZAVSimBoardModel* m, std::string* 
 class BoardTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    static std::atomic<int> counter{0};
-    prefix_ = "zavtest." + zavtest::ProcessTag() + "." + std::to_string(counter++) + ".";
+    prefix_ = "zavtest." + zavtest::NextTestTag() + ".";
     setenv("ZAV_SIMBOARD_PREFIX", prefix_.c_str(), 1);
     setenv("ZAV_SIMBOARD_CONFIG", Config().c_str(), 1);
     ZAVSimBoardConfig::SetResolver(Resolve, "small");

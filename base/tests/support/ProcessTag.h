@@ -7,6 +7,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -22,6 +23,14 @@ inline const std::string& ProcessTag()
         return std::string(text);
     }();
     return tag;
+}
+
+// A name part of its own for each test (or board set) of this process: the
+// process's tag and the next number.
+inline std::string NextTestTag()
+{
+    static std::atomic<int> next{0};
+    return ProcessTag() + "." + std::to_string(next++);
 }
 
 }  // namespace zavtest

@@ -68,8 +68,7 @@ void ensureApp()
 void ShellFixture::SetUp()
 {
     ensureApp();
-    static std::atomic<int> counter{0};
-    const std::string tag = zavtest::ProcessTag() + "." + std::to_string(counter++);
+    const std::string tag = zavtest::NextTestTag();
     setenv("ZAV_SIMBOARD_PREFIX", ("zavshelltest." + tag + ".").c_str(), 1);
     shmPrefix_ = "zavshelltest" + tag;
     setenv("ZAV_SHM_PREFIX", shmPrefix_.c_str(), 1);

@@ -196,8 +196,7 @@ size_t CaptureSink::StatesSeen() {
 }
 
 Environment::Environment(const std::string& boardConfig) {
-    static std::atomic<int> counter{0};
-    const std::string tag = zavtest::ProcessTag() + "." + std::to_string(counter++);
+    const std::string tag = zavtest::NextTestTag();
     setenv("ZAV_SIMBOARD_PREFIX", ("zavwctest." + tag + ".").c_str(), 1);
     m_shmPrefix = "zavwctest" + tag;
     setenv("ZAV_SHM_PREFIX", m_shmPrefix.c_str(), 1);
